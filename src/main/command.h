@@ -1,0 +1,303 @@
+#pragma once
+// The command table. Each command is declared once, next to its body:
+//
+//   Result<std::int64_t> add_tag(db::Connection& db, const std::string& name);
+//   static const Registration reg{
+//       command("add_tag", Runs::task, add_tag, arg<std::string>("name")),
+//   };
+//
+// From that one row come the page's reader (camelCase keys, "invalid args"
+// texts), the network server's reader (snake_case keys, "Invalid param"
+// texts) and the JSON of the reply. A body whose first parameter is
+// db::Connection& runs with the database lock held for its whole run; a body
+// that takes App& reaches the state and the host itself.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "db/db_state.h"
+#include "main/app.h"
+#include "records/json.h"
+
+namespace orv {
+
+enum class Runs { inline_, task };
+
+// One call from the page: the name, its arguments and the one answer it gets.
+struct Invoke {
+  std::string name;
+  json args = json::object();
+  bool bytes_payload = false;  // the call carried raw bytes instead of JSON
+  // ok: `payload` is the reply's JSON text; otherwise it is the error text.
+  std::function<void(bool ok, const std::string& payload)> resolve;
+};
+
+template <class T>
+struct Arg {
+  std::string_view key;  // the page's camelCase key
+};
+template <class T>
+constexpr Arg<T> arg(std::string_view key) {
+  return {key};
+}
+
+std::string snake_case(std::string_view camel);
+
+struct Command {
+  std::string name;
+  Runs runs = Runs::task;
+  bool takes_db = false;  // runs under the database lock
+  // Reads the page's arguments and runs the body; answers JSON text or an error.
+  std::function<Result<std::string>(App&, const Invoke&, db::DbState::Ticket*)> run_local;
+  // Reads a remote payload and runs the body; empty when the server does not offer it.
+  std::function<Result<json>(App&, const json&)> run_remote;
+
+  // The server does not offer this command ("Unknown command: ").
+  Command&& not_remote() && {
+    run_remote = nullptr;
+    return std::move(*this);
+  }
+  // The server reads this command's payload its own way.
+  Command&& remote(std::function<Result<json>(App&, const json&)> f) && {
+    run_remote = std::move(f);
+    return std::move(*this);
+  }
+};
+
+// Adds commands to the table when the program starts.
+struct Registration {
+  Registration(std::initializer_list<Command> cmds);
+};
+
+const Command* find_command(std::string_view name);
+std::vector<const Command*> all_commands();
+
+namespace detail {
+
+template <class T>
+struct as_result {
+  using type = Result<T>;
+};
+template <class T>
+struct as_result<Result<T>> {
+  using type = Result<T>;
+};
+
+template <class T>
+struct result_value;
+template <class T>
+struct result_value<Result<T>> {
+  using type = T;
+};
+
+// Runs the body, turning thrown failures into error texts and rolling back
+// whatever transaction the body left open.
+template <class F>
+auto guarded(db::Connection* conn, F&& f) -> decltype(f()) {
+  using R = decltype(f());
+  try {
+    return f();
+  } catch (const Failure& e) {
+    if (conn && conn->in_transaction()) conn->exec("ROLLBACK");
+    return R(err(e.what()));
+  } catch (const std::exception& e) {
+    if (conn && conn->in_transaction()) conn->exec("ROLLBACK");
+    return R(err(e.what()));
+  }
+}
+
+template <class T>
+Result<std::string> reply_text(Result<T>&& r) {
+  if (!r.ok()) return err(r.error());
+  return rec::dump(rec::to_ojson(r.value()));
+}
+inline Result<std::string> reply_text(Result<void>&& r) {
+  if (!r.ok()) return err(r.error());
+  return std::string("null");
+}
+template <class T>
+Result<json> reply_value(Result<T>&& r) {
+  if (!r.ok()) return err(r.error());
+  return rec::to_sorted(rec::to_ojson(r.value()));
+}
+inline Result<json> reply_value(Result<void>&& r) {
+  if (!r.ok()) return err(r.error());
+  return json(nullptr);
+}
+
+template <class Ret, class... A>
+auto call_body(Ret (*fn)(A...), A... a) {
+  if constexpr (std::is_void_v<Ret>) {
+    fn(std::forward<A>(a)...);
+    return Result<void>();
+  } else {
+    return typename as_result<Ret>::type(fn(std::forward<A>(a)...));
+  }
+}
+
+// Page side: one argument by its key (Part of the host's contract with the page).
+template <class T>
+Result<T> read_local_arg(const Invoke& inv, std::string_view key) {
+  auto wrap = [&](const std::string& detail) {
+    return err("invalid args `" + std::string(key) + "` for command `" + inv.name + "`: " + detail);
+  };
+  if (inv.bytes_payload)
+    return wrap("command " + inv.name + " expected a value for key " + std::string(key) +
+                " but the IPC call used a bytes payload");
+  const json* v = nullptr;
+  if (inv.args.is_object()) {
+    auto it = inv.args.find(std::string(key));
+    if (it != inv.args.end()) v = &*it;
+  }
+  T out{};
+  if (!v) {
+    if constexpr (rec::is_optional<T>::value) return out;
+    return wrap("command " + inv.name + " missing required key " + std::string(key));
+  }
+  if (auto r = rec::decode_value(*v, out)) return wrap(*r);
+  return out;
+}
+
+template <class T>
+constexpr bool is_scalar_param() {
+  return !rec::is_record<T>::value;
+}
+template <class T>
+struct unwrap_opt {
+  using type = T;
+};
+template <class T>
+struct unwrap_opt<std::optional<T>> {
+  using type = T;
+};
+
+std::string invalid_param(std::string_view key, const std::string& detail);
+std::string invalid_parameters(const std::string& detail);
+
+// Remote side: the payload read in one of the three forms the server speaks.
+template <class... P>
+Result<std::tuple<P...>> read_remote_args(const json& payload, const std::vector<std::string>& keys) {
+  std::tuple<P...> out{};
+  constexpr std::size_t n = sizeof...(P);
+  if constexpr (n == 0) {
+    return out;
+  } else if constexpr (n == 1) {
+    using T = std::tuple_element_t<0, std::tuple<P...>>;
+    using Inner = typename unwrap_opt<T>::type;
+    auto& slot = std::get<0>(out);
+    const json* v = nullptr;
+    if (payload.is_object()) {
+      auto it = payload.find(keys[0]);
+      if (it != payload.end()) v = &*it;
+    }
+    if constexpr (rec::is_record<Inner>::value) {
+      // A record under its key, or the whole payload as that record.
+      if (auto r = rec::decode_value(v ? *v : payload, slot)) return err(invalid_parameters(*r));
+    } else {
+      static const json null_value;
+      if (auto r = rec::decode_value(v ? *v : null_value, slot)) return err(invalid_param(keys[0], *r));
+    }
+    return out;
+  } else {
+    // Several parameters: one record "__Params" of the whole payload.
+    rec::FieldInfo info[n];
+    for (std::size_t i = 0; i < n; ++i) info[i] = {keys[i], rec::Presence::required};
+    std::size_t k = 0;
+    ((info[k].presence = rec::is_optional<P>::value ? rec::Presence::optional : rec::Presence::required, ++k),
+     ...);
+    auto at = [&](std::size_t i, const json& val) -> rec::Refusal {
+      rec::Refusal r;
+      std::apply(
+          [&](auto&... slot) {
+            std::size_t j = 0;
+            (((j++ == i) ? (void)(r = rec::decode_value(val, slot)) : (void)0), ...);
+          },
+          out);
+      return r;
+    };
+    auto reset = [&](std::size_t) {};
+    if (auto r = rec::decode_fields(payload, "__Params", info, n, at, reset)) return err(invalid_parameters(*r));
+    return out;
+  }
+}
+
+}  // namespace detail
+
+template <class Ret, class First, class... P, class... A>
+Command command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>... args) {
+  static_assert(sizeof...(P) == sizeof...(A), "one Arg per body parameter");
+  static_assert((std::is_same_v<std::decay_t<P>, A> && ...), "Arg types must match the body's parameters");
+  constexpr bool takes_db = std::is_same_v<First, db::Connection&>;
+  static_assert(takes_db || std::is_same_v<First, App&>, "a body takes db::Connection& or App& first");
+  using R = decltype(detail::call_body<Ret, First, P...>(fn, std::declval<First>(), std::declval<P>()...));
+
+  std::vector<std::string_view> local_keys{args.key...};
+  std::vector<std::string> remote_keys{snake_case(args.key)...};
+
+  auto run_with = [fn](App& app, db::DbState::Ticket* ticket, auto&& tup) -> R {
+    return std::apply(
+        [&](auto&... a) -> R {
+          if constexpr (takes_db) {
+            auto g = ticket && ticket->valid() ? app.db->lock(std::move(*ticket)) : app.db->lock();
+            db::Connection& c = g.conn();
+            return detail::guarded(&c, [&] { return detail::call_body<Ret, First, P...>(fn, c, a...); });
+          } else {
+            return detail::guarded(nullptr, [&] { return detail::call_body<Ret, First, P...>(fn, app, a...); });
+          }
+        },
+        tup);
+  };
+
+  Command c;
+  c.name = name;
+  c.runs = runs;
+  c.takes_db = takes_db;
+  c.run_local = [run_with, local_keys](App& app, const Invoke& inv,
+                                       db::DbState::Ticket* ticket) -> Result<std::string> {
+    std::tuple<A...> vals{};
+    std::optional<std::string> failure;
+    std::size_t i = 0;
+    std::apply(
+        [&](auto&... slot) {
+          ((failure ? (void)0
+                    : (void)[&] {
+                        auto r = detail::read_local_arg<std::decay_t<decltype(slot)>>(inv, local_keys[i]);
+                        if (r.ok())
+                          slot = std::move(r).value();
+                        else
+                          failure = r.error();
+                      }(),
+            ++i),
+           ...);
+        },
+        vals);
+    if (failure) return err(*failure);
+    return detail::reply_text(run_with(app, ticket, vals));
+  };
+  c.run_remote = [run_with, remote_keys](App& app, const json& payload) -> Result<json> {
+    auto vals = detail::read_remote_args<A...>(payload, remote_keys);
+    if (!vals.ok()) return err(vals.error());
+    return detail::reply_value(run_with(app, nullptr, vals.value()));
+  };
+  return c;
+}
+
+// The entry of the page's calls after the permission gate: runs the command
+// inline or as a task; false when the name is no command.
+bool dispatch_invoke(App& app, Invoke inv);
+// Checks the signed-in user's rights for listed commands, then dispatches.
+bool invoke_gate(App& app, Invoke inv);
+// What the host answers for a name that no command has.
+std::string not_found_text(std::string_view name);
+// Runs `fn` on the task workers, in call order.
+void run_task(std::function<void()> fn);
+
+}  // namespace orv

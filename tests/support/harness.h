@@ -1,0 +1,35 @@
+#pragma once
+// Calls commands exactly the way the page does (gate, table, inline or task)
+// and waits for the one answer.
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "main/command.h"
+
+namespace orv::test {
+
+struct Reply {
+  bool ok = false;
+  std::string text;  // the reply's JSON text, or the error text
+  json value() const { return ok ? json::parse(text) : json(); }
+};
+
+inline Reply call(App& app, const std::string& name, json args = json::object()) {
+  auto p = std::make_shared<std::promise<Reply>>();
+  auto f = p->get_future();
+  Invoke inv;
+  inv.name = name;
+  inv.args = std::move(args);
+  inv.resolve = [p](bool ok, const std::string& payload) { p->set_value(Reply{ok, payload}); };
+  if (!invoke_gate(app, std::move(inv))) return Reply{false, not_found_text(name)};
+  if (f.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return Reply{false, "timed out"};
+  return f.get();
+}
+
+// The value of a successful call; a failed call fails the test with its text.
+json call_ok(App& app, const std::string& name, json args = json::object());
+// The error text of a call that must fail.
+std::string call_err(App& app, const std::string& name, json args = json::object());
+
+}  // namespace orv::test
