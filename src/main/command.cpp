@@ -107,7 +107,11 @@ bool dispatch_invoke(App& app, Invoke inv) {
       inv.resolve(false, r.error());
     return true;
   }
-  // Tasks take their turn for the database now, in call order.
+  // Tasks take their turn for the database now, in call order. The turn and the
+  // place in the work queue are taken together, so that the queue never holds a
+  // later turn ahead of an earlier one (the workers would wait on each other).
+  static std::mutex order;
+  std::lock_guard<std::mutex> hold(order);
   auto ticket = std::make_shared<db::DbState::Ticket>();
   if (c->takes_db && app.db) *ticket = app.db->reserve();
   App* a = &app;

@@ -107,6 +107,29 @@ void encode(ojson& out, double v) {
     out = v;
 }
 
+void encode(ojson& out, const json& v) {
+  switch (v.type()) {
+    case json::value_t::object:
+      out = ojson::object();
+      for (auto it = v.begin(); it != v.end(); ++it) encode(out[it.key()], it.value());
+      break;
+    case json::value_t::array:
+      out = ojson::array();
+      for (const auto& e : v) {
+        ojson x;
+        encode(x, e);
+        out.push_back(std::move(x));
+      }
+      break;
+    case json::value_t::boolean: out = v.get<bool>(); break;
+    case json::value_t::number_integer: out = v.get<std::int64_t>(); break;
+    case json::value_t::number_unsigned: out = v.get<std::uint64_t>(); break;
+    case json::value_t::number_float: out = v.get<double>(); break;
+    case json::value_t::string: out = v.get<std::string>(); break;
+    default: out = nullptr;
+  }
+}
+
 std::string dump(const ojson& v) { return v.dump(-1, ' ', false, ojson::error_handler_t::replace); }
 
 json to_sorted(const ojson& v) {

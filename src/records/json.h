@@ -243,7 +243,7 @@ inline void encode(ojson& out, bool v) { out = v; }
 void encode(ojson& out, double v);
 inline void encode(ojson& out, const std::string& v) { out = v; }
 inline void encode(ojson& out, const char* v) { out = v; }
-inline void encode(ojson& out, const json& v) { out = ojson::parse(v.dump()); }
+void encode(ojson& out, const json& v);
 inline void encode(ojson& out, const ojson& v) { out = v; }
 template <class T>
 void encode(ojson& out, const std::optional<T>& v);

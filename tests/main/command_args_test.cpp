@@ -39,6 +39,9 @@ Result<ProbeRow> probe_record(App&, ProbeInput in) {
   return ProbeRow{in.count, in.note, in.flag ? 9.0 : 9.5, {in.name}};
 }
 Result<void> probe_fail(App&) { fail("خطای آزمایشی"); }
+Result<std::map<std::int64_t, std::int64_t>> probe_map(App&) { return std::map<std::int64_t, std::int64_t>{{7, 1}, {12, -2}}; }
+Result<std::optional<std::string>> probe_none(App&) { return std::optional<std::string>(); }
+Result<std::string> probe_escape(App&) { return std::string("خط\n\"/\x01"); }
 Result<std::vector<std::uint8_t>> probe_bytes(App&, std::vector<std::uint8_t> b) { return b; }
 
 const Registration reg{
@@ -51,6 +54,9 @@ const Registration reg{
     command("probe_opt", Runs::inline_, probe_opt, arg<std::optional<bool>>("hardDelete")),
     command("probe_record", Runs::task, probe_record, arg<ProbeInput>("input")),
     command("probe_fail", Runs::task, probe_fail),
+    command("probe_map", Runs::inline_, probe_map),
+    command("probe_none", Runs::inline_, probe_none),
+    command("probe_escape", Runs::inline_, probe_escape),
     command("probe_bytes", Runs::inline_, probe_bytes, arg<std::vector<std::uint8_t>>("bytes")),
 };
 
@@ -115,6 +121,9 @@ TEST_F(CommandArgs, ReadsEachKindWithItsTexts) {
       {"probe_bytes", R"({"bytes": [256]})", false,
        "invalid args `bytes` for command `probe_bytes`: invalid value: integer `256`, expected u8"},
       {"probe_fail", R"({"anything": 1})", false, "خطای آزمایشی"},
+      {"probe_map", R"({})", true, R"({"7":1,"12":-2})"},
+      {"probe_none", R"({})", true, "null"},
+      {"probe_escape", R"({})", true, R"("خط\n\"/\u0001")"},
   };
   for (const auto& c : cases) {
     auto r = test::call(app, c.command, json::parse(c.args));

@@ -1,0 +1,102 @@
+// How the table runs bodies: tasks reach the database in call order, a failing
+// body rolls back what it left open, and the table goes on answering.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "db/db_state.h"
+#include "support/harness.h"
+
+namespace orv {
+namespace {
+
+Result<void> run_append(db::Connection& db, std::int64_t n) {
+  // A short pause widens the window in which a later task could overtake.
+  if (n % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  db.run("INSERT INTO seq(n) VALUES (?1)", n);
+  return ok();
+}
+Result<void> run_half_write(db::Connection& db, std::string text) {
+  db.exec("BEGIN");
+  db.run("INSERT INTO seq(n) VALUES (-1)");
+  fail(text);
+}
+Result<std::int64_t> run_count(db::Connection& db) { return db.one_i64("SELECT COUNT(*) FROM seq").value_or(0); }
+Result<void> run_throw_std(db::Connection&) { throw std::runtime_error("disk I/O error"); }
+
+const Registration reg{
+    command("run_append", Runs::task, run_append, arg<std::int64_t>("n")),
+    command("run_half_write", Runs::task, run_half_write, arg<std::string>("text")),
+    command("run_count", Runs::inline_, run_count),
+    command("run_throw_std", Runs::inline_, run_throw_std),
+};
+
+class CommandRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto c = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    c->exec("CREATE TABLE seq(id INTEGER PRIMARY KEY, n INTEGER)");
+    state = std::make_unique<db::DbState>(std::move(c), ":memory:");
+    app.db = state.get();
+  }
+  std::unique_ptr<db::DbState> state;
+  App app;
+};
+
+TEST_F(CommandRun, TasksReachTheDatabaseInCallOrder) {
+  constexpr int n = 200;
+  std::vector<std::future<bool>> done;
+  for (int i = 0; i < n; ++i) {
+    auto p = std::make_shared<std::promise<bool>>();
+    done.push_back(p->get_future());
+    Invoke inv;
+    inv.name = "run_append";
+    inv.args = {{"n", i}};
+    inv.resolve = [p](bool ok, const std::string&) { p->set_value(ok); };
+    ASSERT_TRUE(invoke_gate(app, std::move(inv)));
+  }
+  for (auto& f : done) ASSERT_TRUE(f.get());
+  auto g = state->lock();
+  auto st = g->prepare("SELECT n FROM seq ORDER BY id");
+  int expect = 0;
+  while (st.step()) EXPECT_EQ(st.i64(0), expect++);
+  EXPECT_EQ(expect, n);
+}
+
+TEST_F(CommandRun, FailedBodyRollsBackAndTheNextCommandRuns) {
+  EXPECT_EQ(test::call(app, "run_half_write", {{"text", "ثبت نشد"}}).text, "ثبت نشد");
+  EXPECT_EQ(test::call(app, "run_throw_std").text, "disk I/O error");
+  auto r = test::call(app, "run_count");
+  ASSERT_TRUE(r.ok) << r.text;
+  EXPECT_EQ(r.text, "0");
+  EXPECT_FALSE(state->lock()->in_transaction());
+}
+
+TEST_F(CommandRun, RefusedTaskArgumentsStillPassTheirTurn) {
+  // A task whose arguments fail never locks the database, yet later calls run.
+  EXPECT_FALSE(test::call(app, "run_append", {{"n", "x"}}).ok);
+  EXPECT_TRUE(test::call(app, "run_append", {{"n", 1}}).ok);
+  EXPECT_EQ(test::call(app, "run_count").text, "1");
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+TEST(CommandRunDeath, ForceExitEndsTheProcessWithCodeZeroAndNoAnswer) {
+  App app;
+  EXPECT_EXIT(
+      {
+        Invoke inv;
+        inv.name = "force_exit";
+        inv.resolve = [](bool, const std::string&) { std::_Exit(7); };
+        dispatch_invoke(app, std::move(inv));
+        std::_Exit(9);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+}  // namespace
+}  // namespace orv
