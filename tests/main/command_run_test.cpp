@@ -87,6 +87,7 @@ TEST_F(CommandRun, RefusedTaskArgumentsStillPassTheirTurn) {
 namespace orv {
 namespace {
 TEST(CommandRunDeath, ForceExitEndsTheProcessWithCodeZeroAndNoAnswer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the task workers are running
   App app;
   EXPECT_EXIT(
       {
