@@ -1,43 +1,137 @@
 #include "access_control/access.h"
 
+#include "db/db_state.h"
+#include "local_session/current_user.h"
+
 namespace orv::access {
 
-namespace texts {
-const char* const sign_in_first = "لطفاً ابتدا وارد شوید";
-const char* const admin_only = "این عملیات فقط برای مدیر سیستم مجاز است";
-const char* const access_denied = "دسترسی لازم برای این عملیات را ندارید";
-}  // namespace texts
+namespace {
 
-static bool is_admin_user(db::Connection& db, std::int64_t user) {
-  auto n = db.one_i64(
-      "SELECT COUNT(*) FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1 AND r.name = "
-      "'admin'",
-      user);
-  return n.value_or(0) > 0;
+// Runs one check, turning a database failure into its message text.
+template <class F>
+auto guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    return err(e.what());
+  }
 }
+
+Result<std::int64_t> users_manage_grants(db::Connection& db, std::int64_t user) {
+  return guarded([&]() -> Result<std::int64_t> {
+    return db
+        .one_i64(
+            "SELECT COUNT(*) FROM user_roles ur JOIN role_permissions rp ON rp.role_id = ur.role_id "
+            "JOIN permissions p ON p.id = rp.permission_id WHERE ur.user_id = ?1 AND p.key = 'users.manage'",
+            user)
+        .value_or(0);
+  });
+}
+
+}  // namespace
+
+Result<bool> is_admin_user(db::Connection& db, std::int64_t user) {
+  return guarded([&]() -> Result<bool> {
+    auto n = db.one_i64(
+        "SELECT COUNT(*) FROM user_roles ur JOIN roles r ON r.id = ur.role_id "
+        "WHERE ur.user_id = ?1 AND r.name = 'admin'",
+        user);
+    return n.value_or(0) > 0;
+  });
+}
+
+std::string access_denied_error() { return texts::access_denied; }
 
 Result<void> check_command_permission(db::Connection& db, std::optional<std::int64_t> user,
                                       std::string_view command) {
   auto req = required_permissions(command);
   if (req.kind == Requirement::Kind::none) return ok();
   if (!user) return err(texts::sign_in_first);
-  if (is_admin_user(db, *user)) return ok();
+  auto admin = is_admin_user(db, *user);
+  if (!admin) return err(admin.error());
+  if (*admin) return ok();
   if (req.kind == Requirement::Kind::admin_only) return err(texts::admin_only);
-  auto st = db.prepare(
-      "SELECT p.key FROM permissions p JOIN role_permissions rp ON rp.permission_id = p.id JOIN user_roles ur ON "
-      "ur.role_id = rp.role_id WHERE ur.user_id = ?1");
-  st.bind(1, *user);
+
+  std::optional<db::Stmt> st;
   try {
-    while (st.step()) {
-      if (sqlite3_column_type(st.raw(), 0) != SQLITE_TEXT) continue;
-      std::string key = st.text(0);
+    st.emplace(db.prepare(
+        "SELECT p.key FROM permissions p JOIN role_permissions rp ON rp.permission_id = p.id "
+        "JOIN user_roles ur ON ur.role_id = rp.role_id WHERE ur.user_id = ?1"));
+    st->bind(1, *user);
+  } catch (const std::exception& e) {
+    return err(e.what());
+  }
+  try {
+    while (st->step()) {
+      if (sqlite3_column_type(st->raw(), 0) != SQLITE_TEXT) continue;
+      std::string key = st->text(0);
       for (auto k : req.keys)
         if (k == key) return ok();
     }
   } catch (const Failure&) {
     // A failure while reading the rows ends the reading as if no rows were left.
   }
-  return err(texts::access_denied);
+  return err(access_denied_error());
+}
+
+Result<void> require_admin(db::Connection& db) {
+  auto user = session::current_session_user();
+  if (!user) return err(texts::sign_in_first);
+  auto admin = is_admin_user(db, *user);
+  if (!admin) return err(admin.error());
+  if (*admin) return ok();
+  return err(texts::admin_only);
+}
+
+Result<void> require_users_manage(db::Connection& db) {
+  auto user = session::current_session_user();
+  if (!user) return err(texts::sign_in_first);
+  auto admin = is_admin_user(db, *user);
+  if (!admin) return err(admin.error());
+  if (*admin) return ok();
+  auto grants = users_manage_grants(db, *user);
+  if (!grants) return err(grants.error());
+  if (*grants == 0) return err(texts::no_users_manage);
+  return ok();
+}
+
+Result<void> require_active_user(db::Connection& db, std::int64_t user) {
+  try {
+    auto st = db.prepare("SELECT is_active FROM users WHERE id = ?1");
+    st.bind(1, user);
+    if (st.step() && sqlite3_column_type(st.raw(), 0) == SQLITE_INTEGER && st.i64(0) == 1) return ok();
+  } catch (const std::exception&) {
+    // Any failure reads as "not an active user".
+  }
+  return err(texts::authentication_required);
+}
+
+Result<void> authorize_local_command(App& app, std::string_view command) {
+  // Unlisted commands need no sign-in and no database work at all.
+  if (required_permissions(command).kind == Requirement::Kind::none) return ok();
+  if (!app.db) return err(texts::sign_in_first);
+  auto g = app.db->lock();
+  return check_command_permission(g.conn(), session::current_session_user(), command);
+}
+
+int RemoteAuthorization::status() const {
+  switch (kind) {
+    case Kind::authorised: return 200;
+    case Kind::unauthenticated: return 401;
+    case Kind::forbidden: return 403;
+    case Kind::failed: break;
+  }
+  return 500;
+}
+
+RemoteAuthorization authorize_remote_command(App& app, std::int64_t user, std::string_view command) {
+  using K = RemoteAuthorization::Kind;
+  if (!app.db) return {K::failed, "database is not open"};
+  auto g = app.db->lock();
+  if (auto active = require_active_user(g.conn(), user); !active) return {K::unauthenticated, active.error()};
+  if (auto allowed = check_command_permission(g.conn(), user, command); !allowed)
+    return {K::forbidden, allowed.error()};
+  return {K::authorised, {}};
 }
 
 }  // namespace orv::access

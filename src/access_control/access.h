@@ -1,26 +1,71 @@
 #pragma once
-// Which commands need which permission keys, and the decision for one user.
+// Which commands need which permission keys, and the decisions for one user.
+// Every answer is read from the database at the moment of the check, so a
+// change of a user's roles or a role's grants counts from the next command.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/result.h"
 #include "db/connection.h"
+#include "main/app.h"
 
 namespace orv::access {
 
+namespace texts {
+inline constexpr const char* sign_in_first = "لطفاً ابتدا وارد شوید";
+inline constexpr const char* admin_only = "این عملیات فقط برای مدیر سیستم مجاز است";
+inline constexpr const char* access_denied = "دسترسی لازم برای این عملیات را ندارید";
+inline constexpr const char* no_users_manage = "دسترسی مدیریت کاربران ندارید";
+inline constexpr const char* authentication_required = "Authentication required";
+}  // namespace texts
+
+// What a listed command demands: the administrator, or any one of the keys.
+// The keys point into the fixed table; copying a Requirement allocates nothing.
 struct Requirement {
   enum class Kind { none, any_of, admin_only } kind = Kind::none;
-  std::vector<std::string_view> keys;  // any one of them is enough
+  std::span<const std::string_view> keys;
 };
 
 // Names are compared byte for byte; a name the table does not list needs nothing.
 Requirement required_permissions(std::string_view command);
+// Every listed command name (for checks of the table itself).
+std::vector<std::string_view> listed_commands();
+
+// Whether the user holds a role named exactly "admin".
+Result<bool> is_admin_user(db::Connection& db, std::int64_t user);
 
 // Allowed, or the Persian refusal for this user (none = nobody signed in).
 Result<void> check_command_permission(db::Connection& db, std::optional<std::int64_t> user,
                                       std::string_view command);
+
+// Checks that command bodies make for the current user.
+Result<void> require_admin(db::Connection& db);
+Result<void> require_users_manage(db::Connection& db);
+// The user exists and its is_active is exactly 1; else "Authentication required".
+Result<void> require_active_user(db::Connection& db, std::int64_t user);
+
+std::string access_denied_error();
+
+// The page's gate: the desktop's signed-in user against the command.
+Result<void> authorize_local_command(App& app, std::string_view command);
+
+// The network server's gate for one remote command of a session's user.
+struct RemoteAuthorization {
+  enum class Kind {
+    authorised,
+    unauthenticated,  // 401: the user is gone or inactive; drop the session
+    forbidden,        // 403: the permission check refused
+    failed,           // the check itself could not run
+  } kind = Kind::authorised;
+  std::string text;
+  bool ok() const { return kind == Kind::authorised; }
+  // 401 or 403 for the refusals, 500 for a failed check, 200 when authorised.
+  int status() const;
+};
+RemoteAuthorization authorize_remote_command(App& app, std::int64_t user, std::string_view command);
 
 }  // namespace orv::access

@@ -4,6 +4,7 @@
 
 namespace orv::session {
 namespace {
+// A leaf lock: held only to copy or replace the value, never while taking another.
 std::mutex desktop_mutex;
 std::optional<std::int64_t> desktop;
 thread_local bool request_active = false;
@@ -12,18 +13,15 @@ thread_local std::optional<std::int64_t> request_user;
 
 std::optional<std::int64_t> current_session_user() {
   if (request_active) return request_user;
-  std::lock_guard<std::mutex> l(desktop_mutex);
-  return desktop;
+  return desktop_user();
 }
 
-void set_desktop_user(std::optional<std::int64_t> user) {
+void set_current_session_user(std::optional<std::int64_t> user) {
   if (request_active) {
-    // A remote sign-in or sign-out only touches the request's own user.
     request_user = user;
     return;
   }
-  std::lock_guard<std::mutex> l(desktop_mutex);
-  desktop = user;
+  set_desktop_user(user);
 }
 
 std::optional<std::int64_t> desktop_user() {
@@ -31,7 +29,12 @@ std::optional<std::int64_t> desktop_user() {
   return desktop;
 }
 
-RequestUserScope::RequestUserScope(std::int64_t user)
+void set_desktop_user(std::optional<std::int64_t> user) {
+  std::lock_guard<std::mutex> l(desktop_mutex);
+  desktop = user;
+}
+
+RequestUserScope::RequestUserScope(std::optional<std::int64_t> user)
     : previous_(request_user), had_previous_(request_active) {
   request_active = true;
   request_user = user;

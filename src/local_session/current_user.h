@@ -1,19 +1,30 @@
 #pragma once
 // The signed-in user: one for the desktop, and during a remote request the
-// request's own user, so that a remote call never changes the desktop's.
+// request's own user, so that a remote call never sees or changes the
+// desktop's. Commands take no user argument; they ask here.
 #include <cstdint>
 #include <optional>
 
 namespace orv::session {
 
+// Inside a request scope the request's user (also when that is none);
+// outside, the user signed in at this installation's window.
 std::optional<std::int64_t> current_session_user();
-void set_desktop_user(std::optional<std::int64_t> user);
-std::optional<std::int64_t> desktop_user();
+// Inside a request scope replaces only the request's user; outside, the desktop's.
+void set_current_session_user(std::optional<std::int64_t> user);
 
-// While alive, the calling thread acts as `user` (the server sets it per request).
+// The desktop's user itself, whatever scope the calling thread is in.
+std::optional<std::int64_t> desktop_user();
+void set_desktop_user(std::optional<std::int64_t> user);
+
+// While alive, the calling thread acts for one remote request whose user
+// starts as `user` (none for the sign-in and password-reset routes). The
+// server runs each request's work on one thread from start to end, so the
+// value cannot leak into another request or into the desktop's calls.
+// Scopes nest: the previous state comes back when one ends.
 class RequestUserScope {
  public:
-  explicit RequestUserScope(std::int64_t user);
+  explicit RequestUserScope(std::optional<std::int64_t> user);
   ~RequestUserScope();
   RequestUserScope(const RequestUserScope&) = delete;
   RequestUserScope& operator=(const RequestUserScope&) = delete;

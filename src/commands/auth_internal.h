@@ -1,0 +1,55 @@
+#pragma once
+// Helpers shared by the account command files.
+#include <sqlite3.h>
+
+#include <limits>
+#include <string>
+
+#include "core/result.h"
+#include "db/connection.h"
+
+namespace orv::auth::detail {
+
+inline int column_type(const db::Stmt& st, int col) { return sqlite3_column_type(st.raw(), col); }
+inline bool is_integer(const db::Stmt& st, int col) { return column_type(st, col) == SQLITE_INTEGER; }
+inline bool is_text(const db::Stmt& st, int col) { return column_type(st, col) == SQLITE_TEXT; }
+inline bool is_text_or_null(const db::Stmt& st, int col) {
+  int t = column_type(st, col);
+  return t == SQLITE_TEXT || t == SQLITE_NULL;
+}
+// An integer column that fits 32 bits, as the active flag is read.
+inline bool is_i32(const db::Stmt& st, int col) {
+  if (!is_integer(st, col)) return false;
+  auto v = st.i64(col);
+  return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The text of a column that could not be read as the kind a query expects.
+inline std::string column_error(const db::Stmt& st, int col) {
+  const char* kind = "Text";
+  switch (column_type(st, col)) {
+    case SQLITE_INTEGER: kind = "Integer"; break;
+    case SQLITE_FLOAT: kind = "Real"; break;
+    case SQLITE_BLOB: kind = "Blob"; break;
+    case SQLITE_NULL: kind = "Null"; break;
+    default: break;
+  }
+  const char* name = sqlite3_column_name(st.raw(), col);
+  return std::string("Invalid column type ") + kind + " at index: " + std::to_string(col) +
+         ", name: " + (name ? name : "");
+}
+
+// Runs a body for a caller outside the command table (the network server's
+// routes), turning a thrown failure into its text.
+template <class F>
+auto catching(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    return err(e.what());
+  }
+}
+
+inline constexpr const char* admin_full_name = "مدیر سیستم";
+
+}  // namespace orv::auth::detail
