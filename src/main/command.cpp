@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "access_control/access.h"
-#include "local_session/current_user.h"
 
 namespace orv {
 
@@ -127,14 +126,13 @@ bool dispatch_invoke(App& app, Invoke inv) {
 }
 
 bool invoke_gate(App& app, Invoke inv) {
-  auto req = access::required_permissions(inv.name);
-  if (req.kind != access::Requirement::Kind::none) {
+  // Unlisted commands pass at once, with no lock taken and no user read.
+  if (access::required_permissions(inv.name).kind != access::Requirement::Kind::none) {
     Result<void> allowed = [&]() -> Result<void> {
-      auto g = app.db->lock();
       try {
-        return access::check_command_permission(g.conn(), session::current_session_user(), inv.name);
+        return access::authorize_local_command(app, inv.name);
       } catch (const std::exception& e) {
-        return err(e.what());
+        return err(e.what());  // a database failure while checking is the refusal
       }
     }();
     if (!allowed.ok()) {
