@@ -1,0 +1,6 @@
+// The screens built so far, by name. A route, and the menu row that leads to it,
+// exists only when its screen is listed here.
+import type { ComponentType } from 'react';
+import type { ScreenName } from '../shell/navigation';
+
+export const SCREENS: Partial<Record<ScreenName, ComponentType>> = {};

@@ -1,0 +1,110 @@
+import DatabaseOutlined from '@ant-design/icons/DatabaseOutlined';
+import UserOutlined from '@ant-design/icons/UserOutlined';
+import Button from 'antd/es/button';
+import Spin from 'antd/es/spin';
+import theme from 'antd/es/theme';
+import Tooltip from 'antd/es/tooltip';
+import { Suspense, useState, type ReactNode } from 'react';
+import { Navigate, Route, Routes } from 'react-router';
+import { SCREENS } from '../pages/screens';
+import { AppHeader } from './AppHeader';
+import { AppSidebar, SIDEBAR_FOLDED_WIDTH, SIDEBAR_WIDTH } from './AppSidebar';
+import { currentNetworkMode, getServerUrl } from './commandClient';
+import { RequireAdmin, RequirePermission } from './guards';
+import { roleLabel } from './labels';
+import { ROUTES, type Guard } from './navigation';
+import { displayName, useSessionStore } from './sessionStore';
+import { useSettingsStore } from './settingsStore';
+
+function guarded(guard: Guard, element: ReactNode): ReactNode {
+  if (guard === null) return element;
+  if (guard === 'admin') return <RequireAdmin>{element}</RequireAdmin>;
+  return <RequirePermission anyOf={guard.anyOf}>{element}</RequirePermission>;
+}
+
+function ScreenSpinner() {
+  return (
+    <div style={{ display: 'flex', justifyContent: 'center', padding: 48 }}>
+      <Spin size="large" />
+    </div>
+  );
+}
+
+function Footer() {
+  const session = useSessionStore((s) => s.session);
+  const logout = useSessionStore((s) => s.logout);
+  const databasePath = useSettingsStore((s) => s.databasePath);
+  const dark = useSettingsStore((s) => s.theme) === 'dark';
+  const client = currentNetworkMode() === 'client';
+  const server = getServerUrl();
+  const where = client ? `سرور: ${server || 'تنظیم نشده'}` : databasePath || 'No connected database';
+  const full = client ? server || '-' : databasePath || '-';
+  return (
+    <footer
+      className="app-footer"
+      style={{
+        flex: 'none', padding: '6px 16px', borderTop: `1px solid ${dark ? '#303030' : '#f0f0f0'}`,
+        display: 'flex', alignItems: 'center', justifyContent: 'space-between', gap: 12, fontSize: 12,
+      }}
+    >
+      <span style={{ display: 'flex', alignItems: 'center', gap: 6, flex: 'none' }}>
+        <UserOutlined />
+        <span>{displayName(session)}</span>
+        <span style={{ opacity: 0.65 }}>{(session?.roles ?? []).map(roleLabel).join('، ')}</span>
+        <Button size="small" type="link" danger onClick={() => void logout()}>
+          خروج
+        </Button>
+      </span>
+      <Tooltip title={full}>
+        <span
+          className="footer-database"
+          dir="ltr"
+          style={{ display: 'flex', alignItems: 'center', gap: 6, minWidth: 0, overflow: 'hidden' }}
+        >
+          <DatabaseOutlined />
+          <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{where}</span>
+        </span>
+      </Tooltip>
+    </footer>
+  );
+}
+
+export function MainLayout() {
+  const [collapsed, setCollapsed] = useState(false);
+  const { token } = theme.useToken();
+  const dark = useSettingsStore((s) => s.theme) === 'dark';
+  const margin = collapsed ? SIDEBAR_FOLDED_WIDTH : SIDEBAR_WIDTH;
+  const routes = ROUTES.filter((route) => SCREENS[route.screen]);
+  return (
+    <div style={{ height: '100vh', overflow: 'hidden' }}>
+      <AppSidebar collapsed={collapsed} onToggle={() => setCollapsed((c) => !c)} />
+      <div
+        className="app-main-column"
+        style={{
+          marginInlineStart: margin, transition: 'margin 0.2s', height: '100%',
+          display: 'flex', flexDirection: 'column', overflow: 'hidden',
+        }}
+      >
+        <AppHeader />
+        <main
+          className="app-content"
+          style={{
+            flex: 1, minHeight: 0, overflow: 'auto', margin: '8px 8px 0', padding: '10px 12px',
+            borderRadius: token.borderRadiusLG, background: dark ? '#141414' : token.colorBgContainer,
+          }}
+        >
+          <Suspense fallback={<ScreenSpinner />}>
+            <Routes>
+              <Route index element={<Navigate to="/dashboard" replace />} />
+              {routes.map((route) => {
+                const Screen = SCREENS[route.screen]!;
+                return <Route key={route.path} path={route.path} element={guarded(route.guard, <Screen />)} />;
+              })}
+            </Routes>
+          </Suspense>
+        </main>
+        <Footer />
+      </div>
+    </div>
+  );
+}

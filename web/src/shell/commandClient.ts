@@ -1,0 +1,246 @@
+// Every native call of the page goes through invokeCommand. In local and server
+// mode, and always for the commands of this machine, the call goes to the host;
+// in client mode every other command is posted to the server installation.
+import { hasNativeHost as bridgePresent, hostInvoke, hostOpen, hostZoom } from './hostBridge';
+
+export type NetworkMode = 'local' | 'server' | 'client';
+
+export const NETWORK_MODE_KEY = 'network_mode';
+export const SERVER_URL_KEY = 'server_url';
+export const SESSION_TOKEN_KEY = 'session_token';
+
+/** Dialogs and files of this machine, its own database file, network settings and process. */
+export const LOCAL_ONLY_COMMANDS: ReadonlySet<string> = new Set([
+  'show_save_dialog', 'show_open_dialog', 'show_open_directory_dialog', 'save_excel_file_dialog',
+  'save_text_file_dialog', 'save_pdf_file_dialog', 'pick_excel_file', 'pick_image_file',
+  'open_folder_in_file_manager', 'write_file_bytes', 'write_file_base64', 'read_file_bytes',
+  'backup_database', 'restore_database', 'prepare_backup_for_telegram', 'show_file_in_file_manager',
+  'open_telegram', 'get_network_mode', 'set_network_mode', 'force_exit', 'get_server_port',
+  'set_server_port', 'get_server_lan_urls', 'preview_import', 'pick_import_file', 'import_dravelin_database',
+]);
+
+export const NO_HOST_TEXT =
+  'اتصال به هسته برنامه برقرار نیست. این صفحه باید درون برنامه دسکتاپ اجرا شود، نه در یک سرور توسعه جداگانه.';
+export const SERVER_URL_MISSING_TEXT = 'Server URL not configured';
+export const UNKNOWN_SERVER_ERROR_TEXT = 'Unknown server error';
+export const TIMEOUT_TEXT = 'زمان اتصال به سرور تمام شد. روشن بودن سرور، آدرس و پورت را بررسی کنید.';
+const NETWORK_FAILURE_HEAD = 'اتصال به سرور برقرار نشد';
+const NETWORK_FAILURE_TAIL =
+  '. مطمئن شوید برنامه روی سیستم سرور باز است و فایروال ویندوز پورت سرور را مسدود نکرده است.';
+
+function readLocal(key: string): string | null {
+  try {
+    return window.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function writeLocal(key: string, value: string | null) {
+  try {
+    if (value === null) window.localStorage.removeItem(key);
+    else window.localStorage.setItem(key, value);
+  } catch {
+    // storage refused: the value holds for this page load only
+  }
+}
+
+function parseMode(value: unknown): NetworkMode | null {
+  return value === 'local' || value === 'server' || value === 'client' ? value : null;
+}
+
+let networkMode: NetworkMode = 'local';
+let onUnauthorized: (() => void) | null = null;
+
+/** Reads the stored mode; done once when the page loads. */
+export function loadNetworkMode() {
+  networkMode = parseMode(readLocal(NETWORK_MODE_KEY)) ?? 'local';
+}
+
+export function currentNetworkMode(): NetworkMode {
+  return networkMode;
+}
+
+export function rememberNetworkMode(mode: NetworkMode) {
+  networkMode = mode;
+  writeLocal(NETWORK_MODE_KEY, mode);
+}
+
+export async function refreshNetworkMode(): Promise<void> {
+  try {
+    const mode = parseMode(await hostInvoke('get_network_mode', {}));
+    if (mode) rememberNetworkMode(mode);
+  } catch {
+    // the mode stays as it is
+  }
+}
+
+export function normalizeServerUrl(text: string | null | undefined): string {
+  const trimmed = (text ?? '').trim().replace(/\/+$/, '');
+  if (!trimmed) return '';
+  if (/^https?:\/\//i.test(trimmed)) return trimmed;
+  return `http://${trimmed}`;
+}
+
+export function getServerUrl(): string {
+  return normalizeServerUrl(readLocal(SERVER_URL_KEY));
+}
+
+export function setServerUrl(text: string) {
+  writeLocal(SERVER_URL_KEY, normalizeServerUrl(text));
+}
+
+export function getSessionToken(): string | null {
+  try {
+    return window.sessionStorage.getItem(SESSION_TOKEN_KEY);
+  } catch {
+    return null;
+  }
+}
+
+export function setSessionToken(token: string | null) {
+  writeLocal(SESSION_TOKEN_KEY, null);
+  try {
+    if (token) window.sessionStorage.setItem(SESSION_TOKEN_KEY, token);
+    else window.sessionStorage.removeItem(SESSION_TOKEN_KEY);
+  } catch {
+    // nothing more can be done without storage
+  }
+}
+
+export function setUnauthorizedHandler(handler: (() => void) | null) {
+  onUnauthorized = handler;
+}
+
+export function hasNativeHost(): boolean {
+  return bridgePresent();
+}
+
+/** "roleId" → "role_id": the server reads its parameters under snake_case names. */
+export function toSnakeKey(key: string): string {
+  let out = '';
+  for (let i = 0; i < key.length; i += 1) {
+    const c = key[i];
+    if (c >= 'A' && c <= 'Z') out += i === 0 ? c.toLowerCase() : `_${c.toLowerCase()}`;
+    else out += c;
+  }
+  return out;
+}
+
+export function toRemotePayload(args: Record<string, unknown>): Record<string, unknown> {
+  const payload: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(args ?? {})) payload[toSnakeKey(key)] = value;
+  return payload;
+}
+
+function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return typeof error === 'string' ? error : String(error);
+}
+
+/** The text of a request to the server that could not be made at all. */
+export function connectionFailureText(error: unknown, serverUrl = getServerUrl()): string {
+  const name = (error as { name?: string } | null)?.name;
+  if (name === 'AbortError' || name === 'TimeoutError') return TIMEOUT_TEXT;
+  if (error instanceof TypeError) {
+    return `${NETWORK_FAILURE_HEAD}${serverUrl ? ` (${serverUrl})` : ''}${NETWORK_FAILURE_TAIL}`;
+  }
+  return errorText(error);
+}
+
+type Envelope = { success?: boolean; data?: unknown; error?: unknown };
+
+async function remoteInvoke(name: string, args: Record<string, unknown>): Promise<unknown> {
+  const serverUrl = getServerUrl();
+  if (!serverUrl) throw new Error(SERVER_URL_MISSING_TEXT);
+  const token = getSessionToken();
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (token) headers['X-Session-Token'] = token;
+  let response: Response;
+  try {
+    response = await fetch(`${serverUrl}/api/invoke`, {
+      method: 'POST',
+      headers,
+      body: JSON.stringify({ command: name, payload: toRemotePayload(args) }),
+    });
+  } catch (error) {
+    throw new Error(connectionFailureText(error, serverUrl));
+  }
+  if (!response.ok && response.status >= 500) throw new Error(`Server error (${response.status})`);
+  if (response.status === 401 && token) {
+    setSessionToken(null);
+    onUnauthorized?.();
+  }
+  let envelope: Envelope;
+  try {
+    envelope = JSON.parse(await response.text());
+  } catch (error) {
+    throw new Error(errorText(error));
+  }
+  if (envelope?.success !== true) {
+    const text = typeof envelope?.error === 'string' ? envelope.error : '';
+    throw new Error(text || UNKNOWN_SERVER_ERROR_TEXT);
+  }
+  return envelope.data ?? null;
+}
+
+/** Runs a native command by name; fails with one text. */
+export async function invokeCommand<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  if (networkMode === 'client' && !LOCAL_ONLY_COMMANDS.has(name)) {
+    return (await remoteInvoke(name, args)) as T;
+  }
+  if (!hasNativeHost()) throw new Error(NO_HOST_TEXT);
+  return (await hostInvoke(name, args)) as T;
+}
+
+/** Whether the server answers its health route within 5 seconds. */
+export async function probeServer(address: string): Promise<boolean> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), 5_000);
+  try {
+    const response = await fetch(`${normalizeServerUrl(address)}/api/health`, {
+      method: 'GET',
+      signal: controller.signal,
+    });
+    return response.ok;
+  } catch {
+    return false;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/** Opens a web address with the system (limited by the host to http, https, mailto and tel). */
+export async function openExternal(url: string): Promise<void> {
+  if (!hasNativeHost()) throw new Error(NO_HOST_TEXT);
+  await hostOpen(url);
+}
+
+/** Applies a zoom factor to the whole view; a failure changes nothing. */
+export function applyViewZoom(factor: number) {
+  if (!hasNativeHost()) return;
+  hostZoom(factor).catch(() => undefined);
+}
+
+/** Posts to one of the server's own sign-in routes and reads its JSON envelope. */
+export async function postServerRoute(
+  route: string,
+  body: Record<string, unknown>,
+  options: { withToken?: boolean; mapConnectionErrors?: boolean } = {},
+): Promise<Envelope> {
+  const serverUrl = getServerUrl();
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  const token = getSessionToken();
+  if (options.withToken && token) headers['X-Session-Token'] = token;
+  let response: Response;
+  try {
+    response = await fetch(`${serverUrl}${route}`, { method: 'POST', headers, body: JSON.stringify(body) });
+  } catch (error) {
+    throw new Error(options.mapConnectionErrors === false ? errorText(error) : connectionFailureText(error, serverUrl));
+  }
+  try {
+    return JSON.parse(await response.text()) as Envelope;
+  } catch (error) {
+    throw new Error(errorText(error));
+  }
+}

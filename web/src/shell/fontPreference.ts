@@ -1,0 +1,132 @@
+// Fonts of printed output and the hidden frame that prints a finished HTML document.
+import { layoutFromHtml, mmToPx } from './printLayouts';
+
+export const FONT_FD_URL = '/assets/fonts/Vazirmatn%20FD.ttf';
+export const FONT_URL = '/assets/fonts/Vazirmatn.ttf';
+export const printFontStack = "'Vazirmatn FD', 'Vazirmatn', Tahoma, sans-serif";
+
+/** Escapes text for HTML element content and attribute values (either quote). */
+export function escapeHtml(value: unknown): string {
+  if (value === null || value === undefined) return '';
+  return String(value)
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#39;');
+}
+
+function fontFaceRules(fdSource: string, plainSource: string): string {
+  // The digits face is one regular file; heavier weights are synthesised from it.
+  return [
+    `@font-face { font-family: 'Vazirmatn FD'; src: url('${fdSource}') format('truetype'); font-weight: 400; font-style: normal; font-display: block; }`,
+    `@font-face { font-family: 'Vazirmatn'; src: url('${plainSource}') format('truetype'); font-weight: 100 900; font-style: normal; font-display: block; }`,
+  ].join('\n');
+}
+
+async function fetchAsDataUrl(url: string): Promise<string> {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`font fetch failed: ${url}`);
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  let binary = '';
+  const chunk = 0x8000;
+  for (let i = 0; i < bytes.length; i += chunk) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + chunk));
+  }
+  return `data:font/ttf;base64,${btoa(binary)}`;
+}
+
+let fontFacesPromise: Promise<string> | null = null;
+
+/**
+ * Font-face rules whose sources are data addresses, so a printed or saved
+ * document carries its fonts; the file addresses when a file cannot be fetched.
+ */
+export function embeddedFontFaces(): Promise<string> {
+  if (!fontFacesPromise) {
+    fontFacesPromise = Promise.all([fetchAsDataUrl(FONT_FD_URL), fetchAsDataUrl(FONT_URL)])
+      .then(([fd, plain]) => fontFaceRules(fd, plain))
+      .catch((error) => {
+        console.warn(error);
+        return fontFaceRules(FONT_FD_URL, FONT_URL);
+      });
+  }
+  return fontFacesPromise;
+}
+
+export const PRINT_FRAME_ATTRIBUTE = 'data-orvandimax-print-frame';
+
+/** Prints a complete HTML document through a hidden frame; resolves when printing is over. */
+export function printHtml(html: string): Promise<void> {
+  return new Promise<void>((resolve, reject) => {
+    document.querySelectorAll(`iframe[${PRINT_FRAME_ATTRIBUTE}]`).forEach((frame) => frame.remove());
+    const layout = layoutFromHtml(html);
+    const frame = document.createElement('iframe');
+    frame.title = 'print-preview';
+    frame.setAttribute(PRINT_FRAME_ATTRIBUTE, '1');
+    Object.assign(frame.style, {
+      position: 'fixed',
+      left: '-10000px',
+      top: '0',
+      width: `${mmToPx(layout.widthMm)}px`,
+      height: `${mmToPx(layout.heightMm)}px`,
+      border: '0',
+      opacity: '0',
+      pointerEvents: 'none',
+      zIndex: '-1',
+    });
+    document.body.appendChild(frame);
+    const win = frame.contentWindow;
+    if (!win) {
+      frame.remove();
+      reject(new Error('contentWindow null'));
+      return;
+    }
+    let finished = false;
+    let media: MediaQueryList | null = null;
+    let fallbackTimer = 0;
+    const finish = () => {
+      if (finished) return;
+      finished = true;
+      window.clearTimeout(fallbackTimer);
+      frame.remove();
+      resolve();
+    };
+    const onMedia = (event: MediaQueryListEvent) => {
+      if (!event.matches) window.setTimeout(finish, 150);
+    };
+    const startPrinting = async () => {
+      try {
+        await (win.document as Document & { fonts?: FontFaceSet }).fonts?.ready;
+      } catch {
+        // printing goes on with whatever fonts loaded
+      }
+      window.setTimeout(() => {
+        try {
+          win.addEventListener('afterprint', finish);
+          media = win.matchMedia?.('print') ?? null;
+          media?.addEventListener?.('change', onMedia);
+          fallbackTimer = window.setTimeout(finish, 120_000);
+          win.focus();
+          win.print();
+        } catch (error) {
+          frame.remove();
+          finished = true;
+          reject(error);
+        }
+      }, 50);
+    };
+    try {
+      const doc = win.document;
+      doc.open();
+      doc.write(html);
+      doc.close();
+    } catch (error) {
+      frame.remove();
+      reject(error);
+      return;
+    }
+    if (win.document.readyState === 'complete') void startPrinting();
+    else win.addEventListener('load', () => void startPrinting(), { once: true });
+  });
+}

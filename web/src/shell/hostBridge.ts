@@ -1,0 +1,213 @@
+// The page's only link to the desktop host. Two carriers, one protocol:
+// - window mode: WebKit's script message handler "orvandimax"; the host answers
+//   through window.__orvandimaxHost.resolve and raises events through .emit;
+// - browser mode: POST /__host/<op> with the run's token, events over SSE.
+
+export type HostEvent = 'close-requested';
+
+type Pending = { resolve: (value: unknown) => void; reject: (error: Error) => void };
+
+type HostGlobal = {
+  resolve: (id: number, ok: boolean, payload: unknown) => void;
+  emit: (event: string) => void;
+};
+
+type MessageHandler = { postMessage: (message: string) => void };
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
+    __orvandimaxHost?: HostGlobal;
+  }
+}
+
+export const HOST_TOKEN_KEY = 'orvandimax-host-token';
+
+const pending = new Map<number, Pending>();
+const listeners = new Map<string, Set<() => void>>();
+let nextId = 1;
+let browserToken: string | null = null;
+let eventSource: EventSource | null = null;
+
+function messageHandler(): MessageHandler | null {
+  if (typeof window === 'undefined') return null;
+  return window.webkit?.messageHandlers?.orvandimax ?? null;
+}
+
+function dispatchEvent(name: string) {
+  for (const listener of [...(listeners.get(name) ?? [])]) {
+    try {
+      listener();
+    } catch (error) {
+      console.error(error);
+    }
+  }
+}
+
+function installWindowGlobal() {
+  if (window.__orvandimaxHost) return;
+  window.__orvandimaxHost = {
+    resolve(id, ok, payload) {
+      const call = pending.get(id);
+      if (!call) return;
+      pending.delete(id);
+      if (ok) call.resolve(payload ?? null);
+      else call.reject(new Error(typeof payload === 'string' ? payload : JSON.stringify(payload)));
+    },
+    emit(event) {
+      dispatchEvent(event);
+    },
+  };
+}
+
+/** Takes the browser-mode token out of the address fragment, once, into session storage. */
+function captureBrowserToken(): string | null {
+  if (typeof window === 'undefined') return null;
+  let token: string | null = null;
+  const hash = window.location.hash.replace(/^#/, '');
+  if (hash) {
+    const params = new URLSearchParams(hash);
+    const fromHash = params.get('token');
+    if (fromHash) {
+      token = fromHash;
+      try {
+        window.sessionStorage.setItem(HOST_TOKEN_KEY, token);
+      } catch {
+        // the token still serves this page load
+      }
+      params.delete('token');
+      const rest = params.toString();
+      const address = window.location.pathname + window.location.search + (rest ? `#${rest}` : '');
+      window.history.replaceState(window.history.state, '', address);
+    }
+  }
+  if (!token) {
+    try {
+      token = window.sessionStorage.getItem(HOST_TOKEN_KEY);
+    } catch {
+      token = null;
+    }
+  }
+  return token;
+}
+
+/** Sets up the carrier; called once when the page starts (and again by tests). */
+export function initHostBridge() {
+  if (messageHandler()) {
+    installWindowGlobal();
+    browserToken = null;
+  } else {
+    browserToken = captureBrowserToken();
+  }
+}
+
+export type HostCarrier = 'window' | 'browser';
+
+export function hostCarrier(): HostCarrier | null {
+  if (messageHandler()) return 'window';
+  if (browserToken) return 'browser';
+  return null;
+}
+
+export function hasNativeHost(): boolean {
+  return hostCarrier() !== null;
+}
+
+async function browserCall(op: string, args: Record<string, unknown>): Promise<unknown> {
+  const response = await fetch(`/__host/${op}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': browserToken ?? '' },
+    body: JSON.stringify(args),
+  });
+  let reply: { ok?: boolean; value?: unknown; error?: unknown };
+  try {
+    reply = await response.json();
+  } catch {
+    throw new Error(`Host bridge error (${response.status})`);
+  }
+  if (reply && reply.ok === true) return reply.value ?? null;
+  const error = reply?.error;
+  throw new Error(typeof error === 'string' ? error : `Host bridge error (${response.status})`);
+}
+
+function windowCall(op: string, args: Record<string, unknown>): Promise<unknown> {
+  const handler = messageHandler();
+  if (!handler) return Promise.reject(new Error('Host bridge is not available'));
+  installWindowGlobal();
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    pending.set(id, { resolve, reject });
+    try {
+      handler.postMessage(JSON.stringify({ ...args, id, op }));
+    } catch (error) {
+      pending.delete(id);
+      reject(error instanceof Error ? error : new Error(String(error)));
+    }
+  });
+}
+
+export function callHost(op: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  const carrier = hostCarrier();
+  if (carrier === 'window') return windowCall(op, args);
+  if (carrier === 'browser') return browserCall(op, args);
+  return Promise.reject(new Error('Host bridge is not available'));
+}
+
+export function hostInvoke(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+  return callHost('invoke', { cmd, args });
+}
+
+export function hostOpen(url: string): Promise<unknown> {
+  return callHost('open', { url });
+}
+
+export function hostClose(): Promise<unknown> {
+  return callHost('close');
+}
+
+export function hostConfirm(text: string, title: string): Promise<boolean> {
+  return callHost('confirm', { text, title }).then((answer) => answer === true);
+}
+
+export function hostMessage(text: string, title: string): Promise<unknown> {
+  return callHost('message', { text, title });
+}
+
+/** Zooms the whole view. A browser cannot be zoomed by the host, so browser mode zooms the document. */
+export function hostZoom(factor: number): Promise<unknown> {
+  if (hostCarrier() === 'browser') {
+    document.documentElement.style.setProperty('zoom', String(factor));
+  }
+  return callHost('zoom', { factor });
+}
+
+function ensureEventSource() {
+  if (eventSource || hostCarrier() !== 'browser' || typeof EventSource === 'undefined') return;
+  eventSource = new EventSource(`/__host/events?token=${encodeURIComponent(browserToken ?? '')}`);
+  for (const name of listeners.keys()) eventSource.addEventListener(name, () => dispatchEvent(name));
+}
+
+export function onHostEvent(name: HostEvent, listener: () => void): () => void {
+  let set = listeners.get(name);
+  const fresh = !set;
+  if (!set) {
+    set = new Set();
+    listeners.set(name, set);
+  }
+  set.add(listener);
+  if (eventSource && fresh) eventSource.addEventListener(name, () => dispatchEvent(name));
+  ensureEventSource();
+  return () => {
+    set?.delete(listener);
+  };
+}
+
+/** Forgets the carrier's state; for tests that swap the carrier. */
+export function resetHostBridgeForTests() {
+  pending.clear();
+  listeners.clear();
+  eventSource?.close();
+  eventSource = null;
+  browserToken = null;
+  nextId = 1;
+}

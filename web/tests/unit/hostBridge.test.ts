@@ -1,0 +1,110 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  HOST_TOKEN_KEY,
+  hasNativeHost,
+  hostCarrier,
+  hostInvoke,
+  hostZoom,
+  initHostBridge,
+  onHostEvent,
+  resetHostBridgeForTests,
+} from '../../src/shell/hostBridge';
+import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
+
+beforeEach(() => {
+  sessionStorage.clear();
+  window.history.replaceState(null, '', '/');
+  resetHostBridgeForTests();
+});
+
+afterEach(() => {
+  removeFakeHost();
+  vi.unstubAllGlobals();
+});
+
+describe('browser mode', () => {
+  it('takes the token from the fragment, keeps it for reloads and removes it from the address', () => {
+    window.history.replaceState(null, '', '/documents#token=abc123');
+    initHostBridge();
+    expect(hostCarrier()).toBe('browser');
+    expect(sessionStorage.getItem(HOST_TOKEN_KEY)).toBe('abc123');
+    expect(window.location.hash).toBe('');
+    expect(window.location.pathname).toBe('/documents');
+
+    resetHostBridgeForTests();
+    initHostBridge(); // a reload: no fragment any more
+    expect(hasNativeHost()).toBe(true);
+  });
+
+  it('without a token there is no host', () => {
+    initHostBridge();
+    expect(hasNativeHost()).toBe(false);
+  });
+
+  it('posts each operation with the token and reads the reply', async () => {
+    window.history.replaceState(null, '', '/#token=t0k');
+    initHostBridge();
+    const fetchSpy = vi.fn(async (_url: string, init: RequestInit) => {
+      const body = JSON.parse(String(init.body));
+      if (body.cmd === 'get_setting') return jsonResponse(200, { ok: true, value: 'dark' });
+      return jsonResponse(200, { ok: false, error: `Command ${body.cmd} not found` });
+    });
+    vi.stubGlobal('fetch', fetchSpy);
+
+    await expect(hostInvoke('get_setting', { key: 'theme' })).resolves.toBe('dark');
+    await expect(hostInvoke('nope', {})).rejects.toThrow('Command nope not found');
+
+    const [url, init] = fetchSpy.mock.calls[0] as unknown as [string, RequestInit];
+    expect(url).toBe('/__host/invoke');
+    expect(init.method).toBe('POST');
+    expect(init.headers).toMatchObject({ 'X-Orvandimax-Token': 't0k', 'Content-Type': 'application/json' });
+    expect(JSON.parse(String(init.body))).toEqual({ cmd: 'get_setting', args: { key: 'theme' } });
+  });
+
+  it('a refused request (403, no JSON) fails with a text instead of hanging', async () => {
+    window.history.replaceState(null, '', '/#token=t0k');
+    initHostBridge();
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('forbidden', { status: 403 })));
+    await expect(hostInvoke('get_setting', { key: 'x' })).rejects.toThrow('Host bridge error (403)');
+  });
+
+  it('zooms the document itself, since a browser window cannot be zoomed by the host', async () => {
+    window.history.replaceState(null, '', '/#token=t0k');
+    initHostBridge();
+    const fetchSpy = vi.fn(async () => jsonResponse(200, { ok: true, value: null }));
+    vi.stubGlobal('fetch', fetchSpy);
+    await hostZoom(1.2);
+    expect(document.documentElement.style.getPropertyValue('zoom')).toBe('1.2');
+    expect((fetchSpy.mock.calls[0] as unknown as [string])[0]).toBe('/__host/zoom');
+  });
+});
+
+describe('window mode', () => {
+  it('posts JSON texts with an id and resolves each call by its id', async () => {
+    const messages = installFakeHost((cmd, args) => {
+      if (cmd === 'fails') throw new Error('یک خطا');
+      return { cmd, args };
+    });
+    expect(hostCarrier()).toBe('window');
+    const [a, b] = await Promise.allSettled([hostInvoke('first', { n: 1 }), hostInvoke('fails', {})]);
+    expect(a).toEqual({ status: 'fulfilled', value: { cmd: 'first', args: { n: 1 } } });
+    expect(b).toMatchObject({ status: 'rejected', reason: new Error('یک خطا') });
+    expect(messages.map((m) => [m.id, m.op, m.cmd])).toEqual([
+      [1, 'invoke', 'first'],
+      [2, 'invoke', 'fails'],
+    ]);
+  });
+
+  it('delivers the host’s close request to every listener until it is removed', () => {
+    installFakeHost(() => null);
+    const first = vi.fn();
+    const second = vi.fn();
+    const off = onHostEvent('close-requested', first);
+    onHostEvent('close-requested', second);
+    window.__orvandimaxHost!.emit('close-requested');
+    off();
+    window.__orvandimaxHost!.emit('close-requested');
+    expect(first).toHaveBeenCalledTimes(1);
+    expect(second).toHaveBeenCalledTimes(2);
+  });
+});

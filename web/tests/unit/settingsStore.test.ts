@@ -1,0 +1,410 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
+
+// The store reads its stored copy and the client id when its module loads, so
+// every case prepares local storage first and then imports a fresh module.
+async function freshStore() {
+  vi.resetModules();
+  // the fresh modules need their own bridge to the fake host installed by the case
+  const bridge = await import('../../src/shell/hostBridge');
+  delete window.__orvandimaxHost;
+  bridge.initHostBridge();
+  return import('../../src/shell/settingsStore');
+}
+
+let consoleError: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  localStorage.clear();
+  sessionStorage.clear();
+  document.documentElement.className = '';
+  // the store writes failures of its background work to the console
+  consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+
+afterEach(async () => {
+  const { stopSettingsTimers } = await import('../../src/shell/settingsStore');
+  stopSettingsTimers();
+  removeFakeHost();
+  vi.useRealTimers();
+});
+
+describe('stored copy', () => {
+  it('restores the stored fields over the defaults and writes {state, version 0} after a change', async () => {
+    localStorage.setItem(
+      'orvandimax-settings',
+      JSON.stringify({ state: { theme: 'dark', uiZoom: 120, expiryWarningDays: 45, currencyLabel: 'ریال' }, version: 0 }),
+    );
+    const { useSettingsStore } = await freshStore();
+    const s = useSettingsStore.getState();
+    expect(s.theme).toBe('dark');
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    expect(s.uiZoom).toBe(120);
+    expect(s.expiryWarningDays).toBe(45);
+    expect(s.currencyLabel).toBe('تومان'); // not part of the stored copy
+
+    s.setAllowOutOverStock(true);
+    const stored = JSON.parse(localStorage.getItem('orvandimax-settings')!);
+    expect(stored.version).toBe(0);
+    expect(stored.state.allowOutOverStock).toBe(true);
+    expect(stored.state).not.toHaveProperty('sellerName');
+    expect(stored.state).not.toHaveProperty('databasePath');
+  });
+
+  it('reads the older key when the new one is missing', async () => {
+    localStorage.setItem(
+      'orvandi-settings',
+      JSON.stringify({ state: { dashboardLayout: 'calendar', productCodeMode: 'manual', closeBackupPromptEnabled: false }, version: 0 }),
+    );
+    const { useSettingsStore } = await freshStore();
+    const s = useSettingsStore.getState();
+    expect(s.dashboardLayout).toBe('calendar');
+    expect(s.productCodeMode).toBe('manual');
+    expect(s.closeBackupPromptEnabled).toBe(false);
+  });
+
+  it.each([
+    ['text that is no JSON', '{not json'],
+    ['a copy without state', JSON.stringify({ version: 0 })],
+    ['fields of the wrong kind', JSON.stringify({ state: { theme: 'purple', uiZoom: 'big', lastBackup: 5, dashboardLayout: 'old' }, version: 0 })],
+  ])('keeps the defaults for %s', async (_name, text) => {
+    localStorage.setItem('orvandimax-settings', text);
+    const { useSettingsStore } = await freshStore();
+    const s = useSettingsStore.getState();
+    expect(s.theme).toBe('light');
+    expect(s.uiZoom).toBe(100);
+    expect(s.lastBackup).toBeNull();
+    expect(s.dashboardLayout).toBe('pro');
+  });
+
+  it('merges stored column choices over the defaults, ignoring unknown keys', async () => {
+    localStorage.setItem(
+      'orvandimax-settings',
+      JSON.stringify({ state: { productListColumnVisibility: { profit: false, bogus: false, sale_price: 'no' } }, version: 0 }),
+    );
+    const { useSettingsStore, DEFAULT_PRODUCT_COLUMNS } = await freshStore();
+    expect(useSettingsStore.getState().productListColumnVisibility).toEqual({ ...DEFAULT_PRODUCT_COLUMNS, profit: false });
+  });
+
+  it('moves an older client id to the new key, or makes one', async () => {
+    localStorage.setItem('orvandi-client-id', 'client-1-abcdefgh');
+    let { useSettingsStore } = await freshStore();
+    expect(useSettingsStore.getState().clientId).toBe('client-1-abcdefgh');
+    expect(localStorage.getItem('orvandimax-client-id')).toBe('client-1-abcdefgh');
+
+    localStorage.clear();
+    ({ useSettingsStore } = await freshStore());
+    const id = useSettingsStore.getState().clientId;
+    expect(id).toMatch(/^client-\d+-[0-9a-z]{8}$/);
+    expect(localStorage.getItem('orvandimax-client-id')).toBe(id);
+  });
+});
+
+describe('loadSettings', () => {
+  function hostWith(initial: Record<string, string>, extra: Record<string, unknown> = {}) {
+    const table = settingsTable(initial);
+    const calls: string[] = [];
+    installFakeHost((cmd, args) => {
+      calls.push(cmd);
+      const answered = table.handle(cmd, args);
+      if (answered !== undefined) return answered;
+      if (cmd in extra) return extra[cmd];
+      throw new Error(`Command ${cmd} not found`);
+    });
+    return { ...table, calls };
+  }
+
+  it('moves the dashboard to "pro" once, and later choices stay', async () => {
+    const host = hostWith({ dashboard_layout: 'classic' });
+    const { useSettingsStore } = await freshStore();
+    await useSettingsStore.getState().loadSettings();
+    expect(useSettingsStore.getState().dashboardLayout).toBe('pro');
+    expect(host.values.get('dashboard_layout')).toBe('pro');
+    expect(host.values.get('dashboard_layout_pro_migration')).toBe('1');
+
+    host.values.set('dashboard_layout', 'classic');
+    await useSettingsStore.getState().loadSettings();
+    expect(useSettingsStore.getState().dashboardLayout).toBe('classic');
+  });
+
+  it.each([
+    ['0', 30],
+    ['4000', 30],
+    ['14.6', 15],
+    ['abc', 30],
+  ])('an expiry warning of %j gives %i days', async (stored, expected) => {
+    hostWith({ expiry_warning_days: stored });
+    const { useSettingsStore } = await freshStore();
+    await useSettingsStore.getState().loadSettings();
+    expect(useSettingsStore.getState().expiryWarningDays).toBe(expected);
+  });
+
+  it('converts the stored texts of flags, modes and numbers', async () => {
+    hostWith({
+      product_list_column_visibility: '{"profit": false, "unknown": false}',
+      invoice_list_column_visibility: '{broken',
+      stock_qty_precision: '3',
+      currency_precision: '2',
+      currency_label: 'ریال',
+      print_receipt_width_mm: '58',
+      barcode_label_width_mm: '0',
+      barcode_label_height_mm: '30',
+      invoice_footer_enabled: 'no',
+      proforma_footer_enabled: 'false',
+      tax_mode_default: 'fixed',
+      tax_value_default: 'x',
+      invoice_account_summary_mode: 'weird',
+      auto_backup_path: '',
+      auto_backup_interval: 'weekly',
+    });
+    const { useSettingsStore } = await freshStore();
+    await useSettingsStore.getState().loadSettings();
+    const s = useSettingsStore.getState();
+    expect(s.productListColumnVisibility.profit).toBe(false);
+    expect(s.productListColumnVisibility.sale_price).toBe(true);
+    expect(s.invoiceListColumnVisibility).toEqual({ discount: false, tax: false, profit: false });
+    expect(s.stockQtyPrecision).toBe(3);
+    expect(s.currencyPrecision).toBe(2);
+    expect(s.currencyLabel).toBe('ریال');
+    expect(s.printReceiptWidthMm).toBe(58);
+    expect(s.barcodeLabelWidthMm).toBe(40);
+    expect(s.barcodeLabelHeightMm).toBe(30);
+    expect(s.invoiceFooterEnabled).toBe(true);
+    expect(s.proformaFooterEnabled).toBe(false);
+    expect(s.taxModeDefault).toBe('fixed');
+    expect(s.taxValueDefault).toBe(0);
+    expect(s.invoiceAccountSummaryMode).toBe('none');
+    expect(s.autoBackupInterval).toBe('weekly');
+  });
+
+  it('makes the first seller profile from the fields and merges the bank fields into the footer once', async () => {
+    const host = hostWith({
+      seller_name: 'Shop A',
+      seller_address: 'Main street',
+      invoice_footer: '  X  ',
+      bank_name: ' B ',
+      bank_card: 'C',
+    });
+    const { useSettingsStore } = await freshStore();
+    await useSettingsStore.getState().loadSettings();
+    const s = useSettingsStore.getState();
+    expect(s.sellerProfiles).toHaveLength(1);
+    const [profile] = s.sellerProfiles;
+    expect(profile.title).toBe('Shop A');
+    expect(profile.invoice_footer).toBe('X\nنام بانک: B\nشماره کارت / حساب: C');
+    expect(profile.bank_name).toBe('');
+    expect(s.sellerAddressDetail).toBe('Main street');
+    expect(s.invoiceFooter).toBe('X\nنام بانک: B\nشماره کارت / حساب: C');
+    expect(host.values.get('invoice_footer_bank_merged')).toBe('true');
+    expect(host.values.get('bank_name')).toBe('');
+    expect(host.values.get('default_seller_profile_id')).toBe(profile.id);
+    expect(JSON.parse(host.values.get('seller_profiles')!)[0].invoice_footer).toBe(profile.invoice_footer);
+
+    // a second load finds the merge done and leaves the footer as it is
+    host.values.set('bank_name', 'later bank');
+    await useSettingsStore.getState().loadSettings();
+    expect(useSettingsStore.getState().sellerProfiles[0].invoice_footer).toBe(profile.invoice_footer);
+    expect(host.values.get('bank_name')).toBe('later bank');
+  });
+
+  it('does not overwrite a choice the user made while the settings were being read', async () => {
+    let release: () => void = () => undefined;
+    const gate = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    const table = settingsTable({ theme: 'light', product_code_mode: 'manual' });
+    installFakeHost(async (cmd, args) => {
+      if (cmd === 'get_setting' && args.key === 'hard_delete_manual_payments') await gate;
+      return table.handle(cmd, args) ?? null;
+    });
+    const { useSettingsStore } = await freshStore();
+    const loading = useSettingsStore.getState().loadSettings();
+    useSettingsStore.getState().setTheme('dark');
+    release();
+    await loading;
+    expect(useSettingsStore.getState().theme).toBe('dark');
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    expect(useSettingsStore.getState().productCodeMode).toBe('manual');
+  });
+
+  it('stops at the first failing read and starts neither heartbeat nor backups', async () => {
+    const calls: string[] = [];
+    installFakeHost((cmd) => {
+      calls.push(cmd);
+      throw new Error('Authentication required');
+    });
+    const { useSettingsStore } = await freshStore();
+    await useSettingsStore.getState().loadSettings();
+    expect(calls).toEqual(['get_setting']);
+    expect(consoleError).toHaveBeenCalledWith(new Error('Authentication required'));
+  });
+
+  it('ends with the connection status, the heartbeat and the backup check', async () => {
+    vi.useFakeTimers();
+    const host = hostWith(
+      { auto_backup_enabled: 'false' },
+      {
+        get_connection_status: { database_path: '/data/shop.db', file_exists: true, active_users: 3 },
+        update_connection_heartbeat: 2,
+      },
+    );
+    const { useSettingsStore } = await freshStore();
+    await useSettingsStore.getState().loadSettings();
+    await vi.advanceTimersByTimeAsync(0);
+    const s = useSettingsStore.getState();
+    expect(s.databasePath).toBe('/data/shop.db');
+    expect(s.databaseFileExists).toBe(true);
+    expect(s.activeUsers).toBe(2);
+    const beats = () => host.calls.filter((c) => c === 'update_connection_heartbeat').length;
+    expect(beats()).toBe(1);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(beats()).toBe(2);
+    useSettingsStore.getState().startConnectionHeartbeat(); // already running: no extra beat
+    await vi.advanceTimersByTimeAsync(0);
+    expect(beats()).toBe(2);
+  });
+});
+
+describe('backups', () => {
+  afterEach(async () => {
+    const { rememberNetworkMode } = await import('../../src/shell/commandClient');
+    rememberNetworkMode('local');
+  });
+
+  it.each([
+    ['daily', 23, false],
+    ['daily', 24, true],
+    ['weekly', 24 * 7 - 1, false],
+    ['weekly', 24 * 7, true],
+  ])('a %s backup that ran %i hours ago is due: %s', async (interval, hours, due) => {
+    const { isAutoBackupDue } = await freshStore();
+    const now = Date.parse('2024-03-20T12:00:00Z');
+    expect(isAutoBackupDue(interval, new Date(now - hours * 3_600_000).toISOString(), now)).toBe(due);
+    expect(isAutoBackupDue(interval, '', now)).toBe(true);
+    expect(isAutoBackupDue(interval, 'not a time', now)).toBe(true);
+    expect(isAutoBackupDue('off', '', now)).toBe(false);
+  });
+
+  it.each([
+    ['C:\\data\\shop.db', 'C:\\data'],
+    ['/home/u/shop.db', '/home/u'],
+    ['/home/u/data/', '/home/u'],
+    ['/shop.db', ''],
+    ['shop.db', ''],
+  ])('the folder of %j is %j', async (path, folder) => {
+    const { folderOf } = await freshStore();
+    expect(folderOf(path)).toBe(folder);
+  });
+
+  it('backs up next to the database when no folder is set, and skips without a folder', async () => {
+    const targets: string[] = [];
+    installFakeHost((cmd, args) => {
+      if (cmd === 'backup_database') targets.push(String(args.targetPath));
+      if (cmd === 'get_database_path') return 'shop.db';
+      return null;
+    });
+    const { useSettingsStore } = await freshStore();
+    useSettingsStore.setState({ autoBackupEnabled: true, autoBackupInterval: 'daily', databasePath: 'C:\\data\\shop.db' });
+    const result = await useSettingsStore.getState().runAutoBackupIfDue(false);
+    expect(result).toMatchObject({ success: true });
+    expect(targets[0]).toMatch(/^C:\\data\\orvandimax_auto_backup_\d{8}_\d{6}\.db$/);
+    expect(useSettingsStore.getState().autoBackupLastRun).not.toBe('');
+
+    useSettingsStore.setState({ databasePath: '', autoBackupLastRun: '' });
+    await expect(useSettingsStore.getState().runAutoBackupIfDue()).resolves.toEqual({ skipped: true, reason: 'path_missing' });
+    useSettingsStore.setState({ autoBackupEnabled: false });
+    await expect(useSettingsStore.getState().runAutoBackupIfDue()).resolves.toEqual({ skipped: true, reason: 'disabled' });
+  });
+
+  it('a failed automatic backup is a result when silent and a text otherwise', async () => {
+    installFakeHost((cmd) => {
+      if (cmd === 'backup_database') throw new Error('disk full');
+      return null;
+    });
+    const { useSettingsStore } = await freshStore();
+    useSettingsStore.setState({ autoBackupEnabled: true, autoBackupPath: '/backups' });
+    await expect(useSettingsStore.getState().runAutoBackupIfDue(true)).resolves.toEqual({
+      skipped: true, reason: 'failed', error: 'disk full',
+    });
+    await expect(useSettingsStore.getState().runAutoBackupIfDue(false)).rejects.toThrow('خطا در پشتیبانگیری خودکار: disk full');
+  });
+
+  it('a client installation takes no automatic backup of its own unused database', async () => {
+    const calls: string[] = [];
+    installFakeHost((cmd) => {
+      calls.push(cmd);
+      return null;
+    });
+    const { useSettingsStore } = await freshStore();
+    const { rememberNetworkMode } = await import('../../src/shell/commandClient');
+    rememberNetworkMode('client');
+    useSettingsStore.setState({ autoBackupEnabled: true, autoBackupPath: '/backups' });
+    await expect(useSettingsStore.getState().runAutoBackupIfDue(false)).resolves.toEqual({ skipped: true, reason: 'client_mode' });
+    expect(calls).toEqual([]);
+  });
+
+  it('the exit backup asks for a place without a folder, and a cancelled dialog skips', async () => {
+    let answer: string | null = null;
+    const targets: string[] = [];
+    installFakeHost((cmd, args) => {
+      if (cmd === 'show_save_dialog') return answer;
+      if (cmd === 'backup_database') targets.push(String(args.targetPath));
+      return null;
+    });
+    const { useSettingsStore } = await freshStore();
+    await expect(useSettingsStore.getState().runExitBackup()).resolves.toEqual({ skipped: true, reason: 'cancelled' });
+    answer = '/chosen/OrvandiMax.db';
+    await expect(useSettingsStore.getState().runExitBackup()).resolves.toEqual({ success: true, path: '/chosen/OrvandiMax.db' });
+    useSettingsStore.setState({ autoBackupPath: '/auto/' });
+    const result = await useSettingsStore.getState().runExitBackup();
+    expect(targets.at(-1)).toMatch(/^\/auto\/OrvandiMax_\d{8}_\d{6}\.db$/);
+    expect(result).toMatchObject({ success: true });
+  });
+});
+
+describe('seller profiles and print settings', () => {
+  it('refuses to delete the only profile; deleting the default makes the other one default', async () => {
+    installFakeHost(() => null);
+    const { useSettingsStore } = await freshStore();
+    const store = useSettingsStore.getState();
+    const first = store.addSellerProfile('اول');
+    expect(useSettingsStore.getState().deleteSellerProfile(first.id)).toBe(false);
+    const second = useSettingsStore.getState().addSellerProfile('');
+    expect(second.title).toBe('فروشگاه 2');
+    useSettingsStore.getState().saveActiveSellerProfile({ seller_name: 'دوم' });
+    expect(useSettingsStore.getState().sellerName).toBe('دوم');
+    expect(useSettingsStore.getState().deleteSellerProfile(second.id)).toBe(true);
+    expect(useSettingsStore.getState().defaultSellerProfileId).toBe(first.id);
+    expect(useSettingsStore.getState().sellerName).toBe('');
+  });
+
+  it('gives the layout keys and the invoice defaults from the fields', async () => {
+    installFakeHost(() => null);
+    const { useSettingsStore } = await freshStore();
+    useSettingsStore.setState({
+      printUnofficialPageSize: 'A5', printUnofficialOrientation: 'land',
+      invoiceAdjustmentsEnabled: true, taxEnabledDefault: true, taxModeDefault: 'fixed', taxValueDefault: 12.6,
+      discountEnabledDefault: true, discountValueDefault: 5, currencyLabel: '',
+    });
+    const print = useSettingsStore.getState().getPrintSettings();
+    expect(print.unofficialLayout).toBe('a5_landscape');
+    expect(print.officialLayout).toBe('a4_landscape');
+    expect(useSettingsStore.getState().getInvoiceDefaults()).toMatchObject({
+      tax_enabled: true, tax_mode: 'fixed', tax_rate: 0, tax_value: 13,
+      discount_enabled: true, discount_mode: 'percent', discount_rate: 5, discount_value: 0,
+      currency_label: 'تومان', currency_precision: 0,
+    });
+  });
+
+  it('setUiZoom holds the percentage within 70 and 150 and stores the factor as the override', async () => {
+    const zooms: number[] = [];
+    installFakeHost(() => null, { zoom: (m) => void zooms.push(Number(m.factor)) });
+    const { useSettingsStore } = await freshStore();
+    expect(useSettingsStore.getState().setUiZoom(200)).toBe(150);
+    expect(localStorage.getItem('uiZoomOverride')).toBe('1.5');
+    expect(useSettingsStore.getState().setUiZoom(64.4)).toBe(70);
+    expect(localStorage.getItem('uiZoomOverride')).toBe('0.7');
+    await new Promise((r) => setTimeout(r, 0));
+    expect(zooms).toEqual([1.5, 0.7]);
+  });
+});

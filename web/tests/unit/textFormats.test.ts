@@ -1,0 +1,91 @@
+import { describe, expect, it } from 'vitest';
+import { dashIfEmpty, normalizePhone, toLatinDigits, toPersianDigits, truncateText } from '../../src/shell/digits';
+import { formatMillions, formatMoney, formatNumber } from '../../src/shell/numberFormat';
+
+describe('digits', () => {
+  it.each([
+    [1234567890, '۱۲۳۴۵۶۷۸۹۰'],
+    ['INV-0042/ب', 'INV-۰۰۴۲/ب'],
+    ['', ''],
+    [null, ''],
+    [undefined, ''],
+  ])('toPersianDigits(%j) = %j', (value, expected) => {
+    expect(toPersianDigits(value)).toBe(expected);
+  });
+
+  it('converts back and forth position by position, leaving other characters', () => {
+    const mixed = 'کد ۱۲ و 34 - ۵6';
+    expect(toLatinDigits(mixed)).toBe('کد 12 و 34 - 56');
+    expect(toPersianDigits(toLatinDigits(mixed))).toBe('کد ۱۲ و ۳۴ - ۵۶');
+    expect(toLatinDigits(null)).toBe('');
+  });
+
+  it.each([
+    ['912 345 6789', '09123456789'],
+    ['+98-912-345-6789', '989123456789'],
+    ['۰۹۱۲۳۴۵۶۷۸۹', '09123456789'],
+    ['  بدون شماره  ', 'بدون شماره'],
+    ['', ''],
+  ])('normalizePhone(%j) = %j', (text, expected) => {
+    expect(normalizePhone(text)).toBe(expected);
+  });
+
+  it('truncates and dashes', () => {
+    expect(truncateText('abcdef', 3)).toBe('abc...');
+    expect(truncateText('abc', 3)).toBe('abc');
+    expect(truncateText('x'.repeat(51))).toBe(`${'x'.repeat(50)}...`);
+    expect(truncateText(null)).toBe('');
+    expect(dashIfEmpty('')).toBe('—');
+    expect(dashIfEmpty(null)).toBe('—');
+    expect(dashIfEmpty(0)).toBe('۰');
+    expect(dashIfEmpty('A-12')).toBe('A-۱۲');
+  });
+});
+
+describe('number and money formats', () => {
+  it.each([
+    [2468.5, undefined, '۲٬۴۶۸٫۵'],
+    [2468, undefined, '۲٬۴۶۸'],
+    [1234567.891, undefined, '۱٬۲۳۴٬۵۶۷٫۸۹'],
+    [5.0000000001, undefined, '۵'],
+    [3.14159, 3, '۳٫۱۴۲'],
+    [3.1, 3, '۳٫۱'],
+    [-1500, undefined, '−۱٬۵۰۰'],
+    ['42', undefined, '۴۲'],
+    [null, undefined, '-'],
+    ['abc', undefined, '-'],
+    [Number.NaN, undefined, '-'],
+  ])('formatNumber(%j, %j) = %j', (value, decimals, expected) => {
+    // The Persian format writes U+066C between thousands and U+066B before decimals.
+    expect(formatNumber(value, decimals).replace('\u200e', '')).toBe(expected);
+  });
+
+  it('uses the Arabic separators exactly', () => {
+    expect([...formatNumber(2468.5)].map((c) => c.codePointAt(0)!.toString(16))).toEqual(
+      ['6f2', '66c', '6f4', '6f6', '6f8', '66b', '6f5'],
+    );
+  });
+
+  it.each([
+    [1500, 'ریال', 2, '۱٬۵۰۰٫۰۰ ریال'],
+    [1500.456, 'ریال', 2, '۱٬۵۰۰٫۴۶ ریال'],
+    [1500.6, undefined, 0, '۱٬۵۰۱ تومان'],
+    [1500, '', 0, '۱٬۵۰۰'],
+    [1500, 'تومان', 3, '۱٬۵۰۰ تومان'],
+    [null, 'تومان', 0, '—'],
+    ['x', 'تومان', 0, '—'],
+  ])('formatMoney(%j, %j, %j) = %j', (value, label, precision, expected) => {
+    expect(formatMoney(value, label, precision)).toBe(expected);
+  });
+
+  it.each([
+    [2_500_000, '۲٫۵m'],
+    [25_000_000, '۲۵m'],
+    [2_000_000, '۲m'],
+    [0, '۰m'],
+    [-3_250_000, '−۳٫۳m'],
+    ['nope', '—'],
+  ])('formatMillions(%j) = %j', (value, expected) => {
+    expect(formatMillions(value).replace('\u200e', '')).toBe(expected);
+  });
+});

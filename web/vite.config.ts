@@ -1,0 +1,50 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+import { readFileSync } from 'node:fs';
+
+// One version for the whole program: the native build's project version.
+function programVersion(): string {
+  const cmake = readFileSync(new URL('../CMakeLists.txt', import.meta.url), 'utf8');
+  const match = /project\(\s*orvandimax\s+VERSION\s+([0-9.]+)/i.exec(cmake);
+  if (!match) throw new Error('CMakeLists.txt names no project version');
+  return match[1];
+}
+
+// The program embeds dist/ and serves it under a strict content-security policy,
+// so the build must be one module script and one style sheet with no inline code.
+// Files under web/assets keep their own names: the host's table and the print
+// module address the fonts and logos by those names.
+export default defineConfig({
+  plugins: [react()],
+  define: { __APP_VERSION__: JSON.stringify(programVersion()) },
+  publicDir: false,
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    cssCodeSplit: false,
+    assetsInlineLimit: 0,
+    modulePreload: false,
+    sourcemap: false,
+    chunkSizeWarningLimit: 4096,
+    rolldownOptions: {
+      output: {
+        codeSplitting: false,
+        entryFileNames: 'assets/index-[hash].js',
+        assetFileNames: (info) => {
+          const original = info.originalFileNames?.[0] ?? '';
+          if (original.startsWith('assets/')) return original;
+          if (info.names?.[0]?.endsWith('.css')) return 'assets/index-[hash][extname]';
+          return 'assets/[name]-[hash][extname]';
+        },
+      },
+    },
+  },
+  server: { port: 5173, strictPort: true },
+  test: {
+    environment: 'jsdom',
+    include: ['tests/unit/**/*.test.{ts,tsx}'],
+    setupFiles: ['tests/unit/setup.ts'],
+    restoreMocks: true,
+  },
+});
