@@ -149,6 +149,9 @@ class Connection {
 
 [[noreturn]] void throw_db_error(sqlite3* db);
 
+// The text of a single-row query that found no row.
+inline constexpr const char* kNoRows = "Query returned no rows";
+
 // Begins a transaction; rolls it back on destruction unless committed.
 class Tx {
  public:

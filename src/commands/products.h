@@ -1,0 +1,132 @@
+#pragma once
+// The product catalogue: goods and services with their codes, prices and stock
+// figures, the stock card of one product and the bulk change of prices.
+//
+// A product's opening stock has three traces that must agree: initial_stock and
+// current_stock on the row, one stock movement of type "initial", and one cost
+// layer of source type "initial". add_product writes them together and
+// update_product moves them together.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "db/connection.h"
+#include "records/json.h"
+
+namespace orv {
+
+// One product as the page and other installations hand it over.
+struct ProductInput {
+  std::string code;
+  std::string name;
+  std::string item_type;
+  std::optional<std::string> category;
+  std::optional<std::string> unit;
+  std::int64_t sale_price = 0;
+  std::int64_t purchase_price = 0;
+  double initial_stock = 0;
+  double reorder_point = 0;
+  std::optional<std::string> note;
+};
+
+// One product as the product list shows it.
+struct Product {
+  std::int64_t id = 0;
+  std::string code;
+  std::string name;
+  std::string item_type;
+  std::optional<std::string> category;
+  std::optional<std::string> unit;
+  std::int64_t sale_price = 0;
+  std::int64_t purchase_price = 0;
+  double initial_stock = 0;
+  double current_stock = 0;
+  double reorder_point = 0;
+  double total_in = 0;
+  double total_out = 0;
+  std::int64_t total_profit = 0;
+  std::string created_at;
+  std::optional<std::int64_t> created_by;
+  std::optional<std::string> note;
+};
+
+// A change of the sale price, the purchase price or both of several products.
+struct BulkPriceUpdateInput {
+  std::vector<std::int64_t> ids;
+  std::string field;      // "sale", "purchase" or "both"
+  std::string mode;       // "percent" or "fixed"
+  std::string direction;  // "increase" or "decrease"
+  double value = 0;
+  std::optional<std::int64_t> round_to;
+};
+
+// One row of a product's stock card.
+struct KardexEntry {
+  std::string date;
+  std::string document_type;
+  std::optional<std::string> description;
+  double quantity_in = 0;
+  double quantity_out = 0;
+  double balance = 0;
+  std::optional<std::string> reference_number;
+  std::optional<std::string> contact_name;
+};
+
+namespace products {
+
+namespace texts {
+inline constexpr const char* kSalePriceInvalid = "قیمت فروش نامعتبر است";
+inline constexpr const char* kPurchasePriceInvalid = "قیمت خرید نامعتبر است";
+inline constexpr const char* kInitialStockInvalid = "موجودی اولیه نامعتبر است";
+inline constexpr const char* kStockWouldGoNegative = "این تغییر باعث منفی شدن موجودی میشود";
+inline constexpr const char* kOpeningStockAlreadyUsed =
+    "بخشی از موجودی اولیه قبلاً از انبار خارج شده و کاهش آن ممکن نیست";
+inline constexpr const char* kUsedOnInvoice = "این آیتم در فاکتور استفاده شده و قابل حذف نیست";
+inline constexpr const char* kOpeningMovementNew = "موجودی اولیه هنگام تعریف کالا";
+inline constexpr const char* kOpeningMovementCorrected = "موجودی اولیه (اصلاح)";
+inline constexpr const char* kProductNotFound = "کالا یافت نشد";
+inline constexpr const char* kCardOpening = "موجودی اولیه";
+inline constexpr const char* kCardCurrent = "موجودی فعلی";
+inline constexpr const char* kInvoiceLabel = "«{}» در فاکتور {}";
+inline constexpr const char* kNothingSelected = "هیچ کالایی انتخاب نشده است";
+inline constexpr const char* kValueInvalid = "مقدار نامعتبر است";
+inline constexpr const char* kModeInvalid = "نوع محاسبه نامعتبر است";
+inline constexpr const char* kDirectionInvalid = "جهت تغییر نامعتبر است";
+inline constexpr const char* kFieldInvalid = "فیلد قیمت نامعتبر است";
+}  // namespace texts
+
+// "service" exactly gives "service"; every other text gives "good".
+std::string normalize_item_type(const std::string& item_type);
+
+// The product's name; "Query returned no rows" for an unknown id.
+std::string query_product_name(db::Connection& db, std::int64_t product_id);
+
+// One label per (product name, invoice number) pair: «name» در فاکتور number.
+std::vector<std::string> format_product_invoice_labels(
+    const std::vector<std::pair<std::string, std::string>>& name_and_invoice);
+
+// How a bulk change turns one current price into the new one.
+struct PriceChange {
+  std::string mode;  // "percent" or "fixed"
+  double value = 0;
+  double sign = 1;  // +1 increase, -1 decrease
+  std::optional<std::int64_t> step;  // round to a multiple of it
+};
+std::int64_t changed_price(std::int64_t current, const PriceChange& c);
+
+// ---- commands -----------------------------------------------------------------
+
+Result<std::int64_t> add_product(db::Connection& db, ProductInput product);
+Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput product);
+Result<std::vector<Product>> get_products(db::Connection& db);
+Result<void> delete_product(db::Connection& db, std::int64_t id);
+Result<std::string> generate_product_code(db::Connection& db, std::optional<std::string> start_code);
+Result<bool> product_has_invoice_usage(db::Connection& db, std::int64_t id);
+Result<std::vector<KardexEntry>> get_product_kardex(db::Connection& db, std::int64_t product_id);
+Result<std::int64_t> bulk_update_product_prices(db::Connection& db, BulkPriceUpdateInput input);
+
+}  // namespace products
+}  // namespace orv

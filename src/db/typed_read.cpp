@@ -1,0 +1,104 @@
+#include "db/typed_read.h"
+
+#include <string_view>
+
+namespace orv::db::typed {
+
+namespace {
+
+const char* kind_name(int type) {
+  switch (type) {
+    case SQLITE_NULL: return "Null";
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    default: return "Blob";
+  }
+}
+
+[[noreturn]] void refuse(const Stmt& s, int col, int type) {
+  const char* name = sqlite3_column_name(s.raw(), col);
+  fail(std::string("Invalid column type ") + kind_name(type) + " at index: " + std::to_string(col) +
+       ", name: " + (name ? name : ""));
+}
+
+// Length of the first bad sequence at `i` (0 when the text ends inside a
+// sequence that would otherwise be valid), or -1 when the sequence is valid.
+int bad_sequence(std::string_view t, std::size_t i, std::size_t& len) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+  unsigned char c = b(i);
+  if (c < 0x80) {
+    len = 1;
+    return -1;
+  }
+  std::size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (i + k >= t.size()) return 0;
+    unsigned char x = b(i + k);
+    if (k == 1 ? (x < lo || x > hi) : (x < 0x80 || x > 0xBF)) return static_cast<int>(k);
+  }
+  len = need + 1;
+  return -1;
+}
+
+// The error of the first invalid place, in the words the page has always seen.
+std::optional<std::string> utf8_error(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size()) {
+    std::size_t len = 0;
+    int bad = bad_sequence(t, i, len);
+    if (bad == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+    if (bad > 0)
+      return "invalid utf-8 sequence of " + std::to_string(bad) + " bytes from index " + std::to_string(i);
+    i += len;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::int64_t i64(const Stmt& s, int col) {
+  int type = sqlite3_column_type(s.raw(), col);
+  if (type != SQLITE_INTEGER) refuse(s, col, type);
+  return sqlite3_column_int64(s.raw(), col);
+}
+
+double f64(const Stmt& s, int col) {
+  int type = sqlite3_column_type(s.raw(), col);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) refuse(s, col, type);
+  return sqlite3_column_double(s.raw(), col);
+}
+
+std::string text(const Stmt& s, int col) {
+  int type = sqlite3_column_type(s.raw(), col);
+  if (type != SQLITE_TEXT) refuse(s, col, type);
+  std::string out = s.text(col);
+  if (auto e = utf8_error(out)) fail("Conversion error from type Text at index: " + std::to_string(col) + ", " + *e);
+  return out;
+}
+
+std::optional<std::string> opt_text(const Stmt& s, int col) {
+  if (sqlite3_column_type(s.raw(), col) == SQLITE_NULL) return std::nullopt;
+  return text(s, col);
+}
+
+std::optional<std::int64_t> opt_i64(const Stmt& s, int col) {
+  if (sqlite3_column_type(s.raw(), col) == SQLITE_NULL) return std::nullopt;
+  return i64(s, col);
+}
+
+}  // namespace orv::db::typed

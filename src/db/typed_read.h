@@ -1,0 +1,24 @@
+#pragma once
+// Strict reads of a result column, for the row mappings whose records must not
+// take a value of another kind silently: a NULL where a value is required, a
+// real where an integer is stored, a number where text is expected. A refused
+// read throws orv::Failure with the text
+//   "Invalid column type {Null|Integer|Real|Text|Blob} at index: {i}, name: {column}"
+// and stored text that is not valid UTF-8 with
+//   "Conversion error from type Text at index: {i}, {utf-8 error}".
+// An integer column is also accepted by the real read.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "db/connection.h"
+
+namespace orv::db::typed {
+
+std::int64_t i64(const Stmt& s, int col);
+double f64(const Stmt& s, int col);
+std::string text(const Stmt& s, int col);
+std::optional<std::string> opt_text(const Stmt& s, int col);
+std::optional<std::int64_t> opt_i64(const Stmt& s, int col);
+
+}  // namespace orv::db::typed
