@@ -1,0 +1,141 @@
+#pragma once
+// Fills a prepared database with a large, plausible body of data for
+// benchmarks: contacts, products, sales and purchase documents with their
+// items, and payments on part of them. The same options give the same data.
+//
+//   auto conn = orv::db::open_database(file).take();   // an empty, prepared file
+//   orv::bench::generate(*conn, {.documents = 100000});
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "db/connection.h"
+
+namespace orv::bench {
+
+struct GenOptions {
+  std::int64_t contacts = 2000;
+  std::int64_t products = 1000;
+  std::int64_t documents = 10000;
+  int items_per_document = 3;        // 1 to this many items each
+  int paid_percent = 70;             // documents fully paid; the rest split partial/unpaid
+  std::string first_date = "2023-01-01";
+  std::uint64_t seed = 42;
+};
+
+struct GenCounts {
+  std::int64_t contacts = 0, products = 0, documents = 0, items = 0, payments = 0;
+};
+
+namespace detail {
+
+struct Rng {
+  std::uint64_t s;
+  std::uint64_t next() {  // xorshift64*
+    s ^= s >> 12;
+    s ^= s << 25;
+    s ^= s >> 27;
+    return s * 2685821657736338717ULL;
+  }
+  std::int64_t between(std::int64_t lo, std::int64_t hi) {
+    return lo + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+  }
+};
+
+// Day n after the first date, as YYYY-MM-DD (months of 28 days keep it simple
+// and valid).
+inline std::string date_after(const std::string& first, std::int64_t n) {
+  int y = std::stoi(first.substr(0, 4)), m = std::stoi(first.substr(5, 2)), d = std::stoi(first.substr(8, 2));
+  std::int64_t total = (y * 12 + (m - 1)) * 28 + (d - 1) + n;
+  int dd = static_cast<int>(total % 28) + 1;
+  std::int64_t months = total / 28;
+  int mm = static_cast<int>(months % 12) + 1;
+  int yy = static_cast<int>(months / 12);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", yy, mm, dd);
+  return buf;
+}
+
+}  // namespace detail
+
+// Adds the rows in one transaction; ids continue after any rows already there.
+inline GenCounts generate(db::Connection& c, const GenOptions& o) {
+  detail::Rng rng{o.seed ? o.seed : 1};
+  GenCounts n;
+  db::Tx tx(c);
+
+  auto first_contact = c.one_i64("SELECT COALESCE(MAX(id), 0) FROM contacts").value_or(0) + 1;
+  for (std::int64_t i = 0; i < o.contacts; ++i) {
+    c.run("INSERT INTO contacts (name, type, phone, address, city) VALUES (?1, ?2, ?3, ?4, ?5)",
+          "مشتری " + std::to_string(first_contact + i), i % 5 == 0 ? "supplier" : "customer",
+          "0912" + std::to_string(1000000 + rng.between(0, 8999999)), "نشانی " + std::to_string(i), "تهران");
+    ++n.contacts;
+  }
+
+  auto first_product = c.one_i64("SELECT COALESCE(MAX(id), 0) FROM products").value_or(0) + 1;
+  for (std::int64_t i = 0; i < o.products; ++i) {
+    std::int64_t cost = rng.between(10, 5000) * 100;
+    c.run("INSERT INTO products (code, name, item_type, unit, sale_price, purchase_price, current_stock) "
+          "VALUES (?1, ?2, 'good', 'عدد', ?3, ?4, ?5)",
+          "G-" + std::to_string(first_product + i), "کالا " + std::to_string(first_product + i),
+          cost + cost / 4, cost, static_cast<double>(rng.between(0, 500)));
+    ++n.products;
+  }
+
+  auto contact_count = c.one_i64("SELECT COUNT(*) FROM contacts").value_or(0);
+  auto product_count = c.one_i64("SELECT COUNT(*) FROM products").value_or(0);
+  auto min_contact = c.one_i64("SELECT MIN(id) FROM contacts").value_or(1);
+  auto min_product = c.one_i64("SELECT MIN(id) FROM products").value_or(1);
+  if (contact_count == 0 || product_count == 0) {
+    tx.commit();
+    return n;
+  }
+
+  for (std::int64_t i = 0; i < o.documents; ++i) {
+    bool purchase = i % 4 == 3;
+    std::string kind = purchase ? "purchase" : "sale";
+    std::string date = detail::date_after(o.first_date, i / 50);
+    std::int64_t contact = min_contact + rng.between(0, contact_count - 1);
+    int items = static_cast<int>(rng.between(1, o.items_per_document));
+
+    struct Line {
+      std::int64_t product, unit_price;
+      double qty;
+    } lines[16];
+    if (items > 16) items = 16;
+    std::int64_t total = 0;
+    for (int k = 0; k < items; ++k) {
+      lines[k].product = min_product + rng.between(0, product_count - 1);
+      lines[k].qty = static_cast<double>(rng.between(1, 20));
+      lines[k].unit_price = rng.between(10, 6000) * 100;
+      total += static_cast<std::int64_t>(lines[k].qty) * lines[k].unit_price;
+    }
+    int roll = static_cast<int>(rng.between(0, 99));
+    std::string status = roll < o.paid_percent ? "paid" : (roll % 2 ? "partial" : "unpaid");
+    std::int64_t paid = status == "paid" ? total : status == "partial" ? total / 2 : 0;
+
+    auto doc = c.insert(
+        "INSERT INTO documents (type, document_type, invoice_kind, contact_id, date, invoice_number, subtotal, "
+        "payable_amount, total_amount, status, payment_status, paid_amount, remaining_amount, payment_method) "
+        "VALUES (?1, ?1, 'invoice', ?2, ?3, ?4, ?5, ?5, ?5, 'confirmed', ?6, ?7, ?8, 'cash')",
+        kind, contact, date, (purchase ? "P-" : "S-") + std::to_string(i + 1), total, status, paid, total - paid);
+    ++n.documents;
+    for (int k = 0; k < items; ++k) {
+      c.run("INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total) "
+            "VALUES (?1, ?2, ?3, ?4, ?5)",
+            doc, lines[k].product, lines[k].qty, lines[k].unit_price,
+            static_cast<std::int64_t>(lines[k].qty) * lines[k].unit_price);
+      ++n.items;
+    }
+    if (paid > 0) {
+      c.run("INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status) "
+            "VALUES (?1, ?2, ?3, 'cash', 'completed')",
+            doc, date, paid);
+      ++n.payments;
+    }
+  }
+  tx.commit();
+  return n;
+}
+
+}  // namespace orv::bench

@@ -1,0 +1,44 @@
+#pragma once
+// Where the database file lives: a default file in the application-data
+// folder (or a file under one of the names older versions used), unless the
+// user chose another path, which is remembered in "database_path.txt" there.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "db/connection.h"
+
+namespace orv::db {
+
+inline constexpr const char* kOverrideFileName = "database_path.txt";
+// In order of preference; the first is the current name.
+inline constexpr const char* kDbFileNames[] = {"orvandimax.db", "orvandi.db", "warehouse.db"};
+
+inline constexpr const char* kCreateAppDataFailed = "Failed to create app data directory";
+
+// The folder joined with the first of the file names that exists there, else
+// with the current name.
+std::filesystem::path default_db_path(const std::filesystem::path& folder);
+
+// "database_path.txt" in the application-data folder (created if missing).
+Result<std::filesystem::path> db_path_override_file(const std::filesystem::path& app_data);
+
+// Writes the trimmed path as the whole content of "database_path.txt".
+Result<void> save_db_path_override(const std::filesystem::path& app_data, const std::string& path);
+
+struct LocationStatus {
+  std::string configured_path;
+  std::string default_path;
+  bool primary_accessible = false;  // the configured file exists
+  bool using_fallback = false;      // it does not, but the default file does
+};
+
+// Computed without opening anything.
+Result<LocationStatus> database_location_status(const std::filesystem::path& app_data);
+
+// Column 0 of every row of a running query, in order, NULLs skipped (the
+// messages of "PRAGMA integrity_check(100)").
+std::vector<std::string> collect_integrity_check_messages(Stmt& rows);
+
+}  // namespace orv::db

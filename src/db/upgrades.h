@@ -1,0 +1,50 @@
+#pragma once
+// Bringing a file written by an older version up to the current shape: the
+// add-column statements, the back-fills of new columns from older data, the
+// rebuild of the first versions' documents table and the move of the contact
+// tags from a JSON text into their own tables.
+#include <span>
+#include <string_view>
+
+#include "db/connection.h"
+
+namespace orv::db::upgrade {
+
+// One group of add-column statements, run in order. Each text is a complete
+// "ALTER TABLE t ADD COLUMN c definition".
+using Group = std::span<const char* const>;
+
+extern const Group kGroupA, kGroupB, kGroupC, kGroupD, kGroupE, kGroupF, kGroupG, kGroupH, kGroupI, kGroupJ;
+extern const char* const kNotificationsRemoteId;
+// Run before the schema exists, failure ignored: the main batch indexes these
+// columns, which tables of the first versions lack.
+extern const char* const kEarlyContactsType;
+extern const char* const kEarlyDocumentsInvoiceNumber;
+
+// Runs one add-column statement; an existing column counts as success. Any
+// other failure throws.
+void add_column_if_missing(Connection& c, std::string_view alter);
+void add_columns(Connection& c, Group g);
+
+// Back-fills, each one statement; the opening ignores their failures.
+extern const Group kBackfillPaymentType;       // after group A
+extern const Group kBackfillContacts;          // after group B
+extern const Group kBackfillDocumentsEarly;    // before the rebuild
+extern const Group kBackfillDocumentsLate;     // after group C
+extern const Group kBackfillPaymentTotals;     // after the cheque tables
+extern const Group kBackfillLayerSalePrice;    // after group H
+
+// Adds documents.document_type to a table that lacks it, taking each row's
+// kind from its type (the column's default would call every old purchase
+// and return a sale). Throws on failure.
+void add_document_type_from_type(Connection& c);
+
+// Rebuilds a documents table whose type is still limited to 'in' and 'out'
+// (and never mentions 'sale'); any other table is left alone. Throws on failure.
+void rebuild_legacy_documents_table(Connection& c);
+
+// Creates the tag tables and gives every contact that has none yet the tags
+// of its JSON text (at most six, in order). Throws on failure.
+void migrate_contact_tags(Connection& c);
+
+}  // namespace orv::db::upgrade
