@@ -1,34 +1,321 @@
 #include "server/server.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <exception>
 #include <iostream>
-#include <memory>
-#include <string>
+#include <string_view>
 #include <system_error>
-#include <thread>
 
 #include <httplib.h>
+#include <sys/socket.h>
 
-#include "core/result.h"
+#include <atomic>
+#include <optional>
+
+#include "server/body.h"
+#include "server/routes.h"
+#include "server/state.h"
 
 namespace orv::server {
 
-void start_http_server(App& app, std::uint16_t port) {
-  std::string address = "0.0.0.0:" + std::to_string(port);
-  auto http = std::make_shared<httplib::Server>();
+bool is_allowed_origin(std::string_view origin) {
+  return std::find(kAllowedOrigins.begin(), kAllowedOrigins.end(), origin) != kAllowedOrigins.end();
+}
+
+namespace {
+
+struct Route {
+  std::string_view path;
+  std::string_view method;
+};
+constexpr Route kRoutes[] = {
+    {"/api/health", "GET"},
+    {"/api/auth/login", "POST"},
+    {"/api/auth/reset-with-recovery-code", "POST"},
+    {"/api/auth/logout", "POST"},
+    {"/api/invoke", "POST"},
+};
+
+// Requests wait on the request lock while holding a worker, so the pool is
+// large enough that health probes and logouts still find one free while a
+// long command runs and others queue behind it.
+std::size_t worker_count() {
+  unsigned hw = std::thread::hardware_concurrency();
+  return std::max<std::size_t>(64, static_cast<std::size_t>(hw) * 8);
+}
+
+bool carries_body(const httplib::Request& req) {
+  if (req.has_header("Transfer-Encoding")) return true;
+  if (!req.has_header("Content-Length")) return false;
+  return req.get_header_value("Content-Length") != "0";
+}
+
+// Whether the HTTP library hands this request's body to a content reader, so
+// that a refusal can drain it instead of leaving it on the connection.
+bool body_reaches_handler(const httplib::Request& req) {
+  if (!carries_body(req)) return false;
+  const std::string& m = req.method;
+  return m == "POST" || m == "PUT" || m == "PATCH" || (m == "DELETE" && req.has_header("Content-Length"));
+}
+
+// A refused body is read and dropped up to this much, so that the client
+// gets its reply instead of a reset connection; beyond it the connection ends.
+constexpr std::size_t kDrainLimit = 2 * kMaxBodyBytes;
+
+void send(httplib::Response& res, const Reply& r) {
+  res.status = r.status;
+  if (!r.content_type.empty()) res.set_content(r.body, r.content_type.c_str());
+}
+
+void drain(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res) {
+  if (!carries_body(req)) return;
+  std::size_t seen = 0;
+  bool whole = reader([&](const char*, std::size_t n) {
+    seen += n;
+    return seen <= kDrainLimit;
+  });
+  if (!whole) res.set_header("Connection", "close");
+}
+
+void add_cors_headers(const httplib::Request& req, httplib::Response& res) {
+  if (req.has_header("Origin")) {
+    std::string origin = req.get_header_value("Origin");
+    if (is_allowed_origin(origin)) res.set_header("Access-Control-Allow-Origin", origin);
+  }
+  if (req.get_header_value("Access-Control-Request-Private-Network") == "true")
+    res.set_header("Access-Control-Allow-Private-Network", "true");
+  res.set_header("Vary", "origin, access-control-request-method, access-control-request-headers");
+}
+
+// The origin check, then the router's refusals (404 for a path outside the
+// table, 405 for a method the path does not serve); none: on to the route.
+std::optional<Reply> refusal(const httplib::Request& req) {
+  if (req.has_header("Origin") && !is_allowed_origin(req.get_header_value("Origin")))
+    return Reply::text(403, "Origin not allowed");
+  std::string_view method = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
+  const Route* match = nullptr;
+  for (const Route& r : kRoutes)
+    if (r.path == req.path) match = &r;
+  if (!match) return Reply{404, "", ""};
+  if (match->method != method) return Reply{405, "", ""};
+  return std::nullopt;
+}
+
+// The cross-origin layer, outermost: its headers go on every reply, and it
+// answers preflight requests itself, before the origin check.
+httplib::Server::HandlerResponse front(const httplib::Request& req, httplib::Response& res) {
+  add_cors_headers(req, res);
+  if (req.method == "OPTIONS") {
+    res.status = 200;
+    res.set_header("Access-Control-Allow-Methods", "*");
+    res.set_header("Access-Control-Allow-Headers", "*");
+    if (carries_body(req)) res.set_header("Connection", "close");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  // A request with a readable body is checked in its handler, after the body
+  // has been drained.
+  if (body_reaches_handler(req)) return httplib::Server::HandlerResponse::Unhandled;
+  if (carries_body(req)) res.set_header("Connection", "close");  // a body the library will not read
+  if (auto r = refusal(req)) {
+    send(res, *r);
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
+
+// The body of a JSON route, or the refusal already placed in `res`.
+std::optional<std::string> read_body(const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+  auto refuse = [&](const BodyRejection& r) {
+    send(res, Reply::text(r.status, r.text));
+    return std::nullopt;
+  };
+  if (!req.has_header("Content-Type") || !is_json_content_type(req.get_header_value("Content-Type"))) {
+    drain(req, reader, res);
+    return refuse(wrong_media_type());
+  }
+  if (!carries_body(req)) return std::string();
+  if (req.has_header("Content-Length")) {
+    std::string len = req.get_header_value("Content-Length");
+    std::uint64_t n = 0;
+    auto r = std::from_chars(len.data(), len.data() + len.size(), n);
+    if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && n > kDrainLimit)) {
+      res.set_header("Connection", "close");
+      return refuse(body_too_large());
+    }
+  }
+  std::string body;
+  std::size_t seen = 0;
+  bool complete = reader([&](const char* data, std::size_t n) {
+    seen += n;
+    if (seen <= kMaxBodyBytes) body.append(data, n);
+    return seen <= kDrainLimit;
+  });
+  if (seen > kMaxBodyBytes) {
+    if (!complete) res.set_header("Connection", "close");
+    return refuse(body_too_large());
+  }
+  if (!complete) {
+    res.set_header("Connection", "close");
+    return refuse(body_read_failed("error reading a body from connection"));
+  }
+  return body;
+}
+
+// The origin check for a route that has a body; a refused body is drained.
+bool admitted(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+  auto r = refusal(req);
+  if (!r) return true;
+  drain(req, reader, res);
+  send(res, *r);
+  return false;
+}
+
+template <class F>
+void guarded(httplib::Response& res, F&& f) {
   try {
-    std::thread([http, address, port] {
-      if (!http->bind_to_port("0.0.0.0", port)) {
+    f();
+  } catch (const std::exception& e) {
+    send(res, Reply::envelope(500, ApiResponse::fail(e.what())));
+  }
+}
+
+}  // namespace
+
+// The HTTP library's server with the listening socket it made.
+struct Http {
+  httplib::Server server;
+  std::shared_ptr<std::atomic<int>> listen_fd = std::make_shared<std::atomic<int>>(-1);
+
+  Http() {
+    // Only SO_REUSEADDR: a port another program holds must fail to bind.
+    auto fd = listen_fd;
+    server.set_socket_options([fd](int sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      fd->store(sock);
+    });
+  }
+
+  // Binds (port 0: any free port) and gives the bound port, or none.
+  std::optional<std::uint16_t> bind(const std::string& host, std::uint16_t port) {
+    int bound = port;
+    if (port == 0) {
+      bound = server.bind_to_any_port(host);
+      if (bound <= 0) return std::nullopt;
+    } else if (!server.bind_to_port(host, port)) {
+      return std::nullopt;
+    }
+    // The library listens with a queue of five connections; many clients
+    // connecting at once would then wait out retransmissions and time out.
+    int fd = listen_fd->load();
+    if (fd >= 0) ::listen(fd, SOMAXCONN);
+    return static_cast<std::uint16_t>(bound);
+  }
+};
+
+namespace {
+
+std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state) {
+  auto owner = std::make_unique<Http>();
+  httplib::Server* http = &owner->server;
+  std::size_t workers = worker_count();
+  http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  // Replies go out as a header write and a body write; without this each
+  // would wait for the client's delayed acknowledgement.
+  http->set_tcp_nodelay(true);
+  http->set_pre_routing_handler(front);
+
+  http->Get("/api/health", [](const httplib::Request&, httplib::Response& res) { send(res, handle_health()); });
+  http->Post("/api/auth/login",
+             [state](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+               guarded(res, [&] {
+                 if (!admitted(req, res, reader)) return;
+                 if (auto body = read_body(req, res, reader))
+                   send(res, handle_login(*state, req.remote_addr, *body));
+               });
+             });
+  http->Post("/api/auth/reset-with-recovery-code",
+             [state](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+               guarded(res, [&] {
+                 if (!admitted(req, res, reader)) return;
+                 if (auto body = read_body(req, res, reader))
+                   send(res, handle_reset_with_recovery_code(*state, req.remote_addr, *body));
+               });
+             });
+  http->Post("/api/auth/logout",
+             [state](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+               if (!admitted(req, res, reader)) return;
+               // The body means nothing here; it is only taken off the connection.
+               drain(req, reader, res);
+               send(res, handle_logout(*state, req.headers));
+             });
+  http->Post("/api/invoke",
+             [state](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+               guarded(res, [&] {
+                 if (!admitted(req, res, reader)) return;
+                 if (auto body = read_body(req, res, reader)) send(res, handle_invoke(*state, req.headers, *body));
+               });
+             });
+  // Every other request with a body: refused like any request outside the
+  // table, once its body is off the connection.
+  auto elsewhere = [](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    drain(req, reader, res);
+    send(res, refusal(req).value_or(Reply{404, "", ""}));
+  };
+  http->Post(".*", elsewhere);
+  http->Put(".*", elsewhere);
+  http->Patch(".*", elsewhere);
+  http->Delete(".*", elsewhere);
+  return owner;
+}
+
+}  // namespace
+
+void start_http_server(App& app, std::uint16_t port) {
+  auto state = std::make_shared<ServerState>(app);
+  std::shared_ptr<Http> http = build_http(state);
+  std::string address = "0.0.0.0:" + std::to_string(port);
+  try {
+    std::thread([http, state, address, port] {
+      if (!http->bind("0.0.0.0", port)) {
         std::cerr << "Failed to bind HTTP server: " << std::strerror(errno) << std::endl;
         return;
       }
       std::cout << "[Server] HTTP server listening on " << address << std::endl;
-      if (!http->listen_after_bind()) std::cerr << "HTTP server error: " << std::strerror(errno) << std::endl;
+      try {
+        if (!http->server.listen_after_bind()) std::cerr << "HTTP server error: " << std::strerror(errno) << std::endl;
+      } catch (const std::system_error& e) {
+        // The worker threads could not be started.
+        std::cerr << "Failed to create the HTTP server's worker threads: " << e.what() << std::endl;
+      } catch (const std::exception& e) {
+        std::cerr << "HTTP server error: " << e.what() << std::endl;
+      }
     }).detach();
   } catch (const std::system_error& e) {
     fail(std::string("failed to spawn thread: ") + e.what());
   }
+}
+
+Server::Server(App app, MonoClock clock)
+    : state_(std::make_shared<ServerState>(app, std::move(clock))), http_(build_http(state_)) {}
+
+Server::~Server() { stop(); }
+
+Result<std::uint16_t> Server::listen(const std::string& host, std::uint16_t port) {
+  auto bound = http_->bind(host, port);
+  if (!bound) return err(std::string("Failed to bind HTTP server: ") + std::strerror(errno));
+  thread_ = std::thread([this] { http_->server.listen_after_bind(); });
+  return *bound;
+}
+
+void Server::stop() {
+  if (!thread_.joinable()) return;
+  http_->server.stop();
+  thread_.join();
 }
 
 }  // namespace orv::server

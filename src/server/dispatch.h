@@ -1,0 +1,25 @@
+#pragma once
+// Running one remote command: which names the server refuses outright, and
+// the dispatcher that reads a command's parameters from the payload and runs
+// the same body as the page's call.
+#include <string_view>
+
+#include "core/result.h"
+#include "main/app.h"
+#include "records/json.h"
+
+namespace orv::server {
+
+inline constexpr const char* kLocalOnlyText = "Command is local-only";
+
+// Commands only the desktop may run (files, dialogs, backups, network
+// settings), and those that would read a path on this machine named by the
+// remote caller. Compared byte for byte.
+bool is_local_only_command(std::string_view name);
+
+// Runs the command inside the caller's request scope: its value with objects
+// in key order, the body's own error text, a parameter error, or
+// "Unknown command: " + name for names the server does not offer.
+Result<json> dispatch_command(App& app, std::string_view name, const json& payload);
+
+}  // namespace orv::server

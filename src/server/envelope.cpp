@@ -1,0 +1,15 @@
+#include "server/envelope.h"
+
+namespace orv::server {
+
+std::string write_json(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+std::string write_envelope(const ApiResponse& r) {
+  std::string out = r.success ? "{\"success\":true" : "{\"success\":false";
+  if (r.data) out += ",\"data\":" + write_json(*r.data);
+  if (r.error) out += ",\"error\":" + write_json(json(*r.error));
+  out += '}';
+  return out;
+}
+
+}  // namespace orv::server

@@ -1,0 +1,41 @@
+#pragma once
+// The reply envelope of the server's routes: {"success":…,"data":…,"error":…}
+// in that order, `data` written whenever the reply carries a value (also
+// null), `error` only when there is one.
+#include <optional>
+#include <string>
+
+#include "records/json.h"
+
+namespace orv::server {
+
+struct ApiResponse {
+  bool success = false;
+  std::optional<json> data;
+  std::optional<std::string> error;
+
+  static ApiResponse ok(json data) { return ApiResponse{true, std::move(data), std::nullopt}; }
+  static ApiResponse fail(std::string text) { return ApiResponse{false, std::nullopt, std::move(text)}; }
+};
+
+// Compact JSON: UTF-8 kept as it is; only the quotation mark, the reverse
+// solidus and control characters are escaped. Objects come out in the byte
+// order of their keys.
+std::string write_json(const json& v);
+std::string write_envelope(const ApiResponse& r);
+
+// A route's answer before it becomes an HTTP reply.
+struct Reply {
+  int status = 200;
+  std::string content_type;  // empty: no body
+  std::string body;
+
+  static Reply envelope(int status, const ApiResponse& r) {
+    return Reply{status, "application/json", write_envelope(r)};
+  }
+  static Reply text(int status, std::string body) {
+    return Reply{status, "text/plain; charset=utf-8", std::move(body)};
+  }
+};
+
+}  // namespace orv::server

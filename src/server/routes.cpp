@@ -1,0 +1,126 @@
+#include "server/routes.h"
+
+#include <exception>
+#include <variant>
+
+#include "access_control/access.h"
+#include "commands/auth.h"
+#include "local_session/current_user.h"
+#include "server/body.h"
+#include "server/dispatch.h"
+
+namespace orv::server {
+
+namespace {
+
+Reply rejected(const BodyRejection& r) { return Reply::text(r.status, r.text); }
+
+Reply locked_out(std::chrono::nanoseconds remaining) {
+  return Reply::envelope(429, ApiResponse::fail(lockout_text(remaining)));
+}
+
+}  // namespace
+
+Reply handle_health() {
+  json v = json::object();
+  v["status"] = "ok";
+  v["version"] = kServerVersion;
+  return Reply{200, "application/json", write_json(v)};
+}
+
+Reply handle_login(ServerState& s, const std::string& client_ip, std::string_view body) {
+  auto decoded = decode_login_request(body);
+  if (auto* r = std::get_if<BodyRejection>(&decoded)) return rejected(*r);
+  const LoginRequest& in = std::get<LoginRequest>(decoded);
+
+  if (auto left = s.login_limiter.lockout_remaining(client_ip)) return locked_out(*left);
+  auto permit = s.request_lock.acquire();
+  // Asked again now that it is this request's turn: guesses sent in parallel
+  // all passed the first check, and only one at a time gets past this one.
+  if (auto left = s.login_limiter.lockout_remaining(client_ip)) return locked_out(*left);
+
+  auto info = auth::run_login_in_session_scope(s.app, auth::LoginInput{in.username, in.password});
+  if (!info.ok()) {
+    s.login_limiter.record_failed_attempt(client_ip);
+    return Reply::envelope(401, ApiResponse::fail(info.error()));
+  }
+  if (!info->user) {
+    s.login_limiter.record_failed_attempt(client_ip);
+    return Reply::envelope(200, ApiResponse::fail(route_texts::no_user_info));
+  }
+  s.login_limiter.clear_failed_attempts(client_ip);
+  json data = json::object();
+  data["session"] = auth::session_info_to_value(*info);
+  data["token"] = s.sessions.create_session(info->user->id);
+  permit.release();
+  return Reply::envelope(200, ApiResponse::ok(std::move(data)));
+}
+
+Reply handle_reset_with_recovery_code(ServerState& s, const std::string& client_ip, std::string_view body) {
+  auto decoded = decode_reset_request(body);
+  if (auto* r = std::get_if<BodyRejection>(&decoded)) return rejected(*r);
+  const ResetAdminPasswordRequest& in = std::get<ResetAdminPasswordRequest>(decoded);
+
+  if (auto left = s.recovery_limiter.lockout_remaining(client_ip)) return locked_out(*left);
+  auto permit = s.request_lock.acquire();
+  if (auto left = s.recovery_limiter.lockout_remaining(client_ip)) return locked_out(*left);
+
+  Result<void> done = [&]() -> Result<void> {
+    session::RequestUserScope scope(std::nullopt);
+    try {
+      return auth::reset_admin_password_with_recovery_code(
+          s.app, auth::ResetAdminWithRecoveryCodeInput{in.recovery_code, in.new_password});
+    } catch (const std::exception& e) {
+      return err(e.what());
+    }
+  }();
+  if (!done.ok()) {
+    s.recovery_limiter.record_failed_attempt(client_ip);
+    return Reply::envelope(200, ApiResponse::fail(done.error()));
+  }
+  s.recovery_limiter.clear_failed_attempts(client_ip);
+  permit.release();
+  return Reply::envelope(200, ApiResponse::ok(json{{"reset", true}}));
+}
+
+Reply handle_logout(ServerState& s, const httplib::Headers& headers) {
+  if (auto token = session_token_from_headers(headers)) s.sessions.remove_session(*token);
+  return Reply::envelope(200, ApiResponse::ok(json{{"logged_out", true}}));
+}
+
+Reply handle_invoke(ServerState& s, const httplib::Headers& headers, std::string_view body) {
+  auto decoded = decode_invoke_request(body);
+  if (auto* r = std::get_if<BodyRejection>(&decoded)) return rejected(*r);
+  const InvokeRequest& in = std::get<InvokeRequest>(decoded);
+
+  if (is_local_only_command(in.command)) return Reply::envelope(200, ApiResponse::fail(kLocalOnlyText));
+  auto token = session_token_from_headers(headers);
+  if (!token) return Reply::envelope(401, ApiResponse::fail(route_texts::authentication_required));
+  auto user = s.sessions.validate_session(*token);
+  if (!user) return Reply::envelope(401, ApiResponse::fail(route_texts::authentication_required));
+
+  auto permit = s.request_lock.acquire();
+  access::RemoteAuthorization auth = access::authorize_remote_command(s.app, *user, in.command);
+  switch (auth.kind) {
+    case access::RemoteAuthorization::Kind::authorised:
+      break;
+    case access::RemoteAuthorization::Kind::unauthenticated:
+      s.sessions.remove_session(*token);
+      return Reply::envelope(
+          401, ApiResponse::fail(auth.text.empty() ? route_texts::authentication_required : auth.text));
+    case access::RemoteAuthorization::Kind::forbidden:
+      return Reply::envelope(403, ApiResponse::fail(auth.text));
+    case access::RemoteAuthorization::Kind::failed:
+      return Reply::envelope(200, ApiResponse::fail(auth.text));
+  }
+
+  Result<json> out = [&] {
+    session::RequestUserScope scope(*user);
+    return dispatch_command(s.app, in.command, in.payload);
+  }();
+  permit.release();
+  if (!out.ok()) return Reply::envelope(200, ApiResponse::fail(out.error()));
+  return Reply::envelope(200, ApiResponse::ok(std::move(out).value()));
+}
+
+}  // namespace orv::server

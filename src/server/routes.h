@@ -1,0 +1,26 @@
+#pragma once
+// The five routes, each as a plain function of the shared state and what the
+// HTTP layer has read of the request. Bodies arrive already within the size
+// limit and with a JSON media type; decoding them is the route's first step.
+#include <string>
+#include <string_view>
+
+#include <httplib.h>
+
+#include "server/envelope.h"
+#include "server/state.h"
+
+namespace orv::server {
+
+namespace route_texts {
+inline constexpr const char* authentication_required = "Authentication required";
+inline constexpr const char* no_user_info = "Login failed: no user info";
+}  // namespace route_texts
+
+Reply handle_health();
+Reply handle_login(ServerState& s, const std::string& client_ip, std::string_view body);
+Reply handle_reset_with_recovery_code(ServerState& s, const std::string& client_ip, std::string_view body);
+Reply handle_logout(ServerState& s, const httplib::Headers& headers);
+Reply handle_invoke(ServerState& s, const httplib::Headers& headers, std::string_view body);
+
+}  // namespace orv::server

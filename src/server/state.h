@@ -1,0 +1,43 @@
+#pragma once
+// What every request of the server shares: the application, the two attempt
+// limiters, the sessions and the one-permit request lock.
+#include <array>
+#include <string_view>
+
+#include "main/app.h"
+#include "server/clock.h"
+#include "server/limiter.h"
+#include "server/request_lock.h"
+#include "server/sessions.h"
+
+namespace orv::server {
+
+inline constexpr const char* kServerVersion = "3.8.7";
+
+// The origins a browser may call the server from: the desktop host's own page
+// (http, https and its custom scheme), then the front end's development
+// server under both loopback names. Compared byte for byte.
+inline constexpr std::array<std::string_view, 5> kAllowedOrigins = {
+    "http://orvandimax.localhost",
+    "https://orvandimax.localhost",
+    "orvandimax://localhost",
+    "http://localhost:1930",
+    "http://127.0.0.1:1930",
+};
+
+bool is_allowed_origin(std::string_view origin);
+
+struct ServerState {
+  explicit ServerState(App a, MonoClock clock = steady_now)
+      : app(a), login_limiter(kLoginLimits, clock), recovery_limiter(kRecoveryLimits, clock), sessions(clock) {}
+  ServerState(const ServerState&) = delete;
+  ServerState& operator=(const ServerState&) = delete;
+
+  App app;
+  LoginAttemptLimiter login_limiter;
+  LoginAttemptLimiter recovery_limiter;
+  SessionStore sessions;
+  RequestLock request_lock;
+};
+
+}  // namespace orv::server

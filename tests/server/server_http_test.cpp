@@ -1,0 +1,212 @@
+// The server's front: cross-origin handling, the origin check, the router's
+// refusals, the health probe and the refusals of request bodies, over HTTP.
+#include <thread>
+
+#include "server/body.h"
+#include "server_http_support.h"
+
+namespace orv::test {
+namespace {
+
+using ServerHttp = ServerHttpTest;
+
+const char* kVary = "origin, access-control-request-method, access-control-request-headers";
+
+TEST_F(ServerHttp, OriginCheck) {
+  struct Case {
+    const char* origin;  // nullptr: no Origin header
+    int status;
+    bool echoed;
+  };
+  const Case cases[] = {
+      {nullptr, 200, false},
+      {"http://orvandimax.localhost", 200, true},
+      {"https://orvandimax.localhost", 200, true},
+      {"orvandimax://localhost", 200, true},
+      {"http://localhost:1930", 200, true},
+      {"http://127.0.0.1:1930", 200, true},
+      {"http://localhost:1930/", 403, false},
+      {"HTTP://localhost:1930", 403, false},
+      {"http://localhost", 403, false},
+      {"null", 403, false},
+      {"http://evil.example", 403, false},
+  };
+  for (const auto& c : cases) {
+    httplib::Headers h;
+    if (c.origin) h.emplace("Origin", c.origin);
+    auto cl = client();
+    auto r = cl.Get("/api/health", h);
+    ASSERT_TRUE(r) << (c.origin ? c.origin : "none");
+    EXPECT_EQ(r->status, c.status) << (c.origin ? c.origin : "none");
+    EXPECT_EQ(r->has_header("Access-Control-Allow-Origin"), c.echoed) << (c.origin ? c.origin : "none");
+    if (c.echoed) EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), c.origin);
+    EXPECT_EQ(r->get_header_value("Vary"), kVary);
+    EXPECT_FALSE(r->has_header("Access-Control-Allow-Credentials"));
+    if (c.status == 403) {
+      EXPECT_EQ(r->body, "Origin not allowed");
+      EXPECT_EQ(r->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    }
+  }
+}
+
+TEST_F(ServerHttp, PreflightIsAnsweredForEveryOrigin) {
+  auto cl = client();
+  auto foreign = cl.Options("/api/invoke", {{"Origin", "http://evil.example"},
+                                            {"Access-Control-Request-Method", "POST"}});
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->status, 200);
+  EXPECT_EQ(foreign->body, "");
+  EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+  EXPECT_EQ(foreign->get_header_value("Access-Control-Allow-Methods"), "*");
+  EXPECT_EQ(foreign->get_header_value("Access-Control-Allow-Headers"), "*");
+  EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Private-Network"));
+  EXPECT_FALSE(foreign->has_header("Access-Control-Max-Age"));
+
+  auto own = client().Options("/no/such/path", {{"Origin", "orvandimax://localhost"},
+                                                {"Access-Control-Request-Private-Network", "true"}});
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 200);
+  EXPECT_EQ(own->get_header_value("Access-Control-Allow-Origin"), "orvandimax://localhost");
+  EXPECT_EQ(own->get_header_value("Access-Control-Allow-Private-Network"), "true");
+  EXPECT_EQ(own->get_header_value("Vary"), kVary);
+
+  auto refused = post("/api/invoke", R"({"command":"get_products"})", {{"Origin", "http://evil.example"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(refused->body, "Origin not allowed");
+}
+
+TEST_F(ServerHttp, RouterRefusals) {
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* origin;
+    int status;
+  };
+  const Case cases[] = {
+      {"GET", "/api/invoke", nullptr, 405},
+      {"GET", "/api/auth/login", nullptr, 405},
+      {"POST", "/api/health", nullptr, 405},
+      {"DELETE", "/api/auth/logout", nullptr, 405},
+      {"GET", "/nowhere", nullptr, 404},
+      {"GET", "/nowhere", "http://localhost:1930", 404},
+      {"GET", "/nowhere", "http://evil.example", 403},
+      {"GET", "/api/health/", nullptr, 404},
+      {"GET", "/API/health", nullptr, 404},
+      {"POST", "/api/invoke/", nullptr, 404},
+  };
+  for (const auto& c : cases) {
+    httplib::Headers h;
+    if (c.origin) h.emplace("Origin", c.origin);
+    auto cl = client();
+    httplib::Result r = std::string(c.method) == "GET"    ? cl.Get(c.path, h)
+                        : std::string(c.method) == "POST" ? cl.Post(c.path, h, "", "application/json")
+                                                          : cl.Delete(c.path, h);
+    ASSERT_TRUE(r) << c.method << " " << c.path;
+    EXPECT_EQ(r->status, c.status) << c.method << " " << c.path;
+    if (c.status != 403) EXPECT_EQ(r->body, "") << c.method << " " << c.path;
+    EXPECT_EQ(r->get_header_value("Vary"), kVary);
+  }
+}
+
+TEST_F(ServerHttp, HealthAndLogoutAnswerWhileTheRequestLockIsHeld) {
+  auto permit = state().request_lock.acquire();
+  auto started = std::chrono::steady_clock::now();
+  auto health = client().Get("/api/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(health->body, R"({"status":"ok","version":"3.8.7"})");
+  EXPECT_EQ(health->get_header_value("Content-Type"), "application/json");
+  auto logout = post("/api/auth/logout", "");
+  ASSERT_TRUE(logout);
+  EXPECT_EQ(logout->body, R"({"success":true,"data":{"logged_out":true}})");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST_F(ServerHttp, BodyRefusals) {
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* content_type;
+    int status;
+    std::string text;
+  };
+  const std::string syntax = "Failed to parse the request body as JSON: ";
+  const std::string data = "Failed to deserialize the JSON body into the target type: ";
+  const Case cases[] = {
+      {"text/plain", R"({"username":"a","password":"b"})", "text/plain", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {"form", "username=a", "application/x-www-form-urlencoded", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {"empty", "", "application/json", 400, syntax + "EOF while parsing a value at line 1 column 0"},
+      {"broken on line 2", "{\"username\":\"a\",\n\"password\" 5}", "application/json", 400,
+       syntax + "password: expected `:` at line 2 column 12"},
+      {"missing field", R"({"username":"abcde"})", "application/json; charset=utf-8", 422,
+       data + "missing field `password` at line 1 column 20"},
+      {"wrong type", R"({"username":5})", "Application/Json", 422,
+       data + "username: invalid type: integer `5`, expected a string at line 1 column 13"},
+      {"three elements", R"(["a","b","c"])", "application/json", 400, syntax + "trailing characters at line 1 column 10"},
+  };
+  for (const auto& c : cases) {
+    auto r = post("/api/auth/login", c.body, {}, c.content_type);
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, c.status) << c.what;
+    EXPECT_EQ(r->body, c.text) << c.what;
+    EXPECT_EQ(r->get_header_value("Content-Type"), "text/plain; charset=utf-8") << c.what;
+  }
+  // Valid JSON without any Content-Type (the client library always names one).
+  std::string body = R"({"username":"a","password":"b"})";
+  std::string reply = raw_exchange({"POST /api/auth/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body});
+  EXPECT_EQ(reply.rfind("HTTP/1.1 415", 0), 0u) << reply;
+  EXPECT_NE(reply.find("Content-Type: text/plain; charset=utf-8\r\n"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("\r\n\r\nExpected request with `Content-Type: application/json`"), std::string::npos)
+      << reply;
+  // Nothing above was a sign-in attempt.
+  EXPECT_EQ(state().login_limiter.tracked_addresses(), 0u);
+}
+
+TEST_F(ServerHttp, BodySizeLimit) {
+  // {"command":"x","payload":"<padding>"} padded to exactly the limit.
+  const std::string head = R"({"command":"x","payload":")";
+  const std::string tail = R"("})";
+  std::string exact = head + std::string(server::kMaxBodyBytes - head.size() - tail.size(), 'a') + tail;
+  ASSERT_EQ(exact.size(), server::kMaxBodyBytes);
+
+  auto read = post("/api/invoke", exact);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 401);  // decoded, then refused for want of a token
+
+  std::string over = head + std::string(server::kMaxBodyBytes - head.size() - tail.size() + 1, 'a') + tail;
+  auto refused = post("/api/invoke", over);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 413);
+  EXPECT_EQ(refused->body, "Failed to buffer the request body: length limit exceeded");
+}
+
+TEST_F(ServerHttp, ARefusedRequestsBodyIsNeverTakenForTheNextRequest) {
+  // Refused before its body mattered; the body itself looks like a request.
+  // The next request on the same connection must be the one that follows.
+  std::string body = "GET /from-the-body HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto refused = [&](const std::string& head) {
+    return head + "Host: x\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+  };
+  const std::string next = "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  for (const std::string& head :
+       {std::string("POST /api/invoke HTTP/1.1\r\nOrigin: http://evil.example\r\n"),
+        std::string("POST /elsewhere HTTP/1.1\r\n"), std::string("PUT /api/invoke HTTP/1.1\r\n"),
+        std::string("POST /api/auth/logout HTTP/1.1\r\n")}) {
+    std::string reply = raw_exchange({refused(head), next});
+    EXPECT_NE(reply.find("{\"status\":\"ok\",\"version\":\"3.8.7\"}"), std::string::npos) << head << reply;
+    // Exactly two replies: the refusal (or logout) and the health probe; a
+    // body taken for a request would add a third.
+    std::size_t count = 0;
+    for (std::size_t at = reply.find("HTTP/1.1 "); at != std::string::npos; at = reply.find("HTTP/1.1 ", at + 1))
+      ++count;
+    EXPECT_EQ(count, 2u) << head << reply;
+  }
+}
+
+}  // namespace
+}  // namespace orv::test

@@ -1,0 +1,197 @@
+// The invoke route over HTTP: the local-only list, the session check, the
+// user's activity and rights, the dispatcher's answers and the request lock.
+#include <algorithm>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "commands/settings.h"
+#include "local_session/current_user.h"
+#include "main/command.h"
+#include "server/dispatch.h"
+#include "server_http_support.h"
+
+namespace orv::test {
+namespace {
+
+std::atomic<int> running{0};
+std::atomic<int> most_running{0};
+
+// Stays a while inside its body and notes how many bodies ran at once.
+Result<void> server_test_overlap(App&) {
+  int now = ++running;
+  int seen = most_running.load();
+  while (now > seen && !most_running.compare_exchange_weak(seen, now)) {
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  --running;
+  return ok();
+}
+
+const Registration reg{command("server_test_overlap", Runs::task, server_test_overlap)};
+
+using ServerInvoke = ServerHttpTest;
+
+const char* kAuthRequired = R"({"success":false,"error":"Authentication required"})";
+const char* kLocalOnly = R"({"success":false,"error":"Command is local-only"})";
+
+TEST_F(ServerInvoke, LocalOnlyCommandsAreRefusedBeforeAnythingElse) {
+  std::string admin = token_for("admin", kAdminPassword);
+  for (const char* name : {"backup_database", "get_network_mode", "set_server_port", "connect_database",
+                           "reset_admin_password_with_recovery_code", "clear_all_data", "write_file_bytes",
+                           "run_import", "import_dravelin_database"}) {
+    for (const std::string& token : {std::string(), admin}) {
+      auto r = invoke(token, name, {{"source_path", "/etc/passwd"}, {"mode", "replace"}});
+      ASSERT_TRUE(r) << name;
+      EXPECT_EQ(r->status, 200) << name;
+      EXPECT_EQ(r->body, kLocalOnly) << name;
+    }
+  }
+  // The list is matched byte for byte.
+  EXPECT_EQ(invoke("", "Backup_database")->status, 401);
+  EXPECT_EQ(invoke("", "get_network_mode ")->status, 401);
+}
+
+TEST_F(ServerInvoke, MissingUnknownAndExpiredTokens) {
+  std::string admin = token_for("admin", kAdminPassword);
+  for (const std::string& token : {std::string(), std::string("not-a-session"), std::string("é")}) {
+    auto r = invoke(token, "get_products");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    EXPECT_EQ(r->body, kAuthRequired);
+  }
+  // Every invoke that passes the token check restarts the idle time.
+  skew_seconds = 43000;
+  EXPECT_EQ(invoke(admin, "get_products")->status, 200);
+  skew_seconds = 86000;
+  EXPECT_EQ(invoke(admin, "get_products")->status, 200);
+  skew_seconds = 86000 + 43200;
+  auto expired = invoke(admin, "get_products");
+  ASSERT_TRUE(expired);
+  EXPECT_EQ(expired->status, 401);
+  EXPECT_EQ(expired->body, kAuthRequired);
+}
+
+TEST_F(ServerInvoke, ADeactivatedUserLosesTheSession) {
+  std::int64_t clerk = add_user("clerk", "clerk-pass", 3);
+  std::string token = token_for("clerk", "clerk-pass");
+  EXPECT_EQ(invoke(token, "get_products")->status, 200);
+
+  t.db()->run("UPDATE users SET is_active = 0 WHERE id = ?1", clerk);
+  auto r = invoke(token, "get_products");  // needs no permission, still refused
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 401);
+  EXPECT_EQ(r->body, kAuthRequired);
+
+  t.db()->run("UPDATE users SET is_active = 1 WHERE id = ?1", clerk);
+  EXPECT_EQ(invoke(token, "get_products")->status, 401) << "the session was dropped";
+  EXPECT_EQ(invoke(token_for("clerk", "clerk-pass"), "get_products")->status, 200);
+}
+
+TEST_F(ServerInvoke, ARefusedPermissionKeepsTheSession) {
+  add_user("clerk", "clerk-pass", 3);
+  std::string token = token_for("clerk", "clerk-pass");
+  auto refused = invoke(token, "get_users");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(body_json(refused), json({{"success", false}, {"error", "دسترسی لازم برای این عملیات را ندارید"}}));
+  auto allowed = invoke(token, "get_products");
+  ASSERT_TRUE(allowed);
+  EXPECT_EQ(allowed->status, 200);
+  EXPECT_EQ(body_json(allowed)["success"], true);
+}
+
+TEST_F(ServerInvoke, DispatcherAnswers) {
+  std::string admin = token_for("admin", kAdminPassword);
+  struct Case {
+    const char* command;
+    json payload;
+    std::string error;  // empty: success
+  };
+  const Case cases[] = {
+      {"delete_user", {{"userId", 2}}, "Invalid param (user_id): invalid type: null, expected i64"},
+      {"delete_user", {{"user_id", "2"}}, "Invalid param (user_id): invalid type: string \"2\", expected i64"},
+      {"no_such_command", nullptr, "Unknown command: no_such_command"},
+      {"login", {{"username", "admin"}, {"password", kAdminPassword}}, "Unknown command: login"},
+      {"force_exit", nullptr, "Unknown command: force_exit"},
+      {"get_products ", nullptr, "Unknown command: get_products "},
+      {"", nullptr, "Unknown command: "},
+      {"set_setting", json::array({"k"}),
+       "Invalid parameters: invalid length 1, expected struct __Params with 2 elements"},
+      {"set_setting", {{"key", "k"}}, "Invalid parameters: missing field `value`"},
+      {"set_setting", {{"key", "network_mode"}, {"value", "local"}}, settings::texts::network_setting_local_only},
+      {"set_setting", {{"key", "server_port"}, {"value", "1"}}, settings::texts::network_setting_local_only},
+      {"set_setting", json::array({"theme", "dark"}), ""},
+      {"get_products", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    auto r = invoke(admin, c.command, c.payload);
+    ASSERT_TRUE(r) << c.command;
+    EXPECT_EQ(r->status, 200) << c.command;
+    json b = body_json(r);
+    if (c.error.empty()) {
+      EXPECT_EQ(b["success"], true) << c.command << ": " << r->body;
+    } else {
+      EXPECT_EQ(b, json({{"success", false}, {"error", c.error}})) << c.command;
+    }
+  }
+  auto theme = invoke(admin, "get_setting", {{"key", "theme"}});
+  EXPECT_EQ(theme->body, R"({"success":true,"data":"dark"})");
+  auto none = invoke(admin, "get_setting", {{"key", "no-such-key"}});
+  EXPECT_EQ(none->body, R"({"success":true,"data":null})");
+  auto mode = t.db()->one_text("SELECT value FROM settings WHERE key = 'network_mode'");
+  EXPECT_NE(mode, std::optional<std::string>("local")) << "the remote refusal must not have written";
+}
+
+TEST_F(ServerInvoke, CommandsRunAsTheRemoteUserAndNeverTouchTheDesktops) {
+  std::int64_t clerk = add_user("clerk", "clerk-pass", 3);
+  std::string token = token_for("clerk", "clerk-pass");
+  session::set_desktop_user(admin_id);
+
+  auto info = invoke(token, "get_session_info");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(body_json(info)["data"]["user"]["id"], clerk);
+  // Keys in byte order inside the record too.
+  EXPECT_NE(info->body.find(R"({"full_name":null,"id":)" + std::to_string(clerk) + R"(,"is_active":true,"role_ids":[3],"roles":[)"),
+            std::string::npos)
+      << info->body;
+
+  // The remote logout command clears only the request's own user.
+  auto out = invoke(token, "logout");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->body, R"({"success":true,"data":null})");
+  EXPECT_EQ(session::desktop_user(), admin_id);
+  EXPECT_EQ(body_json(invoke(token, "get_session_info"))["data"]["user"]["id"], clerk);
+  session::set_desktop_user(std::nullopt);
+}
+
+TEST_F(ServerInvoke, RemoteCommandsRunOneAtATime) {
+  std::string admin = token_for("admin", kAdminPassword);
+  running = 0;
+  most_running = 0;
+  std::vector<std::future<int>> calls;
+  for (int i = 0; i < 8; ++i)
+    calls.push_back(std::async(std::launch::async, [&] { return invoke(admin, "server_test_overlap")->status; }));
+  for (auto& c : calls) EXPECT_EQ(c.get(), 200);
+  EXPECT_EQ(most_running.load(), 1);
+}
+
+TEST(ServerDispatch, NamesTheServerDoesNotOfferAreUnknownWhateverTheirRows) {
+  // A local-only command must never reach its body through the dispatcher,
+  // even where its row still carries a remote reader.
+  App app;
+  for (const Command* c : all_commands()) {
+    if (!server::is_local_only_command(c->name)) continue;
+    auto r = server::dispatch_command(app, c->name, nullptr);
+    ASSERT_FALSE(r.ok()) << c->name;
+    EXPECT_EQ(r.error(), "Unknown command: " + c->name);
+  }
+  for (const char* name : {"add_crm_task", "send_bulk_sms", "get_notifications", "get_server_lan_urls", "login"}) {
+    auto r = server::dispatch_command(app, name, nullptr);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), std::string("Unknown command: ") + name);
+  }
+}
+
+}  // namespace
+}  // namespace orv::test
