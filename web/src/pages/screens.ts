@@ -2,5 +2,10 @@
 // exists only when its screen is listed here.
 import type { ComponentType } from 'react';
 import type { ScreenName } from '../shell/navigation';
+import { SettingsPage } from './settings/SettingsPage';
+import { UsersRolesPage } from './users/UsersRolesPage';
 
-export const SCREENS: Partial<Record<ScreenName, ComponentType>> = {};
+export const SCREENS: Partial<Record<ScreenName, ComponentType>> = {
+  Settings: SettingsPage,
+  UsersRolesPage,
+};

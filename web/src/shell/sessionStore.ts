@@ -22,6 +22,32 @@ export type SessionUser = {
 
 type SessionReply = { user?: SessionUser | null; permissions?: string[] | null };
 
+export type Role = { id: number; name: string; title: string };
+export type Permission = { id: number; key: string; title: string };
+export type RecoveryCodesInfo = { unused_count: number; has_codes: boolean };
+export type ActivityRow = {
+  username: string;
+  full_name?: string | null;
+  invoice_count: number;
+  invoice_total: number;
+  recent_invoice_count: number;
+  recent_invoice_total: number;
+  product_count: number;
+  contact_count: number;
+  proforma_count: number;
+  converted_count: number;
+};
+export type NewUserPayload = { username: string; full_name?: string; password: string; role_ids: number[] };
+export type UpdateUserPayload = {
+  id: number;
+  username: string;
+  full_name?: string;
+  is_active: boolean;
+  role_ids: number[];
+  password?: string;
+};
+export type RolePermissionsPayload = { role_id: number; permission_ids: number[] };
+
 type SessionState = {
   session: SessionUser | null;
   permissions: string[];
@@ -33,6 +59,22 @@ type SessionState = {
   logout: () => Promise<void>;
   bootstrapAdmin: (password: string) => Promise<void>;
   resetAdminWithRecoveryCode: (code: string, newPassword: string) => Promise<void>;
+
+  // users and roles, for the administrator's page
+  users: SessionUser[];
+  roles: Role[];
+  allPermissions: Permission[];
+  activityReport: ActivityRow[];
+  fetchUsers: () => Promise<void>;
+  createUser: (payload: NewUserPayload) => Promise<unknown>;
+  updateUser: (payload: UpdateUserPayload) => Promise<void>;
+  deleteUser: (userId: number) => Promise<void>;
+  fetchRolesPermissions: () => Promise<void>;
+  getRolePermissionIds: (roleId: number) => Promise<number[]>;
+  setRolePermissions: (payload: RolePermissionsPayload) => Promise<void>;
+  generateAdminRecoveryCodes: () => Promise<string[]>;
+  getAdminRecoveryCodesInfo: () => Promise<RecoveryCodesInfo>;
+  fetchActivityReport: () => Promise<void>;
 };
 
 /** The setting that holds the initial administrator password, shared with the native default-password check. */
@@ -134,6 +176,68 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
       return;
     }
     await invokeCommand('reset_admin_password_with_recovery_code', { payload: body });
+  },
+
+  users: [],
+  roles: [],
+  allPermissions: [],
+  activityReport: [],
+
+  async fetchUsers() {
+    const users = await invokeCommand<SessionUser[]>('get_users');
+    set({ users: Array.isArray(users) ? users : [] });
+  },
+
+  async createUser(payload) {
+    const reply = await invokeCommand('create_user', { payload });
+    await get().fetchUsers();
+    return reply;
+  },
+
+  async updateUser(payload) {
+    await invokeCommand('update_user', { payload });
+    await get().fetchUsers();
+  },
+
+  async deleteUser(userId) {
+    await invokeCommand('delete_user', { userId });
+    await get().fetchUsers();
+  },
+
+  async fetchRolesPermissions() {
+    const [roles, permissions] = await Promise.all([
+      invokeCommand<Role[]>('get_roles'),
+      invokeCommand<Permission[]>('get_permissions'),
+    ]);
+    set({ roles: Array.isArray(roles) ? roles : [], allPermissions: Array.isArray(permissions) ? permissions : [] });
+  },
+
+  async getRolePermissionIds(roleId) {
+    const ids = await invokeCommand<number[]>('get_role_permission_ids', { roleId });
+    return Array.isArray(ids) ? ids : [];
+  },
+
+  async setRolePermissions(payload) {
+    await invokeCommand('set_role_permissions', { payload });
+  },
+
+  async generateAdminRecoveryCodes() {
+    const codes = await invokeCommand<string[]>('generate_admin_recovery_codes');
+    return Array.isArray(codes) ? codes : [];
+  },
+
+  async getAdminRecoveryCodesInfo() {
+    try {
+      const info = await invokeCommand<RecoveryCodesInfo>('get_admin_recovery_codes_info');
+      return { unused_count: Number(info?.unused_count) || 0, has_codes: info?.has_codes === true };
+    } catch {
+      return { unused_count: 0, has_codes: false };
+    }
+  },
+
+  async fetchActivityReport() {
+    const rows = await invokeCommand<ActivityRow[]>('get_activity_report');
+    set({ activityReport: Array.isArray(rows) ? rows : [] });
   },
 }));
 

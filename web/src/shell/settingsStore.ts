@@ -502,15 +502,40 @@ async function getSetting(key: string): Promise<string | null> {
   return typeof value === 'string' ? value : String(value);
 }
 
+// Writes started while a watcher is open, so that a caller can tell whether
+// the writes behind one action were refused (the store itself never throws).
+const writeWatchers = new Set<Promise<string | null>[]>();
+export const SETTING_WRITE_FAILED_TEXT = 'ذخیره تنظیمات انجام نشد';
+
+/**
+ * Runs `action` and waits for every setting write it started; answers the
+ * first refusal's text, or null when all were stored.
+ */
+export async function trackSettingWrites(action: () => unknown): Promise<string | null> {
+  const started: Promise<string | null>[] = [];
+  writeWatchers.add(started);
+  try {
+    await action();
+  } finally {
+    writeWatchers.delete(started);
+  }
+  const results = await Promise.all(started);
+  return results.find((r) => r !== null) ?? null;
+}
+
 export const useSettingsStore = create<SettingsState>()(
   persist(
     (set, get) => {
-      const saveSetting = async (key: string, value: string) => {
-        try {
-          await invokeCommand('set_setting', { key, value });
-        } catch (error) {
-          console.error(error);
-        }
+      const saveSetting = (key: string, value: string): Promise<void> => {
+        const attempt = invokeCommand('set_setting', { key, value }).then(
+          () => null,
+          (error: unknown) => {
+            console.error(error);
+            return errorText(error) || SETTING_WRITE_FAILED_TEXT;
+          },
+        );
+        writeWatchers.forEach((watch) => watch.push(attempt));
+        return attempt.then(() => undefined);
       };
 
       const applyProfiles = (

@@ -1,0 +1,319 @@
+import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
+import PlusOutlined from '@ant-design/icons/PlusOutlined';
+import Alert from 'antd/es/alert';
+import App from 'antd/es/app';
+import Button from 'antd/es/button';
+import Card from 'antd/es/card';
+import Divider from 'antd/es/divider';
+import Input from 'antd/es/input';
+import Select from 'antd/es/select';
+import Switch from 'antd/es/switch';
+import Tooltip from 'antd/es/tooltip';
+import Typography from 'antd/es/typography';
+import { useState, type ReactNode } from 'react';
+import { SELLER_PROFILE_FIELDS, useSettingsStore, type SellerProfileKey } from '../../shell/settingsStore';
+import { ImagePicker } from './ImagePicker';
+import { profileName, runTracked, saveField, type Notify } from './settingsLogic';
+
+const { Text } = Typography;
+
+function Help({ label, help }: { label: string; help: string }) {
+  return (
+    <div style={{ marginBottom: 4 }}>
+      <Text strong>{label}</Text>
+      <div style={{ fontSize: 12, color: '#8c8c8c' }}>{help}</div>
+    </div>
+  );
+}
+
+function Field({ label, children, wide }: { label: ReactNode; children: ReactNode; wide?: boolean }) {
+  return (
+    <label className="settings-field" style={{ display: 'block', gridColumn: wide ? '1 / -1' : undefined }}>
+      <div style={{ marginBottom: 4, fontSize: 13 }}>{label}</div>
+      {children}
+    </label>
+  );
+}
+
+type TextKey = Exclude<SellerProfileKey, 'store_logo_path' | 'store_stamp_path' | 'store_signature_path'>;
+
+/** One seller field: typing changes the store, leaving the field writes it. */
+function SellerInput({
+  settingKey,
+  notify,
+  placeholder,
+  maxLength,
+  numeric,
+  multiline,
+  disabled,
+  value: shown,
+}: {
+  settingKey: TextKey;
+  notify: Notify;
+  placeholder?: string;
+  maxLength?: number;
+  numeric?: boolean;
+  multiline?: number;
+  disabled?: boolean;
+  value?: string;
+}) {
+  const field = SELLER_PROFILE_FIELDS[settingKey];
+  const stored = useSettingsStore((s) => s[field]);
+  const value = shown ?? stored;
+  const change = (text: string) => useSettingsStore.setState({ [field]: text });
+  const save = () => void saveField(settingKey, useSettingsStore.getState()[field], notify);
+  if (multiline) {
+    return (
+      <Input.TextArea
+        id={`setting-${settingKey}`}
+        rows={multiline}
+        value={value}
+        placeholder={placeholder}
+        disabled={disabled}
+        onChange={(e) => change(e.target.value)}
+        onBlur={save}
+      />
+    );
+  }
+  return (
+    <Input
+      id={`setting-${settingKey}`}
+      value={value}
+      placeholder={placeholder}
+      maxLength={maxLength}
+      inputMode={numeric ? 'numeric' : undefined}
+      onChange={(e) => change(e.target.value)}
+      onBlur={save}
+    />
+  );
+}
+
+export function SellerSection() {
+  const { message, modal } = App.useApp();
+  const notify: Notify = { success: (t) => message.success(t), error: (t) => message.error(t) };
+  const profiles = useSettingsStore((s) => s.sellerProfiles);
+  const activeId = useSettingsStore((s) => s.defaultSellerProfileId);
+  const addressDetail = useSettingsStore((s) => s.sellerAddressDetail);
+  const address = useSettingsStore((s) => s.sellerAddress);
+  const invoiceFooterEnabled = useSettingsStore((s) => s.invoiceFooterEnabled);
+  const proformaFooterEnabled = useSettingsStore((s) => s.proformaFooterEnabled);
+  const [newName, setNewName] = useState('');
+  const active = profiles.find((p) => p.id === activeId) ?? profiles[0];
+  const activeName = profileName(active);
+
+  const addProfile = () => {
+    const name = newName.trim();
+    if (!name) return;
+    setNewName('');
+    void runTracked(() => useSettingsStore.getState().addSellerProfile(name), notify, 'پروفایل جدید ساخته شد');
+  };
+
+  const selectProfile = (id: string) =>
+    void runTracked(() => useSettingsStore.getState().selectDefaultSellerProfile(id), notify, 'پروفایل فعال تغییر کرد');
+
+  const deleteProfile = () => {
+    modal.confirm({
+      title: 'حذف پروفایل فروشنده',
+      content: 'پروفایل فعال از تنظیمات حذف میشود؛ پیشفاکتورهای قبلی بدون تغییر باقی میمانند.',
+      okText: 'حذف',
+      cancelText: 'انصراف',
+      okButtonProps: { danger: true },
+      onOk: () => {
+        const id = useSettingsStore.getState().defaultSellerProfileId;
+        void runTracked(() => useSettingsStore.getState().deleteSellerProfile(id), notify, 'پروفایل حذف شد');
+      },
+    });
+  };
+
+  const renameInStore = (title: string) => {
+    const s = useSettingsStore.getState();
+    useSettingsStore.setState({
+      sellerProfiles: s.sellerProfiles.map((p) => (p.id === s.defaultSellerProfileId ? { ...p, title } : p)),
+    });
+  };
+  const saveTitle = () => {
+    const s = useSettingsStore.getState();
+    const current = s.sellerProfiles.find((p) => p.id === s.defaultSellerProfileId);
+    void runTracked(() => s.saveActiveSellerProfile({ title: current?.title ?? '' }), notify);
+  };
+
+  const footerSwitch = (key: 'invoice_footer_enabled' | 'proforma_footer_enabled', on: boolean) => {
+    useSettingsStore.setState(key === 'invoice_footer_enabled' ? { invoiceFooterEnabled: on } : { proformaFooterEnabled: on });
+    void saveField(key, on ? 'true' : 'false', notify);
+  };
+
+  return (
+    <Card
+      title="فروشگاه و فروشنده"
+      extra={null}
+      className="settings-seller"
+    >
+      <div style={{ color: '#8c8c8c', marginBottom: 12 }}>
+        هویت فروشگاه شما برای چاپ روی فاکتور و پیشفاکتور — نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقیها
+      </div>
+      <Alert
+        type="info"
+        showIcon
+        title="پروفایل فروشنده چیست؟"
+        description={
+          <>
+            <div>
+              پروفایل فروشنده مجموعهای از هویت فروشگاه شماست: نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقیها. این اطلاعات هنگام چاپ فاکتور و پیشفاکتور روی سند نمایش داده میشوند.
+            </div>
+            <div>
+              اگر فقط یک فروشگاه دارید، همین یک پروفایل کافی است. برای چند شعبه یا چند کسبوکار میتوانید پروفایلهای جداگانه بسازید و هنگام صدور سند بینشان جابهجا شوید.
+            </div>
+          </>
+        }
+        style={{ marginBottom: 16 }}
+      />
+
+      <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 16, marginBottom: 16 }}>
+        <div>
+          <Help
+            label="ساخت پروفایل تازه"
+            help="یک نام دلخواه بنویسید و «افزودن» را بزنید تا پروفایل جدیدی برای شعبه یا کسبوکار دیگر ساخته شود."
+          />
+          <div style={{ display: 'flex', gap: 8 }}>
+            <Input
+              id="new-seller-profile"
+              value={newName}
+              placeholder="مثلاً شعبه مرکزی"
+              onChange={(e) => setNewName(e.target.value)}
+              onPressEnter={addProfile}
+            />
+            <Button icon={<PlusOutlined />} disabled={!newName.trim()} onClick={addProfile}>
+              افزودن
+            </Button>
+          </div>
+        </div>
+        <div>
+          <Help
+            label="پروفایل فعال"
+            help="این پروفایل هم اکنون در حال ویرایش است و بهعنوان پیشفرض هنگام چاپ استفاده میشود."
+          />
+          <div style={{ display: 'flex', gap: 8 }}>
+            <Select
+              id="active-seller-profile"
+              style={{ flex: 1 }}
+              value={active?.id}
+              options={profiles.map((p) => ({ value: p.id, label: profileName(p) }))}
+              onChange={selectProfile}
+            />
+            <Tooltip title={profiles.length <= 1 ? 'حداقل یک پروفایل باید باقی بماند' : 'حذف پروفایل فعال'}>
+              <Button danger icon={<DeleteOutlined />} disabled={profiles.length <= 1} onClick={deleteProfile}>
+                حذف
+              </Button>
+            </Tooltip>
+          </div>
+        </div>
+      </div>
+
+      <Divider>اطلاعات پروفایل فعال</Divider>
+      <div style={{ color: '#8c8c8c', marginBottom: 12 }}>
+        {'تغییرات زیر فقط روی پروفایل «' + activeName + '» اعمال میشود.'}
+      </div>
+
+      <div className="settings-grid" style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 12 }}>
+        <Field
+          wide
+          label={<Help label="نام پروفایل" help="نامی که در فهرست پروفایلها نمایش داده میشود؛ هر زمان میتوانید تغییرش دهید." />}
+        >
+          <Input
+            id="seller-profile-title"
+            value={active?.title ?? ''}
+            onChange={(e) => renameInStore(e.target.value)}
+            onBlur={saveTitle}
+          />
+        </Field>
+        <Field label="نام شخص حقیقی / حقوقی">
+          <SellerInput settingKey="seller_name" notify={notify} placeholder="نام فروشگاه یا فروشنده" />
+        </Field>
+        <Field label="شماره اقتصادی">
+          <SellerInput settingKey="seller_economic_number" notify={notify} maxLength={12} numeric />
+        </Field>
+        <Field label="شماره شناسنامه / ملی">
+          <SellerInput settingKey="seller_national_id" notify={notify} maxLength={11} numeric />
+        </Field>
+      </div>
+      <Divider>نشانی کامل</Divider>
+      <div className="settings-grid" style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 12 }}>
+        <Field label="استان">
+          <SellerInput settingKey="seller_province" notify={notify} placeholder="استان" />
+        </Field>
+        <Field label="شهرستان">
+          <SellerInput settingKey="seller_city" notify={notify} placeholder="شهرستان" />
+        </Field>
+        <div />
+        <Field label="نشانی" wide>
+          <SellerInput settingKey="seller_address_detail" notify={notify} multiline={2} value={addressDetail || address} />
+        </Field>
+        <Field label="کد پستی (۱۰ رقمی)">
+          <SellerInput settingKey="seller_postal_code" notify={notify} maxLength={10} numeric />
+        </Field>
+        <Field label="شماره ثبت">
+          <SellerInput settingKey="seller_registration" notify={notify} maxLength={6} numeric />
+        </Field>
+        <Field label="شماره تلفن / نمابر">
+          <SellerInput settingKey="seller_phone" notify={notify} placeholder="۰۲۱-۸۸۷۷۶۶۵۵" />
+        </Field>
+      </div>
+
+      <Divider />
+      <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 12 }}>
+        <ImagePicker label="لوگو فروشگاه" settingKey="store_logo_path" deletedToast="لوگو حذف شد" notify={notify} />
+        <ImagePicker label="مهر" settingKey="store_stamp_path" deletedToast="مهر حذف شد" notify={notify} />
+        <ImagePicker label="امضا" settingKey="store_signature_path" deletedToast="امضا حذف شد" notify={notify} />
+      </div>
+
+      <Divider />
+      <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 12 }}>
+        <Field
+          label={
+            <span style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
+              پاورقی فاکتور
+              <Switch
+                size="small"
+                aria-label="پاورقی فاکتور"
+                checked={invoiceFooterEnabled}
+                onChange={(on) => footerSwitch('invoice_footer_enabled', on)}
+              />
+            </span>
+          }
+        >
+          <SellerInput
+            settingKey="invoice_footer"
+            notify={notify}
+            multiline={4}
+            disabled={!invoiceFooterEnabled}
+            placeholder="مثلاً شرایط فروش، نام بانک و شماره کارت"
+          />
+        </Field>
+        <Field
+          label={
+            <span style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
+              پاورقی پیشفاکتور
+              <Switch
+                size="small"
+                aria-label="پاورقی پیشفاکتور"
+                checked={proformaFooterEnabled}
+                onChange={(on) => footerSwitch('proforma_footer_enabled', on)}
+              />
+            </span>
+          }
+        >
+          <SellerInput
+            settingKey="proforma_footer"
+            notify={notify}
+            multiline={4}
+            disabled={!proformaFooterEnabled}
+            placeholder="مثلاً مدت اعتبار پیشفاکتور و شرایط پرداخت"
+          />
+        </Field>
+      </div>
+      <div style={{ color: '#8c8c8c', fontSize: 12, marginTop: 8 }}>
+        هر پاورقی فقط در چاپ نوع سند خودش نمایش داده میشود و با خاموش کردن کلید کنار عنوان، چاپ نمیشود. این متنها برای هر پروفایل فروشنده جداگانه ذخیره میشوند.
+      </div>
+    </Card>
+  );
+}

@@ -1,0 +1,113 @@
+import ReloadOutlined from '@ant-design/icons/ReloadOutlined';
+import App from 'antd/es/app';
+import Button from 'antd/es/button';
+import Card from 'antd/es/card';
+import Empty from 'antd/es/empty';
+import Input from 'antd/es/input';
+import Table from 'antd/es/table';
+import Tag from 'antd/es/tag';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { formatMoney, formatNumber } from '../../shell/numberFormat';
+import { useSessionStore, type ActivityRow } from '../../shell/sessionStore';
+import { useSettingsStore } from '../../shell/settingsStore';
+import { activityTotals, errorText, matchesSearch } from './usersLogic';
+
+const FIGURES = [
+  { key: 'invoices', label: 'کل فاکتورها', color: '#1677ff', background: '#f0f5ff' },
+  { key: 'sales', label: 'کل فروش', color: '#52c41a', background: '#f6ffed' },
+  { key: 'proformas', label: 'پیشفاکتورها', color: '#13c2c2', background: '#e6fffb' },
+  { key: 'converted', label: 'تبدیل به فروش', color: '#faad14', background: '#fffbe6' },
+  { key: 'products', label: 'محصولات', color: '#722ed1', background: '#f9f0ff' },
+  { key: 'contacts', label: 'اشخاص', color: '#fa8c16', background: '#fff7e6' },
+] as const;
+
+const byNumber = (pick: (r: ActivityRow) => number) => (a: ActivityRow, b: ActivityRow) => (Number(pick(a)) || 0) - (Number(pick(b)) || 0);
+
+export function ActivityReportPanel() {
+  const { message } = App.useApp();
+  const rows = useSessionStore((s) => s.activityReport);
+  const currencyLabel = useSettingsStore((s) => s.currencyLabel);
+  const currencyPrecision = useSettingsStore((s) => s.currencyPrecision);
+  const [loading, setLoading] = useState(false);
+  const [search, setSearch] = useState('');
+
+  const load = useCallback(async () => {
+    setLoading(true);
+    try {
+      await useSessionStore.getState().fetchActivityReport();
+    } catch (error) {
+      message.error(errorText(error) || 'خطا در بارگذاری گزارش');
+    } finally {
+      setLoading(false);
+    }
+  }, [message]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const totals = useMemo(() => activityTotals(rows), [rows]);
+  const shown = useMemo(() => rows.filter((r) => matchesSearch(r, search)), [rows, search]);
+
+  return (
+    <div className="activity-report">
+      <div style={{ display: 'grid', gridTemplateColumns: 'repeat(6, 1fr)', gap: 8, marginBottom: 12 }}>
+        {FIGURES.map((f) => (
+          <Card key={f.key} size="small" style={{ background: f.background, borderColor: f.color }} className={`activity-figure-${f.key}`}>
+            <span style={{ color: f.color }}>{f.label}:</span>{' '}
+            <strong>
+              {f.key === 'sales' ? formatMoney(totals.sales, currencyLabel, currencyPrecision) : formatNumber(totals[f.key])}
+            </strong>
+          </Card>
+        ))}
+      </div>
+      <div style={{ display: 'flex', gap: 8, alignItems: 'center', marginBottom: 8 }}>
+        <Input
+          style={{ width: 220 }}
+          placeholder="جستجو در نام کاربر..."
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+          allowClear
+        />
+        <span>{`${formatNumber(shown.length)} کاربر`}</span>
+        <Button icon={<ReloadOutlined />} onClick={() => void load()}>
+          بروزرسانی
+        </Button>
+      </div>
+      {shown.length === 0 && !loading ? (
+        <Empty description="دادهای یافت نشد" />
+      ) : (
+        <Table<ActivityRow>
+          rowKey="username"
+          size="small"
+          loading={loading}
+          dataSource={shown}
+          scroll={{ x: 1100 }}
+          pagination={{ pageSize: 20, showSizeChanger: true, showTotal: (n) => `مجموع ${formatNumber(n)} کاربر` }}
+          columns={[
+            {
+              title: 'کاربر',
+              key: 'user',
+              fixed: 'start',
+              width: 160,
+              render: (_, r) => (
+                <div>
+                  <strong>{r.full_name || r.username}</strong>
+                  <div style={{ fontSize: 12, color: '#8c8c8c' }}>{r.username}</div>
+                </div>
+              ),
+            },
+            { title: 'فاکتورها (کل)', dataIndex: 'invoice_count', sorter: byNumber((r) => r.invoice_count), render: (v) => <Tag color="blue">{formatNumber(v)}</Tag> },
+            { title: 'مبلغ فروش (کل)', dataIndex: 'invoice_total', sorter: byNumber((r) => r.invoice_total), render: (v) => formatMoney(v, '', currencyPrecision) },
+            { title: 'فاکتورها (۳۰ روز)', dataIndex: 'recent_invoice_count', sorter: byNumber((r) => r.recent_invoice_count), render: (v) => <Tag color="green">{formatNumber(v)}</Tag> },
+            { title: 'فروش (۳۰ روز)', dataIndex: 'recent_invoice_total', sorter: byNumber((r) => r.recent_invoice_total), render: (v) => formatMoney(v, '', currencyPrecision) },
+            { title: 'محصولات', dataIndex: 'product_count', sorter: byNumber((r) => r.product_count), render: (v) => formatNumber(v) },
+            { title: 'اشخاص', dataIndex: 'contact_count', sorter: byNumber((r) => r.contact_count), render: (v) => formatNumber(v) },
+            { title: 'پیشفاکتور', dataIndex: 'proforma_count', sorter: byNumber((r) => r.proforma_count), render: (v) => <Tag color="cyan">{formatNumber(v)}</Tag> },
+            { title: 'تبدیل به فروش', dataIndex: 'converted_count', sorter: byNumber((r) => r.converted_count), render: (v) => <Tag color="gold">{formatNumber(v)}</Tag> },
+          ]}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,61 @@
+import WarningOutlined from '@ant-design/icons/WarningOutlined';
+import Alert from 'antd/es/alert';
+import App from 'antd/es/app';
+import Button from 'antd/es/button';
+import Modal from 'antd/es/modal';
+import { recoveryCopyText } from './usersLogic';
+
+/** Shows freshly issued recovery codes once; closing forgets them. */
+export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null; onClose: () => void }) {
+  const { message } = App.useApp();
+  const copyAll = async () => {
+    if (!codes?.length) return;
+    try {
+      await navigator.clipboard.writeText(recoveryCopyText(codes));
+      message.success('کدها در کلیپبورد کپی شدند');
+    } catch {
+      message.error('کپی انجام نشد');
+    }
+  };
+  return (
+    <Modal
+      open={codes !== null}
+      title={
+        <span>
+          <WarningOutlined style={{ color: '#faad14', marginInlineEnd: 8 }} />
+          کدهای بازیابی رمز admin
+        </span>
+      }
+      width={520}
+      destroyOnHidden
+      closable={false}
+      maskClosable={false}
+      className="recovery-codes-dialog"
+      footer={[
+        <Button key="copy" onClick={() => void copyAll()}>
+          کپی همه
+        </Button>,
+        <Button key="ok" type="primary" onClick={onClose}>
+          متوجه شدم
+        </Button>,
+      ]}
+    >
+      <Alert
+        type="error"
+        showIcon
+        title="این کدها فقط یکبار نمایش داده میشوند"
+        description="حتماً الان ذخیره یا چاپ کنید. اگر رمز admin را فراموش کنید و این کدها را هم گم کنید، دیگر راهی برای ورود به سیستم وجود ندارد."
+        style={{ marginBottom: 12 }}
+      />
+      <div
+        className="recovery-codes"
+        dir="ltr"
+        style={{ background: '#f5f5f5', borderRadius: 8, padding: 12, fontFamily: 'monospace', fontSize: 15, textAlign: 'left' }}
+      >
+        {(codes ?? []).map((code, i) => (
+          <div key={code + i}>{`${i + 1}. ${code}`}</div>
+        ))}
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,139 @@
+// The rules of the users and roles page: who counts as the administrator,
+// how permissions are grouped, the role templates and the save payloads.
+import type { ActivityRow, NewUserPayload, Permission, SessionUser, UpdateUserPayload } from '../../shell/sessionStore';
+
+export const ADMIN_ROLE_ID = 1;
+
+export function isAdminUser(user: Pick<SessionUser, 'username' | 'roles'> | null | undefined): boolean {
+  return !!user && (user.username === 'admin' || (user.roles ?? []).includes('admin'));
+}
+
+export const ROLE_COLORS: Record<string, string> = {
+  admin: 'red',
+  sales_operator: 'blue',
+  cashier: 'green',
+  warehouse_keeper: 'orange',
+  accountant: 'purple',
+  viewer: 'default',
+};
+
+export function roleColor(name: string): string {
+  return ROLE_COLORS[name] ?? 'default';
+}
+
+export const PERMISSION_GROUPS: { prefix: string | null; title: string }[] = [
+  { prefix: 'users.', title: 'کاربران و نقشها' },
+  { prefix: 'settings.', title: 'تنظیمات و پشتیبانگیری' },
+  { prefix: 'products.', title: 'محصولات' },
+  { prefix: 'invoices.', title: 'فاکتورها' },
+  { prefix: 'customers.', title: 'مشتریان' },
+  { prefix: 'cashflow.', title: 'هزینه و درآمد' },
+  { prefix: 'installments.', title: 'اقساط' },
+  { prefix: 'cheques.', title: 'چکها' },
+  { prefix: 'reports.', title: 'گزارشها' },
+  { prefix: 'discounts.', title: 'تخفیفها' },
+  { prefix: null, title: 'سایر' },
+];
+
+/** The permissions by group, in the group order; groups without permissions are left out. */
+export function groupPermissions(permissions: Permission[]): { title: string; permissions: Permission[] }[] {
+  const groupOf = (key: string) =>
+    PERMISSION_GROUPS.find((g) => g.prefix !== null && key.startsWith(g.prefix)) ?? PERMISSION_GROUPS[PERMISSION_GROUPS.length - 1];
+  return PERMISSION_GROUPS.map((group) => ({
+    title: group.title,
+    permissions: permissions.filter((p) => groupOf(p.key) === group),
+  })).filter((g) => g.permissions.length > 0);
+}
+
+export const ROLE_PERMISSION_TEMPLATES: Record<string, string[]> = {
+  sales_operator: ['products.view', 'invoices.view', 'invoices.create', 'invoices.edit', 'customers.manage', 'discounts.manage'],
+  cashier: ['invoices.view', 'invoices.create'],
+  warehouse_keeper: ['products.view', 'products.manage'],
+  accountant: ['invoices.view', 'customers.manage', 'cashflow.manage', 'installments.manage', 'cheques.manage', 'reports.view'],
+  viewer: ['products.view', 'invoices.view', 'settings.view', 'reports.view'],
+};
+
+export function templateIds(roleName: string, permissions: Permission[]): number[] {
+  const keys = ROLE_PERMISSION_TEMPLATES[roleName] ?? [];
+  return permissions.filter((p) => keys.includes(p.key)).map((p) => p.id);
+}
+
+/** Replaces one group's ticked ids and keeps the others. */
+export function replaceGroupIds(selected: number[], groupIds: number[], tickedInGroup: number[]): number[] {
+  const rest = selected.filter((id) => !groupIds.includes(id));
+  return [...rest, ...tickedInGroup.filter((id) => groupIds.includes(id))];
+}
+
+export function matchesSearch(row: { username: string; full_name?: string | null }, search: string): boolean {
+  const q = search.trim().toLowerCase();
+  if (!q) return true;
+  return row.username.toLowerCase().includes(q) || (row.full_name ?? '').toLowerCase().includes(q);
+}
+
+export type UserForm = {
+  username: string;
+  full_name?: string;
+  password?: string;
+  password_confirm?: string;
+  role_ids?: number[];
+  is_active?: boolean;
+};
+
+export function updatePayload(user: SessionUser, form: UserForm): UpdateUserPayload {
+  const admin = isAdminUser(user);
+  const password = (form.password ?? '').trim();
+  const fullName = form.full_name ?? '';
+  return {
+    id: user.id,
+    username: form.username,
+    ...(fullName ? { full_name: fullName } : {}),
+    is_active: admin ? true : form.is_active ?? true,
+    role_ids: admin ? [ADMIN_ROLE_ID] : form.role_ids ?? [],
+    ...(password ? { password } : {}),
+  };
+}
+
+export function createPayload(form: UserForm): NewUserPayload {
+  const fullName = form.full_name ?? '';
+  return {
+    username: form.username,
+    ...(fullName ? { full_name: fullName } : {}),
+    password: (form.password ?? '').trim(),
+    role_ids: form.role_ids ?? [],
+  };
+}
+
+export function recoveryCopyText(codes: string[]): string {
+  return [
+    'کدهای بازیابی رمز کاربر admin — OrvandiMax',
+    'هر کد فقط یکبار قابل استفاده است.',
+    'این کدها را در جای امن نگه دارید.',
+    '',
+    ...codes.map((code, i) => `${i + 1}. ${code}`),
+  ].join('\n');
+}
+
+export type ActivityTotals = {
+  invoices: number;
+  sales: number;
+  proformas: number;
+  converted: number;
+  products: number;
+  contacts: number;
+};
+
+export function activityTotals(rows: ActivityRow[]): ActivityTotals {
+  const sum = (pick: (r: ActivityRow) => unknown) => rows.reduce((total, r) => total + (Number(pick(r)) || 0), 0);
+  return {
+    invoices: sum((r) => r.invoice_count),
+    sales: sum((r) => r.invoice_total),
+    proformas: sum((r) => r.proforma_count),
+    converted: sum((r) => r.converted_count),
+    products: sum((r) => r.product_count),
+    contacts: sum((r) => r.contact_count),
+  };
+}
+
+export function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error ?? '');
+}
