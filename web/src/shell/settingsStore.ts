@@ -138,6 +138,10 @@ export type PrintSettings = {
 };
 
 type Actions = {
+  // True once the stored settings have been read at least once: a screen that
+  // writes whole lists (the seller profiles) must not write over values it has
+  // not seen yet.
+  settingsLoaded: boolean;
   loadSettings: () => Promise<void>;
   saveSetting: (key: string, value: string) => Promise<void>;
   setTheme: (theme: 'light' | 'dark') => void;
@@ -567,6 +571,7 @@ export const useSettingsStore = create<SettingsState>()(
         ...defaultValues(resolveClientId()),
 
         saveSetting,
+        settingsLoaded: false,
 
         async loadSettings() {
           // A value the user changes while the settings are being read is not
@@ -763,6 +768,8 @@ export const useSettingsStore = create<SettingsState>()(
             get().startAutoBackupScheduler();
           } catch (error) {
             console.error(error);
+          } finally {
+            set({ settingsLoaded: true });
           }
         },
 

@@ -11,6 +11,7 @@ import Collapse from 'antd/es/collapse';
 import Input from 'antd/es/input';
 import InputNumber from 'antd/es/input-number';
 import Radio from 'antd/es/radio';
+import Spin from 'antd/es/spin';
 import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
@@ -619,6 +620,14 @@ function AboutSection() {
 
 export function SettingsPage() {
   const notify = useNotify();
+  const loaded = useSettingsStore((s) => s.settingsLoaded);
+  if (!loaded) {
+    return (
+      <div style={{ padding: 48, textAlign: 'center' }}>
+        <Spin />
+      </div>
+    );
+  }
   return (
     <div className="settings-page" style={{ padding: 16 }}>
       <div style={{ marginBottom: 12 }}>
