@@ -8,6 +8,9 @@
 
 namespace orv::host {
 
+// The host layer's own name, where start-up texts name the host.
+inline constexpr const char* kHostName = "OrvandiMax host";
+
 struct FileFilter {
   std::string name;
   std::vector<std::string> extensions;  // without the dot: "xlsx", "png"
@@ -29,6 +32,12 @@ class Host {
   virtual bool open_with_system(const std::string& target) = 0;
   // The host's own name, used where start-up texts name the host.
   virtual std::string name() const = 0;
+  // Shows a file selected in the file manager; by default opens its folder.
+  virtual bool show_in_file_manager(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    return open_with_system(slash == 0 ? std::string("/") : path.substr(0, slash));
+  }
 };
 
 }  // namespace orv::host

@@ -9,7 +9,7 @@ type Pending = { resolve: (value: unknown) => void; reject: (error: Error) => vo
 
 type HostGlobal = {
   resolve: (id: number, ok: boolean, payload: unknown) => void;
-  emit: (event: string) => void;
+  emit: (event: string) => boolean;
 };
 
 type MessageHandler = { postMessage: (message: string) => void };
@@ -34,14 +34,18 @@ function messageHandler(): MessageHandler | null {
   return window.webkit?.messageHandlers?.orvandimax ?? null;
 }
 
-function dispatchEvent(name: string) {
-  for (const listener of [...(listeners.get(name) ?? [])]) {
+// Whether anyone listened: the window closes at once when the page holds no
+// listener for its close request.
+function dispatchEvent(name: string): boolean {
+  const current = [...(listeners.get(name) ?? [])];
+  for (const listener of current) {
     try {
       listener();
     } catch (error) {
       console.error(error);
     }
   }
+  return current.length > 0;
 }
 
 function installWindowGlobal() {
@@ -55,7 +59,7 @@ function installWindowGlobal() {
       else call.reject(new Error(typeof payload === 'string' ? payload : JSON.stringify(payload)));
     },
     emit(event) {
-      dispatchEvent(event);
+      return dispatchEvent(event);
     },
   };
 }

@@ -107,4 +107,13 @@ describe('window mode', () => {
     expect(first).toHaveBeenCalledTimes(1);
     expect(second).toHaveBeenCalledTimes(2);
   });
+
+  it('tells the host whether the page holds the close, so an unheld close is not lost', () => {
+    installFakeHost(() => null);
+    expect(window.__orvandimaxHost!.emit('close-requested')).toBe(false);
+    const off = onHostEvent('close-requested', () => {});
+    expect(window.__orvandimaxHost!.emit('close-requested')).toBe(true);
+    off();
+    expect(window.__orvandimaxHost!.emit('close-requested')).toBe(false);
+  });
 });

@@ -1,0 +1,185 @@
+#include "host/bridge.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <memory>
+#include <regex>
+#include <thread>
+
+#include "config/capabilities.h"
+#include "main/command.h"
+
+extern char** environ;
+
+namespace orv::host {
+
+bool is_web_target(std::string_view target) {
+  static const std::regex pattern(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
+  return std::regex_search(target.begin(), target.end(), pattern);
+}
+
+bool is_openable_target(std::string_view target) {
+  return (!target.empty() && target[0] == '/') || is_web_target(target);
+}
+
+std::string answer_json(bool ok, const std::string& payload) {
+  if (ok) return R"({"ok":true,"value":)" + payload + "}";
+  return json{{"ok", false}, {"error", payload}}.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool spawn_detached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();  // reap it when it ends
+  return true;
+}
+
+namespace {
+
+std::string bad_arg(const std::string& command, std::string_view key, const std::string& detail) {
+  return "invalid args `" + std::string(key) + "` for command `" + command + "`: " + detail;
+}
+
+// A text argument; none with the error already answered.
+const std::string* text_arg(const json& args, const std::string& command, std::string_view key, bool optional,
+                            const Answer& answer) {
+  static const std::string empty;
+  auto it = args.is_object() ? args.find(std::string(key)) : args.end();
+  if (!args.is_object() || it == args.end() || it->is_null()) {
+    if (optional) return &empty;
+    answer(false, bad_arg(command, key, "command " + command + " missing required key " + std::string(key)));
+    return nullptr;
+  }
+  if (!it->is_string()) {
+    answer(false, bad_arg(command, key, rec::invalid_type(*it, "a string")));
+    return nullptr;
+  }
+  return &it->get_ref<const std::string&>();
+}
+
+void open_target(Frontend& fe, const std::string& target, const Answer& answer) {
+  if (!is_web_target(target)) {
+    answer(false, "Not allowed to open " + target + ": only http, https, mailto and tel addresses are opened");
+    return;
+  }
+  auto r = fe.open_web(target);
+  if (r.ok())
+    answer(true, "null");
+  else
+    answer(false, r.error());
+}
+
+void zoom(Frontend& fe, const json& args, const std::string& command, std::string_view key, const Answer& answer) {
+  auto it = args.is_object() ? args.find(std::string(key)) : args.end();
+  if (it == args.end() || !it->is_number()) {
+    answer(false, bad_arg(command, key,
+                          it == args.end() ? "command " + command + " missing required key " + std::string(key)
+                                           : rec::invalid_type(*it, "f64")));
+    return;
+  }
+  double f = it->get<double>();
+  if (!(f >= kMinZoom && f <= kMaxZoom)) {
+    answer(false, bad_arg(command, key, "the zoom factor must be from 0.5 to 3"));
+    return;
+  }
+  auto r = fe.set_zoom(f);
+  if (r.ok())
+    answer(true, "null");
+  else
+    answer(false, r.error());
+}
+
+void run_plugin(Frontend& fe, const std::string& name, const json& args, const Answer& answer) {
+  if (!config::plugin_allowed(name)) {
+    answer(false, "Command " + name + " not allowed by ACL");
+    return;
+  }
+  if (name == "plugin:shell|open") {
+    // `with` (a program to open it with) is not honoured: the system's handler opens it.
+    if (auto* path = text_arg(args, name, "path", false, answer)) open_target(fe, *path, answer);
+  } else if (name == "plugin:webview|set_webview_zoom") {
+    if (auto* label = text_arg(args, name, "label", true, answer)) {
+      if (!label->empty() && *label != "main") {
+        answer(false, "webview not found: " + *label);
+        return;
+      }
+      zoom(fe, args, name, "value", answer);
+    }
+  } else if (name == "plugin:dialog|message" || name == "plugin:dialog|confirm") {
+    auto* text = text_arg(args, name, "message", false, answer);
+    if (!text) return;
+    auto* title = text_arg(args, name, "title", true, answer);
+    if (!title) return;
+    if (name == "plugin:dialog|message")
+      fe.message(*title, *text, [answer] { answer(true, "null"); });
+    else
+      fe.confirm(*title, *text, [answer](bool yes) { answer(true, yes ? "true" : "false"); });
+  } else {
+    answer(false, not_found_text(name));
+  }
+}
+
+// Answers at most once, whatever the paths below do.
+Answer once(Answer a) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  return [a = std::move(a), done](bool ok, const std::string& payload) {
+    if (!done->exchange(true)) a(ok, payload);
+  };
+}
+
+}  // namespace
+
+void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer) {
+  answer = once(std::move(answer));
+  try {
+    if (config::is_plugin_name(name)) {
+      run_plugin(fe, name, args, answer);
+      return;
+    }
+    Invoke inv;
+    inv.name = name;
+    inv.args = std::move(args);
+    inv.resolve = answer;
+    if (!invoke_gate(app, std::move(inv))) answer(false, not_found_text(name));
+  } catch (const std::exception& e) {
+    answer(false, e.what());
+  }
+}
+
+void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer) {
+  answer = once(std::move(answer));
+  const std::string what = "host operation " + std::string(op);
+  if (op == "invoke") {
+    auto* cmd = text_arg(request, what, "cmd", false, answer);
+    if (!cmd) return;
+    json args = json::object();
+    if (auto it = request.find("args"); it != request.end() && !it->is_null()) args = *it;
+    route_invoke(app, fe, *cmd, std::move(args), answer);
+  } else if (op == "open") {
+    if (auto* url = text_arg(request, what, "url", false, answer)) open_target(fe, *url, answer);
+  } else if (op == "zoom") {
+    zoom(fe, request, what, "factor", answer);
+  } else if (op == "message" || op == "confirm") {
+    auto* text = text_arg(request, what, "text", false, answer);
+    if (!text) return;
+    auto* title = text_arg(request, what, "title", true, answer);
+    if (!title) return;
+    if (op == "message")
+      fe.message(*title, *text, [answer] { answer(true, "null"); });
+    else
+      fe.confirm(*title, *text, [answer](bool yes) { answer(true, yes ? "true" : "false"); });
+  } else if (op == "close") {
+    answer(true, "null");
+    fe.close();
+  } else {
+    answer(false, "Unknown host operation: " + std::string(op));
+  }
+}
+
+}  // namespace orv::host

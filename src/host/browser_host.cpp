@@ -1,0 +1,331 @@
+#include "host/browser_host.h"
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <stdexcept>
+
+#include "host/serve.h"
+
+namespace orv::host {
+
+namespace {
+
+constexpr const char* kTokenHeader = "X-Orvandimax-Token";
+constexpr std::size_t kMaxBody = 256u * 1024 * 1024;  // write_file_bytes carries whole PDFs as numbers
+
+std::string random_token() {
+  unsigned char raw[32];
+  if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no random source for the bridge token");
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : raw) {
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  return out;
+}
+
+bool same_secret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void page_headers(httplib::Response& res) {
+  res.set_header("Content-Security-Policy", kContentSecurityPolicy);
+  res.set_header("X-Content-Type-Options", "nosniff");
+}
+
+void json_reply(httplib::Response& res, int status, const std::string& body) {
+  page_headers(res);
+  res.set_header("Cache-Control", "no-store");
+  res.status = status;
+  res.set_content(body, "application/json");
+}
+
+bool is_bridge_path(const std::string& path) { return path == "/__host" || path.rfind("/__host/", 0) == 0; }
+
+}  // namespace
+
+BrowserHost::BrowserHost(const EmbeddedTable& files, BrowserOptions options)
+    : files_(files), options_(options), token_(random_token()), server_(std::make_unique<httplib::Server>()) {
+  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server_->set_payload_max_length(kMaxBody);
+  install_routes();
+}
+
+BrowserHost::~BrowserHost() { stop(); }
+
+std::string BrowserHost::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::string BrowserHost::address() const { return origin() + "/#token=" + token_; }
+
+Result<std::uint16_t> BrowserHost::bind() {
+  errno = 0;
+  if (options_.port == 0) {
+    int p = server_->bind_to_any_port("127.0.0.1");
+    if (p <= 0) return err(std::string("cannot listen on 127.0.0.1: ") + std::strerror(errno));
+    port_ = static_cast<std::uint16_t>(p);
+  } else {
+    if (!server_->bind_to_port("127.0.0.1", options_.port))
+      return err("cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " +
+                 (errno ? std::strerror(errno) : "the port is in use"));
+    port_ = options_.port;
+  }
+  return port_;
+}
+
+void BrowserHost::start(App& app) {
+  app_ = &app;
+  dispatcher_ = std::thread([this] { dispatch_loop(); });
+  listener_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+void BrowserHost::wait_closed() {
+  std::unique_lock<std::mutex> l(m_);
+  cv_.wait(l, [&] { return closed_ || stopping_; });
+}
+
+void BrowserHost::stop() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  server_->stop();
+  if (listener_.joinable()) listener_.join();
+  if (dispatcher_.joinable()) dispatcher_.join();
+}
+
+bool BrowserHost::closed() const {
+  std::lock_guard<std::mutex> l(m_);
+  return closed_;
+}
+
+void BrowserHost::post(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    jobs_.push_back(std::move(job));
+  }
+  cv_.notify_all();
+}
+
+void BrowserHost::dispatch_loop() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      cv_.wait(l, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+void BrowserHost::emit(const std::string& event) {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    for (auto& s : subscribers_) s->events.push_back(event);
+  }
+  cv_.notify_all();
+}
+
+void BrowserHost::request_close() {
+  bool listening;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    listening = !subscribers_.empty();
+  }
+  if (listening)
+    emit("close-requested");
+  else
+    close();
+}
+
+bool BrowserHost::admitted(const httplib::Request& req, bool token_in_query) const {
+  if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return false;
+  if (req.has_header("Origin") && req.get_header_value("Origin") != origin()) return false;
+  std::string token = req.get_header_value(kTokenHeader);
+  if (token.empty() && token_in_query) token = req.get_param_value("token");
+  return same_secret(token, token_);
+}
+
+void BrowserHost::run_operation(const std::string& op, const httplib::Request& req, httplib::Response& res) {
+  json request = json::object();
+  if (!req.body.empty()) {
+    request = json::parse(req.body, nullptr, false);
+    if (request.is_discarded() || !request.is_object()) {
+      json_reply(res, 400, answer_json(false, "Malformed request: the body must be a JSON object"));
+      return;
+    }
+  }
+  auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+  auto fut = answer->get_future();
+  post([this, op, request = std::move(request), answer]() mutable {
+    handle_operation(*app_, *this, op, request,
+                     [answer](bool ok, const std::string& payload) { answer->set_value({ok, payload}); });
+  });
+  // A call that never answers (force_exit) keeps its connection until the process ends.
+  while (fut.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+    std::lock_guard<std::mutex> l(m_);
+    if (stopping_) {
+      json_reply(res, 503, answer_json(false, "The host is shutting down"));
+      return;
+    }
+  }
+  auto [ok, payload] = fut.get();
+  json_reply(res, 200, answer_json(ok, payload));
+}
+
+void BrowserHost::install_routes() {
+  using httplib::Request;
+  using httplib::Response;
+  auto& s = *server_;
+
+  s.set_pre_routing_handler([this](const Request& req, Response& res) {
+    if (!is_bridge_path(req.path)) return httplib::Server::HandlerResponse::Unhandled;
+    if (!admitted(req, req.path == "/__host/events")) {
+      json_reply(res, 403, answer_json(false, "Forbidden"));
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  s.Get("/__host/events", [this](const Request&, Response& res) {
+    auto sub = std::make_shared<Subscriber>();
+    {
+      std::lock_guard<std::mutex> l(m_);
+      subscribers_.insert(sub);
+    }
+    page_headers(res);
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [this, sub](std::size_t offset, httplib::DataSink& sink) {
+          if (offset == 0) {
+            const std::string hello = ": connected\n\n";
+            return sink.write(hello.data(), hello.size());
+          }
+          std::string chunk;
+          {
+            std::unique_lock<std::mutex> l(m_);
+            cv_.wait_for(l, std::chrono::seconds(10), [&] { return stopping_ || !sub->events.empty(); });
+            if (stopping_) {
+              l.unlock();
+              sink.done();
+              return true;
+            }
+            if (sub->events.empty()) {
+              chunk = ": ping\n\n";  // also finds out that a browser went away
+            } else {
+              chunk = "event: " + sub->events.front() + "\ndata: {}\n\n";
+              sub->events.pop_front();
+            }
+          }
+          return sink.write(chunk.data(), chunk.size());
+        },
+        [this, sub](bool) {
+          std::lock_guard<std::mutex> l(m_);
+          subscribers_.erase(sub);
+        });
+  });
+
+  if (options_.test_hooks) {
+    s.Post("/__host/test/request-close", [this](const Request&, Response& res) {
+      json_reply(res, 200, answer_json(true, "null"));
+      request_close();
+    });
+    s.Post("/__host/test/dialog-answers", [this](const Request& req, Response& res) {
+      json body = json::parse(req.body, nullptr, false);
+      auto it = body.is_object() ? body.find("answers") : body.end();
+      bool valid = it != body.end() && it->is_array();
+      if (valid)
+        for (auto& a : *it) valid = valid && (a.is_null() || a.is_string());
+      if (!valid) {
+        json_reply(res, 400, answer_json(false, "answers must be a list of paths or nulls"));
+        return;
+      }
+      {
+        std::lock_guard<std::mutex> l(m_);
+        for (auto& a : *it)
+          dialog_answers_.push_back(a.is_null() ? std::nullopt : std::optional<std::string>(a.get<std::string>()));
+      }
+      json_reply(res, 200, answer_json(true, "null"));
+    });
+    s.Get("/__host/test/launches", [this](const Request&, Response& res) {
+      std::lock_guard<std::mutex> l(m_);
+      json_reply(res, 200, answer_json(true, json(launches_).dump()));
+    });
+  }
+
+  s.Post(R"(/__host/(invoke|open|zoom|message|confirm|close))",
+         [this](const Request& req, Response& res) { run_operation(req.matches[1].str(), req, res); });
+
+  auto page = [this](const Request& req, Response& res) {
+    if (is_bridge_path(req.path)) {
+      json_reply(res, 404, answer_json(false, "Not found"));
+      return;
+    }
+    // The raw target keeps the percent escapes, which the table's lookup decodes itself.
+    std::string target = req.target.empty() ? req.path : req.target;
+    auto r = serve_path(files_, target);
+    page_headers(res);
+    if (!r.ok()) {
+      res.status = 500;
+      res.set_content(r.error(), "text/plain; charset=utf-8");
+      return;
+    }
+    res.set_content(std::move(r->body), r->content_type);
+  };
+  s.Get(".*", page);
+
+  s.set_error_handler([](const Request& req, Response& res) {
+    if (res.body.empty() && is_bridge_path(req.path)) json_reply(res, res.status, answer_json(false, "Not found"));
+  });
+}
+
+std::optional<std::string> BrowserHost::file_dialog(const DialogRequest&) {
+  std::lock_guard<std::mutex> l(m_);
+  if (dialog_answers_.empty()) return std::nullopt;  // no one to ask: cancelled
+  auto a = dialog_answers_.front();
+  dialog_answers_.pop_front();
+  return a;
+}
+
+bool BrowserHost::open_with_system(const std::string& target) {
+  if (!is_openable_target(target)) return false;
+  if (options_.test_hooks) {
+    std::lock_guard<std::mutex> l(m_);
+    launches_.push_back(target);
+    return true;
+  }
+  return spawn_detached({"xdg-open", target});
+}
+
+Result<void> BrowserHost::open_web(const std::string& url) {
+  if (open_with_system(url)) return ok();
+  return err("Could not open " + url + " with the system");
+}
+
+Result<void> BrowserHost::set_zoom(double) { return ok(); }  // the browser's own zoom applies
+
+void BrowserHost::message(const std::string&, const std::string&, std::function<void()> done) { done(); }
+
+void BrowserHost::confirm(const std::string&, const std::string&, std::function<void(bool)> done) { done(false); }
+
+void BrowserHost::close() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    closed_ = true;
+  }
+  cv_.notify_all();
+}
+
+}  // namespace orv::host

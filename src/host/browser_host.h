@@ -1,0 +1,105 @@
+#pragma once
+// Browser mode: when there is no display (or with the host option --browser)
+// the page is served on the loopback interface and any local browser shows it.
+// The bridge lives under /__host/ and answers only requests that carry this
+// run's token, the exact Host of the listening address, and no Origin or our
+// own. Page calls are delivered one at a time from a single dispatcher
+// thread, which plays the window's main thread.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/result.h"
+#include "host/bridge.h"
+#include "host/embedded.h"
+#include "host/host.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace orv::host {
+
+struct BrowserOptions {
+  std::uint16_t port = 1930;  // 0: any free port
+  // Test endpoints under /__host/test/: raise a close request, queue dialog
+  // answers, read what would have been opened. Dialogs otherwise answer as
+  // cancelled and nothing is queued.
+  bool test_hooks = false;
+};
+
+class BrowserHost : public Host, public Frontend {
+ public:
+  BrowserHost(const EmbeddedTable& files, BrowserOptions options);
+  ~BrowserHost() override;
+
+  // Binds 127.0.0.1 on the port of the options; the port bound, or why not.
+  Result<std::uint16_t> bind();
+  // Serves the page and the bridge for `app` from now on; returns at once.
+  void start(App& app);
+  // Blocks until the page lets the host close (or stop() is called).
+  void wait_closed();
+  void stop();
+
+  std::uint16_t port() const { return port_; }
+  const std::string& token() const { return token_; }
+  std::string origin() const;   // http://127.0.0.1:<port>
+  std::string address() const;  // the address to open, with the token in its fragment
+
+  // Host
+  std::optional<std::string> file_dialog(const DialogRequest& request) override;
+  bool open_with_system(const std::string& target) override;
+  std::string name() const override { return kHostName; }
+
+  // Frontend (on the dispatcher thread)
+  Result<void> open_web(const std::string& url) override;
+  Result<void> set_zoom(double factor) override;
+  void message(const std::string& title, const std::string& text, std::function<void()> done) override;
+  void confirm(const std::string& title, const std::string& text, std::function<void(bool)> done) override;
+  void close() override;
+
+  // A window close: the page is asked when it listens, else the host closes.
+  void request_close();
+  bool closed() const;
+
+ private:
+  struct Subscriber {
+    std::deque<std::string> events;
+  };
+  void install_routes();
+  bool admitted(const httplib::Request& req, bool token_in_query) const;
+  void post(std::function<void()> job);
+  void dispatch_loop();
+  void emit(const std::string& event);
+  void run_operation(const std::string& op, const httplib::Request& req, httplib::Response& res);
+
+  const EmbeddedTable& files_;
+  BrowserOptions options_;
+  std::string token_;
+  std::uint16_t port_ = 0;
+  App* app_ = nullptr;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread listener_;
+
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  bool closed_ = false;
+  std::thread dispatcher_;
+  std::set<std::shared_ptr<Subscriber>> subscribers_;
+  std::deque<std::optional<std::string>> dialog_answers_;
+  std::vector<std::string> launches_;
+};
+
+}  // namespace orv::host

@@ -1,0 +1,283 @@
+// Browser mode over real HTTP: the page with its policy header, the bridge's
+// refusals (token, Host, Origin) that run nothing, the one dispatcher thread,
+// the close request and the test endpoints.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "host/browser_host.h"
+#include "host/serve.h"
+#include "main/command.h"
+#include "support/test_app.h"
+
+extern const orv::host::EmbeddedTable orv_fixture_table;
+
+namespace orv::host {
+namespace {
+
+std::atomic<int> probe_runs{0};
+std::atomic<int> probe_in_flight{0};
+std::atomic<int> probe_overlaps{0};
+std::mutex probe_m;
+std::set<std::thread::id> probe_threads;
+
+Result<std::int64_t> host_test_probe(App&, std::int64_t n) {
+  if (++probe_in_flight > 1) ++probe_overlaps;
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  {
+    std::lock_guard<std::mutex> l(probe_m);
+    probe_threads.insert(std::this_thread::get_id());
+  }
+  ++probe_runs;
+  --probe_in_flight;
+  return n * 2;
+}
+const Registration reg{command("host_test_probe", Runs::inline_, host_test_probe, arg<std::int64_t>("n"))};
+
+class Browser : public ::testing::Test {
+ protected:
+  void start(bool hooks) {
+    host = std::make_unique<BrowserHost>(orv_fixture_table, BrowserOptions{0, hooks});
+    auto bound = host->bind();
+    ASSERT_TRUE(bound.ok()) << bound.error();
+    t.app.host = host.get();
+    host->start(t.app);
+    client = std::make_unique<httplib::Client>("127.0.0.1", host->port());
+    probe_runs = 0;
+  }
+  void TearDown() override {
+    client.reset();
+    if (host) host->stop();
+  }
+  httplib::Headers good() const { return {{"X-Orvandimax-Token", host->token()}}; }
+  httplib::Result post(const std::string& path, const json& body, httplib::Headers headers) {
+    return client->Post(path.c_str(), headers, body.dump(), "application/json");
+  }
+  json value_of(const httplib::Result& r) { return json::parse(r->body); }
+
+  test::TestApp t;
+  std::unique_ptr<BrowserHost> host;
+  std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(Browser, ThePageIsServedWithItsPolicyHeader) {
+  start(false);
+  auto r = client->Get("/");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->get_header_value("Content-Type"), "text/html");
+  EXPECT_EQ(r->get_header_value("Content-Security-Policy"), kContentSecurityPolicy);
+  EXPECT_NE(r->body.find("<div id=\"root\"></div>"), std::string::npos);
+
+  auto route = client->Get("/documents/5");  // a client-side route: the entry page
+  ASSERT_TRUE(route);
+  EXPECT_EQ(route->body, r->body);
+  auto font = client->Get("/assets/fonts/Sample%20Font.ttf");
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->get_header_value("Content-Type"), "font/ttf");
+  EXPECT_EQ(font->get_header_value("Content-Security-Policy"), kContentSecurityPolicy);
+  EXPECT_EQ(font->body, serve_path(orv_fixture_table, "/assets/fonts/Sample Font.ttf")->body);
+  auto js = client->Get("/assets/app.js");
+  ASSERT_TRUE(js);
+  EXPECT_EQ(js->get_header_value("Content-Type"), "text/javascript");
+}
+
+TEST_F(Browser, BridgeRequestsWithoutTokenHostOrOwnOriginRunNothing) {
+  start(true);
+  const std::string own_host = "127.0.0.1:" + std::to_string(host->port());
+  const std::string own_origin = host->origin();
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+  } refused[] = {
+      {"no token", {}},
+      {"wrong token", {{"X-Orvandimax-Token", std::string(host->token()).replace(0, 1, "x")}}},
+      {"short token", {{"X-Orvandimax-Token", host->token().substr(0, 10)}}},
+      {"other Host", {{"X-Orvandimax-Token", host->token()}, {"Host", "localhost:" + std::to_string(host->port())}}},
+      {"rebound Host", {{"X-Orvandimax-Token", host->token()}, {"Host", "evil.example"}}},
+      {"other port", {{"X-Orvandimax-Token", host->token()}, {"Host", "127.0.0.1:1"}}},
+      {"foreign Origin", {{"X-Orvandimax-Token", host->token()}, {"Origin", "http://evil.example"}}},
+      {"null Origin", {{"X-Orvandimax-Token", host->token()}, {"Origin", "null"}}},
+      {"sibling Origin", {{"X-Orvandimax-Token", host->token()}, {"Origin", "http://localhost:" + std::to_string(host->port())}}},
+  };
+  for (const auto& c : refused) {
+    auto a = post("/__host/invoke", {{"cmd", "host_test_probe"}, {"args", {{"n", 1}}}}, c.headers);
+    auto b = post("/__host/open", {{"url", "https://example.org/x"}}, c.headers);
+    auto d = post("/__host/test/request-close", json::object(), c.headers);
+    auto e = client->Get("/__host/test/launches", c.headers);
+    for (auto* r : {&a, &b, &d, &e}) {
+      ASSERT_TRUE(*r) << c.what;
+      EXPECT_EQ((*r)->status, 403) << c.what;
+    }
+  }
+  // The token only counts in the query for the event stream.
+  auto q = client->Post(("/__host/invoke?token=" + host->token()).c_str(),
+                        json{{"cmd", "host_test_probe"}, {"args", {{"n", 1}}}}.dump(), "application/json");
+  ASSERT_TRUE(q);
+  EXPECT_EQ(q->status, 403);
+
+  EXPECT_EQ(probe_runs, 0);
+  EXPECT_FALSE(host->closed());
+  auto launches = client->Get("/__host/test/launches", good());
+  ASSERT_TRUE(launches);
+  EXPECT_EQ(value_of(launches)["value"], json::array());
+
+  // Without an Origin, or with our own, the same requests run.
+  auto plain = post("/__host/invoke", {{"cmd", "host_test_probe"}, {"args", {{"n", 21}}}}, good());
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status, 200);
+  EXPECT_EQ(value_of(plain), (json{{"ok", true}, {"value", 42}}));
+  auto own = post("/__host/open", {{"url", "https://example.org/x"}},
+                  {{"X-Orvandimax-Token", host->token()}, {"Origin", own_origin}, {"Host", own_host}});
+  ASSERT_TRUE(own);
+  EXPECT_EQ(value_of(own), (json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(value_of(client->Get("/__host/test/launches", good()))["value"], json::array({"https://example.org/x"}));
+  EXPECT_EQ(probe_runs, 1);
+}
+
+TEST_F(Browser, InlineCommandsRunOneAtATimeOnTheDispatcherThread) {
+  start(false);
+  {
+    std::lock_guard<std::mutex> l(probe_m);
+    probe_threads.clear();
+  }
+  probe_overlaps = 0;
+  std::vector<std::future<json>> replies;
+  for (int i = 0; i < 8; ++i)
+    replies.push_back(std::async(std::launch::async, [this, i] {
+      httplib::Client c("127.0.0.1", host->port());
+      auto r = c.Post("/__host/invoke", good(), json{{"cmd", "host_test_probe"}, {"args", {{"n", i}}}}.dump(),
+                      "application/json");
+      return r ? json::parse(r->body) : json();
+    }));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(replies[i].get(), (json{{"ok", true}, {"value", 2 * i}}));
+  EXPECT_EQ(probe_overlaps, 0);
+  std::lock_guard<std::mutex> l(probe_m);
+  EXPECT_EQ(probe_threads.size(), 1u);
+  EXPECT_EQ(probe_threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(Browser, MalformedAndUnknownRequestsAreRefused) {
+  start(false);
+  auto bad = client->Post("/__host/invoke", good(), "{not json", "application/json");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_FALSE(value_of(bad)["ok"]);
+  auto arr = client->Post("/__host/invoke", good(), "[1]", "application/json");
+  ASSERT_TRUE(arr);
+  EXPECT_EQ(arr->status, 400);
+  auto unknown = post("/__host/launch", json::object(), good());
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  auto get_bridge = client->Get("/__host/invoke", good());  // never the entry page under /__host/
+  ASSERT_TRUE(get_bridge);
+  EXPECT_EQ(get_bridge->status, 404);
+  auto not_found = post("/__host/invoke", {{"cmd", "no_such_command"}}, good());
+  ASSERT_TRUE(not_found);
+  EXPECT_EQ(value_of(not_found), (json{{"ok", false}, {"error", "Command no_such_command not found"}}));
+  auto acl = post("/__host/invoke", {{"cmd", "plugin:sql|select"}}, good());
+  ASSERT_TRUE(acl);
+  EXPECT_EQ(value_of(acl)["error"], "Command plugin:sql|select not allowed by ACL");
+  EXPECT_EQ(probe_runs, 0);
+}
+
+TEST_F(Browser, TestEndpointsExistOnlyWithTheOption) {
+  start(false);
+  for (auto path : {"/__host/test/request-close", "/__host/test/dialog-answers"}) {
+    auto r = post(path, {{"answers", {"/tmp/x"}}}, good());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404) << path;
+  }
+  EXPECT_FALSE(host->closed());
+  EXPECT_EQ(host->file_dialog({}), std::nullopt);  // nobody can answer: cancelled
+  // Without the hooks, opening goes to the system; a relative target is never passed on.
+  EXPECT_FALSE(host->open_with_system("--help"));
+  EXPECT_FALSE(host->open_with_system("relative/file.pdf"));
+}
+
+TEST_F(Browser, DialogAnswersComeFromTheQueueInOrder) {
+  start(true);
+  auto r = post("/__host/test/dialog-answers", {{"answers", {"/tmp/a.db", nullptr, "/tmp/b.xlsx"}}}, good());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(host->file_dialog({}), "/tmp/a.db");
+  EXPECT_EQ(host->file_dialog({}), std::nullopt);
+  EXPECT_EQ(host->file_dialog({}), "/tmp/b.xlsx");
+  EXPECT_EQ(host->file_dialog({}), std::nullopt);
+  auto bad = post("/__host/test/dialog-answers", {{"answers", {1, 2}}}, good());
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_EQ(host->file_dialog({}), std::nullopt);
+}
+
+TEST_F(Browser, CloseRequestGoesToAListeningPageWhichEndsIt) {
+  start(true);
+  // Nobody listens yet: a close request would end the host, so listen first.
+  std::promise<void> connected;
+  std::promise<std::string> event;
+  bool connected_set = false, event_set = false;
+  std::thread stream([&] {
+    httplib::Client c("127.0.0.1", host->port());
+    c.set_read_timeout(20, 0);
+    std::string seen;
+    c.Get(("/__host/events?token=" + host->token()).c_str(), [&](const char* data, size_t n) {
+      seen.append(data, n);
+      if (!connected_set && seen.find(": connected") != std::string::npos) {
+        connected_set = true;
+        connected.set_value();
+      }
+      auto at = seen.find("event: ");
+      if (!event_set && at != std::string::npos && seen.find("\n\n", at) != std::string::npos) {
+        event_set = true;
+        event.set_value(seen.substr(at, seen.find("\n\n", at) - at));
+        return false;
+      }
+      return true;
+    });
+  });
+  ASSERT_EQ(connected.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto r = post("/__host/test/request-close", json::object(), good());
+  ASSERT_TRUE(r);
+  auto ev = event.get_future();
+  ASSERT_EQ(ev.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(ev.get(), "event: close-requested\ndata: {}");
+  stream.join();
+  EXPECT_FALSE(host->closed());  // held until the page answers
+
+  auto c = post("/__host/close", json::object(), good());
+  ASSERT_TRUE(c);
+  EXPECT_EQ(value_of(c), (json{{"ok", true}, {"value", nullptr}}));
+  host->wait_closed();
+  EXPECT_TRUE(host->closed());
+}
+
+TEST_F(Browser, CloseRequestWithNoPageListeningClosesAtOnce) {
+  start(true);
+  auto r = post("/__host/test/request-close", json::object(), good());
+  ASSERT_TRUE(r);
+  host->wait_closed();
+  EXPECT_TRUE(host->closed());
+}
+
+TEST_F(Browser, TheEventStreamWantsTheTokenToo) {
+  start(true);
+  auto r = client->Get("/__host/events?token=nope");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403);
+  // Refused at once; an admitted stream would stay open past the read time-out.
+  auto o = client->Get(("/__host/events?token=" + host->token()).c_str(), {{"Origin", "http://evil.example"}});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->status, 403);
+  // No stream was opened: a close request closes at once.
+  post("/__host/test/request-close", json::object(), good());
+  host->wait_closed();
+  EXPECT_TRUE(host->closed());
+}
+
+}  // namespace
+}  // namespace orv::host

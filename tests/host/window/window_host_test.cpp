@@ -1,0 +1,425 @@
+// The desktop window with a real WebKit web view: the page from our own
+// scheme under its policy, the bridge's answers on the main thread, the
+// navigation rules, the close request the page may hold, the native boxes and
+// file dialogs, and a screenshot of the program's own page.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "config/app_config.h"
+#include "host/gtk/window_host.h"
+#include "host/serve.h"
+#include "main/command.h"
+#include "main/setup.h"
+#include "support/test_app.h"
+
+extern const orv::host::EmbeddedTable orv_fixture_table;
+extern const orv::host::EmbeddedTable orv_embedded_table;
+
+namespace orv::host::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::thread::id main_thread_id;
+std::atomic<int> inline_runs{0};
+
+Result<bool> window_test_on_main(App&) {
+  ++inline_runs;
+  return std::this_thread::get_id() == main_thread_id;
+}
+Result<std::string> window_test_task(App&, std::string text) {
+  std::this_thread::sleep_for(20ms);
+  return "task:" + text + (std::this_thread::get_id() == main_thread_id ? ":main" : ":worker");
+}
+const Registration reg{
+    command("window_test_on_main", Runs::inline_, window_test_on_main),
+    command("window_test_task", Runs::task, window_test_task, arg<std::string>("text")),
+};
+
+// Runs the main loop until `done` holds or time runs out.
+template <class F>
+bool spin_until(F done, std::chrono::milliseconds timeout = 20s) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+void spin_for(std::chrono::milliseconds d) {
+  auto until = std::chrono::steady_clock::now() + d;
+  spin_until([&] { return std::chrono::steady_clock::now() > until; }, d + 1s);
+}
+
+// Runs an async function body in the page and returns its value as JSON.
+json js(WebKitWebView* view, const std::string& body) {
+  struct State {
+    bool done = false;
+    std::string result;
+    std::string error;
+  } st;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* src, GAsyncResult* res, gpointer p) {
+        auto* s = static_cast<State*>(p);
+        GError* e = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &e);
+        if (v) {
+          char* text = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_json(v, 0);
+          s->result = text ? text : "null";
+          g_free(text);
+          g_object_unref(v);
+        } else {
+          s->error = e ? e->message : "failed";
+        }
+        if (e) g_error_free(e);
+        s->done = true;
+      },
+      &st);
+  EXPECT_TRUE(spin_until([&] { return st.done; })) << body;
+  EXPECT_EQ(st.error, "") << body;
+  return st.result.empty() ? json() : json::parse(st.result);
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_thread_id = std::this_thread::get_id();
+    ctx = config::build_app_context(orv_fixture_table);
+    host = std::make_unique<WindowHost>(ctx, profile.path());
+    host->set_launcher([this](const std::string& uri) -> Result<void> {
+      launched.push_back(uri);
+      return ok();
+    });
+    t.app.host = host.get();
+  }
+  void TearDown() override {
+    host.reset();
+    spin_for(50ms);
+  }
+  void start_page() {
+    host->start(t.app);
+    ASSERT_TRUE(spin_until([&] { return host->page_loaded(); }));
+    ASSERT_TRUE(spin_until([&] { return js(host->view(), "return window.fixtureReady === true;") == true; }));
+  }
+  json call(const std::string& op, const json& args) {
+    return js(host->view(), "return await window.call(" + json(op).dump() + ", " + args.dump() + ");");
+  }
+
+  test::TempDir profile;
+  test::TestApp t;
+  config::AppContext ctx;
+  std::unique_ptr<WindowHost> host;
+  std::vector<std::string> launched;
+};
+
+TEST_F(Window, IsTheConfiguredMainWindow) {
+  GtkWindow* w = host->window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(w), "OrvandiMax");
+  EXPECT_STREQ(gtk_window_get_role(w), "main");
+  EXPECT_NE(gtk_window_get_icon(w), nullptr);
+  int dw = 0, dh = 0;
+  gtk_window_get_default_size(w, &dw, &dh);
+  EXPECT_EQ(dw, 1400);
+  EXPECT_EQ(dh, 900);
+  // It cannot be made smaller than 1200 × 700.
+  gtk_window_unmaximize(w);
+  gtk_window_resize(w, 800, 500);
+  spin_for(300ms);
+  int cw = 0, ch = 0;
+  gtk_window_get_size(w, &cw, &ch);
+  EXPECT_GE(cw, 1200);
+  EXPECT_GE(ch, 700);
+}
+
+TEST_F(Window, ThePageComesFromOurSchemeUnderItsPolicy) {
+  start_page();
+  json probe = js(host->view(), R"(
+    const font = await fetch('/assets/fonts/Sample%20Font.ttf');
+    const route = await fetch('/documents/7');
+    return {
+      title: document.title, origin: location.origin, secure: window.isSecureContext,
+      inline: window.inlineScriptRan === true, eval: window.evalAllowed,
+      background: getComputedStyle(document.getElementById('root')).backgroundColor,
+      fontType: font.headers.get('content-type'), fontSize: (await font.arrayBuffer()).byteLength,
+      policy: font.headers.get('content-security-policy'),
+      route: (await route.text()).includes('<div id="root"></div>'),
+    };)");
+  EXPECT_EQ(probe["title"], "صفحهٔ آزمایشی");
+  EXPECT_EQ(probe["origin"], "orvandimax://localhost");
+  EXPECT_EQ(probe["secure"], true);
+  EXPECT_EQ(probe["inline"], false);  // inline scripts are refused by the policy
+  EXPECT_EQ(probe["eval"], false);
+  EXPECT_EQ(probe["background"], "rgb(255, 210, 74)");  // the crossorigin style sheet loaded
+  EXPECT_EQ(probe["fontType"], "font/ttf");
+  EXPECT_EQ(probe["fontSize"], fs::file_size(fs::path(ORV_SOURCE_DIR) / "tests/host/fixture_site/assets/fonts/Sample Font.ttf"));
+  EXPECT_EQ(probe["policy"], kContentSecurityPolicy);
+  EXPECT_EQ(probe["route"], true);
+}
+
+TEST_F(Window, BridgeCallsAreAnsweredOnTheMainThread) {
+  start_page();
+  EXPECT_EQ(call("invoke", {{"cmd", "window_test_on_main"}}), (json{{"ok", true}, {"value", true}}));
+  EXPECT_EQ(call("invoke", {{"cmd", "window_test_task"}, {"args", {{"text", "سلام"}}}}),
+            (json{{"ok", true}, {"value", "task:سلام:worker"}}));
+  EXPECT_EQ(call("invoke", {{"cmd", "no_such_command"}}),
+            (json{{"ok", false}, {"error", "Command no_such_command not found"}}));
+  EXPECT_EQ(call("invoke", {{"cmd", "plugin:sql|select"}, {"args", {{"db", "sqlite:orvandimax.db"}}}}),
+            (json{{"ok", false}, {"error", "Command plugin:sql|select not allowed by ACL"}}));
+
+  // Several calls in flight, answered in any order, each to its own caller.
+  json many = js(host->view(), R"(
+    const names = ['a', 'b', 'c', 'd', 'e'];
+    const got = await Promise.all(names.map((n) => window.bridge('invoke', {cmd: 'window_test_task', args: {text: n}})));
+    return got;)");
+  EXPECT_EQ(many, json({"task:a:worker", "task:b:worker", "task:c:worker", "task:d:worker", "task:e:worker"}));
+
+  EXPECT_EQ(call("zoom", {{"factor", 1.5}}), (json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(host->view()), 1.5);
+  EXPECT_EQ(call("zoom", {{"factor", 7}})["ok"], false);
+  EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(host->view()), 1.5);
+
+  EXPECT_EQ(call("open", {{"url", "https://example.org/help"}})["ok"], true);
+  EXPECT_EQ(call("open", {{"url", "file:///etc/passwd"}})["ok"], false);
+  EXPECT_EQ(call("invoke", {{"cmd", "plugin:shell|open"}, {"args", {{"path", "mailto:support@example.org"}}}})["ok"],
+            true);
+  EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/help", "mailto:support@example.org"}));
+}
+
+TEST_F(Window, MessagesThatAreNoRequestsAreDropped) {
+  start_page();
+  int before = inline_runs;
+  // Not JSON, no id, no op: nothing runs; an answerable one gets an error.
+  json r = js(host->view(), R"(
+    const h = window.webkit.messageHandlers.orvandimax;
+    h.postMessage('not json');
+    h.postMessage(JSON.stringify({op: 'invoke', cmd: 'window_test_on_main'}));
+    h.postMessage({id: 99, op: 'invoke', cmd: 'window_test_on_main'});
+    return await window.call('nope', {});)");
+  EXPECT_EQ(r["ok"], false);
+  EXPECT_EQ(r["error"], "Unknown host operation: nope");
+  spin_for(200ms);
+  EXPECT_EQ(inline_runs, before);
+}
+
+// A mouse click at (x, y) of the widget, delivered as GTK delivers the pointer's.
+void click(GtkWidget* w, double x, double y) {
+  GdkWindow* gw = gtk_widget_get_window(w);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(gw)));
+  for (GdkEventType type : {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* e = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+      e->motion.window = GDK_WINDOW(g_object_ref(gw));
+      e->motion.x = x;
+      e->motion.y = y;
+      e->motion.time = GDK_CURRENT_TIME;
+    } else {
+      e->button.window = GDK_WINDOW(g_object_ref(gw));
+      e->button.x = x;
+      e->button.y = y;
+      e->button.button = 1;
+      e->button.time = GDK_CURRENT_TIME;
+      if (type == GDK_BUTTON_RELEASE) e->button.state = GDK_BUTTON1_MASK;
+    }
+    gdk_event_set_device(e, pointer);
+    gtk_widget_event(w, e);
+    gdk_event_free(e);
+    spin_for(30ms);
+  }
+}
+
+TEST_F(Window, ThePageNeverLeavesItsOrigin) {
+  start_page();
+  // Scripts run from the test count as the user's gesture, so the address
+  // goes to the system browser; the view itself stays on our page.
+  js(host->view(), "location.href = 'https://example.org/elsewhere'; return null;");
+  spin_for(500ms);
+  EXPECT_STREQ(webkit_web_view_get_uri(host->view()), kPageUri);
+  EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/elsewhere"}));
+
+  launched.clear();
+  // A real click on a link that opens a new window, as the user makes it.
+  for (const char* href : {"ftp://example.org/x", "https://example.org/new"}) {
+    js(host->view(), std::string(R"(
+      document.querySelectorAll('a').forEach((a) => a.remove());
+      const a = document.createElement('a');
+      a.href = ')") + href + R"('; a.target = '_blank'; a.textContent = 'link';
+      a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:200px;display:block;z-index:9';
+      a.addEventListener('click', () => { window.clicks = (window.clicks || 0) + 1; }); document.body.appendChild(a); return null;)");
+    spin_for(100ms);
+    click(GTK_WIDGET(host->view()), 50, 50);
+    spin_for(500ms);
+  }
+  EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/new"}));  // never the ftp one
+  EXPECT_EQ(js(host->view(), "return window.clicks;"), 2);  // both clicks arrived
+  int shown = 0;
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) shown += gtk_widget_get_visible(GTK_WIDGET(l->data)) ? 1 : 0;
+  g_list_free(tops);
+  EXPECT_EQ(shown, 1);  // no second window
+
+  webkit_web_view_load_uri(host->view(), "file:///etc/hostname");  // as a dropped file would
+  spin_for(500ms);
+  EXPECT_STREQ(webkit_web_view_get_uri(host->view()), kPageUri);
+  EXPECT_EQ(js(host->view(), "return window.fixtureReady;"), true);  // the same page, not reloaded
+}
+
+TEST_F(Window, TheCloseButtonAsksThePageWhichMayHoldIt) {
+  start_page();
+  js(host->view(), "window.holdClose = true; return null;");
+  gtk_window_close(host->window());
+  ASSERT_TRUE(spin_until([&] { return js(host->view(), "return window.events.length;") == 1; }));
+  spin_for(300ms);
+  EXPECT_FALSE(host->window_gone());
+  EXPECT_EQ(js(host->view(), "return window.events;"), json({"close-requested"}));
+
+  // Asked again, it holds again; then the page lets it close.
+  gtk_window_close(host->window());
+  ASSERT_TRUE(spin_until([&] { return js(host->view(), "return window.events.length;") == 2; }));
+  EXPECT_FALSE(host->window_gone());
+  js(host->view(), "window.bridge('close', {}); return null;");
+  EXPECT_TRUE(spin_until([&] { return host->window_gone(); }));
+}
+
+TEST_F(Window, WithNoListenerTheWindowCloses) {
+  start_page();
+  gtk_window_close(host->window());
+  EXPECT_TRUE(spin_until([&] { return host->window_gone(); }));
+}
+
+TEST_F(Window, BeforeThePageRunsTheWindowClosesAtOnce) {
+  gtk_window_close(host->window());
+  EXPECT_TRUE(spin_until([&] { return host->window_gone(); }, 2s));
+}
+
+GtkWidget* find_toplevel(GType type) {
+  GList* all = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* l = all; l; l = l->next)
+    if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return found;
+}
+
+TEST_F(Window, ConfirmAndMessageBoxesAnswerWhatWasClicked) {
+  start_page();
+  for (auto [response, expect] : {std::pair{GTK_RESPONSE_OK, true}, std::pair{GTK_RESPONSE_CANCEL, false}}) {
+    js(host->view(),
+       "window.confirmed = undefined; window.bridge('confirm', {text: 'حذف شود؟', title: 'تأیید'})"
+       ".then((v) => { window.confirmed = v; }); return null;");
+    GtkWidget* box = nullptr;
+    ASSERT_TRUE(spin_until([&] { return (box = find_toplevel(GTK_TYPE_MESSAGE_DIALOG)) != nullptr; }));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "تأیید");
+    gchar* text = nullptr;
+    g_object_get(box, "text", &text, nullptr);
+    EXPECT_STREQ(text, "حذف شود؟");
+    g_free(text);
+    gtk_dialog_response(GTK_DIALOG(box), response);
+    ASSERT_TRUE(spin_until([&] { return js(host->view(), "return window.confirmed !== undefined;") == true; }));
+    EXPECT_EQ(js(host->view(), "return window.confirmed;"), expect);
+  }
+  js(host->view(), "window.told = false; window.bridge('message', {text: 'ذخیره شد'}).then(() => { window.told = true; }); return null;");
+  GtkWidget* box = nullptr;
+  ASSERT_TRUE(spin_until([&] { return (box = find_toplevel(GTK_TYPE_MESSAGE_DIALOG)) != nullptr; }));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "OrvandiMax");
+  gtk_widget_destroy(box);  // closed without a button: still answered
+  EXPECT_TRUE(spin_until([&] { return js(host->view(), "return window.told;") == true; }));
+}
+
+// Answers the next file chooser that appears, from inside its own loop.
+struct ChooserScript {
+  GtkResponseType response = GTK_RESPONSE_NONE;
+  bool answered = false;
+  std::vector<std::string> filter_names;
+};
+
+gboolean answer_chooser(gpointer p) {
+  auto* s = static_cast<ChooserScript*>(p);
+  GtkWidget* d = find_toplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  if (!d) return G_SOURCE_CONTINUE;
+  GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
+  for (GSList* f = filters; f; f = f->next) s->filter_names.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+  g_slist_free(filters);
+  gtk_dialog_response(GTK_DIALOG(d), s->response);
+  s->answered = true;
+  return G_SOURCE_REMOVE;
+}
+
+TEST_F(Window, FileDialogsAskedFromATaskRunOnTheMainThread) {
+  test::TempDir where;
+  DialogRequest save;
+  save.kind = DialogRequest::Kind::save_file;
+  save.title = "ذخیره پشتیبان";
+  save.filters = {{"SQLite Database", {"db"}}};
+  save.default_path = (where.path() / "backup.db").string();
+
+  for (auto [response, expect] :
+       {std::pair{GTK_RESPONSE_ACCEPT, std::optional<std::string>((where.path() / "backup.db").string())},
+        std::pair{GTK_RESPONSE_CANCEL, std::optional<std::string>()}}) {
+    ChooserScript script;
+    script.response = response;
+    guint source = g_timeout_add(100, answer_chooser, &script);
+    auto chosen = std::async(std::launch::async, [&] { return host->file_dialog(save); });
+    ASSERT_TRUE(spin_until([&] { return chosen.wait_for(0s) == std::future_status::ready; }));
+    if (!script.answered) g_source_remove(source);
+    EXPECT_TRUE(script.answered);
+    EXPECT_EQ(chosen.get(), expect);
+    EXPECT_EQ(script.filter_names, std::vector<std::string>{"SQLite Database"});
+  }
+}
+
+TEST(WindowProgram, ShowsTheProgramsOwnPage) {
+  // The program's start, minus main(): the window, the setup hook, the page.
+  main_thread_id = std::this_thread::get_id();
+  test::TempDir data;
+  auto ctx = config::build_app_context(orv_embedded_table);
+  App app;
+  app.app_data = data.path();
+  WindowHost host(ctx, app.app_data);
+  app.host = &host;
+  ASSERT_TRUE(setup_app(app).ok());
+  ASSERT_NE(app.db, nullptr);
+  host.start(app);
+  ASSERT_TRUE(spin_until([&] { return host.page_loaded(); }, 30s));
+  EXPECT_EQ(js(host.view(), "return document.title;"), "OrvandiMax — صدور فاکتور فروش");
+  // Give the page time to draw itself, then keep a picture of the window.
+  spin_until([&] { return js(host.view(), "return document.getElementById('root')?.childElementCount > 0;") == true; },
+             15s);
+  spin_for(1500ms);
+  // The window repaints on its own frame clock; ask for one before the capture.
+  gtk_widget_queue_draw(GTK_WIDGET(host.window()));
+  spin_for(1000ms);
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(host.window()));
+  ASSERT_NE(gw, nullptr);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+  ASSERT_NE(shot, nullptr);
+  fs::path dir = fs::path(ORV_SOURCE_DIR) / "test-artifacts";
+  fs::create_directories(dir);
+  GError* e = nullptr;
+  EXPECT_TRUE(gdk_pixbuf_save(shot, (dir / "window.png").c_str(), "png", &e, nullptr)) << (e ? e->message : "");
+  if (e) g_error_free(e);
+  // Something is drawn: a blank window would have a single colour.
+  std::set<std::uint32_t> colours;
+  const guchar* px = gdk_pixbuf_get_pixels(shot);
+  int stride = gdk_pixbuf_get_rowstride(shot), nch = gdk_pixbuf_get_n_channels(shot);
+  for (int y = 0; y < gdk_pixbuf_get_height(shot); y += 7)
+    for (int x = 0; x < gdk_pixbuf_get_width(shot); x += 7) {
+      const guchar* p = px + y * stride + x * nch;
+      colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+    }
+  EXPECT_GT(colours.size(), 2u);
+  g_object_unref(shot);
+}
+
+}  // namespace
+}  // namespace orv::host::gtk
