@@ -11,7 +11,7 @@
 
 #include "commands/cost_layers.h"
 #include "commands/stock.h"
-#include "db/open.h"
+#include "support/temp_db.h"
 
 using namespace orv;
 
@@ -21,14 +21,8 @@ static double ms_since(std::chrono::steady_clock::time_point a) {
 
 int main(int argc, char** argv) {
   const long n = argc > 1 ? std::atol(argv[1]) : 20000;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "orv-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) return 1;
-  auto conn = db::open_database(std::filesystem::path(tmpl) / "bench.db");
-  if (!conn.ok()) {
-    std::fprintf(stderr, "open: %s\n", conn.error().c_str());
-    return 1;
-  }
-  db::Connection& c = *conn.value();
+  auto conn = bench::open_temp_database();
+  db::Connection& c = *conn;
   std::int64_t product = 0, sale = 0, item = 0;
   {
     db::Tx tx(c);
@@ -75,6 +69,5 @@ int main(int argc, char** argv) {
               static_cast<long long>(preview.suggested_unit_price));
   std::printf("sale consuming every layer: %.1f ms (line cost %lld)\n", sale_ms, static_cast<long long>(cost));
   std::printf("restore of that sale: %.1f ms\n", restore_ms);
-  std::filesystem::remove_all(tmpl);
   return 0;
 }

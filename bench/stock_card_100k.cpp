@@ -10,20 +10,14 @@
 #include <string>
 
 #include "commands/products.h"
-#include "db/open.h"
+#include "support/temp_db.h"
 
 using namespace orv;
 
 int main(int argc, char** argv) {
   const long n = argc > 1 ? std::atol(argv[1]) : 100000;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "orv-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) return 1;
-  auto conn = db::open_database(std::filesystem::path(tmpl) / "bench.db");
-  if (!conn.ok()) {
-    std::fprintf(stderr, "open: %s\n", conn.error().c_str());
-    return 1;
-  }
-  db::Connection& c = *conn.value();
+  auto conn = bench::open_temp_database();
+  db::Connection& c = *conn;
 
   auto t0 = std::chrono::steady_clock::now();
   {
@@ -85,6 +79,5 @@ int main(int argc, char** argv) {
   }
   std::printf("data: %ld movements in %.0f ms\n", n, std::chrono::duration<double, std::milli>(t1 - t0).count());
   std::printf("stock card: %zu rows, best of 5: %.1f ms (its query alone: %.1f ms)\n", rows, best, sql_only);
-  std::filesystem::remove_all(tmpl);
   return 0;
 }
