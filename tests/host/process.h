@@ -74,6 +74,22 @@ class Process {
     }
   }
 
+  // Like line_starting, but over every line written so far, in any order: lines
+  // printed by different threads may come in either order.
+  std::optional<std::string> any_line_starting(const std::string& prefix, std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      std::size_t from = 0;
+      for (auto nl = out_text_.find('\n'); nl != std::string::npos; nl = out_text_.find('\n', from)) {
+        std::string line = out_text_.substr(from, nl - from);
+        from = nl + 1;
+        if (line.rfind(prefix, 0) == 0) return line;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !pump(static_cast<int>(left.count()))) return std::nullopt;
+    }
+  }
+
   // The exit code once the process has ended within `timeout`; none if it still runs.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;

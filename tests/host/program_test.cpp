@@ -141,9 +141,9 @@ TEST_F(Program, ServerModeStartsTheServerAndSaysSo) {
   auto line = p->line_starting("[Server] Network mode", 30s);
   ASSERT_TRUE(line) << p->out() << p->err();
   EXPECT_EQ(*line, expect);
-  EXPECT_TRUE(p->line_starting("[Server] HTTP server listening on 0.0.0.0:" + std::to_string(port), 30s))
+  EXPECT_TRUE(p->any_line_starting("[Server] HTTP server listening on 0.0.0.0:" + std::to_string(port), 30s))
       << p->out();
-  EXPECT_TRUE(p->line_starting("http://127.0.0.1:", 30s));
+  EXPECT_TRUE(p->any_line_starting("http://127.0.0.1:", 30s)) << p->out();
   p->terminate();
 }
 
