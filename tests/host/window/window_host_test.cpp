@@ -343,16 +343,21 @@ struct ChooserScript {
   std::vector<std::string> filter_names;
 };
 
+// Answers every chooser it sees until the test removes it: a response given
+// before the dialog's own loop is listening can be lost, so it is given again.
 gboolean answer_chooser(gpointer p) {
   auto* s = static_cast<ChooserScript*>(p);
   GtkWidget* d = find_toplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
   if (!d) return G_SOURCE_CONTINUE;
-  GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
-  for (GSList* f = filters; f; f = f->next) s->filter_names.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
-  g_slist_free(filters);
+  if (!s->answered) {
+    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
+    for (GSList* f = filters; f; f = f->next)
+      s->filter_names.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+    g_slist_free(filters);
+  }
   gtk_dialog_response(GTK_DIALOG(d), s->response);
   s->answered = true;
-  return G_SOURCE_REMOVE;
+  return G_SOURCE_CONTINUE;
 }
 
 TEST_F(Window, FileDialogsAskedFromATaskRunOnTheMainThread) {
@@ -371,7 +376,7 @@ TEST_F(Window, FileDialogsAskedFromATaskRunOnTheMainThread) {
     guint source = g_timeout_add(100, answer_chooser, &script);
     auto chosen = std::async(std::launch::async, [&] { return host->file_dialog(save); });
     ASSERT_TRUE(spin_until([&] { return chosen.wait_for(0s) == std::future_status::ready; }));
-    if (!script.answered) g_source_remove(source);
+    g_source_remove(source);
     EXPECT_TRUE(script.answered);
     EXPECT_EQ(chosen.get(), expect);
     EXPECT_EQ(script.filter_names, std::vector<std::string>{"SQLite Database"});
