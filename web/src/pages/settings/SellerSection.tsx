@@ -268,48 +268,29 @@ export function SellerSection() {
 
       <Divider />
       <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 12 }}>
-        <Field
-          label={
-            <span style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
-              پاورقی فاکتور
-              <Switch
-                size="small"
-                aria-label="پاورقی فاکتور"
-                checked={invoiceFooterEnabled}
-                onChange={(on) => footerSwitch('invoice_footer_enabled', on)}
-              />
-            </span>
-          }
-        >
-          <SellerInput
-            settingKey="invoice_footer"
-            notify={notify}
-            multiline={4}
-            disabled={!invoiceFooterEnabled}
-            placeholder="مثلاً شرایط فروش، نام بانک و شماره کارت"
-          />
-        </Field>
-        <Field
-          label={
-            <span style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
-              پاورقی پیشفاکتور
-              <Switch
-                size="small"
-                aria-label="پاورقی پیشفاکتور"
-                checked={proformaFooterEnabled}
-                onChange={(on) => footerSwitch('proforma_footer_enabled', on)}
-              />
-            </span>
-          }
-        >
-          <SellerInput
-            settingKey="proforma_footer"
-            notify={notify}
-            multiline={4}
-            disabled={!proformaFooterEnabled}
-            placeholder="مثلاً مدت اعتبار پیشفاکتور و شرایط پرداخت"
-          />
-        </Field>
+        {(
+          [
+            ['پاورقی فاکتور', 'invoice_footer', invoiceFooterEnabled, 'مثلاً شرایط فروش، نام بانک و شماره کارت'],
+            ['پاورقی پیشفاکتور', 'proforma_footer', proformaFooterEnabled, 'مثلاً مدت اعتبار پیشفاکتور و شرایط پرداخت'],
+          ] as const
+        ).map(([title, key, enabled, placeholder]) => (
+          <Field
+            key={key}
+            label={
+              <span style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
+                {title}
+                <Switch
+                  size="small"
+                  aria-label={title}
+                  checked={enabled}
+                  onChange={(on) => footerSwitch(`${key}_enabled`, on)}
+                />
+              </span>
+            }
+          >
+            <SellerInput settingKey={key} notify={notify} multiline={4} disabled={!enabled} placeholder={placeholder} />
+          </Field>
+        ))}
       </div>
       <div style={{ color: '#8c8c8c', fontSize: 12, marginTop: 8 }}>
         هر پاورقی فقط در چاپ نوع سند خودش نمایش داده میشود و با خاموش کردن کلید کنار عنوان، چاپ نمیشود. این متنها برای هر پروفایل فروشنده جداگانه ذخیره میشوند.
