@@ -120,8 +120,8 @@ TEST_F(Program, BrowserModeServesThePageAndEndsWithZeroWhenClosed) {
   EXPECT_EQ(json::parse(r->body), (json{{"ok", false}, {"error", "Command no_such_command not found"}}));
 
   // No page listens for events: the close request ends the program.
-  auto close = c.Post("/__host/test/request-close", {{"X-Orvandimax-Token", token}}, "{}", "application/json");
-  ASSERT_TRUE(close);
+  // The program may end before its answer is sent, so only the exit is checked.
+  c.Post("/__host/test/request-close", {{"X-Orvandimax-Token", token}}, "{}", "application/json");
   EXPECT_EQ(p->wait_exit(30s), 0);
 }
 
