@@ -400,29 +400,39 @@ TEST(WindowProgram, ShowsTheProgramsOwnPage) {
   // Give the page time to draw itself, then keep a picture of the window.
   spin_until([&] { return js(host.view(), "return document.getElementById('root')?.childElementCount > 0;") == true; },
              15s);
-  spin_for(1500ms);
-  // The window repaints on its own frame clock; ask for one before the capture.
-  gtk_widget_queue_draw(GTK_WIDGET(host.window()));
-  spin_for(1000ms);
+  // The window repaints on its own frame clock, and a loaded machine may take a
+  // while: capture again until something is drawn (a blank window has a single
+  // colour) or the time is up.
   GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(host.window()));
   ASSERT_NE(gw, nullptr);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
-  ASSERT_NE(shot, nullptr);
+  auto count_colours = [](GdkPixbuf* shot) {
+    std::set<std::uint32_t> colours;
+    const guchar* px = gdk_pixbuf_get_pixels(shot);
+    int stride = gdk_pixbuf_get_rowstride(shot), nch = gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); y += 7)
+      for (int x = 0; x < gdk_pixbuf_get_width(shot); x += 7) {
+        const guchar* p = px + y * stride + x * nch;
+        colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+      }
+    return colours.size();
+  };
+  GdkPixbuf* shot = nullptr;
+  std::size_t colours = 0;
+  auto until = std::chrono::steady_clock::now() + 30s;
+  do {
+    if (shot) g_object_unref(shot);
+    gtk_widget_queue_draw(GTK_WIDGET(host.window()));
+    spin_for(500ms);
+    shot = gdk_pixbuf_get_from_window(gw, 0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw));
+    ASSERT_NE(shot, nullptr);
+    colours = count_colours(shot);
+  } while (colours <= 2 && std::chrono::steady_clock::now() < until);
   fs::path dir = fs::path(ORV_SOURCE_DIR) / "test-artifacts";
   fs::create_directories(dir);
   GError* e = nullptr;
   EXPECT_TRUE(gdk_pixbuf_save(shot, (dir / "window.png").c_str(), "png", &e, nullptr)) << (e ? e->message : "");
   if (e) g_error_free(e);
-  // Something is drawn: a blank window would have a single colour.
-  std::set<std::uint32_t> colours;
-  const guchar* px = gdk_pixbuf_get_pixels(shot);
-  int stride = gdk_pixbuf_get_rowstride(shot), nch = gdk_pixbuf_get_n_channels(shot);
-  for (int y = 0; y < gdk_pixbuf_get_height(shot); y += 7)
-    for (int x = 0; x < gdk_pixbuf_get_width(shot); x += 7) {
-      const guchar* p = px + y * stride + x * nch;
-      colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-  EXPECT_GT(colours.size(), 2u);
+  EXPECT_GT(colours, 2u);
   g_object_unref(shot);
 }
 
