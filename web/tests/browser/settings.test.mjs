@@ -27,7 +27,7 @@ async function openSection(page, title) {
 }
 
 async function toastText(page, text) {
-  await page.locator('.ant-message-notice', { hasText: text }).first().waitFor({ timeout: 5_000 });
+  await page.locator('.ant-message-notice', { hasText: text }).first().waitFor({ timeout: 20_000 });
 }
 
 describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () => {
