@@ -106,12 +106,8 @@ Result<void> require_active_user(db::Connection& db, std::int64_t user) {
   return err(texts::authentication_required);
 }
 
-Result<void> authorize_local_command(App& app, std::string_view command) {
-  // Unlisted commands need no sign-in and no database work at all.
-  if (required_permissions(command).kind == Requirement::Kind::none) return ok();
-  if (!app.db) return err(texts::sign_in_first);
-  auto g = app.db->lock();
-  return check_command_permission(g.conn(), session::current_session_user(), command);
+Result<void> authorize_local_command(db::Connection& db, std::string_view command) {
+  return check_command_permission(db, session::current_session_user(), command);
 }
 
 int RemoteAuthorization::status() const {
@@ -124,10 +120,10 @@ int RemoteAuthorization::status() const {
   return 500;
 }
 
-RemoteAuthorization authorize_remote_command(App& app, std::int64_t user, std::string_view command) {
+RemoteAuthorization authorize_remote_command(db::DbState* state, std::int64_t user, std::string_view command) {
   using K = RemoteAuthorization::Kind;
-  if (!app.db) return {K::failed, "database is not open"};
-  auto g = app.db->lock();
+  if (!state) return {K::failed, "database is not open"};
+  auto g = state->lock();
   if (auto active = require_active_user(g.conn(), user); !active) return {K::unauthenticated, active.error()};
   if (auto allowed = check_command_permission(g.conn(), user, command); !allowed)
     return {K::forbidden, allowed.error()};

@@ -11,7 +11,7 @@
 
 #include "core/result.h"
 #include "db/connection.h"
-#include "main/app.h"
+#include "db/db_state.h"
 
 namespace orv::access {
 
@@ -50,8 +50,9 @@ Result<void> require_active_user(db::Connection& db, std::int64_t user);
 
 std::string access_denied_error();
 
-// The page's gate: the desktop's signed-in user against the command.
-Result<void> authorize_local_command(App& app, std::string_view command);
+// The page's gate: the desktop's signed-in user against the command, on a
+// connection whose lock the caller holds.
+Result<void> authorize_local_command(db::Connection& db, std::string_view command);
 
 // The network server's gate for one remote command of a session's user.
 struct RemoteAuthorization {
@@ -66,6 +67,6 @@ struct RemoteAuthorization {
   // 401 or 403 for the refusals, 500 for a failed check, 200 when authorised.
   int status() const;
 };
-RemoteAuthorization authorize_remote_command(App& app, std::int64_t user, std::string_view command);
+RemoteAuthorization authorize_remote_command(db::DbState* state, std::int64_t user, std::string_view command);
 
 }  // namespace orv::access

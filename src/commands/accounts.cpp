@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/trim.h"
 #include "db/typed_read.h"
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv::accounts {
 namespace {

@@ -7,7 +7,7 @@
 #include "commands/password.h"
 #include "commands/settings.h"
 #include "local_session/current_user.h"
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv::auth {
 
@@ -149,7 +149,7 @@ Result<bool> is_admin_password_default(db::Connection& db) {
 
 namespace {
 const Registration reg{
-    command("login", Runs::task, login, arg<LoginInput>("payload")).not_remote(),
+    command("login", Runs::task, login, arg<LoginInput>("payload")).not_offered(),  // the server signs in on its own route
     command("logout", Runs::task, logout),
     command("get_session_info", Runs::task, get_session_info),
     command("bootstrap_admin", Runs::task, bootstrap_admin, arg<std::string>("password")),

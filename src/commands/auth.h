@@ -10,7 +10,7 @@
 
 #include "core/result.h"
 #include "db/connection.h"
-#include "main/app.h"
+#include "table/app.h"
 #include "records/json.h"
 
 namespace orv::auth {

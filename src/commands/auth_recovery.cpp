@@ -9,7 +9,7 @@
 #include "commands/auth_internal.h"
 #include "commands/password.h"
 #include "local_session/current_user.h"
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv::auth {
 
@@ -145,7 +145,9 @@ const Registration reg{
     command("get_admin_recovery_codes_info", Runs::task, get_admin_recovery_codes_info),
     command("reset_admin_password_with_recovery_code", Runs::task, reset_admin_password_with_recovery_code,
             arg<ResetAdminWithRecoveryCodeInput>("payload"))
-        .not_remote(),
+        // The server has its own recovery route; in client mode the page uses that one.
+        .local_only()
+        .page_asks_host_in_client_mode(false),
 };
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include "commands/auth_internal.h"
 #include "commands/password.h"
 #include "local_session/current_user.h"
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv::auth {
 

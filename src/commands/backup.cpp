@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv {
 namespace {
@@ -16,7 +16,8 @@ Result<void> force_exit(App&) {
 }
 
 const Registration reg{
-    command("force_exit", Runs::inline_, force_exit).not_remote(),
+    // The process's own exit: never a server's, and the page always asks its own desktop.
+    command("force_exit", Runs::inline_, force_exit).not_offered().page_asks_host_in_client_mode(true),
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "core/trim.h"
 #include "db/typed_read.h"
 #include "local_session/current_user.h"
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv {
 

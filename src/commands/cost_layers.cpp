@@ -13,7 +13,7 @@
 #include "core/rounding.h"
 #include "db/steps.h"
 #include "db/typed_read.h"
-#include "main/command.h"
+#include "table/command.h"
 
 ORV_RECORD(orv::cost_layers::CostLayer, "CostLayer", field("id", &orv::cost_layers::CostLayer::id),
            field("product_id", &orv::cost_layers::CostLayer::product_id),

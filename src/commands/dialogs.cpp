@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host/host.h"
-#include "main/command.h"
+#include "table/host_api.h"
+#include "table/command.h"
 
 namespace orv {
 namespace {
@@ -33,7 +33,7 @@ Result<std::optional<std::string>> pick_image_file(App& app) {
 }
 
 const Registration reg{
-    command("pick_image_file", Runs::task, pick_image_file).not_remote(),
+    command("pick_image_file", Runs::task, pick_image_file).local_only(),
 };
 
 }  // namespace

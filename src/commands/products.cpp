@@ -12,7 +12,7 @@
 #include "core/trim.h"
 #include "db/typed_read.h"
 #include "local_session/current_user.h"
-#include "main/command.h"
+#include "table/command.h"
 
 ORV_RECORD(orv::ProductInput, "ProductInput", field("code", &orv::ProductInput::code),
            field("name", &orv::ProductInput::name), field("item_type", &orv::ProductInput::item_type),
@@ -419,22 +419,23 @@ Result<std::int64_t> bulk_update_product_prices(db::Connection& db, BulkPriceUpd
 
 namespace {
 
+// Remotely only a JSON text counts as a start code; any other value is none.
+Result<std::tuple<std::optional<std::string>>> read_remote_start_code(const json& payload) {
+  std::optional<std::string> start;
+  if (payload.is_object()) {
+    auto it = payload.find("start_code");
+    if (it != payload.end() && it->is_string()) start = it->get<std::string>();
+  }
+  return std::tuple<std::optional<std::string>>(std::move(start));
+}
+
 const Registration reg{
     command("add_product", Runs::task, add_product, arg<ProductInput>("product")),
     command("update_product", Runs::task, update_product, arg<std::int64_t>("id"), arg<ProductInput>("product")),
     command("get_products", Runs::task, get_products),
     command("delete_product", Runs::task, delete_product, arg<std::int64_t>("id")),
     command("generate_product_code", Runs::task, generate_product_code, arg<std::optional<std::string>>("startCode"))
-        // Remotely only a JSON text counts as a start code; any other value is none.
-        .remote([](App& app, const json& payload) -> Result<json> {
-          std::optional<std::string> start;
-          if (payload.is_object()) {
-            auto it = payload.find("start_code");
-            if (it != payload.end() && it->is_string()) start = it->get<std::string>();
-          }
-          auto g = app.db->lock();
-          return detail::reply_value(detail::guarded(&g.conn(), [&] { return generate_product_code(g.conn(), start); }));
-        }),
+        .remote_decoder(read_remote_start_code),
     command("product_has_invoice_usage", Runs::task, product_has_invoice_usage, arg<std::int64_t>("id")),
     command("get_product_kardex", Runs::task, get_product_kardex, arg<std::int64_t>("productId")),
     command("bulk_update_product_prices", Runs::task, bulk_update_product_prices,

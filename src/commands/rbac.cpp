@@ -1,7 +1,7 @@
 #include "commands/rbac.h"
 
 #include "access_control/access.h"
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv::rbac {
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv::settings {
 
@@ -64,27 +64,27 @@ Result<void> set_server_port(db::Connection& db, std::uint16_t port) {
 
 Result<std::vector<std::string>> get_server_lan_urls_body(App& app) { return get_server_lan_urls(app); }
 
-Command set_setting_row() {
-  Command c = command("set_setting", Runs::task, set_setting_body, arg<std::string>("key"),
-                      arg<std::string>("value"));
-  auto plain = c.run_remote;
-  return std::move(c).remote([plain](App& app, const json& payload) -> Result<json> {
-    auto args = detail::read_remote_args<std::string, std::string>(payload, {"key", "value"});
-    if (!args) return err(args.error());
-    const std::string& key = std::get<0>(args.value());
-    if (key == kNetworkModeKey || key == kServerPortKey) return err(texts::network_setting_local_only);
-    return plain(app, payload);
-  });
+// A remote caller cannot reach the network settings through set_setting:
+// their own commands are local-only.
+Result<std::tuple<std::string, std::string>> read_remote_setting(const json& payload) {
+  auto args = detail::read_remote_args<std::string, std::string>(payload, {"key", "value"});
+  if (args.ok() && (std::get<0>(args.value()) == kNetworkModeKey || std::get<0>(args.value()) == kServerPortKey))
+    return err(texts::network_setting_local_only);
+  return args;
 }
 
 const Registration reg{
     command("get_setting", Runs::task, get_setting_body, arg<std::string>("key")),
-    set_setting_row(),
-    command("get_network_mode", Runs::task, get_network_mode).not_remote(),
-    command("set_network_mode", Runs::task, set_network_mode, arg<std::string>("mode")).not_remote(),
-    command("get_server_port", Runs::task, get_server_port).not_remote(),
-    command("set_server_port", Runs::task, set_server_port, arg<std::uint16_t>("port")).not_remote(),
-    command("get_server_lan_urls", Runs::task, get_server_lan_urls_body).not_remote(),
+    command("set_setting", Runs::task, set_setting_body, arg<std::string>("key"), arg<std::string>("value"))
+        .remote_decoder(read_remote_setting),
+    command("get_network_mode", Runs::task, get_network_mode).local_only(),
+    command("set_network_mode", Runs::task, set_network_mode, arg<std::string>("mode")).local_only(),
+    command("get_server_port", Runs::task, get_server_port).local_only(),
+    command("set_server_port", Runs::task, set_server_port, arg<std::uint16_t>("port")).local_only(),
+    // Addresses of this machine: the page asks its own desktop even in client mode.
+    command("get_server_lan_urls", Runs::task, get_server_lan_urls_body)
+        .not_offered()
+        .page_asks_host_in_client_mode(true),
 };
 
 }  // namespace

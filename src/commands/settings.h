@@ -10,7 +10,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "db/db_state.h"
-#include "main/app.h"
+#include "table/app.h"
 
 namespace orv::settings {
 

@@ -3,7 +3,7 @@
 #include "commands/contacts.h"
 #include "core/trim.h"
 #include "db/typed_read.h"
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv {
 

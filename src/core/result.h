@@ -71,4 +71,21 @@ class [[nodiscard]] Result<void> {
 
 inline Result<void> ok() { return {}; }
 
+// Runs `f`, answering a thrown failure with its text: the one place where an
+// exception becomes the error a caller sees. `on_failure` runs first (a
+// rollback, say).
+template <class F, class G>
+auto catch_text(F&& f, G&& on_failure) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    on_failure();
+    return decltype(f())(err(e.what()));
+  }
+}
+template <class F>
+auto catch_text(F&& f) -> decltype(f()) {
+  return catch_text(std::forward<F>(f), [] {});
+}
+
 }  // namespace orv

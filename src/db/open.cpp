@@ -184,15 +184,15 @@ Result<std::unique_ptr<Connection>> open_database(const fs::path& file, const Op
   }
 }
 
-Result<void> init_database(App& app) {
-  if (app.app_data.empty()) return err("Failed to get app data directory");
-  auto path = resolve_db_path(app.app_data);
+Result<void> init_database(const fs::path& app_data, DbState*& state) {
+  if (app_data.empty()) return err("Failed to get app data directory");
+  auto path = resolve_db_path(app_data);
   if (!path.ok()) return err(path.error());
-  if (app.db) return switch_database(*app.db, *path);
+  if (state) return switch_database(*state, *path);
   auto conn = open_database(*path);
   if (!conn.ok()) return err(conn.error());
   // The one state of the process; it lives until the process ends.
-  app.db = new DbState(std::move(conn).value(), path->string());
+  state = new DbState(std::move(conn).value(), path->string());
   return ok();
 }
 

@@ -8,7 +8,6 @@
 #include "db/connection.h"
 #include "db/db_state.h"
 #include "db/steps.h"
-#include "main/app.h"
 
 namespace orv::db {
 
@@ -34,9 +33,9 @@ Result<std::unique_ptr<Connection>> open_database(const std::filesystem::path& f
 Result<std::unique_ptr<Connection>> open_database(const std::filesystem::path& file, const OpeningSteps& steps);
 
 // Opens the application's database (resolve_db_path) and installs it: the
-// first call creates the process's DbState and sets app.db; a later call
+// first call creates the process's DbState and sets `state`; a later call
 // swaps the new connection into the same DbState.
-Result<void> init_database(App& app);
+Result<void> init_database(const std::filesystem::path& app_data, DbState*& state);
 
 // Prepares another file on a connection of its own while commands keep using
 // the current one, then swaps it in under the lock; the previous connection

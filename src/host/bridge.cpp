@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "config/capabilities.h"
-#include "main/command.h"
+#include "table/command.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "main/app.h"
+#include "table/app.h"
 #include "records/json.h"
 
 namespace orv::host {

@@ -20,7 +20,7 @@
 #include "core/result.h"
 #include "host/bridge.h"
 #include "host/embedded.h"
-#include "host/host.h"
+#include "table/host_api.h"
 
 namespace httplib {
 class Server;

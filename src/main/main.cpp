@@ -19,7 +19,8 @@
 #include "host/browser_host.h"
 #include "host/gtk/window_host.h"
 #include "host/options.h"
-#include "main/app.h"
+#include "table/app.h"
+#include "table/command.h"
 #include "main/setup.h"
 
 extern const orv::host::EmbeddedTable orv_embedded_table;
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
       std::cerr << "orvandimax: " << opts.error() << "\n" << orv::host::kUsage;
       return 2;
     }
+    if (auto table = orv::check_command_table(); !table.ok()) fatal(table.error());
     orv::config::AppContext ctx = build_context_on_its_thread();
 
     orv::App app;

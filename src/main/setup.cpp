@@ -88,7 +88,7 @@ void apply_print_preference(const fs::path& app_data) {
 Result<void> setup_app(App& app) {
   apply_print_preference(app.app_data);
 
-  if (auto r = db::init_database(app); !r.ok()) return r;
+  if (auto r = db::init_database(app.app_data, app.db); !r.ok()) return r;
 
   if (settings::read_network_mode(*app.db) == "server") {
     std::uint16_t port = settings::read_server_port(*app.db);

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/result.h"
-#include "main/app.h"
+#include "table/app.h"
 
 namespace orv {
 

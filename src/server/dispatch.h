@@ -2,10 +2,11 @@
 // Running one remote command: which names the server refuses outright, and
 // the dispatcher that reads a command's parameters from the payload and runs
 // the same body as the page's call.
+#include <span>
 #include <string_view>
 
 #include "core/result.h"
-#include "main/app.h"
+#include "table/app.h"
 #include "records/json.h"
 
 namespace orv::server {
@@ -16,6 +17,8 @@ inline constexpr const char* kLocalOnlyText = "Command is local-only";
 // settings), and those that would read a path on this machine named by the
 // remote caller. Compared byte for byte.
 bool is_local_only_command(std::string_view name);
+// The names of that list whose commands are not built yet.
+std::span<const std::string_view> unbuilt_local_only_commands();
 
 // Runs the command inside the caller's request scope: its value with objects
 // in key order, the body's own error text, a parameter error, or

@@ -100,7 +100,7 @@ Reply handle_invoke(ServerState& s, const httplib::Headers& headers, std::string
   if (!user) return Reply::envelope(401, ApiResponse::fail(route_texts::authentication_required));
 
   auto permit = s.request_lock.acquire();
-  access::RemoteAuthorization auth = access::authorize_remote_command(s.app, *user, in.command);
+  access::RemoteAuthorization auth = access::authorize_remote_command(s.app.db, *user, in.command);
   switch (auth.kind) {
     case access::RemoteAuthorization::Kind::authorised:
       break;

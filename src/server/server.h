@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/result.h"
-#include "main/app.h"
+#include "table/app.h"
 #include "server/clock.h"
 
 namespace orv::server {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "main/app.h"
+#include "table/app.h"
 #include "server/clock.h"
 #include "server/limiter.h"
 #include "server/request_lock.h"

@@ -149,15 +149,15 @@ TEST_F(AccessCheck, RemoteAuthorisationChecksTheActiveFlagFirst) {
   auto inactive_admin = add_user("boss", {kAdmin}, "secret", 0);
   auto odd_flag = add_user("odd", {kAdmin}, "secret", 2);
 
-  auto a = access::authorize_remote_command(t.app, viewer, "get_documents");
+  auto a = access::authorize_remote_command(t.app.db, viewer, "get_documents");
   EXPECT_EQ(a.kind, K::authorised);
-  a = access::authorize_remote_command(t.app, viewer, "create_document");
+  a = access::authorize_remote_command(t.app.db, viewer, "create_document");
   EXPECT_EQ(a.kind, K::forbidden);
   EXPECT_EQ(a.status(), 403);
   EXPECT_EQ(a.text, access_denied);
 
   for (auto id : {inactive_admin, odd_flag, std::int64_t{999}}) {
-    a = access::authorize_remote_command(t.app, id, "get_documents");
+    a = access::authorize_remote_command(t.app.db, id, "get_documents");
     EXPECT_EQ(a.kind, K::unauthenticated) << id;
     EXPECT_EQ(a.status(), 401);
     EXPECT_EQ(a.text, "Authentication required");
@@ -170,7 +170,7 @@ TEST_F(AccessCheck, RemoteAuthorisationChecksTheActiveFlagFirst) {
     auto g = t.db();
     g->run("DELETE FROM users WHERE id = ?1", viewer);
   }
-  EXPECT_EQ(access::authorize_remote_command(t.app, viewer, "get_documents").status(), 401);
+  EXPECT_EQ(access::authorize_remote_command(t.app.db, viewer, "get_documents").status(), 401);
 }
 
 }  // namespace

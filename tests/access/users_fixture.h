@@ -10,7 +10,8 @@
 
 #include "commands/password.h"
 #include "local_session/current_user.h"
-#include "main/command.h"
+#include "server/dispatch.h"
+#include "table/command.h"
 #include "support/test_app.h"
 
 namespace orv::test {
@@ -65,9 +66,7 @@ class UsersTest : public ::testing::Test {
   // A remote call as the network server makes it: inside the request's scope.
   Result<json> remote(std::optional<std::int64_t> user, const std::string& name, json payload = json::object()) {
     session::RequestUserScope scope(user);
-    const Command* c = find_command(name);
-    if (!c || !c->run_remote) return err("Unknown command: " + name);
-    return c->run_remote(t.app, payload);
+    return server::dispatch_command(t.app, name, payload);
   }
 
   TestApp t;

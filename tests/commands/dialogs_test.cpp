@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "server/dispatch.h"
 #include "support/test_app.h"
 
 namespace orv::test {
@@ -66,7 +67,11 @@ TEST(PickImageFile, IsNotOfferedToTheNetwork) {
   const Command* c = find_command("pick_image_file");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->runs, Runs::task);
-  EXPECT_FALSE(c->run_remote);
+  EXPECT_EQ(c->reach, Reach::local_only);
+  EXPECT_TRUE(server::is_local_only_command("pick_image_file"));
+  App app;
+  EXPECT_EQ(server::dispatch_command(app, "pick_image_file", json::object()).error(),
+            "Unknown command: pick_image_file");
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST(DbLocation, MissingOverrideTargetIsCreatedAndStatusReportsTheFallback) {
 
   App app;
   app.app_data = dir.path();
-  ASSERT_TRUE(db::init_database(app).ok());
+  ASSERT_TRUE(db::init_database(app.app_data, app.db).ok());
   ASSERT_NE(app.db, nullptr);
   EXPECT_EQ(app.db->path(), target.string());
   {

@@ -23,7 +23,7 @@ TEST(DbSwitch, InitInstallsOnceAndALaterInitSwapsTheFileInTheSameState) {
   TempDir dir;
   App app;
   app.app_data = dir.path();
-  ASSERT_TRUE(db::init_database(app).ok());
+  ASSERT_TRUE(db::init_database(app.app_data, app.db).ok());
   db::DbState* first = app.db;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->path(), (dir.path() / "orvandimax.db").string());
@@ -34,7 +34,7 @@ TEST(DbSwitch, InitInstallsOnceAndALaterInitSwapsTheFileInTheSameState) {
 
   auto other = dir.path() / "other" / "books.db";
   ASSERT_TRUE(db::save_db_path_override(dir.path(), other.string()).ok());
-  ASSERT_TRUE(db::init_database(app).ok());
+  ASSERT_TRUE(db::init_database(app.app_data, app.db).ok());
   EXPECT_EQ(app.db, first);
   EXPECT_EQ(app.db->path(), other.string());
   EXPECT_EQ(theme(*app.db), "light");

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "host/bridge.h"
-#include "main/command.h"
+#include "table/command.h"
 #include "support/test_app.h"
 
 namespace orv::host {

@@ -12,7 +12,7 @@
 
 #include "host/browser_host.h"
 #include "host/serve.h"
-#include "main/command.h"
+#include "table/command.h"
 #include "support/test_app.h"
 
 extern const orv::host::EmbeddedTable orv_fixture_table;

@@ -7,7 +7,7 @@
 
 #include "commands/settings.h"
 #include "local_session/current_user.h"
-#include "main/command.h"
+#include "table/command.h"
 #include "server/dispatch.h"
 #include "server_http_support.h"
 

@@ -5,7 +5,7 @@
 #include <future>
 #include <string>
 
-#include "main/command.h"
+#include "table/command.h"
 
 namespace orv::test {
 

@@ -12,9 +12,9 @@
 
 #include "db/db_state.h"
 #include "db/open.h"
-#include "host/host.h"
+#include "table/host_api.h"
 #include "local_session/current_user.h"
-#include "main/app.h"
+#include "table/app.h"
 #include "support/harness.h"
 
 namespace orv::test {

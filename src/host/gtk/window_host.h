@@ -16,7 +16,7 @@
 #include "config/app_config.h"
 #include "core/result.h"
 #include "host/bridge.h"
-#include "host/host.h"
+#include "table/host_api.h"
 
 namespace orv::host::gtk {
 

@@ -15,7 +15,7 @@
 #include "config/app_config.h"
 #include "host/gtk/window_host.h"
 #include "host/serve.h"
-#include "main/command.h"
+#include "table/command.h"
 #include "main/setup.h"
 #include "support/test_app.h"
 

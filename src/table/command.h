@@ -6,11 +6,25 @@
 //       command("add_tag", Runs::task, add_tag, arg<std::string>("name")),
 //   };
 //
-// From that one row come the page's reader (camelCase keys, "invalid args"
-// texts), the network server's reader (snake_case keys, "Invalid param"
-// texts) and the JSON of the reply. A body whose first parameter is
+// Every fact about a command is on that one row: from it come the page's
+// reader (camelCase keys, "invalid args" texts), the network server's reader
+// (snake_case keys, "Invalid param" texts), the JSON of the reply, where the
+// command may run (`.local_only()`, `.not_offered()`) and the page's typed
+// contract (tools/gen_contract.cpp). A body whose first parameter is
 // db::Connection& runs with the database lock held for its whole run; a body
-// that takes App& reaches the state and the host itself.
+// that takes App& reaches the state and the host itself and holds no lock.
+//
+// Naming rules of the command families:
+// - A family lives in src/commands/<family>.cpp with its records, bodies and
+//   helpers declared in <family>.h inside `namespace orv::<family>` (or
+//   `orv` for the oldest families); its rows sit at the end of the .cpp.
+// - Record declarations (struct + ORV_RECORD) live in the family's header
+//   when another family or a test uses them, else at the top of the .cpp.
+// - The texts a user sees are named constants in `namespace <family>_texts`
+//   (or `texts` inside the family's namespace), never repeated literals.
+// - Bodies are named as the command is (`add_tag`); a body that would clash
+//   with a helper of the same name takes the suffix `_body`.
+// - A second row with an existing name stops the program at start.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,12 +38,20 @@
 
 #include "core/result.h"
 #include "db/db_state.h"
-#include "main/app.h"
+#include "records/contract.h"
 #include "records/json.h"
+#include "table/app.h"
 
 namespace orv {
 
 enum class Runs { inline_, task };
+
+// Where a command may run besides the desktop's own page.
+enum class Reach {
+  everywhere,   // the network server offers it too
+  local_only,   // the server answers "Command is local-only"
+  not_offered,  // the server answers "Unknown command: "
+};
 
 // One call from the page: the name, its arguments and the one answer it gets.
 struct Invoke {
@@ -51,34 +73,88 @@ constexpr Arg<T> arg(std::string_view key) {
 
 std::string snake_case(std::string_view camel);
 
+// What the page's contract says of one argument.
+struct ArgInfo {
+  std::string_view key;
+  rec::TsTypeFn type;
+  bool optional = false;
+};
+
 struct Command {
   std::string name;
   Runs runs = Runs::task;
   bool takes_db = false;  // runs under the database lock
-  // Reads the page's arguments and runs the body; answers JSON text or an error.
-  std::function<Result<std::string>(App&, const Invoke&, db::DbState::Ticket*)> run_local;
-  // Reads a remote payload and runs the body; empty when the server does not offer it.
+  Reach reach = Reach::everywhere;
+  // In client mode the page still asks its own desktop for this command.
+  bool page_asks_host = false;
+  std::vector<ArgInfo> args;
+  rec::TsTypeFn reply_type = nullptr;
+  // Reads the page's arguments and runs the body; answers JSON text or an
+  // error. `held` is the database lock the caller already holds for it, if any.
+  std::function<Result<std::string>(App&, const Invoke&, db::DbState::Guard* held)> run_local;
+  // Reads a remote payload and runs the body.
   std::function<Result<json>(App&, const json&)> run_remote;
 
-  // The server does not offer this command ("Unknown command: ").
-  Command&& not_remote() && {
-    run_remote = nullptr;
+  // Only the desktop runs it; the page never sends it to a server.
+  Command&& local_only() && {
+    reach = Reach::local_only;
+    page_asks_host = true;
     return std::move(*this);
   }
-  // The server reads this command's payload its own way.
-  Command&& remote(std::function<Result<json>(App&, const json&)> f) && {
-    run_remote = std::move(f);
+  // The server does not offer it (it has its own route, or it is of this
+  // process alone); the page's client mode still sends it to the server.
+  Command&& not_offered() && {
+    reach = Reach::not_offered;
+    return std::move(*this);
+  }
+  // Where the page asks in client mode, when it differs from the default of
+  // the reach above.
+  Command&& page_asks_host_in_client_mode(bool host) && {
+    page_asks_host = host;
     return std::move(*this);
   }
 };
 
-// Adds commands to the table when the program starts.
+// A command row whose body takes the arguments A...: it can take a remote
+// decoder of its own, for a payload the server reads differently from the
+// generated reader. The table keeps the lock, the guard and the reply.
+template <class... A>
+struct Row : Command {
+  using Decoded = std::tuple<A...>;
+  std::function<Result<json>(App&, Decoded&)> run_decoded;
+
+  Row&& remote_decoder(Result<Decoded> (*decode)(const json& payload)) && {
+    run_remote = [decode, run = run_decoded](App& app, const json& payload) -> Result<json> {
+      auto vals = decode(payload);
+      if (!vals.ok()) return err(vals.error());
+      return run(app, vals.value());
+    };
+    return std::move(*this);
+  }
+};
+
+// Adds commands to the table when the program starts. A name that is already
+// in the table is kept as a problem for check_command_table.
 struct Registration {
   Registration(std::initializer_list<Command> cmds);
 };
 
+// A table of rows by name that refuses a second row with a name it holds.
+class CommandTable {
+ public:
+  // The problem text when `c` repeats a name; the first row stays.
+  std::optional<std::string> add(Command c);
+  const Command* find(std::string_view name) const;
+  std::vector<const Command*> all() const;
+
+ private:
+  std::vector<std::unique_ptr<Command>> rows_;  // in name order
+};
+
 const Command* find_command(std::string_view name);
 std::vector<const Command*> all_commands();
+// Fails, naming them, when two rows share a name; the program stops at start.
+Result<void> check_command_table();
 
 namespace detail {
 
@@ -102,16 +178,9 @@ struct result_value<Result<T>> {
 // whatever transaction the body left open.
 template <class F>
 auto guarded(db::Connection* conn, F&& f) -> decltype(f()) {
-  using R = decltype(f());
-  try {
-    return f();
-  } catch (const Failure& e) {
+  return catch_text(std::forward<F>(f), [conn] {
     if (conn && conn->in_transaction()) conn->exec("ROLLBACK");
-    return R(err(e.what()));
-  } catch (const std::exception& e) {
-    if (conn && conn->in_transaction()) conn->exec("ROLLBACK");
-    return R(err(e.what()));
-  }
+  });
 }
 
 template <class T>
@@ -232,22 +301,25 @@ Result<std::tuple<P...>> read_remote_args(const json& payload, const std::vector
 }  // namespace detail
 
 template <class Ret, class First, class... P, class... A>
-Command command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>... args) {
+Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>... args) {
   static_assert(sizeof...(P) == sizeof...(A), "one Arg per body parameter");
   static_assert((std::is_same_v<std::decay_t<P>, A> && ...), "Arg types must match the body's parameters");
   constexpr bool takes_db = std::is_same_v<First, db::Connection&>;
   static_assert(takes_db || std::is_same_v<First, App&>, "a body takes db::Connection& or App& first");
   using R = decltype(detail::call_body<Ret, First, P...>(fn, std::declval<First>(), std::declval<P>()...));
+  using Value = typename detail::result_value<R>::type;
 
   std::vector<std::string_view> local_keys{args.key...};
   std::vector<std::string> remote_keys{snake_case(args.key)...};
 
-  auto run_with = [fn](App& app, db::DbState::Ticket* ticket, auto&& tup) -> R {
+  // Runs the body on read arguments, under `held` or a lock of its own.
+  auto run_with = [fn](App& app, db::DbState::Guard* held, auto& tup) -> R {
     return std::apply(
         [&](auto&... a) -> R {
           if constexpr (takes_db) {
-            auto g = ticket && ticket->valid() ? app.db->lock(std::move(*ticket)) : app.db->lock();
-            db::Connection& c = g.conn();
+            std::optional<db::DbState::Guard> own;
+            if (!held) held = &own.emplace(app.db->lock());
+            db::Connection& c = held->conn();
             return detail::guarded(&c, [&] { return detail::call_body<Ret, First, P...>(fn, c, a...); });
           } else {
             return detail::guarded(nullptr, [&] { return detail::call_body<Ret, First, P...>(fn, app, a...); });
@@ -256,12 +328,14 @@ Command command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>... a
         tup);
   };
 
-  Command c;
+  Row<A...> c;
   c.name = name;
   c.runs = runs;
   c.takes_db = takes_db;
+  c.args = {ArgInfo{args.key, &rec::ts_type<A>, rec::is_optional<A>::value}...};
+  c.reply_type = &rec::ts_type<Value>;
   c.run_local = [run_with, local_keys](App& app, const Invoke& inv,
-                                       db::DbState::Ticket* ticket) -> Result<std::string> {
+                                       db::DbState::Guard* held) -> Result<std::string> {
     std::tuple<A...> vals{};
     std::optional<std::string> failure;
     std::size_t i = 0;
@@ -280,21 +354,27 @@ Command command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>... a
         },
         vals);
     if (failure) return err(*failure);
-    return detail::reply_text(run_with(app, ticket, vals));
+    return detail::reply_text(run_with(app, held, vals));
   };
-  c.run_remote = [run_with, remote_keys](App& app, const json& payload) -> Result<json> {
+  c.run_decoded = [run_with](App& app, std::tuple<A...>& vals) -> Result<json> {
+    return detail::reply_value(run_with(app, nullptr, vals));
+  };
+  c.run_remote = [run = c.run_decoded, remote_keys](App& app, const json& payload) -> Result<json> {
     auto vals = detail::read_remote_args<A...>(payload, remote_keys);
     if (!vals.ok()) return err(vals.error());
-    return detail::reply_value(run_with(app, nullptr, vals.value()));
+    return run(app, vals.value());
   };
   return c;
 }
 
-// The entry of the page's calls after the permission gate: runs the command
-// inline or as a task; false when the name is no command.
-bool dispatch_invoke(App& app, Invoke inv);
-// Checks the signed-in user's rights for listed commands, then dispatches.
+// The page's entry: runs the command inline or as a task, checking the
+// signed-in user's rights for listed commands first. A task's check waits for
+// its turn on a worker, under the same lock as its body, so that the calling
+// thread (the window's) never waits for the database. False when the name is
+// no command and needs no right.
 bool invoke_gate(App& app, Invoke inv);
+// The same without the rights check (the process's own calls and tests).
+bool dispatch_invoke(App& app, Invoke inv);
 // What the host answers for a name that no command has.
 std::string not_found_text(std::string_view name);
 // Runs `fn` on the task workers, in call order.

@@ -1,0 +1,195 @@
+#include "table/command.h"
+
+#include <condition_variable>
+#include <deque>
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include "access_control/access.h"
+
+namespace orv {
+
+namespace {
+CommandTable& table() {
+  static CommandTable t;
+  return t;
+}
+std::vector<std::string>& table_problems() {
+  static std::vector<std::string> p;
+  return p;
+}
+
+// A small pool of workers taking tasks first in, first out. It lives for the
+// whole process and is never torn down: tasks are not joined or cancelled.
+class TaskPool {
+ public:
+  explicit TaskPool(unsigned n) {
+    for (unsigned i = 0; i < n; ++i) std::thread([this] { work(); }).detach();
+  }
+  void post(std::function<void()> f) {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      q_.push_back(std::move(f));
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::function<void()> f;
+      {
+        std::unique_lock<std::mutex> l(m_);
+        cv_.wait(l, [&] { return !q_.empty(); });
+        f = std::move(q_.front());
+        q_.pop_front();
+      }
+      f();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> q_;
+};
+
+TaskPool& pool() {
+  static TaskPool* p = new TaskPool(4);
+  return *p;
+}
+}  // namespace
+
+std::optional<std::string> CommandTable::add(Command c) {
+  auto at = std::lower_bound(rows_.begin(), rows_.end(), c.name,
+                             [](const std::unique_ptr<Command>& r, const std::string& n) { return r->name < n; });
+  if (at != rows_.end() && (*at)->name == c.name) return "two commands are named " + c.name;
+  rows_.insert(at, std::make_unique<Command>(std::move(c)));
+  return std::nullopt;
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+  auto at = std::lower_bound(rows_.begin(), rows_.end(), name,
+                             [](const std::unique_ptr<Command>& r, std::string_view n) { return r->name < n; });
+  return at != rows_.end() && (*at)->name == name ? at->get() : nullptr;
+}
+
+std::vector<const Command*> CommandTable::all() const {
+  std::vector<const Command*> out;
+  out.reserve(rows_.size());
+  for (const auto& r : rows_) out.push_back(r.get());
+  return out;
+}
+
+Registration::Registration(std::initializer_list<Command> cmds) {
+  for (const auto& c : cmds)
+    if (auto problem = table().add(c)) table_problems().push_back(*problem);
+}
+
+const Command* find_command(std::string_view name) { return table().find(name); }
+
+std::vector<const Command*> all_commands() { return table().all(); }
+
+Result<void> check_command_table() {
+  if (table_problems().empty()) return ok();
+  std::string text = "the command table is not valid:";
+  for (const auto& p : table_problems()) text += " " + p + ";";
+  return err(text);
+}
+
+std::string snake_case(std::string_view camel) {
+  std::string out;
+  for (char ch : camel) {
+    if (ch >= 'A' && ch <= 'Z') {
+      out += '_';
+      out += static_cast<char>(ch - 'A' + 'a');
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+namespace detail {
+std::string invalid_param(std::string_view key, const std::string& detail) {
+  return "Invalid param (" + std::string(key) + "): " + detail;
+}
+std::string invalid_parameters(const std::string& detail) { return "Invalid parameters: " + detail; }
+}  // namespace detail
+
+std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+void run_task(std::function<void()> fn) { pool().post(std::move(fn)); }
+
+namespace {
+
+void answer(Invoke& inv, const Result<std::string>& r) {
+  if (r.ok())
+    inv.resolve(true, r.value());
+  else
+    inv.resolve(false, r.error());
+}
+
+// The signed-in desktop user's right to `name`, on the held connection.
+Result<void> allowed(db::DbState::Guard* held, std::string_view name) {
+  if (!held) return err(access::texts::sign_in_first);
+  return catch_text([&] { return access::authorize_local_command(held->conn(), name); });
+}
+
+// Runs one call of the page; `listed` asks for the rights check first. `c` is
+// none for a listed name that is no command: its answer is the refusal, or
+// "not found" for a user who holds the right.
+void run_call(App& app, const Command* c, bool listed, Invoke inv) {
+  if (c && c->runs == Runs::inline_) {
+    if (listed) {
+      std::optional<db::DbState::Guard> g;
+      if (app.db) g.emplace(app.db->lock());
+      auto ok = allowed(g ? &*g : nullptr, inv.name);
+      g.reset();
+      if (!ok) return inv.resolve(false, ok.error());
+    }
+    return answer(inv, c->run_local(app, inv, nullptr));
+  }
+  // Tasks take their turn for the database now, in call order. The turn and the
+  // place in the work queue are taken together, so that the queue never holds a
+  // later turn ahead of an earlier one (the workers would wait on each other).
+  static std::mutex order;
+  std::lock_guard<std::mutex> hold(order);
+  auto ticket = std::make_shared<db::DbState::Ticket>();
+  if (app.db && (listed || c->takes_db)) *ticket = app.db->reserve();
+  App* a = &app;
+  run_task([a, c, listed, ticket, inv = std::move(inv)]() mutable {
+    std::optional<db::DbState::Guard> held;
+    if (ticket->valid()) held.emplace(a->db->lock(std::move(*ticket)));
+    Result<std::string> r = std::string();
+    if (listed) {
+      if (auto ok = allowed(held ? &*held : nullptr, inv.name); !ok) r = err(ok.error());
+    }
+    if (r.ok() && !c) r = err(not_found_text(inv.name));
+    if (r.ok()) {
+      if (!c->takes_db) held.reset();  // a body of its own (a dialog, say) holds no lock
+      r = c->run_local(*a, inv, held ? &*held : nullptr);
+    }
+    held.reset();  // the next caller's turn starts before this one is answered
+    answer(inv, r);
+  });
+}
+
+}  // namespace
+
+bool dispatch_invoke(App& app, Invoke inv) {
+  const Command* c = find_command(inv.name);
+  if (!c) return false;
+  run_call(app, c, false, std::move(inv));
+  return true;
+}
+
+bool invoke_gate(App& app, Invoke inv) {
+  const Command* c = find_command(inv.name);
+  // Unlisted commands pass at once, with no lock taken and no user read.
+  bool listed = access::required_permissions(inv.name).kind != access::Requirement::Kind::none;
+  if (!c && !listed) return false;
+  run_call(app, c, listed, std::move(inv));
+  return true;
+}
+
+}  // namespace orv
