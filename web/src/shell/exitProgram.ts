@@ -1,4 +1,4 @@
-import { invokeCommand } from './commandClient';
+import { invokeCommand } from './transport/commandClient';
 
 /**
  * Ends the program. The native side answers nothing and the process goes away,

@@ -12,7 +12,7 @@ import {
   setSessionToken,
   setUnauthorizedHandler,
   toRemotePayload,
-} from '../../src/shell/commandClient';
+} from '../../src/shell/transport/commandClient';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 
 const SERVER = 'http://192.168.1.20:8080';

@@ -10,7 +10,7 @@ import {
   saveField,
   shortPath,
 } from '../../src/pages/settings/settingsLogic';
-import { stopSettingsTimers, useSettingsStore, type SellerProfile } from '../../src/shell/settingsStore';
+import { stopSettingsTimers, useSettingsStore, type SellerProfile } from '../../src/stores/settingsStore';
 import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 
 function recorder() {

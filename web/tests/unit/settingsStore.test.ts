@@ -6,10 +6,10 @@ import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 async function freshStore() {
   vi.resetModules();
   // the fresh modules need their own bridge to the fake host installed by the case
-  const bridge = await import('../../src/shell/hostBridge');
+  const bridge = await import('../../src/shell/transport/hostBridge');
   delete window.__orvandimaxHost;
   bridge.initHostBridge();
-  return import('../../src/shell/settingsStore');
+  return import('../../src/stores/settingsStore');
 }
 
 let consoleError: ReturnType<typeof vi.spyOn>;
@@ -23,7 +23,7 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
-  const { stopSettingsTimers } = await import('../../src/shell/settingsStore');
+  const { stopSettingsTimers } = await import('../../src/stores/settingsStore');
   stopSettingsTimers();
   removeFakeHost();
   vi.useRealTimers();
@@ -267,7 +267,7 @@ describe('loadSettings', () => {
 
 describe('backups', () => {
   afterEach(async () => {
-    const { rememberNetworkMode } = await import('../../src/shell/commandClient');
+    const { rememberNetworkMode } = await import('../../src/shell/transport/commandClient');
     rememberNetworkMode('local');
   });
 
@@ -336,7 +336,7 @@ describe('backups', () => {
       return null;
     });
     const { useSettingsStore } = await freshStore();
-    const { rememberNetworkMode } = await import('../../src/shell/commandClient');
+    const { rememberNetworkMode } = await import('../../src/shell/transport/commandClient');
     rememberNetworkMode('client');
     useSettingsStore.setState({ autoBackupEnabled: true, autoBackupPath: '/backups' });
     await expect(useSettingsStore.getState().runAutoBackupIfDue(false)).resolves.toEqual({ skipped: true, reason: 'client_mode' });

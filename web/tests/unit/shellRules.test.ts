@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { searchGroups } from '../../src/shell/globalSearch';
+import { searchGroups } from '../../src/shell/layout/globalSearch';
 import { SIDE_MENU, selectedMenuKey, visibleMenu } from '../../src/shell/navigation';
-import { linkifyRuns, useNotificationStore } from '../../src/shell/notificationStore';
-import { defaultZoomFactor, densityFor, performZoomKey, readZoomOverride, zoomFactorInForce, zoomKeyAction } from '../../src/shell/zoom';
+import { linkifyRuns, useNotificationStore } from '../../src/stores/notificationStore';
+import { defaultZoomFactor, densityFor, performZoomKey, readZoomOverride, zoomFactorInForce, zoomKeyAction } from '../../src/shell/layout/zoom';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const everyScreen = () => true;

@@ -10,8 +10,8 @@ import {
   templateIds,
   updatePayload,
 } from '../../src/pages/users/usersLogic';
-import { rememberNetworkMode } from '../../src/shell/commandClient';
-import { useSessionStore, type ActivityRow, type Permission, type SessionUser } from '../../src/shell/sessionStore';
+import { rememberNetworkMode } from '../../src/shell/transport/commandClient';
+import { useSessionStore, type ActivityRow, type Permission, type SessionUser } from '../../src/stores/sessionStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const ADMIN: SessionUser = { id: 1, username: 'admin', full_name: 'مدیر', is_active: true, roles: ['admin'], role_ids: [1] };

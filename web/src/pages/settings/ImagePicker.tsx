@@ -2,7 +2,7 @@ import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
 import Button from 'antd/es/button';
 import Input from 'antd/es/input';
 import { useEffect, useState } from 'react';
-import { SELLER_PROFILE_FIELDS, useSettingsStore } from '../../shell/settingsStore';
+import { SELLER_PROFILE_FIELDS, useSettingsStore } from '../../stores/settingsStore';
 import { imageToDataUrl, pickSellerImage, saveField, shortPath, type Notify } from './settingsLogic';
 
 type Key = 'store_logo_path' | 'store_stamp_path' | 'store_signature_path';

@@ -11,7 +11,7 @@ import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useState, type ReactNode } from 'react';
-import { SELLER_PROFILE_FIELDS, useSettingsStore, type SellerProfileKey } from '../../shell/settingsStore';
+import { SELLER_PROFILE_FIELDS, useSettingsStore, type SellerProfileKey } from '../../stores/settingsStore';
 import { ImagePicker } from './ImagePicker';
 import { profileName, runTracked, saveField, type Notify } from './settingsLogic';
 

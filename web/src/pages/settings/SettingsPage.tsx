@@ -16,11 +16,11 @@ import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useState, type ReactNode } from 'react';
-import { openExternal } from '../../shell/commandClient';
+import { openExternal } from '../../shell/transport/commandClient';
 import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../shell/constants';
-import { DocHelpLink } from '../../shell/DocHelpLink';
+import { DocHelpLink } from '../../shell/components/DocHelpLink';
 import { HELP_SLUGS } from '../../shell/help';
-import { receiptWidthBounds } from '../../shell/printLayouts';
+import { receiptWidthBounds } from '../../shell/formatting/printLayouts';
 import {
   DASHBOARD_LAYOUTS,
   DEFAULT_INVOICE_COLUMNS,
@@ -28,11 +28,12 @@ import {
   useSettingsStore,
   type DashboardLayout,
   type SettingsState,
-} from '../../shell/settingsStore';
-import { toPersianDigits } from '../../shell/digits';
-import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../shell/zoom';
+} from '../../stores/settingsStore';
+import { toPersianDigits } from '../../shell/formatting/digits';
+import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../shell/layout/zoom';
 import { SellerSection } from './SellerSection';
-import { changeCurrencyPreset, changeReceiptWidth, errorText, labelSize, runTracked, saveField, type Notify } from './settingsLogic';
+import { errorText } from '../../shell/formatting/errorText';
+import { changeCurrencyPreset, changeReceiptWidth, labelSize, runTracked, saveField, type Notify } from './settingsLogic';
 
 const { Text } = Typography;
 

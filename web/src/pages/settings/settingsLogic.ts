@@ -1,13 +1,14 @@
 // The rules behind the Settings page's controls, kept apart from the view so
 // that they can be checked without rendering it.
-import { invokeCommand } from '../../shell/commandClient';
+import { invokeCommand } from '../../shell/transport/commandClient';
 import {
   SELLER_PROFILE_KEYS,
   trackSettingWrites,
   useSettingsStore,
   type SellerProfile,
   type SellerProfileKey,
-} from '../../shell/settingsStore';
+} from '../../stores/settingsStore';
+import { errorText } from '../../shell/formatting/errorText';
 
 export type Notify = { success: (text: string) => void; error: (text: string) => void };
 
@@ -19,9 +20,6 @@ export function isSellerKey(key: string): key is SellerProfileKey {
   return SELLER_KEYS.has(key);
 }
 
-export function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error ?? '');
-}
 
 /**
  * Writes one setting (and, for a seller key, the active seller profile too) and

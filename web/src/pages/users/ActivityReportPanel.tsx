@@ -7,10 +7,11 @@ import Input from 'antd/es/input';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { formatMoney, formatNumber } from '../../shell/numberFormat';
-import { useSessionStore, type ActivityRow } from '../../shell/sessionStore';
-import { useSettingsStore } from '../../shell/settingsStore';
-import { activityTotals, errorText, matchesSearch } from './usersLogic';
+import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { useSessionStore, type ActivityRow } from '../../stores/sessionStore';
+import { useSettingsStore } from '../../stores/settingsStore';
+import { errorText } from '../../shell/formatting/errorText';
+import { activityTotals, matchesSearch } from './usersLogic';
 
 const FIGURES = [
   { key: 'invoices', label: 'کل فاکتورها', color: '#1677ff', background: '#f0f5ff' },

@@ -6,8 +6,9 @@ import Modal from 'antd/es/modal';
 import Spin from 'antd/es/spin';
 import { useEffect, useMemo, useState } from 'react';
 import { roleLabel } from '../../shell/constants';
-import { useSessionStore, type Role } from '../../shell/sessionStore';
-import { errorText, groupPermissions, replaceGroupIds, templateIds } from './usersLogic';
+import { useSessionStore, type Role } from '../../stores/sessionStore';
+import { errorText } from '../../shell/formatting/errorText';
+import { groupPermissions, replaceGroupIds, templateIds } from './usersLogic';
 
 export function roleDisplay(role: Pick<Role, 'name' | 'title'>): string {
   const label = roleLabel(role.name);

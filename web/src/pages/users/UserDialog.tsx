@@ -11,9 +11,10 @@ import Switch from 'antd/es/switch';
 import Tag from 'antd/es/tag';
 import { useState } from 'react';
 import { roleLabel } from '../../shell/constants';
-import { FormSection } from '../../shell/FormSection';
-import { useSessionStore, type SessionUser } from '../../shell/sessionStore';
-import { createPayload, errorText, isAdminUser, updatePayload, type UserForm } from './usersLogic';
+import { FormSection } from '../../shell/components/FormSection';
+import { useSessionStore, type SessionUser } from '../../stores/sessionStore';
+import { errorText } from '../../shell/formatting/errorText';
+import { createPayload, isAdminUser, updatePayload, type UserForm } from './usersLogic';
 
 type Props = {
   open: boolean;

@@ -14,15 +14,16 @@ import Table from 'antd/es/table';
 import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import { useEffect, useMemo, useState } from 'react';
-import { DocHelpLink } from '../../shell/DocHelpLink';
+import { DocHelpLink } from '../../shell/components/DocHelpLink';
 import { HELP_SLUGS } from '../../shell/help';
-import { formatNumber } from '../../shell/numberFormat';
-import { useSessionStore, type RecoveryCodesInfo, type Role, type SessionUser } from '../../shell/sessionStore';
+import { formatNumber } from '../../shell/formatting/numberFormat';
+import { useSessionStore, type RecoveryCodesInfo, type Role, type SessionUser } from '../../stores/sessionStore';
 import { ActivityReportPanel } from './ActivityReportPanel';
 import { RecoveryCodesModal } from './RecoveryCodesModal';
 import { RolePermissionsDialog, roleDisplay } from './RolePermissionsDialog';
 import { UserDialog } from './UserDialog';
-import { errorText, isAdminUser, matchesSearch, roleColor } from './usersLogic';
+import { errorText } from '../../shell/formatting/errorText';
+import { isAdminUser, matchesSearch, roleColor } from './usersLogic';
 
 function RoleTags({ user, roles }: { user: SessionUser; roles: Role[] }) {
   return (

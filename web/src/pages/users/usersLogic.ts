@@ -1,6 +1,6 @@
 // The rules of the users and roles page: who counts as the administrator,
 // how permissions are grouped, the role templates and the save payloads.
-import type { ActivityRow, NewUserPayload, Permission, SessionUser, UpdateUserPayload } from '../../shell/sessionStore';
+import type { ActivityRow, NewUserPayload, Permission, SessionUser, UpdateUserPayload } from '../../stores/sessionStore';
 
 export const ADMIN_ROLE_ID = 1;
 
@@ -134,6 +134,3 @@ export function activityTotals(rows: ActivityRow[]): ActivityTotals {
   };
 }
 
-export function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error ?? '');
-}

@@ -3,15 +3,15 @@ import ConfigProvider from 'antd/es/config-provider';
 import Spin from 'antd/es/spin';
 import theme from 'antd/es/theme';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { currentNetworkMode } from './commandClient';
-import { runStartupLoads } from './dataSources';
+import { currentNetworkMode } from '../transport/commandClient';
+import { runStartupLoads } from '../dataSources';
 import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
-import { exitProgram } from './exitProgram';
-import { hostClose, onHostEvent } from './hostBridge';
+import { exitProgram } from '../exitProgram';
+import { hostClose, onHostEvent } from '../transport/hostBridge';
 import { MainLayout } from './MainLayout';
-import { useNotificationStore } from './notificationStore';
-import { useSessionStore } from './sessionStore';
-import { useSettingsStore } from './settingsStore';
+import { useNotificationStore } from '../../stores/notificationStore';
+import { useSessionStore } from '../../stores/sessionStore';
+import { useSettingsStore } from '../../stores/settingsStore';
 import { SignInScreen } from './SignInScreen';
 import { FONT_TOKEN } from './theme';
 import {
@@ -23,6 +23,7 @@ import {
   zoomKeyAction,
   type Density,
 } from './zoom';
+import { errorText } from '../formatting/errorText';
 
 export const ANNOUNCEMENT_SYNC_MS = 4 * 60 * 60 * 1000;
 export const MULTI_USER_REFRESH_MS = 10_000;
@@ -41,9 +42,6 @@ function densityTheme(density: Density) {
   return { componentSize: undefined, token: { fontSize: 14 }, components: {} };
 }
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error ?? '');
-}
 
 function ExitPrompt({
   state,

@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { Navigate } from 'react-router';
-import { isAdmin, useSessionStore } from './sessionStore';
+import { isAdmin, useSessionStore } from '../../stores/sessionStore';
 
 export function RequirePermission({ anyOf, children }: { anyOf: string[]; children: ReactNode }) {
   const session = useSessionStore((s) => s.session);

@@ -1,6 +1,6 @@
 // Notifications of the header's bell, with the sync of the maker's announcements.
 import { create } from 'zustand';
-import { hasNativeHost, invokeCommand } from './commandClient';
+import { hasNativeHost, invokeCommand } from '../shell/transport/commandClient';
 
 export type NotificationItem = {
   id: number;

@@ -9,7 +9,8 @@ import {
   SERVER_URL_MISSING_TEXT,
   setSessionToken,
   setUnauthorizedHandler,
-} from './commandClient';
+} from '../shell/transport/commandClient';
+import { errorText } from '../shell/formatting/errorText';
 
 export type SessionUser = {
   id: number;
@@ -82,9 +83,6 @@ export const INITIAL_ADMIN_PASSWORD_SETTING = 'default_admin_password';
 export const RESET_SERVER_URL_MISSING_TEXT = 'آدرس سرور تنظیم نشده است';
 export const RESET_FAILED_TEXT = 'خطا در بازنشانی رمز';
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error ?? '');
-}
 
 export function isAdmin(user: SessionUser | null | undefined): boolean {
   return !!user?.roles?.includes('admin');

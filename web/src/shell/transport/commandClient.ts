@@ -2,6 +2,7 @@
 // mode, and always for the commands of this machine, the call goes to the host;
 // in client mode every other command is posted to the server installation.
 import { hasNativeHost as bridgePresent, hostInvoke, hostOpen, hostZoom } from './hostBridge';
+import { errorText } from '../formatting/errorText';
 
 export type NetworkMode = 'local' | 'server' | 'client';
 
@@ -133,10 +134,6 @@ export function toRemotePayload(args: Record<string, unknown>): Record<string, u
   return payload;
 }
 
-function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === 'string' ? error : String(error);
-}
 
 /** The text of a request to the server that could not be made at all. */
 export function connectionFailureText(error: unknown, serverUrl = getServerUrl()): string {

@@ -6,15 +6,15 @@ import theme from 'antd/es/theme';
 import Tooltip from 'antd/es/tooltip';
 import { Suspense, useState, type ReactNode } from 'react';
 import { Navigate, Route, Routes } from 'react-router';
-import { SCREENS } from '../pages/screens';
+import { SCREENS } from '../../pages/screens';
 import { AppHeader } from './AppHeader';
 import { AppSidebar, SIDEBAR_FOLDED_WIDTH, SIDEBAR_WIDTH } from './AppSidebar';
-import { currentNetworkMode, getServerUrl } from './commandClient';
+import { currentNetworkMode, getServerUrl } from '../transport/commandClient';
 import { RequireAdmin, RequirePermission } from './guards';
-import { roleLabel } from './labels';
-import { ROUTES, type Guard } from './navigation';
-import { displayName, useSessionStore } from './sessionStore';
-import { useSettingsStore } from './settingsStore';
+import { roleLabel } from '../formatting/labels';
+import { ROUTES, type Guard } from '../navigation';
+import { displayName, useSessionStore } from '../../stores/sessionStore';
+import { useSettingsStore } from '../../stores/settingsStore';
 
 function guarded(guard: Guard, element: ReactNode): ReactNode {
   if (guard === null) return element;

@@ -3,11 +3,12 @@
 // looks right before the native values arrive.
 import { create } from 'zustand';
 import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
-import { currentNetworkMode, invokeCommand } from './commandClient';
-import { DEFAULT_CURRENCY_LABEL } from './constants';
-import { runStartupLoads } from './dataSources';
-import { printLayoutKey } from './printLayouts';
-import { applyZoom, writeZoomOverride } from './zoom';
+import { currentNetworkMode, invokeCommand } from '../shell/transport/commandClient';
+import { DEFAULT_CURRENCY_LABEL } from '../shell/constants';
+import { runStartupLoads } from '../shell/dataSources';
+import { printLayoutKey } from '../shell/formatting/printLayouts';
+import { applyZoom, writeZoomOverride } from '../shell/layout/zoom';
+import { errorText } from '../shell/formatting/errorText';
 
 export const SETTINGS_STORAGE_KEY = 'orvandimax-settings';
 export const LEGACY_SETTINGS_STORAGE_KEY = 'orvandi-settings';
@@ -246,9 +247,6 @@ export function deviceName(): string {
 
 const present = (v: string | null | undefined): v is string => v !== null && v !== undefined && v !== '';
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error ?? '');
-}
 
 export function fontStack(font: string): string {
   return `"${font.replace(/"/g, '')}", "Vazirmatn FD", "Vazirmatn", sans-serif`;
