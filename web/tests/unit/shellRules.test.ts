@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { searchGroups } from '../../src/shell/layout/globalSearch';
-import { SIDE_MENU, selectedMenuKey, visibleMenu } from '../../src/shell/navigation';
+import { MENU_ROWS, passesGuard, ROUTES, selectedMenuKey, visibleMenu } from '../../src/shell/routes';
 import { linkifyRuns, useNotificationStore } from '../../src/stores/notificationStore';
 import { defaultZoomFactor, densityFor, performZoomKey, readZoomOverride, zoomFactorInForce, zoomKeyAction } from '../../src/shell/layout/zoom';
 import { installFakeHost, removeFakeHost } from './fakeHost';
@@ -15,7 +15,7 @@ describe('side menu', () => {
   });
 
   it('the administrator sees every row whatever the permission list holds', () => {
-    expect(visibleMenu({ isAdmin: true, can: () => false }, everyScreen)).toEqual(SIDE_MENU);
+    expect(visibleMenu({ isAdmin: true, can: () => false }, everyScreen)).toEqual(MENU_ROWS);
   });
 
   it('one permission of a row is enough, and the users row needs the administrator', () => {
@@ -25,12 +25,32 @@ describe('side menu', () => {
   });
 
   it('rows of screens that are not built are not shown', () => {
-    const rows = visibleMenu({ isAdmin: true, can: () => true }, (path) => path === '/calendar');
+    const rows = visibleMenu({ isAdmin: true, can: () => true }, (screen) => screen === 'FinancialCalendarPage');
     expect(labels(rows)).toEqual(['تقویم مالی']);
+  });
+
+  it('the menu is the labelled rows of the route table, in order, each path once', () => {
+    expect(MENU_ROWS.map((r) => [r.path, r.label])).toEqual([
+      ['/dashboard', 'داشبورد'], ['/documents', 'فاکتورها'], ['/products', 'کالا و خدمات'], ['/contacts', 'اشخاص'],
+      ['/cashflow', 'هزینه و درآمد'], ['/accounts', 'حسابهای بانکی'], ['/installments', 'اقساط معوق'], ['/cheques', 'چکها'],
+      ['/calendar', 'تقویم مالی'], ['/receivables', 'طلب و بدهی'], ['/reports/profit-loss', 'سود و زیان'], ['/crm', 'CRM'],
+      ['/sms-campaigns', 'کمپین پیامک'], ['/settings', 'تنظیمات'], ['/users-roles', 'کاربران و نقشها'],
+    ]);
+    expect(new Set(ROUTES.map((r) => r.path)).size).toBe(ROUTES.length);
+  });
+
+  it('a route below a menu entry keeps its own guard', () => {
+    const only = (key: string) => ({ isAdmin: false, can: (k: string) => k === key });
+    const guardOf = (path: string) => ROUTES.find((r) => r.path === path)!.guard;
+    expect(passesGuard(guardOf('/documents'), only('invoices.view'))).toBe(true);
+    expect(passesGuard(guardOf('/documents/new'), only('invoices.view'))).toBe(false);
+    expect(passesGuard(guardOf('/documents/new'), only('invoices.create'))).toBe(true);
+    expect(passesGuard(guardOf('/users-roles'), { isAdmin: false, can: () => true })).toBe(false);
   });
 
   it.each([
     ['/settings', '/settings'],
+    ['/cheques/print/7', '/cheques'],
     ['/documents/edit/5', '/documents'],
     ['/reports/profit-loss', '/reports/profit-loss'],
     ['/contacts/3/ledger', '/contacts'],
