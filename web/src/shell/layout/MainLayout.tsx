@@ -14,6 +14,7 @@ import { RequireGuard } from './guards';
 import { roleLabel } from '../formatting/labels';
 import { ROUTES } from '../routes';
 import { displayName, useSessionStore } from '../../stores/sessionStore';
+import { useConnectionStore } from '../../stores/connectionStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 
 function ScreenSpinner() {
@@ -27,7 +28,7 @@ function ScreenSpinner() {
 function Footer() {
   const session = useSessionStore((s) => s.session);
   const logout = useSessionStore((s) => s.logout);
-  const databasePath = useSettingsStore((s) => s.databasePath);
+  const databasePath = useConnectionStore((s) => s.databasePath);
   const dark = useSettingsStore((s) => s.theme) === 'dark';
   const client = currentNetworkMode() === 'client';
   const server = getServerUrl();

@@ -18,7 +18,7 @@ import {
   setServerUrl,
 } from '../transport/commandClient';
 import { PRODUCT_NAME } from '../constants';
-import { exitProgram } from '../exitProgram';
+import { exitProgram } from '../../services/system';
 import { FormSection } from '../components/FormSection';
 import { ensureAdminAndCheckDefault, useSessionStore } from '../../stores/sessionStore';
 import { errorText } from '../formatting/errorText';
