@@ -120,6 +120,44 @@ describe('loadSettings', () => {
     return { ...table, calls };
   }
 
+  it('reads the settings in their fixed order, the one-time moves after the early ones', async () => {
+    const keys: string[] = [];
+    const table = settingsTable({ dashboard_layout_pro_migration: '1', invoice_footer_bank_merged: 'true' });
+    installFakeHost((cmd, args) => {
+      if (cmd === 'get_setting') keys.push(String(args.key));
+      return table.handle(cmd, args) ?? null;
+    });
+    const { loadSettings } = await freshStore();
+    await loadSettings();
+    expect(keys).toEqual([
+      'font_family', 'theme', 'dashboard_layout', 'last_backup', 'draft_qty_input_mode', 'product_code_mode',
+      'allow_out_over_stock', 'show_product_note_in_list', 'show_zero_negative_in_reports', 'expiry_warning_days',
+      'product_list_column_visibility', 'invoice_list_column_visibility', 'auto_backup_enabled', 'auto_backup_interval',
+      'auto_backup_path', 'auto_backup_last_run', 'close_backup_prompt_enabled', 'hard_delete_manual_payments',
+      'dashboard_layout_pro_migration', 'stock_qty_precision',
+      'seller_name', 'seller_address', 'seller_economic_number', 'seller_national_id', 'seller_province', 'seller_city',
+      'seller_address_detail', 'seller_postal_code', 'seller_registration', 'seller_phone', 'bank_name', 'bank_card',
+      'invoice_footer', 'proforma_footer', 'invoice_footer_enabled', 'proforma_footer_enabled', 'store_logo_path',
+      'store_stamp_path', 'store_signature_path', 'tax_enabled_default', 'tax_mode_default', 'tax_value_default',
+      'discount_enabled_default', 'discount_mode_default', 'discount_value_default', 'invoice_adjustments_enabled',
+      'invoice_line_item_notes_enabled', 'allow_duplicate_products_in_document', 'print_invoice_line_item_notes',
+      'invoice_account_summary_mode', 'currency_label', 'currency_precision', 'currency_preset', 'print_theme_color',
+      'print_unofficial_page_size', 'print_unofficial_orientation', 'print_official_page_size', 'print_official_orientation',
+      'print_receipt_width_mm', 'print_receipt_printable_width_mm', 'barcode_label_width_mm', 'barcode_label_height_mm',
+      'sms_thank_you_template', 'seller_profiles', 'default_seller_profile_id', 'invoice_footer_bank_merged',
+    ]);
+  });
+
+  it('a native light theme takes the dark class away that the stored copy put on', async () => {
+    localStorage.setItem('orvandimax-settings', JSON.stringify({ state: { theme: 'dark' }, version: 0 }));
+    hostWith({ theme: 'light' });
+    const { loadSettings, useSettingsStore } = await freshStore();
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    await loadSettings();
+    expect(useSettingsStore.getState().theme).toBe('light');
+    expect(document.documentElement.classList.contains('dark')).toBe(false);
+  });
+
   it('moves the dashboard to "pro" once, and later choices stay', async () => {
     const host = hostWith({ dashboard_layout: 'classic' });
     const { loadSettings, useSettingsStore } = await freshStore();
@@ -268,6 +306,52 @@ describe('loadSettings', () => {
     useConnectionStore.getState().startConnectionHeartbeat(); // already running: no extra beat
     await vi.advanceTimersByTimeAsync(0);
     expect(beats()).toBe(2);
+  });
+});
+
+describe('the one setter', () => {
+  // field, value given, value kept, text written (null: nothing written)
+  const cases = [
+    ['expiry in range', 'expiryWarningDays', 14.6, 15, '15'],
+    ['expiry out of range', 'expiryWarningDays', 5000, 30, null],
+    ['precision of a choice', 'stockQtyPrecision', 3, 3, '3'],
+    ['precision not offered', 'stockQtyPrecision', 5, 2, null],
+    ['unknown dashboard layout', 'dashboardLayout', 'bogus', 'pro', 'pro'],
+    ['a flag', 'allowOutOverStock', true, true, 'true'],
+    ['column choices', 'invoiceListColumnVisibility', { tax: true, bogus: true }, { discount: false, tax: true, profit: false },
+      '{"discount":false,"tax":true,"profit":false}'],
+    ['a receipt paper that is not 58', 'printReceiptWidthMm', 70, 80, '80'],
+    ['the zoom of this page alone', 'uiZoom', 200, 150, null],
+  ] as const;
+
+  it.each(cases)('%s', async (_name, field, given, kept, written) => {
+    const table = settingsTable();
+    installFakeHost((cmd, args) => table.handle(cmd, args) ?? null);
+    const { useSettingsStore, settingRow } = await freshStore();
+    const store = useSettingsStore.getState();
+    expect(await store.setSetting(field, given as never)).toBeNull();
+    expect(useSettingsStore.getState()[field]).toEqual(kept);
+    expect(table.writes).toEqual(written === null ? [] : [[settingRow(field).key, written]]);
+  });
+
+  it('answers the refusal text and a theme change reaches the document', async () => {
+    installFakeHost((cmd) => {
+      if (cmd === 'set_setting') throw new Error('دسترسی به این بخش مجاز نیست');
+      return null;
+    });
+    const { useSettingsStore } = await freshStore();
+    await expect(useSettingsStore.getState().setSetting('theme', 'dark')).resolves.toBe('دسترسی به این بخش مجاز نیست');
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+  });
+
+  it('the stored copy goes through the same rules', async () => {
+    localStorage.setItem(
+      'orvandimax-settings',
+      JSON.stringify({ state: { expiryWarningDays: 9000, stockQtyPrecision: 4, draftQtyInputMode: 'sideways' }, version: 0 }),
+    );
+    const { useSettingsStore } = await freshStore();
+    const s = useSettingsStore.getState();
+    expect([s.expiryWarningDays, s.stockQtyPrecision, s.draftQtyInputMode]).toEqual([30, 4, 'quick']);
   });
 });
 

@@ -3,6 +3,8 @@ import { searchGroups } from '../../src/shell/layout/globalSearch';
 import { MENU_ROWS, passesGuard, ROUTES, selectedMenuKey, visibleMenu } from '../../src/shell/routes';
 import { linkifyRuns, useNotificationStore } from '../../src/stores/notificationStore';
 import { defaultZoomFactor, densityFor, performZoomKey, readZoomOverride, zoomFactorInForce, zoomKeyAction } from '../../src/shell/layout/zoom';
+import { errorText } from '../../src/shell/formatting/errorText';
+import { latestOnly, STALE } from '../../src/shell/transport/latestOnly';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const everyScreen = () => true;
@@ -181,6 +183,48 @@ describe('notifications', () => {
       { text: ' را ببینید' },
     ]);
     expect(linkifyRuns('javascript:alert(1) ftp://x')).toEqual([{ text: 'javascript:alert(1) ftp://x' }]);
+  });
+});
+
+describe('latest reply wins', () => {
+  // Two calls of one request; the second is started before the first answers.
+  function twoCalls() {
+    const answers: { resolve: (v: string) => void; reject: (e: Error) => void }[] = [];
+    const request = latestOnly(
+      () => new Promise<string>((resolve, reject) => answers.push({ resolve, reject })),
+    );
+    return { older: request(), newer: request(), answers };
+  }
+
+  it.each([
+    ['the older answers last', (a: ReturnType<typeof twoCalls>['answers']) => { a[1].resolve('new'); a[0].resolve('old'); }],
+    ['the older answers first', (a: ReturnType<typeof twoCalls>['answers']) => { a[0].resolve('old'); a[1].resolve('new'); }],
+    ['the older fails', (a: ReturnType<typeof twoCalls>['answers']) => { a[0].reject(new Error('late')); a[1].resolve('new'); }],
+  ])('%s: only the newer reply arrives', async (_name, settle) => {
+    const { older, newer, answers } = twoCalls();
+    settle(answers);
+    await expect(older).resolves.toBe(STALE);
+    await expect(newer).resolves.toBe('new');
+  });
+
+  it('the failure of the latest call reaches its caller', async () => {
+    const { older, newer, answers } = twoCalls();
+    answers[1].reject(new Error('Command get_notifications not found'));
+    answers[0].resolve('old');
+    await expect(newer).rejects.toThrow('Command get_notifications not found');
+    await expect(older).resolves.toBe(STALE);
+  });
+});
+
+describe('error texts', () => {
+  it.each([
+    [new Error('کاربر یافت نشد'), 'کاربر یافت نشد'],
+    ['Command x not found', 'Command x not found'],
+    [null, ''],
+    [undefined, ''],
+    [404, '404'],
+  ])('%j gives %j', (error, text) => {
+    expect(errorText(error)).toBe(text);
   });
 });
 

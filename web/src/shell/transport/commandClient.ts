@@ -49,6 +49,9 @@ export const OUTSIDE_CONTRACT = {
   clear_all_notifications: { local: false },
 } as const satisfies Record<string, { local: boolean }>;
 export type OutsideContractCommand = keyof typeof OUTSIDE_CONTRACT;
+// A name the contract has must leave OUTSIDE_CONTRACT: this fails to compile while one is in both.
+const outsideIsOutside: [Extract<OutsideContractCommand, CommandName>] extends [never] ? true : never = true;
+void outsideIsOutside;
 
 export const NO_HOST_TEXT =
   'اتصال به هسته برنامه برقرار نیست. این صفحه باید درون برنامه دسکتاپ اجرا شود، نه در یک سرور توسعه جداگانه.';
