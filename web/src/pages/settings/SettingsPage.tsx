@@ -19,6 +19,7 @@ import { useState, type ReactNode } from 'react';
 import { openExternal } from '../../shell/transport/commandClient';
 import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../shell/constants';
 import { DocHelpLink } from '../../shell/components/DocHelpLink';
+import { isColumnShown, withColumn } from '../../shell/components/listColumns';
 import { HELP_SLUGS } from '../../shell/help';
 import { receiptWidthBounds } from '../../shell/formatting/printLayouts';
 import {
@@ -533,9 +534,9 @@ function StockSection({ notify }: { notify: Notify }) {
           {PRODUCT_COLUMN_LABELS.map(([key, text]) => (
             <Checkbox
               key={key}
-              checked={productColumns[key] !== false}
+              checked={isColumnShown({ key, title: text }, productColumns)}
               onChange={(e) => {
-                const next = { ...productColumns, [key]: e.target.checked };
+                const next = withColumn(productColumns, key, e.target.checked);
                 void changeSetting('productListColumnVisibility', next, notify);
               }}
             >
@@ -549,9 +550,9 @@ function StockSection({ notify }: { notify: Notify }) {
           {INVOICE_COLUMN_LABELS.map(([key, text]) => (
             <Checkbox
               key={key}
-              checked={invoiceColumns[key] === true}
+              checked={isColumnShown({ key, title: text }, invoiceColumns, true)}
               onChange={(e) => {
-                const next = { ...invoiceColumns, [key]: e.target.checked };
+                const next = withColumn(invoiceColumns, key, e.target.checked);
                 void changeSetting('invoiceListColumnVisibility', next, notify);
               }}
             >
