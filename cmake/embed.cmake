@@ -27,11 +27,11 @@ endfunction()
 # Each table is compiled once, as an object library, for every target that links it.
 orv_embed_folder(embedded_cpp ${CMAKE_SOURCE_DIR}/web/dist orv_embedded_table embedded_files)
 add_library(orv_embedded OBJECT ${embedded_cpp})
-target_include_directories(orv_embedded PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(orv_embedded PRIVATE ${CMAKE_SOURCE_DIR})
 set(EMBEDDED_SOURCES $<TARGET_OBJECTS:orv_embedded>)
 
 # A small page of our own for the host's tests: serving, the bridge in a window.
 orv_embed_folder(fixture_cpp ${CMAKE_SOURCE_DIR}/tests/host/fixture_site orv_fixture_table fixture_files)
 add_library(orv_fixture_files OBJECT ${fixture_cpp})
-target_include_directories(orv_fixture_files PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(orv_fixture_files PRIVATE ${CMAKE_SOURCE_DIR})
 set(ORV_FIXTURE_SOURCES $<TARGET_OBJECTS:orv_fixture_files>)

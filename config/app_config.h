@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/embedded.h"
+#include "config/embedded.h"
 
 namespace orv::config {
 

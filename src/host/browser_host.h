@@ -19,7 +19,7 @@
 
 #include "core/result.h"
 #include "host/bridge.h"
-#include "host/embedded.h"
+#include "config/embedded.h"
 #include "table/host_api.h"
 
 namespace httplib {

@@ -7,14 +7,6 @@
 
 namespace orv::host {
 
-const EmbeddedFile* EmbeddedTable::find(std::string_view key) const {
-  const EmbeddedFile* end = files + count;
-  const EmbeddedFile* it = std::lower_bound(
-      files, end, key, [](const EmbeddedFile& f, std::string_view k) { return std::string_view(f.key) < k; });
-  if (it != end && std::string_view(it->key) == key) return it;
-  return nullptr;
-}
-
 std::string percent_decode(std::string_view s) {
   auto hex = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "host/embedded.h"
+#include "config/embedded.h"
 
 namespace orv::host {
 

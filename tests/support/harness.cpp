@@ -2,7 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "db/db_state.h"
+#include "support/ledger_invariant.h"
+#include "support/stock_invariant.h"
+
 namespace orv::test {
+
+namespace {
+bool invariants_checked = true;
+}
+
+InvariantsUnchecked::InvariantsUnchecked() : was_(invariants_checked) { invariants_checked = false; }
+InvariantsUnchecked::~InvariantsUnchecked() { invariants_checked = was_; }
+
+void check_invariants_after(App& app, const std::string& name) {
+  if (!invariants_checked || !app.db) return;
+  auto g = app.db->lock();
+  if (!g.conn().exists("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'account_ledger_entries'"))
+    return;  // a bare test database of the table's own tests
+  EXPECT_TRUE(ledger_consistent(g.conn())) << "after " << name;
+  EXPECT_TRUE(stock_consistent(g.conn())) << "after " << name;
+}
 
 json call_ok(App& app, const std::string& name, json args) {
   Reply r = call(app, name, std::move(args));

@@ -15,6 +15,21 @@ struct Reply {
   json value() const { return ok ? json::parse(text) : json(); }
 };
 
+// After every command a test calls, the ledger and stock invariants are
+// checked on the app's database, so that any command that breaks one fails
+// the test that called it.
+void check_invariants_after(App& app, const std::string& name);
+// Turns those checks off while it lives, for a test that builds a damaged
+// file on purpose.
+class InvariantsUnchecked {
+ public:
+  InvariantsUnchecked();
+  ~InvariantsUnchecked();
+
+ private:
+  bool was_;
+};
+
 inline Reply call(App& app, const std::string& name, json args = json::object()) {
   auto p = std::make_shared<std::promise<Reply>>();
   auto f = p->get_future();
@@ -24,7 +39,9 @@ inline Reply call(App& app, const std::string& name, json args = json::object())
   inv.resolve = [p](bool ok, const std::string& payload) { p->set_value(Reply{ok, payload}); };
   if (!invoke_gate(app, std::move(inv))) return Reply{false, not_found_text(name)};
   if (f.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return Reply{false, "timed out"};
-  return f.get();
+  Reply r = f.get();
+  check_invariants_after(app, name);
+  return r;
 }
 
 // The value of a successful call; a failed call fails the test with its text.

@@ -3,6 +3,7 @@
 // file, keyed by its path from the root of the page's build output ("/index.html",
 // "/assets/fonts/Vazirmatn FD.ttf"). The table is generated at build time with
 // its entries sorted by key (byte order), so a lookup is a binary search.
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -19,7 +20,13 @@ struct EmbeddedTable {
   std::size_t count = 0;
 
   // The entry whose key is exactly `key`, or null.
-  const EmbeddedFile* find(std::string_view key) const;
+  const EmbeddedFile* find(std::string_view key) const {
+    const EmbeddedFile* end = files + count;
+    const EmbeddedFile* it = std::lower_bound(
+        files, end, key, [](const EmbeddedFile& f, std::string_view k) { return std::string_view(f.key) < k; });
+    if (it != end && std::string_view(it->key) == key) return it;
+    return nullptr;
+  }
 };
 
 }  // namespace orv::host
