@@ -9,7 +9,7 @@ import type {
   User,
   UserActivity,
   UserInput,
-} from '../shell/transport/contract';
+} from '../shell/transport/commands.gen';
 import { invokeCommand } from '../shell/transport/commandClient';
 
 export type { Permission, RecoveryCodesInfo, Role, RolePermissionInput, UpdateUserInput, User, UserActivity, UserInput };

@@ -230,7 +230,7 @@ describe('error texts', () => {
 
 describe('global search', () => {
   const sources = {
-    products: Array.from({ length: 8 }, (_, i) => ({ id: i + 1, name: `Pen ${i}`, code: 100 + i })),
+    products: Array.from({ length: 8 }, (_, i) => ({ id: i + 1, name: `Pen ${i}`, code: String(100 + i) })),
     contacts: [{ id: 1, name: 'Ali Rezaei', phone_fax: '0912' }, { id: 2, name: 'Sara' }],
     documents: [
       { id: 5, invoice_number: 'S-1403-0007', contact_name: 'Ali Rezaei', date: '2024-03-20', invoice_kind: 'invoice' },

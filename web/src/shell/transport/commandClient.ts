@@ -1,8 +1,8 @@
 // Every native call of the page goes through invokeCommand, typed by the
-// command contract. In local and server mode, and always for the commands of
+// command contract generated from the native table (commands.gen.ts). In local and server mode, and always for the commands of
 // this machine, the call goes to the host; in client mode every other command
 // is posted to the server installation.
-import { LOCAL_ONLY_COMMANDS, type Commands } from './contract';
+import { LOCAL_ONLY_COMMANDS, type CommandName, type Commands } from './commands.gen';
 import { errorText } from '../formatting/errorText';
 import { hasNativeHost as bridgePresent, hostInvoke, hostOpen, hostZoom } from './hostBridge';
 
@@ -12,7 +12,7 @@ export const NETWORK_MODE_KEY = 'network_mode';
 export const SERVER_URL_KEY = 'server_url';
 export const SESSION_TOKEN_KEY = 'session_token';
 
-export type CommandName = keyof Commands;
+export type { CommandName };
 export type ArgsOf<K extends CommandName> = Commands[K]['args'];
 export type ReplyOf<K extends CommandName> = Commands[K]['reply'];
 // A command whose arguments are all optional may be called without them.
