@@ -4,11 +4,11 @@ import theme from 'antd/es/theme';
 import { createRoot } from 'react-dom/client';
 import { BrowserRouter } from 'react-router';
 import './index.css';
-import { AppShell } from './shell/AppShell';
-import { loadNetworkMode } from './shell/commandClient';
-import { FontProvider } from './shell/FontProvider';
-import { initHostBridge } from './shell/hostBridge';
-import { FONT_TOKEN } from './shell/theme';
+import { AppShell } from './shell/layout/AppShell';
+import { loadNetworkMode } from './shell/transport/commandClient';
+import { FontProvider } from './shell/layout/FontProvider';
+import { initHostBridge } from './shell/transport/hostBridge';
+import { FONT_TOKEN } from './shell/layout/theme';
 
 initHostBridge();
 loadNetworkMode();

@@ -1,6 +1,8 @@
 // The shell loads and searches the data of stores that belong to other screens.
 // Each store registers itself here when its module is loaded, so the shell never
 // imports a screen's store directly.
+import type { Contact } from '../services/contacts';
+import type { Product } from '../services/products';
 
 export type StartupLoad = 'products' | 'contacts' | 'documents' | 'cashflow' | 'installments' | 'accounts';
 
@@ -26,8 +28,8 @@ export async function runStartupLoads(names?: StartupLoad[]): Promise<void> {
   );
 }
 
-export type SearchProduct = { id: number; name?: string | null; code?: string | number | null };
-export type SearchContact = { id: number; name?: string | null; phone_fax?: string | null };
+export type SearchProduct = Pick<Product, 'id' | 'name' | 'code'>;
+export type SearchContact = Pick<Contact, 'id' | 'name' | 'phone_fax'>;
 export type SearchDocument = {
   id: number;
   invoice_number?: string | null;

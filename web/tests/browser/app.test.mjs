@@ -6,10 +6,12 @@ import {
   binaryMissingReason,
   freePort,
   launchBrowser,
+  menuLabels,
   openPage,
   poll,
   portIsFree,
   screenshotPath,
+  signIn,
   startInstance,
   waitForExit,
 } from './harness.mjs';
@@ -22,16 +24,6 @@ const WRONG_PASSWORD = 'نام کاربری یا رمز عبور نادرست ا
 function persianCalendarParts(date = new Date()) {
   const parts = new Intl.DateTimeFormat('fa-IR-u-ca-persian', { year: 'numeric', month: 'long' }).formatToParts(date);
   return { year: parts.find((p) => p.type === 'year').value, month: parts.find((p) => p.type === 'month').value };
-}
-
-async function signIn(page, username, password) {
-  await page.locator('#username').fill(username);
-  await page.locator('#password').fill(password);
-  await page.getByRole('button', { name: 'ورود', exact: true }).click();
-}
-
-async function menuLabels(page) {
-  return page.locator('.app-sidebar-menu .ant-menu-title-content').allInnerTexts();
 }
 
 async function signOutFromFooter(page) {

@@ -180,3 +180,25 @@ export function screenshotPath(name) {
   mkdirSync(ARTIFACTS, { recursive: true });
   return join(ARTIFACTS, name);
 }
+
+/** Fills the sign-in form and presses "ورود"; waits for nothing, so a refusal can be read. */
+export async function signIn(page, username, password) {
+  await page.locator('#username').fill(username);
+  await page.locator('#password').fill(password);
+  await page.getByRole('button', { name: 'ورود', exact: true }).click();
+}
+
+/** Signs in as the administrator with the initial password the program keeps as a setting. */
+export async function signInAsAdmin(app, page) {
+  await page.locator('#password').waitFor({ timeout: 10_000 });
+  await signIn(page, 'admin', await app.invoke('get_setting', { key: 'default_admin_password' }));
+  await page.locator('.app-header').waitFor();
+}
+
+export async function menuLabels(page) {
+  return page.locator('.app-sidebar-menu .ant-menu-title-content').allInnerTexts();
+}
+
+export async function toastText(page, text, timeout = 5_000) {
+  await page.locator('.ant-message-notice', { hasText: text }).first().waitFor({ timeout });
+}

@@ -5,7 +5,16 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, startInstance } from './harness.mjs';
+import {
+  binaryMissingReason,
+  launchBrowser,
+  openPage,
+  poll,
+  screenshotPath,
+  signInAsAdmin,
+  startInstance,
+  toastText as waitForToast,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -13,22 +22,12 @@ if (missing) console.log(`# browser tests skipped: ${missing}`);
 // A 1×1 PNG, enough to be a real image file on disk.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
 
-async function signInAsAdmin(app, page) {
-  await page.locator('#password').waitFor({ timeout: 10_000 });
-  const password = await app.invoke('get_setting', { key: 'default_admin_password' });
-  await page.locator('#username').fill('admin');
-  await page.locator('#password').fill(password);
-  await page.getByRole('button', { name: 'ورود', exact: true }).click();
-  await page.locator('.app-header').waitFor();
-}
-
 async function openSection(page, title) {
   await page.locator('.settings-page .ant-collapse-header', { hasText: title }).click();
 }
 
-async function toastText(page, text) {
-  await page.locator('.ant-message-notice', { hasText: text }).first().waitFor({ timeout: 20_000 });
-}
+// a slow machine needs its time for the toasts of native writes
+const toastText = (page, text) => waitForToast(page, text, 20_000);
 
 describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () => {
   let app;

@@ -2,25 +2,20 @@
 // native text, a user of a restricted role sees the restricted menu.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, launchBrowser, openPage, screenshotPath, startInstance } from './harness.mjs';
+import {
+  binaryMissingReason,
+  launchBrowser,
+  menuLabels,
+  openPage,
+  screenshotPath,
+  signIn,
+  signInAsAdmin,
+  startInstance,
+  toastText,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
-
-async function signIn(page, username, password) {
-  await page.locator('#username').fill(username);
-  await page.locator('#password').fill(password);
-  await page.getByRole('button', { name: 'ورود', exact: true }).click();
-  await page.locator('.app-header').waitFor();
-}
-
-async function menuLabels(page) {
-  return page.locator('.app-sidebar-menu .ant-menu-title-content').allInnerTexts();
-}
-
-async function toastText(page, text) {
-  await page.locator('.ant-message-notice', { hasText: text }).first().waitFor({ timeout: 5_000 });
-}
 
 describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 }, () => {
   let app;
@@ -33,7 +28,7 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     browser = await launchBrowser();
     ({ page, problems } = await openPage(browser.context, app.url));
     await page.locator('#password').waitFor({ timeout: 10_000 });
-    await signIn(page, 'admin', await app.invoke('get_setting', { key: 'default_admin_password' }));
+    await signInAsAdmin(app, page);
   });
 
   after(async () => {
@@ -124,6 +119,7 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await page.locator('.app-footer').getByRole('button', { name: 'خروج' }).click();
     await page.locator('#password').waitFor();
     await signIn(page, 'sara', 'sara-pass-1');
+    await page.locator('.app-header').waitFor();
     assert.deepEqual(await menuLabels(page), ['تنظیمات']);
     await page.evaluate(() => window.history.pushState({}, '', '/users-roles'));
     await page.evaluate(() => window.dispatchEvent(new PopStateEvent('popstate')));

@@ -3,6 +3,7 @@ import {
   getServerUrl,
   getSessionToken,
   invokeCommand,
+  invokeOutsideContract,
   loadNetworkMode,
   normalizeServerUrl,
   NO_HOST_TEXT,
@@ -12,7 +13,7 @@ import {
   setSessionToken,
   setUnauthorizedHandler,
   toRemotePayload,
-} from '../../src/shell/commandClient';
+} from '../../src/shell/transport/commandClient';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 
 const SERVER = 'http://192.168.1.20:8080';
@@ -53,7 +54,7 @@ describe('routing of commands', () => {
   it('sends every command to the host in local and server mode, errors unchanged', async () => {
     const messages = installFakeHost((cmd, args) => {
       if (cmd === 'get_products') return [{ id: 1 }];
-      if (cmd === 'broken') throw new Error('Command broken not found');
+      if (cmd === 'logout') throw new Error('Command logout not found');
       return args;
     });
     const fetchSpy = vi.fn();
@@ -61,8 +62,8 @@ describe('routing of commands', () => {
     for (const mode of ['local', 'server'] as const) {
       rememberNetworkMode(mode);
       await expect(invokeCommand('get_products')).resolves.toEqual([{ id: 1 }]);
-      await expect(invokeCommand('echo', { roleId: 3 })).resolves.toEqual({ roleId: 3 });
-      await expect(invokeCommand('broken')).rejects.toThrow('Command broken not found');
+      await expect(invokeCommand('get_role_permission_ids', { roleId: 3 })).resolves.toEqual({ roleId: 3 });
+      await expect(invokeCommand('logout')).rejects.toThrow('Command logout not found');
     }
     expect(fetchSpy).not.toHaveBeenCalled();
     expect(messages[0]).toMatchObject({ op: 'invoke', cmd: 'get_products', args: {} });
@@ -86,11 +87,13 @@ describe('routing of commands', () => {
     setSessionToken('tok-1');
     rememberNetworkMode('client');
 
-    await expect(invokeCommand('read_file_bytes', { path: '/tmp/a.png' })).resolves.toEqual([1, 2, 3]);
+    await expect(invokeCommand('pick_image_file')).resolves.toEqual([1, 2, 3]);
+    await expect(invokeOutsideContract('read_file_bytes', { path: '/tmp/a.png' })).resolves.toEqual([1, 2, 3]);
     await expect(invokeCommand('get_products')).resolves.toEqual([{ id: 7 }]);
+    await expect(invokeOutsideContract('get_notifications', { limit: 5 })).resolves.toEqual([{ id: 7 }]);
 
-    expect(hostCalls).toEqual(['read_file_bytes']);
-    expect(fetchSpy).toHaveBeenCalledTimes(1);
+    expect(hostCalls).toEqual(['pick_image_file', 'read_file_bytes']);
+    expect(fetchSpy).toHaveBeenCalledTimes(2);
     const [url, init] = fetchSpy.mock.calls[0] as unknown as [string, RequestInit];
     expect(url).toBe(`${SERVER}/api/invoke`);
     expect(init.method).toBe('POST');
@@ -193,10 +196,10 @@ describe('failures of remote calls', () => {
     installFakeHost(() => 1);
     const fetchSpy = vi.fn(async () => jsonResponse(200, { success: true, data: 2 }));
     vi.stubGlobal('fetch', fetchSpy);
-    await expect(invokeCommand('update_connection_heartbeat', { clientId: 'c' })).resolves.toBe(1);
+    await expect(invokeOutsideContract('update_connection_heartbeat', { clientId: 'c' })).resolves.toBe(1);
     rememberNetworkMode('client');
     expect(localStorage.getItem('network_mode')).toBe('client');
-    await expect(invokeCommand('update_connection_heartbeat', { clientId: 'c', deviceName: 'd' })).resolves.toBe(2);
+    await expect(invokeOutsideContract('update_connection_heartbeat', { clientId: 'c', deviceName: 'd' })).resolves.toBe(2);
     expect(JSON.parse(String((fetchSpy.mock.calls[0] as unknown as [string, RequestInit])[1].body)).payload).toEqual({
       client_id: 'c',
       device_name: 'd',

@@ -1,5 +1,5 @@
 // A scripted desktop host for unit tests: it speaks the window-mode bridge protocol.
-import { initHostBridge, resetHostBridgeForTests } from '../../src/shell/hostBridge';
+import { initHostBridge, resetHostBridgeForTests } from '../../src/shell/transport/hostBridge';
 
 export type HostMessage = { id: number; op: string; cmd?: string; args?: Record<string, unknown>; [k: string]: unknown };
 export type CommandHandler = (cmd: string, args: Record<string, unknown>) => unknown;

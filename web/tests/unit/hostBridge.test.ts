@@ -8,7 +8,7 @@ import {
   initHostBridge,
   onHostEvent,
   resetHostBridgeForTests,
-} from '../../src/shell/hostBridge';
+} from '../../src/shell/transport/hostBridge';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 
 beforeEach(() => {

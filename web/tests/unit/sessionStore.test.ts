@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getSessionToken, invokeCommand, rememberNetworkMode, setServerUrl, setSessionToken } from '../../src/shell/commandClient';
-import { ensureAdminAndCheckDefault, useSessionStore } from '../../src/shell/sessionStore';
+import { getSessionToken, invokeCommand, rememberNetworkMode, setServerUrl, setSessionToken } from '../../src/shell/transport/commandClient';
+import { ensureAdminAndCheckDefault, useSessionStore } from '../../src/stores/sessionStore';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 
 const ADMIN = { id: 1, username: 'admin', full_name: 'مدیر سیستم', is_active: true, roles: ['admin'], role_ids: [1] };

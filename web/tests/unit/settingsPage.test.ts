@@ -2,15 +2,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   changeCurrencyPreset,
   changeReceiptWidth,
+  changeSetting,
   currencyForPreset,
   imageToDataUrl,
   labelSize,
   pickSellerImage,
   runTracked,
-  saveField,
   shortPath,
 } from '../../src/pages/settings/settingsLogic';
-import { stopSettingsTimers, useSettingsStore, type SellerProfile } from '../../src/shell/settingsStore';
+import { useSellerProfileStore, type SellerProfile } from '../../src/stores/sellerProfileStore';
+import { stopSettingsTimers } from '../../src/stores/settingsLoad';
+import { useSettingsStore } from '../../src/stores/settingsStore';
 import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 
 function recorder() {
@@ -43,7 +45,8 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   const a = profile('a', { title: 'شعبه یک', seller_name: 'فروشگاه الف', seller_city: 'تهران' });
   const b = profile('b', { title: 'شعبه دو', seller_name: 'فروشگاه ب', seller_city: 'شیراز', store_logo_path: '/x/b.png' });
-  useSettingsStore.setState({ sellerProfiles: [a, b], defaultSellerProfileId: 'a', sellerName: 'فروشگاه الف', sellerCity: 'تهران', storeLogoPath: '' });
+  useSellerProfileStore.setState({ sellerProfiles: [a, b], defaultSellerProfileId: 'a' });
+  useSettingsStore.setState({ sellerName: 'فروشگاه الف', sellerCity: 'تهران', storeLogoPath: '' });
 });
 
 afterEach(() => {
@@ -52,11 +55,11 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('saving one field', () => {
+describe('changing one setting', () => {
   it('shows the toast only after the native side stored the value', async () => {
     const table = hostWith();
     const { shown, notify } = recorder();
-    expect(await saveField('allow_out_over_stock', 'true', notify, 'تنظیم ذخیره شد')).toBe(true);
+    expect(await changeSetting('allowOutOverStock', true, notify, 'تنظیم ذخیره شد')).toBe(true);
     expect(table.values.get('allow_out_over_stock')).toBe('true');
     expect(shown).toEqual([['success', 'تنظیم ذخیره شد']]);
   });
@@ -64,14 +67,14 @@ describe('saving one field', () => {
   it('shows the refusal and never the success toast when the write is refused', async () => {
     hostWith({}, ['allow_out_over_stock']);
     const { shown, notify } = recorder();
-    expect(await saveField('allow_out_over_stock', 'true', notify, 'تنظیم ذخیره شد')).toBe(false);
+    expect(await changeSetting('allowOutOverStock', true, notify, 'تنظیم ذخیره شد')).toBe(false);
     expect(shown).toEqual([['error', 'دسترسی به این بخش مجاز نیست']]);
   });
 
   it('writes a seller key into the active profile too, and a refused profile write is reported', async () => {
     const table = hostWith();
     const { shown, notify } = recorder();
-    await saveField('seller_city', 'اصفهان', notify);
+    await changeSetting('sellerCity', 'اصفهان', notify);
     expect(table.values.get('seller_city')).toBe('اصفهان');
     const stored = JSON.parse(table.values.get('seller_profiles')!) as SellerProfile[];
     expect(stored.find((p) => p.id === 'a')?.seller_city).toBe('اصفهان');
@@ -79,7 +82,7 @@ describe('saving one field', () => {
     expect(shown).toEqual([]);
 
     hostWith({}, ['seller_profiles']);
-    await saveField('seller_city', 'کرج', notify, 'ذخیره شد');
+    await changeSetting('sellerCity', 'کرج', notify, 'ذخیره شد');
     expect(shown).toEqual([['error', 'دسترسی به این بخش مجاز نیست']]);
   });
 });
@@ -88,9 +91,9 @@ describe('seller profiles', () => {
   it('deleting the active of two profiles makes the other active with all its fields', async () => {
     const table = hostWith();
     const { shown, notify } = recorder();
-    await runTracked(() => useSettingsStore.getState().deleteSellerProfile('a'), notify, 'پروفایل حذف شد');
+    await runTracked(() => useSellerProfileStore.getState().deleteSellerProfile('a'), notify, 'پروفایل حذف شد');
     const s = useSettingsStore.getState();
-    expect(s.defaultSellerProfileId).toBe('b');
+    expect(useSellerProfileStore.getState().defaultSellerProfileId).toBe('b');
     expect([s.sellerName, s.sellerCity, s.storeLogoPath]).toEqual(['فروشگاه ب', 'شیراز', '/x/b.png']);
     expect(table.values.get('default_seller_profile_id')).toBe('b');
     expect(shown).toEqual([['success', 'پروفایل حذف شد']]);
@@ -99,7 +102,7 @@ describe('seller profiles', () => {
   it('a refused new profile shows the refusal instead of "created"', async () => {
     hostWith({}, ['seller_profiles']);
     const { shown, notify } = recorder();
-    await runTracked(() => useSettingsStore.getState().addSellerProfile('شعبه مرکزی'), notify, 'پروفایل جدید ساخته شد');
+    await runTracked(() => useSellerProfileStore.getState().addSellerProfile('شعبه مرکزی'), notify, 'پروفایل جدید ساخته شد');
     expect(shown).toEqual([['error', 'دسترسی به این بخش مجاز نیست']]);
   });
 });
@@ -157,14 +160,14 @@ describe('seller images', () => {
     let answer: string | null = '/home/u/logo.webp';
     const table = hostWith({}, [], (cmd) => (cmd === 'pick_image_file' ? answer : undefined));
     const { shown, notify } = recorder();
-    expect(await pickSellerImage('store_logo_path', notify)).toBe(true);
+    expect(await pickSellerImage('storeLogoPath', notify)).toBe(true);
     expect(table.values.get('store_logo_path')).toBe('/home/u/logo.webp');
     expect(useSettingsStore.getState().storeLogoPath).toBe('/home/u/logo.webp');
     expect(shown).toEqual([['success', 'تصویر ذخیره شد']]);
 
     answer = null;
     table.writes.length = 0;
-    expect(await pickSellerImage('store_stamp_path', notify)).toBe(false);
+    expect(await pickSellerImage('storeStampPath', notify)).toBe(false);
     expect(table.writes).toEqual([]);
     expect(shown).toHaveLength(1);
   });
@@ -178,7 +181,7 @@ describe('seller images', () => {
       return undefined;
     });
     const { shown, notify } = recorder();
-    await pickSellerImage('store_logo_path', notify);
+    await pickSellerImage('storeLogoPath', notify);
     expect(shown).toEqual([['error', expected]]);
   });
 

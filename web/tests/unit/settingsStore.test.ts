@@ -6,10 +6,16 @@ import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 async function freshStore() {
   vi.resetModules();
   // the fresh modules need their own bridge to the fake host installed by the case
-  const bridge = await import('../../src/shell/hostBridge');
+  const bridge = await import('../../src/shell/transport/hostBridge');
   delete window.__orvandimaxHost;
   bridge.initHostBridge();
-  return import('../../src/shell/settingsStore');
+  return {
+    ...(await import('../../src/stores/settingsStore')),
+    ...(await import('../../src/stores/settingsLoad')),
+    ...(await import('../../src/stores/backupStore')),
+    ...(await import('../../src/stores/connectionStore')),
+    ...(await import('../../src/stores/sellerProfileStore')),
+  };
 }
 
 let consoleError: ReturnType<typeof vi.spyOn>;
@@ -23,7 +29,7 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
-  const { stopSettingsTimers } = await import('../../src/shell/settingsStore');
+  const { stopSettingsTimers } = await import('../../src/stores/settingsLoad');
   stopSettingsTimers();
   removeFakeHost();
   vi.useRealTimers();
@@ -43,7 +49,7 @@ describe('stored copy', () => {
     expect(s.expiryWarningDays).toBe(45);
     expect(s.currencyLabel).toBe('تومان'); // not part of the stored copy
 
-    s.setAllowOutOverStock(true);
+    void s.setSetting('allowOutOverStock', true);
     const stored = JSON.parse(localStorage.getItem('orvandimax-settings')!);
     expect(stored.version).toBe(0);
     expect(stored.state.allowOutOverStock).toBe(true);
@@ -88,13 +94,13 @@ describe('stored copy', () => {
 
   it('moves an older client id to the new key, or makes one', async () => {
     localStorage.setItem('orvandi-client-id', 'client-1-abcdefgh');
-    let { useSettingsStore } = await freshStore();
-    expect(useSettingsStore.getState().clientId).toBe('client-1-abcdefgh');
+    let { useConnectionStore } = await freshStore();
+    expect(useConnectionStore.getState().clientId).toBe('client-1-abcdefgh');
     expect(localStorage.getItem('orvandimax-client-id')).toBe('client-1-abcdefgh');
 
     localStorage.clear();
-    ({ useSettingsStore } = await freshStore());
-    const id = useSettingsStore.getState().clientId;
+    ({ useConnectionStore } = await freshStore());
+    const id = useConnectionStore.getState().clientId;
     expect(id).toMatch(/^client-\d+-[0-9a-z]{8}$/);
     expect(localStorage.getItem('orvandimax-client-id')).toBe(id);
   });
@@ -114,16 +120,54 @@ describe('loadSettings', () => {
     return { ...table, calls };
   }
 
+  it('reads the settings in their fixed order, the one-time moves after the early ones', async () => {
+    const keys: string[] = [];
+    const table = settingsTable({ dashboard_layout_pro_migration: '1', invoice_footer_bank_merged: 'true' });
+    installFakeHost((cmd, args) => {
+      if (cmd === 'get_setting') keys.push(String(args.key));
+      return table.handle(cmd, args) ?? null;
+    });
+    const { loadSettings } = await freshStore();
+    await loadSettings();
+    expect(keys).toEqual([
+      'font_family', 'theme', 'dashboard_layout', 'last_backup', 'draft_qty_input_mode', 'product_code_mode',
+      'allow_out_over_stock', 'show_product_note_in_list', 'show_zero_negative_in_reports', 'expiry_warning_days',
+      'product_list_column_visibility', 'invoice_list_column_visibility', 'auto_backup_enabled', 'auto_backup_interval',
+      'auto_backup_path', 'auto_backup_last_run', 'close_backup_prompt_enabled', 'hard_delete_manual_payments',
+      'dashboard_layout_pro_migration', 'stock_qty_precision',
+      'seller_name', 'seller_address', 'seller_economic_number', 'seller_national_id', 'seller_province', 'seller_city',
+      'seller_address_detail', 'seller_postal_code', 'seller_registration', 'seller_phone', 'bank_name', 'bank_card',
+      'invoice_footer', 'proforma_footer', 'invoice_footer_enabled', 'proforma_footer_enabled', 'store_logo_path',
+      'store_stamp_path', 'store_signature_path', 'tax_enabled_default', 'tax_mode_default', 'tax_value_default',
+      'discount_enabled_default', 'discount_mode_default', 'discount_value_default', 'invoice_adjustments_enabled',
+      'invoice_line_item_notes_enabled', 'allow_duplicate_products_in_document', 'print_invoice_line_item_notes',
+      'invoice_account_summary_mode', 'currency_label', 'currency_precision', 'currency_preset', 'print_theme_color',
+      'print_unofficial_page_size', 'print_unofficial_orientation', 'print_official_page_size', 'print_official_orientation',
+      'print_receipt_width_mm', 'print_receipt_printable_width_mm', 'barcode_label_width_mm', 'barcode_label_height_mm',
+      'sms_thank_you_template', 'seller_profiles', 'default_seller_profile_id', 'invoice_footer_bank_merged',
+    ]);
+  });
+
+  it('a native light theme takes the dark class away that the stored copy put on', async () => {
+    localStorage.setItem('orvandimax-settings', JSON.stringify({ state: { theme: 'dark' }, version: 0 }));
+    hostWith({ theme: 'light' });
+    const { loadSettings, useSettingsStore } = await freshStore();
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    await loadSettings();
+    expect(useSettingsStore.getState().theme).toBe('light');
+    expect(document.documentElement.classList.contains('dark')).toBe(false);
+  });
+
   it('moves the dashboard to "pro" once, and later choices stay', async () => {
     const host = hostWith({ dashboard_layout: 'classic' });
-    const { useSettingsStore } = await freshStore();
-    await useSettingsStore.getState().loadSettings();
+    const { loadSettings, useSettingsStore } = await freshStore();
+    await loadSettings();
     expect(useSettingsStore.getState().dashboardLayout).toBe('pro');
     expect(host.values.get('dashboard_layout')).toBe('pro');
     expect(host.values.get('dashboard_layout_pro_migration')).toBe('1');
 
     host.values.set('dashboard_layout', 'classic');
-    await useSettingsStore.getState().loadSettings();
+    await loadSettings();
     expect(useSettingsStore.getState().dashboardLayout).toBe('classic');
   });
 
@@ -134,8 +178,8 @@ describe('loadSettings', () => {
     ['abc', 30],
   ])('an expiry warning of %j gives %i days', async (stored, expected) => {
     hostWith({ expiry_warning_days: stored });
-    const { useSettingsStore } = await freshStore();
-    await useSettingsStore.getState().loadSettings();
+    const { loadSettings, useSettingsStore } = await freshStore();
+    await loadSettings();
     expect(useSettingsStore.getState().expiryWarningDays).toBe(expected);
   });
 
@@ -157,8 +201,8 @@ describe('loadSettings', () => {
       auto_backup_path: '',
       auto_backup_interval: 'weekly',
     });
-    const { useSettingsStore } = await freshStore();
-    await useSettingsStore.getState().loadSettings();
+    const { loadSettings, useSettingsStore } = await freshStore();
+    await loadSettings();
     const s = useSettingsStore.getState();
     expect(s.productListColumnVisibility.profit).toBe(false);
     expect(s.productListColumnVisibility.sale_price).toBe(true);
@@ -185,11 +229,11 @@ describe('loadSettings', () => {
       bank_name: ' B ',
       bank_card: 'C',
     });
-    const { useSettingsStore } = await freshStore();
-    await useSettingsStore.getState().loadSettings();
+    const { loadSettings, useSettingsStore, useSellerProfileStore } = await freshStore();
+    await loadSettings();
     const s = useSettingsStore.getState();
-    expect(s.sellerProfiles).toHaveLength(1);
-    const [profile] = s.sellerProfiles;
+    expect(useSellerProfileStore.getState().sellerProfiles).toHaveLength(1);
+    const [profile] = useSellerProfileStore.getState().sellerProfiles;
     expect(profile.title).toBe('Shop A');
     expect(profile.invoice_footer).toBe('X\nنام بانک: B\nشماره کارت / حساب: C');
     expect(profile.bank_name).toBe('');
@@ -202,8 +246,8 @@ describe('loadSettings', () => {
 
     // a second load finds the merge done and leaves the footer as it is
     host.values.set('bank_name', 'later bank');
-    await useSettingsStore.getState().loadSettings();
-    expect(useSettingsStore.getState().sellerProfiles[0].invoice_footer).toBe(profile.invoice_footer);
+    await loadSettings();
+    expect(useSellerProfileStore.getState().sellerProfiles[0].invoice_footer).toBe(profile.invoice_footer);
     expect(host.values.get('bank_name')).toBe('later bank');
   });
 
@@ -217,9 +261,9 @@ describe('loadSettings', () => {
       if (cmd === 'get_setting' && args.key === 'hard_delete_manual_payments') await gate;
       return table.handle(cmd, args) ?? null;
     });
-    const { useSettingsStore } = await freshStore();
-    const loading = useSettingsStore.getState().loadSettings();
-    useSettingsStore.getState().setTheme('dark');
+    const { loadSettings, useSettingsStore } = await freshStore();
+    const loading = loadSettings();
+    void useSettingsStore.getState().setSetting('theme', 'dark');
     release();
     await loading;
     expect(useSettingsStore.getState().theme).toBe('dark');
@@ -233,8 +277,8 @@ describe('loadSettings', () => {
       calls.push(cmd);
       throw new Error('Authentication required');
     });
-    const { useSettingsStore } = await freshStore();
-    await useSettingsStore.getState().loadSettings();
+    const { loadSettings } = await freshStore();
+    await loadSettings();
     expect(calls).toEqual(['get_setting']);
     expect(consoleError).toHaveBeenCalledWith(new Error('Authentication required'));
   });
@@ -248,10 +292,10 @@ describe('loadSettings', () => {
         update_connection_heartbeat: 2,
       },
     );
-    const { useSettingsStore } = await freshStore();
-    await useSettingsStore.getState().loadSettings();
+    const { loadSettings, useConnectionStore } = await freshStore();
+    await loadSettings();
     await vi.advanceTimersByTimeAsync(0);
-    const s = useSettingsStore.getState();
+    const s = useConnectionStore.getState();
     expect(s.databasePath).toBe('/data/shop.db');
     expect(s.databaseFileExists).toBe(true);
     expect(s.activeUsers).toBe(2);
@@ -259,15 +303,61 @@ describe('loadSettings', () => {
     expect(beats()).toBe(1);
     await vi.advanceTimersByTimeAsync(5_000);
     expect(beats()).toBe(2);
-    useSettingsStore.getState().startConnectionHeartbeat(); // already running: no extra beat
+    useConnectionStore.getState().startConnectionHeartbeat(); // already running: no extra beat
     await vi.advanceTimersByTimeAsync(0);
     expect(beats()).toBe(2);
   });
 });
 
+describe('the one setter', () => {
+  // field, value given, value kept, text written (null: nothing written)
+  const cases = [
+    ['expiry in range', 'expiryWarningDays', 14.6, 15, '15'],
+    ['expiry out of range', 'expiryWarningDays', 5000, 30, null],
+    ['precision of a choice', 'stockQtyPrecision', 3, 3, '3'],
+    ['precision not offered', 'stockQtyPrecision', 5, 2, null],
+    ['unknown dashboard layout', 'dashboardLayout', 'bogus', 'pro', 'pro'],
+    ['a flag', 'allowOutOverStock', true, true, 'true'],
+    ['column choices', 'invoiceListColumnVisibility', { tax: true, bogus: true }, { discount: false, tax: true, profit: false },
+      '{"discount":false,"tax":true,"profit":false}'],
+    ['a receipt paper that is not 58', 'printReceiptWidthMm', 70, 80, '80'],
+    ['the zoom of this page alone', 'uiZoom', 200, 150, null],
+  ] as const;
+
+  it.each(cases)('%s', async (_name, field, given, kept, written) => {
+    const table = settingsTable();
+    installFakeHost((cmd, args) => table.handle(cmd, args) ?? null);
+    const { useSettingsStore, settingRow } = await freshStore();
+    const store = useSettingsStore.getState();
+    expect(await store.setSetting(field, given as never)).toBeNull();
+    expect(useSettingsStore.getState()[field]).toEqual(kept);
+    expect(table.writes).toEqual(written === null ? [] : [[settingRow(field).key, written]]);
+  });
+
+  it('answers the refusal text and a theme change reaches the document', async () => {
+    installFakeHost((cmd) => {
+      if (cmd === 'set_setting') throw new Error('دسترسی به این بخش مجاز نیست');
+      return null;
+    });
+    const { useSettingsStore } = await freshStore();
+    await expect(useSettingsStore.getState().setSetting('theme', 'dark')).resolves.toBe('دسترسی به این بخش مجاز نیست');
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+  });
+
+  it('the stored copy goes through the same rules', async () => {
+    localStorage.setItem(
+      'orvandimax-settings',
+      JSON.stringify({ state: { expiryWarningDays: 9000, stockQtyPrecision: 4, draftQtyInputMode: 'sideways' }, version: 0 }),
+    );
+    const { useSettingsStore } = await freshStore();
+    const s = useSettingsStore.getState();
+    expect([s.expiryWarningDays, s.stockQtyPrecision, s.draftQtyInputMode]).toEqual([30, 4, 'quick']);
+  });
+});
+
 describe('backups', () => {
   afterEach(async () => {
-    const { rememberNetworkMode } = await import('../../src/shell/commandClient');
+    const { rememberNetworkMode } = await import('../../src/shell/transport/commandClient');
     rememberNetworkMode('local');
   });
 
@@ -303,17 +393,19 @@ describe('backups', () => {
       if (cmd === 'get_database_path') return 'shop.db';
       return null;
     });
-    const { useSettingsStore } = await freshStore();
-    useSettingsStore.setState({ autoBackupEnabled: true, autoBackupInterval: 'daily', databasePath: 'C:\\data\\shop.db' });
-    const result = await useSettingsStore.getState().runAutoBackupIfDue(false);
+    const { useSettingsStore, useBackupStore, useConnectionStore } = await freshStore();
+    useSettingsStore.setState({ autoBackupEnabled: true, autoBackupInterval: 'daily' });
+    useConnectionStore.setState({ databasePath: 'C:\\data\\shop.db' });
+    const result = await useBackupStore.getState().runAutoBackupIfDue(false);
     expect(result).toMatchObject({ success: true });
     expect(targets[0]).toMatch(/^C:\\data\\orvandimax_auto_backup_\d{8}_\d{6}\.db$/);
     expect(useSettingsStore.getState().autoBackupLastRun).not.toBe('');
 
-    useSettingsStore.setState({ databasePath: '', autoBackupLastRun: '' });
-    await expect(useSettingsStore.getState().runAutoBackupIfDue()).resolves.toEqual({ skipped: true, reason: 'path_missing' });
+    useConnectionStore.setState({ databasePath: '' });
+    useSettingsStore.setState({ autoBackupLastRun: '' });
+    await expect(useBackupStore.getState().runAutoBackupIfDue()).resolves.toEqual({ skipped: true, reason: 'path_missing' });
     useSettingsStore.setState({ autoBackupEnabled: false });
-    await expect(useSettingsStore.getState().runAutoBackupIfDue()).resolves.toEqual({ skipped: true, reason: 'disabled' });
+    await expect(useBackupStore.getState().runAutoBackupIfDue()).resolves.toEqual({ skipped: true, reason: 'disabled' });
   });
 
   it('a failed automatic backup is a result when silent and a text otherwise', async () => {
@@ -321,12 +413,12 @@ describe('backups', () => {
       if (cmd === 'backup_database') throw new Error('disk full');
       return null;
     });
-    const { useSettingsStore } = await freshStore();
+    const { useSettingsStore, useBackupStore } = await freshStore();
     useSettingsStore.setState({ autoBackupEnabled: true, autoBackupPath: '/backups' });
-    await expect(useSettingsStore.getState().runAutoBackupIfDue(true)).resolves.toEqual({
+    await expect(useBackupStore.getState().runAutoBackupIfDue(true)).resolves.toEqual({
       skipped: true, reason: 'failed', error: 'disk full',
     });
-    await expect(useSettingsStore.getState().runAutoBackupIfDue(false)).rejects.toThrow('خطا در پشتیبانگیری خودکار: disk full');
+    await expect(useBackupStore.getState().runAutoBackupIfDue(false)).rejects.toThrow('خطا در پشتیبانگیری خودکار: disk full');
   });
 
   it('a client installation takes no automatic backup of its own unused database', async () => {
@@ -335,11 +427,11 @@ describe('backups', () => {
       calls.push(cmd);
       return null;
     });
-    const { useSettingsStore } = await freshStore();
-    const { rememberNetworkMode } = await import('../../src/shell/commandClient');
+    const { useSettingsStore, useBackupStore } = await freshStore();
+    const { rememberNetworkMode } = await import('../../src/shell/transport/commandClient');
     rememberNetworkMode('client');
     useSettingsStore.setState({ autoBackupEnabled: true, autoBackupPath: '/backups' });
-    await expect(useSettingsStore.getState().runAutoBackupIfDue(false)).resolves.toEqual({ skipped: true, reason: 'client_mode' });
+    await expect(useBackupStore.getState().runAutoBackupIfDue(false)).resolves.toEqual({ skipped: true, reason: 'client_mode' });
     expect(calls).toEqual([]);
   });
 
@@ -351,12 +443,12 @@ describe('backups', () => {
       if (cmd === 'backup_database') targets.push(String(args.targetPath));
       return null;
     });
-    const { useSettingsStore } = await freshStore();
-    await expect(useSettingsStore.getState().runExitBackup()).resolves.toEqual({ skipped: true, reason: 'cancelled' });
+    const { useSettingsStore, useBackupStore } = await freshStore();
+    await expect(useBackupStore.getState().runExitBackup()).resolves.toEqual({ skipped: true, reason: 'cancelled' });
     answer = '/chosen/OrvandiMax.db';
-    await expect(useSettingsStore.getState().runExitBackup()).resolves.toEqual({ success: true, path: '/chosen/OrvandiMax.db' });
+    await expect(useBackupStore.getState().runExitBackup()).resolves.toEqual({ success: true, path: '/chosen/OrvandiMax.db' });
     useSettingsStore.setState({ autoBackupPath: '/auto/' });
-    const result = await useSettingsStore.getState().runExitBackup();
+    const result = await useBackupStore.getState().runExitBackup();
     expect(targets.at(-1)).toMatch(/^\/auto\/OrvandiMax_\d{8}_\d{6}\.db$/);
     expect(result).toMatchObject({ success: true });
   });
@@ -365,16 +457,16 @@ describe('backups', () => {
 describe('seller profiles and print settings', () => {
   it('refuses to delete the only profile; deleting the default makes the other one default', async () => {
     installFakeHost(() => null);
-    const { useSettingsStore } = await freshStore();
-    const store = useSettingsStore.getState();
+    const { useSettingsStore, useSellerProfileStore } = await freshStore();
+    const store = useSellerProfileStore.getState();
     const first = store.addSellerProfile('اول');
-    expect(useSettingsStore.getState().deleteSellerProfile(first.id)).toBe(false);
-    const second = useSettingsStore.getState().addSellerProfile('');
+    expect(store.deleteSellerProfile(first.id)).toBe(false);
+    const second = store.addSellerProfile('');
     expect(second.title).toBe('فروشگاه 2');
-    useSettingsStore.getState().saveActiveSellerProfile({ seller_name: 'دوم' });
+    store.saveActiveSellerProfile({ seller_name: 'دوم' });
     expect(useSettingsStore.getState().sellerName).toBe('دوم');
-    expect(useSettingsStore.getState().deleteSellerProfile(second.id)).toBe(true);
-    expect(useSettingsStore.getState().defaultSellerProfileId).toBe(first.id);
+    expect(store.deleteSellerProfile(second.id)).toBe(true);
+    expect(useSellerProfileStore.getState().defaultSellerProfileId).toBe(first.id);
     expect(useSettingsStore.getState().sellerName).toBe('');
   });
 

@@ -1,8 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { searchGroups } from '../../src/shell/globalSearch';
-import { SIDE_MENU, selectedMenuKey, visibleMenu } from '../../src/shell/navigation';
-import { linkifyRuns, useNotificationStore } from '../../src/shell/notificationStore';
-import { defaultZoomFactor, densityFor, performZoomKey, readZoomOverride, zoomFactorInForce, zoomKeyAction } from '../../src/shell/zoom';
+import { searchGroups } from '../../src/shell/layout/globalSearch';
+import { MENU_ROWS, passesGuard, ROUTES, selectedMenuKey, visibleMenu } from '../../src/shell/routes';
+import { linkifyRuns, useNotificationStore } from '../../src/stores/notificationStore';
+import { defaultZoomFactor, densityFor, performZoomKey, readZoomOverride, zoomFactorInForce, zoomKeyAction } from '../../src/shell/layout/zoom';
+import { errorText } from '../../src/shell/formatting/errorText';
+import { latestOnly, STALE } from '../../src/shell/transport/latestOnly';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const everyScreen = () => true;
@@ -15,7 +17,7 @@ describe('side menu', () => {
   });
 
   it('the administrator sees every row whatever the permission list holds', () => {
-    expect(visibleMenu({ isAdmin: true, can: () => false }, everyScreen)).toEqual(SIDE_MENU);
+    expect(visibleMenu({ isAdmin: true, can: () => false }, everyScreen)).toEqual(MENU_ROWS);
   });
 
   it('one permission of a row is enough, and the users row needs the administrator', () => {
@@ -25,12 +27,32 @@ describe('side menu', () => {
   });
 
   it('rows of screens that are not built are not shown', () => {
-    const rows = visibleMenu({ isAdmin: true, can: () => true }, (path) => path === '/calendar');
+    const rows = visibleMenu({ isAdmin: true, can: () => true }, (screen) => screen === 'FinancialCalendarPage');
     expect(labels(rows)).toEqual(['تقویم مالی']);
+  });
+
+  it('the menu is the labelled rows of the route table, in order, each path once', () => {
+    expect(MENU_ROWS.map((r) => [r.path, r.label])).toEqual([
+      ['/dashboard', 'داشبورد'], ['/documents', 'فاکتورها'], ['/products', 'کالا و خدمات'], ['/contacts', 'اشخاص'],
+      ['/cashflow', 'هزینه و درآمد'], ['/accounts', 'حسابهای بانکی'], ['/installments', 'اقساط معوق'], ['/cheques', 'چکها'],
+      ['/calendar', 'تقویم مالی'], ['/receivables', 'طلب و بدهی'], ['/reports/profit-loss', 'سود و زیان'], ['/crm', 'CRM'],
+      ['/sms-campaigns', 'کمپین پیامک'], ['/settings', 'تنظیمات'], ['/users-roles', 'کاربران و نقشها'],
+    ]);
+    expect(new Set(ROUTES.map((r) => r.path)).size).toBe(ROUTES.length);
+  });
+
+  it('a route below a menu entry keeps its own guard', () => {
+    const only = (key: string) => ({ isAdmin: false, can: (k: string) => k === key });
+    const guardOf = (path: string) => ROUTES.find((r) => r.path === path)!.guard;
+    expect(passesGuard(guardOf('/documents'), only('invoices.view'))).toBe(true);
+    expect(passesGuard(guardOf('/documents/new'), only('invoices.view'))).toBe(false);
+    expect(passesGuard(guardOf('/documents/new'), only('invoices.create'))).toBe(true);
+    expect(passesGuard(guardOf('/users-roles'), { isAdmin: false, can: () => true })).toBe(false);
   });
 
   it.each([
     ['/settings', '/settings'],
+    ['/cheques/print/7', '/cheques'],
     ['/documents/edit/5', '/documents'],
     ['/reports/profit-loss', '/reports/profit-loss'],
     ['/contacts/3/ledger', '/contacts'],
@@ -164,9 +186,51 @@ describe('notifications', () => {
   });
 });
 
+describe('latest reply wins', () => {
+  // Two calls of one request; the second is started before the first answers.
+  function twoCalls() {
+    const answers: { resolve: (v: string) => void; reject: (e: Error) => void }[] = [];
+    const request = latestOnly(
+      () => new Promise<string>((resolve, reject) => answers.push({ resolve, reject })),
+    );
+    return { older: request(), newer: request(), answers };
+  }
+
+  it.each([
+    ['the older answers last', (a: ReturnType<typeof twoCalls>['answers']) => { a[1].resolve('new'); a[0].resolve('old'); }],
+    ['the older answers first', (a: ReturnType<typeof twoCalls>['answers']) => { a[0].resolve('old'); a[1].resolve('new'); }],
+    ['the older fails', (a: ReturnType<typeof twoCalls>['answers']) => { a[0].reject(new Error('late')); a[1].resolve('new'); }],
+  ])('%s: only the newer reply arrives', async (_name, settle) => {
+    const { older, newer, answers } = twoCalls();
+    settle(answers);
+    await expect(older).resolves.toBe(STALE);
+    await expect(newer).resolves.toBe('new');
+  });
+
+  it('the failure of the latest call reaches its caller', async () => {
+    const { older, newer, answers } = twoCalls();
+    answers[1].reject(new Error('Command get_notifications not found'));
+    answers[0].resolve('old');
+    await expect(newer).rejects.toThrow('Command get_notifications not found');
+    await expect(older).resolves.toBe(STALE);
+  });
+});
+
+describe('error texts', () => {
+  it.each([
+    [new Error('کاربر یافت نشد'), 'کاربر یافت نشد'],
+    ['Command x not found', 'Command x not found'],
+    [null, ''],
+    [undefined, ''],
+    [404, '404'],
+  ])('%j gives %j', (error, text) => {
+    expect(errorText(error)).toBe(text);
+  });
+});
+
 describe('global search', () => {
   const sources = {
-    products: Array.from({ length: 8 }, (_, i) => ({ id: i + 1, name: `Pen ${i}`, code: 100 + i })),
+    products: Array.from({ length: 8 }, (_, i) => ({ id: i + 1, name: `Pen ${i}`, code: String(100 + i) })),
     contacts: [{ id: 1, name: 'Ali Rezaei', phone_fax: '0912' }, { id: 2, name: 'Sara' }],
     documents: [
       { id: 5, invoice_number: 'S-1403-0007', contact_name: 'Ali Rezaei', date: '2024-03-20', invoice_kind: 'invoice' },

@@ -10,12 +10,13 @@ import {
   templateIds,
   updatePayload,
 } from '../../src/pages/users/usersLogic';
-import { rememberNetworkMode } from '../../src/shell/commandClient';
-import { useSessionStore, type ActivityRow, type Permission, type SessionUser } from '../../src/shell/sessionStore';
+import { rememberNetworkMode } from '../../src/shell/transport/commandClient';
+import type { Permission, User, UserActivity } from '../../src/services/users';
+import { useUsersStore } from '../../src/stores/usersStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
-const ADMIN: SessionUser = { id: 1, username: 'admin', full_name: 'مدیر', is_active: true, roles: ['admin'], role_ids: [1] };
-const SARA: SessionUser = { id: 2, username: 'sara', full_name: 'سارا', is_active: false, roles: ['cashier'], role_ids: [3] };
+const ADMIN: User = { id: 1, username: 'admin', full_name: 'مدیر', is_active: true, roles: ['admin'], role_ids: [1] };
+const SARA: User = { id: 2, username: 'sara', full_name: 'سارا', is_active: false, roles: ['cashier'], role_ids: [3] };
 
 const PERMISSIONS: Permission[] = [
   { id: 1, key: 'users.manage', title: 'مدیریت کاربران' },
@@ -75,7 +76,7 @@ describe('rules of the page', () => {
   });
 
   it('sums the activity over every row given', () => {
-    const row = (username: string, n: number): ActivityRow => ({
+    const row = (username: string, n: number): UserActivity => ({
       username, invoice_count: n, invoice_total: n * 1000, recent_invoice_count: 0, recent_invoice_total: 0,
       product_count: n, contact_count: 1, proforma_count: 2, converted_count: 1,
     });
@@ -96,15 +97,15 @@ describe('rules of the page', () => {
   });
 });
 
-describe('the session store user actions', () => {
+describe('the users store actions', () => {
   let calls: [string, Record<string, unknown>][];
-  let users: SessionUser[];
+  let users: User[];
 
   beforeEach(() => {
     rememberNetworkMode('local');
     calls = [];
     users = [ADMIN];
-    useSessionStore.setState({ users: [], roles: [], allPermissions: [], activityReport: [] });
+    useUsersStore.setState({ users: [], roles: [], allPermissions: [], activityReport: [] });
     installFakeHost((cmd, args) => {
       calls.push([cmd, args]);
       if (cmd === 'get_users') return users;
@@ -125,11 +126,11 @@ describe('the session store user actions', () => {
   afterEach(() => removeFakeHost());
 
   it('creates a user with its payload and reloads the list; a refusal keeps its text and does not reload', async () => {
-    const store = useSessionStore.getState();
+    const store = useUsersStore.getState();
     expect(await store.createUser({ username: 'ali', password: 'p4ss', role_ids: [3] })).toBe(9);
     expect(calls.map((c) => c[0])).toEqual(['create_user', 'get_users']);
     expect(calls[0][1]).toEqual({ payload: { username: 'ali', password: 'p4ss', role_ids: [3] } });
-    expect(useSessionStore.getState().users.map((u) => u.username)).toEqual(['admin', 'ali']);
+    expect(useUsersStore.getState().users.map((u) => u.username)).toEqual(['admin', 'ali']);
 
     calls.length = 0;
     await expect(store.createUser({ username: 'x', password: 'p4ss', role_ids: [3, 4] })).rejects.toThrow('دقیقاً یک نقش باید انتخاب شود');
@@ -141,10 +142,10 @@ describe('the session store user actions', () => {
   });
 
   it('reads roles and permissions together, and codes information as {0, false} when it cannot be read', async () => {
-    const store = useSessionStore.getState();
+    const store = useUsersStore.getState();
     await store.fetchRolesPermissions();
-    expect(useSessionStore.getState().roles).toHaveLength(1);
-    expect(useSessionStore.getState().allPermissions).toEqual(PERMISSIONS);
+    expect(useUsersStore.getState().roles).toHaveLength(1);
+    expect(useUsersStore.getState().allPermissions).toEqual(PERMISSIONS);
     expect(await store.getAdminRecoveryCodesInfo()).toEqual({ unused_count: 0, has_codes: false });
   });
 });

@@ -2,13 +2,14 @@ import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
 import Button from 'antd/es/button';
 import Input from 'antd/es/input';
 import { useEffect, useState } from 'react';
-import { SELLER_PROFILE_FIELDS, useSettingsStore } from '../../shell/settingsStore';
-import { imageToDataUrl, pickSellerImage, saveField, shortPath, type Notify } from './settingsLogic';
+import { SELLER_PROFILE_FIELDS, useSettingsStore } from '../../stores/settingsStore';
+import { changeSetting, imageToDataUrl, pickSellerImage, shortPath, type Notify } from './settingsLogic';
 
 type Key = 'store_logo_path' | 'store_stamp_path' | 'store_signature_path';
 
 export function ImagePicker({ label, settingKey, deletedToast, notify }: { label: string; settingKey: Key; deletedToast: string; notify: Notify }) {
-  const path = useSettingsStore((s) => s[SELLER_PROFILE_FIELDS[settingKey]]);
+  const field = SELLER_PROFILE_FIELDS[settingKey];
+  const path = useSettingsStore((s) => s[field]);
   const [preview, setPreview] = useState<string | null>(null);
 
   useEffect(() => {
@@ -22,14 +23,14 @@ export function ImagePicker({ label, settingKey, deletedToast, notify }: { label
     };
   }, [path]);
 
-  const remove = () => void saveField(settingKey, '', notify, deletedToast);
+  const remove = () => void changeSetting(field, '', notify, deletedToast);
 
   return (
     <div className={`image-picker image-picker-${settingKey}`}>
       <div style={{ marginBottom: 4, fontSize: 13 }}>{label}</div>
       <div style={{ display: 'flex', gap: 6 }}>
         <Input readOnly value={path ? shortPath(path) : ''} dir="ltr" aria-label={label} />
-        <Button onClick={() => void pickSellerImage(settingKey, notify)}>انتخاب</Button>
+        <Button onClick={() => void pickSellerImage(field, notify)}>انتخاب</Button>
         {path ? <Button danger title="حذف" aria-label="حذف" icon={<DeleteOutlined />} onClick={remove} /> : null}
       </div>
       <div

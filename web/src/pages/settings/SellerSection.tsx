@@ -11,9 +11,10 @@ import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useState, type ReactNode } from 'react';
-import { SELLER_PROFILE_FIELDS, useSettingsStore, type SellerProfileKey } from '../../shell/settingsStore';
+import { useSellerProfileStore } from '../../stores/sellerProfileStore';
+import { SELLER_PROFILE_FIELDS, useSettingsStore, type SellerProfileKey } from '../../stores/settingsStore';
 import { ImagePicker } from './ImagePicker';
-import { profileName, runTracked, saveField, type Notify } from './settingsLogic';
+import { changeSetting, profileName, runTracked, type Notify } from './settingsLogic';
 
 const { Text } = Typography;
 
@@ -61,7 +62,7 @@ function SellerInput({
   const stored = useSettingsStore((s) => s[field]);
   const value = shown ?? stored;
   const change = (text: string) => useSettingsStore.setState({ [field]: text });
-  const save = () => void saveField(settingKey, useSettingsStore.getState()[field], notify);
+  const save = () => void changeSetting(field, useSettingsStore.getState()[field], notify);
   if (multiline) {
     return (
       <Input.TextArea
@@ -91,8 +92,8 @@ function SellerInput({
 export function SellerSection() {
   const { message, modal } = App.useApp();
   const notify: Notify = { success: (t) => message.success(t), error: (t) => message.error(t) };
-  const profiles = useSettingsStore((s) => s.sellerProfiles);
-  const activeId = useSettingsStore((s) => s.defaultSellerProfileId);
+  const profiles = useSellerProfileStore((s) => s.sellerProfiles);
+  const activeId = useSellerProfileStore((s) => s.defaultSellerProfileId);
   const addressDetail = useSettingsStore((s) => s.sellerAddressDetail);
   const address = useSettingsStore((s) => s.sellerAddress);
   const invoiceFooterEnabled = useSettingsStore((s) => s.invoiceFooterEnabled);
@@ -105,11 +106,11 @@ export function SellerSection() {
     const name = newName.trim();
     if (!name) return;
     setNewName('');
-    void runTracked(() => useSettingsStore.getState().addSellerProfile(name), notify, 'پروفایل جدید ساخته شد');
+    void runTracked(() => useSellerProfileStore.getState().addSellerProfile(name), notify, 'پروفایل جدید ساخته شد');
   };
 
   const selectProfile = (id: string) =>
-    void runTracked(() => useSettingsStore.getState().selectDefaultSellerProfile(id), notify, 'پروفایل فعال تغییر کرد');
+    void runTracked(() => useSellerProfileStore.getState().selectDefaultSellerProfile(id), notify, 'پروفایل فعال تغییر کرد');
 
   const deleteProfile = () => {
     modal.confirm({
@@ -119,27 +120,21 @@ export function SellerSection() {
       cancelText: 'انصراف',
       okButtonProps: { danger: true },
       onOk: () => {
-        const id = useSettingsStore.getState().defaultSellerProfileId;
-        void runTracked(() => useSettingsStore.getState().deleteSellerProfile(id), notify, 'پروفایل حذف شد');
+        const id = useSellerProfileStore.getState().defaultSellerProfileId;
+        void runTracked(() => useSellerProfileStore.getState().deleteSellerProfile(id), notify, 'پروفایل حذف شد');
       },
     });
   };
 
-  const renameInStore = (title: string) => {
-    const s = useSettingsStore.getState();
-    useSettingsStore.setState({
-      sellerProfiles: s.sellerProfiles.map((p) => (p.id === s.defaultSellerProfileId ? { ...p, title } : p)),
-    });
-  };
+  const renameInStore = (title: string) => useSellerProfileStore.getState().renameActiveInStore(title);
   const saveTitle = () => {
-    const s = useSettingsStore.getState();
+    const s = useSellerProfileStore.getState();
     const current = s.sellerProfiles.find((p) => p.id === s.defaultSellerProfileId);
     void runTracked(() => s.saveActiveSellerProfile({ title: current?.title ?? '' }), notify);
   };
 
   const footerSwitch = (key: 'invoice_footer_enabled' | 'proforma_footer_enabled', on: boolean) => {
-    useSettingsStore.setState(key === 'invoice_footer_enabled' ? { invoiceFooterEnabled: on } : { proformaFooterEnabled: on });
-    void saveField(key, on ? 'true' : 'false', notify);
+    void changeSetting(key === 'invoice_footer_enabled' ? 'invoiceFooterEnabled' : 'proformaFooterEnabled', on, notify);
   };
 
   return (

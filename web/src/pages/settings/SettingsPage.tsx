@@ -16,23 +16,28 @@ import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useState, type ReactNode } from 'react';
-import { openExternal } from '../../shell/commandClient';
+import { openExternal } from '../../shell/transport/commandClient';
 import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../shell/constants';
-import { DocHelpLink } from '../../shell/DocHelpLink';
+import { DocHelpLink } from '../../shell/components/DocHelpLink';
+import { isColumnShown, withColumn } from '../../shell/components/listColumns';
 import { HELP_SLUGS } from '../../shell/help';
-import { receiptWidthBounds } from '../../shell/printLayouts';
+import { receiptWidthBounds } from '../../shell/formatting/printLayouts';
 import {
   DASHBOARD_LAYOUTS,
   DEFAULT_INVOICE_COLUMNS,
   DEFAULT_PRODUCT_COLUMNS,
+  settingRow,
   useSettingsStore,
   type DashboardLayout,
+  type SettingField,
   type SettingsState,
-} from '../../shell/settingsStore';
-import { toPersianDigits } from '../../shell/digits';
-import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../shell/zoom';
+  type SettingValues,
+} from '../../stores/settingsStore';
+import { toPersianDigits } from '../../shell/formatting/digits';
+import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../shell/layout/zoom';
 import { SellerSection } from './SellerSection';
-import { changeCurrencyPreset, changeReceiptWidth, errorText, labelSize, runTracked, saveField, type Notify } from './settingsLogic';
+import { errorText } from '../../shell/formatting/errorText';
+import { changeCurrencyPreset, changeReceiptWidth, changeSetting, labelSize, type Notify } from './settingsLogic';
 
 const { Text } = Typography;
 
@@ -54,18 +59,18 @@ function Row({ label, children, note }: { label: ReactNode; children: ReactNode;
 }
 
 /** A switch bound to one store field and its setting key. */
-function SettingSwitch({ field, settingKey, label, toast, notify }: {
-  field: keyof SettingsState; settingKey: string; label?: string; toast?: string; notify: Notify;
-}) {
+type FlagField = { [F in SettingField]: SettingValues[F] extends boolean ? F : never }[SettingField];
+
+/** A switch bound to one setting row. */
+function SettingSwitch({ field, label, toast, notify }: { field: FlagField; label?: string; toast?: string; notify: Notify }) {
   const on = useSettingsStore((s) => s[field] === true);
   return (
     <span style={{ display: 'inline-flex', alignItems: 'center', gap: 8 }}>
       <Switch
-        aria-label={label ?? settingKey}
+        aria-label={label ?? settingRow(field).key ?? field}
         checked={on}
         onChange={(next) => {
-          useSettingsStore.setState({ [field]: next } as Partial<SettingsState>);
-          void saveField(settingKey, next ? 'true' : 'false', notify, toast);
+          void changeSetting(field, next, notify, toast);
         }}
       />
       {label ? <span>{label}</span> : null}
@@ -134,8 +139,7 @@ function AppearanceSection({ notify }: { notify: Notify }) {
   const autoPercent = Math.round(defaultZoomFactor() * 100);
 
   const chooseLayout = (id: DashboardLayout) => {
-    useSettingsStore.getState().setDashboardLayout(id);
-    void saveField('dashboard_layout', id, notify, 'طرح داشبورد ذخیره شد');
+    void changeSetting('dashboardLayout', id, notify, 'طرح داشبورد ذخیره شد');
   };
   const chooseZoom = (value: 'auto' | number) => {
     setZoom(value);
@@ -218,7 +222,6 @@ function AdjustmentDefault({ kind, notify }: { kind: 'tax' | 'discount'; notify:
       <Row label={kind === 'tax' ? 'مالیات پیشفرض' : 'تخفیف پیشفرض'}>
         <SettingSwitch
           field={fields.enabled}
-          settingKey={`${kind}_enabled_default`}
           label={kind === 'tax' ? 'مالیات پیشفرض' : 'تخفیف پیشفرض'}
           toast={kind === 'tax' ? 'مالیات بروزرسانی شد' : 'تخفیف بروزرسانی شد'}
           notify={notify}
@@ -231,8 +234,7 @@ function AdjustmentDefault({ kind, notify }: { kind: 'tax' | 'discount'; notify:
               optionType="button"
               value={mode}
               onChange={(e) => {
-                useSettingsStore.setState({ [fields.mode]: e.target.value } as Partial<SettingsState>);
-                void saveField(`${kind}_mode_default`, e.target.value, notify);
+                void changeSetting(fields.mode, e.target.value, notify);
               }}
               options={[
                 { value: 'percent', label: 'درصدی' },
@@ -246,7 +248,7 @@ function AdjustmentDefault({ kind, notify }: { kind: 'tax' | 'discount'; notify:
               min={0}
               value={value}
               onChange={(v) => useSettingsStore.setState({ [fields.value]: Number(v) || 0 } as Partial<SettingsState>)}
-              onBlur={() => void saveField(`${kind}_value_default`, String(Number(useSettingsStore.getState()[fields.value]) || 0), notify)}
+              onBlur={() => void changeSetting(fields.value, Number(useSettingsStore.getState()[fields.value]) || 0, notify)}
             />
           </Row>
         </div>
@@ -286,7 +288,7 @@ function InvoiceSection({ notify }: { notify: Notify }) {
                 id="currency-label"
                 value={label}
                 onChange={(e) => useSettingsStore.setState({ currencyLabel: e.target.value })}
-                onBlur={() => void saveField('currency_label', useSettingsStore.getState().currencyLabel, notify)}
+                onBlur={() => void changeSetting('currencyLabel', useSettingsStore.getState().currencyLabel, notify)}
               />
             </Row>
             <Row label="تعداد اعشار">
@@ -294,8 +296,7 @@ function InvoiceSection({ notify }: { notify: Notify }) {
                 optionType="button"
                 value={precision}
                 onChange={(e) => {
-                  useSettingsStore.setState({ currencyPrecision: e.target.value });
-                  void saveField('currency_precision', String(e.target.value), notify);
+                  void changeSetting('currencyPrecision', e.target.value, notify);
                 }}
                 options={[
                   { value: 0, label: '۰' },
@@ -308,7 +309,6 @@ function InvoiceSection({ notify }: { notify: Notify }) {
         <Row label="فعالسازی مالیات و تخفیف در فاکتورها" note="در این نسخه، مالیات و تخفیف فقط روی جمع کل فاکتور اعمال میشود.">
           <SettingSwitch
             field="invoiceAdjustmentsEnabled"
-            settingKey="invoice_adjustments_enabled"
             label="فعالسازی مالیات و تخفیف در فاکتورها"
             toast="تنظیم مالیات و تخفیف بروزرسانی شد"
             notify={notify}
@@ -325,14 +325,13 @@ function InvoiceSection({ notify }: { notify: Notify }) {
       <Card title="رفتار و محتوای فاکتور" extra={<span style={{ fontSize: 12, color: '#8c8c8c' }}>یادداشت ردیفها، کالای تکراری، فاکتور موقت و نمایش وضعیت حساب</span>}>
         <Row label="یادداشت ردیفهای فاکتور" note="هر دو گزینه بهصورت پیشفرض خاموش هستند.">
           <div style={{ display: 'grid', gap: 8 }}>
-            <SettingSwitch field="invoiceLineItemNotesEnabled" settingKey="invoice_line_item_notes_enabled" label="امکان ثبت یادداشت اختیاری برای هر ردیف فاکتور" notify={notify} />
-            <SettingSwitch field="printInvoiceLineItemNotes" settingKey="print_invoice_line_item_notes" label="چاپ یادداشت ردیفها در فاکتور و PDF" notify={notify} />
+            <SettingSwitch field="invoiceLineItemNotesEnabled" label="امکان ثبت یادداشت اختیاری برای هر ردیف فاکتور" notify={notify} />
+            <SettingSwitch field="printInvoiceLineItemNotes" label="چاپ یادداشت ردیفها در فاکتور و PDF" notify={notify} />
           </div>
         </Row>
         <Row label="کالای تکراری در سند" note="در حالت خاموش (پیشفرض)، هر کالا فقط یک بار در هر سند قابل ثبت است.">
           <SettingSwitch
             field="allowDuplicateProductsInDocument"
-            settingKey="allow_duplicate_products_in_document"
             label="اجازه افزودن یک کالا در چند ردیف از یک سند"
             notify={notify}
           />
@@ -342,8 +341,7 @@ function InvoiceSection({ notify }: { notify: Notify }) {
             optionType="button"
             value={summaryMode}
             onChange={(e) => {
-              useSettingsStore.setState({ invoiceAccountSummaryMode: e.target.value });
-              void saveField('invoice_account_summary_mode', e.target.value, notify);
+              void changeSetting('invoiceAccountSummaryMode', e.target.value, notify);
             }}
             options={[
               { value: 'none', label: 'نمایش نده' },
@@ -358,8 +356,7 @@ function InvoiceSection({ notify }: { notify: Notify }) {
             optionType="button"
             value={draftMode}
             onChange={(e) => {
-              useSettingsStore.getState().setDraftQtyInputMode(e.target.value);
-              void saveField('draft_qty_input_mode', e.target.value, notify, 'تنظیم ذخیره شد');
+              void changeSetting('draftQtyInputMode', e.target.value, notify, 'تنظیم ذخیره شد');
             }}
             options={[
               { value: 'quick', label: 'افزودن سریع (هر کلیک +۱)' },
@@ -378,20 +375,19 @@ function InvoiceSection({ notify }: { notify: Notify }) {
 function PageChoice({ which, notify }: { which: 'unofficial' | 'official'; notify: Notify }) {
   const size = useSettingsStore((s) => (which === 'unofficial' ? s.printUnofficialPageSize : s.printOfficialPageSize));
   const orientation = useSettingsStore((s) => (which === 'unofficial' ? s.printUnofficialOrientation : s.printOfficialOrientation));
-  const store = useSettingsStore.getState;
   return (
     <Row label={which === 'unofficial' ? 'چاپ غیررسمی (پیشفرض: A4 عمودی)' : 'چاپ رسمی (پیشفرض: A4 افقی)'}>
       <div style={{ display: 'flex', gap: 12 }} className={`print-${which}`}>
         <Radio.Group
           optionType="button"
           value={size}
-          onChange={(e) => void runTracked(() => (which === 'unofficial' ? store().setPrintUnofficialPageSize(e.target.value) : store().setPrintOfficialPageSize(e.target.value)), notify)}
+          onChange={(e) => void changeSetting(which === 'unofficial' ? 'printUnofficialPageSize' : 'printOfficialPageSize', e.target.value, notify)}
           options={[{ value: 'a4', label: 'A4' }, { value: 'a5', label: 'A5' }]}
         />
         <Radio.Group
           optionType="button"
           value={orientation}
-          onChange={(e) => void runTracked(() => (which === 'unofficial' ? store().setPrintUnofficialOrientation(e.target.value) : store().setPrintOfficialOrientation(e.target.value)), notify)}
+          onChange={(e) => void changeSetting(which === 'unofficial' ? 'printUnofficialOrientation' : 'printOfficialOrientation', e.target.value, notify)}
           options={[{ value: 'portrait', label: 'عمودی' }, { value: 'landscape', label: 'افقی' }]}
         />
       </div>
@@ -411,7 +407,7 @@ function PrintSection({ notify }: { notify: Notify }) {
     if (draft === null) return;
     const value = draft;
     setDraft(null);
-    void runTracked(() => useSettingsStore.getState().setPrintReceiptPrintableWidthMm(value), notify);
+    void changeSetting('printReceiptPrintableWidthMm', value, notify);
   };
 
   return (
@@ -422,7 +418,7 @@ function PrintSection({ notify }: { notify: Notify }) {
           aria-label="رنگ تم فاکتور غیررسمی"
           value={color}
           onChange={(e) => useSettingsStore.setState({ printThemeColor: e.target.value })}
-          onBlur={() => void saveField('print_theme_color', useSettingsStore.getState().printThemeColor, notify)}
+          onBlur={() => void changeSetting('printThemeColor', useSettingsStore.getState().printThemeColor, notify)}
         />
       </Row>
       <PageChoice which="unofficial" notify={notify} />
@@ -494,12 +490,10 @@ function StockSection({ notify }: { notify: Notify }) {
   const invoiceColumns = useSettingsStore((s) => s.invoiceListColumnVisibility);
   const labelWidth = useSettingsStore((s) => s.barcodeLabelWidthMm);
   const labelHeight = useSettingsStore((s) => s.barcodeLabelHeightMm);
-  const store = useSettingsStore.getState;
 
   const changeLabel = (which: 'width' | 'height', v: number | null) => {
     const value = labelSize(v, which === 'width' ? 40 : 25);
-    useSettingsStore.setState(which === 'width' ? { barcodeLabelWidthMm: value } : { barcodeLabelHeightMm: value });
-    void saveField(which === 'width' ? 'barcode_label_width_mm' : 'barcode_label_height_mm', String(value), notify);
+    void changeSetting(which === 'width' ? 'barcodeLabelWidthMm' : 'barcodeLabelHeightMm', value, notify);
   };
 
   return (
@@ -509,8 +503,7 @@ function StockSection({ notify }: { notify: Notify }) {
           optionType="button"
           value={codeMode}
           onChange={(e) => {
-            store().setProductCodeMode(e.target.value);
-            void saveField('product_code_mode', e.target.value, notify, 'تنظیم ذخیره شد');
+            void changeSetting('productCodeMode', e.target.value, notify, 'تنظیم ذخیره شد');
           }}
           options={[{ value: 'auto', label: 'خودکار' }, { value: 'manual', label: 'دستی' }]}
         />
@@ -519,15 +512,14 @@ function StockSection({ notify }: { notify: Notify }) {
         label="صدور فاکتور بیش از موجودی (فروش و برگشت از خرید)"
         note="در صورت فعال بودن، سیستم اجازه میدهد فاکتور خروجی (فروش / برگشت از خرید) بیشتر از موجودی انبار ثبت شود."
       >
-        <SettingSwitch field="allowOutOverStock" settingKey="allow_out_over_stock" label="صدور فاکتور بیش از موجودی (فروش و برگشت از خرید)" toast="تنظیم ذخیره شد" notify={notify} />
+        <SettingSwitch field="allowOutOverStock" label="صدور فاکتور بیش از موجودی (فروش و برگشت از خرید)" toast="تنظیم ذخیره شد" notify={notify} />
       </Row>
       <Row label="رقم اعشار مقدار کالاها" note="این تنظیم روی مقدار وارد شده در فاکتورها و نمایش موجودی کالاها تأثیر میگذارد.">
         <Radio.Group
           optionType="button"
           value={precision}
           onChange={(e) => {
-            store().setStockQtyPrecision(e.target.value);
-            void saveField('stock_qty_precision', String(e.target.value), notify, 'تنظیم ذخیره شد');
+            void changeSetting('stockQtyPrecision', e.target.value, notify, 'تنظیم ذخیره شد');
           }}
           options={[
             { value: 0, label: 'بدون اعشار (عدد صحیح)' },
@@ -542,11 +534,10 @@ function StockSection({ notify }: { notify: Notify }) {
           {PRODUCT_COLUMN_LABELS.map(([key, text]) => (
             <Checkbox
               key={key}
-              checked={productColumns[key] !== false}
+              checked={isColumnShown({ key, title: text }, productColumns)}
               onChange={(e) => {
-                const next = { ...productColumns, [key]: e.target.checked };
-                store().setProductListColumnVisibility(next);
-                void saveField('product_list_column_visibility', JSON.stringify(next), notify);
+                const next = withColumn(productColumns, key, e.target.checked);
+                void changeSetting('productListColumnVisibility', next, notify);
               }}
             >
               {text}
@@ -559,11 +550,10 @@ function StockSection({ notify }: { notify: Notify }) {
           {INVOICE_COLUMN_LABELS.map(([key, text]) => (
             <Checkbox
               key={key}
-              checked={invoiceColumns[key] === true}
+              checked={isColumnShown({ key, title: text }, invoiceColumns, true)}
               onChange={(e) => {
-                const next = { ...invoiceColumns, [key]: e.target.checked };
-                store().setInvoiceListColumnVisibility(next);
-                void saveField('invoice_list_column_visibility', JSON.stringify(next), notify);
+                const next = withColumn(invoiceColumns, key, e.target.checked);
+                void changeSetting('invoiceListColumnVisibility', next, notify);
               }}
             >
               {text}
@@ -575,7 +565,7 @@ function StockSection({ notify }: { notify: Notify }) {
         label="نمایش یادداشت کالا در لیست"
         note="یادداشت کالا فقط برای استفاده داخلی فروشگاه است و هرگز در فاکتور چاپ نمیشود. در صورت فعال بودن این گزینه، ستون یادداشت در لیست کالاها نمایش داده میشود."
       >
-        <SettingSwitch field="showProductNoteInList" settingKey="show_product_note_in_list" label="نمایش یادداشت کالا در لیست" toast="تنظیم ذخیره شد" notify={notify} />
+        <SettingSwitch field="showProductNoteInList" label="نمایش یادداشت کالا در لیست" toast="تنظیم ذخیره شد" notify={notify} />
       </Row>
       <Row label="اندازه لیبل بارکد کالا" note="ابعاد برچسبی که از لیست کالاها چاپ میشود.">
         <div style={{ marginBottom: 6 }}>اندازه لیبل بارکد کالا (برای چاپ برچسب از لیست کالاها)</div>

@@ -1,44 +1,46 @@
 // The rules behind the Settings page's controls, kept apart from the view so
 // that they can be checked without rendering it.
-import { invokeCommand } from '../../shell/commandClient';
+import { pickImageFile, readFileBytes } from '../../services/system';
+import { errorText } from '../../shell/formatting/errorText';
+import { useSellerProfileStore, type SellerProfile } from '../../stores/sellerProfileStore';
 import {
+  SELLER_PROFILE_FIELDS,
   SELLER_PROFILE_KEYS,
+  settingText,
   trackSettingWrites,
   useSettingsStore,
-  type SellerProfile,
   type SellerProfileKey,
-} from '../../shell/settingsStore';
+  type SettingField,
+  type SettingValues,
+} from '../../stores/settingsStore';
 
 export type Notify = { success: (text: string) => void; error: (text: string) => void };
 
 export const NO_NAME_PROFILE = 'فروشگاه بدون نام';
 
-const SELLER_KEYS = new Set<string>(SELLER_PROFILE_KEYS);
+const PROFILE_KEY_OF = new Map<string, SellerProfileKey>(SELLER_PROFILE_KEYS.map((key) => [SELLER_PROFILE_FIELDS[key], key]));
 
-export function isSellerKey(key: string): key is SellerProfileKey {
-  return SELLER_KEYS.has(key);
-}
-
-export function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error ?? '');
+/** The seller profile key a field mirrors, if it is one of the active profile's fields. */
+export function sellerKeyOf(field: SettingField): SellerProfileKey | undefined {
+  return PROFILE_KEY_OF.get(field);
 }
 
 /**
- * Writes one setting (and, for a seller key, the active seller profile too) and
- * waits for the native answer: a refusal shows its text, never the success toast.
+ * Changes one setting through its row (and, for a seller field, the active
+ * seller profile too) and waits for the native answer: a refusal shows its
+ * text, never the success toast.
  */
-export async function saveField(key: string, value: string, notify: Notify, toast?: string): Promise<boolean> {
-  const store = useSettingsStore.getState();
-  const failure = await trackSettingWrites(() => {
-    void store.saveSetting(key, value);
-    if (isSellerKey(key)) store.saveActiveSellerProfile({ [key]: value } as Partial<SellerProfile>);
-  });
-  if (failure) {
-    notify.error(failure);
-    return false;
-  }
-  if (toast) notify.success(toast);
-  return true;
+export async function changeSetting<F extends SettingField>(
+  field: F,
+  value: SettingValues[F],
+  notify: Notify,
+  toast?: string,
+): Promise<boolean> {
+  return runTracked(() => {
+    void useSettingsStore.getState().setSetting(field, value);
+    const key = sellerKeyOf(field);
+    if (key) useSellerProfileStore.getState().saveActiveSellerProfile({ [key]: settingText(value) });
+  }, notify, toast);
 }
 
 /** Runs a store action that writes settings itself, then shows its toast or the refusal. */
@@ -75,12 +77,11 @@ export function currencyForPreset(preset: CurrencyPreset, label: string, precisi
 export async function changeCurrencyPreset(preset: CurrencyPreset, notify: Notify) {
   const s = useSettingsStore.getState();
   const next = currencyForPreset(preset, s.currencyLabel, s.currencyPrecision);
-  useSettingsStore.setState(next);
   await runTracked(
     () => {
-      void s.saveSetting('currency_preset', next.currencyPreset);
-      void s.saveSetting('currency_label', next.currencyLabel);
-      void s.saveSetting('currency_precision', String(next.currencyPrecision));
+      void s.setSetting('currencyPreset', next.currencyPreset);
+      void s.setSetting('currencyLabel', next.currencyLabel);
+      void s.setSetting('currencyPrecision', next.currencyPrecision);
     },
     notify,
     'واحد پول بروزرسانی شد',
@@ -96,24 +97,26 @@ export function labelSize(value: number | null | undefined, fallback: number): n
 export async function changeReceiptWidth(width: 58 | 80, notify: Notify) {
   const s = useSettingsStore.getState();
   await runTracked(() => {
-    s.setPrintReceiptWidthMm(width);
-    s.setPrintReceiptPrintableWidthMm(0);
+    void s.setSetting('printReceiptWidthMm', width);
+    void s.setSetting('printReceiptPrintableWidthMm', 0);
   }, notify);
 }
 
 export const IMAGE_PICK_FAILED = 'انتخاب تصویر انجام نشد';
 
+export type ImageField = 'storeLogoPath' | 'storeStampPath' | 'storeSignaturePath';
+
 /** Asks for an image file and stores its path; answers whether one was stored. */
-export async function pickSellerImage(key: SellerProfileKey, notify: Notify): Promise<boolean> {
+export async function pickSellerImage(field: ImageField, notify: Notify): Promise<boolean> {
   let path: unknown;
   try {
-    path = await invokeCommand<string | null>('pick_image_file');
+    path = await pickImageFile();
   } catch (error) {
     notify.error(errorText(error) || IMAGE_PICK_FAILED);
     return false;
   }
   if (typeof path !== 'string' || path === '') return false;
-  return saveField(key, path, notify, 'تصویر ذخیره شد');
+  return changeSetting(field, path, notify, 'تصویر ذخیره شد');
 }
 
 const IMAGE_TYPES: Record<string, string> = {
@@ -146,7 +149,7 @@ export async function imageToDataUrl(path: string | null | undefined): Promise<s
   const trimmed = (path ?? '').trim();
   if (!trimmed) return null;
   try {
-    const bytes = bytesOf(await invokeCommand('read_file_bytes', { path: trimmed }));
+    const bytes = bytesOf(await readFileBytes(trimmed));
     if (!bytes) return null;
     let binary = '';
     for (let i = 0; i < bytes.length; i += 0x8000) {

@@ -7,10 +7,12 @@ import Input from 'antd/es/input';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { formatMoney, formatNumber } from '../../shell/numberFormat';
-import { useSessionStore, type ActivityRow } from '../../shell/sessionStore';
-import { useSettingsStore } from '../../shell/settingsStore';
-import { activityTotals, errorText, matchesSearch } from './usersLogic';
+import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import type { UserActivity } from '../../services/users';
+import { useUsersStore } from '../../stores/usersStore';
+import { useSettingsStore } from '../../stores/settingsStore';
+import { errorText } from '../../shell/formatting/errorText';
+import { activityTotals, matchesSearch } from './usersLogic';
 
 const FIGURES = [
   { key: 'invoices', label: 'کل فاکتورها', color: '#1677ff', background: '#f0f5ff' },
@@ -21,11 +23,11 @@ const FIGURES = [
   { key: 'contacts', label: 'اشخاص', color: '#fa8c16', background: '#fff7e6' },
 ] as const;
 
-const byNumber = (pick: (r: ActivityRow) => number) => (a: ActivityRow, b: ActivityRow) => (Number(pick(a)) || 0) - (Number(pick(b)) || 0);
+const byNumber = (pick: (r: UserActivity) => number) => (a: UserActivity, b: UserActivity) => (Number(pick(a)) || 0) - (Number(pick(b)) || 0);
 
 export function ActivityReportPanel() {
   const { message } = App.useApp();
-  const rows = useSessionStore((s) => s.activityReport);
+  const rows = useUsersStore((s) => s.activityReport);
   const currencyLabel = useSettingsStore((s) => s.currencyLabel);
   const currencyPrecision = useSettingsStore((s) => s.currencyPrecision);
   const [loading, setLoading] = useState(false);
@@ -34,7 +36,7 @@ export function ActivityReportPanel() {
   const load = useCallback(async () => {
     setLoading(true);
     try {
-      await useSessionStore.getState().fetchActivityReport();
+      await useUsersStore.getState().fetchActivityReport();
     } catch (error) {
       message.error(errorText(error) || 'خطا در بارگذاری گزارش');
     } finally {
@@ -77,7 +79,7 @@ export function ActivityReportPanel() {
       {shown.length === 0 && !loading ? (
         <Empty description="دادهای یافت نشد" />
       ) : (
-        <Table<ActivityRow>
+        <Table<UserActivity>
           rowKey="username"
           size="small"
           loading={loading}

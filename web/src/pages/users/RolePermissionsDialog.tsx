@@ -6,8 +6,10 @@ import Modal from 'antd/es/modal';
 import Spin from 'antd/es/spin';
 import { useEffect, useMemo, useState } from 'react';
 import { roleLabel } from '../../shell/constants';
-import { useSessionStore, type Role } from '../../shell/sessionStore';
-import { errorText, groupPermissions, replaceGroupIds, templateIds } from './usersLogic';
+import type { Role } from '../../services/users';
+import { useUsersStore } from '../../stores/usersStore';
+import { errorText } from '../../shell/formatting/errorText';
+import { groupPermissions, replaceGroupIds, templateIds } from './usersLogic';
 
 export function roleDisplay(role: Pick<Role, 'name' | 'title'>): string {
   const label = roleLabel(role.name);
@@ -17,7 +19,7 @@ export function roleDisplay(role: Pick<Role, 'name' | 'title'>): string {
 /** The permission set of one role, grouped by area. */
 export function RolePermissionsDialog({ role, onClose }: { role: Role | null; onClose: () => void }) {
   const { message } = App.useApp();
-  const allPermissions = useSessionStore((s) => s.allPermissions);
+  const allPermissions = useUsersStore((s) => s.allPermissions);
   const [selected, setSelected] = useState<number[]>([]);
   const [loading, setLoading] = useState(false);
   const [saving, setSaving] = useState(false);
@@ -28,7 +30,7 @@ export function RolePermissionsDialog({ role, onClose }: { role: Role | null; on
     let live = true;
     setSelected([]);
     setLoading(true);
-    useSessionStore
+    useUsersStore
       .getState()
       .getRolePermissionIds(role.id)
       .then((ids) => live && setSelected(ids))
@@ -43,7 +45,7 @@ export function RolePermissionsDialog({ role, onClose }: { role: Role | null; on
     if (!role) return;
     setSaving(true);
     try {
-      await useSessionStore.getState().setRolePermissions({ role_id: role.id, permission_ids: selected });
+      await useUsersStore.getState().setRolePermissions({ role_id: role.id, permission_ids: selected });
       message.success('مجوزها ذخیره شدند');
       onClose();
     } catch (error) {

@@ -11,13 +11,15 @@ import Switch from 'antd/es/switch';
 import Tag from 'antd/es/tag';
 import { useState } from 'react';
 import { roleLabel } from '../../shell/constants';
-import { FormSection } from '../../shell/FormSection';
-import { useSessionStore, type SessionUser } from '../../shell/sessionStore';
-import { createPayload, errorText, isAdminUser, updatePayload, type UserForm } from './usersLogic';
+import { FormSection } from '../../shell/components/FormSection';
+import type { User } from '../../services/users';
+import { useUsersStore } from '../../stores/usersStore';
+import { errorText } from '../../shell/formatting/errorText';
+import { createPayload, isAdminUser, updatePayload, type UserForm } from './usersLogic';
 
 type Props = {
   open: boolean;
-  user: SessionUser | null; // null: a new user
+  user: User | null; // null: a new user
   onClose: () => void;
   onAdminPasswordChanged: () => void;
 };
@@ -26,7 +28,7 @@ type Props = {
 export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Props) {
   const { message } = App.useApp();
   const [form] = Form.useForm<UserForm>();
-  const roles = useSessionStore((s) => s.roles);
+  const roles = useUsersStore((s) => s.roles);
   const [busy, setBusy] = useState(false);
   const [kept, setKept] = useState<UserForm | null>(null);
   const [ticked, setTicked] = useState(false);
@@ -38,7 +40,7 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
   const save = async (values: UserForm) => {
     setBusy(true);
     try {
-      const store = useSessionStore.getState();
+      const store = useUsersStore.getState();
       if (user) {
         await store.updateUser(updatePayload(user, values));
         message.success('کاربر با موفقیت بهروز شد');

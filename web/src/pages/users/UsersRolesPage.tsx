@@ -14,17 +14,19 @@ import Table from 'antd/es/table';
 import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import { useEffect, useMemo, useState } from 'react';
-import { DocHelpLink } from '../../shell/DocHelpLink';
+import { DocHelpLink } from '../../shell/components/DocHelpLink';
 import { HELP_SLUGS } from '../../shell/help';
-import { formatNumber } from '../../shell/numberFormat';
-import { useSessionStore, type RecoveryCodesInfo, type Role, type SessionUser } from '../../shell/sessionStore';
+import { formatNumber } from '../../shell/formatting/numberFormat';
+import type { RecoveryCodesInfo, Role, User } from '../../services/users';
+import { useUsersStore } from '../../stores/usersStore';
 import { ActivityReportPanel } from './ActivityReportPanel';
 import { RecoveryCodesModal } from './RecoveryCodesModal';
 import { RolePermissionsDialog, roleDisplay } from './RolePermissionsDialog';
 import { UserDialog } from './UserDialog';
-import { errorText, isAdminUser, matchesSearch, roleColor } from './usersLogic';
+import { errorText } from '../../shell/formatting/errorText';
+import { isAdminUser, matchesSearch, roleColor } from './usersLogic';
 
-function RoleTags({ user, roles }: { user: SessionUser; roles: Role[] }) {
+function RoleTags({ user, roles }: { user: User; roles: Role[] }) {
   return (
     <>
       {user.roles.map((name) => {
@@ -41,23 +43,23 @@ function RoleTags({ user, roles }: { user: SessionUser; roles: Role[] }) {
 
 export function UsersRolesPage() {
   const { message, modal } = App.useApp();
-  const users = useSessionStore((s) => s.users);
-  const roles = useSessionStore((s) => s.roles);
+  const users = useUsersStore((s) => s.users);
+  const roles = useUsersStore((s) => s.roles);
   const [tab, setTab] = useState('users');
   const [search, setSearch] = useState('');
   const [loading, setLoading] = useState(false);
   const [codesInfo, setCodesInfo] = useState<RecoveryCodesInfo>({ unused_count: 0, has_codes: false });
   const [codes, setCodes] = useState<string[] | null>(null);
   const [issuing, setIssuing] = useState(false);
-  const [dialog, setDialog] = useState<{ user: SessionUser | null } | null>(null);
+  const [dialog, setDialog] = useState<{ user: User | null } | null>(null);
   const [permissionsRole, setPermissionsRole] = useState<Role | null>(null);
 
-  const readCodesInfo = async () => setCodesInfo(await useSessionStore.getState().getAdminRecoveryCodesInfo());
+  const readCodesInfo = async () => setCodesInfo(await useUsersStore.getState().getAdminRecoveryCodesInfo());
 
   const reloadUsers = async () => {
     setLoading(true);
     try {
-      await useSessionStore.getState().fetchUsers();
+      await useUsersStore.getState().fetchUsers();
     } catch {
       // the list stays as it was
     } finally {
@@ -67,7 +69,7 @@ export function UsersRolesPage() {
 
   useEffect(() => {
     void reloadUsers();
-    useSessionStore.getState().fetchRolesPermissions().catch(() => undefined);
+    useUsersStore.getState().fetchRolesPermissions().catch(() => undefined);
     void readCodesInfo();
   }, []);
 
@@ -76,7 +78,7 @@ export function UsersRolesPage() {
   const issueCodes = async (options: { afterPasswordChange?: boolean } = {}) => {
     setIssuing(true);
     try {
-      const fresh = await useSessionStore.getState().generateAdminRecoveryCodes();
+      const fresh = await useUsersStore.getState().generateAdminRecoveryCodes();
       setCodes(fresh);
       await readCodesInfo();
       if (!options.afterPasswordChange) message.success('کدهای بازیابی جدید صادر شد');
@@ -102,9 +104,9 @@ export function UsersRolesPage() {
       onOk: () => void issueCodes(),
     });
 
-  const removeUser = async (user: SessionUser) => {
+  const removeUser = async (user: User) => {
     try {
-      await useSessionStore.getState().deleteUser(user.id);
+      await useUsersStore.getState().deleteUser(user.id);
       message.success('کاربر حذف شد');
     } catch (error) {
       message.error(errorText(error) || 'خطا در حذف کاربر');
@@ -152,7 +154,7 @@ export function UsersRolesPage() {
           کاربر جدید
         </Button>
       </div>
-      <Table<SessionUser>
+      <Table<User>
         className="users-table"
         rowKey="id"
         size="small"

@@ -1,10 +1,10 @@
 // The rules of the users and roles page: who counts as the administrator,
 // how permissions are grouped, the role templates and the save payloads.
-import type { ActivityRow, NewUserPayload, Permission, SessionUser, UpdateUserPayload } from '../../shell/sessionStore';
+import type { Permission, UpdateUserInput, User, UserActivity, UserInput } from '../../services/users';
 
 export const ADMIN_ROLE_ID = 1;
 
-export function isAdminUser(user: Pick<SessionUser, 'username' | 'roles'> | null | undefined): boolean {
+export function isAdminUser(user: Pick<User, 'username' | 'roles'> | null | undefined): boolean {
   return !!user && (user.username === 'admin' || (user.roles ?? []).includes('admin'));
 }
 
@@ -79,7 +79,7 @@ export type UserForm = {
   is_active?: boolean;
 };
 
-export function updatePayload(user: SessionUser, form: UserForm): UpdateUserPayload {
+export function updatePayload(user: User, form: UserForm): UpdateUserInput {
   const admin = isAdminUser(user);
   const password = (form.password ?? '').trim();
   const fullName = form.full_name ?? '';
@@ -93,7 +93,7 @@ export function updatePayload(user: SessionUser, form: UserForm): UpdateUserPayl
   };
 }
 
-export function createPayload(form: UserForm): NewUserPayload {
+export function createPayload(form: UserForm): UserInput {
   const fullName = form.full_name ?? '';
   return {
     username: form.username,
@@ -122,8 +122,8 @@ export type ActivityTotals = {
   contacts: number;
 };
 
-export function activityTotals(rows: ActivityRow[]): ActivityTotals {
-  const sum = (pick: (r: ActivityRow) => unknown) => rows.reduce((total, r) => total + (Number(pick(r)) || 0), 0);
+export function activityTotals(rows: UserActivity[]): ActivityTotals {
+  const sum = (pick: (r: UserActivity) => unknown) => rows.reduce((total, r) => total + (Number(pick(r)) || 0), 0);
   return {
     invoices: sum((r) => r.invoice_count),
     sales: sum((r) => r.invoice_total),
@@ -134,6 +134,3 @@ export function activityTotals(rows: ActivityRow[]): ActivityTotals {
   };
 }
 
-export function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error ?? '');
-}

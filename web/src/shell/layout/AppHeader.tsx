@@ -23,15 +23,15 @@ import Space from 'antd/es/space';
 import Tooltip from 'antd/es/tooltip';
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { SCREENS } from '../pages/screens';
-import { longJalali } from './dates';
-import { toPersianDigits } from './digits';
+import { SCREENS } from '../../pages/screens';
+import { longJalali } from '../formatting/dates';
+import { toPersianDigits } from '../formatting/digits';
 import { GlobalSearch } from './GlobalSearch';
-import { roleLabel } from './labels';
-import { linkifyRuns, useNotificationStore, type NotificationItem } from './notificationStore';
-import { displayName, useSessionStore } from './sessionStore';
+import { roleLabel } from '../formatting/labels';
+import { linkifyRuns, useNotificationStore, type NotificationItem } from '../../stores/notificationStore';
+import { displayName, useSessionStore } from '../../stores/sessionStore';
 import { useOpenExternal } from './AppSidebar';
-import { DASHBOARD_LAYOUTS, useSettingsStore } from './settingsStore';
+import { DASHBOARD_LAYOUTS, normalizeDashboardLayout, useSettingsStore } from '../../stores/settingsStore';
 
 function LevelIcon({ level }: { level?: string | null }) {
   if (level === 'success') return <CheckCircleFilled style={{ color: '#52c41a' }} />;
@@ -171,8 +171,7 @@ export function AppHeader() {
 
   const toggleTheme = () => {
     const next = dark ? 'light' : 'dark';
-    settings().setTheme(next);
-    void settings().saveSetting('theme', next);
+    void settings().setSetting('theme', next);
   };
 
   const menuItems = [
@@ -204,8 +203,7 @@ export function AppHeader() {
   const onMenu = ({ key }: { key: string }) => {
     if (key.startsWith('layout:')) {
       const layout = key.slice('layout:'.length);
-      settings().setDashboardLayout(layout);
-      void settings().saveSetting('dashboard_layout', settings().dashboardLayout);
+      void settings().setSetting('dashboardLayout', normalizeDashboardLayout(layout));
     } else if (key === 'appearance') {
       navigate('/settings');
     } else if (key === 'logout') {

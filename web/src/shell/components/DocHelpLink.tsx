@@ -2,9 +2,9 @@ import QuestionCircleOutlined from '@ant-design/icons/QuestionCircleOutlined';
 import Button, { type ButtonProps } from 'antd/es/button';
 import Tooltip from 'antd/es/tooltip';
 import type { CSSProperties } from 'react';
-import { openExternal } from './commandClient';
-import { DOCS_CATEGORY_URL } from './constants';
-import { helpUrl } from './help';
+import { openExternal } from '../transport/commandClient';
+import { DOCS_CATEGORY_URL } from '../constants';
+import { helpUrl } from '../help';
 
 type Props = {
   slug?: string;

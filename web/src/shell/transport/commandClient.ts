@@ -1,6 +1,9 @@
-// Every native call of the page goes through invokeCommand. In local and server
-// mode, and always for the commands of this machine, the call goes to the host;
-// in client mode every other command is posted to the server installation.
+// Every native call of the page goes through invokeCommand, typed by the
+// command contract generated from the native table (commands.gen.ts). In local and server mode, and always for the commands of
+// this machine, the call goes to the host; in client mode every other command
+// is posted to the server installation.
+import { LOCAL_ONLY_COMMANDS, type CommandName, type Commands } from './commands.gen';
+import { errorText } from '../formatting/errorText';
 import { hasNativeHost as bridgePresent, hostInvoke, hostOpen, hostZoom } from './hostBridge';
 
 export type NetworkMode = 'local' | 'server' | 'client';
@@ -9,15 +12,46 @@ export const NETWORK_MODE_KEY = 'network_mode';
 export const SERVER_URL_KEY = 'server_url';
 export const SESSION_TOKEN_KEY = 'session_token';
 
-/** Dialogs and files of this machine, its own database file, network settings and process. */
-export const LOCAL_ONLY_COMMANDS: ReadonlySet<string> = new Set([
-  'show_save_dialog', 'show_open_dialog', 'show_open_directory_dialog', 'save_excel_file_dialog',
-  'save_text_file_dialog', 'save_pdf_file_dialog', 'pick_excel_file', 'pick_image_file',
-  'open_folder_in_file_manager', 'write_file_bytes', 'write_file_base64', 'read_file_bytes',
-  'backup_database', 'restore_database', 'prepare_backup_for_telegram', 'show_file_in_file_manager',
-  'open_telegram', 'get_network_mode', 'set_network_mode', 'force_exit', 'get_server_port',
-  'set_server_port', 'get_server_lan_urls', 'preview_import', 'pick_import_file', 'import_dravelin_database',
-]);
+export type { CommandName };
+export type ArgsOf<K extends CommandName> = Commands[K]['args'];
+export type ReplyOf<K extends CommandName> = Commands[K]['reply'];
+// A command whose arguments are all optional may be called without them.
+type ArgsParam<K extends CommandName> = {} extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
+
+const LOCAL_ONLY: ReadonlySet<string> = new Set(LOCAL_ONLY_COMMANDS);
+
+/**
+ * Commands the page already calls that the native table does not have yet,
+ * and whether each stays on this machine in client mode. They go through
+ * invokeOutsideContract only; each moves to the contract when its row lands
+ * (a check in the contract module fails while a name is in both).
+ */
+export const OUTSIDE_CONTRACT = {
+  show_save_dialog: { local: true },
+  show_open_dialog: { local: true },
+  backup_database: { local: true },
+  restore_database: { local: true },
+  prepare_backup_for_telegram: { local: true },
+  read_file_bytes: { local: true },
+  get_database_path: { local: false },
+  get_connection_status: { local: false },
+  update_connection_heartbeat: { local: false },
+  remove_connection_session: { local: false },
+  preview_currency_conversion: { local: false },
+  apply_currency_conversion: { local: false },
+  clear_all_data: { local: false },
+  get_notifications: { local: false },
+  get_unread_notification_count: { local: false },
+  sync_remote_announcements: { local: false },
+  mark_notification_read: { local: false },
+  mark_all_notifications_read: { local: false },
+  delete_notification: { local: false },
+  clear_all_notifications: { local: false },
+} as const satisfies Record<string, { local: boolean }>;
+export type OutsideContractCommand = keyof typeof OUTSIDE_CONTRACT;
+// A name the contract has must leave OUTSIDE_CONTRACT: this fails to compile while one is in both.
+const outsideIsOutside: [Extract<OutsideContractCommand, CommandName>] extends [never] ? true : never = true;
+void outsideIsOutside;
 
 export const NO_HOST_TEXT =
   'اتصال به هسته برنامه برقرار نیست. این صفحه باید درون برنامه دسکتاپ اجرا شود، نه در یک سرور توسعه جداگانه.';
@@ -68,7 +102,7 @@ export function rememberNetworkMode(mode: NetworkMode) {
 
 export async function refreshNetworkMode(): Promise<void> {
   try {
-    const mode = parseMode(await hostInvoke('get_network_mode', {}));
+    const mode = parseMode(await hostInvoke('get_network_mode' satisfies CommandName, {}));
     if (mode) rememberNetworkMode(mode);
   } catch {
     // the mode stays as it is
@@ -133,10 +167,6 @@ export function toRemotePayload(args: Record<string, unknown>): Record<string, u
   return payload;
 }
 
-function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === 'string' ? error : String(error);
-}
 
 /** The text of a request to the server that could not be made at all. */
 export function connectionFailureText(error: unknown, serverUrl = getServerUrl()): string {
@@ -184,13 +214,24 @@ async function remoteInvoke(name: string, args: Record<string, unknown>): Promis
   return envelope.data ?? null;
 }
 
-/** Runs a native command by name; fails with one text. */
-export async function invokeCommand<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
-  if (networkMode === 'client' && !LOCAL_ONLY_COMMANDS.has(name)) {
-    return (await remoteInvoke(name, args)) as T;
-  }
+async function send(name: string, args: Record<string, unknown>, local: boolean): Promise<unknown> {
+  if (networkMode === 'client' && !local) return remoteInvoke(name, args);
   if (!hasNativeHost()) throw new Error(NO_HOST_TEXT);
-  return (await hostInvoke(name, args)) as T;
+  return hostInvoke(name, args);
+}
+
+/** Runs a native command of the contract; fails with one text. */
+export async function invokeCommand<K extends CommandName>(name: K, ...[args]: ArgsParam<K>): Promise<ReplyOf<K>> {
+  const given = (args ?? {}) as Record<string, unknown>;
+  return (await send(name, given, LOCAL_ONLY.has(name))) as ReplyOf<K>;
+}
+
+/**
+ * The one untyped way to a command the native table does not have yet (see
+ * OUTSIDE_CONTRACT): the reply is unknown and must be read with care.
+ */
+export async function invokeOutsideContract(name: OutsideContractCommand, args: Record<string, unknown> = {}): Promise<unknown> {
+  return send(name, args, OUTSIDE_CONTRACT[name].local);
 }
 
 /** Whether the server answers its health route within 5 seconds. */

@@ -9,23 +9,22 @@ import Modal from 'antd/es/modal';
 import Tooltip from 'antd/es/tooltip';
 import { useMemo, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
-import logoDark from '../../assets/OrvandiMaxDark.png';
-import logoLight from '../../assets/OrvandiMax.png';
-import { SCREENS } from '../pages/screens';
-import { openExternal } from './commandClient';
-import { APP_VERSION, DOCS_CATEGORY_URL, DOWNLOAD_URL, PRODUCT_NAME, SUPPORT_TICKET_URL, TAGLINE } from './constants';
-import { toPersianDigits } from './digits';
+import logoDark from '../../../assets/OrvandiMaxDark.png';
+import logoLight from '../../../assets/OrvandiMax.png';
+import { SCREENS } from '../../pages/screens';
+import { openExternal } from '../transport/commandClient';
+import { APP_VERSION, DOCS_CATEGORY_URL, DOWNLOAD_URL, PRODUCT_NAME, SUPPORT_TICKET_URL, TAGLINE } from '../constants';
+import { toPersianDigits } from '../formatting/digits';
 import { MENU_ICONS } from './menuIcons';
-import { ROUTES, selectedMenuKey, visibleMenu } from './navigation';
-import { isAdmin, useSessionStore } from './sessionStore';
-import { useSettingsStore } from './settingsStore';
+import { selectedMenuKey, visibleMenu, type ScreenName } from '../routes';
+import { isAdmin, useSessionStore } from '../../stores/sessionStore';
+import { useSettingsStore } from '../../stores/settingsStore';
 
 export const SIDEBAR_WIDTH = 200;
 export const SIDEBAR_FOLDED_WIDTH = 80;
 
-export function hasScreen(path: string): boolean {
-  const route = ROUTES.find((r) => `/${r.path}` === path);
-  return !!route && !!SCREENS[route.screen];
+export function hasScreen(screen: ScreenName): boolean {
+  return !!SCREENS[screen];
 }
 
 export function useOpenExternal() {

@@ -1,15 +1,11 @@
 // Notifications of the header's bell, with the sync of the maker's announcements.
 import { create } from 'zustand';
-import { hasNativeHost, invokeCommand } from './commandClient';
+import * as notifications from '../services/notifications';
+import type { NotificationItem } from '../services/notifications';
+import { hasNativeHost } from '../shell/transport/commandClient';
+import { latestOnly, STALE } from '../shell/transport/latestOnly';
 
-export type NotificationItem = {
-  id: number;
-  level?: string | null;
-  title: string;
-  message?: string | null;
-  is_read: boolean;
-  created_at?: string | null;
-};
+export type { NotificationItem };
 
 type NotificationState = {
   notifications: NotificationItem[];
@@ -26,8 +22,8 @@ type NotificationState = {
 };
 
 // Replies that arrive after a newer request of the same kind are dropped.
-let listSequence = 0;
-let countSequence = 0;
+const latestList = latestOnly(notifications.getNotifications);
+const latestCount = latestOnly(notifications.getUnreadNotificationCount);
 
 export const useNotificationStore = create<NotificationState>()((set, get) => ({
   notifications: [],
@@ -36,25 +32,23 @@ export const useNotificationStore = create<NotificationState>()((set, get) => ({
   syncingAnnouncements: false,
 
   async fetchNotifications() {
-    const sequence = ++listSequence;
     set({ loading: true });
     try {
-      const list = await invokeCommand<NotificationItem[] | null>('get_notifications', { limit: 50 });
-      if (sequence !== listSequence) return;
-      set({ notifications: Array.isArray(list) ? list : [], loading: false });
+      const list = await latestList(50);
+      if (list === STALE) return;
+      set({ notifications: list, loading: false });
       await get().refreshUnreadCount();
     } catch (error) {
-      if (sequence === listSequence) set({ loading: false });
+      set({ loading: false });
       console.error(error);
     }
   },
 
   async refreshUnreadCount() {
-    const sequence = ++countSequence;
     try {
-      const count = await invokeCommand<number | null>('get_unread_notification_count');
-      if (sequence !== countSequence) return;
-      set({ unreadCount: Number(count) || 0 });
+      const count = await latestCount();
+      if (count === STALE) return;
+      set({ unreadCount: count });
     } catch (error) {
       console.error(error);
     }
@@ -64,7 +58,7 @@ export const useNotificationStore = create<NotificationState>()((set, get) => ({
     if (!hasNativeHost()) return 0;
     set({ syncingAnnouncements: true });
     try {
-      const count = Number(await invokeCommand('sync_remote_announcements')) || 0;
+      const count = await notifications.syncRemoteAnnouncements();
       if (count > 0) await get().fetchNotifications();
       set({ syncingAnnouncements: false });
       return count;
@@ -77,7 +71,7 @@ export const useNotificationStore = create<NotificationState>()((set, get) => ({
 
   async markAsRead(id) {
     try {
-      await invokeCommand('mark_notification_read', { id });
+      await notifications.markNotificationRead(id);
       set({ notifications: get().notifications.map((n) => (n.id === id ? { ...n, is_read: true } : n)) });
       await get().refreshUnreadCount();
     } catch (error) {
@@ -87,7 +81,7 @@ export const useNotificationStore = create<NotificationState>()((set, get) => ({
 
   async markAllAsRead() {
     try {
-      await invokeCommand('mark_all_notifications_read');
+      await notifications.markAllNotificationsRead();
       set({ notifications: get().notifications.map((n) => ({ ...n, is_read: true })), unreadCount: 0 });
     } catch (error) {
       console.error(error);
@@ -96,7 +90,7 @@ export const useNotificationStore = create<NotificationState>()((set, get) => ({
 
   async deleteNotification(id) {
     try {
-      await invokeCommand('delete_notification', { id });
+      await notifications.deleteNotification(id);
       set({ notifications: get().notifications.filter((n) => n.id !== id) });
       await get().refreshUnreadCount();
     } catch (error) {
@@ -106,7 +100,7 @@ export const useNotificationStore = create<NotificationState>()((set, get) => ({
 
   async clearAll() {
     try {
-      await invokeCommand('clear_all_notifications');
+      await notifications.clearAllNotifications();
       set({ notifications: [], unreadCount: 0 });
     } catch (error) {
       console.error(error);

@@ -3,15 +3,18 @@ import ConfigProvider from 'antd/es/config-provider';
 import Spin from 'antd/es/spin';
 import theme from 'antd/es/theme';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { currentNetworkMode } from './commandClient';
-import { runStartupLoads } from './dataSources';
+import { currentNetworkMode } from '../transport/commandClient';
+import { runStartupLoads } from '../dataSources';
 import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
-import { exitProgram } from './exitProgram';
-import { hostClose, onHostEvent } from './hostBridge';
+import { exitProgram } from '../../services/system';
+import { hostClose, onHostEvent } from '../transport/hostBridge';
 import { MainLayout } from './MainLayout';
-import { useNotificationStore } from './notificationStore';
-import { useSessionStore } from './sessionStore';
-import { useSettingsStore } from './settingsStore';
+import { useNotificationStore } from '../../stores/notificationStore';
+import { useSessionStore } from '../../stores/sessionStore';
+import { useBackupStore } from '../../stores/backupStore';
+import { useConnectionStore } from '../../stores/connectionStore';
+import { loadSettings } from '../../stores/settingsLoad';
+import { useSettingsStore } from '../../stores/settingsStore';
 import { SignInScreen } from './SignInScreen';
 import { FONT_TOKEN } from './theme';
 import {
@@ -23,6 +26,7 @@ import {
   zoomKeyAction,
   type Density,
 } from './zoom';
+import { errorText } from '../formatting/errorText';
 
 export const ANNOUNCEMENT_SYNC_MS = 4 * 60 * 60 * 1000;
 export const MULTI_USER_REFRESH_MS = 10_000;
@@ -41,9 +45,6 @@ function densityTheme(density: Density) {
   return { componentSize: undefined, token: { fontSize: 14 }, components: {} };
 }
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error ?? '');
-}
 
 function ExitPrompt({
   state,
@@ -69,7 +70,7 @@ function ExitPrompt({
   };
   const backup = async () => {
     setState({ ...state, busy: true });
-    const result = await useSettingsStore.getState().runExitBackup();
+    const result = await useBackupStore.getState().runExitBackup();
     if ('skipped' in result && result.reason === 'cancelled') {
       setState({ open: false, busy: false, result: null });
       release();
@@ -99,7 +100,7 @@ function ExitPrompt({
 export function AppShell() {
   const session = useSessionStore((s) => s.session);
   const themeName = useSettingsStore((s) => s.theme);
-  const activeUsers = useSettingsStore((s) => s.activeUsers);
+  const activeUsers = useConnectionStore((s) => s.activeUsers);
   const closeBackupPromptEnabled = useSettingsStore((s) => s.closeBackupPromptEnabled);
   const [sessionChecked, setSessionChecked] = useState(false);
   const [density, setDensity] = useState<Density>(() => densityFor(currentDensityWidth()));
@@ -114,7 +115,7 @@ export function AppShell() {
   // Start-up: settings, session, zoom, density and the zoom keys.
   useEffect(() => {
     const settings = useSettingsStore.getState();
-    void settings.loadSettings();
+    void loadSettings();
     void useSessionStore.getState().loadSession().finally(() => setSessionChecked(true));
 
     // The override (or the default for this screen) always wins at start.
@@ -142,8 +143,8 @@ export function AppShell() {
       window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('resize', onResize);
       cancelAnimationFrame(frame);
-      useSettingsStore.getState().stopConnectionHeartbeat();
-      useSettingsStore.getState().stopAutoBackupScheduler();
+      useConnectionStore.getState().stopConnectionHeartbeat();
+      useBackupStore.getState().stopAutoBackupScheduler();
     };
   }, []);
 
@@ -154,7 +155,7 @@ export function AppShell() {
   // A client installation reads its settings from the server, which answers only once signed in.
   const signedIn = !!session;
   useEffect(() => {
-    if (signedIn && currentNetworkMode() === 'client') void useSettingsStore.getState().loadSettings();
+    if (signedIn && currentNetworkMode() === 'client') void loadSettings();
     if (!signedIn) {
       // a prompt left open by signing out must not block the next close request
       prompting.current = false;

@@ -9,22 +9,20 @@ import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import Typography from 'antd/es/typography';
 import { useEffect, useState } from 'react';
-import logoLight from '../../assets/OrvandiMax.png';
+import logoLight from '../../../assets/OrvandiMax.png';
 import {
   currentNetworkMode,
   getServerUrl,
   normalizeServerUrl,
   probeServer,
   setServerUrl,
-} from './commandClient';
-import { PRODUCT_NAME } from './constants';
-import { exitProgram } from './exitProgram';
-import { FormSection } from './FormSection';
-import { ensureAdminAndCheckDefault, useSessionStore } from './sessionStore';
+} from '../transport/commandClient';
+import { PRODUCT_NAME } from '../constants';
+import { exitProgram } from '../../services/system';
+import { FormSection } from '../components/FormSection';
+import { ensureAdminAndCheckDefault, useSessionStore } from '../../stores/sessionStore';
+import { errorText } from '../formatting/errorText';
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error ?? '');
-}
 
 type SignInValues = { username: string; password: string };
 type RecoveryValues = { recovery_code: string; new_password: string; password_confirm: string };

@@ -4,23 +4,18 @@ import Button from 'antd/es/button';
 import Spin from 'antd/es/spin';
 import theme from 'antd/es/theme';
 import Tooltip from 'antd/es/tooltip';
-import { Suspense, useState, type ReactNode } from 'react';
+import { Suspense, useState } from 'react';
 import { Navigate, Route, Routes } from 'react-router';
-import { SCREENS } from '../pages/screens';
+import { SCREENS } from '../../pages/screens';
 import { AppHeader } from './AppHeader';
 import { AppSidebar, SIDEBAR_FOLDED_WIDTH, SIDEBAR_WIDTH } from './AppSidebar';
-import { currentNetworkMode, getServerUrl } from './commandClient';
-import { RequireAdmin, RequirePermission } from './guards';
-import { roleLabel } from './labels';
-import { ROUTES, type Guard } from './navigation';
-import { displayName, useSessionStore } from './sessionStore';
-import { useSettingsStore } from './settingsStore';
-
-function guarded(guard: Guard, element: ReactNode): ReactNode {
-  if (guard === null) return element;
-  if (guard === 'admin') return <RequireAdmin>{element}</RequireAdmin>;
-  return <RequirePermission anyOf={guard.anyOf}>{element}</RequirePermission>;
-}
+import { currentNetworkMode, getServerUrl } from '../transport/commandClient';
+import { RequireGuard } from './guards';
+import { roleLabel } from '../formatting/labels';
+import { ROUTES } from '../routes';
+import { displayName, useSessionStore } from '../../stores/sessionStore';
+import { useConnectionStore } from '../../stores/connectionStore';
+import { useSettingsStore } from '../../stores/settingsStore';
 
 function ScreenSpinner() {
   return (
@@ -33,7 +28,7 @@ function ScreenSpinner() {
 function Footer() {
   const session = useSessionStore((s) => s.session);
   const logout = useSessionStore((s) => s.logout);
-  const databasePath = useSettingsStore((s) => s.databasePath);
+  const databasePath = useConnectionStore((s) => s.databasePath);
   const dark = useSettingsStore((s) => s.theme) === 'dark';
   const client = currentNetworkMode() === 'client';
   const server = getServerUrl();
@@ -98,7 +93,7 @@ export function MainLayout() {
               <Route index element={<Navigate to="/dashboard" replace />} />
               {routes.map((route) => {
                 const Screen = SCREENS[route.screen]!;
-                return <Route key={route.path} path={route.path} element={guarded(route.guard, <Screen />)} />;
+                return <Route key={route.path} path={route.path} element={<RequireGuard guard={route.guard}><Screen /></RequireGuard>} />;
               })}
             </Routes>
           </Suspense>

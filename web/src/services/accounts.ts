@@ -1,0 +1,13 @@
+// Bank accounts, cash boxes and transfers between them.
+import type { AccountTransferInput, FinancialAccount, FinancialAccountInput } from '../shell/transport/commands.gen';
+import { invokeCommand } from '../shell/transport/commandClient';
+
+export type { AccountTransferInput, FinancialAccount, FinancialAccountInput };
+
+export const getFinancialAccounts = () => invokeCommand('get_financial_accounts');
+export const getDefaultFinancialAccountId = () => invokeCommand('get_default_financial_account_id');
+export const addFinancialAccount = (account: FinancialAccountInput) => invokeCommand('add_financial_account', { account });
+export const updateFinancialAccount = (id: number, account: FinancialAccountInput) =>
+  invokeCommand('update_financial_account', { id, account });
+export const transferBetweenAccounts = (transfer: AccountTransferInput) => invokeCommand('transfer_between_accounts', { transfer });
+export const cancelAccountTransfer = (transferId: number) => invokeCommand('cancel_account_transfer', { transferId });

@@ -1,0 +1,25 @@
+// People and companies (customers and suppliers), their bulk import and tags.
+import type {
+  BulkContactItem,
+  BulkImportResult,
+  Contact,
+  ContactInput,
+  ContactTagInput,
+  Tag,
+} from '../shell/transport/commands.gen';
+import { invokeCommand } from '../shell/transport/commandClient';
+
+export type { BulkContactItem, BulkImportResult, Contact, ContactInput, ContactTagInput, Tag };
+
+export const getContacts = () => invokeCommand('get_contacts');
+export const addContact = (contact: ContactInput) => invokeCommand('add_contact', { contact });
+export const updateContact = (id: number, contact: ContactInput) => invokeCommand('update_contact', { id, contact });
+export const deleteContact = (id: number) => invokeCommand('delete_contact', { id });
+export const bulkImportContacts = (items: BulkContactItem[]) => invokeCommand('bulk_import_contacts', { items });
+
+export const getTags = () => invokeCommand('get_tags');
+export const addTag = (name: string) => invokeCommand('add_tag', { name });
+export const updateTag = (id: number, name: string) => invokeCommand('update_tag', { id, name });
+export const deleteTag = (id: number) => invokeCommand('delete_tag', { id });
+export const getContactTags = (contactId: number) => invokeCommand('get_contact_tags', { contactId });
+export const setContactTags = (payload: ContactTagInput) => invokeCommand('set_contact_tags', { payload });

@@ -1,0 +1,41 @@
+// The notifications of the header's bell and the maker's announcements.
+import { invokeOutsideContract } from '../shell/transport/commandClient';
+
+export type NotificationItem = {
+  id: number;
+  level?: string | null;
+  title: string;
+  message?: string | null;
+  is_read: boolean;
+  created_at?: string | null;
+};
+
+export async function getNotifications(limit: number): Promise<NotificationItem[]> {
+  const list = await invokeOutsideContract('get_notifications', { limit });
+  return Array.isArray(list) ? (list as NotificationItem[]) : [];
+}
+
+export async function getUnreadNotificationCount(): Promise<number> {
+  return Number(await invokeOutsideContract('get_unread_notification_count')) || 0;
+}
+
+/** Fetches the maker's announcements; answers how many were new. */
+export async function syncRemoteAnnouncements(): Promise<number> {
+  return Number(await invokeOutsideContract('sync_remote_announcements')) || 0;
+}
+
+export async function markNotificationRead(id: number): Promise<void> {
+  await invokeOutsideContract('mark_notification_read', { id });
+}
+
+export async function markAllNotificationsRead(): Promise<void> {
+  await invokeOutsideContract('mark_all_notifications_read');
+}
+
+export async function deleteNotification(id: number): Promise<void> {
+  await invokeOutsideContract('delete_notification', { id });
+}
+
+export async function clearAllNotifications(): Promise<void> {
+  await invokeOutsideContract('clear_all_notifications');
+}

@@ -1,0 +1,30 @@
+// This machine: ending the program, its file dialogs and reading its files.
+import { invokeCommand, invokeOutsideContract } from '../shell/transport/commandClient';
+
+/**
+ * Ends the program. The native side answers nothing and the process goes away,
+ * so a connection that breaks while waiting means the exit happened.
+ */
+export async function exitProgram(): Promise<void> {
+  try {
+    await invokeCommand('force_exit');
+  } catch (error) {
+    if (error instanceof TypeError) return;
+    throw error;
+  }
+}
+
+export const pickImageFile = () => invokeCommand('pick_image_file');
+
+/** The chosen path of a save dialog, or null when it was cancelled. */
+export async function showSaveDialog(defaultPath: string): Promise<string | null> {
+  const reply = await invokeOutsideContract('show_save_dialog', { defaultPath });
+  return typeof reply === 'string' && reply !== '' ? reply : null;
+}
+
+export async function showOpenDialog(): Promise<string | null> {
+  const reply = await invokeOutsideContract('show_open_dialog');
+  return typeof reply === 'string' && reply !== '' ? reply : null;
+}
+
+export const readFileBytes = (path: string) => invokeOutsideContract('read_file_bytes', { path });

@@ -1,0 +1,133 @@
+// The signed-in user and their permission keys, for the whole page.
+import { create } from 'zustand';
+import * as auth from '../services/auth';
+import { getSetting } from '../services/settings';
+import type { User } from '../services/users';
+import { errorText } from '../shell/formatting/errorText';
+import {
+  currentNetworkMode,
+  getServerUrl,
+  getSessionToken,
+  SERVER_URL_MISSING_TEXT,
+  setSessionToken,
+  setUnauthorizedHandler,
+} from '../shell/transport/commandClient';
+
+type SessionState = {
+  session: User | null;
+  permissions: string[];
+  loading: boolean;
+  error: string | null;
+  can: (key: string) => boolean;
+  loadSession: () => Promise<void>;
+  login: (username: string, password: string) => Promise<void>;
+  logout: () => Promise<void>;
+  bootstrapAdmin: (password: string) => Promise<void>;
+  resetAdminWithRecoveryCode: (code: string, newPassword: string) => Promise<void>;
+};
+
+/** The setting that holds the initial administrator password, shared with the native default-password check. */
+export const INITIAL_ADMIN_PASSWORD_SETTING = 'default_admin_password';
+export const RESET_SERVER_URL_MISSING_TEXT = 'آدرس سرور تنظیم نشده است';
+export const RESET_FAILED_TEXT = 'خطا در بازنشانی رمز';
+
+export function isAdmin(user: User | null | undefined): boolean {
+  return !!user?.roles?.includes('admin');
+}
+
+export function displayName(user: User | null | undefined): string {
+  return user?.full_name || user?.username || '';
+}
+
+export const useSessionStore = create<SessionState>()((set, get) => ({
+  session: null,
+  permissions: [],
+  loading: false,
+  error: null,
+
+  can: (key) => get().permissions.includes(key),
+
+  async loadSession() {
+    if (currentNetworkMode() === 'client' && !getSessionToken()) {
+      set({ session: null, permissions: [], error: null });
+      return;
+    }
+    try {
+      const reply = await auth.getSessionInfo();
+      set({ session: reply?.user ?? null, permissions: reply?.permissions ?? [], error: null });
+    } catch (error) {
+      const text = errorText(error);
+      if (text.toLowerCase().includes('authentication required')) {
+        setSessionToken(null);
+        set({ session: null, permissions: [], error: null });
+      } else {
+        set({ session: null, permissions: [], error: text });
+      }
+    }
+  },
+
+  async login(username, password) {
+    set({ loading: true, error: null });
+    try {
+      if (currentNetworkMode() === 'client') {
+        if (!getServerUrl()) throw new Error(SERVER_URL_MISSING_TEXT);
+        const data = await auth.loginOnServer({ username, password });
+        setSessionToken(data.token ?? null);
+        set({ session: data.session?.user ?? null, permissions: data.session?.permissions ?? [] });
+      } else {
+        const reply = await auth.login({ username, password });
+        set({ session: reply?.user ?? null, permissions: reply?.permissions ?? [] });
+      }
+      set({ loading: false });
+    } catch (error) {
+      set({ loading: false, error: errorText(error) });
+      throw error;
+    }
+  },
+
+  async logout() {
+    if (currentNetworkMode() === 'client') {
+      if (getServerUrl()) {
+        try {
+          await auth.logoutOnServer();
+        } catch {
+          // signing out goes on without the server
+        }
+      }
+      setSessionToken(null);
+    }
+    try {
+      await auth.logout();
+    } catch {
+      // the page signs out regardless
+    }
+    set({ session: null, permissions: [] });
+  },
+
+  async bootstrapAdmin(password) {
+    await auth.bootstrapAdmin(password);
+  },
+
+  async resetAdminWithRecoveryCode(code, newPassword) {
+    const input = { recovery_code: code, new_password: newPassword };
+    if (currentNetworkMode() === 'client') {
+      if (!getServerUrl()) throw new Error(RESET_SERVER_URL_MISSING_TEXT);
+      await auth.resetOnServer(input, RESET_FAILED_TEXT);
+      return;
+    }
+    await auth.resetAdminPasswordWithRecoveryCode(input);
+  },
+}));
+
+setUnauthorizedHandler(() => useSessionStore.setState({ session: null, permissions: [] }));
+
+/**
+ * Creates the administrator on a fresh database with the initial password
+ * (read from the native settings, never built into the page), then tells
+ * whether that password is still unchanged.
+ */
+export async function ensureAdminAndCheckDefault(): Promise<boolean> {
+  const password = await getSetting(INITIAL_ADMIN_PASSWORD_SETTING);
+  if (typeof password === 'string') await useSessionStore.getState().bootstrapAdmin(password);
+  return (await auth.isAdminPasswordDefault()) === true;
+}
