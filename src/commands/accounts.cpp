@@ -3,7 +3,7 @@
 #include "commands/ledger.h"
 #include "core/clock.h"
 #include "core/trim.h"
-#include "db/typed_read.h"
+#include "db/record_row.h"
 #include "table/command.h"
 
 namespace orv::accounts {
@@ -11,30 +11,10 @@ namespace {
 
 using ledger::trim_optional_text;
 
+// The columns of a listed account, named as the record's keys.
 constexpr std::string_view kAccountColumns =
     "SELECT id, name, account_type, initial_balance, balance, bank_name, account_number, card_number, iban, "
     "branch_name, color, is_default, is_active, notes, created_at, holder_name FROM financial_accounts ";
-
-FinancialAccount read_account_row(const db::Stmt& s) {
-  FinancialAccount a;
-  a.id = s.i64(0);
-  a.name = s.text(1);
-  a.account_type = s.text(2);
-  a.initial_balance = s.i64(3);
-  a.balance = s.i64(4);
-  a.bank_name = s.opt_text(5);
-  a.account_number = s.opt_text(6);
-  a.card_number = s.opt_text(7);
-  a.iban = s.opt_text(8);
-  a.branch_name = s.opt_text(9);
-  a.color = s.opt_text(10);
-  a.is_default = s.boolean(11);
-  a.is_active = s.boolean(12);
-  a.notes = s.opt_text(13);
-  a.created_at = db::typed::text(s, 14);  // required: a NULL fails the listing
-  a.holder_name = s.opt_text(15);
-  return a;
-}
 
 // Takes the flag from every account but `keep` (from all of them without one).
 void clear_default_accounts(db::Connection& db, std::optional<std::int64_t> keep) {
@@ -97,9 +77,9 @@ std::string_view normalize_account_type(const std::optional<std::string>& type) 
 
 Result<std::vector<FinancialAccount>> get_financial_accounts(db::Connection& db) {
   auto s = db.prepare(std::string(kAccountColumns) + "WHERE is_active = 1 ORDER BY is_default DESC, name ASC");
-  std::vector<FinancialAccount> out;
-  while (s.step()) out.push_back(read_account_row(s));
-  return out;
+  // Values read the way SQLite converts them, but created_at is required: a
+  // NULL there fails the listing.
+  return db::read_records<FinancialAccount>(s, db::Reads::lenient, {"created_at"});
 }
 
 Result<std::optional<std::int64_t>> get_default_financial_account_id(db::Connection& db) {

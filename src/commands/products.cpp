@@ -10,6 +10,7 @@
 #include "commands/stock.h"
 #include "core/rounding.h"
 #include "core/trim.h"
+#include "db/record_row.h"
 #include "db/typed_read.h"
 #include "local_session/current_user.h"
 #include "table/command.h"
@@ -75,29 +76,6 @@ std::optional<std::int64_t> parse_code_number(std::string_view s) {
   auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
   if (ec != std::errc() || ptr != body.data() + body.size()) return std::nullopt;
   return v;
-}
-
-Product map_product_row(const db::Stmt& s) {
-  namespace t = db::typed;
-  Product p;
-  p.id = t::i64(s, 0);
-  p.code = t::text(s, 1);
-  p.name = t::text(s, 2);
-  p.item_type = t::text(s, 3);
-  p.category = t::opt_text(s, 4);
-  p.unit = t::opt_text(s, 5);
-  p.sale_price = t::i64(s, 6);
-  p.purchase_price = t::i64(s, 7);
-  p.initial_stock = t::f64(s, 8);
-  p.current_stock = t::f64(s, 9);
-  p.reorder_point = t::f64(s, 10);
-  p.total_in = t::f64(s, 11);
-  p.total_out = t::f64(s, 12);
-  p.total_profit = t::i64(s, 13);
-  p.created_at = t::text(s, 14);
-  p.created_by = t::opt_i64(s, 15);
-  p.note = t::opt_text(s, 16);
-  return p;
 }
 
 KardexEntry map_stock_card_row(const db::Stmt& s) {
@@ -267,7 +245,8 @@ Result<std::vector<Product>> get_products(db::Connection& db) {
   // One pass: the movement totals and the profit of confirmed sale invoices are
   // grouped per product and joined to the rows. A line's revenue shares the
   // document's discounts and additions in proportion to its total; its cost is
-  // its own unit cost, or the product's purchase price when it has none.
+  // its own unit cost, or the product's purchase price when it has none. The
+  // columns are named as the record's keys and read strictly.
   auto s = db.prepare(R"(
 SELECT p.id, p.code, p.name, p.item_type, p.category, p.unit, p.sale_price,
        COALESCE(p.purchase_price, 0) AS purchase_price, COALESCE(p.initial_stock, 0) AS initial_stock,
@@ -302,9 +281,7 @@ LEFT JOIN (
 ) f ON f.product_id = p.id
 ORDER BY CASE WHEN TRIM(p.code) GLOB '[0-9]*' THEN CAST(TRIM(p.code) AS INTEGER) ELSE -1 END DESC,
          p.code DESC)");
-  std::vector<Product> out;
-  while (s.step()) out.push_back(map_product_row(s));
-  return out;
+  return db::read_records<Product>(s);
 }
 
 Result<void> delete_product(db::Connection& db, std::int64_t id) {
