@@ -36,11 +36,8 @@ Result<Prepared> prepare(const FinancialAccountInput& in) {
 }
 
 // Bank details belong to bank accounts only; a cash account keeps none.
-struct Texts {
-  std::optional<std::string> bank_name, account_number, card_number, iban, branch_name, holder_name, color, notes;
-};
-Texts trimmed_texts(const FinancialAccountInput& in, std::string_view type) {
-  Texts t;
+AccountTexts trimmed_texts(const FinancialAccountInput& in, std::string_view type) {
+  AccountTexts t;
   if (type == bank) {
     t.bank_name = trim_optional_text(in.bank_name);
     t.account_number = trim_optional_text(in.account_number);
@@ -109,7 +106,7 @@ Result<std::int64_t> add_financial_account(db::Connection& db, const FinancialAc
   // The first active account becomes the default on its own.
   bool make_default = requested || active == 0;
 
-  Texts t = trimmed_texts(in, p.type);
+  AccountTexts t = trimmed_texts(in, p.type);
   std::int64_t id = db.insert(
       "INSERT INTO financial_accounts (name, account_type, initial_balance, balance, bank_name, account_number, "
       "card_number, iban, branch_name, holder_name, color, is_default, is_active, notes) "
@@ -144,7 +141,7 @@ Result<void> update_financial_account(db::Connection& db, std::int64_t id, const
 
   db::Tx tx(db);
   if (make_default) clear_default_accounts(db, id);
-  Texts t = trimmed_texts(in, p.type);
+  AccountTexts t = trimmed_texts(in, p.type);
   db.run(
       "UPDATE financial_accounts SET name = ?1, account_type = ?2, initial_balance = ?3, bank_name = ?4, "
       "account_number = ?5, card_number = ?6, iban = ?7, branch_name = ?8, holder_name = ?9, color = ?10, "

@@ -22,7 +22,8 @@ std::optional<std::string> stored_text(const std::optional<std::string>& v) {
   return std::string(t);
 }
 
-// The editable columns of a contact row, normalised from either input record.
+// The editable columns of a contact row, normalised from an input record (a
+// row of the bulk import is one too).
 // phone and address are older columns that always repeat phone_fax and
 // address_detail, so that readers of either column see the same value.
 struct ContactRow {
@@ -31,8 +32,7 @@ struct ContactRow {
       registration_number, phone_fax, notes;
 };
 
-template <class In>
-ContactRow normalise(const In& in) {
+ContactRow normalise(const ContactInput& in) {
   return ContactRow{text::trimmed(in.name),          stored_text(in.economic_number),
                     stored_text(in.national_id),     stored_text(in.province),
                     stored_text(in.city),            stored_text(in.address_detail),

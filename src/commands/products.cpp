@@ -15,19 +15,16 @@
 #include "local_session/current_user.h"
 #include "table/command.h"
 
-ORV_RECORD(orv::ProductInput, "ProductInput", field("code", &orv::ProductInput::code),
-           field("name", &orv::ProductInput::name), field("item_type", &orv::ProductInput::item_type),
-           field("category", &orv::ProductInput::category), field("unit", &orv::ProductInput::unit),
-           field("sale_price", &orv::ProductInput::sale_price),
-           field("purchase_price", &orv::ProductInput::purchase_price),
-           field("initial_stock", &orv::ProductInput::initial_stock),
+// The fields from code to initial_stock of ProductInput, for the record T.
+#define ORV_PRODUCT_DETAILS_FIELDS(T)                                                                      \
+  field("code", &T::code), field("name", &T::name), field("item_type", &T::item_type),                  \
+      field("category", &T::category), field("unit", &T::unit), field("sale_price", &T::sale_price),    \
+      field("purchase_price", &T::purchase_price), field("initial_stock", &T::initial_stock)
+
+ORV_RECORD(orv::ProductInput, "ProductInput", ORV_PRODUCT_DETAILS_FIELDS(orv::ProductInput),
            field("reorder_point", &orv::ProductInput::reorder_point), field("note", &orv::ProductInput::note));
 
-ORV_RECORD(orv::Product, "Product", field("id", &orv::Product::id), field("code", &orv::Product::code),
-           field("name", &orv::Product::name), field("item_type", &orv::Product::item_type),
-           field("category", &orv::Product::category), field("unit", &orv::Product::unit),
-           field("sale_price", &orv::Product::sale_price), field("purchase_price", &orv::Product::purchase_price),
-           field("initial_stock", &orv::Product::initial_stock),
+ORV_RECORD(orv::Product, "Product", field("id", &orv::Product::id), ORV_PRODUCT_DETAILS_FIELDS(orv::Product),
            field("current_stock", &orv::Product::current_stock),
            field("reorder_point", &orv::Product::reorder_point), field("total_in", &orv::Product::total_in),
            field("total_out", &orv::Product::total_out), field("total_profit", &orv::Product::total_profit),

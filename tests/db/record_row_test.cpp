@@ -37,8 +37,8 @@ std::string describe(const Probe& p) {
     else
       return std::to_string(*v);
   };
-  return std::to_string(p.id) + "|" + p.name + "|" + opt(p.note) + "|" + opt(p.owner) + "|" + rec::shortest_real(p.amount) +
-         "|" + (p.active ? "true" : "false") + "|" + std::to_string(p.tags.size());
+  return std::to_string(p.id) + "|" + p.name + "|" + opt(p.note) + "|" + opt(p.owner) + "|" +
+         rec::shortest_real(p.amount) + "|" + (p.active ? "true" : "false") + "|" + std::to_string(p.tags.size());
 }
 
 class RecordRow : public ::testing::Test {
