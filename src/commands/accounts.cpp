@@ -3,6 +3,7 @@
 #include "commands/ledger.h"
 #include "core/clock.h"
 #include "core/trim.h"
+#include "db/filter.h"
 #include "db/record_row.h"
 #include "table/command.h"
 
@@ -14,14 +15,14 @@ using ledger::trim_optional_text;
 // The columns of a listed account, named as the record's keys.
 constexpr std::string_view kAccountColumns =
     "SELECT id, name, account_type, initial_balance, balance, bank_name, account_number, card_number, iban, "
-    "branch_name, color, is_default, is_active, notes, created_at, holder_name FROM financial_accounts ";
+    "branch_name, color, is_default, is_active, notes, created_at, holder_name FROM financial_accounts";
 
 // Takes the flag from every account but `keep` (from all of them without one).
 void clear_default_accounts(db::Connection& db, std::optional<std::int64_t> keep) {
-  if (keep)
-    db.run("UPDATE financial_accounts SET is_default = 0 WHERE is_default <> 0 AND id <> ?1", *keep);
-  else
-    db.run("UPDATE financial_accounts SET is_default = 0 WHERE is_default <> 0");
+  db::Filter q("UPDATE financial_accounts SET is_default = 0");
+  q.where("is_default <> 0");
+  if (keep) q.compare("id", db::Op::ne, *keep);
+  q.run(db);
 }
 
 // What add and update share before the database is touched.
@@ -73,7 +74,7 @@ std::string_view normalize_account_type(const std::optional<std::string>& type) 
 }
 
 Result<std::vector<FinancialAccount>> get_financial_accounts(db::Connection& db) {
-  auto s = db.prepare(std::string(kAccountColumns) + "WHERE is_active = 1 ORDER BY is_default DESC, name ASC");
+  auto s = db::Filter(kAccountColumns).where("is_active = 1").prepare(db, " ORDER BY is_default DESC, name ASC");
   // Values read the way SQLite converts them, but created_at is required: a
   // NULL there fails the listing.
   return db::read_records<FinancialAccount>(s, db::Reads::lenient, {"created_at"});

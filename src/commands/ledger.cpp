@@ -4,6 +4,7 @@
 
 #include "commands/payment_method.h"
 #include "core/trim.h"
+#include "db/filter.h"
 
 namespace orv::ledger {
 namespace {
@@ -44,14 +45,10 @@ Result<void> remove_account_ledger_entries(db::Connection& db, std::string_view 
     std::vector<Row> rows;
     {
       // Every row is read before the first delete, so the read is finished.
-      auto s = direction ? db.prepare(
-                               "SELECT id, account_id, amount FROM account_ledger_entries "
-                               "WHERE source_type = ?1 AND source_id = ?2 AND direction = ?3")
-                         : db.prepare(
-                               "SELECT id, account_id, amount FROM account_ledger_entries "
-                               "WHERE source_type = ?1 AND source_id = ?2");
-      s.bind(1, source_type).bind(2, source_id);
-      if (direction) s.bind(3, *direction);
+      db::Filter q("SELECT id, account_id, amount FROM account_ledger_entries");
+      q.equal("source_type", source_type).equal("source_id", source_id);
+      if (direction) q.equal("direction", *direction);
+      auto s = q.prepare(db);
       while (s.step()) rows.push_back({s.i64(0), s.i64(1), s.i64(2)});
     }
     for (const Row& r : rows) {
