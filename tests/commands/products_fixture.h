@@ -13,7 +13,7 @@
 
 #include "commands/cost_layers.h"
 #include "commands/stock.h"
-#include "local_session/current_user.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv::test {
@@ -37,12 +37,7 @@ struct Doc {
 
 class ProductsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto g = t.db();
-    admin_ = g->insert("INSERT INTO users (username, password_hash) VALUES ('admin', 'x')");
-    g->run("INSERT INTO user_roles (user_id, role_id) VALUES (?1, 1)", admin_);
-    session::set_desktop_user(admin_);
-  }
+  void SetUp() override { admin_ = sign_in_admin(t); }
 
   static json product(const std::string& code, std::int64_t sale_price = 0, std::int64_t purchase_price = 0,
                       double initial_stock = 0, const std::string& item_type = "good") {
