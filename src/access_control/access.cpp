@@ -7,18 +7,8 @@ namespace orv::access {
 
 namespace {
 
-// Runs one check, turning a database failure into its message text.
-template <class F>
-auto guarded(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const std::exception& e) {
-    return err(e.what());
-  }
-}
-
 Result<std::int64_t> users_manage_grants(db::Connection& db, std::int64_t user) {
-  return guarded([&]() -> Result<std::int64_t> {
+  return catch_text([&]() -> Result<std::int64_t> {
     return db
         .one_i64(
             "SELECT COUNT(*) FROM user_roles ur JOIN role_permissions rp ON rp.role_id = ur.role_id "
@@ -31,7 +21,7 @@ Result<std::int64_t> users_manage_grants(db::Connection& db, std::int64_t user) 
 }  // namespace
 
 Result<bool> is_admin_user(db::Connection& db, std::int64_t user) {
-  return guarded([&]() -> Result<bool> {
+  return catch_text([&]() -> Result<bool> {
     auto n = db.one_i64(
         "SELECT COUNT(*) FROM user_roles ur JOIN roles r ON r.id = ur.role_id "
         "WHERE ur.user_id = ?1 AND r.name = 'admin'",

@@ -3,7 +3,8 @@
 #include "commands/ledger.h"
 #include "core/clock.h"
 #include "core/trim.h"
-#include "db/typed_read.h"
+#include "db/filter.h"
+#include "db/record_row.h"
 #include "table/command.h"
 
 namespace orv::accounts {
@@ -11,37 +12,17 @@ namespace {
 
 using ledger::trim_optional_text;
 
+// The columns of a listed account, named as the record's keys.
 constexpr std::string_view kAccountColumns =
     "SELECT id, name, account_type, initial_balance, balance, bank_name, account_number, card_number, iban, "
-    "branch_name, color, is_default, is_active, notes, created_at, holder_name FROM financial_accounts ";
-
-FinancialAccount read_account_row(const db::Stmt& s) {
-  FinancialAccount a;
-  a.id = s.i64(0);
-  a.name = s.text(1);
-  a.account_type = s.text(2);
-  a.initial_balance = s.i64(3);
-  a.balance = s.i64(4);
-  a.bank_name = s.opt_text(5);
-  a.account_number = s.opt_text(6);
-  a.card_number = s.opt_text(7);
-  a.iban = s.opt_text(8);
-  a.branch_name = s.opt_text(9);
-  a.color = s.opt_text(10);
-  a.is_default = s.boolean(11);
-  a.is_active = s.boolean(12);
-  a.notes = s.opt_text(13);
-  a.created_at = db::typed::text(s, 14);  // required: a NULL fails the listing
-  a.holder_name = s.opt_text(15);
-  return a;
-}
+    "branch_name, color, is_default, is_active, notes, created_at, holder_name FROM financial_accounts";
 
 // Takes the flag from every account but `keep` (from all of them without one).
 void clear_default_accounts(db::Connection& db, std::optional<std::int64_t> keep) {
-  if (keep)
-    db.run("UPDATE financial_accounts SET is_default = 0 WHERE is_default <> 0 AND id <> ?1", *keep);
-  else
-    db.run("UPDATE financial_accounts SET is_default = 0 WHERE is_default <> 0");
+  db::Filter q("UPDATE financial_accounts SET is_default = 0");
+  q.where("is_default <> 0");
+  if (keep) q.compare("id", db::Op::ne, *keep);
+  q.run(db);
 }
 
 // What add and update share before the database is touched.
@@ -56,11 +37,8 @@ Result<Prepared> prepare(const FinancialAccountInput& in) {
 }
 
 // Bank details belong to bank accounts only; a cash account keeps none.
-struct Texts {
-  std::optional<std::string> bank_name, account_number, card_number, iban, branch_name, holder_name, color, notes;
-};
-Texts trimmed_texts(const FinancialAccountInput& in, std::string_view type) {
-  Texts t;
+AccountTexts trimmed_texts(const FinancialAccountInput& in, std::string_view type) {
+  AccountTexts t;
   if (type == bank) {
     t.bank_name = trim_optional_text(in.bank_name);
     t.account_number = trim_optional_text(in.account_number);
@@ -96,10 +74,10 @@ std::string_view normalize_account_type(const std::optional<std::string>& type) 
 }
 
 Result<std::vector<FinancialAccount>> get_financial_accounts(db::Connection& db) {
-  auto s = db.prepare(std::string(kAccountColumns) + "WHERE is_active = 1 ORDER BY is_default DESC, name ASC");
-  std::vector<FinancialAccount> out;
-  while (s.step()) out.push_back(read_account_row(s));
-  return out;
+  auto s = db::Filter(kAccountColumns).where("is_active = 1").prepare(db, " ORDER BY is_default DESC, name ASC");
+  // Values read the way SQLite converts them, but created_at is required: a
+  // NULL there fails the listing.
+  return db::read_records<FinancialAccount>(s, db::Reads::lenient, {"created_at"});
 }
 
 Result<std::optional<std::int64_t>> get_default_financial_account_id(db::Connection& db) {
@@ -129,7 +107,7 @@ Result<std::int64_t> add_financial_account(db::Connection& db, const FinancialAc
   // The first active account becomes the default on its own.
   bool make_default = requested || active == 0;
 
-  Texts t = trimmed_texts(in, p.type);
+  AccountTexts t = trimmed_texts(in, p.type);
   std::int64_t id = db.insert(
       "INSERT INTO financial_accounts (name, account_type, initial_balance, balance, bank_name, account_number, "
       "card_number, iban, branch_name, holder_name, color, is_default, is_active, notes) "
@@ -164,7 +142,7 @@ Result<void> update_financial_account(db::Connection& db, std::int64_t id, const
 
   db::Tx tx(db);
   if (make_default) clear_default_accounts(db, id);
-  Texts t = trimmed_texts(in, p.type);
+  AccountTexts t = trimmed_texts(in, p.type);
   db.run(
       "UPDATE financial_accounts SET name = ?1, account_type = ?2, initial_balance = ?3, bank_name = ?4, "
       "account_number = ?5, card_number = ?6, iban = ?7, branch_name = ?8, holder_name = ?9, color = ?10, "

@@ -13,12 +13,10 @@
 
 namespace orv {
 
-// An account as added or changed. It carries only what the caller gave; the
-// commands trim, default and check.
-struct FinancialAccountInput {
-  std::string name;
-  std::optional<std::string> account_type;
-  std::optional<std::int64_t> initial_balance;
+// The free texts of an account, the same in its input and its listing. The
+// bank details run from bank_name to color in that order in both records
+// (ORV_ACCOUNT_BANK_FIELDS); notes stands at its own place in each.
+struct AccountTexts {
   std::optional<std::string> bank_name;
   std::optional<std::string> account_number;
   std::optional<std::string> card_number;
@@ -26,8 +24,16 @@ struct FinancialAccountInput {
   std::optional<std::string> branch_name;
   std::optional<std::string> holder_name;
   std::optional<std::string> color;
-  std::optional<bool> is_default;
   std::optional<std::string> notes;
+};
+
+// An account as added or changed. It carries only what the caller gave; the
+// commands trim, default and check.
+struct FinancialAccountInput : AccountTexts {
+  std::string name;
+  std::optional<std::string> account_type;
+  std::optional<std::int64_t> initial_balance;
+  std::optional<bool> is_default;
 };
 
 struct AccountTransferInput {
@@ -38,37 +44,30 @@ struct AccountTransferInput {
   std::optional<std::string> description;
 };
 
-struct FinancialAccount {
+struct FinancialAccount : AccountTexts {
   std::int64_t id = 0;
   std::string name;
   std::string account_type;
   std::int64_t initial_balance = 0;
   std::int64_t balance = 0;
-  std::optional<std::string> bank_name;
-  std::optional<std::string> account_number;
-  std::optional<std::string> card_number;
-  std::optional<std::string> iban;
-  std::optional<std::string> branch_name;
-  std::optional<std::string> holder_name;
-  std::optional<std::string> color;
   bool is_default = false;
   bool is_active = true;
-  std::optional<std::string> notes;
   std::string created_at;
 };
 
 }  // namespace orv
 
+// The bank details of AccountTexts, bank_name to color, for the record T.
+#define ORV_ACCOUNT_BANK_FIELDS(T)                                                          \
+  field("bank_name", &T::bank_name), field("account_number", &T::account_number),        \
+      field("card_number", &T::card_number), field("iban", &T::iban),                    \
+      field("branch_name", &T::branch_name), field("holder_name", &T::holder_name),      \
+      field("color", &T::color)
+
 ORV_RECORD(orv::FinancialAccountInput, "FinancialAccountInput", field("name", &orv::FinancialAccountInput::name),
            field("account_type", &orv::FinancialAccountInput::account_type),
            field("initial_balance", &orv::FinancialAccountInput::initial_balance),
-           field("bank_name", &orv::FinancialAccountInput::bank_name),
-           field("account_number", &orv::FinancialAccountInput::account_number),
-           field("card_number", &orv::FinancialAccountInput::card_number),
-           field("iban", &orv::FinancialAccountInput::iban),
-           field("branch_name", &orv::FinancialAccountInput::branch_name),
-           field("holder_name", &orv::FinancialAccountInput::holder_name),
-           field("color", &orv::FinancialAccountInput::color),
+           ORV_ACCOUNT_BANK_FIELDS(orv::FinancialAccountInput),
            field("is_default", &orv::FinancialAccountInput::is_default),
            field("notes", &orv::FinancialAccountInput::notes));
 
@@ -82,11 +81,7 @@ ORV_RECORD(orv::AccountTransferInput, "AccountTransferInput",
 ORV_RECORD(orv::FinancialAccount, "FinancialAccount", field("id", &orv::FinancialAccount::id),
            field("name", &orv::FinancialAccount::name), field("account_type", &orv::FinancialAccount::account_type),
            field("initial_balance", &orv::FinancialAccount::initial_balance),
-           field("balance", &orv::FinancialAccount::balance), field("bank_name", &orv::FinancialAccount::bank_name),
-           field("account_number", &orv::FinancialAccount::account_number),
-           field("card_number", &orv::FinancialAccount::card_number), field("iban", &orv::FinancialAccount::iban),
-           field("branch_name", &orv::FinancialAccount::branch_name),
-           field("holder_name", &orv::FinancialAccount::holder_name), field("color", &orv::FinancialAccount::color),
+           field("balance", &orv::FinancialAccount::balance), ORV_ACCOUNT_BANK_FIELDS(orv::FinancialAccount),
            field("is_default", &orv::FinancialAccount::is_default),
            field("is_active", &orv::FinancialAccount::is_active), field("notes", &orv::FinancialAccount::notes),
            field("created_at", &orv::FinancialAccount::created_at));

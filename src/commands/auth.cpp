@@ -14,15 +14,13 @@ namespace orv::auth {
 using namespace detail;
 
 Result<void> ensure_admin_grants(db::Connection& db) {
-  try {
+  return catch_text([&] {
     db.run(
         "INSERT OR IGNORE INTO user_roles (user_id, role_id) "
         "SELECT u.id, 1 FROM users u WHERE lower(trim(u.username)) = 'admin'");
     db.run("INSERT OR IGNORE INTO role_permissions (role_id, permission_id) SELECT 1, p.id FROM permissions p");
-  } catch (const std::exception& e) {
-    return err(e.what());
-  }
-  return ok();
+    return ok();
+  });
 }
 
 Result<std::int64_t> find_admin_user_id(db::Connection& db) {
@@ -84,7 +82,7 @@ Result<SessionInfo> login(App& app, const LoginInput& input) {
     auto g = app.db->lock();
     db::Connection& db = g.conn();
     std::move(ensure_admin_grants(db)).take();
-    std::string name(trim_unicode(input.username));
+    std::string name(text::trim(input.username));
 
     std::int64_t id = 0;
     std::string stored_hash;
@@ -117,7 +115,7 @@ Result<void> logout(App&) {
 
 Result<SessionInfo> run_login_in_session_scope(App& app, const LoginInput& input) {
   session::RequestUserScope scope(std::nullopt);
-  return catching([&] { return login(app, input); });
+  return catch_text([&] { return login(app, input); });
 }
 
 json session_info_to_value(const SessionInfo& info) { return rec::to_sorted(rec::to_ojson(info)); }

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/result.h"
+#include "core/trim.h"
 #include "db/connection.h"
+#include "db/typed_read.h"
 
 namespace orv::auth::detail {
 
@@ -25,30 +27,7 @@ inline bool is_i32(const db::Stmt& st, int col) {
 }
 
 // The text of a column that could not be read as the kind a query expects.
-inline std::string column_error(const db::Stmt& st, int col) {
-  const char* kind = "Text";
-  switch (column_type(st, col)) {
-    case SQLITE_INTEGER: kind = "Integer"; break;
-    case SQLITE_FLOAT: kind = "Real"; break;
-    case SQLITE_BLOB: kind = "Blob"; break;
-    case SQLITE_NULL: kind = "Null"; break;
-    default: break;
-  }
-  const char* name = sqlite3_column_name(st.raw(), col);
-  return std::string("Invalid column type ") + kind + " at index: " + std::to_string(col) +
-         ", name: " + (name ? name : "");
-}
-
-// Runs a body for a caller outside the command table (the network server's
-// routes), turning a thrown failure into its text.
-template <class F>
-auto catching(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const std::exception& e) {
-    return err(e.what());
-  }
-}
+inline std::string column_error(const db::Stmt& st, int col) { return db::typed::column_type_error(st, col); }
 
 inline constexpr const char* admin_full_name = "مدیر سیستم";
 

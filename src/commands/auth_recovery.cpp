@@ -99,11 +99,11 @@ Result<RecoveryCodesInfo> get_admin_recovery_codes_info(db::Connection& db) {
 }
 
 Result<void> reset_admin_password_with_recovery_code(App& app, const ResetAdminWithRecoveryCodeInput& input) {
-  std::string new_password(trim_unicode(input.new_password));
+  std::string new_password(text::trim(input.new_password));
   // Characters, not bytes: two Persian letters are two characters.
   if (utf8_length(new_password) < 4) return err(texts::password_too_short);
 
-  return catching([&]() -> Result<void> {
+  return catch_text([&]() -> Result<void> {
     auto g = app.db->lock();
     db::Connection& db = g.conn();
     std::move(ensure_admin_grants(db)).take();

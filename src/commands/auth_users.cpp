@@ -60,7 +60,7 @@ Result<std::vector<User>> get_users(db::Connection& db) {
 
 Result<std::int64_t> create_user(db::Connection& db, const UserInput& input) {
   common_start(db, true);
-  std::string name(trim_unicode(input.username));
+  std::string name(text::trim(input.username));
   if (name_taken(db, name, std::nullopt)) return err(texts::username_taken);
   if (input.role_ids.size() != 1) return err(texts::exactly_one_role);
   if (db.one_i64("SELECT COUNT(*) FROM roles WHERE id = ?1 AND name != 'admin'", input.role_ids[0]).value_or(0) == 0)
@@ -94,7 +94,7 @@ Result<void> update_user(db::Connection& db, const UpdateUserInput& input) {
   if (!caller_is_admin && std::find(input.role_ids.begin(), input.role_ids.end(), 1) != input.role_ids.end())
     return err(texts::only_admin_grants_admin);
 
-  std::string name(trim_unicode(input.username));
+  std::string name(text::trim(input.username));
   if (name_taken(db, name, input.id)) return err(texts::username_taken);
 
   std::optional<std::string> new_hash;

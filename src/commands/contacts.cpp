@@ -5,6 +5,7 @@
 
 #include "commands/tags.h"
 #include "core/trim.h"
+#include "db/record_row.h"
 #include "db/typed_read.h"
 #include "local_session/current_user.h"
 #include "table/command.h"
@@ -21,7 +22,8 @@ std::optional<std::string> stored_text(const std::optional<std::string>& v) {
   return std::string(t);
 }
 
-// The editable columns of a contact row, normalised from either input record.
+// The editable columns of a contact row, normalised from an input record (a
+// row of the bulk import is one too).
 // phone and address are older columns that always repeat phone_fax and
 // address_detail, so that readers of either column see the same value.
 struct ContactRow {
@@ -30,8 +32,7 @@ struct ContactRow {
       registration_number, phone_fax, notes;
 };
 
-template <class In>
-ContactRow normalise(const In& in) {
+ContactRow normalise(const ContactInput& in) {
   return ContactRow{text::trimmed(in.name),          stored_text(in.economic_number),
                     stored_text(in.national_id),     stored_text(in.province),
                     stored_text(in.city),            stored_text(in.address_detail),
@@ -59,32 +60,15 @@ int overwrite_contact(db::Connection& db, std::int64_t id, const ContactRow& r) 
       r.registration_number, r.phone_fax, r.notes);
 }
 
-// The listed phone is phone_fax, or the older phone column when phone_fax is blank.
-#define CONTACT_SELECT                                                                                   \
-  "SELECT id, name, economic_number, national_id, province, city, address_detail, postal_code, "        \
-  "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone), notes, created_at, created_by " \
-  "FROM contacts"
-
-// Strict reads: a row that does not fit the record fails the listing with the
-// column it stopped at, rather than showing a wrong value.
-Contact read_contact(const db::Stmt& s) {
-  namespace t = db::typed;
-  Contact c;
-  c.id = t::i64(s, 0);
-  c.name = t::text(s, 1);
-  c.economic_number = t::opt_text(s, 2);
-  c.national_id = t::opt_text(s, 3);
-  c.province = t::opt_text(s, 4);
-  c.city = t::opt_text(s, 5);
-  c.address_detail = t::opt_text(s, 6);
-  c.postal_code = t::opt_text(s, 7);
-  c.registration_number = t::opt_text(s, 8);
-  c.phone_fax = t::opt_text(s, 9);
-  c.notes = t::opt_text(s, 10);
-  c.created_at = t::text(s, 11);
-  c.created_by = t::opt_i64(s, 12);
-  return c;
-}
+// The columns of a listed contact, named as the record's keys. The listed
+// phone is phone_fax, or the older phone column when phone_fax is blank. They
+// are read strictly (db::RecordReader): a row that does not fit the record
+// fails the listing with the column it stopped at, rather than showing a wrong
+// value.
+#define CONTACT_SELECT                                                                                    \
+  "SELECT id, name, economic_number, national_id, province, city, address_detail, postal_code, "         \
+  "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone) AS phone_fax, notes, created_at, " \
+  "created_by FROM contacts"
 
 // Tag names are trimmed on write; trimming again here keeps rows written by
 // older versions from listing blank names.
@@ -138,8 +122,9 @@ Result<std::vector<Contact>> get_contacts(db::Connection& db) {
   std::unordered_map<std::int64_t, std::size_t> at;
   {
     auto s = db.prepare(CONTACT_SELECT " ORDER BY name");
+    db::RecordReader<Contact> rows(s);
     while (s.step()) {
-      out.push_back(read_contact(s));
+      out.push_back(rows.read(s));
       at.emplace(out.back().id, out.size() - 1);
     }
   }
@@ -159,8 +144,9 @@ std::optional<Contact> find_contact(db::Connection& db, std::int64_t id) {
   {
     auto s = db.prepare(CONTACT_SELECT " WHERE id = ?1");
     s.bind(1, id);
+    db::RecordReader<Contact> rows(s);
     if (!s.step()) return std::nullopt;
-    c = read_contact(s);
+    c = rows.read(s);
   }
   auto t = db.prepare(
       "SELECT t.name FROM contact_tags ct JOIN tags t ON t.id = ct.tag_id WHERE ct.contact_id = ?1 "

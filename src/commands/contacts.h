@@ -25,9 +25,9 @@ inline constexpr std::string_view kHasMoneyActivity =
 inline constexpr std::string_view kImportRow = "ردیف ";
 }  // namespace contact_texts
 
-// One contact as the page or another installation hands it over. Written out,
-// the same record is the contact block of a document detail.
-struct ContactInput {
+// What a contact's input, its listing and a row of the bulk import share, in
+// the order all three records list them (ORV_CONTACT_DETAILS_FIELDS).
+struct ContactDetails {
   std::string name;
   std::optional<std::string> economic_number;
   std::optional<std::string> national_id;
@@ -36,24 +36,20 @@ struct ContactInput {
   std::optional<std::string> address_detail;
   std::optional<std::string> postal_code;
   std::optional<std::string> registration_number;
-  std::optional<std::string> phone_fax;
+  std::optional<std::string> phone_fax;  // listed: falls back to the older phone column
+};
+
+// One contact as the page or another installation hands it over. Written out,
+// the same record is the contact block of a document detail.
+struct ContactInput : ContactDetails {
   std::optional<std::string> notes;
   std::vector<std::string> tags;  // decoded but not stored by add/update
 };
 using ContactParty = ContactInput;
 
 // One contact as listed.
-struct Contact {
+struct Contact : ContactDetails {
   std::int64_t id = 0;
-  std::string name;
-  std::optional<std::string> economic_number;
-  std::optional<std::string> national_id;
-  std::optional<std::string> province;
-  std::optional<std::string> city;
-  std::optional<std::string> address_detail;
-  std::optional<std::string> postal_code;
-  std::optional<std::string> registration_number;
-  std::optional<std::string> phone_fax;  // falls back to the older phone column
   std::optional<std::string> notes;
   std::vector<std::string> tags;  // tag names in slot order
   std::string created_at;
@@ -63,19 +59,8 @@ struct Contact {
 // One row of a bulk import: with an id it overwrites that contact, without one
 // it becomes a new contact. Tags are given by name and replace the contact's
 // tags only when set_tags is true.
-struct BulkContactItem {
+struct BulkContactItem : ContactInput {
   std::optional<std::int64_t> id;
-  std::string name;
-  std::optional<std::string> economic_number;
-  std::optional<std::string> national_id;
-  std::optional<std::string> province;
-  std::optional<std::string> city;
-  std::optional<std::string> address_detail;
-  std::optional<std::string> postal_code;
-  std::optional<std::string> registration_number;
-  std::optional<std::string> phone_fax;
-  std::optional<std::string> notes;
-  std::vector<std::string> tags;
   bool set_tags = false;
 };
 
@@ -97,35 +82,25 @@ bool contact_exists(db::Connection& db, std::int64_t id);
 
 }  // namespace orv
 
-ORV_RECORD(orv::ContactInput, "ContactInput", field("name", &orv::ContactInput::name),
-           field("economic_number", &orv::ContactInput::economic_number),
-           field("national_id", &orv::ContactInput::national_id), field("province", &orv::ContactInput::province),
-           field("city", &orv::ContactInput::city), field("address_detail", &orv::ContactInput::address_detail),
-           field("postal_code", &orv::ContactInput::postal_code),
-           field("registration_number", &orv::ContactInput::registration_number),
-           field("phone_fax", &orv::ContactInput::phone_fax), defaulted("notes", &orv::ContactInput::notes),
-           defaulted("tags", &orv::ContactInput::tags));
+// The fields of ContactDetails, for the record type T that holds them.
+#define ORV_CONTACT_DETAILS_FIELDS(T)                                                                        \
+  field("name", &T::name), field("economic_number", &T::economic_number),                                 \
+      field("national_id", &T::national_id), field("province", &T::province), field("city", &T::city),    \
+      field("address_detail", &T::address_detail), field("postal_code", &T::postal_code),                 \
+      field("registration_number", &T::registration_number), field("phone_fax", &T::phone_fax)
+// The fields of a contact as it is handed over: the details, then notes and
+// tags, both of which may be left out.
+#define ORV_CONTACT_INPUT_FIELDS(T) \
+  ORV_CONTACT_DETAILS_FIELDS(T), defaulted("notes", &T::notes), defaulted("tags", &T::tags)
 
-ORV_RECORD(orv::Contact, "Contact", field("id", &orv::Contact::id), field("name", &orv::Contact::name),
-           field("economic_number", &orv::Contact::economic_number),
-           field("national_id", &orv::Contact::national_id), field("province", &orv::Contact::province),
-           field("city", &orv::Contact::city), field("address_detail", &orv::Contact::address_detail),
-           field("postal_code", &orv::Contact::postal_code),
-           field("registration_number", &orv::Contact::registration_number),
-           field("phone_fax", &orv::Contact::phone_fax), field("notes", &orv::Contact::notes),
-           field("tags", &orv::Contact::tags), field("created_at", &orv::Contact::created_at),
-           field("created_by", &orv::Contact::created_by));
+ORV_RECORD(orv::ContactInput, "ContactInput", ORV_CONTACT_INPUT_FIELDS(orv::ContactInput));
+
+ORV_RECORD(orv::Contact, "Contact", field("id", &orv::Contact::id), ORV_CONTACT_DETAILS_FIELDS(orv::Contact),
+           field("notes", &orv::Contact::notes), field("tags", &orv::Contact::tags),
+           field("created_at", &orv::Contact::created_at), field("created_by", &orv::Contact::created_by));
 
 ORV_RECORD(orv::BulkContactItem, "BulkContactItem", defaulted("id", &orv::BulkContactItem::id),
-           field("name", &orv::BulkContactItem::name),
-           field("economic_number", &orv::BulkContactItem::economic_number),
-           field("national_id", &orv::BulkContactItem::national_id),
-           field("province", &orv::BulkContactItem::province), field("city", &orv::BulkContactItem::city),
-           field("address_detail", &orv::BulkContactItem::address_detail),
-           field("postal_code", &orv::BulkContactItem::postal_code),
-           field("registration_number", &orv::BulkContactItem::registration_number),
-           field("phone_fax", &orv::BulkContactItem::phone_fax), defaulted("notes", &orv::BulkContactItem::notes),
-           defaulted("tags", &orv::BulkContactItem::tags), defaulted("set_tags", &orv::BulkContactItem::set_tags));
+           ORV_CONTACT_INPUT_FIELDS(orv::BulkContactItem), defaulted("set_tags", &orv::BulkContactItem::set_tags));
 
 ORV_RECORD(orv::BulkImportResult, "BulkImportResult", field("inserted", &orv::BulkImportResult::inserted),
            field("updated", &orv::BulkImportResult::updated));

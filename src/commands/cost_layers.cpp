@@ -12,6 +12,7 @@
 #include "commands/stock.h"
 #include "core/rounding.h"
 #include "db/steps.h"
+#include "db/record_row.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -512,13 +513,7 @@ Result<std::vector<CostLayer>> get_product_cost_layers(db::Connection& db, std::
       "COALESCE(suggested_sale_price, 0) AS suggested_sale_price, created_at FROM product_cost_layers "
       "WHERE product_id = ?1 AND quantity_remaining > 0 ORDER BY id ASC");
   s.bind(1, product_id);
-  std::vector<CostLayer> out;
-  while (s.step()) {
-    namespace t = db::typed;
-    out.push_back({t::i64(s, 0), t::i64(s, 1), t::i64(s, 2), t::f64(s, 3), t::f64(s, 4), t::text(s, 5),
-                   t::opt_i64(s, 6), t::i64(s, 7), t::text(s, 8)});
-  }
-  return out;
+  return db::read_records<CostLayer>(s);
 }
 
 Result<void> update_product_cost_layer_sale_price(db::Connection& db, std::int64_t layer_id,

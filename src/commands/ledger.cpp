@@ -4,19 +4,10 @@
 
 #include "commands/payment_method.h"
 #include "core/trim.h"
+#include "db/filter.h"
 
 namespace orv::ledger {
 namespace {
-
-// Database failures become the error of the Result, like the refusals.
-template <class F>
-auto captured(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const Failure& e) {
-    return err(e.what());
-  }
-}
 
 void move_balance(db::Connection& db, std::int64_t account_id, std::int64_t delta) {
   db.run("UPDATE financial_accounts SET balance = balance + ?1 WHERE id = ?2", delta, account_id);
@@ -33,7 +24,7 @@ std::string_view document_payment_direction(std::string_view document_type) {
 
 Result<void> add_account_ledger_entry(db::Connection& db, const NewEntry& e) {
   if (e.amount <= 0) return err(as_text(texts::amount_not_positive));
-  return captured([&]() -> Result<void> {
+  return catch_text([&]() -> Result<void> {
     std::int64_t stored = e.direction == out ? -e.amount : e.amount;
     db.run(
         "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id, "
@@ -47,21 +38,17 @@ Result<void> add_account_ledger_entry(db::Connection& db, const NewEntry& e) {
 
 Result<void> remove_account_ledger_entries(db::Connection& db, std::string_view source_type, std::int64_t source_id,
                                            std::optional<std::string_view> direction) {
-  return captured([&]() -> Result<void> {
+  return catch_text([&]() -> Result<void> {
     struct Row {
       std::int64_t id, account_id, amount;
     };
     std::vector<Row> rows;
     {
       // Every row is read before the first delete, so the read is finished.
-      auto s = direction ? db.prepare(
-                               "SELECT id, account_id, amount FROM account_ledger_entries "
-                               "WHERE source_type = ?1 AND source_id = ?2 AND direction = ?3")
-                         : db.prepare(
-                               "SELECT id, account_id, amount FROM account_ledger_entries "
-                               "WHERE source_type = ?1 AND source_id = ?2");
-      s.bind(1, source_type).bind(2, source_id);
-      if (direction) s.bind(3, *direction);
+      db::Filter q("SELECT id, account_id, amount FROM account_ledger_entries");
+      q.equal("source_type", source_type).equal("source_id", source_id);
+      if (direction) q.equal("direction", *direction);
+      auto s = q.prepare(db);
       while (s.step()) rows.push_back({s.i64(0), s.i64(1), s.i64(2)});
     }
     for (const Row& r : rows) {
@@ -73,7 +60,7 @@ Result<void> remove_account_ledger_entries(db::Connection& db, std::string_view 
 }
 
 Result<void> ensure_active_account(db::Connection& db, std::int64_t account_id) {
-  return captured([&]() -> Result<void> {
+  return catch_text([&]() -> Result<void> {
     auto n = db.one_i64("SELECT COUNT(*) FROM financial_accounts WHERE id = ?1 AND is_active = 1", account_id);
     if (n.value_or(0) == 0) return err(as_text(texts::account_not_found));
     return ok();
@@ -135,7 +122,7 @@ Result<void> book_manual_payment_ledger_entry(db::Connection& db, std::int64_t p
   if (amount <= 0 || is_cheque_payment(payment_method)) return ok();
   auto account = resolve_account_id(db, account_id);
   if (!account.ok()) return err(account.error());
-  auto stored = captured([&]() -> Result<void> {
+  auto stored = catch_text([&]() -> Result<void> {
     db.run("UPDATE contact_manual_payments SET account_id = ?1 WHERE id = ?2", *account, payment_id);
     return ok();
   });
@@ -191,7 +178,7 @@ Result<void> sync_document_payment_ledger_entry(db::Connection& db, std::int64_t
   if (!type.ok()) return err(type.error());
   std::int64_t signed_amount = document_payment_direction(*type) == out ? -new_amount : new_amount;
 
-  return captured([&]() -> Result<void> {
+  return catch_text([&]() -> Result<void> {
     struct Row {
       std::int64_t id, amount, account_id;
     };

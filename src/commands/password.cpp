@@ -6,8 +6,6 @@
 
 #include <charconv>
 
-#include "db/text.h"
-
 namespace orv::auth {
 
 namespace {
@@ -232,8 +230,6 @@ Result<bool> verify_password(std::string_view password, std::string_view stored)
   OPENSSL_cleanse(out.data(), out.size());
   return equal;
 }
-
-std::string_view trim_unicode(std::string_view text) { return db::trim_space(text); }
 
 std::size_t utf8_length(std::string_view text) {
   std::size_t n = 0;

@@ -40,8 +40,6 @@ inline constexpr std::uint32_t kMaxMemoryKib = 262144;  // 256 MiB
 inline constexpr std::uint32_t kMaxTimeCost = 16;
 inline constexpr std::uint32_t kMaxLanes = 16;
 
-// Removes Unicode white space (the White_Space property) at both ends.
-std::string_view trim_unicode(std::string_view text);
 // The number of characters (code points) of a UTF-8 text.
 std::size_t utf8_length(std::string_view text);
 

@@ -10,23 +10,21 @@
 #include "commands/stock.h"
 #include "core/rounding.h"
 #include "core/trim.h"
+#include "db/record_row.h"
 #include "db/typed_read.h"
 #include "local_session/current_user.h"
 #include "table/command.h"
 
-ORV_RECORD(orv::ProductInput, "ProductInput", field("code", &orv::ProductInput::code),
-           field("name", &orv::ProductInput::name), field("item_type", &orv::ProductInput::item_type),
-           field("category", &orv::ProductInput::category), field("unit", &orv::ProductInput::unit),
-           field("sale_price", &orv::ProductInput::sale_price),
-           field("purchase_price", &orv::ProductInput::purchase_price),
-           field("initial_stock", &orv::ProductInput::initial_stock),
+// The fields from code to initial_stock of ProductInput, for the record T.
+#define ORV_PRODUCT_DETAILS_FIELDS(T)                                                                      \
+  field("code", &T::code), field("name", &T::name), field("item_type", &T::item_type),                  \
+      field("category", &T::category), field("unit", &T::unit), field("sale_price", &T::sale_price),    \
+      field("purchase_price", &T::purchase_price), field("initial_stock", &T::initial_stock)
+
+ORV_RECORD(orv::ProductInput, "ProductInput", ORV_PRODUCT_DETAILS_FIELDS(orv::ProductInput),
            field("reorder_point", &orv::ProductInput::reorder_point), field("note", &orv::ProductInput::note));
 
-ORV_RECORD(orv::Product, "Product", field("id", &orv::Product::id), field("code", &orv::Product::code),
-           field("name", &orv::Product::name), field("item_type", &orv::Product::item_type),
-           field("category", &orv::Product::category), field("unit", &orv::Product::unit),
-           field("sale_price", &orv::Product::sale_price), field("purchase_price", &orv::Product::purchase_price),
-           field("initial_stock", &orv::Product::initial_stock),
+ORV_RECORD(orv::Product, "Product", field("id", &orv::Product::id), ORV_PRODUCT_DETAILS_FIELDS(orv::Product),
            field("current_stock", &orv::Product::current_stock),
            field("reorder_point", &orv::Product::reorder_point), field("total_in", &orv::Product::total_in),
            field("total_out", &orv::Product::total_out), field("total_profit", &orv::Product::total_profit),
@@ -75,29 +73,6 @@ std::optional<std::int64_t> parse_code_number(std::string_view s) {
   auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
   if (ec != std::errc() || ptr != body.data() + body.size()) return std::nullopt;
   return v;
-}
-
-Product map_product_row(const db::Stmt& s) {
-  namespace t = db::typed;
-  Product p;
-  p.id = t::i64(s, 0);
-  p.code = t::text(s, 1);
-  p.name = t::text(s, 2);
-  p.item_type = t::text(s, 3);
-  p.category = t::opt_text(s, 4);
-  p.unit = t::opt_text(s, 5);
-  p.sale_price = t::i64(s, 6);
-  p.purchase_price = t::i64(s, 7);
-  p.initial_stock = t::f64(s, 8);
-  p.current_stock = t::f64(s, 9);
-  p.reorder_point = t::f64(s, 10);
-  p.total_in = t::f64(s, 11);
-  p.total_out = t::f64(s, 12);
-  p.total_profit = t::i64(s, 13);
-  p.created_at = t::text(s, 14);
-  p.created_by = t::opt_i64(s, 15);
-  p.note = t::opt_text(s, 16);
-  return p;
 }
 
 KardexEntry map_stock_card_row(const db::Stmt& s) {
@@ -267,7 +242,8 @@ Result<std::vector<Product>> get_products(db::Connection& db) {
   // One pass: the movement totals and the profit of confirmed sale invoices are
   // grouped per product and joined to the rows. A line's revenue shares the
   // document's discounts and additions in proportion to its total; its cost is
-  // its own unit cost, or the product's purchase price when it has none.
+  // its own unit cost, or the product's purchase price when it has none. The
+  // columns are named as the record's keys and read strictly.
   auto s = db.prepare(R"(
 SELECT p.id, p.code, p.name, p.item_type, p.category, p.unit, p.sale_price,
        COALESCE(p.purchase_price, 0) AS purchase_price, COALESCE(p.initial_stock, 0) AS initial_stock,
@@ -302,9 +278,7 @@ LEFT JOIN (
 ) f ON f.product_id = p.id
 ORDER BY CASE WHEN TRIM(p.code) GLOB '[0-9]*' THEN CAST(TRIM(p.code) AS INTEGER) ELSE -1 END DESC,
          p.code DESC)");
-  std::vector<Product> out;
-  while (s.step()) out.push_back(map_product_row(s));
-  return out;
+  return db::read_records<Product>(s);
 }
 
 Result<void> delete_product(db::Connection& db, std::int64_t id) {

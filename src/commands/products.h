@@ -18,7 +18,10 @@
 
 namespace orv {
 
-// One product as the page and other installations hand it over.
+// One product as the page and other installations hand it over. The listed
+// product holds the same fields and more; both records list the fields from
+// code to initial_stock in this order (ORV_PRODUCT_DETAILS_FIELDS in
+// products.cpp), while reorder_point and note stand at their own places.
 struct ProductInput {
   std::string code;
   std::string name;
@@ -33,24 +36,14 @@ struct ProductInput {
 };
 
 // One product as the product list shows it.
-struct Product {
+struct Product : ProductInput {
   std::int64_t id = 0;
-  std::string code;
-  std::string name;
-  std::string item_type;
-  std::optional<std::string> category;
-  std::optional<std::string> unit;
-  std::int64_t sale_price = 0;
-  std::int64_t purchase_price = 0;
-  double initial_stock = 0;
   double current_stock = 0;
-  double reorder_point = 0;
   double total_in = 0;
   double total_out = 0;
   std::int64_t total_profit = 0;
   std::string created_at;
   std::optional<std::int64_t> created_by;
-  std::optional<std::string> note;
 };
 
 // A change of the sale price, the purchase price or both of several products.

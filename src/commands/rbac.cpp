@@ -1,22 +1,19 @@
 #include "commands/rbac.h"
 
 #include "access_control/access.h"
+#include "db/record_row.h"
 #include "table/command.h"
 
 namespace orv::rbac {
 
 Result<std::vector<Role>> get_roles(db::Connection& db) {
-  std::vector<Role> out;
   auto st = db.prepare("SELECT id, name, title FROM roles ORDER BY id");
-  while (st.step()) out.push_back(Role{st.i64(0), st.text(1), st.text(2)});
-  return out;
+  return db::read_records<Role>(st, db::Reads::lenient);
 }
 
 Result<std::vector<Permission>> get_permissions(db::Connection& db) {
-  std::vector<Permission> out;
   auto st = db.prepare("SELECT id, key, title FROM permissions ORDER BY key");
-  while (st.step()) out.push_back(Permission{st.i64(0), st.text(1), st.text(2)});
-  return out;
+  return db::read_records<Permission>(st, db::Reads::lenient);
 }
 
 Result<std::vector<std::int64_t>> get_role_permission_ids(db::Connection& db, std::int64_t role_id) {

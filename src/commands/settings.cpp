@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "db/typed_read.h"
 #include "table/command.h"
 
 namespace orv::settings {
@@ -15,16 +16,6 @@ namespace {
 
 constexpr std::string_view kNetworkModeKey = "network_mode";
 constexpr std::string_view kServerPortKey = "server_port";
-
-const char* column_type_name(int t) {
-  switch (t) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_BLOB: return "Blob";
-    case SQLITE_NULL: return "Null";
-    default: return "Text";
-  }
-}
 
 // The text value of one settings row; none when there is no row or the value
 // is not text. Database failures are swallowed: start-up readers never fail.
@@ -98,9 +89,7 @@ Result<std::optional<std::string>> get_setting(db::Connection& db, const std::st
   auto st = db.prepare("SELECT value FROM settings WHERE key = ?1");
   st.bind(1, key);
   if (!st.step()) return builtin_default(key);
-  int type = sqlite3_column_type(st.raw(), 0);
-  if (type != SQLITE_TEXT)
-    return err(std::string("Invalid column type ") + column_type_name(type) + " at index: 0, name: value");
+  if (sqlite3_column_type(st.raw(), 0) != SQLITE_TEXT) return err(db::typed::column_type_error(st, 0));
   return std::optional<std::string>(st.text(0));
 }
 

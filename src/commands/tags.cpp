@@ -2,17 +2,16 @@
 
 #include "commands/contacts.h"
 #include "core/trim.h"
+#include "db/record_row.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
 namespace orv {
 
 Result<std::vector<Tag>> get_tags(db::Connection& db) {
-  std::vector<Tag> out;
   // Byte order of the names: digits, upper-case Latin, lower-case Latin, Persian.
   auto s = db.prepare("SELECT id, name, created_at FROM tags ORDER BY name");
-  while (s.step()) out.push_back(Tag{db::typed::i64(s, 0), db::typed::text(s, 1), db::typed::text(s, 2)});
-  return out;
+  return db::read_records<Tag>(s);
 }
 
 // Names are unique byte for byte (the table's UNIQUE constraint answers a

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "db/open.h"
+#include "core/trim.h"
 #include "db/text.h"
 
 namespace orv::db {
@@ -50,10 +51,10 @@ Result<fs::path> resolve_db_path(const fs::path& app_data) {
   if (exists_quietly(override_file)) {
     std::ifstream in(override_file, std::ios::binary);
     if (in) {
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       // Text that is not UTF-8 counts as unreadable, like a file that cannot be read.
-      if (!in.bad() && valid_utf8(text)) {
-        auto trimmed = trim_space(text);
+      if (!in.bad() && valid_utf8(content)) {
+        auto trimmed = text::trim(content);
         if (!trimmed.empty()) return fs::path(std::string(trimmed));
       }
     }
@@ -66,7 +67,7 @@ Result<void> save_db_path_override(const fs::path& app_data, const std::string& 
   if (!file.ok()) return err(file.error());
   std::ofstream out(*file, std::ios::binary | std::ios::trunc);
   if (!out) return err("Failed to write " + file->string());
-  auto trimmed = trim_space(path);
+  auto trimmed = text::trim(path);
   out.write(trimmed.data(), static_cast<std::streamsize>(trimmed.size()));
   out.close();
   if (!out) return err("Failed to write " + file->string());

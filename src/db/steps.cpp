@@ -47,13 +47,11 @@ std::vector<RepairStep> registered_repairs() {
 }
 
 Result<std::int64_t> read_user_version(Connection& c) {
-  try {
+  return catch_text([&]() -> Result<std::int64_t> {
     auto v = c.one_i64("PRAGMA user_version");
     if (!v) return err("PRAGMA user_version returned no value");
     return *v;
-  } catch (const Failure& e) {
-    return err(e.what());
-  }
+  });
 }
 
 const char* const kCreateRepairLog =

@@ -16,11 +16,7 @@ const char* kind_name(int type) {
   }
 }
 
-[[noreturn]] void refuse(const Stmt& s, int col, int type) {
-  const char* name = sqlite3_column_name(s.raw(), col);
-  fail(std::string("Invalid column type ") + kind_name(type) + " at index: " + std::to_string(col) +
-       ", name: " + (name ? name : ""));
-}
+[[noreturn]] void refuse(const Stmt& s, int col) { fail(column_type_error(s, col)); }
 
 // Length of the first bad sequence at `i` (0 when the text ends inside a
 // sequence that would otherwise be valid), or -1 when the sequence is valid.
@@ -71,21 +67,27 @@ std::optional<std::string> utf8_error(std::string_view t) {
 
 }  // namespace
 
+std::string column_type_error(const Stmt& s, int col) {
+  const char* name = sqlite3_column_name(s.raw(), col);
+  return std::string("Invalid column type ") + kind_name(sqlite3_column_type(s.raw(), col)) +
+         " at index: " + std::to_string(col) + ", name: " + (name ? name : "");
+}
+
 std::int64_t i64(const Stmt& s, int col) {
   int type = sqlite3_column_type(s.raw(), col);
-  if (type != SQLITE_INTEGER) refuse(s, col, type);
+  if (type != SQLITE_INTEGER) refuse(s, col);
   return sqlite3_column_int64(s.raw(), col);
 }
 
 double f64(const Stmt& s, int col) {
   int type = sqlite3_column_type(s.raw(), col);
-  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) refuse(s, col, type);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) refuse(s, col);
   return sqlite3_column_double(s.raw(), col);
 }
 
 std::string text(const Stmt& s, int col) {
   int type = sqlite3_column_type(s.raw(), col);
-  if (type != SQLITE_TEXT) refuse(s, col, type);
+  if (type != SQLITE_TEXT) refuse(s, col);
   std::string out = s.text(col);
   if (auto e = utf8_error(out)) fail("Conversion error from type Text at index: " + std::to_string(col) + ", " + *e);
   return out;

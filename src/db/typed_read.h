@@ -15,6 +15,10 @@
 
 namespace orv::db::typed {
 
+// The refusal text of a column whose value is not of the kind the read expects,
+// for readers that answer it as an error rather than throw it.
+std::string column_type_error(const Stmt& s, int col);
+
 std::int64_t i64(const Stmt& s, int col);
 double f64(const Stmt& s, int col);
 std::string text(const Stmt& s, int col);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/trim.h"
 #include "db/schema.h"
 #include "db/text.h"
 #include "records/json.h"
@@ -387,7 +388,7 @@ void migrate_contact_tags(Connection& c) {
                        std::all_of(parsed.begin(), parsed.end(), [](const json& v) { return v.is_string(); });
     if (all_strings) {
       for (const auto& v : parsed) {
-        std::string name(trim_space(v.get_ref<const std::string&>()));
+        std::string name(text::trim(v.get_ref<const std::string&>()));
         if (name.empty()) continue;
         names.push_back(std::move(name));
         if (names.size() == 6) break;

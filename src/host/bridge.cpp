@@ -137,19 +137,19 @@ Answer once(Answer a) {
 
 void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer) {
   answer = once(std::move(answer));
-  try {
+  auto routed = catch_text([&]() -> Result<void> {
     if (config::is_plugin_name(name)) {
       run_plugin(fe, name, args, answer);
-      return;
+      return ok();
     }
     Invoke inv;
     inv.name = name;
     inv.args = std::move(args);
     inv.resolve = answer;
     if (!invoke_gate(app, std::move(inv))) answer(false, not_found_text(name));
-  } catch (const std::exception& e) {
-    answer(false, e.what());
-  }
+    return ok();
+  });
+  if (!routed) answer(false, routed.error());
 }
 
 void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer) {

@@ -67,12 +67,10 @@ Reply handle_reset_with_recovery_code(ServerState& s, const std::string& client_
 
   Result<void> done = [&]() -> Result<void> {
     session::RequestUserScope scope(std::nullopt);
-    try {
+    return catch_text([&] {
       return auth::reset_admin_password_with_recovery_code(
           s.app, auth::ResetAdminWithRecoveryCodeInput{in.recovery_code, in.new_password});
-    } catch (const std::exception& e) {
-      return err(e.what());
-    }
+    });
   }();
   if (!done.ok()) {
     s.recovery_limiter.record_failed_attempt(client_ip);

@@ -24,6 +24,14 @@
 //   (or `texts` inside the family's namespace), never repeated literals.
 // - Bodies are named as the command is (`add_tag`); a body that would clash
 //   with a helper of the same name takes the suffix `_body`.
+// - Records that repeat each other (an input and its listing) share a base
+//   struct and a field-list macro ORV_<FAMILY>_<PART>_FIELDS(T) next to their
+//   ORV_RECORD lines (contacts.h, products.cpp, accounts.h).
+// - A listing's SELECT names its columns as the record's keys and fills the
+//   record with db::read_records / db::RecordReader (db/record_row.h); filtered
+//   SQL is built with db::Filter (db/filter.h), never by appending values.
+// - A caller outside the table that answers a thrown failure as its text uses
+//   catch_text (core/result.h); free text is trimmed with text::trim.
 // - A second row with an existing name stops the program at start.
 #include <cstdint>
 #include <functional>

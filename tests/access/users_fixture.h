@@ -12,6 +12,7 @@
 #include "local_session/current_user.h"
 #include "server/dispatch.h"
 #include "table/command.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv::test {
@@ -47,7 +48,7 @@ class UsersTest : public ::testing::Test {
     return id;
   }
   // The administrator account as the first start makes it, password "586".
-  std::int64_t add_admin() { return add_user("admin", {kAdmin}, "586"); }
+  std::int64_t add_admin() { return insert_admin(t.db().conn(), hash_of("586")); }
   void sign_in(std::optional<std::int64_t> id) { session::set_desktop_user(id); }
 
   std::int64_t count(const std::string& sql) {

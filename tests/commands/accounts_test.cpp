@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
-#include "local_session/current_user.h"
+#include "support/admin.h"
 #include "support/ledger_invariant.h"
 #include "support/test_app.h"
 
@@ -15,10 +15,8 @@ class AccountTest : public ::testing::Test {
  protected:
   AccountTest() {
     clock::set_for_tests(std::time_t{1717243200});  // mid 2024-06-01
+    test::sign_in_admin(t);
     auto g = t.db();
-    std::int64_t admin = g->insert("INSERT INTO users (username, password_hash) VALUES ('accounts-admin', 'x')");
-    g->run("INSERT INTO user_roles (user_id, role_id) SELECT ?1, id FROM roles WHERE name = 'admin'", admin);
-    session::set_desktop_user(admin);
     cash_box = *g->one_i64("SELECT id FROM financial_accounts WHERE is_default = 1");
   }
   ~AccountTest() override { clock::set_for_tests(std::nullopt); }

@@ -2,7 +2,7 @@
 // and two ledger rows, written together or not at all.
 #include <gtest/gtest.h>
 
-#include "local_session/current_user.h"
+#include "support/admin.h"
 #include "support/ledger_invariant.h"
 #include "support/test_app.h"
 
@@ -12,12 +12,7 @@ namespace {
 class TransferTest : public ::testing::Test {
  protected:
   TransferTest() {
-    {
-      auto g = t.db();
-      std::int64_t admin = g->insert("INSERT INTO users (username, password_hash) VALUES ('transfer-admin', 'x')");
-      g->run("INSERT INTO user_roles (user_id, role_id) SELECT ?1, id FROM roles WHERE name = 'admin'", admin);
-      session::set_desktop_user(admin);
-    }
+    test::sign_in_admin(t);
     source = account("مبدأ", 1000);
     destination = account("مقصد", 200);
   }

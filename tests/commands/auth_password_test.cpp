@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "commands/password.h"
+#include "core/trim.h"
 
 namespace orv::auth {
 namespace {
@@ -168,8 +169,8 @@ TEST(AuthPassword, TrimsUnicodeWhiteSpaceAndCountsCharacters) {
       {" \t ", "", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trim_unicode(c.in), c.trimmed) << c.in;
-    EXPECT_EQ(utf8_length(trim_unicode(c.in)), c.chars) << c.in;
+    EXPECT_EQ(text::trim(c.in), c.trimmed) << c.in;
+    EXPECT_EQ(utf8_length(text::trim(c.in)), c.chars) << c.in;
   }
 }
 

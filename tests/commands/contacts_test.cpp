@@ -8,6 +8,7 @@
 #include "commands/contacts.h"
 #include "commands/tags.h"
 #include "local_session/current_user.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv {
@@ -20,12 +21,7 @@ const std::string kZwnj = "\u200C";
 
 class ContactsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto g = t.db();
-    admin = g->insert("INSERT INTO users (username, full_name, password_hash) VALUES ('admin', 'مدیر', 'x')");
-    g->run("INSERT INTO user_roles (user_id, role_id) SELECT ?1, id FROM roles WHERE name = 'admin'", admin);
-    session::set_desktop_user(admin);
-  }
+  void SetUp() override { admin = test::sign_in_admin(t); }
 
   // The stored row as the table holds it, NULLs as null.
   json stored(std::int64_t id) {

@@ -199,14 +199,8 @@ TEST_F(CostLayerBuild, MovementsAreReplayedIntoLayers) {
   auto g3 = good("g3", 70, 150, 7);  // stock without any movement
   auto svc = good("s", 10, 20, 5, "service");
   movement(svc, "purchase", 3, 10);
-  auto doc = [&] {
-    auto g = t.db();
-    auto d = g->insert("INSERT INTO documents (type, date) VALUES ('sale', '2024-01-01')");
-    g->run("INSERT INTO document_items (document_id, product_id, quantity, unit_cost) VALUES (?1, ?2, 1, 0), "
-           "(?1, ?3, 1, 0), (?1, ?4, 1, 55)",
-           d, g1, svc, g2);
-    return d;
-  }();
+  auto doc =
+      insert_document(t.db().conn(), {}, {{g1, 1}, {svc, 1}, {.product_id = g2, .quantity = 1, .unit_cost = 55}});
   // Whatever the layers held before is rebuilt from the movements.
   exec("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining) VALUES (" +
        std::to_string(g1) + ", 1, 99, 99)");

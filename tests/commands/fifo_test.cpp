@@ -32,7 +32,7 @@ class FifoTest : public ProductsTest {
     return fails_in_tx([&](db::Connection& c) {
       std::vector<std::int64_t> items;
       auto id = insert_document(c, d, lines, &items);
-      apply_effects(c, id, d, lines, items);
+      apply_document_effects(c, id, d, lines, items);
     });
   }
   std::int64_t p = 0, a = 0, b = 0;
@@ -77,7 +77,7 @@ TEST_F(FifoTest, SalesConsumeLayersOldestFirstAndDeletionGivesItBack) {
     EXPECT_EQ(line_cost(sale, p), c.line_cost);
     EXPECT_DOUBLE_EQ(stock_of(p), 15 - c.quantity);
 
-    in_tx([&](db::Connection& conn) { erase(conn, sale); });
+    in_tx([&](db::Connection& conn) { erase_document(conn, sale); });
     EXPECT_EQ(remaining(p), (std::vector<double>{5, 10}));
     EXPECT_DOUBLE_EQ(stock_of(p), 15);
     EXPECT_EQ(count("SELECT COUNT(*) FROM document_item_cost_allocations"), 0);
@@ -203,16 +203,16 @@ TEST_F(FifoTest, DeletingAPurchaseIsRefusedWhileOthersConsumeItsLayers) {
   auto purchase = save({.type = "purchase", .invoice_number = "P-1"}, {{p, 10, 100}});
   auto s1 = save({.invoice_number = "S-1"}, {{p, 2, 150}});
   auto s2 = save({}, {{p, 3, 150}});  // no invoice number
-  EXPECT_EQ(fails_in_tx([&](db::Connection& c) { erase(c, purchase); }),
+  EXPECT_EQ(fails_in_tx([&](db::Connection& c) { erase_document(c, purchase); }),
             "این فاکتور قابل ویرایش یا حذف نیست زیرا موجودی خریداریشده در آن قبلاً مصرف شده است: «کالا 1» در "
             "فاکتور S-1، «کالا 1» در فاکتور -. ابتدا فاکتور(های) مذکور را اصلاح یا حذف کنید.");
   EXPECT_EQ(layers(p).size(), 1u);
 
   // Once the sales are gone, the purchase and its layer go too.
   in_tx([&](db::Connection& c) {
-    erase(c, s1);
-    erase(c, s2);
-    erase(c, purchase);
+    erase_document(c, s1);
+    erase_document(c, s2);
+    erase_document(c, purchase);
   });
   EXPECT_TRUE(layers(p).empty());
   EXPECT_DOUBLE_EQ(stock_of(p), 0);

@@ -181,14 +181,10 @@ TEST_F(ProductCommands, TheListOrdersByLeadingNumberAndCarriesTotals) {
   auto buyer = add_contact("خریدار");
   auto one_line = [&](const std::string& type, const std::string& status, const std::string& kind,
                       std::int64_t subtotal, std::optional<std::int64_t> payable, std::int64_t unit_cost) {
-    auto g = t.db();
-    auto doc = g->insert(
-        "INSERT INTO documents (type, document_type, status, invoice_kind, date, contact_id, subtotal, "
-        "payable_amount) VALUES (?1, ?1, ?2, ?3, '2024-01-01', ?4, ?5, ?6)",
-        type, status, kind, buyer, subtotal, payable);
-    g->run("INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total, unit_cost) "
-           "VALUES (?1, ?2, 2, 500, 1000, ?3)",
-           doc, id, unit_cost);
+    insert_document(t.db().conn(),
+                    {.type = type, .status = status, .kind = kind, .contact_id = buyer, .subtotal = subtotal,
+                     .payable_amount = payable},
+                    {{.product_id = id, .quantity = 2, .unit_price = 500, .unit_cost = unit_cost}});
   };
   one_line("sale", "confirmed", "invoice", 1000, 900, 300);  // 900 - 600
   one_line("sale", "confirmed", "invoice", 1000, 1000, 0);   // costed at the purchase price: 1000 - 500

@@ -7,7 +7,7 @@
 
 #include "commands/contacts.h"
 #include "commands/tags.h"
-#include "local_session/current_user.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv {
@@ -18,10 +18,8 @@ using test::TestApp;
 class TagsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    test::sign_in_admin(t);
     auto g = t.db();
-    auto admin = g->insert("INSERT INTO users (username, password_hash) VALUES ('admin', 'x')");
-    g->run("INSERT INTO user_roles (user_id, role_id) SELECT ?1, id FROM roles WHERE name = 'admin'", admin);
-    session::set_desktop_user(admin);
     contact = g->insert("INSERT INTO contacts (name) VALUES ('علی')");
   }
   std::int64_t tag(const std::string& name) { return t.ok("add_tag", {{"name", name}}).get<std::int64_t>(); }

@@ -104,12 +104,10 @@ TEST_F(ServerAuth, ALoginWaitsForTheCommandThatHoldsTheRequestLock) {
 }
 
 TEST_F(ServerAuth, RecoveryCodeReset) {
-  session::set_desktop_user(admin_id);
   auto codes = [&] {
-    auto g = t.db();
-    return auth::generate_admin_recovery_codes(g.conn());
+    DesktopUser as(admin_id);
+    return auth::generate_admin_recovery_codes(t.db().conn());
   }();
-  session::set_desktop_user(std::nullopt);
   ASSERT_TRUE(codes.ok()) << codes.error();
   const std::string code = codes.value().at(0);
 

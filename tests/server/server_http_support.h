@@ -19,6 +19,7 @@
 #include "commands/auth.h"
 #include "server/server.h"
 #include "server/state.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv::test {
@@ -76,10 +77,10 @@ class ServerHttpTest : public ::testing::Test {
 
   // A user with one role, created as the desktop's administrator would.
   std::int64_t add_user(const std::string& name, const std::string& password, std::int64_t role_id) {
-    session::set_desktop_user(admin_id);
-    auto g = t.db();
-    auto id = auth::create_user(g.conn(), auth::UserInput{name, std::nullopt, password, {role_id}});
-    session::set_desktop_user(std::nullopt);
+    auto id = [&] {
+      DesktopUser as(admin_id);
+      return auth::create_user(t.db().conn(), auth::UserInput{name, std::nullopt, password, {role_id}});
+    }();
     EXPECT_TRUE(id.ok()) << id.error();
     return id.ok() ? id.value() : 0;
   }

@@ -146,7 +146,7 @@ TEST_F(ServerInvoke, DispatcherAnswers) {
 TEST_F(ServerInvoke, CommandsRunAsTheRemoteUserAndNeverTouchTheDesktops) {
   std::int64_t clerk = add_user("clerk", "clerk-pass", 3);
   std::string token = token_for("clerk", "clerk-pass");
-  session::set_desktop_user(admin_id);
+  DesktopUser as(admin_id);
 
   auto info = invoke(token, "get_session_info");
   ASSERT_TRUE(info);
@@ -162,7 +162,6 @@ TEST_F(ServerInvoke, CommandsRunAsTheRemoteUserAndNeverTouchTheDesktops) {
   EXPECT_EQ(out->body, R"({"success":true,"data":null})");
   EXPECT_EQ(session::desktop_user(), admin_id);
   EXPECT_EQ(body_json(invoke(token, "get_session_info"))["data"]["user"]["id"], clerk);
-  session::set_desktop_user(std::nullopt);
 }
 
 TEST_F(ServerInvoke, RemoteCommandsRunOneAtATime) {
