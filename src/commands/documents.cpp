@@ -123,9 +123,13 @@ std::optional<std::string> validate_installment_plan_input(const DocumentInput& 
 std::optional<std::string> add_days(std::string_view date, std::int64_t days) {
   auto d = parse_date(text::trim(date));
   if (!d) return std::nullopt;
-  auto shifted = *d + std::chrono::days(days);
-  std::chrono::year_month_day ymd(shifted);
-  if (!ymd.ok() || int(ymd.year()) > 9999 || int(ymd.year()) < 0) return std::nullopt;
+  using namespace std::chrono;
+  // Checked on the day count, before the calendar's short year could wrap.
+  const std::int64_t first = sys_days(year(0) / January / 1).time_since_epoch().count();
+  const std::int64_t last = sys_days(year(9999) / December / 31).time_since_epoch().count();
+  const std::int64_t from = d->time_since_epoch().count();
+  if (days > last - from || days < first - from) return std::nullopt;
+  year_month_day ymd(*d + std::chrono::days(days));
   return fmt::format("{:04}-{:02}-{:02}", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
 }
 
