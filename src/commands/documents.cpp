@@ -181,8 +181,15 @@ constexpr const char* kDocumentQuery =
 const std::string kByIdQuery = std::string(kDocumentQuery) + " WHERE d.id = ?1";
 const std::string kListQuery = std::string(kDocumentQuery) + " ORDER BY d.date DESC, d.id DESC";
 
-Document map_document_row(const db::Stmt& s) {
-  Document d;
+constexpr const char* kLinesQuery =
+    "SELECT di.id, di.document_id, di.product_id, COALESCE(p.name, ?2), COALESCE(p.code, ''), p.unit, "
+    "COALESCE(p.item_type, 'good'), di.quantity, di.unit_price, di.line_total, di.note, "
+    "COALESCE(di.discount_rate, 0), COALESCE(di.discount_value, 0), COALESCE(di.tax_rate, 0), "
+    "COALESCE(di.tax_value, 0), COALESCE(di.unit_cost, 0), COALESCE(di.suggested_sale_price, 0) "
+    "FROM document_items di LEFT JOIN products p ON di.product_id = p.id WHERE di.document_id = ?1 "
+    "ORDER BY di.id ASC";
+
+void map_document_row(const db::Stmt& s, Document& d) {
   d.document_type = t::text(s, 1);  // read first: a row without a type says so first
   d.type = d.document_type;
   d.id = t::i64(s, 0);
@@ -216,6 +223,10 @@ Document map_document_row(const db::Stmt& s) {
   d.created_by = t::opt_i64(s, 29);
   d.installment_count = read_opt_i32(s, 30);
   d.profit_amount = t::i64(s, 31);
+}
+Document map_document_row(const db::Stmt& s) {
+  Document d;
+  map_document_row(s, d);
   return d;
 }
 
@@ -281,6 +292,10 @@ std::optional<json> stored_seller_branding(db::Connection& db, std::int64_t id) 
 
 }  // namespace
 
+std::string_view document_list_sql() { return kListQuery; }
+std::string_view document_by_id_sql() { return kByIdQuery; }
+std::string_view document_lines_sql() { return kLinesQuery; }
+
 Result<Document> query_document_by_id(db::Connection& db, std::int64_t id) {
   try {
     auto s = db.prepare(kByIdQuery);
@@ -292,9 +307,11 @@ Result<Document> query_document_by_id(db::Connection& db, std::int64_t id) {
 }
 
 Result<std::vector<Document>> get_documents(db::Connection& db) {
-  auto s = db.prepare(kListQuery);
+  // Sized once: a list of many documents is not grown and moved again and again.
   std::vector<Document> out;
-  while (s.step()) out.push_back(map_document_row(s));
+  out.reserve(static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM documents").value_or(0)));
+  auto s = db.prepare(kListQuery);
+  while (s.step()) map_document_row(s, out.emplace_back());
   return out;
 }
 
@@ -336,13 +353,7 @@ Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id) 
   r.created_at = d.created_at;
   r.created_by = d.created_by;
 
-  auto s = db.prepare(
-      "SELECT di.id, di.document_id, di.product_id, COALESCE(p.name, ?2), COALESCE(p.code, ''), p.unit, "
-      "COALESCE(p.item_type, 'good'), di.quantity, di.unit_price, di.line_total, di.note, "
-      "COALESCE(di.discount_rate, 0), COALESCE(di.discount_value, 0), COALESCE(di.tax_rate, 0), "
-      "COALESCE(di.tax_value, 0), COALESCE(di.unit_cost, 0), COALESCE(di.suggested_sale_price, 0) "
-      "FROM document_items di LEFT JOIN products p ON di.product_id = p.id WHERE di.document_id = ?1 "
-      "ORDER BY di.id ASC");
+  auto s = db.prepare(kLinesQuery);
   s.bind(1, id).bind(2, texts::kDeletedProduct);
   while (s.step()) r.items.push_back(map_document_item_row(s));
 

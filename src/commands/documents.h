@@ -400,6 +400,12 @@ std::optional<std::string> add_days(std::string_view date, std::int64_t days);
 
 // ---- reading ------------------------------------------------------------------------
 
+// The statement texts of the document list, the load by id and the detail's
+// lines (benchmarks run them bare beside the commands).
+std::string_view document_list_sql();
+std::string_view document_by_id_sql();
+std::string_view document_lines_sql();
+
 // The document with that id, or "فاکتور مورد نظر یافت نشد" for every failure.
 Result<Document> query_document_by_id(db::Connection& db, std::int64_t id);
 
