@@ -18,6 +18,7 @@ struct GenOptions {
   std::int64_t products = 1000;
   std::int64_t documents = 10000;
   int items_per_document = 3;        // 1 to this many items each
+  bool exact_items = false;          // exactly items_per_document each
   int paid_percent = 70;             // documents fully paid; the rest split partial/unpaid
   std::string first_date = "2023-01-01";
   std::uint64_t seed = 42;
@@ -96,7 +97,7 @@ inline GenCounts generate(db::Connection& c, const GenOptions& o) {
     std::string kind = purchase ? "purchase" : "sale";
     std::string date = detail::date_after(o.first_date, i / 50);
     std::int64_t contact = min_contact + rng.between(0, contact_count - 1);
-    int items = static_cast<int>(rng.between(1, o.items_per_document));
+    int items = o.exact_items ? o.items_per_document : static_cast<int>(rng.between(1, o.items_per_document));
 
     struct Line {
       std::int64_t product, unit_price;

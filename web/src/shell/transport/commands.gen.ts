@@ -10,6 +10,14 @@ export interface Contact { id: number; name: string; economic_number?: string | 
 export interface ContactInput { name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; }
 export interface ContactTagInput { contact_id: number; tag_ids: Array<number>; }
 export interface CostLayer { id: number; product_id: number; unit_cost: number; quantity_initial: number; quantity_remaining: number; source_type: string; source_document_id?: number | null; suggested_sale_price: number; created_at: string; }
+export interface CreateInstallmentPlanInput { down_payment: number; profit_percentage: number; number_of_installments: number; installment_period: string; start_date: string; description?: string | null; internal_notes?: string | null; profit_method?: string | null; }
+export interface Document { id: number; type: string; document_type: string; status: string; invoice_kind: string; payment_type: string; contact_id?: number | null; contact_name?: string | null; date: string; description?: string | null; invoice_number?: string | null; subtotal: number; tax_enabled: boolean; tax_mode: string; tax_rate: number; tax_value: number; discount_enabled: boolean; discount_mode: string; discount_rate: number; discount_value: number; payable_amount: number; paid_amount: number; remaining_amount: number; payment_status: string; due_date?: string | null; payment_method: string; adjustment_scope: string; currency_label: string; currency_precision: number; created_at: string; created_by?: number | null; installment_count?: number | null; profit_amount: number; }
+export interface DocumentDetail { id: number; type: string; document_type: string; status: string; invoice_kind: string; payment_type: string; contact_id?: number | null; contact_name?: string | null; contact_party?: ContactInput | null; date: string; description?: string | null; invoice_number?: string | null; subtotal: number; tax_enabled: boolean; tax_mode: string; tax_rate: number; tax_value: number; discount_enabled: boolean; discount_mode: string; discount_rate: number; discount_value: number; payable_amount: number; paid_amount: number; remaining_amount: number; payment_status: string; due_date?: string | null; payment_method: string; adjustment_scope: string; currency_label: string; currency_precision: number; created_at: string; created_by?: number | null; seller_branding?: unknown | null; items: Array<DocumentItem>; payments: Array<DocumentPayment>; }
+export interface DocumentInput { document_type?: string | null; status?: string | null; invoice_kind?: string | null; payment_type?: string | null; contact_id?: number | null; date: string; description?: string | null; invoice_number?: string | null; subtotal: number; tax_enabled: boolean; tax_mode: string; tax_rate: number; tax_value: number; discount_enabled: boolean; discount_mode: string; discount_rate: number; discount_value: number; payable_amount: number; adjustment_scope: string; tax_scope?: string | null; discount_scope?: string | null; currency_label: string; currency_precision: number; settlement?: DocumentSettlementInput | null; seller_branding?: unknown | null; invoice_number_auto?: boolean | null; numbering_year?: string | null; }
+export interface DocumentItem { id: number; document_id: number; product_id: number; product_name: string; product_code: string; product_unit?: string | null; item_type: string; quantity: number; unit_price: number; line_total: number; note?: string | null; discount_rate: number; discount_value: number; tax_rate: number; tax_value: number; unit_cost: number; suggested_sale_price: number; }
+export interface DocumentItemInput { product_id: number; preferred_layer_id?: number | null; quantity: number; unit_price: number; line_total: number; note?: string | null; discount_rate?: number | null; discount_value?: number | null; tax_rate?: number | null; tax_value?: number | null; suggested_sale_price?: number | null; }
+export interface DocumentPayment { id: number; document_id: number; payment_date: string; payment_amount: number; payment_method: string; reference_number?: string | null; bank_name?: string | null; account_number?: string | null; cheque_number?: string | null; cheque_date?: string | null; description?: string | null; status: string; account_id?: number | null; account_name?: string | null; created_at: string; }
+export interface DocumentSettlementInput { mode?: string | null; payment_method?: string | null; initial_paid_amount?: number | null; payment_due_days?: number | null; installment_plan?: CreateInstallmentPlanInput | null; cheque_number?: string | null; cheque_date?: string | null; cheque_bank?: string | null; cheque_branch?: string | null; cheque_account?: string | null; cheque_account_holder?: string | null; account_id?: number | null; }
 export interface FifoPricePreview { suggested_unit_price: number; product_sale_price: number; layer_breakdown: Array<LayerBreakdownItem>; }
 export interface FinancialAccount { id: number; name: string; account_type: string; initial_balance: number; balance: number; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default: boolean; is_active: boolean; notes?: string | null; created_at: string; }
 export interface FinancialAccountInput { name: string; account_type?: string | null; initial_balance?: number | null; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default?: boolean | null; notes?: string | null; }
@@ -23,6 +31,7 @@ export interface RecoveryCodesInfo { unused_count: number; has_codes: boolean; }
 export interface ResetAdminWithRecoveryCodeInput { recovery_code: string; new_password: string; }
 export interface Role { id: number; name: string; title: string; }
 export interface RolePermissionInput { role_id: number; permission_ids: Array<number>; }
+export interface SavedDocument { id: number; document: Document; }
 export interface SessionInfo { user?: User | null; permissions: Array<string>; }
 export interface Tag { id: number; name: string; created_at: string; }
 export interface UpdateUserInput { id: number; username: string; full_name?: string | null; is_active: boolean; role_ids: Array<number>; password?: string | null; }
@@ -39,19 +48,24 @@ export interface Commands {
   bulk_import_contacts: { args: { items: Array<BulkContactItem>; }; reply: BulkImportResult };
   bulk_update_product_prices: { args: { input: BulkPriceUpdateInput; }; reply: number };
   cancel_account_transfer: { args: { transferId: number; }; reply: null };
+  create_document: { args: { document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   create_user: { args: { payload: UserInput; }; reply: number };
   delete_contact: { args: { id: number; }; reply: null };
+  delete_document: { args: { id: number; }; reply: null };
   delete_product: { args: { id: number; }; reply: null };
   delete_tag: { args: { id: number; }; reply: null };
   delete_user: { args: { userId: number; }; reply: null };
   force_exit: { args: {}; reply: null };
   generate_admin_recovery_codes: { args: {}; reply: Array<string> };
+  generate_invoice_number: { args: { documentType?: string | null; invoiceKind?: string | null; year?: string | null; }; reply: string };
   generate_product_code: { args: { startCode?: string | null; }; reply: string };
   get_activity_report: { args: {}; reply: Array<UserActivity> };
   get_admin_recovery_codes_info: { args: {}; reply: RecoveryCodesInfo };
   get_contact_tags: { args: { contactId: number; }; reply: Array<number> };
   get_contacts: { args: {}; reply: Array<Contact> };
   get_default_financial_account_id: { args: {}; reply: number | null };
+  get_document_detail: { args: { id: number; }; reply: DocumentDetail };
+  get_documents: { args: {}; reply: Array<Document> };
   get_financial_accounts: { args: {}; reply: Array<FinancialAccount> };
   get_network_mode: { args: {}; reply: string };
   get_permissions: { args: {}; reply: Array<Permission> };
@@ -80,6 +94,7 @@ export interface Commands {
   set_setting: { args: { key: string; value: string; }; reply: null };
   transfer_between_accounts: { args: { transfer: AccountTransferInput; }; reply: null };
   update_contact: { args: { id: number; contact: ContactInput; }; reply: null };
+  update_document: { args: { id: number; document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   update_financial_account: { args: { id: number; account: FinancialAccountInput; }; reply: null };
   update_product: { args: { id: number; product: ProductInput; }; reply: null };
   update_product_cost_layer_sale_price: { args: { layerId: number; suggestedSalePrice: number; }; reply: null };

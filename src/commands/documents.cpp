@@ -1,0 +1,375 @@
+#include "commands/documents.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <chrono>
+#include <limits>
+#include <set>
+
+#include "commands/payment_method.h"
+#include "commands/settings.h"
+#include "commands/stock.h"
+#include "core/trim.h"
+#include "db/typed_read.h"
+#include "table/command.h"
+
+namespace orv::documents {
+
+namespace {
+
+namespace t = db::typed;
+
+// A 32-bit column: an integer of that range, else the read fails like any
+// other refused column.
+std::int32_t read_i32(const db::Stmt& s, int col) {
+  std::int64_t v = t::i64(s, col);
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    fail(fmt::format("Integral value out of range at index: {}, value: {}", col, v));
+  return static_cast<std::int32_t>(v);
+}
+std::optional<std::int32_t> read_opt_i32(const db::Stmt& s, int col) {
+  if (s.is_null(col)) return std::nullopt;
+  return read_i32(s, col);
+}
+
+// A date "YYYY-MM-DD" (month and day of one or two digits) as a calendar day.
+std::optional<std::chrono::sys_days> parse_date(std::string_view s) {
+  auto num = [&](std::size_t& pos, std::size_t max_digits, int& out) {
+    std::size_t start = pos;
+    while (pos < s.size() && pos - start < max_digits && s[pos] >= '0' && s[pos] <= '9') ++pos;
+    if (pos == start) return false;
+    std::from_chars(s.data() + start, s.data() + pos, out);
+    return true;
+  };
+  std::size_t pos = 0;
+  int y = 0, m = 0, d = 0;
+  if (!num(pos, 4, y) || pos >= s.size() || s[pos++] != '-') return std::nullopt;
+  if (!num(pos, 2, m) || pos >= s.size() || s[pos++] != '-') return std::nullopt;
+  if (!num(pos, 2, d) || pos != s.size()) return std::nullopt;
+  std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
+                                  std::chrono::day(static_cast<unsigned>(d))};
+  if (!ymd.ok()) return std::nullopt;
+  return std::chrono::sys_days(ymd);
+}
+
+}  // namespace
+
+// ---- canonical values ----------------------------------------------------------
+
+std::string normalize_document_status(const std::optional<std::string>& status) {
+  if (!status) return "confirmed";
+  std::string_view s = text::trim(*status);
+  if (s == "draft" || s == "پیش نویس" || s == "پیش\u200cنویس") return "draft";
+  if (s == "cancelled" || s == "لغو شده") return "cancelled";
+  return "confirmed";
+}
+
+std::string normalize_invoice_kind(const std::optional<std::string>& kind) {
+  return kind && text::trim(*kind) == "proforma" ? "proforma" : "invoice";
+}
+
+std::string normalize_payment_type(const std::optional<std::string>& type) {
+  if (!type) return "cash";
+  std::string_view s = text::trim(*type);
+  return s == "credit" || s == "non_cash" || s == "non-cash" || s == "غیرنقدی" ? "credit" : "cash";
+}
+
+std::string normalize_adjustment_scope(std::string_view scope) { return scope == "line" ? "line" : "invoice"; }
+
+std::string normalize_settlement_mode(const std::optional<DocumentSettlementInput>& s) {
+  if (!s || !s->mode) return "full";
+  std::string_view m = text::trim(*s->mode);
+  if (m == "partial" || m == "installment") return std::string(m);
+  return "full";
+}
+
+// ---- checks and terms --------------------------------------------------------------
+
+std::optional<std::string> validate_document_lines(const DocumentInput& doc,
+                                                   const std::vector<DocumentItemInput>& items) {
+  if (!doc.contact_id) return texts::kContactRequired;
+  if (items.empty()) return texts::kLinesRequired;
+  // Each line is judged whole before the next one is looked at.
+  std::set<std::int64_t> seen;
+  for (const auto& line : items) {
+    if (!seen.insert(line.product_id).second) return texts::kProductTwice;
+    if (!(line.quantity > 0)) return texts::kQuantityNotPositive;
+    if (line.unit_price < 0 || line.line_total < 0) return texts::kLineAmountInvalid;
+  }
+  if (doc.payable_amount < 0) return texts::kPayableInvalid;
+  return std::nullopt;
+}
+
+std::optional<std::string> validate_installment_plan_input(const DocumentInput& doc) {
+  if (normalize_invoice_kind(doc.invoice_kind) == "proforma" || !doc.settlement) return std::nullopt;
+  const std::string mode = normalize_settlement_mode(doc.settlement);
+  if (mode == "partial") {
+    if (doc.settlement->initial_paid_amount.value_or(0) < 0) return texts::kPaidNegative;
+  } else if (mode == "installment") {
+    const auto& plan = doc.settlement->installment_plan;
+    if (!plan) return texts::kPlanRequired;
+    // Only a sale can be sold on installments: on a purchase or a return the
+    // plan would count as money the contact owes.
+    if (stock::normalize_document_type(doc.document_type) != "sale") return texts::kInstallmentOnlyForSales;
+    if (plan->number_of_installments < 2) return texts::kTooFewInstallments;
+    if (text::trim(plan->start_date).empty()) return texts::kStartDateRequired;
+    if (doc.payable_amount > 0 && std::max<std::int64_t>(plan->down_payment, 0) >= doc.payable_amount)
+      return texts::kDownPaymentTooLarge;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> add_days(std::string_view date, std::int64_t days) {
+  auto d = parse_date(text::trim(date));
+  if (!d) return std::nullopt;
+  using namespace std::chrono;
+  // Checked on the day count, before the calendar's short year could wrap.
+  const std::int64_t first = sys_days(year(0) / January / 1).time_since_epoch().count();
+  const std::int64_t last = sys_days(year(9999) / December / 31).time_since_epoch().count();
+  const std::int64_t from = d->time_since_epoch().count();
+  if (days > last - from || days < first - from) return std::nullopt;
+  year_month_day ymd(*d + std::chrono::days(days));
+  return fmt::format("{:04}-{:02}-{:02}", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+}
+
+DocumentSettlementTerms derive_document_settlement(const DocumentInput& doc, std::string_view invoice_kind) {
+  DocumentSettlementTerms terms;
+  if (invoice_kind == "proforma") {
+    terms.payment_type = normalize_payment_type(doc.payment_type);
+    terms.payment_method = "cash";
+    return terms;
+  }
+  const std::string mode = normalize_settlement_mode(doc.settlement);
+  const auto& s = doc.settlement;
+  terms.payment_method =
+      std::string(normalize_payment_method(s && s->payment_method ? *s->payment_method : std::string("cash")));
+  terms.payment_type = mode == "full" ? "cash" : "credit";
+  if (mode == "partial" && s->payment_due_days && *s->payment_due_days > 0)
+    terms.due_date = add_days(doc.date, *s->payment_due_days);
+  if (mode == "installment" && s->installment_plan) terms.installment_plan = s->installment_plan;
+  return terms;
+}
+
+// ---- reading ------------------------------------------------------------------------
+
+namespace {
+
+// The document query: every stored document as the list shows it. The type
+// prefers the newer column, the profit counts sales and (negated) sale returns.
+#define ORV_DOC_TYPE "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')"
+#define ORV_DOC_PROFIT                                                                                 \
+  "CAST(ROUND(COALESCE((SELECT SUM(di.line_total - (di.quantity * COALESCE(di.unit_cost, 0))) "       \
+  "FROM document_items di WHERE di.document_id = d.id), 0)) AS INTEGER)"
+constexpr const char* kDocumentQuery =
+    "SELECT d.id, " ORV_DOC_TYPE
+    ", COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed'), COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice'), "
+    "COALESCE(NULLIF(TRIM(d.payment_type), ''), 'cash'), d.contact_id, c.name, d.date, d.description, "
+    "d.invoice_number, d.subtotal, d.tax_enabled, d.tax_mode, d.tax_rate, d.tax_value, d.discount_enabled, "
+    "d.discount_mode, d.discount_rate, d.discount_value, d.payable_amount, COALESCE(d.paid_amount, 0), "
+    "COALESCE(d.remaining_amount, d.payable_amount), COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid'), "
+    "d.due_date, COALESCE(NULLIF(TRIM(d.payment_method), ''), 'cash'), COALESCE(d.adjustment_scope, 'invoice'), "
+    "d.currency_label, d.currency_precision, d.created_at, d.created_by, "
+    "inst.remaining_installments AS installment_count, "
+    "CASE " ORV_DOC_TYPE " WHEN 'sale' THEN " ORV_DOC_PROFIT " WHEN 'return_sale' THEN -" ORV_DOC_PROFIT
+    " ELSE 0 END AS profit_amount "
+    "FROM documents d LEFT JOIN contacts c ON d.contact_id = c.id "
+    "LEFT JOIN installment_sales inst ON inst.document_id = d.id";
+#undef ORV_DOC_TYPE
+#undef ORV_DOC_PROFIT
+
+const std::string kByIdQuery = std::string(kDocumentQuery) + " WHERE d.id = ?1";
+const std::string kListQuery = std::string(kDocumentQuery) + " ORDER BY d.date DESC, d.id DESC";
+
+constexpr const char* kLinesQuery =
+    "SELECT di.id, di.document_id, di.product_id, COALESCE(p.name, ?2), COALESCE(p.code, ''), p.unit, "
+    "COALESCE(p.item_type, 'good'), di.quantity, di.unit_price, di.line_total, di.note, "
+    "COALESCE(di.discount_rate, 0), COALESCE(di.discount_value, 0), COALESCE(di.tax_rate, 0), "
+    "COALESCE(di.tax_value, 0), COALESCE(di.unit_cost, 0), COALESCE(di.suggested_sale_price, 0) "
+    "FROM document_items di LEFT JOIN products p ON di.product_id = p.id WHERE di.document_id = ?1 "
+    "ORDER BY di.id ASC";
+
+void map_document_row(const db::Stmt& s, Document& d) {
+  d.document_type = t::text(s, 1);  // read first: a row without a type says so first
+  d.type = d.document_type;
+  d.id = t::i64(s, 0);
+  d.status = t::text(s, 2);
+  d.invoice_kind = normalize_invoice_kind(t::opt_text(s, 3));
+  d.payment_type = normalize_payment_type(t::opt_text(s, 4));
+  d.contact_id = t::opt_i64(s, 5);
+  d.contact_name = t::opt_text(s, 6);
+  d.date = t::text(s, 7);
+  d.description = t::opt_text(s, 8);
+  d.invoice_number = t::opt_text(s, 9);
+  d.subtotal = t::i64(s, 10);
+  d.tax_enabled = settings::text_flag_is_true(t::text(s, 11));
+  d.tax_mode = t::text(s, 12);
+  d.tax_rate = t::f64(s, 13);
+  d.tax_value = t::i64(s, 14);
+  d.discount_enabled = settings::text_flag_is_true(t::text(s, 15));
+  d.discount_mode = t::text(s, 16);
+  d.discount_rate = t::f64(s, 17);
+  d.discount_value = t::i64(s, 18);
+  d.payable_amount = t::i64(s, 19);
+  d.paid_amount = t::i64(s, 20);
+  d.remaining_amount = t::i64(s, 21);
+  d.payment_status = t::text(s, 22);
+  d.due_date = t::opt_text(s, 23);
+  d.payment_method = std::string(normalize_payment_method(t::opt_text(s, 24).value_or("cash")));
+  d.adjustment_scope = normalize_adjustment_scope(t::opt_text(s, 25).value_or("invoice"));
+  d.currency_label = t::text(s, 26);
+  d.currency_precision = read_i32(s, 27);
+  d.created_at = t::text(s, 28);
+  d.created_by = t::opt_i64(s, 29);
+  d.installment_count = read_opt_i32(s, 30);
+  d.profit_amount = t::i64(s, 31);
+}
+Document map_document_row(const db::Stmt& s) {
+  Document d;
+  map_document_row(s, d);
+  return d;
+}
+
+DocumentItem map_document_item_row(const db::Stmt& s) {
+  DocumentItem i;
+  i.id = t::i64(s, 0);
+  i.document_id = t::i64(s, 1);
+  i.product_id = t::i64(s, 2);
+  i.product_name = t::text(s, 3);
+  i.product_code = t::text(s, 4);
+  i.product_unit = t::opt_text(s, 5);
+  i.item_type = t::text(s, 6);
+  i.quantity = t::f64(s, 7);
+  i.unit_price = t::i64(s, 8);
+  i.line_total = t::i64(s, 9);
+  i.note = t::opt_text(s, 10);
+  i.discount_rate = t::f64(s, 11);
+  i.discount_value = t::i64(s, 12);
+  i.tax_rate = t::f64(s, 13);
+  i.tax_value = t::i64(s, 14);
+  i.unit_cost = t::i64(s, 15);
+  i.suggested_sale_price = t::i64(s, 16);
+  return i;
+}
+
+// The buyer or seller block of a printed document; none when the contact
+// cannot be read for any reason.
+std::optional<ContactInput> query_contact_party(db::Connection& db, std::int64_t contact_id) {
+  try {
+    auto s = db.prepare(
+        "SELECT name, economic_number, national_id, province, city, address_detail, postal_code, "
+        "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone) FROM contacts WHERE id = ?1");
+    s.bind(1, contact_id);
+    if (!s.step()) return std::nullopt;
+    ContactInput c;
+    c.name = t::text(s, 0);
+    c.economic_number = t::opt_text(s, 1);
+    c.national_id = t::opt_text(s, 2);
+    c.province = t::opt_text(s, 3);
+    c.city = t::opt_text(s, 4);
+    c.address_detail = t::opt_text(s, 5);
+    c.postal_code = t::opt_text(s, 6);
+    c.registration_number = t::opt_text(s, 7);
+    c.phone_fax = t::opt_text(s, 8);
+    return c;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+// The branding stored with the document, when it is readable JSON.
+std::optional<json> stored_seller_branding(db::Connection& db, std::int64_t id) {
+  try {
+    auto text = db.one_text("SELECT seller_branding FROM documents WHERE id = ?1", id);
+    if (!text) return std::nullopt;
+    json v = json::parse(*text, nullptr, false);
+    if (v.is_discarded()) return std::nullopt;
+    return v;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string_view document_list_sql() { return kListQuery; }
+std::string_view document_by_id_sql() { return kByIdQuery; }
+std::string_view document_lines_sql() { return kLinesQuery; }
+
+Result<Document> query_document_by_id(db::Connection& db, std::int64_t id) {
+  try {
+    auto s = db.prepare(kByIdQuery);
+    s.bind(1, id);
+    if (s.step()) return map_document_row(s);
+  } catch (const Failure&) {
+  }
+  return err(texts::kNotFound);
+}
+
+Result<std::vector<Document>> get_documents(db::Connection& db) {
+  // Sized once: a list of many documents is not grown and moved again and again.
+  std::vector<Document> out;
+  out.reserve(static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM documents").value_or(0)));
+  auto s = db.prepare(kListQuery);
+  while (s.step()) map_document_row(s, out.emplace_back());
+  return out;
+}
+
+Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id) {
+  auto found = query_document_by_id(db, id);
+  if (!found.ok()) return err(found.error());
+  Document& d = found.value();
+
+  DocumentDetail r;
+  r.id = d.id;
+  r.type = d.type;
+  r.document_type = d.document_type;
+  r.status = d.status;
+  r.invoice_kind = d.invoice_kind;
+  r.payment_type = d.payment_type;
+  r.contact_id = d.contact_id;
+  r.contact_name = d.contact_name;
+  r.date = d.date;
+  r.description = d.description;
+  r.invoice_number = d.invoice_number;
+  r.subtotal = d.subtotal;
+  r.tax_enabled = d.tax_enabled;
+  r.tax_mode = d.tax_mode;
+  r.tax_rate = d.tax_rate;
+  r.tax_value = d.tax_value;
+  r.discount_enabled = d.discount_enabled;
+  r.discount_mode = d.discount_mode;
+  r.discount_rate = d.discount_rate;
+  r.discount_value = d.discount_value;
+  r.payable_amount = d.payable_amount;
+  r.paid_amount = d.paid_amount;
+  r.remaining_amount = d.remaining_amount;
+  r.payment_status = d.payment_status;
+  r.due_date = d.due_date;
+  r.payment_method = d.payment_method;
+  r.adjustment_scope = d.adjustment_scope;
+  r.currency_label = d.currency_label;
+  r.currency_precision = d.currency_precision;
+  r.created_at = d.created_at;
+  r.created_by = d.created_by;
+
+  auto s = db.prepare(kLinesQuery);
+  s.bind(1, id).bind(2, texts::kDeletedProduct);
+  while (s.step()) r.items.push_back(map_document_item_row(s));
+
+  if (d.contact_id) r.contact_party = query_contact_party(db, *d.contact_id);
+  r.payments = payments::list_document_payments(db, id);
+  r.seller_branding = stored_seller_branding(db, id);
+  return r;
+}
+
+namespace {
+
+const Registration reg{
+    command("get_documents", Runs::task, get_documents),
+    command("get_document_detail", Runs::task, get_document_detail, arg<std::int64_t>("id")),
+};
+
+}  // namespace
+
+}  // namespace orv::documents
