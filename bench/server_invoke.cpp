@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     bool operator()(int&) const {
       orv::session::RequestUserScope scope(user);
       auto r = orv::server::dispatch_command(app, "get_setting", orv::json{{"key", "bench_key"}});
-      return r.ok() && r.value() == "bench value";
+      return r.ok() && r.value() == "\"bench value\"";
     }
   } local{app, admin};
 

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <limits>
 #include <charconv>
 #include <map>
 #include <set>
@@ -15,27 +16,6 @@
 #include "db/record_row.h"
 #include "db/typed_read.h"
 #include "table/command.h"
-
-ORV_RECORD(orv::cost_layers::CostLayer, "CostLayer", field("id", &orv::cost_layers::CostLayer::id),
-           field("product_id", &orv::cost_layers::CostLayer::product_id),
-           field("unit_cost", &orv::cost_layers::CostLayer::unit_cost),
-           field("quantity_initial", &orv::cost_layers::CostLayer::quantity_initial),
-           field("quantity_remaining", &orv::cost_layers::CostLayer::quantity_remaining),
-           field("source_type", &orv::cost_layers::CostLayer::source_type),
-           field("source_document_id", &orv::cost_layers::CostLayer::source_document_id),
-           field("suggested_sale_price", &orv::cost_layers::CostLayer::suggested_sale_price),
-           field("created_at", &orv::cost_layers::CostLayer::created_at));
-
-ORV_RECORD(orv::cost_layers::LayerBreakdownItem, "LayerBreakdownItem",
-           field("layer_id", &orv::cost_layers::LayerBreakdownItem::layer_id),
-           field("unit_cost", &orv::cost_layers::LayerBreakdownItem::unit_cost),
-           field("suggested_sale_price", &orv::cost_layers::LayerBreakdownItem::suggested_sale_price),
-           field("quantity", &orv::cost_layers::LayerBreakdownItem::quantity));
-
-ORV_RECORD(orv::cost_layers::FifoPricePreview, "FifoPricePreview",
-           field("suggested_unit_price", &orv::cost_layers::FifoPricePreview::suggested_unit_price),
-           field("product_sale_price", &orv::cost_layers::FifoPricePreview::product_sale_price),
-           field("layer_breakdown", &orv::cost_layers::FifoPricePreview::layer_breakdown));
 
 namespace orv::cost_layers {
 
@@ -99,14 +79,69 @@ double walk_layers(std::vector<OpenLayer>& layers, double wanted, std::optional<
   return remaining;
 }
 
+OpenLayer open_layer_row(const db::Stmt& s) {
+  return {db::typed::i64(s, 0), db::typed::i64(s, 1), db::typed::f64(s, 2), db::typed::i64(s, 3)};
+}
+
+// The same walk over the layers in the file: they are read oldest first in
+// batches that grow, and reading stops once the quantity is covered, so a
+// small sale reads a few layers however many the product holds.
+template <class Take>
+double walk_open_layers(db::Connection& db, std::int64_t product_id, double wanted,
+                        std::optional<std::int64_t> preferred, Take&& take) {
+  double remaining = wanted;
+  auto take_from = [&](OpenLayer& l) {
+    double t = std::min(remaining, l.remaining);
+    take(l, t);
+    remaining -= t;
+  };
+  if (preferred && remaining > kEps) {
+    std::optional<OpenLayer> first;
+    {
+      auto s = db.prepare(
+          "SELECT id, unit_cost, quantity_remaining, COALESCE(suggested_sale_price, 0) FROM product_cost_layers "
+          "WHERE id = ?1 AND product_id = ?2 AND quantity_remaining > 0");
+      s.bind(1, *preferred);
+      s.bind(2, product_id);
+      if (s.step()) first = open_layer_row(s);
+    }
+    if (first && first->remaining > kEps) take_from(*first);
+  }
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  std::int64_t batch = 8;
+  while (remaining > kEps) {
+    std::vector<OpenLayer> layers;
+    {
+      // Layers taken from change while they are read; each batch is read
+      // whole before any of its layers is touched.
+      auto s = db.prepare(
+          "SELECT id, unit_cost, quantity_remaining, COALESCE(suggested_sale_price, 0) FROM product_cost_layers "
+          "WHERE product_id = ?1 AND quantity_remaining > 0 AND id > ?2 ORDER BY id LIMIT ?3");
+      s.bind(1, product_id);
+      s.bind(2, after);
+      s.bind(3, batch);
+      while (s.step()) layers.push_back(open_layer_row(s));
+    }
+    if (layers.empty()) break;
+    for (auto& l : layers) {
+      if (remaining <= kEps) break;
+      if (preferred && l.id == *preferred) continue;
+      if (l.remaining > kEps) take_from(l);
+    }
+    after = layers.back().id;
+    batch = std::min<std::int64_t>(batch * 4, 4096);
+  }
+  return remaining;
+}
+
 // One outgoing line takes its quantity from the layers and gets its average cost.
 void consume_line(db::Connection& db, const CostLayerLine& line, bool allow_out_over_stock) {
   if (product_is_service(db, line.product_id)) return;
   std::int64_t unit_cost = 0;
   if (line.quantity > 0) {
-    auto layers = read_open_layers(db, line.product_id);
     double cost = 0, taken = 0;
-    double left = walk_layers(layers, line.quantity, line.preferred_layer_id, [&](OpenLayer& l, double t) {
+    double left = walk_open_layers(db, line.product_id, line.quantity, line.preferred_layer_id,
+                                   [&](OpenLayer& l, double t) {
       db.run("UPDATE product_cost_layers SET quantity_remaining = quantity_remaining - ?1 WHERE id = ?2", t, l.id);
       db.run(
           "INSERT INTO document_item_cost_allocations (document_item_id, layer_id, quantity, unit_cost) "

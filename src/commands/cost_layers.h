@@ -27,6 +27,7 @@
 
 #include "core/result.h"
 #include "db/connection.h"
+#include "records/json.h"
 
 namespace orv::cost_layers {
 
@@ -147,3 +148,25 @@ Result<FifoPricePreview> preview_fifo_sale_price(db::Connection& db, std::int64_
                                                  std::optional<std::int64_t> preferred_layer_id);
 
 }  // namespace orv::cost_layers
+
+// The JSON form of the records above.
+ORV_RECORD(orv::cost_layers::CostLayer, "CostLayer", field("id", &orv::cost_layers::CostLayer::id),
+           field("product_id", &orv::cost_layers::CostLayer::product_id),
+           field("unit_cost", &orv::cost_layers::CostLayer::unit_cost),
+           field("quantity_initial", &orv::cost_layers::CostLayer::quantity_initial),
+           field("quantity_remaining", &orv::cost_layers::CostLayer::quantity_remaining),
+           field("source_type", &orv::cost_layers::CostLayer::source_type),
+           field("source_document_id", &orv::cost_layers::CostLayer::source_document_id),
+           field("suggested_sale_price", &orv::cost_layers::CostLayer::suggested_sale_price),
+           field("created_at", &orv::cost_layers::CostLayer::created_at));
+
+ORV_RECORD(orv::cost_layers::LayerBreakdownItem, "LayerBreakdownItem",
+           field("layer_id", &orv::cost_layers::LayerBreakdownItem::layer_id),
+           field("unit_cost", &orv::cost_layers::LayerBreakdownItem::unit_cost),
+           field("suggested_sale_price", &orv::cost_layers::LayerBreakdownItem::suggested_sale_price),
+           field("quantity", &orv::cost_layers::LayerBreakdownItem::quantity));
+
+ORV_RECORD(orv::cost_layers::FifoPricePreview, "FifoPricePreview",
+           field("suggested_unit_price", &orv::cost_layers::FifoPricePreview::suggested_unit_price),
+           field("product_sale_price", &orv::cost_layers::FifoPricePreview::product_sale_price),
+           field("layer_breakdown", &orv::cost_layers::FifoPricePreview::layer_breakdown));

@@ -1,15 +1,16 @@
 #pragma once
 // The one open database of the process: a lock around one connection.
 // Everything that touches the database holds the lock for its whole run.
-// The lock is handed out first come, first served, and a queued task can
+// The lock is handed out first come, first served (each hand-over wakes only
+// the next in line), and a queued task can
 // reserve its turn when it is called, so that two quick writes from the page
 // never land in reverse order.
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "core/turns.h"
 #include "db/connection.h"
 
 namespace orv::db {
@@ -65,16 +66,12 @@ class DbState {
     std::uint64_t n_ = 0;
   };
 
-  Ticket reserve() {
-    std::lock_guard<std::mutex> l(m_);
-    return Ticket(this, next_++);
-  }
+  Ticket reserve() { return Ticket(this, turns_.take()); }
   Guard lock() { return lock(reserve()); }
   Guard lock(Ticket t) {
-    std::unique_lock<std::mutex> l(m_);
     std::uint64_t n = t.n_;
     t.st_ = nullptr;
-    cv_.wait(l, [&] { return serving_ == n; });
+    turns_.wait(n);
     return Guard(this);
   }
 
@@ -92,19 +89,11 @@ class DbState {
   }
 
  private:
-  void release() {
-    {
-      std::lock_guard<std::mutex> l(m_);
-      ++serving_;
-    }
-    cv_.notify_all();
-  }
+  void release() { turns_.pass(); }
   std::unique_ptr<Connection> conn_;
   std::string path_;
-  mutable std::mutex m_;
-  std::condition_variable cv_;
-  std::uint64_t next_ = 0;
-  std::uint64_t serving_ = 0;
+  mutable std::mutex m_;  // guards path_ and the swap of conn_
+  Turns turns_;
 };
 
 using Db = DbState::Guard;

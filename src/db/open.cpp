@@ -1,5 +1,8 @@
 #include "db/open.h"
 
+#include <cstdint>
+#include <string>
+
 #include "db/location.h"
 #include "db/schema.h"
 #include "db/upgrades.h"
@@ -52,6 +55,92 @@ void insert_when_empty(Connection& c, const char* table_count, auto&& insert) {
   }
 }
 
+// Repairs never end the opening; each one reports its own outcome.
+void run_repairs(Connection& c, const OpeningSteps& steps) {
+  for (const auto& r : steps.repairs) run_repair_step(c, r);
+}
+
+// FNV-1a, 64 bits: a digest to notice change, not to resist forgery.
+struct Digest {
+  std::uint64_t h = 14695981039346656037ULL;
+  void add(std::string_view s) {
+    for (unsigned char ch : s) {
+      h ^= ch;
+      h *= 1099511628211ULL;
+    }
+    h ^= 0xff;  // ends each part, so "ab"+"c" differs from "a"+"bc"
+    h *= 1099511628211ULL;
+  }
+  std::string text() const {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+  }
+};
+
+// Which preparation this is: every statement it runs, so that a program
+// whose preparation differs in any of them prepares the file in full. The
+// revision counts changes of the preparation's logic that its statements
+// do not show.
+const std::string& preparation_stamp() {
+  static const std::string stamp = [] {
+    Digest d;
+    d.add("preparation revision 1");
+    for (const char* s : {upgrade::kEarlyContactsType, upgrade::kEarlyDocumentsInvoiceNumber, schema::kMain,
+                          schema::kSeeds, schema::kInsertSettingIfMissing, schema::kSellerAddressDetailBackfill,
+                          schema::kTags, schema::kManualDebts, schema::kSmsAndCrm, schema::kCrmNextContactIndex,
+                          schema::kChequeBooksAndTemplates, schema::kChequesIssuedBookIndex,
+                          schema::kDefaultChequeTemplateItems, schema::kInsertDefaultChequeTemplate,
+                          schema::kCostLayers, schema::kAdminRecoveryCodes, schema::kFinancialAccounts,
+                          schema::kAccountsManagePermission, schema::kInsertDefaultCashAccount,
+                          schema::kAccountTransfers, schema::kNotifications, upgrade::kNotificationsRemoteId,
+                          schema::kNotificationsRemoteIdIndex, schema::kManualPaymentSettlements,
+                          schema::kChequeManualPaymentIndexes, schema::kLateIndexes, schema::kReadIndexes,
+                          schema::kOpeningRecord})
+      d.add(s);
+    for (const char* key : schema::kSellerSettingKeys) d.add(key);
+    for (upgrade::Group g : {upgrade::kGroupA, upgrade::kGroupB, upgrade::kGroupC, upgrade::kGroupD,
+                             upgrade::kGroupE, upgrade::kGroupF, upgrade::kGroupG, upgrade::kGroupH,
+                             upgrade::kGroupI, upgrade::kGroupJ, upgrade::kBackfillPaymentType,
+                             upgrade::kBackfillContacts, upgrade::kBackfillDocumentsEarly,
+                             upgrade::kBackfillDocumentsLate, upgrade::kBackfillPaymentTotals,
+                             upgrade::kBackfillLayerSalePrice})
+      for (const char* s : g) d.add(s);
+    return d.text();
+  }();
+  return stamp;
+}
+
+// The schema as it stands: every table, index and trigger with its SQL.
+std::string schema_digest(Connection& c) {
+  Digest d;
+  auto st = c.prepare("SELECT type, name, tbl_name, COALESCE(sql, '') FROM sqlite_master ORDER BY type, name");
+  while (st.step())
+    for (int i = 0; i < 4; ++i) d.add(st.text(i));
+  return d.text();
+}
+
+std::string prepared_value(Connection& c) { return preparation_stamp() + " " + schema_digest(c); }
+
+bool already_prepared(Connection& c) {
+  try {
+    auto v = c.one_text("SELECT value FROM opening_record WHERE key = 'prepared'");
+    return v && *v == prepared_value(c);
+  } catch (const Failure&) {
+    return false;  // no record table: a file no opening of this program finished
+  }
+}
+
+// Written last, once everything before has run; a failure to write it only
+// means that the next opening prepares the file in full again.
+void record_prepared(Connection& c) {
+  try {
+    c.exec(schema::kOpeningRecord);
+    c.run("INSERT OR REPLACE INTO opening_record (key, value) VALUES ('prepared', ?1)", prepared_value(c));
+  } catch (const Failure&) {
+  }
+}
+
 // Every step of the opening, in order. Each statement commits on its own; a
 // throw ends the opening with that text (what ran before stays applied and is
 // repeated harmlessly at the next opening).
@@ -96,7 +185,7 @@ void prepare(Connection& c, const OpeningSteps& steps) {
   c.exec(schema::kChequeBooksAndTemplates);
   upgrade::add_columns(c, upgrade::kGroupG);
   ignored(c, schema::kChequesIssuedBookIndex);
-  ignored_each(c, upgrade::kBackfillPaymentTotals);
+  upgrade::settle_payment_totals(c, false);
 
   insert_when_empty(c, "SELECT COUNT(*) FROM cheque_print_templates",
                     [&] { c.run(schema::kInsertDefaultChequeTemplate, schema::kDefaultChequeTemplateItems); });
@@ -125,11 +214,26 @@ void prepare(Connection& c, const OpeningSteps& steps) {
   upgrade::add_columns(c, upgrade::kGroupJ);
   c.exec(schema::kChequeManualPaymentIndexes);
   c.exec(schema::kLateIndexes);
+  c.exec(schema::kReadIndexes);
 
   run_upgrade(c, steps.version_2);
+  run_repairs(c, steps);
+  record_prepared(c);
+}
 
-  // Repairs never end the opening; each one reports its own outcome.
-  for (const auto& r : steps.repairs) run_repair_step(c, r);
+// A file this preparation already brought to its end, whose schema has not
+// changed since and whose seeded rows are all still there, needs none of
+// the statements above: only the checks that cannot be recorded run (the
+// payment totals of marked documents, the seller address detail) and the
+// conversions, which decide cheaply from the file's version or a setting.
+void prepare_again(Connection& c, const OpeningSteps& steps) {
+  ignored(c, schema::kSellerAddressDetailBackfill);
+  upgrade::migrate_contact_tags(c, true);
+  upgrade::settle_payment_totals(c, true);
+  run_upgrade(c, steps.version_1);
+  run_upgrade(c, steps.cost_layers, kCostLayersPrefix);
+  run_upgrade(c, steps.version_2);
+  run_repairs(c, steps);
 }
 
 }  // namespace
@@ -176,7 +280,10 @@ Result<std::unique_ptr<Connection>> open_database(const fs::path& file, const Op
     // preparation's many small commits would make every opening wait on the
     // disk for nothing. Commands run with full synchronisation.
     c->exec("PRAGMA synchronous = NORMAL;");
-    prepare(*c, steps);
+    if (already_prepared(*c))
+      prepare_again(*c, steps);
+    else
+      prepare(*c, steps);
     c->exec("PRAGMA synchronous = FULL;");
     return c;
   } catch (const Failure& e) {

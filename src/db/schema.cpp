@@ -891,6 +891,105 @@ CREATE INDEX IF NOT EXISTS idx_document_payments_manual_payment ON document_paym
 CREATE INDEX IF NOT EXISTS idx_account_ledger_source ON account_ledger_entries(source_type, source_id);
 )SQL";
 
+// Indexes the busiest reads need. The stock sums of the product list read
+// the movements and the sale lines through indexes that hold every column
+// they use; a sale reads only the open layers of its product, whatever the
+// number of used-up ones; and each reference a delete has to check (the
+// database's own foreign-key checks included) is found through an index.
+const char* const kReadIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_stock_movements_product_sums ON stock_movements(product_id, movement_type, quantity);
+CREATE INDEX IF NOT EXISTS idx_document_items_document_lines ON document_items(document_id, product_id, line_total, quantity, unit_cost);
+CREATE INDEX IF NOT EXISTS idx_cost_layers_open ON product_cost_layers(product_id, id) WHERE quantity_remaining > 0;
+CREATE INDEX IF NOT EXISTS idx_document_payments_account ON document_payments(account_id);
+CREATE INDEX IF NOT EXISTS idx_document_payments_installment ON document_payments(installment_id);
+CREATE INDEX IF NOT EXISTS idx_expenses_account ON expenses(account_id);
+CREATE INDEX IF NOT EXISTS idx_incomes_account ON incomes(account_id);
+CREATE INDEX IF NOT EXISTS idx_contact_manual_payments_batch_source ON contact_manual_payments(batch_source_id);
+CREATE INDEX IF NOT EXISTS idx_contact_manual_payments_account ON contact_manual_payments(account_id);
+CREATE INDEX IF NOT EXISTS idx_cheques_received_transferred_document ON cheques_received(transferred_document_id);
+CREATE INDEX IF NOT EXISTS idx_cheques_received_transferred_contact ON cheques_received(transferred_to_contact_id);
+CREATE INDEX IF NOT EXISTS idx_cheques_received_cashed_account ON cheques_received(cashed_account_id);
+CREATE INDEX IF NOT EXISTS idx_cheques_issued_cashed_account ON cheques_issued(cashed_account_id);
+CREATE INDEX IF NOT EXISTS idx_role_permissions_permission ON role_permissions(permission_id);
+CREATE INDEX IF NOT EXISTS idx_user_roles_role ON user_roles(role_id);
+CREATE INDEX IF NOT EXISTS idx_sms_campaigns_template ON sms_campaigns(template_id);
+CREATE INDEX IF NOT EXISTS idx_sms_campaign_recipients_contact ON sms_campaign_recipients(contact_id);
+CREATE INDEX IF NOT EXISTS idx_sms_log_contact ON sms_log(contact_id);
+CREATE INDEX IF NOT EXISTS idx_account_ledger_counterparty ON account_ledger_entries(counterparty_account_id);
+CREATE INDEX IF NOT EXISTS idx_account_transfers_source ON account_transfers(source_account_id);
+CREATE INDEX IF NOT EXISTS idx_account_transfers_destination ON account_transfers(destination_account_id);
+)SQL";
+
+// What the opening records in the file so that the next one can skip what
+// has nothing to do:
+// - opening_record.prepared: which preparation last ran to its end, and a
+//   digest of the schema it left. Deleting or re-keying a seeded row (a
+//   setting, a role, a permission or grant, a cheque template, an account)
+//   clears it, so that the next opening seeds again.
+// - payment_totals_pending: the documents whose paid and remaining amounts
+//   may no longer follow their payments, marked by every write to a payment
+//   or to a document's amounts, by this program or by any other; the opening
+//   settles those documents only.
+// - contact_tags_pending: the contacts whose tags text may still have to be
+//   moved into tag rows (a new or changed text, or tag rows removed).
+const char* const kOpeningRecord = R"SQL(
+CREATE TABLE IF NOT EXISTS opening_record (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS payment_totals_pending (
+    document_id INTEGER PRIMARY KEY
+);
+CREATE TABLE IF NOT EXISTS contact_tags_pending (
+    contact_id INTEGER PRIMARY KEY
+);
+CREATE TRIGGER IF NOT EXISTS opening_record_settings_delete AFTER DELETE ON settings
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS opening_record_settings_rekey AFTER UPDATE OF key ON settings
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS opening_record_roles_delete AFTER DELETE ON roles
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS opening_record_roles_rekey AFTER UPDATE OF id ON roles
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS opening_record_permissions_delete AFTER DELETE ON permissions
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS opening_record_permissions_rekey AFTER UPDATE OF id, key ON permissions
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS opening_record_grants_delete AFTER DELETE ON role_permissions
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS opening_record_grants_rekey AFTER UPDATE OF role_id, permission_id ON role_permissions
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS opening_record_cheque_templates_delete AFTER DELETE ON cheque_print_templates
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS opening_record_accounts_delete AFTER DELETE ON financial_accounts
+BEGIN DELETE FROM opening_record; END;
+CREATE TRIGGER IF NOT EXISTS payment_totals_payment_insert AFTER INSERT ON document_payments
+WHEN NEW.document_id IS NOT NULL
+BEGIN INSERT OR IGNORE INTO payment_totals_pending (document_id) VALUES (NEW.document_id); END;
+CREATE TRIGGER IF NOT EXISTS payment_totals_payment_update AFTER UPDATE ON document_payments
+BEGIN
+  INSERT OR IGNORE INTO payment_totals_pending (document_id) SELECT NEW.document_id WHERE NEW.document_id IS NOT NULL;
+  INSERT OR IGNORE INTO payment_totals_pending (document_id) SELECT OLD.document_id WHERE OLD.document_id IS NOT NULL;
+END;
+CREATE TRIGGER IF NOT EXISTS payment_totals_payment_delete AFTER DELETE ON document_payments
+WHEN OLD.document_id IS NOT NULL
+BEGIN INSERT OR IGNORE INTO payment_totals_pending (document_id) VALUES (OLD.document_id); END;
+CREATE TRIGGER IF NOT EXISTS payment_totals_document_insert AFTER INSERT ON documents
+BEGIN INSERT OR IGNORE INTO payment_totals_pending (document_id) VALUES (NEW.id); END;
+CREATE TRIGGER IF NOT EXISTS payment_totals_document_update
+AFTER UPDATE OF id, payable_amount, paid_amount, remaining_amount, payment_status ON documents
+BEGIN INSERT OR IGNORE INTO payment_totals_pending (document_id) VALUES (NEW.id); END;
+CREATE TRIGGER IF NOT EXISTS contact_tags_contact_insert AFTER INSERT ON contacts
+WHEN NEW.tags IS NOT NULL AND TRIM(NEW.tags) != '' AND TRIM(NEW.tags) != '[]'
+BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (NEW.id); END;
+CREATE TRIGGER IF NOT EXISTS contact_tags_contact_update AFTER UPDATE OF id, tags ON contacts
+BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (NEW.id); END;
+CREATE TRIGGER IF NOT EXISTS contact_tags_row_delete AFTER DELETE ON contact_tags
+BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (OLD.contact_id); END;
+CREATE TRIGGER IF NOT EXISTS contact_tags_row_update AFTER UPDATE OF contact_id ON contact_tags
+BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (OLD.contact_id); END;
+)SQL";
+
 const char* const kDefaultChequeTemplateItems =
     R"JSON({"amount_text":{"x":100,"y":50,"label":"مبلغ به حروف","visible":true,"fontSize":14},)JSON"
     R"JSON("amount_digit":{"x":500,"y":50,"label":"مبلغ فارسی","visible":true,"fontSize":14},)JSON"

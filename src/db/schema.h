@@ -40,6 +40,9 @@ extern const char* const kNotificationsRemoteIdIndex;
 extern const char* const kManualPaymentSettlements;
 extern const char* const kChequeManualPaymentIndexes;
 extern const char* const kLateIndexes;
+extern const char* const kReadIndexes;
+// The opening's record of its own work, and the marks that keep it true.
+extern const char* const kOpeningRecord;
 
 // The default cheque print template and the default cash account, inserted
 // when their table is empty.

@@ -260,6 +260,22 @@ void add_columns(Connection& c, Group g) {
   for (const char* s : g) add_column_if_missing(c, s);
 }
 
+void settle_payment_totals(Connection& c, bool marked_only) {
+  for (const char* sql : kFillPaymentTotals) {
+    std::string text = sql;
+    if (marked_only) text += " AND documents.id IN (SELECT document_id FROM payment_totals_pending)";
+    try {
+      c.exec(text);
+    } catch (const Failure&) {
+    }
+  }
+  // Every mark up to here is settled; writes after this point mark again.
+  try {
+    c.exec("DELETE FROM payment_totals_pending");
+  } catch (const Failure&) {
+  }
+}
+
 void add_document_type_from_type(Connection& c) {
   if (!c.table_exists("documents") || c.column_exists("documents", "document_type")) return;
   Tx tx(c);
@@ -361,7 +377,7 @@ void rebuild_legacy_documents_table(Connection& c) {
   c.exec("PRAGMA foreign_keys=ON;");
 }
 
-void migrate_contact_tags(Connection& c) {
+void migrate_contact_tags(Connection& c, bool marked_only) {
   c.exec(schema::kTags);
 
   struct Pending {
@@ -374,7 +390,8 @@ void migrate_contact_tags(Connection& c) {
     auto st = c.prepare(
         "SELECT c.id, COALESCE(NULLIF(TRIM(c.tags), ''), '[]') FROM contacts c "
         "WHERE c.tags IS NOT NULL AND TRIM(c.tags) != '' AND TRIM(c.tags) != '[]' "
-        "AND NOT EXISTS (SELECT 1 FROM contact_tags ct WHERE ct.contact_id = c.id)");
+        "AND NOT EXISTS (SELECT 1 FROM contact_tags ct WHERE ct.contact_id = c.id)" +
+        std::string(marked_only ? " AND c.id IN (SELECT contact_id FROM contact_tags_pending)" : ""));
     while (st.step()) {
       if (st.is_null(0)) continue;
       pending.push_back({st.i64(0), st.text(1)});
@@ -409,6 +426,11 @@ void migrate_contact_tags(Connection& c) {
       } catch (const Failure&) {
       }
     }
+  }
+  // Every mark up to here is dealt with; later changes mark again.
+  try {
+    c.exec("DELETE FROM contact_tags_pending");
+  } catch (const Failure&) {
   }
 }
 

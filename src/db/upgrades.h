@@ -34,6 +34,12 @@ extern const Group kBackfillDocumentsLate;     // after group C
 extern const Group kBackfillPaymentTotals;     // after the cheque tables
 extern const Group kBackfillLayerSalePrice;    // after group H
 
+// Settles the paid and remaining amounts of open documents from their
+// completed payments (kBackfillPaymentTotals), of every document or only of
+// those marked in payment_totals_pending, then clears the marks. Failures
+// are ignored like the other back-fills'.
+void settle_payment_totals(Connection& c, bool marked_only);
+
 // Adds documents.document_type to a table that lacks it, taking each row's
 // kind from its type (the column's default would call every old purchase
 // and return a sale). Throws on failure.
@@ -44,7 +50,8 @@ void add_document_type_from_type(Connection& c);
 void rebuild_legacy_documents_table(Connection& c);
 
 // Creates the tag tables and gives every contact that has none yet the tags
-// of its JSON text (at most six, in order). Throws on failure.
-void migrate_contact_tags(Connection& c);
+// of its JSON text (at most six, in order), of every contact or only of those
+// marked in contact_tags_pending; then clears the marks. Throws on failure.
+void migrate_contact_tags(Connection& c, bool marked_only = false);
 
 }  // namespace orv::db::upgrade

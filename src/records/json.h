@@ -235,7 +235,10 @@ struct RecordDecode {
   static Refusal decode(const json& v, R& out) { return decode_record(v, out); }
 };
 
-// ---- writing ---------------------------------------------------------------
+// ---- writing as a tree --------------------------------------------------------
+// Command replies are written straight to text (records/write.h); the tree
+// form serves values that go on into another JSON value (the session inside
+// the sign-in reply) and is the reference the direct writer is held to.
 
 inline void encode(ojson& out, std::int64_t v) { out = v; }
 inline void encode(ojson& out, int v) { out = static_cast<std::int64_t>(v); }

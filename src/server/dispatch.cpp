@@ -54,7 +54,7 @@ bool is_local_only_command(std::string_view name) {
   return listed(kUnbuiltLocalOnly, name);
 }
 
-Result<json> dispatch_command(App& app, std::string_view name, const json& payload) {
+Result<std::string> dispatch_command(App& app, std::string_view name, const json& payload) {
   const Command* c = find_command(name);
   if (!c || c->reach != Reach::everywhere) return err("Unknown command: " + std::string(name));
   return catch_text([&] { return c->run_remote(app, payload); });

@@ -1,13 +1,21 @@
 #include "server/envelope.h"
 
+#include "records/write.h"
+
 namespace orv::server {
 
 std::string write_json(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::string write_envelope(const ApiResponse& r) {
   std::string out = r.success ? "{\"success\":true" : "{\"success\":false";
-  if (r.data) out += ",\"data\":" + write_json(*r.data);
-  if (r.error) out += ",\"error\":" + write_json(json(*r.error));
+  if (r.data) {
+    out += ",\"data\":";
+    out += *r.data;
+  }
+  if (r.error) {
+    out += ",\"error\":";
+    rec::write_string(out, *r.error);
+  }
   out += '}';
   return out;
 }

@@ -9,19 +9,22 @@
 
 namespace orv::server {
 
-struct ApiResponse {
-  bool success = false;
-  std::optional<json> data;
-  std::optional<std::string> error;
-
-  static ApiResponse ok(json data) { return ApiResponse{true, std::move(data), std::nullopt}; }
-  static ApiResponse fail(std::string text) { return ApiResponse{false, std::nullopt, std::move(text)}; }
-};
-
 // Compact JSON: UTF-8 kept as it is; only the quotation mark, the reverse
 // solidus and control characters are escaped. Objects come out in the byte
 // order of their keys.
 std::string write_json(const json& v);
+
+struct ApiResponse {
+  bool success = false;
+  std::optional<std::string> data;  // the value's JSON text, keys in byte order
+  std::optional<std::string> error;
+
+  static ApiResponse ok(const json& data) { return ApiResponse{true, write_json(data), std::nullopt}; }
+  // A value already written as JSON text (a command's reply).
+  static ApiResponse ok_text(std::string data) { return ApiResponse{true, std::move(data), std::nullopt}; }
+  static ApiResponse fail(std::string text) { return ApiResponse{false, std::nullopt, std::move(text)}; }
+};
+
 std::string write_envelope(const ApiResponse& r);
 
 // A route's answer before it becomes an HTTP reply.

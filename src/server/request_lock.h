@@ -1,10 +1,8 @@
 #pragma once
 // The server's one permit: remote commands, sign-ins and password resets run
 // one at a time, granted in arrival order. It is taken before the database
-// lock and never while holding it.
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
+// lock and never while holding it. Each release wakes only the next in line.
+#include "core/turns.h"
 
 namespace orv::server {
 
@@ -28,24 +26,13 @@ class RequestLock {
   };
 
   Permit acquire() {
-    std::unique_lock<std::mutex> l(m_);
-    std::uint64_t mine = next_++;
-    cv_.wait(l, [&] { return serving_ == mine; });
+    turns_.wait(turns_.take());
     return Permit(this);
   }
 
  private:
-  void release() {
-    {
-      std::lock_guard<std::mutex> l(m_);
-      ++serving_;
-    }
-    cv_.notify_all();
-  }
-  mutable std::mutex m_;
-  std::condition_variable cv_;
-  std::uint64_t next_ = 0;
-  std::uint64_t serving_ = 0;
+  void release() { turns_.pass(); }
+  Turns turns_;
 };
 
 }  // namespace orv::server

@@ -112,13 +112,13 @@ Reply handle_invoke(ServerState& s, const httplib::Headers& headers, std::string
       return Reply::envelope(200, ApiResponse::fail(auth.text));
   }
 
-  Result<json> out = [&] {
+  Result<std::string> out = [&] {
     session::RequestUserScope scope(*user);
     return dispatch_command(s.app, in.command, in.payload);
   }();
   permit.release();
   if (!out.ok()) return Reply::envelope(200, ApiResponse::fail(out.error()));
-  return Reply::envelope(200, ApiResponse::ok(std::move(out).value()));
+  return Reply::envelope(200, ApiResponse::ok_text(std::move(out).value()));
 }
 
 }  // namespace orv::server

@@ -48,6 +48,7 @@
 #include "db/db_state.h"
 #include "records/contract.h"
 #include "records/json.h"
+#include "records/write.h"
 #include "table/app.h"
 
 namespace orv {
@@ -100,8 +101,9 @@ struct Command {
   // Reads the page's arguments and runs the body; answers JSON text or an
   // error. `held` is the database lock the caller already holds for it, if any.
   std::function<Result<std::string>(App&, const Invoke&, db::DbState::Guard* held)> run_local;
-  // Reads a remote payload and runs the body.
-  std::function<Result<json>(App&, const json&)> run_remote;
+  // Reads a remote payload and runs the body; answers the reply's JSON text
+  // with object keys in byte order, ready for the server's envelope.
+  std::function<Result<std::string>(App&, const json&)> run_remote;
 
   // Only the desktop runs it; the page never sends it to a server.
   Command&& local_only() && {
@@ -129,10 +131,10 @@ struct Command {
 template <class... A>
 struct Row : Command {
   using Decoded = std::tuple<A...>;
-  std::function<Result<json>(App&, Decoded&)> run_decoded;
+  std::function<Result<std::string>(App&, Decoded&)> run_decoded;
 
   Row&& remote_decoder(Result<Decoded> (*decode)(const json& payload)) && {
-    run_remote = [decode, run = run_decoded](App& app, const json& payload) -> Result<json> {
+    run_remote = [decode, run = run_decoded](App& app, const json& payload) -> Result<std::string> {
       auto vals = decode(payload);
       if (!vals.ok()) return err(vals.error());
       return run(app, vals.value());
@@ -191,23 +193,21 @@ auto guarded(db::Connection* conn, F&& f) -> decltype(f()) {
   });
 }
 
+// The reply as JSON text, written straight from the value: for the page with
+// each record's fields in declared order, for a remote peer in byte order of
+// the keys.
 template <class T>
-Result<std::string> reply_text(Result<T>&& r) {
+Result<std::string> reply_text(Result<T>&& r, rec::KeyOrder order = rec::KeyOrder::declared) {
   if (!r.ok()) return err(r.error());
-  return rec::dump(rec::to_ojson(r.value()));
+  return rec::to_json_text(r.value(), order);
 }
-inline Result<std::string> reply_text(Result<void>&& r) {
+inline Result<std::string> reply_text(Result<void>&& r, rec::KeyOrder = rec::KeyOrder::declared) {
   if (!r.ok()) return err(r.error());
   return std::string("null");
 }
 template <class T>
-Result<json> reply_value(Result<T>&& r) {
-  if (!r.ok()) return err(r.error());
-  return rec::to_sorted(rec::to_ojson(r.value()));
-}
-inline Result<json> reply_value(Result<void>&& r) {
-  if (!r.ok()) return err(r.error());
-  return json(nullptr);
+Result<std::string> reply_value(Result<T>&& r) {
+  return reply_text(std::move(r), rec::KeyOrder::sorted);
 }
 
 template <class Ret, class... A>
@@ -364,10 +364,10 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
     if (failure) return err(*failure);
     return detail::reply_text(run_with(app, held, vals));
   };
-  c.run_decoded = [run_with](App& app, std::tuple<A...>& vals) -> Result<json> {
+  c.run_decoded = [run_with](App& app, std::tuple<A...>& vals) -> Result<std::string> {
     return detail::reply_value(run_with(app, nullptr, vals));
   };
-  c.run_remote = [run = c.run_decoded, remote_keys](App& app, const json& payload) -> Result<json> {
+  c.run_remote = [run = c.run_decoded, remote_keys](App& app, const json& payload) -> Result<std::string> {
     auto vals = detail::read_remote_args<A...>(payload, remote_keys);
     if (!vals.ok()) return err(vals.error());
     return run(app, vals.value());

@@ -11,6 +11,7 @@
 #include "commands/password.h"
 #include "local_session/current_user.h"
 #include "server/dispatch.h"
+#include "support/harness.h"
 #include "table/command.h"
 #include "support/admin.h"
 #include "support/test_app.h"
@@ -67,7 +68,7 @@ class UsersTest : public ::testing::Test {
   // A remote call as the network server makes it: inside the request's scope.
   Result<json> remote(std::optional<std::int64_t> user, const std::string& name, json payload = json::object()) {
     session::RequestUserScope scope(user);
-    return server::dispatch_command(t.app, name, payload);
+    return parsed(server::dispatch_command(t.app, name, payload));
   }
 
   TestApp t;

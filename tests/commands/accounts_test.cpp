@@ -273,7 +273,7 @@ TEST_F(AccountTest, PageArgumentDecoding) {
 }
 
 TEST_F(AccountTest, RemotePayloads) {
-  auto remote = [&](const char* name, json payload) { return find_command(name)->run_remote(t.app, payload); };
+  auto remote = [&](const char* name, json payload) { return orv::test::parsed(find_command(name)->run_remote(t.app, payload)); };
 
   // The account's fields at the top level, or under `account`.
   auto added = remote("add_financial_account", {{"name", "سرور"}, {"initial_balance", 300}});

@@ -160,7 +160,7 @@ TEST_F(TransferTest, CancellationMayTakeTheDestinationBelowZero) {
 }
 
 TEST_F(TransferTest, RemotePayloads) {
-  auto remote = [&](const char* name, json payload) { return find_command(name)->run_remote(t.app, payload); };
+  auto remote = [&](const char* name, json payload) { return orv::test::parsed(find_command(name)->run_remote(t.app, payload)); };
 
   // The record's fields at the top level, as an array, or under `transfer`.
   ASSERT_TRUE(remote("transfer_between_accounts", transfer(source, destination, 100, "2024-05-01")).ok());

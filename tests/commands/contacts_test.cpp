@@ -297,7 +297,7 @@ TEST_F(ContactsTest, ThePageGetsKeysInRecordOrderAndTheServerSorted) {
                                             "address_detail", "postal_code", "registration_number", "phone_fax",
                                             "notes", "tags", "created_at", "created_by"}));
 
-  auto remote = find_command("get_contacts")->run_remote(t.app, json{{"anything", 1}});
+  auto remote = orv::test::parsed(find_command("get_contacts")->run_remote(t.app, json{{"anything", 1}}));
   ASSERT_TRUE(remote.ok()) << remote.error();
   EXPECT_EQ(remote.value()[0]["name"], "a");
   EXPECT_EQ(remote.value()[0].begin().key(), "address_detail");
@@ -455,7 +455,7 @@ TEST_F(ContactsImportTest, CreatorIsNullWithNobodySignedIn) {
 // ---- the network server's forms -------------------------------------------
 
 TEST_F(ContactsTest, RemoteCallsReadTheirPayloadForms) {
-  auto remote = [&](const char* name, const json& payload) { return find_command(name)->run_remote(t.app, payload); };
+  auto remote = [&](const char* name, const json& payload) { return orv::test::parsed(find_command(name)->run_remote(t.app, payload)); };
 
   auto a = remote("add_contact", {{"contact", {{"name", "زیر کلید"}}}});
   ASSERT_TRUE(a.ok()) << a.error();

@@ -54,7 +54,7 @@ TEST_F(CostLayerCommands, OpenLayersOldestFirst) {
   EXPECT_EQ(text.substr(0, head.size()), head);
 
   EXPECT_EQ(t.fails("get_product_cost_layers", {{"productId", 999}}), "کالا یافت نشد");
-  EXPECT_EQ(find_command("get_product_cost_layers")->run_remote(t.app, {{"productId", p}}).error(),
+  EXPECT_EQ(orv::test::parsed(find_command("get_product_cost_layers")->run_remote(t.app, {{"productId", p}})).error(),
             "Invalid param (product_id): invalid type: null, expected i64");
 }
 
@@ -80,10 +80,10 @@ TEST_F(CostLayerCommands, ALayersSalePriceBecomesTheProductsPrice) {
   EXPECT_EQ(sale_price(), 0);
 
   const auto* cmd = find_command("update_product_cost_layer_sale_price");
-  EXPECT_EQ(cmd->run_remote(t.app, {{"layer_id", l}, {"suggested_sale_price", -1}}).error(), "قیمت فروش نامعتبر است");
-  EXPECT_EQ(cmd->run_remote(t.app, {{"layer_id", l}}).error(),
+  EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, {{"layer_id", l}, {"suggested_sale_price", -1}})).error(), "قیمت فروش نامعتبر است");
+  EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, {{"layer_id", l}})).error(),
             "Invalid parameters: missing field `suggested_sale_price`");
-  EXPECT_TRUE(cmd->run_remote(t.app, json::array({l, 7})).ok());
+  EXPECT_TRUE(orv::test::parsed(cmd->run_remote(t.app, json::array({l, 7}))).ok());
   EXPECT_EQ(sale_price(), 7);
 }
 
@@ -131,15 +131,15 @@ TEST_F(CostLayerCommands, PricePreview) {
             R"({"suggested_unit_price":117,"product_sale_price":100,"layer_breakdown":[{"layer_id":)" +
                 std::to_string(l1) + R"(,"unit_cost":90,"suggested_sale_price":120,"quantity":10.0}]})");
   const auto* cmd = find_command("preview_fifo_sale_price");
-  auto remote = cmd->run_remote(t.app, {{"product_id", one}, {"quantity", 2}});
+  auto remote = orv::test::parsed(cmd->run_remote(t.app, {{"product_id", one}, {"quantity", 2}}));
   ASSERT_TRUE(remote.ok()) << remote.error();
   EXPECT_EQ(remote.value().dump(),
             R"({"layer_breakdown":[{"layer_id":)" + std::to_string(l1) +
                 R"(,"quantity":2.0,"suggested_sale_price":120,"unit_cost":90}],"product_sale_price":100,)"
                 R"("suggested_unit_price":120})");
-  EXPECT_EQ(cmd->run_remote(t.app, {{"product_id", one}, {"quantity", "2"}}).error(),
+  EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, {{"product_id", one}, {"quantity", "2"}})).error(),
             "Invalid parameters: invalid type: string \"2\", expected f64");
-  EXPECT_EQ(cmd->run_remote(t.app, json::array({one, 2})).error(),
+  EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, json::array({one, 2}))).error(),
             "Invalid parameters: invalid length 2, expected struct __Params with 3 elements");
 
   EXPECT_EQ(t.fails("preview_fifo_sale_price", {{"productId", 999}, {"quantity", 1}}), "Query returned no rows");

@@ -70,7 +70,7 @@ TEST(PickImageFile, IsNotOfferedToTheNetwork) {
   EXPECT_EQ(c->reach, Reach::local_only);
   EXPECT_TRUE(server::is_local_only_command("pick_image_file"));
   App app;
-  EXPECT_EQ(server::dispatch_command(app, "pick_image_file", json::object()).error(),
+  EXPECT_EQ(orv::test::parsed(server::dispatch_command(app, "pick_image_file", json::object())).error(),
             "Unknown command: pick_image_file");
 }
 

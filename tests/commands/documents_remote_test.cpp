@@ -13,7 +13,9 @@ class DocumentRecords : public DocumentsTest {
     DocumentsTest::SetUp();
     svc = add(product("1", 100, 0, 0, "service"));
   }
-  Result<json> remote(const char* name, const json& payload) { return find_command(name)->run_remote(t.app, payload); }
+  Result<json> remote(const char* name, const json& payload) {
+    return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
+  }
   // The document's 27 values in declaration order, as the array form holds them.
   json doc_array() const {
     return json::array({"sale", nullptr, nullptr, nullptr, customer, "2024-01-15", nullptr, nullptr, 100, false,

@@ -273,3 +273,29 @@ TEST_F(FifoTest, TwoLayersOfOneDocumentAreReshapedTogether) {
 
 }  // namespace
 }  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+// A sale reads the layers in batches: one that spans several batches, with a
+// preferred layer from the middle and used-up layers in between, takes the
+// same layers in the same order as reading them all would.
+TEST_F(FifoTest, ASaleAcrossManyLayersTakesThemInOrder) {
+  p = add(product("1", 200, 90));
+  for (int i = 0; i < 60; ++i) save({.type = "purchase", .invoice_number = "P-" + std::to_string(i)}, {{p, 1, 100 + i}});
+  auto ls = layers(p);
+  ASSERT_EQ(ls.size(), 60u);
+  save({.type = "sale", .invoice_number = "S-1"}, {{p, 10, 300}});  // uses up the first ten
+  std::int64_t preferred = ls[40].id;
+  auto sale = save({.type = "sale", .invoice_number = "S-2"}, {{p, 45, 300, preferred}});
+  std::vector<Alloc> want{{preferred, 1, 140}};
+  for (int i = 10; i < 60 && want.size() < 45; ++i)
+    if (i != 40) want.push_back({ls[i].id, 1, 100 + i});
+  EXPECT_EQ(allocations(sale), want);
+  std::vector<double> left(55, 0.0);
+  left.resize(60, 1.0);  // only the five newest are left
+  EXPECT_EQ(remaining(p), left);
+}
+
+}  // namespace
+}  // namespace orv::test

@@ -103,7 +103,7 @@ TEST_F(BulkPrices, RefusalsInTheirOrder) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(t.fails("bulk_update_product_prices", {{"input", c.in}}), c.text) << c.in.dump();
-    auto remote = find_command("bulk_update_product_prices")->run_remote(t.app, c.in);
+    auto remote = orv::test::parsed(find_command("bulk_update_product_prices")->run_remote(t.app, c.in));
     EXPECT_EQ(remote.ok() ? "" : remote.error(), c.text) << c.in.dump();
   }
   EXPECT_EQ(t.fails("bulk_update_product_prices", {{"input", json::array({json::array({id}), "sale", "fixed", "increase", 1})}}),
@@ -113,8 +113,8 @@ TEST_F(BulkPrices, RefusalsInTheirOrder) {
 
   // A value of 0 is a change too: the products are counted.
   EXPECT_EQ(run(input({id}, "both", "fixed", "increase", 0)), 1);
-  auto remote = find_command("bulk_update_product_prices")
-                    ->run_remote(t.app, {{"input", input({id}, "sale", "fixed", "increase", 5)}});
+  auto remote = orv::test::parsed(find_command("bulk_update_product_prices")
+                                      ->run_remote(t.app, {{"input", input({id}, "sale", "fixed", "increase", 5)}}));
   EXPECT_EQ(remote.value(), 1);
   EXPECT_EQ(prices(id).first, 1005);
 }

@@ -260,8 +260,8 @@ TEST_F(ProductCommands, TheNextProductCode) {
   EXPECT_EQ(code({{"startCode", " A-100 "}}), "A-100");
   const auto* cmd = find_command("generate_product_code");
   for (json payload : {json::object(), json{{"start_code", nullptr}}, json{{"start_code", 100}}, json::array()})
-    EXPECT_EQ(cmd->run_remote(t.app, payload).value(), "1") << payload.dump();
-  EXPECT_EQ(cmd->run_remote(t.app, {{"start_code", "X-5"}}).value(), "X-5");
+    EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, payload)).value(), "1") << payload.dump();
+  EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, {{"start_code", "X-5"}})).value(), "X-5");
 
   for (const char* c : {"7", "0012", "-50", "X9", "+30", "4.5", "+-3", "99999999999999999999"}) add(product(c));
   EXPECT_EQ(code({{"startCode", "1000"}}), "31");
@@ -271,23 +271,23 @@ TEST_F(ProductCommands, TheNextProductCode) {
 
 TEST_F(ProductCommands, RemoteReadersOfTheProductCommands) {
   const auto* add_cmd = find_command("add_product");
-  auto by_key = add_cmd->run_remote(t.app, {{"product", product("1", 5, 4)}});
-  auto whole = add_cmd->run_remote(t.app, product("2", 5, 4));
+  auto by_key = orv::test::parsed(add_cmd->run_remote(t.app, {{"product", product("1", 5, 4)}}));
+  auto whole = orv::test::parsed(add_cmd->run_remote(t.app, product("2", 5, 4)));
   ASSERT_TRUE(by_key.ok() && whole.ok());
   EXPECT_EQ(whole.value().get<std::int64_t>(), by_key.value().get<std::int64_t>() + 1);
-  EXPECT_EQ(add_cmd->run_remote(t.app, {{"product", product("3", -1, 4)}}).error(), "قیمت فروش نامعتبر است");
+  EXPECT_EQ(orv::test::parsed(add_cmd->run_remote(t.app, {{"product", product("3", -1, 4)}})).error(), "قیمت فروش نامعتبر است");
 
   const auto* upd = find_command("update_product");
-  EXPECT_EQ(upd->run_remote(t.app, product("1")).error(), "Invalid parameters: missing field `id`");
+  EXPECT_EQ(orv::test::parsed(upd->run_remote(t.app, product("1"))).error(), "Invalid parameters: missing field `id`");
   auto fields_only = product("1");
   fields_only["id"] = by_key.value();
-  EXPECT_EQ(upd->run_remote(t.app, fields_only).error(), "Invalid parameters: missing field `product`");
-  EXPECT_TRUE(upd->run_remote(t.app, {{"id", by_key.value()}, {"product", product("1", 9, 9)}}).ok());
-  EXPECT_EQ(find_command("delete_product")->run_remote(t.app, {{"productId", 7}}).error(),
+  EXPECT_EQ(orv::test::parsed(upd->run_remote(t.app, fields_only)).error(), "Invalid parameters: missing field `product`");
+  EXPECT_TRUE(orv::test::parsed(upd->run_remote(t.app, {{"id", by_key.value()}, {"product", product("1", 9, 9)}})).ok());
+  EXPECT_EQ(orv::test::parsed(find_command("delete_product")->run_remote(t.app, {{"productId", 7}})).error(),
             "Invalid param (id): invalid type: null, expected i64");
 
   // The list needs no parameters: whatever the payload holds, it runs.
-  auto list = find_command("get_products")->run_remote(t.app, json(42));
+  auto list = orv::test::parsed(find_command("get_products")->run_remote(t.app, json(42)));
   ASSERT_TRUE(list.ok());
   EXPECT_EQ(list.value().size(), 2u);
 }

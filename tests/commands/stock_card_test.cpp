@@ -90,11 +90,11 @@ TEST_F(StockCardTest, UnknownProducts) {
   EXPECT_EQ(t.fails("get_product_kardex", {{"productId", 999}}), "کالا یافت نشد");
   const auto* cmd = find_command("get_product_kardex");
   ASSERT_NE(cmd, nullptr);
-  auto r = cmd->run_remote(t.app, {{"productId", 3}});
+  auto r = orv::test::parsed(cmd->run_remote(t.app, {{"productId", 3}}));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Invalid param (product_id): invalid type: null, expected i64");
   auto p = add(product("1", 0, 0, 3));
-  auto remote = cmd->run_remote(t.app, {{"product_id", p}});
+  auto remote = orv::test::parsed(cmd->run_remote(t.app, {{"product_id", p}}));
   ASSERT_TRUE(remote.ok()) << remote.error();
   EXPECT_EQ(remote.value()[0]["quantity_in"], 3.0);
 }

@@ -164,7 +164,7 @@ TEST_F(TagsTest, DeletingATagLeavesTheOtherSlotsAsTheyWere) {
 }
 
 TEST_F(TagsTest, RemoteCallsReadTheirPayloadForms) {
-  auto remote = [&](const char* name, const json& payload) { return find_command(name)->run_remote(t.app, payload); };
+  auto remote = [&](const char* name, const json& payload) { return orv::test::parsed(find_command(name)->run_remote(t.app, payload)); };
   auto added = remote("add_tag", {{"name", " دور "}});
   ASSERT_TRUE(added.ok()) << added.error();
   auto id = added.value().get<std::int64_t>();

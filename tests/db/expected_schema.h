@@ -1,8 +1,9 @@
 #pragma once
 // The shape every new database file must have: each table's columns in
 // order (type, NOT NULL, default as SQLite reports it, primary-key position),
-// its references, its unique column groups, and the named indexes.
+// its references, its unique column groups, the named indexes and the triggers.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv::test::dbtest::expected {
@@ -632,6 +633,19 @@ inline const std::vector<Table> kTables = {
       {"created_at", "TEXT", false, "CURRENT_TIMESTAMP", 0}},
      {},
      {"legacy_table,legacy_id,qx_store_id"}},
+    {"opening_record",
+     {{"key", "TEXT", false, "", 1},
+      {"value", "TEXT", true, "", 0}},
+     {},
+     {}},
+    {"payment_totals_pending",
+     {{"document_id", "INTEGER", false, "", 1}},
+     {},
+     {}},
+    {"contact_tags_pending",
+     {{"contact_id", "INTEGER", false, "", 1}},
+     {},
+     {}},
 };
 
 inline const std::vector<Index> kIndexes = {
@@ -701,6 +715,50 @@ inline const std::vector<Index> kIndexes = {
     {"idx_calendar_reminders_type", "calendar_reminders", "event_type", false, false},
     {"idx_notifications_remote_id", "notifications", "remote_id", true, true},
     {"idx_admin_recovery_codes_user", "admin_recovery_codes", "user_id", false, false},
+    {"idx_stock_movements_product_sums", "stock_movements", "product_id,movement_type,quantity", false, false},
+    {"idx_document_items_document_lines", "document_items", "document_id,product_id,line_total,quantity,unit_cost", false, false},
+    {"idx_cost_layers_open", "product_cost_layers", "product_id,id", false, true},
+    {"idx_document_payments_account", "document_payments", "account_id", false, false},
+    {"idx_document_payments_installment", "document_payments", "installment_id", false, false},
+    {"idx_expenses_account", "expenses", "account_id", false, false},
+    {"idx_incomes_account", "incomes", "account_id", false, false},
+    {"idx_contact_manual_payments_batch_source", "contact_manual_payments", "batch_source_id", false, false},
+    {"idx_contact_manual_payments_account", "contact_manual_payments", "account_id", false, false},
+    {"idx_cheques_received_transferred_document", "cheques_received", "transferred_document_id", false, false},
+    {"idx_cheques_received_transferred_contact", "cheques_received", "transferred_to_contact_id", false, false},
+    {"idx_cheques_received_cashed_account", "cheques_received", "cashed_account_id", false, false},
+    {"idx_cheques_issued_cashed_account", "cheques_issued", "cashed_account_id", false, false},
+    {"idx_role_permissions_permission", "role_permissions", "permission_id", false, false},
+    {"idx_user_roles_role", "user_roles", "role_id", false, false},
+    {"idx_sms_campaigns_template", "sms_campaigns", "template_id", false, false},
+    {"idx_sms_campaign_recipients_contact", "sms_campaign_recipients", "contact_id", false, false},
+    {"idx_sms_log_contact", "sms_log", "contact_id", false, false},
+    {"idx_account_ledger_counterparty", "account_ledger_entries", "counterparty_account_id", false, false},
+    {"idx_account_transfers_source", "account_transfers", "source_account_id", false, false},
+    {"idx_account_transfers_destination", "account_transfers", "destination_account_id", false, false},
+};
+
+// The triggers that keep the opening's record true (name, table).
+inline const std::vector<std::pair<std::string, std::string>> kTriggers = {
+    {"opening_record_settings_delete", "settings"},
+    {"opening_record_settings_rekey", "settings"},
+    {"opening_record_roles_delete", "roles"},
+    {"opening_record_roles_rekey", "roles"},
+    {"opening_record_permissions_delete", "permissions"},
+    {"opening_record_permissions_rekey", "permissions"},
+    {"opening_record_grants_delete", "role_permissions"},
+    {"opening_record_grants_rekey", "role_permissions"},
+    {"opening_record_cheque_templates_delete", "cheque_print_templates"},
+    {"opening_record_accounts_delete", "financial_accounts"},
+    {"payment_totals_payment_insert", "document_payments"},
+    {"payment_totals_payment_update", "document_payments"},
+    {"payment_totals_payment_delete", "document_payments"},
+    {"payment_totals_document_insert", "documents"},
+    {"payment_totals_document_update", "documents"},
+    {"contact_tags_contact_insert", "contacts"},
+    {"contact_tags_contact_update", "contacts"},
+    {"contact_tags_row_delete", "contact_tags"},
+    {"contact_tags_row_update", "contact_tags"},
 };
 
 }  // namespace orv::test::dbtest::expected

@@ -75,7 +75,12 @@ TEST_F(DbFresh, TheTablesAndNamedIndexesAreExactlyTheSchemas) {
   for (const auto& t : table_names(*conn))
     if (t != "repair_log") got_tables.insert(t);  // written by the repair steps once they commit
   EXPECT_EQ(got_tables, want_tables);
-  EXPECT_EQ(count(*conn, "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('view', 'trigger')"), 0);
+  EXPECT_EQ(count(*conn, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'"), 0);
+  std::set<std::string> want_triggers, got_triggers;
+  for (const auto& [name, table] : expected::kTriggers) want_triggers.insert(name + " on " + table);
+  for (const auto& r : rows(*conn, "SELECT name || ' on ' || tbl_name FROM sqlite_master WHERE type = 'trigger'"))
+    got_triggers.insert(r.substr(1, r.size() - 2));
+  EXPECT_EQ(got_triggers, want_triggers);
 
   std::set<std::string> want, got;
   for (const auto& ix : expected::kIndexes)
@@ -93,7 +98,7 @@ TEST_F(DbFresh, TheTablesAndNamedIndexesAreExactlyTheSchemas) {
                (st.i64(3) ? " partial" : ""));
   }
   EXPECT_EQ(got, want);
-  EXPECT_EQ(want.size(), 66u);
+  EXPECT_EQ(want.size(), 87u);
   EXPECT_EQ(*conn->one_text("SELECT sql FROM sqlite_master WHERE name = 'idx_notifications_remote_id'"),
             "CREATE UNIQUE INDEX idx_notifications_remote_id ON notifications(remote_id) WHERE remote_id IS NOT NULL");
 }

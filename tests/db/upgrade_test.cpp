@@ -140,14 +140,16 @@ class DbUpgrade : public ::testing::Test {
     for (const auto& t : table_names(*fresh)) {
       EXPECT_EQ(column_set(c, t), column_set(*fresh, t)) << t;
     }
-    EXPECT_EQ(rows(c, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
-              rows(*fresh, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+    EXPECT_EQ(rows(c, "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name"),
+              rows(*fresh, "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name"));
     EXPECT_TRUE(rows(c, "PRAGMA foreign_key_check").empty());
     EXPECT_EQ(rows(c, "PRAGMA integrity_check"), (std::vector<std::string>{"'ok'"}));
   }
+  // The second opening takes the short way, on the record the first one left.
   void expect_second_opening_changes_nothing(const fs::path& file) {
     auto first = open_ok(file);
     ASSERT_TRUE(first);
+    EXPECT_EQ(count(*first, "SELECT COUNT(*) FROM opening_record WHERE key = 'prepared'"), 1);
     auto before = snapshot(*first);
     first.reset();
     auto second = open_ok(file);

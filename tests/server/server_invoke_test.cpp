@@ -7,6 +7,7 @@
 
 #include "commands/settings.h"
 #include "local_session/current_user.h"
+#include "support/harness.h"
 #include "table/command.h"
 #include "server/dispatch.h"
 #include "server_http_support.h"
@@ -181,12 +182,12 @@ TEST(ServerDispatch, NamesTheServerDoesNotOfferAreUnknownWhateverTheirRows) {
   App app;
   for (const Command* c : all_commands()) {
     if (!server::is_local_only_command(c->name)) continue;
-    auto r = server::dispatch_command(app, c->name, nullptr);
+    auto r = orv::test::parsed(server::dispatch_command(app, c->name, nullptr));
     ASSERT_FALSE(r.ok()) << c->name;
     EXPECT_EQ(r.error(), "Unknown command: " + c->name);
   }
   for (const char* name : {"add_crm_task", "send_bulk_sms", "get_notifications", "get_server_lan_urls", "login"}) {
-    auto r = server::dispatch_command(app, name, nullptr);
+    auto r = orv::test::parsed(server::dispatch_command(app, name, nullptr));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), std::string("Unknown command: ") + name);
   }

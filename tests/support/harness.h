@@ -44,6 +44,18 @@ inline Reply call(App& app, const std::string& name, json args = json::object())
   return r;
 }
 
+// A remote reply's JSON text read back as a value (errors pass through).
+inline Result<json> parsed(Result<std::string> r) {
+  if (!r.ok()) return err(r.error());
+  return json::parse(r.value());
+}
+// A command run as the network server runs it, its reply read back.
+inline Result<json> remote(App& app, const std::string& name, const json& payload) {
+  const Command* c = find_command(name);
+  if (!c) return err("no command " + name);
+  return parsed(c->run_remote(app, payload));
+}
+
 // The value of a successful call; a failed call fails the test with its text.
 json call_ok(App& app, const std::string& name, json args = json::object());
 // The error text of a call that must fail.

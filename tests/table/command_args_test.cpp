@@ -187,7 +187,7 @@ TEST_F(CommandArgs, RemotePathReadsSnakeCaseInItsThreeForms) {
   for (const auto& c : cases) {
     const Command* cmd = find_command(c.command);
     ASSERT_NE(cmd, nullptr);
-    auto r = cmd->run_remote(app, json::parse(c.payload));
+    auto r = orv::test::parsed(cmd->run_remote(app, json::parse(c.payload)));
     EXPECT_EQ(r.ok(), c.ok) << c.command << " " << c.payload;
     EXPECT_EQ(r.ok() ? r.value().dump() : json(r.error()).dump(), c.dumped) << c.command << " " << c.payload;
   }

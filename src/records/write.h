@@ -1,0 +1,203 @@
+#pragma once
+// Writing command results straight to JSON text, without building a JSON
+// tree first. Two key orders exist: the page gets a record's fields in the
+// order its ORV_RECORD declares them, a remote peer gets them in byte order
+// of the keys (the order the server has always written). Each record type's
+// two orders and its quoted keys are worked out once, the first time one of
+// its values is written.
+//
+// The text is the same, byte for byte, as dumping the tree that rec::encode
+// builds (compact, UTF-8 kept, invalid UTF-8 replaced by U+FFFD, non-finite
+// numbers as null); tests/records/write_test.cpp holds the two together.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "records/json.h"
+
+namespace orv::rec {
+
+enum class KeyOrder { declared, sorted };
+
+// A JSON string: quotation mark, reverse solidus and control characters
+// escaped, other code points written as they are, and each invalid UTF-8
+// sequence replaced by U+FFFD.
+void write_string(std::string& out, std::string_view s);
+// Shortest text that reads back as the same double; NaN and infinities as null.
+void write_double(std::string& out, double v);
+// Values that already are JSON (objects of `json` come in byte order anyway;
+// an `ojson` object keeps its order for the page and is sorted for a peer).
+void write_json_value(std::string& out, const json& v);
+void write_json_value(std::string& out, const ojson& v, KeyOrder order);
+
+template <class T>
+void write_value(std::string& out, const T& v, KeyOrder order);
+
+namespace detail {
+
+template <class T>
+void write_integer(std::string& out, T v) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, res.ptr);
+}
+
+template <class R>
+class RecordWriter {
+ public:
+  using FieldFn = void (*)(std::string&, const R&, KeyOrder);
+  struct Slot {
+    std::string key;     // as written: "\"name\":"
+    std::string_view raw;
+    FieldFn write;
+  };
+
+  static const RecordWriter& get() {
+    static const RecordWriter w;
+    return w;
+  }
+  const std::vector<Slot>& slots(KeyOrder o) const { return o == KeyOrder::declared ? declared_ : sorted_; }
+
+ private:
+  static constexpr auto fields() { return Record<R>::fields(); }
+  static constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(Record<R>::fields())>>;
+
+  template <std::size_t I>
+  static void write_field(std::string& out, const R& r, KeyOrder o) {
+    static constexpr auto fs = fields();
+    write_value(out, r.*(std::get<I>(fs).member), o);
+  }
+
+  template <std::size_t... I>
+  void add_all(std::index_sequence<I...>) {
+    static constexpr auto fs = fields();
+    (add(std::get<I>(fs).key, &write_field<I>), ...);
+  }
+  // A key that comes again keeps its first place and takes the later value,
+  // as an object does when the same key is set twice.
+  void add(std::string_view key, FieldFn fn) {
+    for (auto& s : declared_)
+      if (s.raw == key) {
+        s.write = fn;
+        return;
+      }
+    std::string quoted;
+    write_string(quoted, key);
+    quoted += ':';
+    declared_.push_back(Slot{std::move(quoted), key, fn});
+  }
+
+  RecordWriter() {
+    add_all(std::make_index_sequence<kCount>{});
+    sorted_ = declared_;
+    std::sort(sorted_.begin(), sorted_.end(), [](const Slot& a, const Slot& b) { return a.raw < b.raw; });
+  }
+
+  std::vector<Slot> declared_, sorted_;
+};
+
+template <class T>
+struct is_std_map : std::false_type {};
+template <class K, class V, class C, class A>
+struct is_std_map<std::map<K, V, C, A>> : std::true_type {};
+template <class T>
+struct is_std_vector : std::false_type {};
+template <class T, class A>
+struct is_std_vector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct is_std_pair : std::false_type {};
+template <class A, class B>
+struct is_std_pair<std::pair<A, B>> : std::true_type {};
+
+}  // namespace detail
+
+template <class T>
+void write_value(std::string& out, const T& v, KeyOrder order) {
+  if constexpr (std::is_same_v<T, bool>) {
+    out += v ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    detail::write_integer(out, v);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    write_double(out, static_cast<double>(v));
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+    write_string(out, v);
+  } else if constexpr (std::is_same_v<T, json>) {
+    write_json_value(out, v);
+  } else if constexpr (std::is_same_v<T, ojson>) {
+    write_json_value(out, v, order);
+  } else if constexpr (is_optional<T>::value) {
+    if (v)
+      write_value(out, *v, order);
+    else
+      out += "null";
+  } else if constexpr (detail::is_std_vector<T>::value) {
+    out += '[';
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) out += ',';
+      first = false;
+      write_value(out, e, order);
+    }
+    out += ']';
+  } else if constexpr (detail::is_std_pair<T>::value) {
+    out += '[';
+    write_value(out, v.first, order);
+    out += ',';
+    write_value(out, v.second, order);
+    out += ']';
+  } else if constexpr (detail::is_std_map<T>::value) {
+    using K = typename T::key_type;
+    out += '{';
+    bool first = true;
+    auto entry = [&](std::string_view key, const typename T::mapped_type& e) {
+      if (!first) out += ',';
+      first = false;
+      write_string(out, key);
+      out += ':';
+      write_value(out, e, order);
+    };
+    if constexpr (std::is_integral_v<K>) {
+      // Number keys are written as text; a peer gets them in the byte order
+      // of that text (10 before 9), the page in the map's own order.
+      std::vector<std::pair<std::string, const typename T::mapped_type*>> keyed;
+      keyed.reserve(v.size());
+      for (const auto& [k, e] : v) keyed.emplace_back(std::to_string(k), &e);
+      if (order == KeyOrder::sorted)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [k, e] : keyed) entry(k, *e);
+    } else {
+      static_assert(std::is_same_v<K, std::string>, "map keys are text or numbers");
+      for (const auto& [k, e] : v) entry(k, e);  // a std::map of text is already in byte order
+    }
+    out += '}';
+  } else {
+    static_assert(is_record<T>::value, "a value with no JSON form");
+    out += '{';
+    bool first = true;
+    for (const auto& s : detail::RecordWriter<T>::get().slots(order)) {
+      if (!first) out += ',';
+      first = false;
+      out += s.key;
+      s.write(out, v, order);
+    }
+    out += '}';
+  }
+}
+
+// The JSON text of a value in the given key order.
+template <class T>
+std::string to_json_text(const T& v, KeyOrder order) {
+  std::string out;
+  write_value(out, v, order);
+  return out;
+}
+
+}  // namespace orv::rec

@@ -1,0 +1,313 @@
+// The direct writer against the tree it replaced: for every record type the
+// commands answer with, and for values made to trip it up, the page's text
+// must equal dumping rec::encode's ordered tree, and a peer's text must equal
+// dumping that tree after sorting its keys (what the server sent before).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/accounts.h"
+#include "commands/auth.h"
+#include "commands/contacts.h"
+#include "commands/cost_layers.h"
+#include "commands/ledger.h"
+#include "commands/products.h"
+#include "commands/rbac.h"
+#include "commands/tags.h"
+#include "records/write.h"
+
+namespace probe {
+struct Inner {
+  std::optional<std::string> label;
+  double amount = 0;
+};
+// Keys declared out of byte order, nested optionals, maps and pairs.
+struct Outer {
+  std::int64_t zeta = 0;
+  std::optional<std::optional<Inner>> alpha;
+  std::vector<std::optional<Inner>> middle;
+  std::map<std::string, std::vector<double>> by_name;
+  std::map<std::int64_t, Inner> by_number;
+  std::pair<std::string, std::optional<std::int64_t>> Beta;
+  orv::json raw;
+  orv::ojson ordered;
+  bool _flag = false;
+  std::uint16_t small = 0;
+};
+// The same key twice: it keeps its first place and takes the later value.
+struct Twice {
+  std::int64_t a = 0, b = 0;
+};
+}  // namespace probe
+
+ORV_RECORD(probe::Inner, "Inner", field("label", &probe::Inner::label), field("amount", &probe::Inner::amount));
+ORV_RECORD(probe::Outer, "Outer", field("zeta", &probe::Outer::zeta), field("alpha", &probe::Outer::alpha),
+           field("middle", &probe::Outer::middle), field("by_name", &probe::Outer::by_name),
+           field("by_number", &probe::Outer::by_number), field("Beta", &probe::Outer::Beta),
+           field("raw", &probe::Outer::raw), field("ordered", &probe::Outer::ordered),
+           field("_flag", &probe::Outer::_flag), field("small", &probe::Outer::small));
+ORV_RECORD(probe::Twice, "Twice", field("x", &probe::Twice::a), field("y", &probe::Twice::b),
+           field("x", &probe::Twice::b));
+
+namespace orv::rec {
+namespace {
+
+// ---- tricky values of each kind -------------------------------------------
+
+std::vector<std::string> tricky_strings() {
+  std::vector<std::string> v = {
+      "",
+      "plain",
+      "کالای ۱ با نیم\xe2\x80\x8c" "فاصله",
+      "\"quoted\" \\ back / slash",
+      "\b\f\n\r\t",
+      std::string("nul\0inside", 10),
+      "\x01\x1f\x7f",
+      "\xff",                      // never a first byte
+      "\xc0\xaf",                  // overlong
+      "\xc3",                      // cut at the end
+      "a\xc3(b",                   // broken by an ASCII byte, which stays
+      "\xe0\x80\x80",              // overlong three-byte form
+      "\xed\xa0\x80",              // a surrogate
+      "\xf4\x90\x80\x80",          // past U+10FFFF
+      "\xf0\x9f\x98",              // four-byte form cut at the end
+      "\xf0\x9f\x98\x80 ok",       // a valid four-byte form
+      "\xe2\x82\xe2\x82\xac",      // a broken sequence followed by a whole one
+      "\x80\x80\xbf",              // continuation bytes alone
+      "\xf5\xfe\xc1",
+  };
+  // Long strings put broken sequences around the serialiser's buffer flushes.
+  for (std::size_t at : {505u, 509u, 511u, 512u, 1020u}) {
+    std::string s(at, 'x');
+    s += "\xe2\x82";
+    s += std::string(20, '"');
+    s += "\xf0\x9f\x98\x80\xc3";
+    v.push_back(s);
+    std::string t;
+    while (t.size() < at) t += "\xd8\xa7";  // Persian letters, two bytes each
+    t += "\x1b\xed\xbf\xbf\n";
+    v.push_back(t);
+  }
+  return v;
+}
+
+std::vector<double> tricky_doubles() {
+  return {0.0,
+          -0.0,
+          1.0,
+          0.1,
+          2.5,
+          -1234.5678,
+          1e-7,
+          1e16,
+          1e21,
+          123456789012345680.0,
+          1e-300,
+          5e-324,
+          std::numeric_limits<double>::max(),
+          std::numeric_limits<double>::quiet_NaN(),
+          std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()};
+}
+
+json tricky_json() {
+  json j = json::parse(R"({"z": [1, -2, 3.5, 1e300, null, true], "a": {"y": "\u0001", "b": 18446744073709551615}})");
+  j["m"] = "\xff\xfe";
+  j["n"] = std::numeric_limits<double>::quiet_NaN();
+  return j;
+}
+
+ojson tricky_ojson() {
+  ojson o = ojson::object();
+  o["z"] = 1;
+  o["a"] = ojson::array({ojson::object({{"y", 2}, {"b", "\xc3"}}), 0.25});
+  o["m"] = nullptr;
+  return o;
+}
+
+template <class T>
+struct is_vec : std::false_type {};
+template <class T>
+struct is_vec<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_map : std::false_type {};
+template <class K, class V>
+struct is_map<std::map<K, V>> : std::true_type {};
+template <class T>
+struct is_pr : std::false_type {};
+template <class A, class B>
+struct is_pr<std::pair<A, B>> : std::true_type {};
+
+template <class T>
+std::vector<T> samples();
+
+// Records: each variant gives field i the sample (variant + i) of its kind,
+// so that every field meets every one of its samples across the variants.
+template <class R>
+std::vector<R> record_samples(std::size_t variants) {
+  std::vector<R> out(variants);
+  for (std::size_t k = 0; k < variants; ++k) {
+    std::size_t i = 0;
+    std::apply(
+        [&](const auto&... f) {
+          ((void)[&] {
+            using M = std::decay_t<decltype(out[k].*(f.member))>;
+            auto s = samples<M>();
+            out[k].*(f.member) = s[(k + i++) % s.size()];
+          }(),
+           ...);
+        },
+        Record<R>::fields());
+  }
+  return out;
+}
+
+template <class T>
+std::vector<T> samples() {
+  if constexpr (std::is_same_v<T, bool>) {
+    return {false, true};
+  } else if constexpr (std::is_integral_v<T>) {
+    return {T{0}, T{1}, std::numeric_limits<T>::max(), std::numeric_limits<T>::min(), T{42}};
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return tricky_doubles();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return tricky_strings();
+  } else if constexpr (std::is_same_v<T, json>) {
+    return {json(), tricky_json(), json::array(), json::object()};
+  } else if constexpr (std::is_same_v<T, ojson>) {
+    return {ojson(), tricky_ojson(), ojson::object()};
+  } else if constexpr (is_optional<T>::value) {
+    std::vector<T> out{std::nullopt};
+    for (auto&& e : samples<typename T::value_type>()) out.emplace_back(e);
+    return out;
+  } else if constexpr (is_vec<T>::value) {
+    auto inner = samples<typename T::value_type>();
+    return {T{}, T{inner.begin(), inner.end()}, T{inner.back()}};
+  } else if constexpr (is_pr<T>::value) {
+    auto a = samples<typename T::first_type>();
+    auto b = samples<typename T::second_type>();
+    std::vector<T> out;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) out.emplace_back(a[i % a.size()], b[i % b.size()]);
+    return out;
+  } else if constexpr (is_map<T>::value) {
+    using K = typename T::key_type;
+    auto vals = samples<typename T::mapped_type>();
+    T m;
+    std::size_t i = 0;
+    if constexpr (std::is_integral_v<K>) {
+      for (K key : {K{9}, K{10}, K{-1}, K{100}, K{2}}) m.emplace(key, vals[i++ % vals.size()]);
+    } else {
+      for (const char* key : {"b", "a", "B", "\xd8\xa7", "aa", ""}) m.emplace(key, vals[i++ % vals.size()]);
+    }
+    return {T{}, m};
+  } else {
+    static_assert(is_record<T>::value);
+    return record_samples<T>(8);
+  }
+}
+
+// ---- the comparison --------------------------------------------------------
+
+template <class T>
+void expect_same_as_tree(const T& v, const char* type) {
+  ojson tree = to_ojson(v);
+  std::string page = dump(tree);
+  std::string peer = to_sorted(tree).dump(-1, ' ', false, json::error_handler_t::replace);
+  EXPECT_EQ(to_json_text(v, KeyOrder::declared), page) << type;
+  EXPECT_EQ(to_json_text(v, KeyOrder::sorted), peer) << type;
+}
+
+template <class R>
+void expect_type(const char* name) {
+  for (const auto& v : samples<R>()) expect_same_as_tree(v, name);
+  // The lists the listings answer, and the optional form of single replies.
+  expect_same_as_tree(samples<std::vector<R>>()[1], name);
+  expect_same_as_tree(std::optional<R>(), name);
+}
+
+#define ORV_EXPECT_TYPE(T) expect_type<T>(#T)
+
+TEST(ReplyWriter, EveryRecordTypeWritesTheTextOfItsTree) {
+  ORV_EXPECT_TYPE(orv::cost_layers::CostLayer);
+  ORV_EXPECT_TYPE(orv::cost_layers::LayerBreakdownItem);
+  ORV_EXPECT_TYPE(orv::cost_layers::FifoPricePreview);
+  ORV_EXPECT_TYPE(orv::ProductInput);
+  ORV_EXPECT_TYPE(orv::Product);
+  ORV_EXPECT_TYPE(orv::BulkPriceUpdateInput);
+  ORV_EXPECT_TYPE(orv::KardexEntry);
+  ORV_EXPECT_TYPE(orv::FinancialAccountInput);
+  ORV_EXPECT_TYPE(orv::AccountTransferInput);
+  ORV_EXPECT_TYPE(orv::FinancialAccount);
+  ORV_EXPECT_TYPE(orv::auth::User);
+  ORV_EXPECT_TYPE(orv::auth::SessionInfo);
+  ORV_EXPECT_TYPE(orv::auth::LoginInput);
+  ORV_EXPECT_TYPE(orv::auth::UserInput);
+  ORV_EXPECT_TYPE(orv::auth::UpdateUserInput);
+  ORV_EXPECT_TYPE(orv::auth::RecoveryCodesInfo);
+  ORV_EXPECT_TYPE(orv::auth::ResetAdminWithRecoveryCodeInput);
+  ORV_EXPECT_TYPE(orv::auth::UserActivity);
+  ORV_EXPECT_TYPE(orv::ContactInput);
+  ORV_EXPECT_TYPE(orv::Contact);
+  ORV_EXPECT_TYPE(orv::BulkContactItem);
+  ORV_EXPECT_TYPE(orv::BulkImportResult);
+  ORV_EXPECT_TYPE(orv::AccountLedgerEntry);
+  ORV_EXPECT_TYPE(orv::rbac::Role);
+  ORV_EXPECT_TYPE(orv::rbac::Permission);
+  ORV_EXPECT_TYPE(orv::rbac::RolePermissionInput);
+  ORV_EXPECT_TYPE(orv::Tag);
+  ORV_EXPECT_TYPE(orv::ContactTagInput);
+}
+
+TEST(ReplyWriter, NestedOptionalsMapsPairsAndJsonValues) {
+  ORV_EXPECT_TYPE(probe::Outer);
+  ORV_EXPECT_TYPE(probe::Twice);
+  probe::Outer o;
+  o.alpha = std::optional<probe::Inner>();  // set, holding nothing: null
+  o.by_number = {{9, {}}, {10, {}}};
+  // The page keeps the declared and the numeric order, a peer gets byte order.
+  std::string page = to_json_text(o, KeyOrder::declared);
+  std::string peer = to_json_text(o, KeyOrder::sorted);
+  EXPECT_EQ(page.substr(0, 22), R"({"zeta":0,"alpha":null)");
+  EXPECT_NE(page.find(R"("by_number":{"9":)"), std::string::npos) << page;
+  EXPECT_EQ(peer.substr(0, 9), R"({"Beta":[)");
+  EXPECT_NE(peer.find(R"("by_number":{"10":)"), std::string::npos) << peer;
+  expect_same_as_tree(o, "Outer");
+  EXPECT_EQ(to_json_text(probe::Twice{1, 2}, KeyOrder::declared), R"({"x":2,"y":2})");
+}
+
+TEST(ReplyWriter, ScalarsAndStringsMatchTheSerialiser) {
+  for (double d : tricky_doubles()) expect_same_as_tree(d, "double");
+  for (const auto& s : tricky_strings()) expect_same_as_tree(s, "string");
+  for (auto i : samples<std::int64_t>()) expect_same_as_tree(i, "i64");
+  expect_same_as_tree(tricky_json(), "json");
+  expect_same_as_tree(tricky_ojson(), "ojson");
+
+  // Random byte strings, weighted towards the bytes that start, continue or
+  // break UTF-8 sequences and the ones that need escaping.
+  const unsigned char alphabet[] = {'a', '"', '\\', 0x00, 0x1f, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf,
+                                    0xc1, 0xc2, 0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff, '\n'};
+  std::uint64_t x = 88172645463325252ULL;
+  for (int n = 0; n < 4000; ++n) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    std::string s;
+    std::size_t len = x % 24 + (n % 50 == 0 ? 600 : 0);
+    for (std::size_t i = 0; i < len; ++i) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      s += static_cast<char>(alphabet[x % sizeof alphabet]);
+    }
+    std::string mine;
+    write_string(mine, s);
+    ASSERT_EQ(mine, json(s).dump(-1, ' ', false, json::error_handler_t::replace)) << json(s).dump(-1, ' ', true,
+                                                                                                 json::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+}  // namespace orv::rec
