@@ -109,7 +109,6 @@ void prepare(Connection& c, const OpeningSteps& steps) {
 
   ignored(c, schema::kAdminRecoveryCodes);
   c.exec(schema::kFinancialAccounts);
-  ignored(c, schema::kAccountsManagePermission);
   insert_when_empty(c, "SELECT COUNT(*) FROM financial_accounts",
                     [&] { c.run(schema::kInsertDefaultCashAccount); });
   upgrade::add_columns(c, upgrade::kGroupI);
