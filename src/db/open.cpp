@@ -165,6 +165,11 @@ Result<std::unique_ptr<Connection>> open_database(const fs::path& file, const Op
   std::string name = path.string();
   if (name.find('\0') != std::string::npos) return err("Invalid path: " + name);
 
+  // SQLite gives the -wal and -shm files the mode of the database file; those
+  // left by an earlier run are tightened as well.
+  create_private_file(path);
+  for (const char* suffix : {"-wal", "-shm"}) keep_private_file(name + suffix);
+
   try {
     auto c = Connection::open(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                         SQLITE_OPEN_NOMUTEX);
