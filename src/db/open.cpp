@@ -1,5 +1,9 @@
 #include "db/open.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "db/location.h"
 #include "db/schema.h"
 #include "db/upgrades.h"
@@ -188,6 +192,20 @@ Result<std::unique_ptr<Connection>> open_database(const fs::path& file, const Op
   }
 }
 
+namespace {
+
+// The process's states, freed by the static destruction of a normal exit, so
+// that a leak check at exit finds nothing left behind. The program itself
+// ends with _exit while its threads may still run, and frees nothing.
+void keep_until_exit(std::unique_ptr<DbState> state) {
+  static std::mutex m;
+  static std::vector<std::unique_ptr<DbState>> states;
+  std::lock_guard<std::mutex> l(m);
+  states.push_back(std::move(state));
+}
+
+}  // namespace
+
 Result<void> init_database(const fs::path& app_data, DbState*& state) {
   if (app_data.empty()) return err("Failed to get app data directory");
   auto path = resolve_db_path(app_data);
@@ -196,7 +214,9 @@ Result<void> init_database(const fs::path& app_data, DbState*& state) {
   auto conn = open_database(*path);
   if (!conn.ok()) return err(conn.error());
   // The one state of the process; it lives until the process ends.
-  state = new DbState(std::move(conn).value(), path->string());
+  auto owned = std::make_unique<DbState>(std::move(conn).value(), path->string());
+  state = owned.get();
+  keep_until_exit(std::move(owned));
   return ok();
 }
 
