@@ -85,23 +85,32 @@ Result<SessionInfo> login(App& app, const LoginInput& input) {
     std::string name(text::trim(input.username));
 
     std::int64_t id = 0;
-    std::string stored_hash;
+    std::optional<std::string> stored_hash;
+    bool active = false;
     try {
       // Exact and case-sensitive: the column has no collation of its own.
       auto st = db.prepare("SELECT id, username, full_name, password_hash, is_active FROM users WHERE username = ?1");
       st.bind(1, name);
-      if (!st.step() || !is_integer(st, 0) || !is_text(st, 1) || !is_text_or_null(st, 2) || !is_text(st, 3) ||
-          !is_i32(st, 4))
-        return err(texts::wrong_credentials);
-      if (st.i64(4) != 1) return err(texts::inactive_user);
-      id = st.i64(0);
-      stored_hash = st.text(3);
+      if (st.step() && is_integer(st, 0) && is_text(st, 1) && is_text_or_null(st, 2) && is_text(st, 3) &&
+          is_i32(st, 4)) {
+        id = st.i64(0);
+        stored_hash = st.text(3);
+        active = st.i64(4) == 1;
+      }
     } catch (const std::exception&) {
+      stored_hash.reset();
+    }
+    // Neither the time of the answer nor its text may tell a stranger which
+    // names exist or which account is switched off: an unknown name costs one
+    // verification too, and "inactive" is said only after the password held.
+    if (!stored_hash) {
+      (void)verify_password(input.password, dummy_password_hash());
       return err(texts::wrong_credentials);
     }
-    auto matches = verify_password(input.password, stored_hash);
+    auto matches = verify_password(input.password, *stored_hash);
     if (!matches) return err(matches.error());
     if (!*matches) return err(texts::wrong_credentials);
+    if (!active) return err(texts::inactive_user);
     session::set_current_session_user(id);
   }
   auto g = app.db->lock();

@@ -135,6 +135,7 @@ Result<void> reset_admin_password_with_recovery_code(App& app, const ResetAdminW
     db.run("UPDATE admin_recovery_codes SET used_at = datetime('now') WHERE id = ?1", *code_id);
     db.run("UPDATE users SET password_hash = ?1, is_active = 1 WHERE id = ?2", *hash, admin_id);
     tx.commit();
+    session::access_ended(admin_id);
     return ok();
   });
 }

@@ -113,6 +113,8 @@ Result<void> update_user(db::Connection& db, const UpdateUserInput& input) {
   for (auto role : input.role_ids)
     db.run("INSERT INTO user_roles (user_id, role_id) VALUES (?1, ?2)", input.id, role);
   tx.commit();
+  // Sign-ins made with the old password, or by an account now switched off, end.
+  if (new_hash || !input.is_active) session::access_ended(input.id);
   return ok();
 }
 
@@ -124,6 +126,8 @@ Result<void> delete_user(db::Connection& db, std::int64_t user_id) {
   if (std::move(access::is_admin_user(db, user_id)).take()) return err(texts::admin_cannot_be_deleted);
   // The foreign keys take the account's role links and recovery codes with it.
   db.run("DELETE FROM users WHERE id = ?1", user_id);
+  // Its sessions end too: a later account could be given the same id.
+  session::access_ended(user_id);
   return ok();
 }
 

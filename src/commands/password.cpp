@@ -4,7 +4,9 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <charconv>
+#include <stdexcept>
 
 namespace orv::auth {
 
@@ -185,6 +187,23 @@ Result<std::string> hash_password(std::string_view password) {
   return phc;
 }
 
+namespace {
+std::atomic<std::uint64_t> verifications{0};
+}  // namespace
+
+std::uint64_t argon2_verifications() { return verifications.load(std::memory_order_relaxed); }
+
+const std::string& dummy_password_hash() {
+  static const std::string hash = [] {
+    unsigned char secret[16];
+    if (RAND_bytes(secret, sizeof secret) != 1) throw std::runtime_error("the system's random source is not available");
+    auto h = hash_password(b64_encode(secret, sizeof secret));
+    if (!h) throw std::runtime_error(h.error());
+    return std::move(h).value();
+  }();
+  return hash;
+}
+
 Result<bool> verify_password(std::string_view password, std::string_view stored) {
   auto parsed = parse_phc(stored);
   if (!parsed) return err(parsed.error());
@@ -223,6 +242,7 @@ Result<bool> verify_password(std::string_view password, std::string_view stored)
   if (p.hash.size() < ARGON2_MIN_OUTLEN || p.hash.size() > kMaxHashBytes) return false;
 
   std::vector<std::uint8_t> out(p.hash.size());
+  verifications.fetch_add(1, std::memory_order_relaxed);
   int rc = argon2_hash(*t, *m, *lanes, password.data(), password.size(), p.salt.data(), p.salt.size(), out.data(),
                        out.size(), nullptr, 0, type, version == 19 ? ARGON2_VERSION_13 : ARGON2_VERSION_10);
   if (rc != ARGON2_OK) return false;

@@ -20,6 +20,13 @@ Result<std::string> hash_password(std::string_view password);
 // error only when the text is no PHC string at all.
 Result<bool> verify_password(std::string_view password, std::string_view stored);
 
+// A hash of a random secret with the costs of new hashes: sign-in verifies an
+// unknown name's password against it, so that the answer takes as long as for
+// a known name. Made at its first use.
+const std::string& dummy_password_hash();
+// How many Argon2 verifications this process has run.
+std::uint64_t argon2_verifications();
+
 // The fields of a PHC string, as read; no meaning is checked here.
 struct PhcString {
   std::string id;

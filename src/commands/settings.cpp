@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "access_control/access.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -34,7 +35,12 @@ Result<std::optional<std::string>> get_setting_body(db::Connection& db, std::str
   return get_setting(db, key);
 }
 
+// The initial administrator password is what is_admin_password_default
+// compares the administrator's password with; anyone else who could rewrite
+// it could test guesses at that password through the check.
 Result<void> set_setting_body(db::Connection& db, std::string key, std::string value) {
+  if (key == kDefaultAdminPasswordKey)
+    if (auto admin = access::require_admin(db); !admin) return admin;
   return set_setting(db, key, value);
 }
 

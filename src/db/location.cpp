@@ -1,5 +1,10 @@
 #include "db/location.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,15 +25,45 @@ bool exists_quietly(const fs::path& p) {
   return !ec && st.type() != fs::file_type::not_found;
 }
 
+// The folder itself is made 0700; folders above it are the user's and keep
+// the usual mode.
 Result<void> ensure_folder(const fs::path& folder) {
   std::error_code ec;
-  if (fs::is_directory(folder, ec)) return ok();
-  fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder, ec)) return err(kCreateAppDataFailed);
+  if (!fs::is_directory(folder, ec)) {
+    if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return err(kCreateAppDataFailed);
+    if (!fs::is_directory(folder, ec)) return err(kCreateAppDataFailed);
+  }
+  keep_private_folder(folder);
   return ok();
 }
 
 }  // namespace
+
+namespace {
+
+// Takes from a folder or regular file of this user every permission bit
+// outside `mode`; anything else is left alone.
+void tighten(const fs::path& p, bool folder, mode_t mode) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return;
+  mode_t now = st.st_mode & 07777;
+  if (now & ~mode) ::chmod(p.c_str(), now & mode);
+}
+
+}  // namespace
+
+void keep_private_folder(const fs::path& folder) { tighten(folder, true, 0700); }
+void keep_private_file(const fs::path& file) { tighten(file, false, 0600); }
+
+void create_private_file(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0)
+    ::close(fd);
+  else if (errno == EEXIST)
+    keep_private_file(file);
+}
 
 fs::path default_db_path(const fs::path& folder) {
   for (const char* name : kDbFileNames) {

@@ -37,6 +37,16 @@ struct LocationStatus {
 // Computed without opening anything.
 Result<LocationStatus> database_location_status(const std::filesystem::path& app_data);
 
+// The books and the password hashes are for this user alone: the
+// application-data folder is 0700 and the database files 0600. An existing
+// folder or regular file that this user owns loses every other permission
+// bit; anything else (another user's file, a device) is left as it is.
+void keep_private_folder(const std::filesystem::path& folder);
+void keep_private_file(const std::filesystem::path& file);
+// Creates the file empty and 0600 when it does not exist, else tightens it as
+// keep_private_file does. A failure is left for the opening to report.
+void create_private_file(const std::filesystem::path& file);
+
 // Column 0 of every row of a running query, in order, NULLs skipped (the
 // messages of "PRAGMA integrity_check(100)").
 std::vector<std::string> collect_integrity_check_messages(Stmt& rows);

@@ -1,7 +1,10 @@
 #include "db/open.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "db/location.h"
 #include "db/schema.h"
@@ -85,14 +88,14 @@ struct Digest {
 const std::string& preparation_stamp() {
   static const std::string stamp = [] {
     Digest d;
-    d.add("preparation revision 1");
+    d.add("preparation revision 2");
     for (const char* s : {upgrade::kEarlyContactsType, upgrade::kEarlyDocumentsInvoiceNumber, schema::kMain,
                           schema::kSeeds, schema::kInsertSettingIfMissing, schema::kSellerAddressDetailBackfill,
                           schema::kTags, schema::kManualDebts, schema::kSmsAndCrm, schema::kCrmNextContactIndex,
                           schema::kChequeBooksAndTemplates, schema::kChequesIssuedBookIndex,
                           schema::kDefaultChequeTemplateItems, schema::kInsertDefaultChequeTemplate,
                           schema::kCostLayers, schema::kAdminRecoveryCodes, schema::kFinancialAccounts,
-                          schema::kAccountsManagePermission, schema::kInsertDefaultCashAccount,
+                          schema::kInsertDefaultCashAccount,
                           schema::kAccountTransfers, schema::kNotifications, upgrade::kNotificationsRemoteId,
                           schema::kNotificationsRemoteIdIndex, schema::kManualPaymentSettlements,
                           schema::kChequeManualPaymentIndexes, schema::kLateIndexes, schema::kReadIndexes,
@@ -198,7 +201,6 @@ void prepare(Connection& c, const OpeningSteps& steps) {
 
   ignored(c, schema::kAdminRecoveryCodes);
   c.exec(schema::kFinancialAccounts);
-  ignored(c, schema::kAccountsManagePermission);
   insert_when_empty(c, "SELECT COUNT(*) FROM financial_accounts",
                     [&] { c.run(schema::kInsertDefaultCashAccount); });
   upgrade::add_columns(c, upgrade::kGroupI);
@@ -270,6 +272,11 @@ Result<std::unique_ptr<Connection>> open_database(const fs::path& file, const Op
   std::string name = path.string();
   if (name.find('\0') != std::string::npos) return err("Invalid path: " + name);
 
+  // SQLite gives the -wal and -shm files the mode of the database file; those
+  // left by an earlier run are tightened as well.
+  create_private_file(path);
+  for (const char* suffix : {"-wal", "-shm"}) keep_private_file(name + suffix);
+
   try {
     auto c = Connection::open(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                         SQLITE_OPEN_NOMUTEX);
@@ -291,6 +298,20 @@ Result<std::unique_ptr<Connection>> open_database(const fs::path& file, const Op
   }
 }
 
+namespace {
+
+// The process's states, freed by the static destruction of a normal exit, so
+// that a leak check at exit finds nothing left behind. The program itself
+// ends with _exit while its threads may still run, and frees nothing.
+void keep_until_exit(std::unique_ptr<DbState> state) {
+  static std::mutex m;
+  static std::vector<std::unique_ptr<DbState>> states;
+  std::lock_guard<std::mutex> l(m);
+  states.push_back(std::move(state));
+}
+
+}  // namespace
+
 Result<void> init_database(const fs::path& app_data, DbState*& state) {
   if (app_data.empty()) return err("Failed to get app data directory");
   auto path = resolve_db_path(app_data);
@@ -299,7 +320,9 @@ Result<void> init_database(const fs::path& app_data, DbState*& state) {
   auto conn = open_database(*path);
   if (!conn.ok()) return err(conn.error());
   // The one state of the process; it lives until the process ends.
-  state = new DbState(std::move(conn).value(), path->string());
+  auto owned = std::make_unique<DbState>(std::move(conn).value(), path->string());
+  state = owned.get();
+  keep_until_exit(std::move(owned));
   return ok();
 }
 

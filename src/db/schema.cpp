@@ -501,6 +501,10 @@ CREATE TABLE IF NOT EXISTS manual_debts (
 // The administrator role (id 1) receives every permission that exists, so a
 // key added by a later version reaches it at the next start. The other roles
 // get their defaults only while they hold no permission at all.
+// accounts.manage came later than the roles: the accountant and the cashier
+// receive it once, in the statement that adds the key to an older file (the
+// temporary trigger), and never again, so an administrator who takes it away
+// does not see it come back at the next start.
 const char* const kSeeds = R"SQL(
 INSERT OR IGNORE INTO roles (id, name, title) VALUES
   (1, 'admin', 'مدیر'),
@@ -509,6 +513,16 @@ INSERT OR IGNORE INTO roles (id, name, title) VALUES
   (4, 'warehouse_keeper', 'انباردار'),
   (5, 'accountant', 'حسابدار'),
   (6, 'viewer', 'مشاهدهگر');
+
+DROP TRIGGER IF EXISTS temp.grant_new_accounts_manage;
+CREATE TEMP TRIGGER grant_new_accounts_manage AFTER INSERT ON permissions
+  WHEN NEW.key = 'accounts.manage'
+BEGIN
+  INSERT OR IGNORE INTO role_permissions (role_id, permission_id)
+    SELECT r.id, NEW.id FROM roles r
+    WHERE r.name IN ('accountant', 'cashier')
+      AND EXISTS (SELECT 1 FROM role_permissions WHERE role_id = r.id);
+END;
 
 INSERT OR IGNORE INTO permissions (key, title)
   SELECT v.column1, v.column2 FROM (VALUES
@@ -532,6 +546,8 @@ INSERT OR IGNORE INTO permissions (key, title)
   ('users.manage', 'مدیریت کاربران'),
   ('accounts.manage', 'مدیریت حسابهای بانکی و صندوق')) v
   WHERE NOT EXISTS (SELECT 1 FROM permissions p WHERE p.key = v.column1);
+
+DROP TRIGGER temp.grant_new_accounts_manage;
 
 INSERT OR IGNORE INTO role_permissions (role_id, permission_id)
   SELECT 1, id FROM permissions;
@@ -816,19 +832,6 @@ CREATE TABLE IF NOT EXISTS account_ledger_entries (
 );
 CREATE INDEX IF NOT EXISTS idx_account_ledger_account ON account_ledger_entries(account_id);
 CREATE INDEX IF NOT EXISTS idx_account_ledger_date ON account_ledger_entries(entry_date);
-)SQL";
-
-// Granted to the accountant and cashier at every start, whatever else they
-// hold: an administrator who takes it from them sees it back after a restart.
-const char* const kAccountsManagePermission = R"SQL(
-INSERT OR IGNORE INTO permissions (key, title)
-  SELECT 'accounts.manage', 'مدیریت حسابهای بانکی و صندوق'
-  WHERE NOT EXISTS (SELECT 1 FROM permissions WHERE key = 'accounts.manage');
-INSERT OR IGNORE INTO role_permissions (role_id, permission_id)
-  SELECT 1, id FROM permissions WHERE key = 'accounts.manage';
-INSERT OR IGNORE INTO role_permissions (role_id, permission_id)
-  SELECT r.id, p.id FROM roles r JOIN permissions p ON p.key = 'accounts.manage'
-  WHERE r.name IN ('accountant', 'cashier');
 )SQL";
 
 const char* const kAccountTransfers = R"SQL(

@@ -33,7 +33,6 @@ extern const char* const kChequesIssuedBookIndex;
 extern const char* const kCostLayers;
 extern const char* const kAdminRecoveryCodes;
 extern const char* const kFinancialAccounts;
-extern const char* const kAccountsManagePermission;
 extern const char* const kAccountTransfers;
 extern const char* const kNotifications;
 extern const char* const kNotificationsRemoteIdIndex;

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <memory>
-#include <regex>
 #include <thread>
 
 #include "config/capabilities.h"
@@ -15,9 +14,26 @@ extern char** environ;
 
 namespace orv::host {
 
+namespace {
+
+bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+// The pattern read as a scan, so that an address of any length costs one pass
+// and no stack (a regex matcher recurses per character). "prefix \w+ .+"
+// holds exactly when a word character follows the prefix and one more
+// character, not a line break, follows that.
 bool is_web_target(std::string_view target) {
-  static const std::regex pattern(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
-  return std::regex_search(target.begin(), target.end(), pattern);
+  for (std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
+    if (target.substr(0, prefix.size()) != prefix) continue;
+    std::size_t k = prefix.size();
+    if (k + 1 < target.size() && is_word_char(target[k]) && target[k + 1] != '\n' && target[k + 1] != '\r')
+      return true;
+  }
+  return false;
 }
 
 bool is_openable_target(std::string_view target) {

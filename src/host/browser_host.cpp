@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 
 #include "host/serve.h"
+#include "server/body.h"
 
 namespace orv::host {
 
@@ -49,11 +51,34 @@ void json_reply(httplib::Response& res, int status, const std::string& body) {
 
 bool is_bridge_path(const std::string& path) { return path == "/__host" || path.rfind("/__host/", 0) == 0; }
 
+// A route that reads its body itself, as the LAN server's do: at most
+// kMaxBody bytes, and a longer or broken one refused with the server's texts.
+using BodyHandler = std::function<void(const httplib::Request&, const std::string&, httplib::Response&)>;
+httplib::Server::HandlerWithContentReader with_body(BodyHandler handler) {
+  return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& reader) {
+    server::BodyRead read = server::read_limited_body(req, reader, kMaxBody);
+    if (read.close_connection) res.set_header("Connection", "close");
+    if (read.refusal) {
+      json_reply(res, read.refusal->status, answer_json(false, read.refusal->text));
+      return;
+    }
+    handler(req, *read.body, res);
+  };
+}
+
 }  // namespace
 
 BrowserHost::BrowserHost(const EmbeddedTable& files, BrowserOptions options)
     : files_(files), options_(options), token_(random_token()), server_(std::make_unique<httplib::Server>()) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // The library's default adds SO_REUSEPORT, with which a second instance
+  // would share the port and take half of this one's calls; without it the
+  // second one cannot bind and says so.
+  server_->set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server_->set_payload_max_length(kMaxBody);
   install_routes();
 }
@@ -157,11 +182,16 @@ bool BrowserHost::admitted(const httplib::Request& req, bool token_in_query) con
   return same_secret(token, token_);
 }
 
-void BrowserHost::run_operation(const std::string& op, const httplib::Request& req, httplib::Response& res) {
+void BrowserHost::run_operation(const std::string& op, const std::string& body, httplib::Response& res) {
   json request = json::object();
-  if (!req.body.empty()) {
-    request = json::parse(req.body, nullptr, false);
-    if (request.is_discarded() || !request.is_object()) {
+  if (!body.empty()) {
+    auto decoded = server::decode_json_value(body);
+    if (auto* r = std::get_if<server::BodyRejection>(&decoded)) {
+      json_reply(res, r->status, answer_json(false, r->text));
+      return;
+    }
+    request = std::move(std::get<json>(decoded));
+    if (!request.is_object()) {
       json_reply(res, 400, answer_json(false, "Malformed request: the body must be a JSON object"));
       return;
     }
@@ -192,6 +222,7 @@ void BrowserHost::install_routes() {
   s.set_pre_routing_handler([this](const Request& req, Response& res) {
     if (!is_bridge_path(req.path)) return httplib::Server::HandlerResponse::Unhandled;
     if (!admitted(req, req.path == "/__host/events")) {
+      if (server::carries_body(req)) res.set_header("Connection", "close");  // the body stays unread
       json_reply(res, 403, answer_json(false, "Forbidden"));
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -238,12 +269,12 @@ void BrowserHost::install_routes() {
   });
 
   if (options_.test_hooks) {
-    s.Post("/__host/test/request-close", [this](const Request&, Response& res) {
+    s.Post("/__host/test/request-close", with_body([this](const Request&, const std::string&, Response& res) {
       json_reply(res, 200, answer_json(true, "null"));
       request_close();
-    });
-    s.Post("/__host/test/dialog-answers", [this](const Request& req, Response& res) {
-      json body = json::parse(req.body, nullptr, false);
+    }));
+    s.Post("/__host/test/dialog-answers", with_body([this](const Request&, const std::string& text, Response& res) {
+      json body = json::parse(text, nullptr, false);
       auto it = body.is_object() ? body.find("answers") : body.end();
       bool valid = it != body.end() && it->is_array();
       if (valid)
@@ -258,7 +289,7 @@ void BrowserHost::install_routes() {
           dialog_answers_.push_back(a.is_null() ? std::nullopt : std::optional<std::string>(a.get<std::string>()));
       }
       json_reply(res, 200, answer_json(true, "null"));
-    });
+    }));
     s.Get("/__host/test/launches", [this](const Request&, Response& res) {
       std::lock_guard<std::mutex> l(m_);
       json_reply(res, 200, answer_json(true, json(launches_).dump()));
@@ -266,7 +297,17 @@ void BrowserHost::install_routes() {
   }
 
   s.Post(R"(/__host/(invoke|open|zoom|message|confirm|close))",
-         [this](const Request& req, Response& res) { run_operation(req.matches[1].str(), req, res); });
+         with_body([this](const Request& req, const std::string& body, Response& res) {
+           run_operation(req.matches[1].str(), body, res);
+         }));
+  // Every other body is taken off the connection, within the same limit,
+  // before the request is answered as not found: left to the library, a
+  // chunked body would be read whole, however long.
+  auto elsewhere = with_body([](const Request&, const std::string&, Response& res) { res.status = 404; });
+  s.Post(".*", elsewhere);
+  s.Put(".*", elsewhere);
+  s.Patch(".*", elsewhere);
+  s.Delete(".*", elsewhere);
 
   auto page = [this](const Request& req, Response& res) {
     if (is_bridge_path(req.path)) {
@@ -287,7 +328,8 @@ void BrowserHost::install_routes() {
   s.Get(".*", page);
 
   s.set_error_handler([](const Request& req, Response& res) {
-    if (res.body.empty() && is_bridge_path(req.path)) json_reply(res, res.status, answer_json(false, "Not found"));
+    if (res.status == 404 && res.body.empty() && is_bridge_path(req.path))
+      json_reply(res, 404, answer_json(false, "Not found"));
   });
 }
 

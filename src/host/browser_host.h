@@ -81,7 +81,7 @@ class BrowserHost : public Host, public Frontend {
   void post(std::function<void()> job);
   void dispatch_loop();
   void emit(const std::string& event);
-  void run_operation(const std::string& op, const httplib::Request& req, httplib::Response& res);
+  void run_operation(const std::string& op, const std::string& body, httplib::Response& res);
 
   const EmbeddedTable& files_;
   BrowserOptions options_;

@@ -1,5 +1,6 @@
 #include "local_session/current_user.h"
 
+#include <map>
 #include <mutex>
 
 namespace orv::session {
@@ -46,5 +47,28 @@ RequestUserScope::~RequestUserScope() {
 }
 
 bool in_request_scope() { return request_active; }
+
+namespace {
+std::mutex listeners_mutex;
+std::map<std::size_t, AccessEndedListener> listeners;
+std::size_t next_listener = 1;
+}  // namespace
+
+std::size_t listen_for_access_ended(AccessEndedListener listener) {
+  std::lock_guard<std::mutex> l(listeners_mutex);
+  listeners.emplace(next_listener, std::move(listener));
+  return next_listener++;
+}
+
+void stop_listening_for_access_ended(std::size_t id) {
+  std::lock_guard<std::mutex> l(listeners_mutex);
+  listeners.erase(id);
+}
+
+// Called under the lock, so that a listener cannot go away while it runs.
+void access_ended(std::int64_t user) {
+  std::lock_guard<std::mutex> l(listeners_mutex);
+  for (auto& [id, listener] : listeners) listener(user);
+}
 
 }  // namespace orv::session

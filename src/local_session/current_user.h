@@ -2,7 +2,9 @@
 // The signed-in user: one for the desktop, and during a remote request the
 // request's own user, so that a remote call never sees or changes the
 // desktop's. Commands take no user argument; they ask here.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace orv::session {
@@ -35,5 +37,15 @@ class RequestUserScope {
 };
 
 bool in_request_scope();
+
+// What a user was signed in for has ended: its password changed, or it was
+// switched off or removed. Sign-ins kept elsewhere (the network server's
+// sessions) listen here and end that user's sessions, all but the one of the
+// request that made the change. Listeners run on the changing thread, and
+// take no lock but their own leaf locks.
+using AccessEndedListener = std::function<void(std::int64_t user)>;
+std::size_t listen_for_access_ended(AccessEndedListener listener);
+void stop_listening_for_access_ended(std::size_t id);
+void access_ended(std::int64_t user);
 
 }  // namespace orv::session

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "core/memory.h"
 #include "core/paths.h"
 #include "db/db_state.h"
 #include "host/browser_host.h"
@@ -122,6 +123,7 @@ void run_setup(orv::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orv::bound_heap_memory();
   try {
     auto opts = orv::host::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!opts.ok()) {

@@ -16,6 +16,64 @@ BodyRejection body_read_failed(const std::string& description) {
   return {400, std::string(body_texts::buffer_failed) + description};
 }
 
+// ---- reading from the connection ---------------------------------------------
+
+bool carries_body(const httplib::Request& req) {
+  if (req.has_header("Transfer-Encoding")) return true;
+  if (!req.has_header("Content-Length")) return false;
+  return req.get_header_value("Content-Length") != "0";
+}
+
+bool drain_body(const httplib::Request& req, const httplib::ContentReader& reader, std::size_t limit) {
+  if (!carries_body(req)) return true;
+  std::size_t seen = 0;
+  return reader([&](const char*, std::size_t n) {
+    seen += n;
+    return seen <= limit;
+  });
+}
+
+BodyRead read_limited_body(const httplib::Request& req, const httplib::ContentReader& reader, std::size_t limit) {
+  BodyRead out;
+  if (!carries_body(req)) {
+    out.body = std::string();
+    return out;
+  }
+  if (req.has_header("Content-Length")) {
+    std::string len = req.get_header_value("Content-Length");
+    std::uint64_t n = 0;
+    auto r = std::from_chars(len.data(), len.data() + len.size(), n);
+    if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && n > limit)) {
+      out.refusal = body_too_large();
+      // Known too large before a byte is read: none of it is kept.
+      out.close_connection = r.ec != std::errc() || n > 2 * limit || !drain_body(req, reader, 2 * limit);
+      return out;
+    }
+  }
+  std::string body;
+  std::size_t seen = 0;
+  bool complete = reader([&](const char* data, std::size_t n) {
+    seen += n;
+    if (seen <= limit)
+      body.append(data, n);
+    else if (!body.empty())
+      std::string().swap(body);  // refused from here on: nothing more is kept
+    return seen <= 2 * limit;
+  });
+  if (seen > limit) {
+    out.refusal = body_too_large();
+    out.close_connection = !complete;
+    return out;
+  }
+  if (!complete) {
+    out.refusal = body_read_failed("error reading a body from connection");
+    out.close_connection = true;
+    return out;
+  }
+  out.body = std::move(body);
+  return out;
+}
+
 // ---- media type --------------------------------------------------------------
 
 namespace {
@@ -109,6 +167,14 @@ struct FieldDef {
 class Reader {
  public:
   explicit Reader(std::string_view s) : s_(s) {}
+
+  // One whole JSON value and nothing but white space after it.
+  json whole() {
+    json out;
+    value(out);
+    if (ws()) peek_fail("trailing characters");
+    return out;
+  }
 
   // The record's fields as JSON values (null for an absent optional field).
   std::vector<json> record(std::string_view name, const std::vector<FieldDef>& fields) {
@@ -682,6 +748,15 @@ std::variant<std::vector<json>, BodyRejection> decode(std::string_view body, std
 }
 
 }  // namespace
+
+std::variant<json, BodyRejection> decode_json_value(std::string_view body) {
+  try {
+    Reader r(body);
+    return r.whole();
+  } catch (const ReadError& e) {
+    return BodyRejection{400, body_texts::syntax + describe(e, body)};
+  }
+}
 
 std::variant<LoginRequest, BodyRejection> decode_login_request(std::string_view body) {
   auto r = decode(body, "LoginRequest",

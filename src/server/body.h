@@ -3,9 +3,12 @@
 // type, the size limit and the strict decoding into the route's record, with
 // the plain-text refusal a client gets when any of it fails.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include <httplib.h>
 
 #include "records/json.h"
 
@@ -31,6 +34,23 @@ BodyRejection wrong_media_type();
 BodyRejection body_too_large();
 BodyRejection body_read_failed(const std::string& description);
 
+// A request body read through the HTTP library's content reader, at most
+// `limit` bytes of it kept. A longer body is refused with 413 without being
+// kept: at once by its Content-Length, or as soon as it grows past the limit.
+// Up to `limit` bytes beyond it are read and dropped so that the client gets
+// the reply; past that, or when the connection fails, it is closed.
+struct BodyRead {
+  std::optional<std::string> body;       // none when refused
+  std::optional<BodyRejection> refusal;
+  bool close_connection = false;
+};
+BodyRead read_limited_body(const httplib::Request& req, const httplib::ContentReader& reader, std::size_t limit);
+// Takes a body off the connection unread (at most `limit` bytes); false when
+// more came or the connection failed, and it should close.
+bool drain_body(const httplib::Request& req, const httplib::ContentReader& reader, std::size_t limit);
+// Whether the request announces a body (Transfer-Encoding, or a Content-Length other than "0").
+bool carries_body(const httplib::Request& req);
+
 // application/json, or application/<anything>+json; letter case and
 // parameters do not matter. `value` is the first Content-Type header.
 bool is_json_content_type(std::string_view value);
@@ -47,6 +67,11 @@ struct InvokeRequest {
   std::string command;
   json payload;  // null when the body had none
 };
+
+// Any one JSON value (white space may follow it), read with the same nesting
+// limit and strictness as the records below; the browser-mode bridge reads
+// its calls with it.
+std::variant<json, BodyRejection> decode_json_value(std::string_view body);
 
 // Decodes the body (an object, or an array of the fields in order). Only the
 // first JSON value is read; what follows it is not looked at.

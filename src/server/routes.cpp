@@ -86,24 +86,31 @@ Reply handle_logout(ServerState& s, const httplib::Headers& headers) {
   return Reply::envelope(200, ApiResponse::ok(json{{"logged_out", true}}));
 }
 
-Reply handle_invoke(ServerState& s, const httplib::Headers& headers, std::string_view body) {
+std::optional<InvokeSession> invoke_session(ServerState& s, const httplib::Headers& headers) {
+  auto token = session_token_from_headers(headers);
+  if (!token) return std::nullopt;
+  auto user = s.sessions.validate_session(*token);
+  if (!user) return std::nullopt;
+  return InvokeSession{std::move(*token), *user};
+}
+
+Reply authentication_required() {
+  return Reply::envelope(401, ApiResponse::fail(route_texts::authentication_required));
+}
+
+Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_view body) {
   auto decoded = decode_invoke_request(body);
   if (auto* r = std::get_if<BodyRejection>(&decoded)) return rejected(*r);
   const InvokeRequest& in = std::get<InvokeRequest>(decoded);
 
   if (is_local_only_command(in.command)) return Reply::envelope(200, ApiResponse::fail(kLocalOnlyText));
-  auto token = session_token_from_headers(headers);
-  if (!token) return Reply::envelope(401, ApiResponse::fail(route_texts::authentication_required));
-  auto user = s.sessions.validate_session(*token);
-  if (!user) return Reply::envelope(401, ApiResponse::fail(route_texts::authentication_required));
-
   auto permit = s.request_lock.acquire();
-  access::RemoteAuthorization auth = access::authorize_remote_command(s.app.db, *user, in.command);
+  access::RemoteAuthorization auth = access::authorize_remote_command(s.app.db, signed_in.user, in.command);
   switch (auth.kind) {
     case access::RemoteAuthorization::Kind::authorised:
       break;
     case access::RemoteAuthorization::Kind::unauthenticated:
-      s.sessions.remove_session(*token);
+      s.sessions.remove_session(signed_in.token);
       return Reply::envelope(
           401, ApiResponse::fail(auth.text.empty() ? route_texts::authentication_required : auth.text));
     case access::RemoteAuthorization::Kind::forbidden:
@@ -113,7 +120,8 @@ Reply handle_invoke(ServerState& s, const httplib::Headers& headers, std::string
   }
 
   Result<std::string> out = [&] {
-    session::RequestUserScope scope(*user);
+    session::RequestUserScope scope(signed_in.user);
+    RequestTokenScope own(signed_in.token);
     return dispatch_command(s.app, in.command, in.payload);
   }();
   permit.release();

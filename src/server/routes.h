@@ -2,6 +2,8 @@
 // The five routes, each as a plain function of the shared state and what the
 // HTTP layer has read of the request. Bodies arrive already within the size
 // limit and with a JSON media type; decoding them is the route's first step.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,14 @@ Reply handle_health();
 Reply handle_login(ServerState& s, const std::string& client_ip, std::string_view body);
 Reply handle_reset_with_recovery_code(ServerState& s, const std::string& client_ip, std::string_view body);
 Reply handle_logout(ServerState& s, const httplib::Headers& headers);
-Reply handle_invoke(ServerState& s, const httplib::Headers& headers, std::string_view body);
+// The invoke route in two steps: the session named by the request's header,
+// checked before its body is read; then the call itself.
+struct InvokeSession {
+  std::string token;
+  std::int64_t user = 0;
+};
+std::optional<InvokeSession> invoke_session(ServerState& s, const httplib::Headers& headers);
+Reply authentication_required();
+Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_view body);
 
 }  // namespace orv::server

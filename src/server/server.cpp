@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "server/body.h"
+#include "server/connections.h"
 #include "server/routes.h"
 #include "server/state.h"
 
@@ -47,12 +48,6 @@ std::size_t worker_count() {
   return std::max<std::size_t>(64, static_cast<std::size_t>(hw) * 8);
 }
 
-bool carries_body(const httplib::Request& req) {
-  if (req.has_header("Transfer-Encoding")) return true;
-  if (!req.has_header("Content-Length")) return false;
-  return req.get_header_value("Content-Length") != "0";
-}
-
 // Whether the HTTP library hands this request's body to a content reader, so
 // that a refusal can drain it instead of leaving it on the connection.
 bool body_reaches_handler(const httplib::Request& req) {
@@ -71,13 +66,21 @@ void send(httplib::Response& res, const Reply& r) {
 }
 
 void drain(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res) {
-  if (!carries_body(req)) return;
-  std::size_t seen = 0;
-  bool whole = reader([&](const char*, std::size_t n) {
-    seen += n;
-    return seen <= kDrainLimit;
-  });
-  if (!whole) res.set_header("Connection", "close");
+  if (!drain_body(req, reader, kDrainLimit)) res.set_header("Connection", "close");
+}
+
+// One Content-Length, or several that all agree, each only digits; anything
+// else leaves the body's end in doubt, and the request is refused.
+bool content_length_is_sound(const httplib::Request& req) {
+  auto range = req.headers.equal_range("Content-Length");
+  const std::string* first = nullptr;
+  for (auto it = range.first; it != range.second; ++it) {
+    const std::string& v = it->second;
+    if (v.empty() || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    if (first && *first != v) return false;
+    first = &v;
+  }
+  return true;
 }
 
 void add_cors_headers(const httplib::Request& req, httplib::Response& res) {
@@ -108,6 +111,11 @@ std::optional<Reply> refusal(const httplib::Request& req) {
 // answers preflight requests itself, before the origin check.
 httplib::Server::HandlerResponse front(const httplib::Request& req, httplib::Response& res) {
   add_cors_headers(req, res);
+  if (!content_length_is_sound(req)) {
+    res.set_header("Connection", "close");  // where the body ends is not known
+    send(res, Reply::text(400, "Conflicting or invalid Content-Length headers"));
+    return httplib::Server::HandlerResponse::Handled;
+  }
   if (req.method == "OPTIONS") {
     res.status = 200;
     res.set_header("Access-Control-Allow-Methods", "*");
@@ -137,32 +145,10 @@ std::optional<std::string> read_body(const httplib::Request& req, httplib::Respo
     drain(req, reader, res);
     return refuse(wrong_media_type());
   }
-  if (!carries_body(req)) return std::string();
-  if (req.has_header("Content-Length")) {
-    std::string len = req.get_header_value("Content-Length");
-    std::uint64_t n = 0;
-    auto r = std::from_chars(len.data(), len.data() + len.size(), n);
-    if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && n > kDrainLimit)) {
-      res.set_header("Connection", "close");
-      return refuse(body_too_large());
-    }
-  }
-  std::string body;
-  std::size_t seen = 0;
-  bool complete = reader([&](const char* data, std::size_t n) {
-    seen += n;
-    if (seen <= kMaxBodyBytes) body.append(data, n);
-    return seen <= kDrainLimit;
-  });
-  if (seen > kMaxBodyBytes) {
-    if (!complete) res.set_header("Connection", "close");
-    return refuse(body_too_large());
-  }
-  if (!complete) {
-    res.set_header("Connection", "close");
-    return refuse(body_read_failed("error reading a body from connection"));
-  }
-  return body;
+  BodyRead read = read_limited_body(req, reader, kMaxBodyBytes);
+  if (read.close_connection) res.set_header("Connection", "close");
+  if (read.refusal) return refuse(*read.refusal);
+  return std::move(read.body);
 }
 
 // The origin check for a route that has a body; a refused body is drained.
@@ -187,10 +173,10 @@ void guarded(httplib::Response& res, F&& f) {
 
 // The HTTP library's server with the listening socket it made.
 struct Http {
-  httplib::Server server;
+  GuardedServer server;
   std::shared_ptr<std::atomic<int>> listen_fd = std::make_shared<std::atomic<int>>(-1);
 
-  Http() {
+  explicit Http(ConnectionLimits limits) : server(limits) {
     // Only SO_REUSEADDR: a port another program holds must fail to bind.
     auto fd = listen_fd;
     server.set_socket_options([fd](int sock) {
@@ -219,11 +205,18 @@ struct Http {
 
 namespace {
 
-std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state) {
-  auto owner = std::make_unique<Http>();
+std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state, ConnectionLimits limits) {
+  auto owner = std::make_unique<Http>(limits);
   httplib::Server* http = &owner->server;
   std::size_t workers = worker_count();
   http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  // A quiet connection gives its worker back soon; within a request every
+  // read and write waits at most these, and the whole request its deadline.
+  http->set_keep_alive_timeout(2);
+  http->set_keep_alive_max_count(100);
+  http->set_read_timeout(5, 0);
+  http->set_write_timeout(5, 0);
+  http->set_payload_max_length(kDrainLimit);
   // Replies go out as a header write and a body write; without this each
   // would wait for the client's delayed acknowledgement.
   http->set_tcp_nodelay(true);
@@ -257,7 +250,15 @@ std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state) {
              [state](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
                guarded(res, [&] {
                  if (!admitted(req, res, reader)) return;
-                 if (auto body = read_body(req, res, reader)) send(res, handle_invoke(*state, req.headers, *body));
+                 // The session first, from the header: a stranger's body is
+                 // taken off the connection unread.
+                 auto session = invoke_session(*state, req.headers);
+                 if (!session) {
+                   drain(req, reader, res);
+                   send(res, authentication_required());
+                   return;
+                 }
+                 if (auto body = read_body(req, res, reader)) send(res, handle_invoke(*state, *session, *body));
                });
              });
   // Every other request with a body: refused like any request outside the
@@ -277,7 +278,7 @@ std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state) {
 
 void start_http_server(App& app, std::uint16_t port) {
   auto state = std::make_shared<ServerState>(app);
-  std::shared_ptr<Http> http = build_http(state);
+  std::shared_ptr<Http> http = build_http(state, ConnectionLimits{});
   std::string address = "0.0.0.0:" + std::to_string(port);
   try {
     std::thread([http, state, address, port] {
@@ -300,8 +301,8 @@ void start_http_server(App& app, std::uint16_t port) {
   }
 }
 
-Server::Server(App app, MonoClock clock)
-    : state_(std::make_shared<ServerState>(app, std::move(clock))), http_(build_http(state_)) {}
+Server::Server(App app, MonoClock clock, ConnectionLimits limits)
+    : state_(std::make_shared<ServerState>(app, std::move(clock))), http_(build_http(state_, limits)) {}
 
 Server::~Server() { stop(); }
 
@@ -311,6 +312,8 @@ Result<std::uint16_t> Server::listen(const std::string& host, std::uint16_t port
   thread_ = std::thread([this] { http_->server.listen_after_bind(); });
   return *bound;
 }
+
+std::size_t Server::open_from(const std::string& address) const { return http_->server.open_from(address); }
 
 void Server::stop() {
   if (!thread_.joinable()) return;

@@ -8,6 +8,7 @@
 #include "core/result.h"
 #include "table/app.h"
 #include "server/clock.h"
+#include "server/connections.h"
 
 namespace orv::server {
 
@@ -22,7 +23,7 @@ void start_http_server(App& app, std::uint16_t port);
 // start_http_server runs, for tests and benchmarks on a loopback port.
 class Server {
  public:
-  explicit Server(App app, MonoClock clock = steady_now);
+  explicit Server(App app, MonoClock clock = steady_now, ConnectionLimits limits = {});
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -34,6 +35,8 @@ class Server {
   void stop();
 
   ServerState& state() { return *state_; }
+  // Connections open now from the address.
+  std::size_t open_from(const std::string& address) const;
 
  private:
   std::shared_ptr<ServerState> state_;

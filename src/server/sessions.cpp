@@ -62,6 +62,24 @@ void SessionStore::remove_session(const std::string& token) {
   sessions_.erase(token);
 }
 
+void SessionStore::remove_user_sessions(std::int64_t user_id, const std::string* keep) {
+  std::lock_guard<std::mutex> l(m_);
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    if (it->second.user_id == user_id && !(keep && it->first == *keep))
+      it = sessions_.erase(it);
+    else
+      ++it;
+  }
+}
+
+namespace {
+thread_local const std::string* request_token = nullptr;
+}  // namespace
+
+RequestTokenScope::RequestTokenScope(const std::string& token) : previous_(request_token) { request_token = &token; }
+RequestTokenScope::~RequestTokenScope() { request_token = previous_; }
+const std::string* RequestTokenScope::current() { return request_token; }
+
 std::size_t SessionStore::size() const {
   std::lock_guard<std::mutex> l(m_);
   return sessions_.size();

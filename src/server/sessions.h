@@ -27,6 +27,8 @@ class SessionStore {
   // The token's user, refreshing its time of last use; an expired token is dropped.
   std::optional<std::int64_t> validate_session(const std::string& token);
   void remove_session(const std::string& token);
+  // Ends every session of the user but `keep` (none: every one).
+  void remove_user_sessions(std::int64_t user_id, const std::string* keep);
 
   std::size_t size() const;
 
@@ -40,6 +42,21 @@ class SessionStore {
   MonoClock clock_;
   mutable std::mutex m_;
   std::unordered_map<std::string, Entry> sessions_;
+};
+
+// While alive, the calling thread runs the command of the session `token`:
+// a change of that session's own user's password leaves this session alone.
+class RequestTokenScope {
+ public:
+  explicit RequestTokenScope(const std::string& token);
+  ~RequestTokenScope();
+  RequestTokenScope(const RequestTokenScope&) = delete;
+  RequestTokenScope& operator=(const RequestTokenScope&) = delete;
+  // The token of the request the calling thread runs, if any.
+  static const std::string* current();
+
+ private:
+  const std::string* previous_;
 };
 
 // A random version-4 UUID in its 36-character lower-case form.

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "local_session/current_user.h"
 #include "table/app.h"
 #include "server/clock.h"
 #include "server/limiter.h"
@@ -29,7 +30,13 @@ bool is_allowed_origin(std::string_view origin);
 
 struct ServerState {
   explicit ServerState(App a, MonoClock clock = steady_now)
-      : app(a), login_limiter(kLoginLimits, clock), recovery_limiter(kRecoveryLimits, clock), sessions(clock) {}
+      : app(a), login_limiter(kLoginLimits, clock), recovery_limiter(kRecoveryLimits, clock), sessions(clock) {
+    // A user whose password changed, or who was switched off or removed,
+    // keeps no session here but the one that made the change.
+    access_listener = session::listen_for_access_ended(
+        [this](std::int64_t user) { sessions.remove_user_sessions(user, RequestTokenScope::current()); });
+  }
+  ~ServerState() { session::stop_listening_for_access_ended(access_listener); }
   ServerState(const ServerState&) = delete;
   ServerState& operator=(const ServerState&) = delete;
 
@@ -38,6 +45,7 @@ struct ServerState {
   LoginAttemptLimiter recovery_limiter;
   SessionStore sessions;
   RequestLock request_lock;
+  std::size_t access_listener = 0;
 };
 
 }  // namespace orv::server

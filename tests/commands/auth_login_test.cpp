@@ -57,6 +57,7 @@ TEST_F(AuthLogin, DefaultPasswordCheckComparesWithTheConfiguredValue) {
     g->run("UPDATE users SET username = '  Admin ', password_hash = ?1", hash_of("586"));
   }
   EXPECT_TRUE(t.ok("is_admin_password_default").get<bool>());
+  sign_in(1);  // only the administrator may change the initial password
   t.ok("set_setting", {{"key", "default_admin_password"}, {"value", "7777"}});
   EXPECT_FALSE(t.ok("is_admin_password_default").get<bool>());
   {
@@ -114,8 +115,9 @@ TEST_F(AuthLogin, RefusalsLeaveThePreviousUserSignedIn) {
       {"Ali", "pass ", wrong_credentials},    // passwords are not trimmed
       {"Ali", "wrong", wrong_credentials},
       {"nobody", "pass", wrong_credentials},
-      {"off", "wrong", inactive_user},        // inactive, whatever the password
+      {"off", "wrong", wrong_credentials},    // inactive is told only to who knows the password
       {"off", "pass", inactive_user},
+      {"odd", "wrong", wrong_credentials},
       {"odd", "pass", inactive_user},
       {"nul", "pass", wrong_credentials},     // an unreadable row
   };
@@ -127,6 +129,32 @@ TEST_F(AuthLogin, RefusalsLeaveThePreviousUserSignedIn) {
   EXPECT_NE(damaged, wrong_credentials);
   EXPECT_NE(damaged.find("PHC"), std::string::npos) << damaged;
   EXPECT_EQ(session::desktop_user(), ali);
+}
+
+// A stranger cannot tell names that exist from names that do not: every
+// refusal runs the same one Argon2 verification, also for an unknown name.
+TEST_F(AuthLogin, EverySignInRunsOnePasswordVerification) {
+  add_user("Ali", {kCashier}, "pass");
+  add_user("off", {kCashier}, "pass", 0);
+  auto nul = add_user("nul", {kCashier}, "pass");
+  {
+    auto g = t.db();
+    g->run("UPDATE users SET is_active = NULL WHERE id = ?1", nul);
+  }
+  (void)auth::dummy_password_hash();  // made once, before counting
+  const std::pair<const char*, const char*> attempts[] = {
+      {"nobody", "pass"}, {"", ""}, {"ali", "pass"}, {"Ali", "wrong"}, {"off", "wrong"},
+      {"off", "pass"},    {"nul", "pass"}, {"Ali", "pass"},
+  };
+  for (const auto& [user, password] : attempts) {
+    auto before = auth::argon2_verifications();
+    t.call("login", login_args(user, password));
+    EXPECT_EQ(auth::argon2_verifications() - before, 1u) << user << "/" << password;
+  }
+  auto dummy = auth::verify_password("pass", auth::dummy_password_hash());
+  ASSERT_TRUE(dummy.ok());
+  EXPECT_FALSE(*dummy);
+  EXPECT_EQ(auth::dummy_password_hash().rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u);
 }
 
 TEST_F(AuthLogin, SessionInfoListsRolesAndDistinctSortedKeys) {

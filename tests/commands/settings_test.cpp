@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "access/users_fixture.h"
+#include "access_control/access.h"
 #include "commands/settings.h"
 
 namespace orv::test {
@@ -119,6 +120,42 @@ TEST_F(SettingsCommands, RemotePeersReadAndWriteSettingsButNotTheNetworkOnes) {
     EXPECT_EQ(remote(viewer, local_only, {{"mode", "server"}, {"port", 1}}).error(),
               std::string("Unknown command: ") + local_only);
   EXPECT_EQ(stored("network_mode"), std::nullopt);
+}
+
+// is_admin_password_default compares the administrator's password with this
+// setting, so whoever may rewrite it can test guesses; only the administrator may.
+TEST_F(SettingsCommands, OnlyTheAdministratorWritesTheInitialAdminPassword) {
+  auto admin = add_admin();
+  auto cashier = add_user("cashier", {kCashier});
+  auto fake = add_user("fake", {kViewer});
+  {
+    auto g = t.db();
+    g->run("UPDATE roles SET title = 'admin' WHERE id = ?1", kViewer);  // a title is no role name
+  }
+  const std::string key(settings::kDefaultAdminPasswordKey);
+  json guess = {{"key", key}, {"value", "586"}};
+  json other = {{"key", key}, {"value", "guess-1"}};
+
+  sign_in(std::nullopt);
+  EXPECT_EQ(t.fails("set_setting", other), access::texts::sign_in_first);
+  for (auto who : {cashier, fake}) {
+    sign_in(who);
+    EXPECT_EQ(t.fails("set_setting", other), access::texts::admin_only) << who;
+    EXPECT_EQ(remote(who, "set_setting", other).error(), access::texts::admin_only) << who;
+    EXPECT_EQ(remote(who, "set_setting", json::array({key, "guess-2"})).error(), access::texts::admin_only) << who;
+    EXPECT_EQ(stored(key), std::nullopt);
+    EXPECT_TRUE(t.ok("is_admin_password_default").get<bool>());
+  }
+  // Other settings stay writable by every signed-in user.
+  EXPECT_TRUE(remote(cashier, "set_setting", {{"key", "theme"}, {"value", "dark"}})->is_null());
+
+  sign_in(admin);
+  EXPECT_TRUE(t.ok("set_setting", other).is_null());
+  EXPECT_EQ(stored(key), "guess-1");
+  EXPECT_FALSE(t.ok("is_admin_password_default").get<bool>());
+  EXPECT_TRUE(remote(admin, "set_setting", guess)->is_null());
+  EXPECT_EQ(stored(key), "586");
+  EXPECT_TRUE(t.ok("is_admin_password_default").get<bool>());
 }
 
 TEST_F(SettingsCommands, LanAddressesCarryTheStoredPort) {

@@ -223,6 +223,46 @@ TEST_F(DbFresh, SecondOpeningChangesNothing) {
   expect_same(snapshot(*again), before);
 }
 
+// accounts.manage is granted to the accountant and the cashier once, when the
+// key first enters a file whose roles already hold their rights; after that
+// it is the administrator's to take away.
+TEST_F(DbFresh, AccountsManageIsGrantedOnceWhenTheKeyArrives) {
+  auto holders = [](db::Connection& c) {
+    return rows(c,
+                "SELECT rp.role_id FROM role_permissions rp JOIN permissions p ON p.id = rp.permission_id "
+                "WHERE p.key = 'accounts.manage' ORDER BY rp.role_id");
+  };
+  EXPECT_EQ(holders(*conn), (std::vector<std::string>{"1", "3", "5"}));
+  // A file from before the key: the roles hold their other rights.
+  conn->exec(
+      "DELETE FROM role_permissions WHERE permission_id = (SELECT id FROM permissions WHERE key = 'accounts.manage');"
+      "DELETE FROM permissions WHERE key = 'accounts.manage'");
+  conn.reset();
+  auto c = open_ok(file);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(holders(*c), (std::vector<std::string>{"1", "3", "5"}));
+  EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM role_permissions WHERE role_id = 5"), 7);
+  EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'trigger'"), 0);
+
+  // The administrator cuts the accountant to one right and the cashier's
+  // accounts.manage; restarts do not give them back.
+  c->exec(
+      "DELETE FROM role_permissions WHERE role_id = 5 AND permission_id != "
+      "(SELECT id FROM permissions WHERE key = 'reports.view');"
+      "DELETE FROM role_permissions WHERE role_id = 3 AND permission_id = "
+      "(SELECT id FROM permissions WHERE key = 'accounts.manage')");
+  for (int start = 0; start < 2; ++start) {
+    c.reset();
+    c = open_ok(file);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(holders(*c), (std::vector<std::string>{"1"})) << start;
+    EXPECT_EQ(rows(*c,
+                   "SELECT p.key FROM role_permissions rp JOIN permissions p ON p.id = rp.permission_id "
+                   "WHERE rp.role_id = 5"),
+              (std::vector<std::string>{"'reports.view'"}));
+  }
+}
+
 TEST_F(DbFresh, SeededRowsComeBackAndUserValuesSurvive) {
   conn->exec("UPDATE settings SET value = 'dark' WHERE key = 'theme'");
   conn->exec("DELETE FROM settings WHERE key = 'seller_city'");
@@ -243,10 +283,11 @@ TEST_F(DbFresh, SeededRowsComeBackAndUserValuesSurvive) {
   EXPECT_EQ(*c->one_text("SELECT value FROM settings WHERE key = 'theme'"), "dark");
   EXPECT_EQ(*c->one_text("SELECT value FROM settings WHERE key = 'seller_city'"), "");
   EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM role_permissions WHERE role_id = 6"), 4);
+  // A right the administrator took away stays away.
   EXPECT_EQ(count(*c,
                   "SELECT COUNT(*) FROM role_permissions rp JOIN permissions p ON p.id = rp.permission_id "
                   "WHERE rp.role_id = 3 AND p.key = 'accounts.manage'"),
-            1);
+            0);
   // A role that still holds something is left as it is.
   EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM role_permissions WHERE role_id = 2"), 5);
   EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM cheque_print_templates WHERE is_default = 1"), 1);

@@ -111,6 +111,70 @@ TEST(DbLocation, AppDataFolderIsCreated) {
   EXPECT_EQ(blocked.error(), "Failed to create app data directory");
 }
 
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0xFFFF;
+  return st.st_mode & 07777;
+}
+
+// The common umask, whatever the test runner's is.
+class Umask {
+ public:
+  Umask() : old_(::umask(022)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// Other local users of the machine cannot read the books or the password
+// hashes: the folder is 0700, the database and its -wal and -shm files 0600.
+TEST(DbLocation, TheAppFolderIsThisUsersAlone) {
+  Umask umask;
+  TempDir dir;
+  auto app_data = dir.path() / "share" / "app";
+  ASSERT_TRUE(db::resolve_db_path(app_data).ok());
+  EXPECT_EQ(mode_of(app_data), 0700u);
+  EXPECT_EQ(mode_of(dir.path() / "share"), 0755u);  // not ours to close
+
+  auto older = dir.path() / "older";
+  fs::create_directory(older);
+  ::chmod(older.c_str(), 0775);
+  ASSERT_TRUE(db::db_path_override_file(older).ok());
+  EXPECT_EQ(mode_of(older), 0700u);
+  ::chmod(older.c_str(), 0751);
+  ASSERT_TRUE(db::resolve_db_path(older).ok());
+  EXPECT_EQ(mode_of(older), 0700u);
+}
+
+TEST(DbOpen, TheDatabaseFilesAreThisUsersAlone) {
+  Umask umask;
+  TempDir dir;
+  auto file = dir.path() / "books.db";
+  const std::string names[] = {file.string(), file.string() + "-wal", file.string() + "-shm"};
+  auto first = open_ok(file);
+  ASSERT_TRUE(first);
+  for (const auto& n : names) EXPECT_EQ(mode_of(n), 0600u) << n;
+
+  // Files an older version left open to everyone, -wal and -shm included.
+  for (const auto& n : names) ::chmod(n.c_str(), 0644);
+  auto second = open_ok(file);
+  ASSERT_TRUE(second);
+  for (const auto& n : names) EXPECT_EQ(mode_of(n), 0600u) << n;
+  second.reset();
+  first.reset();
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(open_ok(file));
+  EXPECT_EQ(mode_of(file), 0600u);
+
+  // A folder where the file should be is not the program's to change.
+  auto folder = dir.path() / "folder.db";
+  fs::create_directory(folder);
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_FALSE(db::open_database(folder).ok());
+  EXPECT_EQ(mode_of(folder), 0755u);
+}
+
 TEST(DbLocation, IntegrityMessagesAreTheFirstColumnOfEachRow) {
   TempDir dir;
   auto c = open_ok(dir.path() / "a.db");

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <regex>
 
 #include "host/bridge.h"
 #include "table/command.h"
@@ -136,6 +138,52 @@ TEST_F(Bridge, OnlyWebMailAndTelephoneTargetsAreOpened) {
   EXPECT_FALSE(op("open", json::object()).ok);
   EXPECT_FALSE(op("open", {{"url", 5}}).ok);
   EXPECT_TRUE(fe.opened.empty());
+}
+
+// The check is a scan, not a regex; the regex it replaced is the reference
+// for which addresses pass, and an address of any length costs no stack.
+TEST(WebTargets, SameAddressesAsTheShellPatternAtAnyLength) {
+  const std::regex shell(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
+  struct Case {
+    std::string target;
+    bool web;
+  };
+  const Case cases[] = {
+      {"https://example.org", true},   {"http://a.b", true},       {"http://ab", true},
+      {"https://x", false},            {"http://", false},         {"mailto:a", false},
+      {"mailto:ab", true},             {"mailto:_x", true},        {"tel:1 ", true},
+      {"tel:1\n", false},              {"tel:1\r", false},         {"tel:1\t", true},
+      {"tel:12\n", true},              {"tel:-1", false},          {"tel:\xd9\xa1\xd9\xa2", false},
+      {"https://\xd9\x85\xd8\xab\xd8\xa7\xd9\x84", false},           {"http://a\xd9\x85", true},
+      {std::string("http://a\0b", 10), true},                      {"https:/x.y", false},
+      {"httpS://a.b", false},          {"xhttp://a.b", false},     {"\nhttp://a.b", false},
+      {"http://a.b\nmore", true},      {"mailto:", false},         {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_web_target(c.target), c.web) << json(c.target).dump();
+    EXPECT_EQ(std::regex_search(c.target, shell), c.web) << "the table itself: " << json(c.target).dump();
+  }
+  // Short random addresses built from the pattern's own pieces agree with it too.
+  const std::string pieces[] = {"http://", "https://", "mailto:", "tel:", "a", "_", "7", ".", "/", "\n", "\r", " ",
+                                "\xd9\x85", "s", ":"};
+  std::mt19937 gen(7);
+  for (int i = 0; i < 5000; ++i) {
+    std::string t;
+    int n = static_cast<int>(gen() % 5);
+    for (int k = 0; k < n; ++k) t += pieces[gen() % std::size(pieces)];
+    ASSERT_EQ(is_web_target(t), std::regex_search(t, shell)) << json(t).dump();
+  }
+  std::string long_web = "https://example.org/" + std::string(40000, 'a');
+  EXPECT_TRUE(is_web_target(long_web));
+  EXPECT_FALSE(is_web_target("ftp://" + std::string(40000, 'a')));
+}
+
+TEST_F(Bridge, AVeryLongAddressIsOpenedLikeAShortOne) {
+  std::string url = "http://example.org/?q=" + std::string(40000, 'x');
+  Got a = op("open", {{"url", url}});
+  EXPECT_TRUE(a.ok) << a.payload;
+  ASSERT_EQ(fe.opened.size(), 1u);
+  EXPECT_EQ(fe.opened[0], url);
 }
 
 TEST_F(Bridge, ZoomTakesFactorsFromHalfToThree) {

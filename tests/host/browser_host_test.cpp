@@ -3,6 +3,10 @@
 // the close request and the test endpoints.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -140,6 +144,19 @@ TEST_F(Browser, BridgeRequestsWithoutTokenHostOrOwnOriginRunNothing) {
   EXPECT_EQ(probe_runs, 1);
 }
 
+// A second instance on the same port must not share it (and take half of
+// the first one's calls): it cannot bind, and says why.
+TEST_F(Browser, ASecondHostCannotTakeTheSamePort) {
+  start(false);
+  BrowserHost second(orv_fixture_table, BrowserOptions{host->port(), false});
+  auto bound = second.bind();
+  ASSERT_FALSE(bound.ok());
+  EXPECT_EQ(bound.error(), "cannot listen on 127.0.0.1:" + std::to_string(host->port()) + ": Address already in use");
+  auto r = post("/__host/invoke", {{"cmd", "host_test_probe"}, {"args", {{"n", 4}}}}, good());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(value_of(r), (json{{"ok", true}, {"value", 8}}));
+}
+
 TEST_F(Browser, InlineCommandsRunOneAtATimeOnTheDispatcherThread) {
   start(false);
   {
@@ -184,6 +201,51 @@ TEST_F(Browser, MalformedAndUnknownRequestsAreRefused) {
   ASSERT_TRUE(acl);
   EXPECT_EQ(value_of(acl)["error"], "Command plugin:sql|select not allowed by ACL");
   EXPECT_EQ(probe_runs, 0);
+}
+
+// The bridge reads its calls as the LAN server reads its bodies: a nesting
+// past the limit and a body past the size limit are refused with the same
+// texts, and the host goes on.
+TEST_F(Browser, DeepNestingAndOversizedBodiesAreRefused) {
+  start(false);
+  std::string deep = R"({"cmd":"host_test_probe","args":{"n":1,"x":)" + std::string(100000, '[') +
+                     std::string(100000, ']') + "}}";
+  auto nested = client->Post("/__host/invoke", good(), deep, "application/json");
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(nested->status, 400);
+  std::string path = "args.x";
+  for (int k = 0; k < 125; ++k) path += "[0]";
+  EXPECT_EQ(value_of(nested)["error"],
+            "Failed to parse the request body as JSON: " + path + ": recursion limit exceeded at line 1 column 169");
+  std::string ok_depth = R"({"cmd":"host_test_probe","args":{"n":3,"x":)" + std::string(100, '[') +
+                         std::string(100, ']') + "}}";
+  auto fine = client->Post("/__host/invoke", good(), ok_depth, "application/json");
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(value_of(fine), (json{{"ok", true}, {"value", 6}}));
+
+  // Announced larger than the limit: refused before a byte of it is read.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(host->port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  timeval tv{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::string head = "POST /__host/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host->port()) +
+                     "\r\nX-Orvandimax-Token: " + host->token() +
+                     "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: 629145600\r\n\r\n{";
+  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  std::string reply;
+  char buf[4096];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
+  auto end = reply.find("\r\n\r\n");
+  ASSERT_NE(end, std::string::npos) << reply;
+  EXPECT_EQ(json::parse(reply.substr(end + 4)),
+            (json{{"ok", false}, {"error", "Failed to buffer the request body: length limit exceeded"}}));
+  EXPECT_EQ(probe_runs, 1);
 }
 
 TEST_F(Browser, TestEndpointsExistOnlyWithTheOption) {

@@ -125,6 +125,17 @@ TEST_F(Program, BrowserModeServesThePageAndEndsWithZeroWhenClosed) {
   EXPECT_EQ(p->wait_exit(30s), 0);
 }
 
+TEST_F(Program, ASecondBrowserModeInstanceOnTheSamePortEndsWithItsReason) {
+  int port = free_port();
+  auto first = run({"--browser", "--port", std::to_string(port)});
+  ASSERT_FALSE(start_browser(*first).empty()) << first->err();
+  auto second = run({"--browser", "--port", std::to_string(port)});
+  EXPECT_EQ(second->wait_exit(30s), 101);
+  EXPECT_EQ(second->err(), "error while running OrvandiMax host application: cannot listen on 127.0.0.1:" +
+                               std::to_string(port) + ": Address already in use\n");
+  EXPECT_EQ(first->wait_exit(200ms), std::nullopt);  // the first one goes on
+}
+
 TEST_F(Program, ServerModeStartsTheServerAndSaysSo) {
   // A first run creates the database with its settings table.
   {

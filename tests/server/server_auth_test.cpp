@@ -79,7 +79,17 @@ TEST_F(ServerAuth, InactiveUserIsRefusedWithTheCommandsText) {
   EXPECT_EQ(body_json(r)["error"], "کاربر غیرفعال است");
 }
 
-TEST_F(ServerAuth, FiftyParallelGuessesNeverGetPastTheLimit) {
+// Fifty connections at once from one address are more than the server lets
+// one address hold; the limit under test here is the sign-in limiter's.
+class ServerAuthManyConnections : public ServerAuth {
+  server::ConnectionLimits limits() const override {
+    server::ConnectionLimits l;
+    l.per_address = 64;
+    return l;
+  }
+};
+
+TEST_F(ServerAuthManyConnections, FiftyParallelGuessesNeverGetPastTheLimit) {
   constexpr int n = 50;
   std::vector<std::future<int>> replies;
   for (int i = 0; i < n; ++i)

@@ -30,7 +30,8 @@ class ServerHttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<server::Server>(
-        t.app, [this] { return std::chrono::steady_clock::now() + std::chrono::seconds(skew_seconds.load()); });
+        t.app, [this] { return std::chrono::steady_clock::now() + std::chrono::seconds(skew_seconds.load()); },
+        limits());
     auto p = server_->listen("127.0.0.1", 0);
     ASSERT_TRUE(p.ok()) << p.error();
     port = p.value();
@@ -39,6 +40,9 @@ class ServerHttpTest : public ::testing::Test {
     admin_id = g->one_i64("SELECT id FROM users WHERE username = 'admin'").value();
   }
   void TearDown() override { server_->stop(); }
+  // A test that needs other connection limits than the program's says so here.
+  virtual server::ConnectionLimits limits() const { return {}; }
+  server::Server& http_server() { return *server_; }
 
   server::ServerState& state() { return server_->state(); }
 

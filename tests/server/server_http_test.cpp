@@ -173,15 +173,75 @@ TEST_F(ServerHttp, BodySizeLimit) {
   std::string exact = head + std::string(server::kMaxBodyBytes - head.size() - tail.size(), 'a') + tail;
   ASSERT_EQ(exact.size(), server::kMaxBodyBytes);
 
-  auto read = post("/api/invoke", exact);
+  std::string token = token_for("admin", kAdminPassword);
+  httplib::Headers h{{"X-Session-Token", token}};
+  auto read = post("/api/invoke", exact, h);
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->status, 401);  // decoded, then refused for want of a token
+  EXPECT_EQ(read->status, 200);  // decoded and dispatched
+  EXPECT_EQ(body_json(read)["error"], "Unknown command: x");
 
   std::string over = head + std::string(server::kMaxBodyBytes - head.size() - tail.size() + 1, 'a') + tail;
-  auto refused = post("/api/invoke", over);
+  auto refused = post("/api/invoke", over, h);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 413);
   EXPECT_EQ(refused->body, "Failed to buffer the request body: length limit exceeded");
+  // A chunked body has no length to refuse it by: it is refused as it grows.
+  auto chunked = client().Post(
+      "/api/invoke", h,
+      [&](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= over.size() + 1024 * 1024) {
+          sink.done();
+          return true;
+        }
+        std::size_t n = std::min<std::size_t>(64 * 1024, over.size() - std::min(offset, over.size()));
+        if (n == 0) n = 64 * 1024;
+        std::string part = offset < over.size() ? over.substr(offset, n) : std::string(n, ' ');
+        return sink.write(part.data(), part.size());
+      },
+      "application/json");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 413);
+  EXPECT_EQ(chunked->body, "Failed to buffer the request body: length limit exceeded");
+  // Without a session the body is not read at all.
+  auto stranger = post("/api/invoke", over);
+  ASSERT_TRUE(stranger);
+  EXPECT_EQ(stranger->status, 401);
+}
+
+// Where a body ends must not be in doubt: Content-Length headers that
+// disagree, or a value that is not a plain number, are refused and the
+// connection is closed (the bytes after the header are never read as a request).
+TEST_F(ServerHttp, ConflictingOrMalformedContentLengthsAreRefused) {
+  const std::string body = R"({"username":"admin","password":"x"})";
+  const std::string smuggled = "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string n = std::to_string(body.size());
+  struct Case {
+    const char* name;
+    std::string lengths;  // the Content-Length lines
+    bool refused;
+  };
+  const Case cases[] = {
+      {"two-differ", "Content-Length: " + n + "\r\nContent-Length: 0\r\n", true},
+      {"two-differ-other-order", "Content-Length: 0\r\nContent-Length: " + n + "\r\n", true},
+      {"list", "Content-Length: " + n + ", " + n + "\r\n", true},
+      {"sign", "Content-Length: +" + n + "\r\n", true},
+      {"letters", "Content-Length: " + n + "abc\r\n", true},
+      {"two-agree", "Content-Length: " + n + "\r\ncontent-length: " + n + "\r\n", false},
+      {"one", "Content-Length: " + n + "\r\n", false},
+  };
+  for (const auto& c : cases) {
+    std::string reply = raw_exchange({"POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" +
+                                      c.lengths + "\r\n" + body + smuggled});
+    if (c.refused) {
+      EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << c.name << ": " << reply;
+      EXPECT_NE(reply.find("\r\n\r\nConflicting or invalid Content-Length headers"), std::string::npos) << c.name;
+      EXPECT_NE(reply.find("Connection: close"), std::string::npos) << c.name;
+      EXPECT_EQ(reply.find("\"status\":\"ok\""), std::string::npos) << c.name << ": the body was read as a request";
+    } else {
+      EXPECT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << c.name << ": " << reply;
+    }
+  }
+  EXPECT_EQ(state().login_limiter.tracked_addresses(), 1u);  // only the sound ones were sign-ins
 }
 
 TEST_F(ServerHttp, ARefusedRequestsBodyIsNeverTakenForTheNextRequest) {

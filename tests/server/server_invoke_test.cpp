@@ -36,21 +36,34 @@ using ServerInvoke = ServerHttpTest;
 const char* kAuthRequired = R"({"success":false,"error":"Authentication required"})";
 const char* kLocalOnly = R"({"success":false,"error":"Command is local-only"})";
 
-TEST_F(ServerInvoke, LocalOnlyCommandsAreRefusedBeforeAnythingElse) {
+// The session in the header is checked before the body is read, so a caller
+// without one hears only that; with one, local-only commands are refused
+// before the permission check.
+TEST_F(ServerInvoke, LocalOnlyCommandsAreRefusedBeforeThePermissionCheck) {
   std::string admin = token_for("admin", kAdminPassword);
+  std::int64_t viewer = add_user("viewer", "viewer-pass", 6);
+  ASSERT_NE(viewer, 0);
+  std::string weak = token_for("viewer", "viewer-pass");
   for (const char* name : {"backup_database", "get_network_mode", "set_server_port", "connect_database",
                            "reset_admin_password_with_recovery_code", "clear_all_data", "write_file_bytes",
                            "run_import", "import_dravelin_database"}) {
-    for (const std::string& token : {std::string(), admin}) {
+    for (const std::string& token : {admin, weak}) {
       auto r = invoke(token, name, {{"source_path", "/etc/passwd"}, {"mode", "replace"}});
       ASSERT_TRUE(r) << name;
       EXPECT_EQ(r->status, 200) << name;
       EXPECT_EQ(r->body, kLocalOnly) << name;
     }
+    auto stranger = invoke("", name);
+    ASSERT_TRUE(stranger) << name;
+    EXPECT_EQ(stranger->status, 401) << name;
+    EXPECT_EQ(stranger->body, kAuthRequired) << name;
   }
   // The list is matched byte for byte.
-  EXPECT_EQ(invoke("", "Backup_database")->status, 401);
-  EXPECT_EQ(invoke("", "get_network_mode ")->status, 401);
+  for (const char* near : {"Backup_database", "get_network_mode "}) {
+    auto r = invoke(admin, near);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(body_json(r)["error"], std::string("Unknown command: ") + near);
+  }
 }
 
 TEST_F(ServerInvoke, MissingUnknownAndExpiredTokens) {
@@ -71,6 +84,55 @@ TEST_F(ServerInvoke, MissingUnknownAndExpiredTokens) {
   ASSERT_TRUE(expired);
   EXPECT_EQ(expired->status, 401);
   EXPECT_EQ(expired->body, kAuthRequired);
+}
+
+// A session lasts only as long as what it was granted for: a new password,
+// a switched-off or a removed account ends that user's other sessions, on
+// both paths, and the session that made the change goes on.
+TEST_F(ServerInvoke, PasswordChangesAndDeactivationEndTheUsersOtherSessions) {
+  std::int64_t clerk = add_user("clerk", "clerk-pass", 3);
+  auto update = [&](std::int64_t id, const char* name, bool active, std::int64_t role, const char* password) {
+    json u = {{"id", id}, {"username", name}, {"full_name", nullptr}, {"is_active", active},
+              {"role_ids", {role}}, {"password", password ? json(password) : json(nullptr)}};
+    return json{{"payload", u}};
+  };
+  auto works = [&](const std::string& token) { return invoke(token, "get_products")->status == 200; };
+
+  // The administrator gives the clerk a new password over the network.
+  std::string clerk_a = token_for("clerk", "clerk-pass");
+  std::string clerk_b = token_for("clerk", "clerk-pass");
+  std::string admin_a = token_for("admin", kAdminPassword);
+  std::string admin_b = token_for("admin", kAdminPassword);
+  auto r = invoke(admin_a, "update_user", update(clerk, "clerk", true, 3, "new-pass"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, R"({"success":true,"data":null})");
+  EXPECT_FALSE(works(clerk_a));
+  EXPECT_FALSE(works(clerk_b));
+  EXPECT_TRUE(works(admin_a));
+  EXPECT_TRUE(works(admin_b));
+  // Other changes to the account leave its sessions alone.
+  std::string clerk_c = token_for("clerk", "new-pass");
+  EXPECT_EQ(invoke(admin_a, "update_user", update(clerk, "clerk2", true, 3, nullptr))->status, 200);
+  EXPECT_TRUE(works(clerk_c));
+
+  // The administrator changes its own password: the other session ends, this one goes on.
+  EXPECT_EQ(invoke(admin_a, "update_user", update(admin_id, "admin", true, 1, "admin-2"))->status, 200);
+  EXPECT_TRUE(works(admin_a));
+  EXPECT_FALSE(works(admin_b));
+
+  // Switched off at the desktop and on again before the session is used.
+  session::set_desktop_user(admin_id);
+  ASSERT_TRUE(t.call("update_user", update(clerk, "clerk2", false, 3, nullptr)).ok);
+  ASSERT_TRUE(t.call("update_user", update(clerk, "clerk2", true, 3, nullptr)).ok);
+  EXPECT_FALSE(works(clerk_c));
+
+  // Removed: no session of it is left to be taken for a later account's.
+  std::string clerk_d = token_for("clerk2", "new-pass");
+  std::size_t before = state().sessions.size();
+  ASSERT_TRUE(t.call("delete_user", {{"userId", clerk}}).ok);
+  EXPECT_EQ(state().sessions.size(), before - 1);
+  EXPECT_FALSE(works(clerk_d));
+  session::set_desktop_user(std::nullopt);
 }
 
 TEST_F(ServerInvoke, ADeactivatedUserLosesTheSession) {

@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each folder of src/ (and config/) with the folders it may include besides itself.
+// Each folder of src/ (and config/) with the folders it may include besides
+// itself. The browser host reads its bodies with the server's limited reader,
+// so host may include server (a sideways include, never upward).
 const std::map<std::string, std::set<std::string>>& allowed() {
   static const std::map<std::string, std::set<std::string>> a = {
       {"core", {}},
@@ -27,7 +29,7 @@ const std::map<std::string, std::set<std::string>>& allowed() {
       {"commands", {"table", "access_control", "db", "records", "local_session", "core"}},
       {"server", {"commands", "table", "access_control", "db", "records", "local_session", "core"}},
       {"config", {"core"}},
-      {"host", {"config", "table", "access_control", "db", "records", "local_session", "core"}},
+      {"host", {"server", "config", "table", "access_control", "db", "records", "local_session", "core"}},
       {"main", {"host", "server", "commands", "config", "table", "access_control", "db", "records", "local_session",
                 "core"}},
   };
