@@ -11,7 +11,7 @@ import { hostClose, onHostEvent } from '../transport/hostBridge';
 import { MainLayout } from './MainLayout';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useSessionStore } from '../../stores/sessionStore';
-import { useBackupStore } from '../../stores/backupStore';
+import { exitBackupAvailable, useBackupStore } from '../../stores/backupStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { loadSettings } from '../../stores/settingsLoad';
 import { useSettingsStore } from '../../stores/settingsStore';
@@ -200,7 +200,7 @@ export function AppShell() {
   // The window's close request: held while the exit-backup prompt is on.
   useEffect(() => {
     const off = onHostEvent('close-requested', () => {
-      const promptOn = useSettingsStore.getState().closeBackupPromptEnabled;
+      const promptOn = useSettingsStore.getState().closeBackupPromptEnabled && exitBackupAvailable();
       const signedInNow = !!useSessionStore.getState().session;
       // Nobody signed in can take a backup, and a client installation's own database is not the shared one.
       if (!promptOn || !signedInNow || currentNetworkMode() === 'client') {

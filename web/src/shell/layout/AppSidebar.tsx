@@ -83,7 +83,7 @@ export function AppSidebar({ collapsed, onToggle }: { collapsed: boolean; onTogg
           {collapsed ? null : <div style={{ fontSize: 11, opacity: 0.7 }}>{TAGLINE}</div>}
         </div>
         <div style={{ textAlign: 'center', flex: 'none' }}>
-          <Button type="text" aria-label="menu-fold" icon={collapsed ? <MenuUnfoldOutlined /> : <MenuFoldOutlined />} onClick={onToggle} />
+          <Button type="text" aria-label={collapsed ? 'باز کردن منو' : 'جمع کردن منو'} icon={collapsed ? <MenuUnfoldOutlined /> : <MenuFoldOutlined />} onClick={onToggle} />
         </div>
         <div style={{ flex: 1, overflowY: 'auto', overflowX: 'hidden' }}>
           <Menu

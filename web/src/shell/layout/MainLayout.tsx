@@ -14,7 +14,7 @@ import { RequireGuard } from './guards';
 import { roleLabel } from '../formatting/labels';
 import { ROUTES } from '../routes';
 import { displayName, useSessionStore } from '../../stores/sessionStore';
-import { useConnectionStore } from '../../stores/connectionStore';
+import { connectionStatusBuilt, useConnectionStore } from '../../stores/connectionStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 
 function ScreenSpinner() {
@@ -32,6 +32,8 @@ function Footer() {
   const dark = useSettingsStore((s) => s.theme) === 'dark';
   const client = currentNetworkMode() === 'client';
   const server = getServerUrl();
+  // Without the status command the path is unknown, not missing: say nothing about it.
+  const known = client || connectionStatusBuilt();
   const where = client ? `سرور: ${server || 'تنظیم نشده'}` : databasePath || 'No connected database';
   const full = client ? server || '-' : databasePath || '-';
   return (
@@ -50,16 +52,18 @@ function Footer() {
           خروج
         </Button>
       </span>
-      <Tooltip title={full}>
-        <span
-          className="footer-database"
-          dir="ltr"
-          style={{ display: 'flex', alignItems: 'center', gap: 6, minWidth: 0, overflow: 'hidden' }}
-        >
-          <DatabaseOutlined />
-          <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{where}</span>
-        </span>
-      </Tooltip>
+      {known ? (
+        <Tooltip title={full}>
+          <span
+            className="footer-database"
+            dir="ltr"
+            style={{ display: 'flex', alignItems: 'center', gap: 6, minWidth: 0, overflow: 'hidden' }}
+          >
+            <DatabaseOutlined />
+            <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{where}</span>
+          </span>
+        </Tooltip>
+      ) : null}
     </footer>
   );
 }
