@@ -221,7 +221,7 @@ export function UsersRolesPage() {
               </Button>,
             ]}
           >
-            <div style={{ fontSize: 12, color: '#8c8c8c' }}>{r.title}</div>
+            <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>{r.title}</div>
           </Card>
         ))}
     </div>

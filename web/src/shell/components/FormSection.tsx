@@ -1,13 +1,24 @@
+import theme from 'antd/es/theme';
+import type { GlobalToken } from 'antd/es/theme/interface';
 import type { ReactNode } from 'react';
 
 export type FormSectionTone = 'main' | 'pay' | 'party' | 'desc';
 
-const TONES: Record<FormSectionTone, { background: string; border: string; iconBox: string; color: string; title: string }> = {
-  main: { background: '#f2f7ff', border: '#1677ff2e', iconBox: '#1677ff1f', color: '#1677ff', title: '#1677ff' },
-  pay: { background: '#f2fbf5', border: '#52c41a33', iconBox: '#52c41a24', color: '#3f9c1f', title: '#3f9c1f' },
-  party: { background: '#fffaf0', border: '#faad1440', iconBox: '#faad1429', color: '#d48806', title: '#d48806' },
-  desc: { background: '#fafafa', border: '#00000012', iconBox: '#0000000d', color: '#595959', title: '#595959' },
-};
+type ToneColours = { background: string; border: string; iconBox: string; color: string; title: string };
+
+// Each tone comes from the theme's own palette, so a section stays readable in the dark theme too.
+function toneColours(tone: FormSectionTone, t: GlobalToken): ToneColours {
+  if (tone === 'pay') {
+    return { background: t.colorSuccessBg, border: t.colorSuccessBorder, iconBox: t.colorSuccessBgHover, color: t.colorSuccessText, title: t.colorSuccessText };
+  }
+  if (tone === 'party') {
+    return { background: t.colorWarningBg, border: t.colorWarningBorder, iconBox: t.colorWarningBgHover, color: t.colorWarningText, title: t.colorWarningText };
+  }
+  if (tone === 'desc') {
+    return { background: t.colorFillQuaternary, border: t.colorBorderSecondary, iconBox: t.colorFillSecondary, color: t.colorTextSecondary, title: t.colorText };
+  }
+  return { background: t.colorPrimaryBg, border: t.colorPrimaryBorder, iconBox: t.colorPrimaryBgHover, color: t.colorPrimaryText, title: t.colorPrimaryText };
+}
 
 type Props = {
   tone?: FormSectionTone;
@@ -19,7 +30,8 @@ type Props = {
 
 /** A bordered section of a form; its content lays out on the four-column form grid. */
 export function FormSection({ tone = 'main', icon, title, description, children }: Props) {
-  const t = TONES[tone] ?? TONES.main;
+  const { token } = theme.useToken();
+  const t = toneColours(tone, token);
   return (
     <section className="form-section" style={{ background: t.background, border: `1px solid ${t.border}`, borderRadius: 12, padding: 12 }}>
       <div style={{ display: 'flex', alignItems: 'center', gap: 8, marginBottom: 10 }}>
@@ -33,7 +45,7 @@ export function FormSection({ tone = 'main', icon, title, description, children 
         </span>
         <div>
           <div style={{ fontSize: 13.5, fontWeight: 700, color: t.title }}>{title}</div>
-          {description ? <div style={{ fontSize: 11.5, color: '#8c8c8c' }}>{description}</div> : null}
+          {description ? <div style={{ fontSize: 11.5, color: token.colorTextSecondary }}>{description}</div> : null}
         </div>
       </div>
       <div className="form-grid">{children}</div>

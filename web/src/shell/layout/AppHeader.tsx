@@ -90,7 +90,7 @@ function NotificationsPanel() {
       }}
       style={{
         display: 'flex', gap: 8, padding: 8, borderRadius: 6, cursor: n.is_read ? 'default' : 'pointer',
-        background: n.is_read ? undefined : 'rgba(22,119,255,0.06)',
+        background: n.is_read ? undefined : 'var(--orv-primary-bg)',
       }}
     >
       <span style={{ paddingTop: 2 }}>

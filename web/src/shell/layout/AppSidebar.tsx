@@ -70,7 +70,7 @@ export function AppSidebar({ collapsed, onToggle }: { collapsed: boolean; onTogg
       width={SIDEBAR_WIDTH}
       collapsedWidth={SIDEBAR_FOLDED_WIDTH}
       trigger={null}
-      style={{ position: 'fixed', insetInlineStart: 0, top: 0, bottom: 0, height: '100vh', zIndex: 100, overflow: 'hidden' }}
+      style={{ position: 'fixed', insetInlineStart: 0, top: 0, bottom: 0, height: 'var(--app-height)', zIndex: 100, overflow: 'hidden' }}
     >
       <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
         <div
