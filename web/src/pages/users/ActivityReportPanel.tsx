@@ -5,7 +5,7 @@ import Card from 'antd/es/card';
 import Empty from 'antd/es/empty';
 import Input from 'antd/es/input';
 import Table from 'antd/es/table';
-import Tag from 'antd/es/tag';
+import { ToneTag } from '../../shell/components/ToneTag';
 import theme from 'antd/es/theme';
 import type { GlobalToken } from 'antd/es/theme/interface';
 import { useCallback, useEffect, useMemo, useState } from 'react';
@@ -114,14 +114,14 @@ export function ActivityReportPanel() {
                 </div>
               ),
             },
-            { title: 'فاکتورها (کل)', dataIndex: 'invoice_count', sorter: byNumber((r) => r.invoice_count), render: (v) => <Tag color="blue">{formatNumber(v)}</Tag> },
+            { title: 'فاکتورها (کل)', dataIndex: 'invoice_count', sorter: byNumber((r) => r.invoice_count), render: (v) => <ToneTag color="blue">{formatNumber(v)}</ToneTag> },
             { title: 'مبلغ فروش (کل)', dataIndex: 'invoice_total', sorter: byNumber((r) => r.invoice_total), render: (v) => formatMoney(v, '', currencyPrecision) },
-            { title: 'فاکتورها (۳۰ روز)', dataIndex: 'recent_invoice_count', sorter: byNumber((r) => r.recent_invoice_count), render: (v) => <Tag color="green">{formatNumber(v)}</Tag> },
+            { title: 'فاکتورها (۳۰ روز)', dataIndex: 'recent_invoice_count', sorter: byNumber((r) => r.recent_invoice_count), render: (v) => <ToneTag color="green">{formatNumber(v)}</ToneTag> },
             { title: 'فروش (۳۰ روز)', dataIndex: 'recent_invoice_total', sorter: byNumber((r) => r.recent_invoice_total), render: (v) => formatMoney(v, '', currencyPrecision) },
             { title: 'محصولات', dataIndex: 'product_count', sorter: byNumber((r) => r.product_count), render: (v) => formatNumber(v) },
             { title: 'اشخاص', dataIndex: 'contact_count', sorter: byNumber((r) => r.contact_count), render: (v) => formatNumber(v) },
-            { title: 'پیشفاکتور', dataIndex: 'proforma_count', sorter: byNumber((r) => r.proforma_count), render: (v) => <Tag color="cyan">{formatNumber(v)}</Tag> },
-            { title: 'تبدیل به فروش', dataIndex: 'converted_count', sorter: byNumber((r) => r.converted_count), render: (v) => <Tag color="gold">{formatNumber(v)}</Tag> },
+            { title: 'پیشفاکتور', dataIndex: 'proforma_count', sorter: byNumber((r) => r.proforma_count), render: (v) => <ToneTag color="cyan">{formatNumber(v)}</ToneTag> },
+            { title: 'تبدیل به فروش', dataIndex: 'converted_count', sorter: byNumber((r) => r.converted_count), render: (v) => <ToneTag color="gold">{formatNumber(v)}</ToneTag> },
           ]}
         />
       )}

@@ -8,7 +8,7 @@ import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import Switch from 'antd/es/switch';
-import Tag from 'antd/es/tag';
+import { ToneTag } from '../../shell/components/ToneTag';
 import { useState } from 'react';
 import { roleLabel } from '../../shell/constants';
 import { FormSection } from '../../shell/components/FormSection';
@@ -156,7 +156,7 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
               {admin ? (
                 <div className="cell-3">
                   <div style={{ marginBottom: 6 }}>نقش</div>
-                  <Tag color="red">مدیر</Tag>
+                  <ToneTag color="red">مدیر</ToneTag>
                   <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 6 }}>نقش مدیر سیستم قابل تغییر نیست</div>
                 </div>
               ) : (

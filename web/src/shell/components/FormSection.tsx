@@ -6,18 +6,24 @@ export type FormSectionTone = 'main' | 'pay' | 'party' | 'desc';
 
 type ToneColours = { background: string; border: string; iconBox: string; color: string; title: string };
 
-// Each tone comes from the theme's own palette, so a section stays readable in the dark theme too.
+const PALETTES = { main: 'blue', pay: 'green', party: 'gold' } as const;
+
+/** Whether the tokens are those of a dark theme (its container is dark). */
+export function isDarkToken(t: GlobalToken): boolean {
+  return parseInt(t.colorBgContainer.replace('#', '').slice(0, 2), 16) < 128;
+}
+
+// Each tone comes from one of the theme's palettes: its palest shade behind
+// (the darkest in the dark theme) and, for the heading, a shade that keeps
+// 4.5:1 on it (the darkest in the light theme, a light one in the dark).
 function toneColours(tone: FormSectionTone, t: GlobalToken): ToneColours {
-  if (tone === 'pay') {
-    return { background: t.colorSuccessBg, border: t.colorSuccessBorder, iconBox: t.colorSuccessBgHover, color: t.colorSuccessText, title: t.colorSuccessText };
-  }
-  if (tone === 'party') {
-    return { background: t.colorWarningBg, border: t.colorWarningBorder, iconBox: t.colorWarningBgHover, color: t.colorWarningText, title: t.colorWarningText };
-  }
   if (tone === 'desc') {
     return { background: t.colorFillQuaternary, border: t.colorBorderSecondary, iconBox: t.colorFillSecondary, color: t.colorTextSecondary, title: t.colorText };
   }
-  return { background: t.colorPrimaryBg, border: t.colorPrimaryBorder, iconBox: t.colorPrimaryBgHover, color: t.colorPrimaryText, title: t.colorPrimaryText };
+  const p = PALETTES[tone];
+  const shade = (n: number) => String(t[`${p}${n}` as keyof GlobalToken]);
+  const strong = shade(isDarkToken(t) ? 8 : 9);
+  return { background: shade(1), border: shade(3), iconBox: shade(2), color: strong, title: strong };
 }
 
 type Props = {

@@ -13,7 +13,7 @@ import { exitBackupAvailable, useBackupStore } from '../../stores/backupStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { loadSettings } from '../../stores/settingsLoad';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { FONT_TOKEN } from './theme';
+import { DARK_COLOURS, DARK_COMPONENTS, FONT_TOKEN, LIGHT_COLOURS } from './theme';
 import { ThemeVariables } from './ThemeVariables';
 import {
   applyZoom,
@@ -240,11 +240,11 @@ export function AppShell() {
       componentSize={session ? sizes.componentSize : undefined}
       theme={{
         algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm,
-        token: { fontFamily: FONT_TOKEN, ...(session ? sizes.token : {}) },
-        components: session ? sizes.components : {},
+        token: { fontFamily: FONT_TOKEN, ...(dark ? DARK_COLOURS : LIGHT_COLOURS), ...(session ? sizes.token : {}) },
+        components: { ...(dark ? DARK_COMPONENTS : {}), ...(session ? sizes.components : {}) },
       }}
     >
-      <ThemeVariables />
+      <ThemeVariables dark={dark} />
       <App>
         <Suspense fallback={<BootLoading />}>
         {session ? (

@@ -17,14 +17,15 @@ export const THEME_VARIABLES = {
   '--orv-primary-bg': 'colorPrimaryBg',
   '--orv-primary-border': 'colorPrimaryBorder',
   '--orv-primary-text': 'colorPrimaryText',
-  '--orv-warning-text': 'colorWarningText',
 } as const;
 
-export function ThemeVariables() {
+export function ThemeVariables({ dark }: { dark: boolean }) {
   const { token } = theme.useToken();
   useLayoutEffect(() => {
     const style = document.documentElement.style;
     for (const [name, key] of Object.entries(THEME_VARIABLES)) style.setProperty(name, String(token[key]));
-  }, [token]);
+    // a warning as text: the kit's warning yellow is too pale on white, so the light theme takes its deepest gold
+    style.setProperty('--orv-warning-text', dark ? token.colorWarningText : token.gold9);
+  }, [token, dark]);
   return null;
 }
