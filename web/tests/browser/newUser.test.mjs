@@ -28,6 +28,7 @@ async function setZoom(page, factor) {
   await page.evaluate((z) => localStorage.setItem('uiZoomOverride', String(z)), factor);
   await page.reload();
   await page.locator('.app-footer').waitFor();
+  await page.locator('.settings-page .ant-collapse-header').first().waitFor();
   await page.waitForTimeout(300);
 }
 
