@@ -1,6 +1,7 @@
 // Writes the page's command contract from the native command table: every
 // command's name, argument keys and types and reply type, the records they
-// reach, and the commands the page asks its own desktop for in client mode.
+// reach, the list of names the page can test at run time, and the commands the
+// page asks its own desktop for in client mode.
 //
 //   orv_gen_contract <file>           writes the file
 //   orv_gen_contract --check <file>   fails when the file differs from the table
@@ -18,12 +19,14 @@ std::string contract() {
   orv::rec::TsTypes types;
   std::string commands;
   std::string local_only;
+  std::string names;
   for (const orv::Command* c : orv::all_commands()) {
     std::string args;
     for (const auto& a : c->args)
       args += " " + std::string(a.key) + (a.optional ? "?: " : ": ") + a.type(types) + ";";
     std::string reply = c->reply_type ? c->reply_type(types) : "unknown";
     commands += "  " + c->name + ": { args: {" + (args.empty() ? "" : args + " ") + "}; reply: " + reply + " };\n";
+    names += "  '" + c->name + "',\n";
     if (c->page_asks_host) local_only += "  '" + c->name + "',\n";
   }
   std::string out =
@@ -33,6 +36,8 @@ std::string contract() {
   for (const auto& [name, body] : types.records) out += "export interface " + name + " " + body + "\n";
   out += "\nexport interface Commands {\n" + commands + "}\n\n";
   out += "export type CommandName = keyof Commands;\n\n";
+  out += "/** Every command the native table has: a control that needs another one stays hidden. */\n";
+  out += "export const COMMAND_NAMES: readonly CommandName[] = [\n" + names + "];\n\n";
   out += "/** Commands the page asks its own desktop for, in client mode too. */\n";
   out += "export const LOCAL_ONLY_COMMANDS: readonly CommandName[] = [\n" + local_only + "];\n";
   return out;

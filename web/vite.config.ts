@@ -11,7 +11,9 @@ function programVersion(): string {
 }
 
 // The program embeds dist/ and serves it under a strict content-security policy,
-// so the build must be one module script and one style sheet with no inline code.
+// so the build holds module scripts and one style sheet, with no inline code.
+// The entry carries the shell; each screen is a chunk of its own, fetched from
+// the same origin the first time it is opened.
 // Files under web/assets keep their own names: the host's table and the print
 // module address the fonts and logos by those names.
 export default defineConfig({
@@ -29,8 +31,8 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
     rolldownOptions: {
       output: {
-        codeSplitting: false,
         entryFileNames: 'assets/index-[hash].js',
+        chunkFileNames: 'assets/[name]-[hash].js',
         assetFileNames: (info) => {
           const original = info.originalFileNames?.[0] ?? '';
           if (original.startsWith('assets/')) return original;

@@ -1,11 +1,10 @@
 // The screens built so far, by name. A route, and the menu row that leads to it,
-// exists only when its screen is listed here.
-import type { ComponentType } from 'react';
+// exists only when its screen is listed here. Each screen is its own chunk,
+// fetched the first time it is opened, so the first paint waits for none.
+import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 import type { ScreenName } from '../shell/routes';
-import { SettingsPage } from './settings/SettingsPage';
-import { UsersRolesPage } from './users/UsersRolesPage';
 
-export const SCREENS: Partial<Record<ScreenName, ComponentType>> = {
-  Settings: SettingsPage,
-  UsersRolesPage,
+export const SCREENS: Partial<Record<ScreenName, LazyExoticComponent<ComponentType>>> = {
+  Settings: lazy(() => import('./settings/SettingsPage')),
+  UsersRolesPage: lazy(() => import('./users/UsersRolesPage')),
 };

@@ -71,6 +71,23 @@ export function visibleMenu(access: Access, hasScreen: (screen: ScreenName) => b
   return routes.filter(isMenuRow).filter((row) => hasScreen(row.screen) && passesGuard(row.guard, access));
 }
 
+/**
+ * Where a sign-in lands: the first menu row, in table order, that this user
+ * may open among the built screens (the dashboard once it exists, since it
+ * heads the table); null when there is none.
+ */
+export function landingPath(access: Access, hasScreen: (screen: ScreenName) => boolean, routes = ROUTES): string | null {
+  return visibleMenu(access, hasScreen, routes)[0]?.path ?? null;
+}
+
+export const PRODUCT_TITLE = 'OrvandiMax';
+
+/** The tab title of an address: the label of its menu entry, then the product. */
+export function screenTitle(pathname: string): string {
+  const row = MENU_ROWS.find((r) => pathname === r.path || pathname.startsWith(`${r.path}/`));
+  return row ? `${row.label} — ${PRODUCT_TITLE}` : PRODUCT_TITLE;
+}
+
 /** The menu entry that a route belongs to: the first menu path that begins the address. */
 export function selectedMenuKey(pathname: string): string {
   return MENU_ROWS.find((row) => pathname.startsWith(row.path))?.path ?? pathname;

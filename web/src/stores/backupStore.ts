@@ -6,7 +6,7 @@ import * as database from '../services/database';
 import { showOpenDialog, showSaveDialog } from '../services/system';
 import { runStartupLoads } from '../shell/dataSources';
 import { errorText } from '../shell/formatting/errorText';
-import { currentNetworkMode } from '../shell/transport/commandClient';
+import { currentNetworkMode, isBuilt } from '../shell/transport/commandClient';
 import { useConnectionStore } from './connectionStore';
 import { useSettingsStore } from './settingsStore';
 
@@ -50,6 +50,15 @@ export function isAutoBackupDue(interval: string, lastRun: string, now = Date.no
 }
 
 const preferences = () => useSettingsStore.getState();
+
+/**
+ * Whether a copy can be taken at exit: the backup command, and a save dialog
+ * unless a backup folder is set. Until then the exit prompt stays off, since
+ * its main button could only fail.
+ */
+export function exitBackupAvailable(): boolean {
+  return isBuilt('backup_database') && (!!preferences().autoBackupPath || isBuilt('show_save_dialog'));
+}
 const noteBackup = () => preferences().adopt({ lastBackup: new Date().toISOString() });
 
 async function databaseFolder(): Promise<string> {
@@ -160,7 +169,7 @@ export const useBackupStore = create<BackupState>()((_set, get) => ({
     window.location.reload();
   },
   startAutoBackupScheduler() {
-    if (autoBackupTimer) return;
+    if (autoBackupTimer || !isBuilt('backup_database')) return;
     const run = () => {
       get().runAutoBackupIfDue(true).catch((error) => console.error(error));
     };

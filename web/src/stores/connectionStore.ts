@@ -2,6 +2,7 @@
 // installations use it right now, kept up by a heartbeat under this one's id.
 import { create } from 'zustand';
 import * as connection from '../services/connection';
+import { isBuilt } from '../shell/transport/commandClient';
 
 export const CLIENT_ID_KEY = 'orvandimax-client-id';
 export const LEGACY_CLIENT_ID_KEY = 'orvandi-client-id';
@@ -47,6 +48,9 @@ export function deviceName(): string {
   }
 }
 
+/** Whether the table can say where the database is; until then the footer names no path. */
+export const connectionStatusBuilt = () => isBuilt('get_connection_status');
+
 type ConnectionState = {
   clientId: string;
   databasePath: string;
@@ -70,6 +74,7 @@ export const useConnectionStore = create<ConnectionState>()((set, get) => ({
   connectionStatusLoading: false,
 
   async refreshConnectionStatus() {
+    if (!connectionStatusBuilt()) return;
     set({ connectionStatusLoading: true });
     try {
       const status = await connection.getConnectionStatus();
@@ -85,6 +90,7 @@ export const useConnectionStore = create<ConnectionState>()((set, get) => ({
     }
   },
   async sendConnectionHeartbeat() {
+    if (!isBuilt('update_connection_heartbeat')) return;
     try {
       set({ activeUsers: await connection.updateConnectionHeartbeat(get().clientId, deviceName()) });
     } catch (error) {
@@ -92,6 +98,7 @@ export const useConnectionStore = create<ConnectionState>()((set, get) => ({
     }
   },
   async clearConnectionSession() {
+    if (!isBuilt('remove_connection_session')) return;
     try {
       await connection.removeConnectionSession(get().clientId);
     } catch (error) {
@@ -99,7 +106,8 @@ export const useConnectionStore = create<ConnectionState>()((set, get) => ({
     }
   },
   startConnectionHeartbeat() {
-    if (heartbeatTimer) return;
+    // No heartbeat command yet: no timer that would fail every few seconds.
+    if (heartbeatTimer || !isBuilt('update_connection_heartbeat')) return;
     heartbeatTimer = setInterval(() => void get().sendConnectionHeartbeat(), HEARTBEAT_INTERVAL_MS);
     void get().sendConnectionHeartbeat();
   },

@@ -2,10 +2,14 @@
 import { create } from 'zustand';
 import * as notifications from '../services/notifications';
 import type { NotificationItem } from '../services/notifications';
-import { hasNativeHost } from '../shell/transport/commandClient';
+import { hasNativeHost, isBuilt } from '../shell/transport/commandClient';
 import { latestOnly, STALE } from '../shell/transport/latestOnly';
 
 export type { NotificationItem };
+
+/** The bell is shown once the table keeps notifications; the sync button once it fetches announcements. */
+export const notificationsBuilt = () => isBuilt('get_notifications');
+export const announcementsBuilt = () => isBuilt('sync_remote_announcements');
 
 type NotificationState = {
   notifications: NotificationItem[];
@@ -32,6 +36,7 @@ export const useNotificationStore = create<NotificationState>()((set, get) => ({
   syncingAnnouncements: false,
 
   async fetchNotifications() {
+    if (!notificationsBuilt()) return;
     set({ loading: true });
     try {
       const list = await latestList(50);
@@ -45,6 +50,7 @@ export const useNotificationStore = create<NotificationState>()((set, get) => ({
   },
 
   async refreshUnreadCount() {
+    if (!isBuilt('get_unread_notification_count')) return;
     try {
       const count = await latestCount();
       if (count === STALE) return;
@@ -55,7 +61,7 @@ export const useNotificationStore = create<NotificationState>()((set, get) => ({
   },
 
   async syncRemoteAnnouncements() {
-    if (!hasNativeHost()) return 0;
+    if (!hasNativeHost() || !announcementsBuilt()) return 0;
     set({ syncingAnnouncements: true });
     try {
       const count = await notifications.syncRemoteAnnouncements();

@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   binaryMissingReason,
+  builtCommands,
   freePort,
   launchBrowser,
   menuLabels,
@@ -60,7 +61,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     assert.equal(await app.invoke('is_admin_password_default'), true);
     assert.equal(await page.locator('#username').inputValue(), 'admin');
     assert.equal(await page.locator('html').getAttribute('dir'), 'rtl');
-    assert.equal(await page.title(), 'OrvandiMax — صدور فاکتور فروش');
+    assert.equal(await page.title(), 'ورود به سیستم — OrvandiMax');
     // no server address button outside client mode
     assert.equal(await page.getByRole('button', { name: 'تنظیم اتصال سرور' }).count(), 0);
     await page.screenshot({ path: screenshotPath('sign-in.png') });
@@ -96,7 +97,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     await page.waitForTimeout(500);
     await page.screenshot({ path: screenshotPath('shell-light.png') });
 
-    await page.getByRole('button', { name: 'theme-switch' }).click();
+    await page.getByRole('button', { name: 'حالت تاریک' }).click();
     assert.equal(await html.evaluate((el) => el.classList.contains('dark')), true);
     assert.equal(await poll(() => app.invoke('get_setting', { key: 'theme' }), (v) => v === 'dark'), 'dark');
     await page.mouse.move(700, 450);
@@ -107,7 +108,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     await page.reload();
     await page.locator('.app-header').waitFor();
     assert.equal(await html.evaluate((el) => el.classList.contains('dark')), true);
-    await page.getByRole('button', { name: 'theme-switch' }).click();
+    await page.getByRole('button', { name: 'حالت روشن' }).click();
     assert.equal(await poll(() => app.invoke('get_setting', { key: 'theme' }), (v) => v === 'light'), 'light');
 
     const zoom = () => html.evaluate((el) => el.style.getPropertyValue('zoom'));
@@ -122,7 +123,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     await page.keyboard.press('Control+0');
     assert.equal(await override(), null);
     assert.equal(await zoom(), '1');
-    await page.getByRole('button', { name: 'zoom-in' }).click();
+    await page.getByRole('button', { name: 'بزرگ کردن نوشتهها و آیتمها' }).click();
     assert.equal(await override(), '1.1');
     await page.keyboard.press('Control+0');
     assert.deepEqual(await problems(), []);
@@ -195,8 +196,16 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     assert.equal((await page.locator('.user-menu').innerText()).trim(), 'مدیر سیستم');
   });
 
-  test('the exit prompt holds the close request until the user chooses', async () => {
+  test('the exit prompt holds the close request until the user chooses, once a backup can be taken', async () => {
     const title = page.getByText('پشتیبانگیری هنگام خروج');
+    if (!(await builtCommands()).has('backup_database')) {
+      // its main button could only fail: the prompt stays off and the window closes at once
+      await app.post('/__host/test/request-close');
+      const { code } = await waitForExit(app);
+      assert.equal(code, 0);
+      assert.equal(await title.count(), 0, 'no prompt was shown');
+      return;
+    }
     await app.post('/__host/test/request-close');
     await title.waitFor();
     await page.getByRole('button', { name: 'انصراف' }).click();
@@ -312,7 +321,7 @@ describe('client mode against a server installation', { skip: missing ?? false, 
     assert.ok((await page.locator('.app-footer').innerText()).includes(`سرور: http://127.0.0.1:${apiPort}`));
 
     // a setting written by the page lands in the server's database, not the client's
-    await page.getByRole('button', { name: 'theme-switch' }).click();
+    await page.getByRole('button', { name: 'حالت تاریک' }).click();
     assert.equal(await poll(() => server.invoke('get_setting', { key: 'theme' }), (v) => v === 'dark'), 'dark');
     assert.notEqual(await client.invoke('get_setting', { key: 'theme' }), 'dark');
 

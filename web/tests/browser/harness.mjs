@@ -202,3 +202,155 @@ export async function menuLabels(page) {
 export async function toastText(page, text, timeout = 5_000) {
   await page.locator('.ant-message-notice', { hasText: text }).first().waitFor({ timeout });
 }
+
+/**
+ * The visible texts whose contrast against the background they are drawn on
+ * is below `minimum` (WCAG 2 ratio). The background is the composite of the
+ * element's own and its ancestors' background colours; the text colour is
+ * weighed by the element's and its ancestors' opacity. Disabled controls are
+ * left out, as WCAG leaves them out.
+ */
+export async function lowContrastTexts(page, minimum = 4.5) {
+  return page.evaluate((min) => {
+    const DISABLED =
+      '[disabled], [aria-disabled="true"], .ant-btn-disabled, .ant-menu-item-disabled, .ant-dropdown-menu-item-disabled, ' +
+      '.ant-checkbox-wrapper-disabled, .ant-radio-wrapper-disabled, .ant-radio-button-wrapper-disabled, .ant-input-disabled, ' +
+      '.ant-switch-disabled, .ant-pagination-disabled, .ant-select-disabled';
+    const probe = document.createElement('canvas').getContext('2d');
+    const rgba = (text) => {
+      probe.clearRect(0, 0, 1, 1);
+      probe.fillStyle = '#000';
+      probe.fillStyle = text; // normalises every colour syntax the engine knows
+      probe.fillRect(0, 0, 1, 1);
+      const [r, g, b, a] = probe.getImageData(0, 0, 1, 1).data;
+      return [r, g, b, a / 255];
+    };
+    const over = (top, bottom) => {
+      const a = top[3] + bottom[3] * (1 - top[3]);
+      if (a === 0) return [0, 0, 0, 0];
+      return [0, 1, 2].map((i) => (top[i] * top[3] + bottom[i] * bottom[3] * (1 - top[3])) / a).concat(a);
+    };
+    const luminance = ([r, g, b]) => {
+      const c = [r, g, b].map((v) => {
+        const s = v / 255;
+        return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    };
+    const background = (el) => {
+      const layers = [];
+      for (let e = el; e; e = e.parentElement) {
+        const bg = rgba(getComputedStyle(e).backgroundColor);
+        if (bg[3] > 0) layers.push(bg);
+        if (bg[3] >= 1) break;
+      }
+      let result = [255, 255, 255, 1];
+      for (let i = layers.length - 1; i >= 0; i -= 1) result = over(layers[i], result);
+      return result;
+    };
+    const found = [];
+    const seen = new Set();
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const text = node.textContent.trim();
+      const el = node.parentElement;
+      if (!text || !el || seen.has(el)) continue;
+      seen.add(el);
+      if (el.closest(DISABLED) || el.closest('script, style, noscript')) continue;
+      if (!el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true })) continue;
+      const box = el.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) continue;
+      let opacity = 1;
+      for (let e = el; e; e = e.parentElement) opacity *= Number(getComputedStyle(e).opacity);
+      const bg = background(el);
+      const colour = rgba(getComputedStyle(el).color);
+      const fg = over([colour[0], colour[1], colour[2], colour[3] * opacity], bg);
+      const [hi, lo] = [luminance(fg), luminance(bg)].sort((x, y) => y - x);
+      const ratio = (hi + 0.05) / (lo + 0.05);
+      if (ratio < min) found.push(`${text.slice(0, 40)} (${ratio.toFixed(2)}: ${fg.slice(0, 3).map(Math.round)} on ${bg.slice(0, 3).map(Math.round)})`);
+    }
+    return found;
+  }, minimum);
+}
+
+const CONTROLS =
+  'button, a[href], input:not([type="hidden"]), textarea, select, [role="button"], [role="switch"], [role="tab"], ' +
+  '[role="checkbox"], [role="radio"], [role="combobox"], [tabindex]';
+
+/**
+ * Presses Tab until the focus comes round again (or `limit` presses) and
+ * answers what the keyboard cannot reach in `scope`: focusable controls the
+ * Tab order skipped, clickable elements that cannot be focused at all, and
+ * buttons and switches without a Persian accessible name.
+ */
+export async function keyboardReport(page, scope = 'body', limit = 400) {
+  await page.evaluate(() => {
+    for (const el of document.querySelectorAll('[data-tab-seen]')) el.removeAttribute('data-tab-seen');
+    document.activeElement?.blur?.();
+  });
+  for (let i = 0; i < limit; i += 1) {
+    await page.keyboard.press('Tab');
+    const again = await page.evaluate(() => {
+      const el = document.activeElement;
+      if (!el || el === document.body) return false;
+      if (el.hasAttribute('data-tab-seen')) return true;
+      el.setAttribute('data-tab-seen', '');
+      return false;
+    });
+    if (again) break;
+  }
+  return page.evaluate(
+    ({ scopeSelector, controls }) => {
+      const root = document.querySelector(scopeSelector) ?? document.body;
+      const shown = (el) =>
+        el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }) && el.getBoundingClientRect().width > 0;
+      const describe = (el) => `${el.tagName.toLowerCase()}.${[...el.classList].slice(0, 2).join('.')} "${(el.getAttribute('aria-label') ?? el.innerText ?? '').trim().slice(0, 30)}"`;
+      const focusable = (el) =>
+        el.tabIndex >= 0 && !el.disabled && !el.closest('[inert], [aria-hidden="true"]') &&
+        // of a radio group with a choice, only the chosen one is in the Tab order
+        !(el.type === 'radio' && !el.checked && [...document.getElementsByName(el.name)].some((r) => r.checked));
+      const skipped = [];
+      const candidates = [...root.querySelectorAll(controls)].filter((el) => shown(el) && focusable(el));
+      for (const el of candidates) if (!el.hasAttribute('data-tab-seen') && !el.querySelector('[data-tab-seen]')) skipped.push(describe(el));
+
+      const unreachable = [];
+      for (const el of root.querySelectorAll('*')) {
+        if (!shown(el) || getComputedStyle(el).cursor !== 'pointer') continue;
+        if (el.parentElement && getComputedStyle(el.parentElement).cursor === 'pointer') continue; // judged at the outer one
+        const reachable = (e) => e.matches(controls) && e.tabIndex >= 0;
+        if (reachable(el) || el.closest(controls) || [...el.querySelectorAll(controls)].some(reachable)) continue;
+        // tabs move by arrow keys once their list has the focus (one tab of the list is in the Tab order)
+        const tab = el.matches('[role="tab"]') ? el : el.querySelector('[role="tab"]');
+        const list = tab?.closest('[role="tablist"]');
+        if (list && [...list.querySelectorAll('[role="tab"]')].some((t) => t.tabIndex >= 0)) continue;
+        unreachable.push(describe(el));
+      }
+
+      const nameOf = (el) => {
+        const label = el.getAttribute('aria-label');
+        if (label) return label;
+        const by = el.getAttribute('aria-labelledby');
+        if (by) return by.split(/\s+/).map((id) => document.getElementById(id)?.innerText ?? '').join(' ');
+        return `${el.innerText ?? ''} ${[...(el.labels ?? [])].map((l) => l.innerText).join(' ')}`.trim() || el.getAttribute('title') || '';
+      };
+      const unnamed = [];
+      for (const el of root.querySelectorAll('button, [role="button"], [role="switch"]')) {
+        if (!shown(el)) continue;
+        // a Persian word, or a bare number such as a page of a list
+        const name = nameOf(el).trim();
+        if (!/[\u0600-\u06FF]/.test(name) && !/^[0-9]+$/.test(name)) unnamed.push(`${describe(el)} named "${nameOf(el)}"`);
+      }
+      return { skipped, unreachable, unnamed };
+    },
+    { scopeSelector: scope, controls: CONTROLS },
+  );
+}
+
+/** The commands the native table has, read from the generated contract. */
+export async function builtCommands() {
+  const { readFileSync } = await import('node:fs');
+  const text = readFileSync(join(REPO, 'web/src/shell/transport/commands.gen.ts'), 'utf8');
+  const list = /COMMAND_NAMES[^=]*=\s*\[([^\]]*)\]/.exec(text);
+  if (!list) throw new Error('the contract lists no COMMAND_NAMES');
+  return new Set([...list[1].matchAll(/'([a-z0-9_]+)'/g)].map((m) => m[1]));
+}

@@ -77,6 +77,12 @@ describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () =
     // the values arrive one by one after the page shows
     const width = () => page.locator('#barcode-label-width').inputValue();
     assert.equal(await poll(width, (v) => v === '60'), '60');
+
+    // a width of 0 stands for the standard 40 mm, not for the field's smallest value
+    await page.locator('#barcode-label-width').fill('0');
+    await page.locator('#barcode-label-width').blur();
+    assert.equal(await poll(() => app.invoke('get_setting', { key: 'barcode_label_width_mm' }), (v) => v === '40'), '40');
+    assert.equal(await poll(width, (v) => v === '40'), '40');
   });
 
   test('a new seller profile gets a logo through the native dialog, kept across a reload', async () => {

@@ -15,6 +15,7 @@ async function freshStore() {
     ...(await import('../../src/stores/backupStore')),
     ...(await import('../../src/stores/connectionStore')),
     ...(await import('../../src/stores/sellerProfileStore')),
+    ...(await import('../../src/shell/transport/commandClient')),
   };
 }
 
@@ -292,7 +293,8 @@ describe('loadSettings', () => {
         update_connection_heartbeat: 2,
       },
     );
-    const { loadSettings, useConnectionStore } = await freshStore();
+    const { loadSettings, useConnectionStore, assumeBuiltForTests } = await freshStore();
+    assumeBuiltForTests(['get_connection_status', 'update_connection_heartbeat', 'remove_connection_session']);
     await loadSettings();
     await vi.advanceTimersByTimeAsync(0);
     const s = useConnectionStore.getState();
@@ -306,6 +308,19 @@ describe('loadSettings', () => {
     useConnectionStore.getState().startConnectionHeartbeat(); // already running: no extra beat
     await vi.advanceTimersByTimeAsync(0);
     expect(beats()).toBe(2);
+  });
+
+  it('calls no status, heartbeat or backup command that the table does not have, now or later', async () => {
+    vi.useFakeTimers();
+    const host = hostWith({ auto_backup_enabled: 'true' });
+    const { loadSettings, useConnectionStore, OUTSIDE_CONTRACT } = await freshStore();
+    await loadSettings();
+    await vi.advanceTimersByTimeAsync(60 * 60 * 1000);
+    useConnectionStore.getState().stopConnectionHeartbeat();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.calls.filter((c) => c in OUTSIDE_CONTRACT)).toEqual([]);
+    expect(useConnectionStore.getState().databasePath).toBe('');
+    expect(consoleError).not.toHaveBeenCalled();
   });
 });
 

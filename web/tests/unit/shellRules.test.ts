@@ -5,6 +5,7 @@ import { linkifyRuns, useNotificationStore } from '../../src/stores/notification
 import { defaultZoomFactor, densityFor, performZoomKey, readZoomOverride, zoomFactorInForce, zoomKeyAction } from '../../src/shell/layout/zoom';
 import { errorText } from '../../src/shell/formatting/errorText';
 import { latestOnly, STALE } from '../../src/shell/transport/latestOnly';
+import { assumeBuiltForTests, OUTSIDE_CONTRACT } from '../../src/shell/transport/commandClient';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const everyScreen = () => true;
@@ -135,7 +136,31 @@ describe('zoom and density', () => {
 });
 
 describe('notifications', () => {
-  afterEach(() => removeFakeHost());
+  const NOTIFICATION_COMMANDS = [
+    'get_notifications', 'get_unread_notification_count', 'sync_remote_announcements', 'mark_notification_read',
+    'mark_all_notifications_read', 'delete_notification', 'clear_all_notifications',
+  ] as const;
+  beforeEach(() => assumeBuiltForTests(NOTIFICATION_COMMANDS));
+  afterEach(() => {
+    assumeBuiltForTests(null);
+    removeFakeHost();
+  });
+
+  it('asks nothing, and reports no failed sync, while the table keeps no notifications', async () => {
+    assumeBuiltForTests(null);
+    const calls: string[] = [];
+    installFakeHost((cmd) => {
+      calls.push(cmd);
+      throw new Error(`Command ${cmd} not found`);
+    });
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const store = useNotificationStore.getState();
+    await store.fetchNotifications();
+    await store.refreshUnreadCount();
+    expect(await store.syncRemoteAnnouncements()).toBe(0);
+    expect(calls.filter((c) => c in OUTSIDE_CONTRACT)).toEqual([]);
+    expect(error).not.toHaveBeenCalled();
+  });
 
   it('drops a list reply that arrives after a newer request', async () => {
     const pending: ((v: unknown) => void)[] = [];

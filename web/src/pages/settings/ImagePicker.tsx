@@ -36,7 +36,7 @@ export function ImagePicker({ label, settingKey, deletedToast, notify }: { label
       <div
         style={{
           marginTop: 8, height: 90, border: '1px dashed #d9d9d9', borderRadius: 8,
-          display: 'flex', alignItems: 'center', justifyContent: 'center', color: '#8c8c8c',
+          display: 'flex', alignItems: 'center', justifyContent: 'center', color: 'var(--orv-text-secondary)',
         }}
       >
         {preview ? <img src={preview} alt={label} style={{ maxHeight: 84, maxWidth: '100%' }} /> : 'انتخاب نشده'}

@@ -22,7 +22,7 @@ function Help({ label, help }: { label: string; help: string }) {
   return (
     <div style={{ marginBottom: 4 }}>
       <Text strong>{label}</Text>
-      <div style={{ fontSize: 12, color: '#8c8c8c' }}>{help}</div>
+      <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>{help}</div>
     </div>
   );
 }
@@ -45,6 +45,7 @@ function SellerInput({
   placeholder,
   maxLength,
   numeric,
+  ltr,
   multiline,
   disabled,
   value: shown,
@@ -54,6 +55,8 @@ function SellerInput({
   placeholder?: string;
   maxLength?: number;
   numeric?: boolean;
+  /** Codes and numbers read left to right; every numeric field does. */
+  ltr?: boolean;
   multiline?: number;
   disabled?: boolean;
   value?: string;
@@ -83,6 +86,7 @@ function SellerInput({
       placeholder={placeholder}
       maxLength={maxLength}
       inputMode={numeric ? 'numeric' : undefined}
+      dir={numeric || ltr ? 'ltr' : undefined}
       onChange={(e) => change(e.target.value)}
       onBlur={save}
     />
@@ -143,7 +147,7 @@ export function SellerSection() {
       extra={null}
       className="settings-seller"
     >
-      <div style={{ color: '#8c8c8c', marginBottom: 12 }}>
+      <div style={{ color: 'var(--orv-text-secondary)', marginBottom: 12 }}>
         هویت فروشگاه شما برای چاپ روی فاکتور و پیشفاکتور — نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقیها
       </div>
       <Alert
@@ -205,7 +209,7 @@ export function SellerSection() {
       </div>
 
       <Divider>اطلاعات پروفایل فعال</Divider>
-      <div style={{ color: '#8c8c8c', marginBottom: 12 }}>
+      <div style={{ color: 'var(--orv-text-secondary)', marginBottom: 12 }}>
         {'تغییرات زیر فقط روی پروفایل «' + activeName + '» اعمال میشود.'}
       </div>
 
@@ -250,7 +254,7 @@ export function SellerSection() {
           <SellerInput settingKey="seller_registration" notify={notify} maxLength={6} numeric />
         </Field>
         <Field label="شماره تلفن / نمابر">
-          <SellerInput settingKey="seller_phone" notify={notify} placeholder="۰۲۱-۸۸۷۷۶۶۵۵" />
+          <SellerInput settingKey="seller_phone" notify={notify} ltr placeholder="۰۲۱-۸۸۷۷۶۶۵۵" />
         </Field>
       </div>
 
@@ -287,7 +291,7 @@ export function SellerSection() {
           </Field>
         ))}
       </div>
-      <div style={{ color: '#8c8c8c', fontSize: 12, marginTop: 8 }}>
+      <div style={{ color: 'var(--orv-text-secondary)', fontSize: 12, marginTop: 8 }}>
         هر پاورقی فقط در چاپ نوع سند خودش نمایش داده میشود و با خاموش کردن کلید کنار عنوان، چاپ نمیشود. این متنها برای هر پروفایل فروشنده جداگانه ذخیره میشوند.
       </div>
     </Card>

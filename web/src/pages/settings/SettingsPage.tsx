@@ -26,7 +26,6 @@ import {
   DASHBOARD_LAYOUTS,
   DEFAULT_INVOICE_COLUMNS,
   DEFAULT_PRODUCT_COLUMNS,
-  settingRow,
   useSettingsStore,
   type DashboardLayout,
   type SettingField,
@@ -53,7 +52,7 @@ function Row({ label, children, note }: { label: ReactNode; children: ReactNode;
         <Text strong>{label}</Text>
       </div>
       {children}
-      {note ? <div style={{ fontSize: 12, color: '#8c8c8c', marginTop: 4 }}>{note}</div> : null}
+      {note ? <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 4 }}>{note}</div> : null}
     </div>
   );
 }
@@ -62,18 +61,18 @@ function Row({ label, children, note }: { label: ReactNode; children: ReactNode;
 type FlagField = { [F in SettingField]: SettingValues[F] extends boolean ? F : never }[SettingField];
 
 /** A switch bound to one setting row. */
-function SettingSwitch({ field, label, toast, notify }: { field: FlagField; label?: string; toast?: string; notify: Notify }) {
+function SettingSwitch({ field, label, toast, notify }: { field: FlagField; label: string; toast?: string; notify: Notify }) {
   const on = useSettingsStore((s) => s[field] === true);
   return (
     <span style={{ display: 'inline-flex', alignItems: 'center', gap: 8 }}>
       <Switch
-        aria-label={label ?? settingRow(field).key ?? field}
+        aria-label={label}
         checked={on}
         onChange={(next) => {
           void changeSetting(field, next, notify, toast);
         }}
       />
-      {label ? <span>{label}</span> : null}
+      <span>{label}</span>
     </span>
   );
 }
@@ -160,7 +159,7 @@ function AppearanceSection({ notify }: { notify: Notify }) {
 
   return (
     <>
-      <div style={{ marginBottom: 10, color: '#595959' }}>
+      <div style={{ marginBottom: 10, color: 'var(--orv-text-secondary)' }}>
         طرح داشبورد را انتخاب کنید. تغییر بلافاصله در صفحه داشبورد اعمال میشود.
       </div>
       <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 12, marginBottom: 20 }}>
@@ -172,15 +171,25 @@ function AppearanceSection({ notify }: { notify: Notify }) {
               hoverable
               size="small"
               className={`dashboard-layout-card${current ? ' is-current' : ''}`}
+              role="button"
+              tabIndex={0}
+              aria-pressed={current}
+              aria-label={`طرح داشبورد: ${l.title}`}
               onClick={() => chooseLayout(l.id)}
-              style={{ borderColor: current ? '#1677ff' : undefined, position: 'relative' }}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter' || e.key === ' ') {
+                  e.preventDefault();
+                  chooseLayout(l.id);
+                }
+              }}
+              style={{ borderColor: current ? 'var(--orv-primary)' : undefined, position: 'relative' }}
             >
-              {current ? <CheckCircleFilled style={{ color: '#1677ff', position: 'absolute', top: 8, left: 8 }} /> : null}
-              <div style={{ padding: 6, background: '#fafafa', borderRadius: 6, marginBottom: 8 }}>
+              {current ? <CheckCircleFilled style={{ color: 'var(--orv-primary)', position: 'absolute', top: 8, left: 8 }} /> : null}
+              <div style={{ padding: 6, background: 'var(--orv-fill)', borderRadius: 6, marginBottom: 8 }}>
                 <LayoutPreview id={l.id} />
               </div>
               <div style={{ fontWeight: 700 }}>{l.title}</div>
-              <div style={{ fontSize: 12, color: '#8c8c8c' }}>{l.description}</div>
+              <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>{l.description}</div>
             </Card>
           );
         })}
@@ -190,7 +199,7 @@ function AppearanceSection({ notify }: { notify: Notify }) {
           <span>
             بزرگنمایی برنامه{' '}
             <Tooltip title="اندازهی کل رابط. «خودکار» روی مانیتورهای کوچک (عرض کمتر از ۱۴۰۰) بهطور خودکار کمی کوچکنمایی میکند تا همهچیز در صفحه جا شود.">
-              <QuestionCircleOutlined style={{ color: '#8c8c8c' }} />
+              <QuestionCircleOutlined style={{ color: 'var(--orv-text-secondary)' }} />
             </Tooltip>
           </span>
         }
@@ -267,7 +276,7 @@ function InvoiceSection({ notify }: { notify: Notify }) {
 
   return (
     <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 16 }}>
-      <Card title="مبالغ و محاسبات" extra={<span style={{ fontSize: 12, color: '#8c8c8c' }}>واحد پول، مالیات و تخفیف پیشفرض فاکتور جدید</span>}>
+      <Card title="مبالغ و محاسبات" extra={<span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>واحد پول، مالیات و تخفیف پیشفرض فاکتور جدید</span>}>
         <Row label="واحد پول">
           <Radio.Group
             optionType="button"
@@ -322,7 +331,7 @@ function InvoiceSection({ notify }: { notify: Notify }) {
         ) : null}
       </Card>
 
-      <Card title="رفتار و محتوای فاکتور" extra={<span style={{ fontSize: 12, color: '#8c8c8c' }}>یادداشت ردیفها، کالای تکراری، فاکتور موقت و نمایش وضعیت حساب</span>}>
+      <Card title="رفتار و محتوای فاکتور" extra={<span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>یادداشت ردیفها، کالای تکراری، فاکتور موقت و نمایش وضعیت حساب</span>}>
         <Row label="یادداشت ردیفهای فاکتور" note="هر دو گزینه بهصورت پیشفرض خاموش هستند.">
           <div style={{ display: 'grid', gap: 8 }}>
             <SettingSwitch field="invoiceLineItemNotesEnabled" label="امکان ثبت یادداشت اختیاری برای هر ردیف فاکتور" notify={notify} />
@@ -411,7 +420,7 @@ function PrintSection({ notify }: { notify: Notify }) {
   };
 
   return (
-    <Card title="ظاهر و چاپ" extra={<span style={{ fontSize: 12, color: '#8c8c8c' }}>رنگ تم، اندازه و جهت کاغذ، و عرض فیش حرارتی</span>}>
+    <Card title="ظاهر و چاپ" extra={<span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>رنگ تم، اندازه و جهت کاغذ، و عرض فیش حرارتی</span>}>
       <Row label="رنگ تم فاکتور غیررسمی">
         <input
           type="color"
@@ -572,11 +581,12 @@ function StockSection({ notify }: { notify: Notify }) {
         <div style={{ display: 'flex', gap: 16 }}>
           <div>
             <div style={{ marginBottom: 4 }}>عرض (mm)</div>
-            <InputNumber id="barcode-label-width" min={15} max={150} value={labelWidth} onChange={(v) => changeLabel('width', v)} />
+            {/* no minimum on the field: it would turn a typed 0 into 15 before the 0 → 40 rule could apply */}
+            <InputNumber id="barcode-label-width" max={150} value={labelWidth} onChange={(v) => changeLabel('width', v)} />
           </div>
           <div>
             <div style={{ marginBottom: 4 }}>ارتفاع (mm)</div>
-            <InputNumber id="barcode-label-height" min={10} max={150} value={labelHeight} onChange={(v) => changeLabel('height', v)} />
+            <InputNumber id="barcode-label-height" max={150} value={labelHeight} onChange={(v) => changeLabel('height', v)} />
           </div>
         </div>
       </Row>

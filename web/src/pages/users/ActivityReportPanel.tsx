@@ -5,7 +5,9 @@ import Card from 'antd/es/card';
 import Empty from 'antd/es/empty';
 import Input from 'antd/es/input';
 import Table from 'antd/es/table';
-import Tag from 'antd/es/tag';
+import { ToneTag } from '../../shell/components/ToneTag';
+import theme from 'antd/es/theme';
+import type { GlobalToken } from 'antd/es/theme/interface';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
 import type { UserActivity } from '../../services/users';
@@ -14,14 +16,20 @@ import { useSettingsStore } from '../../stores/settingsStore';
 import { errorText } from '../../shell/formatting/errorText';
 import { activityTotals, matchesSearch } from './usersLogic';
 
+// Each figure takes its colours from one of the theme's palettes: the lightest
+// shade (the darkest in the dark theme) behind, a middle one for the border and
+// a strong one for the label, so the card reads in both themes.
 const FIGURES = [
-  { key: 'invoices', label: 'کل فاکتورها', color: '#1677ff', background: '#f0f5ff' },
-  { key: 'sales', label: 'کل فروش', color: '#52c41a', background: '#f6ffed' },
-  { key: 'proformas', label: 'پیشفاکتورها', color: '#13c2c2', background: '#e6fffb' },
-  { key: 'converted', label: 'تبدیل به فروش', color: '#faad14', background: '#fffbe6' },
-  { key: 'products', label: 'محصولات', color: '#722ed1', background: '#f9f0ff' },
-  { key: 'contacts', label: 'اشخاص', color: '#fa8c16', background: '#fff7e6' },
+  { key: 'invoices', label: 'کل فاکتورها', palette: 'blue' },
+  { key: 'sales', label: 'کل فروش', palette: 'green' },
+  { key: 'proformas', label: 'پیشفاکتورها', palette: 'cyan' },
+  { key: 'converted', label: 'تبدیل به فروش', palette: 'gold' },
+  { key: 'products', label: 'محصولات', palette: 'purple' },
+  { key: 'contacts', label: 'اشخاص', palette: 'orange' },
 ] as const;
+
+type Palette = (typeof FIGURES)[number]['palette'];
+const shade = (token: GlobalToken, palette: Palette, step: 1 | 5 | 8 | 9) => String(token[`${palette}${step}` as keyof GlobalToken]);
 
 const byNumber = (pick: (r: UserActivity) => number) => (a: UserActivity, b: UserActivity) => (Number(pick(a)) || 0) - (Number(pick(b)) || 0);
 
@@ -32,6 +40,8 @@ export function ActivityReportPanel() {
   const currencyPrecision = useSettingsStore((s) => s.currencyPrecision);
   const [loading, setLoading] = useState(false);
   const [search, setSearch] = useState('');
+  const { token } = theme.useToken();
+  const dark = useSettingsStore((s) => s.theme) === 'dark';
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -55,8 +65,13 @@ export function ActivityReportPanel() {
     <div className="activity-report">
       <div style={{ display: 'grid', gridTemplateColumns: 'repeat(6, 1fr)', gap: 8, marginBottom: 12 }}>
         {FIGURES.map((f) => (
-          <Card key={f.key} size="small" style={{ background: f.background, borderColor: f.color }} className={`activity-figure-${f.key}`}>
-            <span style={{ color: f.color }}>{f.label}:</span>{' '}
+          <Card
+            key={f.key}
+            size="small"
+            style={{ background: shade(token, f.palette, 1), borderColor: shade(token, f.palette, 5) }}
+            className={`activity-figure-${f.key}`}
+          >
+            <span style={{ color: shade(token, f.palette, dark ? 8 : 9) }}>{f.label}:</span>{' '}
             <strong>
               {f.key === 'sales' ? formatMoney(totals.sales, currencyLabel, currencyPrecision) : formatNumber(totals[f.key])}
             </strong>
@@ -95,18 +110,18 @@ export function ActivityReportPanel() {
               render: (_, r) => (
                 <div>
                   <strong>{r.full_name || r.username}</strong>
-                  <div style={{ fontSize: 12, color: '#8c8c8c' }}>{r.username}</div>
+                  <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>{r.username}</div>
                 </div>
               ),
             },
-            { title: 'فاکتورها (کل)', dataIndex: 'invoice_count', sorter: byNumber((r) => r.invoice_count), render: (v) => <Tag color="blue">{formatNumber(v)}</Tag> },
+            { title: 'فاکتورها (کل)', dataIndex: 'invoice_count', sorter: byNumber((r) => r.invoice_count), render: (v) => <ToneTag color="blue">{formatNumber(v)}</ToneTag> },
             { title: 'مبلغ فروش (کل)', dataIndex: 'invoice_total', sorter: byNumber((r) => r.invoice_total), render: (v) => formatMoney(v, '', currencyPrecision) },
-            { title: 'فاکتورها (۳۰ روز)', dataIndex: 'recent_invoice_count', sorter: byNumber((r) => r.recent_invoice_count), render: (v) => <Tag color="green">{formatNumber(v)}</Tag> },
+            { title: 'فاکتورها (۳۰ روز)', dataIndex: 'recent_invoice_count', sorter: byNumber((r) => r.recent_invoice_count), render: (v) => <ToneTag color="green">{formatNumber(v)}</ToneTag> },
             { title: 'فروش (۳۰ روز)', dataIndex: 'recent_invoice_total', sorter: byNumber((r) => r.recent_invoice_total), render: (v) => formatMoney(v, '', currencyPrecision) },
             { title: 'محصولات', dataIndex: 'product_count', sorter: byNumber((r) => r.product_count), render: (v) => formatNumber(v) },
             { title: 'اشخاص', dataIndex: 'contact_count', sorter: byNumber((r) => r.contact_count), render: (v) => formatNumber(v) },
-            { title: 'پیشفاکتور', dataIndex: 'proforma_count', sorter: byNumber((r) => r.proforma_count), render: (v) => <Tag color="cyan">{formatNumber(v)}</Tag> },
-            { title: 'تبدیل به فروش', dataIndex: 'converted_count', sorter: byNumber((r) => r.converted_count), render: (v) => <Tag color="gold">{formatNumber(v)}</Tag> },
+            { title: 'پیشفاکتور', dataIndex: 'proforma_count', sorter: byNumber((r) => r.proforma_count), render: (v) => <ToneTag color="cyan">{formatNumber(v)}</ToneTag> },
+            { title: 'تبدیل به فروش', dataIndex: 'converted_count', sorter: byNumber((r) => r.converted_count), render: (v) => <ToneTag color="gold">{formatNumber(v)}</ToneTag> },
           ]}
         />
       )}

@@ -9,6 +9,7 @@ import { roleLabel } from '../../shell/constants';
 import type { Role } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
 import { errorText } from '../../shell/formatting/errorText';
+import { focusDialogField } from '../../shell/components/focusFirstField';
 import { groupPermissions, replaceGroupIds, templateIds } from './usersLogic';
 
 export function roleDisplay(role: Pick<Role, 'name' | 'title'>): string {
@@ -67,6 +68,9 @@ export function RolePermissionsDialog({ role, onClose }: { role: Role | null; on
       onOk={() => void save()}
       onCancel={onClose}
       className="role-permissions-dialog"
+      afterOpenChange={focusDialogField('role-permissions-dialog')}
+      // the groups scroll inside the dialog, whose buttons stay in the window
+      styles={{ body: { maxHeight: 'calc(var(--app-height) - 220px)', overflowY: 'auto', paddingInlineEnd: 4 } }}
     >
       {loading ? (
         <Spin tip="بارگذاری...">
@@ -85,7 +89,7 @@ export function RolePermissionsDialog({ role, onClose }: { role: Role | null; on
               <div key={group.title} className="permission-group">
                 <Divider titlePlacement="start">{group.title}</Divider>
                 <Checkbox.Group
-                  style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 6 }}
+                  style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: '8px 16px' }}
                   value={selected.filter((id) => ids.includes(id))}
                   onChange={(ticked) => setSelected((current) => replaceGroupIds(current, ids, ticked as number[]))}
                 >

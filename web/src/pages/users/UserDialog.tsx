@@ -8,10 +8,11 @@ import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import Switch from 'antd/es/switch';
-import Tag from 'antd/es/tag';
+import { ToneTag } from '../../shell/components/ToneTag';
 import { useState } from 'react';
 import { roleLabel } from '../../shell/constants';
 import { FormSection } from '../../shell/components/FormSection';
+import { focusDialogField } from '../../shell/components/focusFirstField';
 import type { User } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
 import { errorText } from '../../shell/formatting/errorText';
@@ -93,6 +94,7 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
         onOk={() => void submit()}
         onCancel={onClose}
         className="user-dialog"
+        afterOpenChange={focusDialogField('user-dialog')}
       >
         <Form
           form={form}
@@ -106,10 +108,10 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
         >
           <div style={{ display: 'grid', gap: 12 }}>
             <FormSection tone="main" icon={<UserOutlined />} title="مشخصات کاربر" description="نام کاربری برای ورود به برنامه استفاده میشود.">
-              <Form.Item name="username" label="نام کاربری" rules={[{ required: true, message: 'الزامی' }]}>
-                <Input dir="ltr" disabled={admin} />
+              <Form.Item className="cell-2" name="username" label="نام کاربری" rules={[{ required: true, message: 'الزامی' }]}>
+                <Input dir="ltr" disabled={admin} autoComplete="off" />
               </Form.Item>
-              <Form.Item name="full_name" label="نام کامل">
+              <Form.Item className="cell-2" name="full_name" label="نام کامل">
                 <Input />
               </Form.Item>
             </FormSection>
@@ -120,14 +122,16 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
               description={editing ? 'برای تغییر رمز، مقدار جدید وارد کنید.' : 'رمز عبور ورود کاربر.'}
             >
               <Form.Item
+                className="cell-2"
                 name="password"
                 label={editing ? 'رمز عبور جدید (خالی = بدون تغییر)' : 'رمز عبور'}
                 rules={editing ? [] : [{ required: true, message: 'رمز عبور الزامی است' }]}
               >
-                <Input.Password placeholder={editing ? 'در صورت نیاز به تغییر وارد کنید' : undefined} />
+                <Input.Password dir="ltr" autoComplete="new-password" placeholder={editing ? 'در صورت نیاز به تغییر وارد کنید' : undefined} />
               </Form.Item>
               {askConfirm ? (
                 <Form.Item
+                  className="cell-2"
                   name="password_confirm"
                   label="تکرار رمز عبور"
                   dependencies={['password']}
@@ -141,7 +145,7 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
                     }),
                   ]}
                 >
-                  <Input.Password placeholder="رمز عبور را دوباره وارد کنید" />
+                  <Input.Password dir="ltr" autoComplete="new-password" placeholder="رمز عبور را دوباره وارد کنید" />
                 </Form.Item>
               ) : null}
               {askConfirm ? (
@@ -150,14 +154,14 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
             </FormSection>
             <FormSection tone="party" icon={<SafetyOutlined />} title="نقش و دسترسی" description="نقش تعیین میکند کاربر به کدام بخشها دسترسی دارد.">
               {admin ? (
-                <div>
+                <div className="cell-3">
                   <div style={{ marginBottom: 6 }}>نقش</div>
-                  <Tag color="red">مدیر</Tag>
-                  <div style={{ fontSize: 12, color: '#8c8c8c', marginTop: 6 }}>نقش مدیر سیستم قابل تغییر نیست</div>
+                  <ToneTag color="red">مدیر</ToneTag>
+                  <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 6 }}>نقش مدیر سیستم قابل تغییر نیست</div>
                 </div>
               ) : (
-                <Form.Item name="role_ids" label="نقش" rules={[{ required: true, message: 'یک نقش انتخاب کنید' }]}>
-                  <Checkbox.Group style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 6 }}>
+                <Form.Item className="cell-3" name="role_ids" label="نقش" rules={[{ required: true, message: 'یک نقش انتخاب کنید' }]}>
+                  <Checkbox.Group style={{ display: 'grid', gridTemplateColumns: 'repeat(auto-fill, minmax(150px, 1fr))', gap: '8px 16px' }}>
                     {roles
                       .filter((r) => r.name !== 'admin')
                       .map((r) => (
@@ -175,7 +179,7 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
                   valuePropName="checked"
                   help={admin ? 'کاربر مدیر همیشه فعال است و قابل غیرفعالسازی نیست' : undefined}
                 >
-                  <Switch disabled={admin} />
+                  <Switch aria-label="فعال" disabled={admin} />
                 </Form.Item>
               ) : null}
             </FormSection>

@@ -12,7 +12,7 @@ import Input from 'antd/es/input';
 import Popconfirm from 'antd/es/popconfirm';
 import Table from 'antd/es/table';
 import Tabs from 'antd/es/tabs';
-import Tag from 'antd/es/tag';
+import { ToneTag } from '../../shell/components/ToneTag';
 import { useEffect, useMemo, useState } from 'react';
 import { DocHelpLink } from '../../shell/components/DocHelpLink';
 import { HELP_SLUGS } from '../../shell/help';
@@ -32,9 +32,9 @@ function RoleTags({ user, roles }: { user: User; roles: Role[] }) {
       {user.roles.map((name) => {
         const role = roles.find((r) => r.name === name);
         return (
-          <Tag key={name} color={roleColor(name)}>
+          <ToneTag key={name} color={roleColor(name)}>
             {roleDisplay(role ?? { name, title: name })}
-          </Tag>
+          </ToneTag>
         );
       })}
     </>
@@ -173,11 +173,11 @@ export function UsersRolesPage() {
             align: 'center',
             render: (_, u) =>
               isAdminUser(u) ? (
-                <Tag color="green">فعال (مدیر)</Tag>
+                <ToneTag color="green">فعال (مدیر)</ToneTag>
               ) : u.is_active ? (
-                <Tag color="green">فعال</Tag>
+                <ToneTag color="green">فعال</ToneTag>
               ) : (
-                <Tag color="red">غیرفعال</Tag>
+                <ToneTag color="red">غیرفعال</ToneTag>
               ),
           },
           {
@@ -214,14 +214,14 @@ export function UsersRolesPage() {
             key={r.id}
             size="small"
             className={`role-card role-card-${r.name}`}
-            title={<Tag color={roleColor(r.name)}>{roleDisplay(r)}</Tag>}
+            title={<ToneTag color={roleColor(r.name)}>{roleDisplay(r)}</ToneTag>}
             actions={[
               <Button key="p" type="link" onClick={() => setPermissionsRole(r)}>
                 مجوزها
               </Button>,
             ]}
           >
-            <div style={{ fontSize: 12, color: '#8c8c8c' }}>{r.title}</div>
+            <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>{r.title}</div>
           </Card>
         ))}
     </div>

@@ -1,13 +1,30 @@
+import theme from 'antd/es/theme';
+import type { GlobalToken } from 'antd/es/theme/interface';
 import type { ReactNode } from 'react';
 
 export type FormSectionTone = 'main' | 'pay' | 'party' | 'desc';
 
-const TONES: Record<FormSectionTone, { background: string; border: string; iconBox: string; color: string; title: string }> = {
-  main: { background: '#f2f7ff', border: '#1677ff2e', iconBox: '#1677ff1f', color: '#1677ff', title: '#1677ff' },
-  pay: { background: '#f2fbf5', border: '#52c41a33', iconBox: '#52c41a24', color: '#3f9c1f', title: '#3f9c1f' },
-  party: { background: '#fffaf0', border: '#faad1440', iconBox: '#faad1429', color: '#d48806', title: '#d48806' },
-  desc: { background: '#fafafa', border: '#00000012', iconBox: '#0000000d', color: '#595959', title: '#595959' },
-};
+type ToneColours = { background: string; border: string; iconBox: string; color: string; title: string };
+
+const PALETTES = { main: 'blue', pay: 'green', party: 'gold' } as const;
+
+/** Whether the tokens are those of a dark theme (its container is dark). */
+export function isDarkToken(t: GlobalToken): boolean {
+  return parseInt(t.colorBgContainer.replace('#', '').slice(0, 2), 16) < 128;
+}
+
+// Each tone comes from one of the theme's palettes: its palest shade behind
+// (the darkest in the dark theme) and, for the heading, a shade that keeps
+// 4.5:1 on it (the darkest in the light theme, a light one in the dark).
+function toneColours(tone: FormSectionTone, t: GlobalToken): ToneColours {
+  if (tone === 'desc') {
+    return { background: t.colorFillQuaternary, border: t.colorBorderSecondary, iconBox: t.colorFillSecondary, color: t.colorTextSecondary, title: t.colorText };
+  }
+  const p = PALETTES[tone];
+  const shade = (n: number) => String(t[`${p}${n}` as keyof GlobalToken]);
+  const strong = shade(isDarkToken(t) ? 8 : 9);
+  return { background: shade(1), border: shade(3), iconBox: shade(2), color: strong, title: strong };
+}
 
 type Props = {
   tone?: FormSectionTone;
@@ -19,7 +36,8 @@ type Props = {
 
 /** A bordered section of a form; its content lays out on the four-column form grid. */
 export function FormSection({ tone = 'main', icon, title, description, children }: Props) {
-  const t = TONES[tone] ?? TONES.main;
+  const { token } = theme.useToken();
+  const t = toneColours(tone, token);
   return (
     <section className="form-section" style={{ background: t.background, border: `1px solid ${t.border}`, borderRadius: 12, padding: 12 }}>
       <div style={{ display: 'flex', alignItems: 'center', gap: 8, marginBottom: 10 }}>
@@ -33,7 +51,7 @@ export function FormSection({ tone = 'main', icon, title, description, children 
         </span>
         <div>
           <div style={{ fontSize: 13.5, fontWeight: 700, color: t.title }}>{title}</div>
-          {description ? <div style={{ fontSize: 11.5, color: '#8c8c8c' }}>{description}</div> : null}
+          {description ? <div style={{ fontSize: 11.5, color: token.colorTextSecondary }}>{description}</div> : null}
         </div>
       </div>
       <div className="form-grid">{children}</div>

@@ -28,7 +28,13 @@ import { longJalali } from '../formatting/dates';
 import { toPersianDigits } from '../formatting/digits';
 import { GlobalSearch } from './GlobalSearch';
 import { roleLabel } from '../formatting/labels';
-import { linkifyRuns, useNotificationStore, type NotificationItem } from '../../stores/notificationStore';
+import {
+  announcementsBuilt,
+  linkifyRuns,
+  notificationsBuilt,
+  useNotificationStore,
+  type NotificationItem,
+} from '../../stores/notificationStore';
 import { displayName, useSessionStore } from '../../stores/sessionStore';
 import { useOpenExternal } from './AppSidebar';
 import { DASHBOARD_LAYOUTS, normalizeDashboardLayout, useSettingsStore } from '../../stores/settingsStore';
@@ -84,7 +90,7 @@ function NotificationsPanel() {
       }}
       style={{
         display: 'flex', gap: 8, padding: 8, borderRadius: 6, cursor: n.is_read ? 'default' : 'pointer',
-        background: n.is_read ? undefined : 'rgba(22,119,255,0.06)',
+        background: n.is_read ? undefined : 'var(--orv-primary-bg)',
       }}
     >
       <span style={{ paddingTop: 2 }}>
@@ -112,23 +118,31 @@ function NotificationsPanel() {
       <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 8 }}>
         <strong>اعلانها</strong>
         <Space size={4}>
-          <Tooltip title="بررسی اعلان جدید">
-            <Button
-              size="small"
-              type="text"
-              aria-label="بررسی اعلان جدید"
-              disabled={store.syncingAnnouncements}
-              icon={<SyncOutlined spin={store.syncingAnnouncements} />}
-              onClick={() => void sync()}
-            />
-          </Tooltip>
+          {announcementsBuilt() ? (
+            <Tooltip title="بررسی اعلان جدید">
+              <Button
+                size="small"
+                type="text"
+                aria-label="بررسی اعلان جدید"
+                disabled={store.syncingAnnouncements}
+                icon={<SyncOutlined spin={store.syncingAnnouncements} />}
+                onClick={() => void sync()}
+              />
+            </Tooltip>
+          ) : null}
           {store.notifications.length > 0 ? (
             <>
               <Tooltip title="علامتگذاری همه بهعنوان خواندهشده">
-                <Button size="small" type="text" icon={<CheckOutlined />} onClick={() => void store.markAllAsRead()} />
+                <Button
+                  size="small"
+                  type="text"
+                  aria-label="علامتگذاری همه بهعنوان خواندهشده"
+                  icon={<CheckOutlined />}
+                  onClick={() => void store.markAllAsRead()}
+                />
               </Tooltip>
               <Tooltip title="پاک کردن همه">
-                <Button size="small" type="text" icon={<ClearOutlined />} onClick={() => void store.clearAll()} />
+                <Button size="small" type="text" aria-label="پاک کردن همه" icon={<ClearOutlined />} onClick={() => void store.clearAll()} />
               </Tooltip>
             </>
           ) : null}
@@ -222,25 +236,31 @@ export function AppHeader() {
     >
       <Space size={16} align="center">
         <span className="header-date" style={{ fontSize: 18, fontWeight: 700 }}>{today}</span>
-        <Popover
-          trigger="click"
-          placement="bottomRight"
-          open={panelOpen}
-          onOpenChange={setPanelOpen}
-          content={<NotificationsPanel />}
-        >
-          <Tooltip title={unreadCount > 0 ? `${toPersianDigits(unreadCount)} اعلان جدید` : 'اعلانها'}>
-            <Badge count={unreadCount} size="small">
-              <Button type="text" aria-label="اعلانها" icon={<BellOutlined style={{ fontSize: 18 }} />} />
-            </Badge>
-          </Tooltip>
-        </Popover>
+        {notificationsBuilt() ? (
+          <Popover
+            trigger="click"
+            placement="bottomRight"
+            open={panelOpen}
+            onOpenChange={setPanelOpen}
+            content={<NotificationsPanel />}
+          >
+            {/* the tooltip gives way to the open panel, whose heading it would cover */}
+            <Tooltip
+              title={unreadCount > 0 ? `${toPersianDigits(unreadCount)} اعلان جدید` : 'اعلانها'}
+              open={panelOpen ? false : undefined}
+            >
+              <Badge count={unreadCount} size="small">
+                <Button type="text" aria-label="اعلانها" icon={<BellOutlined style={{ fontSize: 18 }} />} />
+              </Badge>
+            </Tooltip>
+          </Popover>
+        ) : null}
       </Space>
       <Space size={4} align="center">
         <Tooltip title="کوچک کردن نوشتهها و آیتمها">
           <Button
             type="text"
-            aria-label="zoom-out"
+            aria-label="کوچک کردن نوشتهها و آیتمها"
             disabled={uiZoom <= 70}
             icon={<ZoomOutOutlined />}
             onClick={() => settings().setUiZoom(settings().uiZoom - 10)}
@@ -249,7 +269,7 @@ export function AppHeader() {
         <Tooltip title="بزرگ کردن نوشتهها و آیتمها">
           <Button
             type="text"
-            aria-label="zoom-in"
+            aria-label="بزرگ کردن نوشتهها و آیتمها"
             disabled={uiZoom >= 150}
             icon={<ZoomInOutlined />}
             onClick={() => settings().setUiZoom(settings().uiZoom + 10)}
@@ -261,7 +281,7 @@ export function AppHeader() {
         <Tooltip title={dark ? 'حالت روشن' : 'حالت تاریک'}>
           <Button
             type="text"
-            aria-label="theme-switch"
+            aria-label={dark ? 'حالت روشن' : 'حالت تاریک'}
             icon={dark ? <SunOutlined /> : <MoonOutlined />}
             onClick={toggleTheme}
           />

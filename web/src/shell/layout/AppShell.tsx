@@ -1,22 +1,20 @@
 import App from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
-import Spin from 'antd/es/spin';
 import theme from 'antd/es/theme';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { currentNetworkMode } from '../transport/commandClient';
 import { runStartupLoads } from '../dataSources';
 import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
 import { exitProgram } from '../../services/system';
 import { hostClose, onHostEvent } from '../transport/hostBridge';
-import { MainLayout } from './MainLayout';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useSessionStore } from '../../stores/sessionStore';
-import { useBackupStore } from '../../stores/backupStore';
+import { exitBackupAvailable, useBackupStore } from '../../stores/backupStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { loadSettings } from '../../stores/settingsLoad';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { SignInScreen } from './SignInScreen';
-import { FONT_TOKEN } from './theme';
+import { DARK_COLOURS, DARK_COMPONENTS, FONT_TOKEN, LIGHT_COLOURS } from './theme';
+import { ThemeVariables } from './ThemeVariables';
 import {
   applyZoom,
   currentDensityWidth,
@@ -27,6 +25,21 @@ import {
   type Density,
 } from './zoom';
 import { errorText } from '../formatting/errorText';
+
+// The sign-in screen and the signed-in layout are chunks of their own: a first
+// start fetches only the first, and the loading state of index.html shows meanwhile.
+const SignInScreen = lazy(() => import('./SignInScreen'));
+const MainLayout = lazy(() => import('./MainLayout'));
+
+/** The same loading state as the one index.html paints before the script runs. */
+function BootLoading() {
+  return (
+    <div className="boot-loading" role="status" aria-live="polite">
+      <div className="boot-loading-ring" />
+      <div>در حال بارگذاری برنامه…</div>
+    </div>
+  );
+}
 
 export const ANNOUNCEMENT_SYNC_MS = 4 * 60 * 60 * 1000;
 export const MULTI_USER_REFRESH_MS = 10_000;
@@ -200,7 +213,7 @@ export function AppShell() {
   // The window's close request: held while the exit-backup prompt is on.
   useEffect(() => {
     const off = onHostEvent('close-requested', () => {
-      const promptOn = useSettingsStore.getState().closeBackupPromptEnabled;
+      const promptOn = useSettingsStore.getState().closeBackupPromptEnabled && exitBackupAvailable();
       const signedInNow = !!useSessionStore.getState().session;
       // Nobody signed in can take a backup, and a client installation's own database is not the shared one.
       if (!promptOn || !signedInNow || currentNetworkMode() === 'client') {
@@ -216,11 +229,7 @@ export function AppShell() {
   }, [closeBackupPromptEnabled]);
 
   if (!sessionChecked) {
-    return (
-      <div style={{ display: 'flex', height: '100vh', alignItems: 'center', justifyContent: 'center' }}>
-        <Spin size="large" />
-      </div>
-    );
+    return <BootLoading />;
   }
 
   // One message holder for both parts, so the sign-in toast outlives the switch to the layout.
@@ -231,11 +240,13 @@ export function AppShell() {
       componentSize={session ? sizes.componentSize : undefined}
       theme={{
         algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm,
-        token: { fontFamily: FONT_TOKEN, ...(session ? sizes.token : {}) },
-        components: session ? sizes.components : {},
+        token: { fontFamily: FONT_TOKEN, ...(dark ? DARK_COLOURS : LIGHT_COLOURS), ...(session ? sizes.token : {}) },
+        components: { ...(dark ? DARK_COMPONENTS : {}), ...(session ? sizes.components : {}) },
       }}
     >
+      <ThemeVariables dark={dark} />
       <App>
+        <Suspense fallback={<BootLoading />}>
         {session ? (
           <>
             <ExitPrompt
@@ -249,6 +260,7 @@ export function AppShell() {
         ) : (
           <SignInScreen />
         )}
+        </Suspense>
       </App>
     </ConfigProvider>
   );

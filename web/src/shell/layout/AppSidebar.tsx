@@ -70,7 +70,7 @@ export function AppSidebar({ collapsed, onToggle }: { collapsed: boolean; onTogg
       width={SIDEBAR_WIDTH}
       collapsedWidth={SIDEBAR_FOLDED_WIDTH}
       trigger={null}
-      style={{ position: 'fixed', insetInlineStart: 0, top: 0, bottom: 0, height: '100vh', zIndex: 100, overflow: 'hidden' }}
+      style={{ position: 'fixed', insetInlineStart: 0, top: 0, bottom: 0, height: 'var(--app-height)', zIndex: 100, overflow: 'hidden' }}
     >
       <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
         <div
@@ -83,7 +83,7 @@ export function AppSidebar({ collapsed, onToggle }: { collapsed: boolean; onTogg
           {collapsed ? null : <div style={{ fontSize: 11, opacity: 0.7 }}>{TAGLINE}</div>}
         </div>
         <div style={{ textAlign: 'center', flex: 'none' }}>
-          <Button type="text" aria-label="menu-fold" icon={collapsed ? <MenuUnfoldOutlined /> : <MenuFoldOutlined />} onClick={onToggle} />
+          <Button type="text" aria-label={collapsed ? 'باز کردن منو' : 'جمع کردن منو'} icon={collapsed ? <MenuUnfoldOutlined /> : <MenuFoldOutlined />} onClick={onToggle} />
         </div>
         <div style={{ flex: 1, overflowY: 'auto', overflowX: 'hidden' }}>
           <Menu

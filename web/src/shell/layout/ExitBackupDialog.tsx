@@ -44,7 +44,7 @@ export function ExitBackupDialog({ open, busy, result, onCancel, onExitWithoutBa
       destroyOnHidden
     >
       <p>آیا مایل به تهیه پشتیبان پیش از بستن برنامه هستید؟</p>
-      <p style={{ color: '#8c8c8c', fontSize: 13 }}>
+      <p style={{ color: 'var(--orv-text-secondary)', fontSize: 13 }}>
         فایل پشتیبان در مسیر تنظیمشده (تنظیمات → پشتیبانگیری خودکار) ذخیره میشود. در صورتی که مسیری تنظیم نشده باشد، محل ذخیرهسازی از شما پرسیده خواهد شد.
       </p>
       {result?.kind === 'error' ? (

@@ -4,17 +4,18 @@ import Button from 'antd/es/button';
 import Spin from 'antd/es/spin';
 import theme from 'antd/es/theme';
 import Tooltip from 'antd/es/tooltip';
-import { Suspense, useState } from 'react';
-import { Navigate, Route, Routes } from 'react-router';
+import { Suspense, useEffect, useMemo, useState } from 'react';
+import { Navigate, Route, Routes, useLocation } from 'react-router';
 import { SCREENS } from '../../pages/screens';
 import { AppHeader } from './AppHeader';
-import { AppSidebar, SIDEBAR_FOLDED_WIDTH, SIDEBAR_WIDTH } from './AppSidebar';
+import { AppSidebar, hasScreen, SIDEBAR_FOLDED_WIDTH, SIDEBAR_WIDTH } from './AppSidebar';
+import { EmptyScreen } from './EmptyScreen';
 import { currentNetworkMode, getServerUrl } from '../transport/commandClient';
 import { RequireGuard } from './guards';
 import { roleLabel } from '../formatting/labels';
-import { ROUTES } from '../routes';
-import { displayName, useSessionStore } from '../../stores/sessionStore';
-import { useConnectionStore } from '../../stores/connectionStore';
+import { landingPath, ROUTES, screenTitle } from '../routes';
+import { displayName, isAdmin, useSessionStore } from '../../stores/sessionStore';
+import { connectionStatusBuilt, useConnectionStore } from '../../stores/connectionStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 
 function ScreenSpinner() {
@@ -32,6 +33,8 @@ function Footer() {
   const dark = useSettingsStore((s) => s.theme) === 'dark';
   const client = currentNetworkMode() === 'client';
   const server = getServerUrl();
+  // Without the status command the path is unknown, not missing: say nothing about it.
+  const known = client || connectionStatusBuilt();
   const where = client ? `سرور: ${server || 'تنظیم نشده'}` : databasePath || 'No connected database';
   const full = client ? server || '-' : databasePath || '-';
   return (
@@ -50,16 +53,18 @@ function Footer() {
           خروج
         </Button>
       </span>
-      <Tooltip title={full}>
-        <span
-          className="footer-database"
-          dir="ltr"
-          style={{ display: 'flex', alignItems: 'center', gap: 6, minWidth: 0, overflow: 'hidden' }}
-        >
-          <DatabaseOutlined />
-          <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{where}</span>
-        </span>
-      </Tooltip>
+      {known ? (
+        <Tooltip title={full}>
+          <span
+            className="footer-database"
+            dir="ltr"
+            style={{ display: 'flex', alignItems: 'center', gap: 6, minWidth: 0, overflow: 'hidden' }}
+          >
+            <DatabaseOutlined />
+            <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{where}</span>
+          </span>
+        </Tooltip>
+      ) : null}
     </footer>
   );
 }
@@ -70,8 +75,18 @@ export function MainLayout() {
   const dark = useSettingsStore((s) => s.theme) === 'dark';
   const margin = collapsed ? SIDEBAR_FOLDED_WIDTH : SIDEBAR_WIDTH;
   const routes = ROUTES.filter((route) => SCREENS[route.screen]);
+  const session = useSessionStore((s) => s.session);
+  const permissions = useSessionStore((s) => s.permissions);
+  const landing = useMemo(
+    () => landingPath({ isAdmin: isAdmin(session), can: (key) => permissions.includes(key) }, hasScreen),
+    [session, permissions],
+  );
+  const { pathname } = useLocation();
+  useEffect(() => {
+    document.title = screenTitle(pathname);
+  }, [pathname]);
   return (
-    <div style={{ height: '100vh', overflow: 'hidden' }}>
+    <div style={{ height: 'var(--app-height)', overflow: 'hidden' }}>
       <AppSidebar collapsed={collapsed} onToggle={() => setCollapsed((c) => !c)} />
       <div
         className="app-main-column"
@@ -90,11 +105,12 @@ export function MainLayout() {
         >
           <Suspense fallback={<ScreenSpinner />}>
             <Routes>
-              <Route index element={<Navigate to="/dashboard" replace />} />
+              <Route index element={landing ? <Navigate to={landing} replace /> : <EmptyScreen kind="nothing-open" home={null} />} />
               {routes.map((route) => {
                 const Screen = SCREENS[route.screen]!;
                 return <Route key={route.path} path={route.path} element={<RequireGuard guard={route.guard}><Screen /></RequireGuard>} />;
               })}
+              <Route path="*" element={<EmptyScreen kind="unknown-path" home={landing} />} />
             </Routes>
           </Suspense>
         </main>
@@ -103,3 +119,5 @@ export function MainLayout() {
     </div>
   );
 }
+
+export default MainLayout;

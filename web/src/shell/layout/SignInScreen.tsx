@@ -7,7 +7,6 @@ import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
-import Typography from 'antd/es/typography';
 import { useEffect, useState } from 'react';
 import logoLight from '../../../assets/OrvandiMax.png';
 import {
@@ -20,6 +19,8 @@ import {
 import { PRODUCT_NAME } from '../constants';
 import { exitProgram } from '../../services/system';
 import { FormSection } from '../components/FormSection';
+import { focusDialogField, focusFirstField } from '../components/focusFirstField';
+import { PRODUCT_TITLE } from '../routes';
 import { ensureAdminAndCheckDefault, useSessionStore } from '../../stores/sessionStore';
 import { errorText } from '../formatting/errorText';
 
@@ -85,6 +86,8 @@ function ServerConnectionDialog({ open, onClose }: { open: boolean; onClose: () 
       onOk={save}
       onCancel={onClose}
       destroyOnHidden
+      className="server-connection-dialog"
+      afterOpenChange={focusDialogField('server-connection-dialog')}
     >
       <Alert type="info" showIcon title="آدرسی را وارد کنید که در تنظیمات سیستم سرور نمایش داده شده است." />
       <Input
@@ -157,6 +160,8 @@ function RecoveryDialog({
       width={640}
       onCancel={onClose}
       destroyOnHidden
+      className="recovery-dialog"
+      afterOpenChange={focusDialogField('recovery-dialog')}
       footer={[
         <Button key="reset" type="primary" loading={busy} onClick={() => void submit()}>
           بازنشانی رمز
@@ -238,6 +243,14 @@ export function SignInScreen() {
   const clientMode = currentNetworkMode() === 'client';
 
   useEffect(() => {
+    document.title = `ورود به سیستم — ${PRODUCT_TITLE}`;
+    // the keyboard starts in the first field still empty (the user name is filled in)
+    const empty = (['username', 'password'] as const).find((name) => !form.getFieldValue(name));
+    if (empty) document.getElementById(empty)?.focus();
+    else focusFirstField(document.querySelector('.sign-in-screen form'));
+  }, [form]);
+
+  useEffect(() => {
     let live = true;
     ensureAdminAndCheckDefault()
       .then((isDefault) => {
@@ -280,25 +293,25 @@ export function SignInScreen() {
   return (
     <div
       className="sign-in-screen"
-      style={{ minHeight: '100vh', background: '#ffffff', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
+      style={{ minHeight: 'var(--app-height)', background: 'var(--orv-bg-container)', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
     >
       <div
         style={{
-          width: 340, borderRadius: 10, padding: '16px 20px', background: '#ffffff',
-          boxShadow: '0 4px 24px rgba(0,0,0,0.08)', border: '1px solid #f0f0f0',
+          width: 340, borderRadius: 10, padding: '16px 20px', background: 'var(--orv-bg-elevated)',
+          boxShadow: '0 4px 24px rgba(0,0,0,0.08)', border: '1px solid var(--orv-border-secondary)',
         }}
       >
         <div style={{ textAlign: 'center', marginBottom: 12 }}>
           <img src={logoLight} alt={PRODUCT_NAME} width={44} height={44} />
-          <div style={{ fontSize: 13, color: 'rgba(0,0,0,0.45)', marginTop: 4 }}>ورود به سیستم</div>
+          <div style={{ fontSize: 13, color: 'var(--orv-text-secondary)', marginTop: 4 }}>ورود به سیستم</div>
         </div>
         {error ? <Alert type="error" showIcon title={error} style={{ marginBottom: 12 }} /> : null}
         <Form form={form} layout="vertical" initialValues={{ username: 'admin' }} onFinish={submit} requiredMark={false}>
           <Form.Item name="username" label="نام کاربری" rules={[{ required: true, message: 'نام کاربری را وارد کنید' }]}>
-            <Input prefix={<UserOutlined />} autoComplete="username" />
+            <Input dir="ltr" prefix={<UserOutlined />} autoComplete="username" />
           </Form.Item>
           <Form.Item name="password" label="رمز عبور" rules={[{ required: true, message: 'رمز عبور را وارد کنید' }]}>
-            <Input.Password prefix={<LockOutlined />} autoComplete="current-password" />
+            <Input.Password dir="ltr" prefix={<LockOutlined />} autoComplete="current-password" />
           </Form.Item>
           <Button type="primary" htmlType="submit" block loading={loading}>
             ورود
@@ -313,12 +326,12 @@ export function SignInScreen() {
           ) : null}
         </Form>
         <div style={{ textAlign: 'center', marginTop: 10 }}>
-          <Typography.Link style={{ fontSize: 12 }} onClick={() => setRecoveryOpen(true)}>
+          <Button type="link" size="small" style={{ fontSize: 12 }} onClick={() => setRecoveryOpen(true)}>
             فراموشی رمز admin — بازیابی با کد
-          </Typography.Link>
+          </Button>
         </div>
         {defaultPasswordWarning ? (
-          <div className="default-password-warning" style={{ textAlign: 'center', fontSize: 12, color: '#d46b08', marginTop: 10 }}>
+          <div className="default-password-warning" style={{ textAlign: 'center', fontSize: 12, color: 'var(--orv-warning-text)', marginTop: 10 }}>
             رمز عبور مدیر سیستم هنوز همان رمز اولیه است. پس از ورود، رمز را عوض کنید و کدهای بازیابی را دریافت کنید.
           </div>
         ) : null}

@@ -2,7 +2,7 @@
 // command contract generated from the native table (commands.gen.ts). In local and server mode, and always for the commands of
 // this machine, the call goes to the host; in client mode every other command
 // is posted to the server installation.
-import { LOCAL_ONLY_COMMANDS, type CommandName, type Commands } from './commands.gen';
+import { COMMAND_NAMES, LOCAL_ONLY_COMMANDS, type CommandName, type Commands } from './commands.gen';
 import { errorText } from '../formatting/errorText';
 import { hasNativeHost as bridgePresent, hostInvoke, hostOpen, hostZoom } from './hostBridge';
 
@@ -19,6 +19,7 @@ export type ReplyOf<K extends CommandName> = Commands[K]['reply'];
 type ArgsParam<K extends CommandName> = {} extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
 
 const LOCAL_ONLY: ReadonlySet<string> = new Set(LOCAL_ONLY_COMMANDS);
+let built: ReadonlySet<string> = new Set(COMMAND_NAMES);
 
 /**
  * Commands the page already calls that the native table does not have yet,
@@ -49,6 +50,21 @@ export const OUTSIDE_CONTRACT = {
   clear_all_notifications: { local: false },
 } as const satisfies Record<string, { local: boolean }>;
 export type OutsideContractCommand = keyof typeof OUTSIDE_CONTRACT;
+
+/**
+ * Whether the native table has the command. A control or a background task
+ * that needs a command the table lacks is left out rather than failing with
+ * "Command X not found"; it comes back by itself when the command's row lands
+ * (the name then moves from OUTSIDE_CONTRACT into the contract).
+ */
+export function isBuilt(name: CommandName | OutsideContractCommand): boolean {
+  return built.has(name);
+}
+
+/** Counts the named commands as built too, as if their rows had landed (null: the table alone); for tests. */
+export function assumeBuiltForTests(names: readonly OutsideContractCommand[] | null) {
+  built = new Set<string>([...COMMAND_NAMES, ...(names ?? [])]);
+}
 // A name the contract has must leave OUTSIDE_CONTRACT: this fails to compile while one is in both.
 const outsideIsOutside: [Extract<OutsideContractCommand, CommandName>] extends [never] ? true : never = true;
 void outsideIsOutside;

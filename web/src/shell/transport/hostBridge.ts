@@ -177,10 +177,15 @@ export function hostMessage(text: string, title: string): Promise<unknown> {
   return callHost('message', { text, title });
 }
 
-/** Zooms the whole view. A browser cannot be zoomed by the host, so browser mode zooms the document. */
+/**
+ * Zooms the whole view. A browser cannot be zoomed by the host, so browser mode
+ * zooms the document; --view-zoom lets the layout divide the zoom out of its
+ * window-high boxes (CSS zoom scales 100vh as well).
+ */
 export function hostZoom(factor: number): Promise<unknown> {
   if (hostCarrier() === 'browser') {
     document.documentElement.style.setProperty('zoom', String(factor));
+    document.documentElement.style.setProperty('--view-zoom', String(factor));
   }
   return callHost('zoom', { factor });
 }
