@@ -19,12 +19,13 @@ if [ -f "$here/web/package.json" ]; then
 fi
 # The sanitizer build: the test binary and the program it starts only, at -O1
 # for a shorter build. Left out are the window tests (GTK and WebKit are not
-# built for the sanitizer) and the resident-memory test (the sanitizer's
-# allocator keeps freed memory on purpose).
+# built for the sanitizer), the resident-memory test (the sanitizer's
+# allocator keeps freed memory on purpose) and the contract check, which the
+# normal build has already run on the same sources.
 cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON \
   "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
 cmake --build "$here/build-asan" -j "$(nproc)" --target orvandimax_tests
 (cd "$here/build-asan" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^window_tests$|^ServerMemory\.')
+  ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^window_tests$|^ServerMemory\.|^contract_is_current$')
