@@ -184,8 +184,8 @@ LEFT JOIN (
            - di.quantity * (CASE WHEN COALESCE(di.unit_cost, 0) = 0 THEN COALESCE(pp.purchase_price, 0)
                                  ELSE di.unit_cost END)
          ) AS INTEGER) AS total_profit
-  FROM document_items di
-  JOIN documents d ON d.id = di.document_id
+  FROM documents d
+  CROSS JOIN document_items di ON di.document_id = d.id
   LEFT JOIN products pp ON pp.id = di.product_id
   WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
     AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed'

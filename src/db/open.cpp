@@ -95,8 +95,8 @@ const std::string& preparation_stamp() {
                           schema::kAccountsManagePermission, schema::kInsertDefaultCashAccount,
                           schema::kAccountTransfers, schema::kNotifications, upgrade::kNotificationsRemoteId,
                           schema::kNotificationsRemoteIdIndex, schema::kManualPaymentSettlements,
-                          schema::kChequeManualPaymentIndexes, schema::kLateIndexes, schema::kReadIndexes, schema::kBackfillIndexes,
-                          schema::kOpeningRecord})
+                          schema::kChequeManualPaymentIndexes, schema::kLateIndexes, schema::kReadIndexes,
+                          schema::kBackfillIndexes, schema::kOpeningRecord})
       d.add(s);
     for (const char* key : schema::kSellerSettingKeys) d.add(key);
     for (upgrade::Group g : {upgrade::kGroupA, upgrade::kGroupB, upgrade::kGroupC, upgrade::kGroupD,
