@@ -1,7 +1,8 @@
 #pragma once
 // Fills a prepared database with a large, plausible body of data for
 // benchmarks: contacts, products, sales and purchase documents with their
-// items, and payments on part of them. The same options give the same data.
+// items, the stock movements and cost layers those items leave, and payments
+// on part of them. The same options give the same data.
 //
 //   auto conn = orv::db::open_database(file).take();   // an empty, prepared file
 //   orv::bench::generate(*conn, {.documents = 100000});
@@ -121,12 +122,26 @@ inline GenCounts generate(db::Connection& c, const GenOptions& o) {
         "VALUES (?1, ?1, 'invoice', ?2, ?3, ?4, ?5, ?5, ?5, 'confirmed', ?6, ?7, ?8, 'cash')",
         kind, contact, date, (purchase ? "P-" : "S-") + std::to_string(i + 1), total, status, paid, total - paid);
     ++n.documents;
+    // Each line moves stock as a confirmed document does; a purchase line
+    // also leaves a cost layer, used up unless it is among the newest tenth.
+    bool layer_open = i >= o.documents - o.documents / 10;
     for (int k = 0; k < items; ++k) {
-      c.run("INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total) "
-            "VALUES (?1, ?2, ?3, ?4, ?5)",
-            doc, lines[k].product, lines[k].qty, lines[k].unit_price,
-            static_cast<std::int64_t>(lines[k].qty) * lines[k].unit_price);
+      c.run(
+          "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total, unit_cost) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+          doc, lines[k].product, lines[k].qty, lines[k].unit_price,
+          static_cast<std::int64_t>(lines[k].qty) * lines[k].unit_price, purchase ? 0 : lines[k].unit_price * 3 / 4);
       ++n.items;
+      c.run("INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity, "
+            "unit_price, reference_number) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+            lines[k].product, doc, date, kind, lines[k].qty, lines[k].unit_price,
+            (purchase ? "P-" : "S-") + std::to_string(i + 1));
+      if (purchase)
+        c.run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+              "source_type, source_document_id, suggested_sale_price) "
+              "VALUES (?1, ?2, ?3, ?4, 'purchase', ?5, ?6)",
+              lines[k].product, lines[k].unit_price, lines[k].qty, layer_open ? lines[k].qty : 0.0, doc,
+              lines[k].unit_price + lines[k].unit_price / 4);
     }
     if (paid > 0) {
       c.run("INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status) "

@@ -212,8 +212,11 @@ Result<std::vector<Product>> get_products(db::Connection& db) {
   // One pass: the movement totals and the profit of confirmed sale invoices are
   // grouped per product and joined to the rows. A line's revenue shares the
   // document's discounts and additions in proportion to its total; its cost is
-  // its own unit cost, or the product's purchase price when it has none. The
-  // columns are named as the record's keys and read strictly.
+  // its own unit cost, or the product's purchase price when it has none.
+  // The lines are read document by document (CROSS JOIN keeps that order),
+  // through an index that holds every column used, so the pass grows with
+  // the history and never looks documents up one line at a time. The columns
+  // are named as the record's keys and read strictly.
   auto s = db.prepare(R"(
 SELECT p.id, p.code, p.name, p.item_type, p.category, p.unit, p.sale_price,
        COALESCE(p.purchase_price, 0) AS purchase_price, COALESCE(p.initial_stock, 0) AS initial_stock,
@@ -238,8 +241,8 @@ LEFT JOIN (
            - di.quantity * (CASE WHEN COALESCE(di.unit_cost, 0) = 0 THEN COALESCE(pp.purchase_price, 0)
                                  ELSE di.unit_cost END)
          ) AS INTEGER) AS total_profit
-  FROM document_items di
-  JOIN documents d ON d.id = di.document_id
+  FROM documents d
+  CROSS JOIN document_items di ON di.document_id = d.id
   LEFT JOIN products pp ON pp.id = di.product_id
   WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
     AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed'

@@ -99,7 +99,7 @@ const std::string& preparation_stamp() {
                           schema::kAccountTransfers, schema::kNotifications, upgrade::kNotificationsRemoteId,
                           schema::kNotificationsRemoteIdIndex, schema::kManualPaymentSettlements,
                           schema::kChequeManualPaymentIndexes, schema::kLateIndexes, schema::kReadIndexes,
-                          schema::kOpeningRecord})
+                          schema::kBackfillIndexes, schema::kOpeningRecord})
       d.add(s);
     for (const char* key : schema::kSellerSettingKeys) d.add(key);
     for (upgrade::Group g : {upgrade::kGroupA, upgrade::kGroupB, upgrade::kGroupC, upgrade::kGroupD,
@@ -217,6 +217,7 @@ void prepare(Connection& c, const OpeningSteps& steps) {
   c.exec(schema::kChequeManualPaymentIndexes);
   c.exec(schema::kLateIndexes);
   c.exec(schema::kReadIndexes);
+  c.exec(schema::kBackfillIndexes);
 
   run_upgrade(c, steps.version_2);
   run_repairs(c, steps);
@@ -224,14 +225,20 @@ void prepare(Connection& c, const OpeningSteps& steps) {
 }
 
 // A file this preparation already brought to its end, whose schema has not
-// changed since and whose seeded rows are all still there, needs none of
-// the statements above: only the checks that cannot be recorded run (the
-// payment totals of marked documents, the seller address detail) and the
-// conversions, which decide cheaply from the file's version or a setting.
+// changed since and whose seeded rows are all still there, needs none of the
+// creating, adding and seeding above. What rows written since may still need
+// runs as before, each cheaply: the back-fills through the indexes of their
+// own conditions, the payment totals and the tags for the rows marked since,
+// and the conversions, which decide from the file's version or a setting.
 void prepare_again(Connection& c, const OpeningSteps& steps) {
+  ignored_each(c, upgrade::kBackfillPaymentType);
+  ignored_each(c, upgrade::kBackfillContacts);
   ignored(c, schema::kSellerAddressDetailBackfill);
+  ignored_each(c, upgrade::kBackfillDocumentsEarly);
+  ignored_each(c, upgrade::kBackfillDocumentsLate);
   upgrade::migrate_contact_tags(c, true);
   upgrade::settle_payment_totals(c, true);
+  ignored_each(c, upgrade::kBackfillLayerSalePrice);
   run_upgrade(c, steps.version_1);
   run_upgrade(c, steps.cost_layers, kCostLayersPrefix);
   run_upgrade(c, steps.version_2);

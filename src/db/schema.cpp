@@ -923,6 +923,36 @@ CREATE INDEX IF NOT EXISTS idx_account_transfers_source ON account_transfers(sou
 CREATE INDEX IF NOT EXISTS idx_account_transfers_destination ON account_transfers(destination_account_id);
 )SQL";
 
+// The rows each back-fill of the opening would change, indexed by the
+// back-fill's own condition: the opening runs every back-fill, and on a file
+// already prepared each one reads this (nearly always empty) index instead of
+// its whole table. The condition of each index is the back-fill's WHERE
+// clause or one of its terms, word for word, so that the planner can use it.
+const char* const kBackfillIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_backfill_documents_payment_type ON documents(id)
+  WHERE payment_type IS NULL OR TRIM(payment_type) = '';
+CREATE INDEX IF NOT EXISTS idx_backfill_contacts_address ON contacts(id)
+  WHERE (address_detail IS NULL OR TRIM(address_detail) = '') AND address IS NOT NULL AND TRIM(address) != '';
+CREATE INDEX IF NOT EXISTS idx_backfill_contacts_phone ON contacts(id)
+  WHERE (phone_fax IS NULL OR TRIM(phone_fax) = '') AND phone IS NOT NULL AND TRIM(phone) != '';
+CREATE INDEX IF NOT EXISTS idx_backfill_contacts_type ON contacts(id) WHERE type IS NULL OR TRIM(type) = '';
+CREATE INDEX IF NOT EXISTS idx_backfill_documents_invoice_kind ON documents(id)
+  WHERE invoice_kind IS NULL OR TRIM(invoice_kind) = '';
+CREATE INDEX IF NOT EXISTS idx_backfill_products_item_type ON products(id) WHERE item_type IS NULL OR TRIM(item_type) = '';
+CREATE INDEX IF NOT EXISTS idx_backfill_documents_old_type ON documents(id) WHERE type IN ('out', 'in');
+CREATE INDEX IF NOT EXISTS idx_backfill_document_items_line_total ON document_items(id)
+  WHERE (line_total IS NULL OR line_total = 0) AND CAST(ROUND(quantity * unit_price) AS INTEGER) IS NOT line_total;
+CREATE INDEX IF NOT EXISTS idx_backfill_documents_document_type ON documents(id)
+  WHERE document_type IS NULL OR TRIM(document_type) = '';
+CREATE INDEX IF NOT EXISTS idx_backfill_documents_status ON documents(id) WHERE status IS NULL OR TRIM(status) = '';
+CREATE INDEX IF NOT EXISTS idx_backfill_documents_remaining ON documents(id)
+  WHERE (remaining_amount IS NULL OR remaining_amount = 0) AND payable_amount > 0
+    AND COALESCE(NULLIF(TRIM(payment_status), ''), 'unpaid') NOT IN ('partial', 'unpaid')
+    AND NOT (COALESCE(NULLIF(TRIM(payment_status), ''), 'unpaid') = 'paid' AND remaining_amount IS NOT NULL);
+CREATE INDEX IF NOT EXISTS idx_backfill_cost_layers_sale_price ON product_cost_layers(id)
+  WHERE COALESCE(suggested_sale_price, 0) = 0;
+)SQL";
+
 // What the opening records in the file so that the next one can skip what
 // has nothing to do:
 // - opening_record.prepared: which preparation last ran to its end, and a

@@ -40,6 +40,7 @@ extern const char* const kManualPaymentSettlements;
 extern const char* const kChequeManualPaymentIndexes;
 extern const char* const kLateIndexes;
 extern const char* const kReadIndexes;
+extern const char* const kBackfillIndexes;
 // The opening's record of its own work, and the marks that keep it true.
 extern const char* const kOpeningRecord;
 

@@ -271,7 +271,9 @@ void settle_payment_totals(Connection& c, bool marked_only) {
   }
   // Every mark up to here is settled; writes after this point mark again.
   try {
-    c.exec("DELETE FROM payment_totals_pending");
+    // With a condition, so that an empty table is not written (a bare
+    // DELETE rewrites the table's root page even then).
+    c.exec("DELETE FROM payment_totals_pending WHERE document_id IS NOT NULL");
   } catch (const Failure&) {
   }
 }
@@ -429,7 +431,7 @@ void migrate_contact_tags(Connection& c, bool marked_only) {
   }
   // Every mark up to here is dealt with; later changes mark again.
   try {
-    c.exec("DELETE FROM contact_tags_pending");
+    c.exec("DELETE FROM contact_tags_pending WHERE contact_id IS NOT NULL");
   } catch (const Failure&) {
   }
 }

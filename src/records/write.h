@@ -143,8 +143,16 @@ void write_value(std::string& out, const T& v, KeyOrder order) {
     bool first = true;
     for (const auto& e : v) {
       if (!first) out += ',';
+      if (first && v.size() > 16) {
+        // A long list makes room once, from the size of its first element,
+        // instead of growing its text again and again.
+        std::size_t before = out.size();
+        write_value(out, e, order);
+        out.reserve(out.size() + (out.size() - before + 1) * (v.size() - 1) * 9 / 8);
+      } else {
+        write_value(out, e, order);
+      }
       first = false;
-      write_value(out, e, order);
     }
     out += ']';
   } else if constexpr (detail::is_std_pair<T>::value) {

@@ -736,6 +736,18 @@ inline const std::vector<Index> kIndexes = {
     {"idx_account_ledger_counterparty", "account_ledger_entries", "counterparty_account_id", false, false},
     {"idx_account_transfers_source", "account_transfers", "source_account_id", false, false},
     {"idx_account_transfers_destination", "account_transfers", "destination_account_id", false, false},
+    {"idx_backfill_documents_payment_type", "documents", "id", false, true},
+    {"idx_backfill_contacts_address", "contacts", "id", false, true},
+    {"idx_backfill_contacts_phone", "contacts", "id", false, true},
+    {"idx_backfill_contacts_type", "contacts", "id", false, true},
+    {"idx_backfill_documents_invoice_kind", "documents", "id", false, true},
+    {"idx_backfill_products_item_type", "products", "id", false, true},
+    {"idx_backfill_documents_old_type", "documents", "id", false, true},
+    {"idx_backfill_document_items_line_total", "document_items", "id", false, true},
+    {"idx_backfill_documents_document_type", "documents", "id", false, true},
+    {"idx_backfill_documents_status", "documents", "id", false, true},
+    {"idx_backfill_documents_remaining", "documents", "id", false, true},
+    {"idx_backfill_cost_layers_sale_price", "product_cost_layers", "id", false, true},
 };
 
 // The triggers that keep the opening's record true (name, table).

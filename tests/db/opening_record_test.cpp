@@ -5,15 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "db/db_support.h"
+#include "db/schema.h"
+#include "db/upgrades.h"
 #include "support/test_app.h"
 
 namespace orv::test::dbtest {
 namespace {
 
-// A value that only the full preparation's back-fill repairs: a document's
-// payment type cleared by hand, which no mark notices.
+// A value cleared by hand, which the back-fills put right on either way.
 constexpr const char* kClearPaymentType = "UPDATE documents SET payment_type = NULL WHERE id = 1";
 constexpr const char* kPaymentType = "SELECT COALESCE(payment_type, 'NULL') FROM documents WHERE id = 1";
+// Only the full preparation writes the record again (as a new row): moved
+// aside beforehand, the record's row tells which way the opening went.
+constexpr const char* kMoveRecord = "UPDATE opening_record SET rowid = 100";
+constexpr const char* kRecordRow = "SELECT rowid FROM opening_record WHERE key = 'prepared'";
 
 struct Case {
   const char* name;
@@ -59,13 +64,15 @@ TEST(DbOpeningRecord, APreparedFileSkipsThePreparationUnlessItsRecordOrShapeChan
       auto conn = open_ok(file);  // prepared, with its record
       ASSERT_TRUE(conn);
       EXPECT_EQ(count(*conn, "SELECT COUNT(*) FROM opening_record WHERE key = 'prepared'"), 1);
+      conn->exec(kMoveRecord);
       conn->exec(kClearPaymentType);
       conn->exec(c.change);
     }
     auto conn = open_ok(file);
     ASSERT_TRUE(conn);
     EXPECT_EQ(*conn->one_text(c.check), c.want);
-    EXPECT_EQ(*conn->one_text(kPaymentType), c.full ? "cash" : "NULL");
+    EXPECT_EQ(*conn->one_text(kPaymentType), "cash");
+    EXPECT_EQ(conn->one_i64(kRecordRow).value_or(0) != 100, c.full);
     // Whichever way it opened, the file holds a valid record again.
     EXPECT_EQ(count(*conn, "SELECT COUNT(*) FROM opening_record WHERE key = 'prepared'"), 1);
   }
@@ -105,6 +112,42 @@ TEST(DbOpeningRecord, MarkedPaymentsAndTagsAreSettledOnAPreparedFile) {
             (std::vector<std::string>{"50 | 150", "0 | 300"}));
   EXPECT_EQ(count(*conn, "SELECT COUNT(*) FROM contact_tags WHERE contact_id = 1"), 2);
   EXPECT_EQ(count(*conn, "SELECT COUNT(*) FROM payment_totals_pending"), 0);
+}
+
+}  // namespace
+}  // namespace orv::test::dbtest
+
+namespace orv::test::dbtest {
+namespace {
+
+// The plan of a statement, one detail line each.
+std::vector<std::string> plan(db::Connection& c, const std::string& sql) {
+  std::vector<std::string> out;
+  auto st = c.prepare("EXPLAIN QUERY PLAN " + sql);
+  while (st.step()) out.push_back(st.text(3));
+  return out;
+}
+
+// On a prepared file every back-fill runs at each opening: each one must
+// reach its rows through an index, never by reading its whole table.
+TEST(DbOpeningRecord, EveryBackfillOfAPreparedFileReadsAnIndexNotItsTable) {
+  TempDir dir;
+  auto conn = open_ok(dir.path() / "orvandimax.db");
+  ASSERT_TRUE(conn);
+  std::vector<std::string> statements{db::schema::kSellerAddressDetailBackfill};
+  for (auto g : {db::upgrade::kBackfillPaymentType, db::upgrade::kBackfillContacts,
+                 db::upgrade::kBackfillDocumentsEarly, db::upgrade::kBackfillDocumentsLate,
+                 db::upgrade::kBackfillLayerSalePrice})
+    for (const char* s : g) statements.push_back(s);
+  for (const char* s : db::upgrade::kBackfillPaymentTotals)
+    statements.push_back(std::string(s) + " AND documents.id IN (SELECT document_id FROM payment_totals_pending)");
+  for (const auto& sql : statements) {
+    for (const auto& step : plan(*conn, sql)) {
+      bool whole_table = step.rfind("SCAN ", 0) == 0 && step.find("USING") == std::string::npos &&
+                         step.find("payment_totals_pending") == std::string::npos;
+      EXPECT_FALSE(whole_table) << step << "\n  in " << sql;
+    }
+  }
 }
 
 }  // namespace

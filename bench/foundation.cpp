@@ -1,0 +1,452 @@
+// The foundation's costs as ratios to what they are built on, measured side by
+// side in one run (medians):
+//   replies   listings (get_contacts, get_product_cost_layers, get_products) on
+//             the page path and over HTTP, against their own SQL stepped bare
+//   clients   get_setting from 1, 8 and 32 threads in-process and over HTTP,
+//             against one thread or client; p99 against p50
+//   products  get_products on a file of N documents, against its own SQL
+//   sale      a one-unit FIFO sale of a product with many used-up layers,
+//             against the same sale with none used up
+//   opening   opening a file this version prepared, against a bare open and
+//             schema read
+//
+//   build/foundation <section> [documents]       sections: replies clients products sale opening
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <unistd.h>
+
+#include "commands/auth.h"
+#include "commands/cost_layers.h"
+#include "db/db_state.h"
+#include "db/open.h"
+#include "server/server.h"
+#include "support/data_gen.h"
+#include "table/command.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace orv;
+
+namespace {
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Median time of `runs` calls, after one untimed call.
+double time_ms(int runs, const std::function<void()>& f) {
+  f();
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    auto a = Clock::now();
+    f();
+    t.push_back(ms_since(a));
+  }
+  return median(t);
+}
+
+void die(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+struct Folder {
+  fs::path dir;
+  explicit Folder(const char* name) {
+    dir = fs::temp_directory_path() / (std::string("orv-bench-") + name + "-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// A state, an administrator and a running server over one file.
+struct Stack {
+  std::unique_ptr<db::DbState> state;
+  App app;
+  std::unique_ptr<server::Server> server;
+  std::uint16_t port = 0;
+  std::string token;
+
+  explicit Stack(const fs::path& file) {
+    auto conn = db::open_database(file);
+    if (!conn.ok()) die("open: " + conn.error());
+    state = std::make_unique<db::DbState>(std::move(conn).value(), file.string());
+    app.db = state.get();
+    app.app_data = file.parent_path();
+    {
+      auto g = state->lock();
+      if (!g->one_i64("SELECT id FROM users WHERE username = 'admin'"))
+        if (!auth::bootstrap_admin(g.conn(), "bench-pass").ok()) die("bootstrap_admin");
+      g->run("INSERT OR REPLACE INTO settings (key, value) VALUES ('bench_key', 'bench value')");
+    }
+    server = std::make_unique<server::Server>(app);
+    auto p = server->listen("127.0.0.1", 0);
+    if (!p.ok()) die(p.error());
+    port = p.value();
+    httplib::Client c("127.0.0.1", port);
+    auto r = c.Post("/api/auth/login", R"({"username":"admin","password":"bench-pass"})", "application/json");
+    if (!r || r->status != 200) die("login failed");
+    token = json::parse(r->body)["data"]["token"].get<std::string>();
+  }
+  ~Stack() { server->stop(); }
+
+  std::unique_ptr<httplib::Client> client() const {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+    c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);
+    c->set_read_timeout(600, 0);
+    return c;
+  }
+  // The page's path: the command's reader, body and reply text.
+  std::size_t page(const std::string& name, const json& args) {
+    Invoke inv;
+    inv.name = name;
+    inv.args = args;
+    auto r = find_command(name)->run_local(app, inv, nullptr);
+    if (!r.ok()) die(name + ": " + r.error());
+    return r.value().size();
+  }
+  bool http(httplib::Client& c, const std::string& body, std::size_t* size = nullptr) const {
+    auto r = c.Post("/api/invoke", {{"X-Session-Token", token}}, body, "application/json");
+    if (size && r) *size = r->body.size();
+    // ORV_BENCH_DUMP=folder keeps the last reply of each body, to compare builds.
+    if (const char* d = std::getenv("ORV_BENCH_DUMP"); d && r) {
+      if (FILE* f = std::fopen((std::string(d) + "/" + std::to_string(std::hash<std::string>{}(body))).c_str(), "w")) {
+        std::fwrite(r->body.data(), 1, r->body.size(), f);
+        std::fclose(f);
+      }
+    }
+    return r && r->status == 200 && r->body.rfind("{\"success\":true", 0) == 0;
+  }
+};
+
+// The statement stepped with every column read once: the floor of a listing.
+double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::int64_t bind1 = 0) {
+  return time_ms(5, [&] {
+    auto g = st.lock();
+    for (const auto& sql : sqls) {
+      auto s = g->prepare(sql);
+      if (bind1) s.bind(1, bind1);
+      while (s.step())
+        for (int i = 0; i < s.column_count(); ++i) {
+          switch (sqlite3_column_type(s.raw(), i)) {
+            case SQLITE_INTEGER: (void)sqlite3_column_int64(s.raw(), i); break;
+            case SQLITE_FLOAT: (void)sqlite3_column_double(s.raw(), i); break;
+            case SQLITE_TEXT: (void)sqlite3_column_text(s.raw(), i); break;
+            default: break;
+          }
+        }
+    }
+  });
+}
+
+// The product list's own query (src/commands/products.cpp), stepped bare.
+const char* const kProductsSql = R"(
+SELECT p.id, p.code, p.name, p.item_type, p.category, p.unit, p.sale_price,
+       COALESCE(p.purchase_price, 0) AS purchase_price, COALESCE(p.initial_stock, 0) AS initial_stock,
+       p.current_stock, COALESCE(p.reorder_point, 0) AS reorder_point,
+       COALESCE(m.total_in, 0) AS total_in, COALESCE(m.total_out, 0) AS total_out,
+       COALESCE(f.total_profit, 0) AS total_profit, p.created_at, p.created_by, p.note
+FROM products p
+LEFT JOIN (
+  SELECT product_id,
+         SUM(CASE WHEN movement_type IN ('purchase', 'return_sale', 'initial', 'manual_in') THEN quantity ELSE 0 END)
+           AS total_in,
+         SUM(CASE WHEN movement_type IN ('sale', 'return_purchase', 'manual_out') THEN quantity ELSE 0 END)
+           AS total_out
+  FROM stock_movements GROUP BY product_id
+) m ON m.product_id = p.id
+LEFT JOIN (
+  SELECT di.product_id,
+         CAST(SUM(
+           (CASE WHEN d.subtotal > 0
+                 THEN CAST(di.line_total AS REAL) * COALESCE(d.payable_amount, d.subtotal) / d.subtotal
+                 ELSE CAST(di.line_total AS REAL) END)
+           - di.quantity * (CASE WHEN COALESCE(di.unit_cost, 0) = 0 THEN COALESCE(pp.purchase_price, 0)
+                                 ELSE di.unit_cost END)
+         ) AS INTEGER) AS total_profit
+  FROM documents d
+  CROSS JOIN document_items di ON di.document_id = d.id
+  LEFT JOIN products pp ON pp.id = di.product_id
+  WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
+    AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed'
+    AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma'
+  GROUP BY di.product_id
+) f ON f.product_id = p.id
+ORDER BY CASE WHEN TRIM(p.code) GLOB '[0-9]*' THEN CAST(TRIM(p.code) AS INTEGER) ELSE -1 END DESC,
+         p.code DESC)";
+
+void line(const char* figure, double value, double floor, const char* unit = "ms") {
+  std::printf("  %-44s %10.2f %s  floor %10.2f %s  ratio %6.2f\n", figure, value, unit, floor, unit, value / floor);
+}
+
+// ---- replies ----------------------------------------------------------------
+
+void replies() {
+  Folder f("replies");
+  fs::path file = f.dir / "replies.db";
+  std::int64_t product = 0;
+  {
+    auto c = db::open_database(file);
+    if (!c.ok()) die(c.error());
+    bench::GenOptions o;
+    o.contacts = 100000;
+    o.products = 2000;
+    o.documents = 0;
+    bench::generate(**c, o);
+    db::Tx tx(**c);
+    product = (*c)->one_i64("SELECT MIN(id) FROM products").value_or(1);
+    for (int i = 0; i < 20000; ++i)
+      (*c)->run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+                "source_type, suggested_sale_price) VALUES (?1, ?2, 3, 2.5, 'purchase', ?3)",
+                product, 500 + i % 300, 900 + i % 200);
+    tx.commit();
+  }
+  Stack s(file);
+  auto client = s.client();
+  struct Listing {
+    const char* name;
+    json args;
+    std::string body;
+    std::vector<std::string> sql;
+    std::int64_t bind = 0;
+  };
+  std::vector<Listing> ls = {
+      {"get_contacts (100,000 contacts)", json::object(), R"({"command":"get_contacts","payload":{}})",
+       // The listing's own statements (src/commands/contacts.cpp).
+       {"SELECT id, name, economic_number, national_id, province, city, address_detail, postal_code, "
+        "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone), notes, created_at, created_by "
+        "FROM contacts ORDER BY name",
+        "SELECT ct.contact_id, t.name FROM contact_tags ct JOIN tags t ON t.id = ct.tag_id "
+        "ORDER BY ct.contact_id, ct.slot"}},
+      {"get_product_cost_layers (20,000 layers)", json{{"productId", product}},
+       R"({"command":"get_product_cost_layers","payload":{"product_id":)" + std::to_string(product) + "}}",
+       {"SELECT id, product_id, unit_cost, quantity_initial, quantity_remaining, source_type, source_document_id, "
+        "COALESCE(suggested_sale_price, 0) AS suggested_sale_price, created_at FROM product_cost_layers "
+        "WHERE product_id = ?1 AND quantity_remaining > 0 ORDER BY id ASC"},
+       product},
+      {"get_products (2,000 products)", json::object(), R"({"command":"get_products","payload":{}})",
+       {kProductsSql}},
+  };
+  for (auto& l : ls) {
+    std::string name = l.name;
+    std::string cmd = name.substr(0, name.find(' '));
+    double sql = bare_sql_ms(*s.state, l.sql, l.bind);
+    double page = time_ms(5, [&] { s.page(cmd, l.args); });
+    std::size_t bytes = 0;
+    double http = time_ms(5, [&] {
+      if (!s.http(*client, l.body, &bytes)) die("http " + cmd);
+    });
+    std::printf("%s, reply %zu bytes\n", l.name, bytes);
+    line("page path / bare SQL", page, sql);
+    line("HTTP / bare SQL", http, sql);
+  }
+}
+
+// ---- clients ----------------------------------------------------------------
+
+struct Run {
+  double per_second = 0, p50 = 0, p99 = 0;
+  long failures = 0;
+};
+
+Run run_threads(int threads, int calls_each, const std::function<std::function<bool()>()>& make) {
+  std::vector<std::vector<double>> lat(threads);
+  std::atomic<long> failures{0};
+  std::vector<std::function<bool()>> calls;
+  for (int t = 0; t < threads; ++t) calls.push_back(make());
+  auto start = Clock::now();
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      for (int i = 0; i < calls_each; ++i) {
+        auto a = Clock::now();
+        if (!calls[t]()) ++failures;
+        lat[t].push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
+      }
+    });
+  for (auto& th : pool) th.join();
+  double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  std::vector<double> all;
+  for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
+  std::sort(all.begin(), all.end());
+  Run r;
+  r.per_second = static_cast<double>(all.size()) / secs;
+  r.p50 = all[all.size() / 2];
+  r.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+  r.failures = failures;
+  return r;
+}
+
+void clients() {
+  Folder f("clients");
+  Stack s(f.dir / "clients.db");
+  const std::string body = R"({"command":"get_setting","payload":{"key":"bench_key"}})";
+  auto in_process = [&] {
+    return std::function<bool()>([&] { return s.page("get_setting", json{{"key", "bench_key"}}) > 0; });
+  };
+  auto over_http = [&] {
+    auto c = std::shared_ptr<httplib::Client>(s.client());
+    return std::function<bool()>([&s, &body, c] { return s.http(*c, body); });
+  };
+  const int total = 64000;
+  for (auto [label, make, calls] : {std::tuple{"in-process", std::function<std::function<bool()>()>(in_process), total},
+                                    std::tuple{"HTTP", std::function<std::function<bool()>()>(over_http), total / 8}}) {
+    run_threads(8, 100, make);  // warm-up
+    Run one = run_threads(1, calls, make);
+    std::printf("get_setting %s: 1 client %.0f calls/s, p50 %.1f us, p99 %.1f us\n", label, one.per_second, one.p50,
+                one.p99);
+    for (int n : {8, 32}) {
+      Run r = run_threads(n, calls / n, make);
+      char fig[64];
+      std::snprintf(fig, sizeof fig, "%d clients: calls/s / 1 client", n);
+      line(fig, r.per_second, one.per_second, "/s");
+      std::snprintf(fig, sizeof fig, "%d clients: p99 / p50", n);
+      line(fig, r.p99, r.p50, "us");
+      if (r.failures) std::printf("  failures: %ld\n", r.failures);
+    }
+  }
+}
+
+// ---- products, sale and opening on a generated file ----------------------------
+
+fs::path generated(const Folder& f, std::int64_t documents) {
+  fs::path file = f.dir / "generated.db";
+  auto c = db::open_database(file);
+  if (!c.ok()) die(c.error());
+  bench::GenOptions o;
+  o.documents = documents;
+  o.contacts = 5000;
+  o.products = 2000;
+  auto t = Clock::now();
+  auto n = bench::generate(**c, o);
+  std::printf("generated %lld documents, %lld items, %lld payments in %.0f ms\n",
+              static_cast<long long>(n.documents), static_cast<long long>(n.items),
+              static_cast<long long>(n.payments), ms_since(t));
+  return file;
+}
+
+void products(std::int64_t documents) {
+  Folder f("products");
+  fs::path file = generated(f, documents);
+  auto c = db::open_database(file);  // the file's first opening after the generator
+  if (!c.ok()) die(c.error());
+  db::DbState st(std::move(c).value(), file.string());
+  App app;
+  app.db = &st;
+  double sql = bare_sql_ms(st, {kProductsSql});
+  double body = time_ms(3, [&] {
+    Invoke inv;
+    inv.name = "get_products";
+    auto r = find_command("get_products")->run_local(app, inv, nullptr);
+    if (!r.ok()) die(r.error());
+  });
+  std::printf("get_products with 2,000 products at %lld documents: %.1f ms\n", static_cast<long long>(documents),
+              body);
+  line("page path / bare SQL", body, sql);
+}
+
+void sale(std::int64_t used_up) {
+  Folder f("sale");
+  auto c = db::open_database(f.dir / "sale.db");
+  if (!c.ok()) die(c.error());
+  db::Connection& db = **c;
+  std::int64_t product_a = 0, product_b = 0, doc = 0;
+  {
+    db::Tx tx(db);
+    product_a = db.insert("INSERT INTO products (code, name, sale_price, purchase_price) VALUES ('1', 'a', 1000, 600)");
+    product_b = db.insert("INSERT INTO products (code, name, sale_price, purchase_price) VALUES ('2', 'b', 1000, 600)");
+    doc = db.insert("INSERT INTO documents (type, document_type, date) VALUES ('purchase', 'purchase', '2024-01-01')");
+    // Product a: many used-up layers before its open ones; product b: only open ones.
+    for (std::int64_t i = 0; i < used_up; ++i)
+      db.run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+             "source_type, source_document_id) VALUES (?1, 500, 1, 0, 'purchase', ?2)",
+             product_a, doc);
+    for (auto p : {product_a, product_b})
+      for (int i = 0; i < 1000; ++i)
+        db.run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+               "source_type, source_document_id) VALUES (?1, 500, 1000, 1000, 'purchase', ?2)",
+               p, doc);
+    db.run("UPDATE products SET current_stock = 1000000");
+    tx.commit();
+  }
+  auto one_unit = [&](std::int64_t product) {
+    return time_ms(21, [&] {
+      db::Tx tx(db);
+      auto sale = db.insert("INSERT INTO documents (type, document_type, date) VALUES ('sale', 'sale', '2024-02-01')");
+      auto item = db.insert(
+          "INSERT INTO document_items (document_id, product_id, quantity, unit_price) VALUES (?1, ?2, 1, 1000)", sale,
+          product);
+      cost_layers::apply_document_cost_layers(db, sale, "sale", "invoice", "confirmed",
+                                              {{std::nullopt, std::nullopt, item, product, 1.0, 1000}});
+      // Rolled back: every run meets the same layers.
+    });
+  };
+  double with = one_unit(product_a), without = one_unit(product_b);
+  std::printf("one-unit FIFO sale, %lld used-up layers and 1,000 open ones\n", static_cast<long long>(used_up));
+  line("sale / the same sale with none used up", with, without);
+}
+
+void opening(std::int64_t documents) {
+  Folder f("opening");
+  fs::path file = generated(f, documents);
+  double first = 0;
+  {
+    auto t = Clock::now();
+    auto c = db::open_database(file);  // the first opening prepares whatever the generator left
+    first = ms_since(t);
+    if (!c.ok()) die(c.error());
+  }
+  double prepared = time_ms(7, [&] {
+    auto c = db::open_database(file);
+    if (!c.ok()) die(c.error());
+  });
+  double bare = time_ms(7, [&] {
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(file.string().c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(h, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+  });
+  std::printf("opening a file of %lld documents (first opening after the generator %.1f ms)\n",
+              static_cast<long long>(documents), first);
+  line("prepared file / bare open and schema read", prepared, bare);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string section = argc > 1 ? argv[1] : "";
+  std::int64_t n = argc > 2 ? std::atoll(argv[2]) : 100000;
+  if (section == "replies")
+    replies();
+  else if (section == "clients")
+    clients();
+  else if (section == "products")
+    products(n);
+  else if (section == "sale")
+    sale(n);
+  else if (section == "opening")
+    opening(n);
+  else
+    die("usage: foundation replies|clients|products|sale|opening [documents or used-up layers]");
+  return 0;
+}

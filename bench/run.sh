@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs every benchmark in a Release build and prints each figure as a ratio to
+# its floor measured in the same run. Sizes: 10,000, 100,000 and 1,000,000
+# documents (ORV_BENCH_SIZES overrides, e.g. "10000 100000").
+#
+#   bash bench/run.sh [build folder]        (default build-release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-release}
+sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k >/dev/null
+
+echo "== replies"
+"$build/foundation" replies
+echo "== clients"
+"$build/foundation" clients
+for n in $sizes; do
+  echo "== products, $n documents"
+  "$build/foundation" products "$n"
+done
+for n in 1000 100000; do
+  echo "== sale, $n used-up layers"
+  "$build/foundation" sale "$n"
+done
+for n in $sizes; do
+  echo "== opening, $n documents"
+  "$build/foundation" opening "$n"
+done
+echo "== older benchmarks"
+"$build/products_fifo_sale"
+"$build/stock_card_100k"
