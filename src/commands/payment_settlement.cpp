@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/ledger.h"
+#include "commands/payment_method.h"
 #include "core/trim.h"
 #include "db/typed_read.h"
 
@@ -261,6 +262,26 @@ std::vector<DocumentPayment> list_document_payments(db::Connection& db, std::int
     out.push_back(std::move(p));
   }
   return out;
+}
+
+std::int64_t insert_document_payment(db::Connection& db, const NewDocumentPayment& p) {
+  const std::string_view method = normalize_payment_method(p.payment_method);
+  const bool cheque = method == payment_method::cheque;
+  std::optional<std::int64_t> account = p.account_id;
+  if (!cheque) account = ledger::resolve_account_id(db, p.account_id).take();
+  const std::string date = text::trimmed(p.payment_date);
+  const auto id = db.insert(
+      "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, reference_number, "
+      "bank_name, account_number, cheque_number, cheque_date, description, status, account_id, installment_id) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'completed', ?11, ?12)",
+      p.document_id, date, p.payment_amount, method, p.reference_number, p.bank_name, p.account_number,
+      p.cheque_number, p.cheque_date, p.description, account, p.installment_id);
+  if (p.book_ledger && !cheque && account) {
+    const std::string type = text::trimmed(ledger::read_document_type(db, p.document_id).take());
+    ledger::book_document_payment_ledger_entry(db, id, *account, type, date, p.payment_amount, p.description)
+        .take();
+  }
+  return id;
 }
 
 void remove_document_payment_ledger_entries(db::Connection& db, std::int64_t document_id) {

@@ -91,6 +91,34 @@ void restore_manual_payment_remaining(db::Connection& db, std::int64_t manual_pa
 // money movement.
 void release_manual_payment_amount(db::Connection& db, std::int64_t manual_payment_id, std::int64_t amount);
 
+// One payment as its writers give it; every writer of document_payments
+// goes through insert_document_payment.
+struct NewDocumentPayment {
+  std::int64_t document_id = 0;
+  std::string payment_date;
+  std::int64_t payment_amount = 0;
+  std::string payment_method;  // any label; stored in its canonical form
+  std::optional<std::int64_t> account_id;
+  std::optional<std::string> reference_number;
+  std::optional<std::string> bank_name;
+  std::optional<std::string> account_number;
+  std::optional<std::string> cheque_number;
+  std::optional<std::string> cheque_date;
+  std::optional<std::string> description;
+  // False when the money already moved with the contact's receipt or payment
+  // the amount was taken from.
+  bool book_ledger = true;
+  std::optional<std::int64_t> installment_id;
+};
+
+// Writes one completed payment and answers its id. A payment by cheque keeps
+// the account it was given without looking it up and moves no money; any
+// other lands on the resolved account and, when booked, moves its amount in
+// or out by the document's type. Callers check the amount, date and document
+// first; a refusal or database failure throws, leaving the caller's
+// transaction to take the row back.
+std::int64_t insert_document_payment(db::Connection& db, const NewDocumentPayment& p);
+
 // Every payment of the document, whatever its status, by date then id.
 std::vector<DocumentPayment> list_document_payments(db::Connection& db, std::int64_t document_id);
 

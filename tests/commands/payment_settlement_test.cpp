@@ -151,3 +151,87 @@ TEST_F(PaymentSettlement, APartlyUsedReceiptStaysActiveAndAPreInvoiceIsLeftAlone
 
 }  // namespace
 }  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+// The one writer of document payments: which account a payment lands on and
+// which way its money moves.
+TEST_F(PaymentSettlement, InsertedPaymentsLandOnTheirAccountAndMoveMoneyByDocumentType) {
+  std::int64_t other, fallback;
+  {
+    auto g = t.db();
+    fallback = ledger::resolve_account_id(g.conn(), std::nullopt).take();
+    other = g->insert("INSERT INTO financial_accounts (name, account_type) VALUES ('بانک', 'bank')");
+    g->insert("INSERT INTO financial_accounts (name, account_type, is_active) VALUES ('بسته', 'bank', 0)");
+  }
+  struct Case {
+    const char* type;
+    const char* method;
+    std::optional<std::int64_t> account;
+    bool book;
+    std::optional<std::int64_t> stored_account;  // -1: the default one
+    std::int64_t movement;                       // signed, on the stored account
+  };
+  const Case cases[] = {
+      {"sale", "نقد", std::nullopt, true, -1, 250},
+      {"purchase", "card", other, true, other, -250},
+      {"return_sale", "transfer", std::nullopt, true, -1, -250},
+      {"return_purchase", "cash", std::nullopt, true, -1, 250},
+      {"sale", "چک", std::nullopt, true, std::nullopt, 0},  // a cheque moves nothing, keeps no account
+      {"sale", "cheque", other, true, other, 0},
+      {"sale", "cash", std::nullopt, false, -1, 0},  // money moved with its receipt
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.method);
+    std::int64_t id = create(doc(c.type), sale(1000))["id"];
+    const std::int64_t target = !c.stored_account || *c.stored_account == -1 ? fallback : *c.stored_account;
+    std::int64_t before;
+    {
+      auto g = t.db();
+      before = account_balance(g.conn(), target);
+    }
+    auto g = t.db();
+    db::Tx tx(g.conn());
+    auto pid = payments::insert_document_payment(
+        g.conn(), {.document_id = id, .payment_date = "  2024-02-01 ", .payment_amount = 250,
+                   .payment_method = c.method, .account_id = c.account, .reference_number = {}, .bank_name = {},
+                   .account_number = {}, .cheque_number = {}, .cheque_date = {}, .description = {},
+                   .book_ledger = c.book, .installment_id = {}});
+    tx.commit();
+    auto row = g->prepare("SELECT payment_date, account_id, payment_method FROM document_payments WHERE id = ?1");
+    row.bind(1, pid);
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), "2024-02-01");
+    if (c.stored_account) {
+      EXPECT_EQ(row.i64(1), c.stored_account == -1 ? fallback : *c.stored_account);
+    } else {
+      EXPECT_TRUE(row.is_null(1));
+    }
+    EXPECT_EQ(account_balance(g.conn(), target) - before, c.movement);
+    EXPECT_TRUE(ledger_consistent(g.conn()));
+  }
+}
+
+TEST_F(PaymentSettlement, APaymentOnAnInactiveAccountFailsAndLeavesNoRow) {
+  std::int64_t id = create(doc("sale"), sale(1000))["id"];
+  auto g = t.db();
+  auto closed = g->insert("INSERT INTO financial_accounts (name, account_type, is_active) VALUES ('بسته', 'bank', 0)");
+  try {
+    db::Tx tx(g.conn());
+    payments::insert_document_payment(g.conn(), {.document_id = id, .payment_date = "2024-02-01",
+                                                 .payment_amount = 100, .payment_method = "transfer",
+                                                 .account_id = closed, .reference_number = {},
+                                                 .bank_name = {}, .account_number = {}, .cheque_number = {},
+                                                 .cheque_date = {}, .description = {}, .book_ledger = true,
+                                                 .installment_id = {}});
+    tx.commit();
+    FAIL() << "an inactive account was used";
+  } catch (const Failure& f) {
+    EXPECT_EQ(std::string(f.what()), ledger::texts::account_not_found);
+  }
+  EXPECT_EQ(g->one_i64("SELECT COUNT(*) FROM document_payments").value_or(-1), 0);
+}
+
+}  // namespace
+}  // namespace orv::test
