@@ -1,12 +1,15 @@
 #pragma once
-// Money agreed when a document is issued: a payment, a cheque or an
-// installment sale given with a new document, and the re-planning of an
-// installment sale when its document's amount is edited. Recording these
-// needs the document-payment, contact-ledger, cheque and installment engines,
-// which this version does not have yet. Until those engines fill the
-// functions below, a document that would record such money is refused
-// (inside its transaction, so nothing of it stays), rather than saved as if
-// the money had been recorded.
+// Money agreed when a document is issued: a payment given with a new
+// document, or an installment sale made from its plan; and the re-planning of
+// an installment sale when its document's amount is edited. These record
+// through the same engines as the payment and installment commands
+// (payments::insert_document_payment, installments::create_installment_sale,
+// installments::reprice_installment_sale).
+//
+// Two kinds of money at issue need engines this version does not have yet, and
+// refuse the whole document (see refuse_until_engines_exist in the .cpp): a
+// cheque given at issue, and a payment beyond the payable amount, whose surplus
+// goes to the contact's receipt or payment-out engine.
 //
 // The functions run on the caller's connection inside its transaction and
 // report a refusal by throwing orv::Failure.
@@ -22,19 +25,17 @@ namespace orv::documents {
 namespace texts {
 inline constexpr const char* kMoneyAtIssueMissing =
     "ثبت پرداخت، چک یا فروش اقساطی همراه با صدور فاکتور در این نسخه هنوز ممکن نیست";
-inline constexpr const char* kInstallmentEditMissing =
-    "ویرایش فاکتوری که فروش اقساطی دارد در این نسخه هنوز ممکن نیست";
 }  // namespace texts
 
-// What the settlement at issue would record for the document.
+// What the settlement at issue records for the document.
 struct IssueAmounts {
   std::int64_t amount = 0;   // settled on this document
   std::int64_t surplus = 0;  // beyond its payable amount, left to the contact's other invoices
 };
 IssueAmounts settlement_amounts(const DocumentInput& doc, std::string_view mode);
 
-// Records the payment or cheque given with a new document and creates its
-// installment sale; answers the sale's id when one was created. Nothing is
+// Records the payment given with a new document, or creates its installment
+// sale from the plan; answers the sale's id when one was created. Nothing is
 // recorded for a pre-invoice, a document without settlement, or a settlement
 // that carries no money.
 std::optional<std::int64_t> record_settlement_at_issue(db::Connection& db, std::int64_t document_id,
@@ -46,8 +47,11 @@ std::optional<std::int64_t> record_settlement_at_issue(db::Connection& db, std::
 std::optional<std::int64_t> reprice_installment_sale(db::Connection& db, std::int64_t document_id,
                                                      std::int64_t payable_amount);
 
-// Recomputes an installment sale's totals and the overdue flags of all open
-// installments, after the document's transaction is committed.
-void refresh_installment_sale_after_commit(db::Connection& db, std::int64_t sale_id);
+// Brings an installment sale's totals, its document's payable amount (the
+// total with profit plus the down payment) and settlement, and the overdue
+// flags up to date. Runs before the document's own settlement, inside its
+// transaction: settled against the invoice's bare total, the payments of an
+// installment document would be cut by the profit.
+void refresh_installment_sale(db::Connection& db, std::int64_t sale_id);
 
 }  // namespace orv::documents

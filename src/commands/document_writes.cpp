@@ -131,11 +131,10 @@ Result<SavedDocument> create_document(db::Connection& db, DocumentInput doc, std
   cost_layers::apply_document_cost_layers(db, id, p.type, p.kind, p.status, cost_layer_lines(items, item_ids));
   stock::apply_document_stock_movements(db, id, p.type, p.kind, p.status, doc.date, number, p.stock_lines);
   const auto sale_id = record_settlement_at_issue(db, id, doc, p.kind, p.terms);
+  if (sale_id) refresh_installment_sale(db, *sale_id);
   payments::settle_document_payments(db, id);
   SavedDocument saved = load_saved(db, id);
   tx.commit();
-
-  if (sale_id) refresh_installment_sale_after_commit(db, *sale_id);
   return saved;
 }
 
@@ -183,11 +182,10 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
                                         p.stock_lines);
   std::optional<std::int64_t> sale_id;
   if (p.kind != "proforma") sale_id = reprice_installment_sale(db, id, doc.payable_amount);
+  if (sale_id) refresh_installment_sale(db, *sale_id);
   payments::settle_document_payments(db, id);
   SavedDocument saved = load_saved(db, id);
   tx.commit();
-
-  if (sale_id) refresh_installment_sale_after_commit(db, *sale_id);
   return saved;
 }
 

@@ -79,7 +79,9 @@ class DocumentsTest : public ProductsTest {
           "SELECT * FROM document_item_cost_allocations ORDER BY id", "SELECT id, current_stock, sale_price FROM products ORDER BY id",
           "SELECT * FROM settings ORDER BY key", "SELECT * FROM document_payments ORDER BY id",
           "SELECT * FROM account_ledger_entries ORDER BY id", "SELECT id, balance FROM financial_accounts ORDER BY id",
-          "SELECT * FROM contact_manual_payments ORDER BY id"}) {
+          "SELECT * FROM contact_manual_payments ORDER BY id", "SELECT * FROM installment_sales ORDER BY id",
+          "SELECT * FROM installments ORDER BY id", "SELECT * FROM cheques_received ORDER BY id",
+          "SELECT * FROM cheques_issued ORDER BY id"}) {
       auto s = g->prepare(sql);
       while (s.step()) {
         for (int i = 0; i < s.column_count(); ++i) out += (s.is_null(i) ? std::string("∅") : s.text(i)) + "|";

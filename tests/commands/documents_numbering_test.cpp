@@ -143,9 +143,10 @@ TEST_F(InvoiceNumbering, AFailedSaveLeavesTheCounterAndEveryRow) {
                                         {"items", json::array({line(good, 5, 100)})}}),
             "موجودی کالای «کالا 2» کافی نیست (موجودی قابل استفاده: 1)");
   EXPECT_EQ(t.fails("create_document",
-                    {{"document", auto_doc("sale", {{"payable_amount", 100}, {"settlement", {{"mode", "full"}}}})},
+                    {{"document", auto_doc("sale", {{"payable_amount", 100},
+                                                    {"settlement", {{"mode", "full"}, {"account_id", 999}}}})},
                      {"items", json::array({line(svc, 1, 100)})}}),
-            documents::texts::kMoneyAtIssueMissing);
+            "حساب یافت نشد");
   EXPECT_EQ(state(), before);
   EXPECT_EQ(setting("numbering.sale_invoice.next"), "7");
   EXPECT_EQ(setting("numbering.sale_invoice.period"), "<none>");

@@ -4,6 +4,7 @@
 
 #include "commands/document_issue_money.h"
 #include "commands/documents_fixture.h"
+#include "commands/installments.h"
 
 namespace orv::test {
 namespace {
@@ -61,12 +62,17 @@ TEST_F(DocumentRefusals, CreateChecksInTheirOrderAndWritesNothing) {
        "موجودی کالای «کالا 2» کافی نیست (موجودی قابل استفاده: 4)"},
       {"unknown-product", json::object(), json::array({line(999, 1, 1)}), "کالا با شناسه 999 یافت نشد"},
       {"unknown-contact", {{"contact_id", 999}}, one, "FOREIGN KEY constraint failed"},
-      {"money-at-issue", {{"payable_amount", 100}, {"settlement", {{"mode", "full"}}}}, one,
-       tx::kMoneyAtIssueMissing},
-      {"partial-paid-at-issue", {{"payable_amount", 100}, {"settlement", {{"mode", "partial"}, {"initial_paid_amount", 1}}}},
+      // Refused inside the transaction, after the row, lines, stock and number were written.
+      {"cheque-at-issue",
+       {{"payable_amount", 100},
+        {"settlement", {{"mode", "full"}, {"payment_method", "چک"}, {"cheque_number", "123"}}}},
        one, tx::kMoneyAtIssueMissing},
-      {"installment-at-issue", {{"payable_amount", 100}, {"settlement", with_plan({})}}, one,
-       tx::kMoneyAtIssueMissing},
+      {"surplus-at-issue", {{"payable_amount", 100}, {"settlement", {{"mode", "partial"}, {"initial_paid_amount", 101}}}},
+       one, tx::kMoneyAtIssueMissing},
+      {"installment-start-not-a-day", {{"payable_amount", 100}, {"settlement", with_plan({{"start_date", "2024-02-30"}})}},
+       one, installments::texts::kStartDateInvalid},
+      {"no-account-for-the-payment", {{"payable_amount", 100}, {"settlement", {{"mode", "full"}, {"account_id", 999}}}},
+       one, "حساب یافت نشد"},
   };
   create(doc("sale"), json::array({line(b, 1, 100)}));  // something to keep
   const std::string before = state();
@@ -158,8 +164,9 @@ TEST_F(DocumentRefusals, UpdateAndDeleteRefuseAndKeepEverything) {
        "امکان کاهش تعداد یا حذف ردیف «کالا 1» وجود ندارد زیرا 3 عدد از آن قبلاً در 12 استفاده شده است."},
       {"second-plan", "update_document", {{"id", other}, {"document", second_plan}, {"items", one_b}},
        documents::texts::kAlreadyInstallment},
-      {"installment-sale-edit", "update_document", {{"id", other}, {"document", doc("sale", {{"payable_amount", 100}})}, {"items", one_b}},
-       documents::texts::kInstallmentEditMissing},
+      {"installment-total-to-nothing", "update_document",
+       {{"id", other}, {"document", doc("sale", {{"payable_amount", 0}})}, {"items", one_b}},
+       installments::texts::kRepriceBelowDownPayment},
       {"delete-missing", "delete_document", {{"id", 0}}, documents::texts::kNotFound},
       {"delete-consumed", "delete_document", {{"id", purchase}},
        "این فاکتور قابل ویرایش یا حذف نیست زیرا موجودی خریداریشده در آن قبلاً مصرف شده است: «کالا 1» در فاکتور "

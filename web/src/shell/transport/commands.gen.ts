@@ -21,9 +21,14 @@ export interface DocumentSettlementInput { mode?: string | null; payment_method?
 export interface FifoPricePreview { suggested_unit_price: number; product_sale_price: number; layer_breakdown: Array<LayerBreakdownItem>; }
 export interface FinancialAccount { id: number; name: string; account_type: string; initial_balance: number; balance: number; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default: boolean; is_active: boolean; notes?: string | null; created_at: string; }
 export interface FinancialAccountInput { name: string; account_type?: string | null; initial_balance?: number | null; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default?: boolean | null; notes?: string | null; }
+export interface Installment { id: number; installment_sale_id: number; document_id: number; installment_number: number; due_date: string; amount: number; paid_amount: number; remaining_amount: number; payment_date?: string | null; payment_method?: string | null; reference_number?: string | null; bank_name?: string | null; status: string; is_overdue: boolean; overdue_days: number; description?: string | null; }
+export interface InstallmentPlan { sale: InstallmentSale; installments: Array<Installment>; }
+export interface InstallmentSale { id: number; document_id: number; total_amount: number; down_payment: number; installment_amount: number; profit_percentage?: number | null; profit_amount: number; total_with_profit: number; number_of_installments: number; installment_period: string; start_date: string; paid_amount: number; remaining_amount: number; paid_installments: number; remaining_installments: number; status: string; description?: string | null; internal_notes?: string | null; profit_method?: string | null; created_at: string; updated_at: string; }
 export interface KardexEntry { date: string; document_type: string; description?: string | null; quantity_in: number; quantity_out: number; balance: number; reference_number?: string | null; contact_name?: string | null; }
 export interface LayerBreakdownItem { layer_id: number; unit_cost: number; suggested_sale_price: number; quantity: number; }
 export interface LoginInput { username: string; password: string; }
+export interface OverdueInstallment { installment: Installment; installment_sale_id: number; document_id: number; invoice_number?: string | null; contact_name?: string | null; contact_id?: number | null; contact_phone?: string | null; }
+export interface PayInstallmentInput { payment_amount: number; payment_date: string; payment_method: string; reference_number?: string | null; bank_name?: string | null; description?: string | null; account_id?: number | null; }
 export interface Permission { id: number; key: string; title: string; }
 export interface Product { id: number; code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; current_stock: number; reorder_point: number; total_in: number; total_out: number; total_profit: number; created_at: string; created_by?: number | null; note?: string | null; }
 export interface ProductInput { code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; reorder_point: number; note?: string | null; }
@@ -48,10 +53,13 @@ export interface Commands {
   bulk_import_contacts: { args: { items: Array<BulkContactItem>; }; reply: BulkImportResult };
   bulk_update_product_prices: { args: { input: BulkPriceUpdateInput; }; reply: number };
   cancel_account_transfer: { args: { transferId: number; }; reply: null };
+  cancel_installment_payment: { args: { installmentId: number; }; reply: InstallmentPlan };
   create_document: { args: { document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
+  create_installment_plan: { args: { documentId: number; plan: CreateInstallmentPlanInput; }; reply: InstallmentPlan };
   create_user: { args: { payload: UserInput; }; reply: number };
   delete_contact: { args: { id: number; }; reply: null };
   delete_document: { args: { id: number; }; reply: null };
+  delete_installment_sale: { args: { documentId: number; }; reply: null };
   delete_product: { args: { id: number; }; reply: null };
   delete_tag: { args: { id: number; }; reply: null };
   delete_user: { args: { userId: number; }; reply: null };
@@ -61,12 +69,14 @@ export interface Commands {
   generate_product_code: { args: { startCode?: string | null; }; reply: string };
   get_activity_report: { args: {}; reply: Array<UserActivity> };
   get_admin_recovery_codes_info: { args: {}; reply: RecoveryCodesInfo };
+  get_contact_installment_debts: { args: {}; reply: Record<string, number> };
   get_contact_tags: { args: { contactId: number; }; reply: Array<number> };
   get_contacts: { args: {}; reply: Array<Contact> };
   get_default_financial_account_id: { args: {}; reply: number | null };
   get_document_detail: { args: { id: number; }; reply: DocumentDetail };
   get_documents: { args: {}; reply: Array<Document> };
   get_financial_accounts: { args: {}; reply: Array<FinancialAccount> };
+  get_installment_sale_by_document: { args: { documentId: number; }; reply: InstallmentPlan | null };
   get_network_mode: { args: {}; reply: string };
   get_permissions: { args: {}; reply: Array<Permission> };
   get_product_cost_layers: { args: { productId: number; }; reply: Array<CostLayer> };
@@ -81,8 +91,10 @@ export interface Commands {
   get_tags: { args: {}; reply: Array<Tag> };
   get_users: { args: {}; reply: Array<User> };
   is_admin_password_default: { args: {}; reply: boolean };
+  list_overdue_installments: { args: {}; reply: Array<OverdueInstallment> };
   login: { args: { payload: LoginInput; }; reply: SessionInfo };
   logout: { args: {}; reply: null };
+  pay_installment: { args: { installmentId: number; payment: PayInstallmentInput; }; reply: InstallmentPlan };
   pick_image_file: { args: {}; reply: string | null };
   preview_fifo_sale_price: { args: { productId: number; quantity: number; preferredLayerId?: number | null; }; reply: FifoPricePreview };
   product_has_invoice_usage: { args: { id: number; }; reply: boolean };
@@ -114,10 +126,13 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'bulk_import_contacts',
   'bulk_update_product_prices',
   'cancel_account_transfer',
+  'cancel_installment_payment',
   'create_document',
+  'create_installment_plan',
   'create_user',
   'delete_contact',
   'delete_document',
+  'delete_installment_sale',
   'delete_product',
   'delete_tag',
   'delete_user',
@@ -127,12 +142,14 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'generate_product_code',
   'get_activity_report',
   'get_admin_recovery_codes_info',
+  'get_contact_installment_debts',
   'get_contact_tags',
   'get_contacts',
   'get_default_financial_account_id',
   'get_document_detail',
   'get_documents',
   'get_financial_accounts',
+  'get_installment_sale_by_document',
   'get_network_mode',
   'get_permissions',
   'get_product_cost_layers',
@@ -147,8 +164,10 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_tags',
   'get_users',
   'is_admin_password_default',
+  'list_overdue_installments',
   'login',
   'logout',
+  'pay_installment',
   'pick_image_file',
   'preview_fifo_sale_price',
   'product_has_invoice_usage',
