@@ -503,6 +503,17 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
   }
   if (kind == "proforma") fail(texts::kProformaPayment);
   if (payment.payment_amount > remaining_before) fail(texts::kMaxPayable + std::to_string(remaining_before));
+  // Nor beyond what the document still asks for (other payments may have
+  // covered part of it): the settlement would cut the excess off this and the
+  // other payments, leaving installments marked paid with money no payment holds.
+  const std::int64_t document_open = std::max<std::int64_t>(
+      sat_sub(db.one_i64("SELECT payable_amount FROM documents WHERE id = ?1", document_id).value_or(0),
+              db.one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 "
+                         "AND status = 'completed'",
+                         document_id)
+                  .value_or(0)),
+      0);
+  if (payment.payment_amount > document_open) fail(texts::kMaxPayable + std::to_string(document_open));
 
   const std::int64_t paid = sat_add(paid_before, payment.payment_amount);
   const std::int64_t rest = sat_sub(amount, paid);

@@ -194,6 +194,33 @@ TEST_F(InstallmentsTest, PaymentRefusalsChangeNothing) {
   }
 }
 
+// Another payment on the document (not of an installment) lowers what is left
+// to pay; an installment paid beyond it would have its payment cut by the
+// settlement while the installment kept the whole amount as paid.
+TEST_F(InstallmentsTest, AnInstallmentIsPaidNoFurtherThanItsDocumentAsks) {
+  std::int64_t id = sale(2000);
+  json p = make_plan(id, plan(0, 0, 2, "2024-02-01"));
+  in_tx([&](db::Connection& c) {
+    payments::NewDocumentPayment other;
+    other.document_id = id;
+    other.payment_date = "2024-01-20";
+    other.payment_amount = 1500;
+    other.payment_method = "cash";
+    payments::insert_document_payment(c, other);
+    payments::settle_document_payments(c, id);
+  });
+  const std::string before = state();
+  EXPECT_EQ(t.fails("pay_installment", {{"installmentId", p["installments"][0]["id"]},
+                                        {"payment", {{"payment_amount", 501}, {"payment_date", "2024-02-10"},
+                                                     {"payment_method", "cash"}}}}),
+            std::string(it::kMaxPayable) + "500");
+  EXPECT_EQ(state(), before);
+  p = pay(p["installments"][0]["id"], 500);
+  EXPECT_EQ(p["installments"][0]["paid_amount"], 500);
+  EXPECT_EQ(listed(id)["payment_status"], "paid");
+  EXPECT_EQ(count("SELECT SUM(payment_amount) FROM document_payments"), 2000);
+}
+
 TEST_F(InstallmentsTest, OverdueInstallmentsFollowTheClock) {
   PinnedDay today("2024-03-15");
   exec("UPDATE contacts SET phone = '0912', phone_fax = '  ' WHERE id = " + std::to_string(customer));
