@@ -4,21 +4,22 @@
 
 #include "commands/ledger.h"
 #include "commands/money_rows.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv {
 namespace {
 
-using test::Doc;
-using test::Manual;
-using test::Pay;
+using test::money::Doc;
+using test::money::Manual;
+using test::money::Pay;
 
 class AccountLedgerList : public ::testing::Test {
  protected:
   AccountLedgerList() {
     auto g = t.db();
     g->exec("DELETE FROM financial_accounts");
-    test::MoneyRows w(g.conn());
+    test::money::MoneyRows w(g.conn());
     main = w.account("صندوق");
     bank = w.account("بانک ملت");
     ledger::add_account_ledger_entry(g.conn(), {.account_id = main, .entry_date = "2024-01-01", .amount = 10000,
@@ -50,6 +51,7 @@ class AccountLedgerList : public ::testing::Test {
 };
 
 TEST_F(AccountLedgerList, NamesWhoEachRowCameFromNewestFirst) {
+  test::sign_in_admin(t);
   t.ok("transfer_between_accounts", {{"transfer",
                                       {{"source_account_id", main},
                                        {"destination_account_id", bank},

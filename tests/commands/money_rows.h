@@ -11,7 +11,7 @@
 #include "commands/ledger.h"
 #include "db/connection.h"
 
-namespace orv::test {
+namespace orv::test::money {
 
 using Opt = std::optional<std::int64_t>;
 using OptText = std::optional<std::string>;
@@ -193,4 +193,4 @@ class MoneyRows {
   db::Connection& c_;
 };
 
-}  // namespace orv::test
+}  // namespace orv::test::money

@@ -32,11 +32,11 @@
 namespace orv {
 namespace {
 
-using test::Cheque;
-using test::Debt;
-using test::Doc;
-using test::Manual;
-using test::Pay;
+using test::money::Cheque;
+using test::money::Debt;
+using test::money::Doc;
+using test::money::Manual;
+using test::money::Pay;
 
 std::time_t utc(int y, unsigned m, unsigned d, int hour) {
   using namespace std::chrono;
@@ -58,7 +58,7 @@ class MoneyBook : public ::testing::Test {
   MoneyBook() {
     clock::set_for_tests(utc(2024, 6, 30, 12));
     auto g = t.db();
-    test::MoneyRows w(g.conn());
+    test::money::MoneyRows w(g.conn());
     Book& x = book;
     x.k = w.account("صندوق اصلی");
     x.a = w.contact("آرش");
@@ -433,10 +433,14 @@ TEST_F(MoneyBook, StatementRemoteRepliesTheSameRowsAndReadsContactId) {
 // they must equal what each contact's own statement gives, over books with
 // every odd row the tables allow.
 TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
+  test::TestApp t;
   for (std::uint32_t seed = 1; seed <= 25; ++seed) {
-    test::TestApp t;
     auto g = t.db();
-    test::MoneyRows w(g.conn());
+    g->exec(
+        "DELETE FROM manual_payment_settlements; DELETE FROM cheques_issued; DELETE FROM document_payments; "
+        "DELETE FROM contact_manual_payments; DELETE FROM account_ledger_entries; DELETE FROM manual_debts; "
+        "DELETE FROM documents; DELETE FROM contacts; DELETE FROM financial_accounts");
+    test::money::MoneyRows w(g.conn());
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
     auto amount = [&] { return static_cast<std::int64_t>(pick(6)) * 100 - (pick(8) == 0 ? 100 : 0); };
@@ -514,7 +518,7 @@ TEST(ContactNetBalances, ABrokenDebtFailsWithTheStatementsText) {
   std::int64_t c;
   {
     auto g = t.db();
-    test::MoneyRows w(g.conn());
+    test::money::MoneyRows w(g.conn());
     c = w.contact("c");
     w.document({.contact = c, .payable = 100});
     std::int64_t d = w.debt({.contact = c, .amount = 100, .remaining = 100});
