@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-release}
 sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue >/dev/null
+cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports >/dev/null
 
 echo "== replies"
 "$build/foundation" replies
@@ -32,3 +32,5 @@ echo "== overdue installments"
 echo "== older benchmarks"
 "$build/products_fifo_sale"
 "$build/stock_card_100k"
+echo "== money reports"
+"$build/reports"

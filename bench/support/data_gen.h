@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "db/connection.h"
 
@@ -152,6 +153,55 @@ inline GenCounts generate(db::Connection& c, const GenOptions& o) {
   }
   tx.commit();
   return n;
+}
+
+// Money rows besides the documents' own payments: per contact a receipt and a
+// payment out (part of each applied to the contact's invoices or left as
+// credit), a manual debt, and a received and an issued cheque on part of the
+// contacts. Shaped as the writers leave them; run after generate().
+struct MoneyOptions {
+  std::int64_t every_nth_contact = 1;  // contacts that get money rows
+  std::uint64_t seed = 7;
+};
+
+inline void generate_money(db::Connection& c, const MoneyOptions& o) {
+  detail::Rng rng{o.seed ? o.seed : 1};
+  db::Tx tx(c);
+  std::vector<std::int64_t> contacts;
+  {
+    auto s = c.prepare("SELECT id FROM contacts ORDER BY id");
+    while (s.step()) contacts.push_back(s.i64(0));
+  }
+  for (std::size_t i = 0; i < contacts.size(); i += static_cast<std::size_t>(o.every_nth_contact)) {
+    std::int64_t contact = contacts[i];
+    std::string date = detail::date_after("2023-06-01", rng.between(0, 300));
+    std::int64_t amount = rng.between(1, 50) * 10000;
+    std::int64_t left = amount / 4;
+    auto receipt = c.insert(
+        "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
+        "payment_method, status) VALUES (?1, 'receive_from_customer', ?2, ?3, ?4, 'cash', ?5)",
+        contact, amount, left, date, left > 0 ? "active" : "settled");
+    if (auto doc = c.one_i64("SELECT id FROM documents WHERE contact_id = ?1 ORDER BY id LIMIT 1", contact))
+      c.run("INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status, "
+            "manual_payment_id, description) VALUES (?1, ?2, ?3, 'cash', 'completed', ?4, 'دریافت دستی')",
+            *doc, date, amount - left, receipt);
+    c.run("INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
+          "payment_method, status) VALUES (?1, 'pay_to_customer', ?2, 0, ?3, 'cash', 'settled')",
+          contact, amount / 2, date);
+    std::int64_t debt = rng.between(1, 30) * 10000;
+    c.run("INSERT INTO manual_debts (contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, "
+          "due_date, status) VALUES (?1, 'طرف', ?2, ?3, ?4, ?5, ?5, 'active')",
+          contact, i % 2 ? "payable" : "receivable", debt, debt / 2, date);
+    if (i % 3 == 0) {
+      c.run("INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
+            "contact_name, status) VALUES (?1, 'ملت', ?2, ?3, ?3, ?4, 'طرف', 'pending')",
+            "R" + std::to_string(i), amount, date, contact);
+      c.run("INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
+            "payee_name, status) VALUES (?1, 'ملی', ?2, ?3, ?3, ?4, 'طرف', 'issued')",
+            "I" + std::to_string(i), amount / 3, date, contact);
+    }
+  }
+  tx.commit();
 }
 
 }  // namespace orv::bench

@@ -1,8 +1,13 @@
 // Bank accounts, cash boxes and transfers between them.
-import type { AccountTransferInput, FinancialAccount, FinancialAccountInput } from '../shell/transport/commands.gen';
+import type {
+  AccountLedgerEntry,
+  AccountTransferInput,
+  FinancialAccount,
+  FinancialAccountInput,
+} from '../shell/transport/commands.gen';
 import { invokeCommand } from '../shell/transport/commandClient';
 
-export type { AccountTransferInput, FinancialAccount, FinancialAccountInput };
+export type { AccountLedgerEntry, AccountTransferInput, FinancialAccount, FinancialAccountInput };
 
 export const getFinancialAccounts = () => invokeCommand('get_financial_accounts');
 export const getDefaultFinancialAccountId = () => invokeCommand('get_default_financial_account_id');
@@ -11,3 +16,6 @@ export const updateFinancialAccount = (id: number, account: FinancialAccountInpu
   invokeCommand('update_financial_account', { id, account });
 export const transferBetweenAccounts = (transfer: AccountTransferInput) => invokeCommand('transfer_between_accounts', { transfer });
 export const cancelAccountTransfer = (transferId: number) => invokeCommand('cancel_account_transfer', { transferId });
+export const getAccountLedger = (accountId: number) => invokeCommand('get_account_ledger', { accountId });
+// [total balance, number of accounts] over the active accounts.
+export const getAccountsSummary = () => invokeCommand('get_accounts_summary');

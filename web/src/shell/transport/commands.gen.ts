@@ -2,12 +2,17 @@
 // After changing a command row or a record: cmake --build build --target contract
 /* eslint-disable */
 
+export interface AccountLedgerEntry { id: number; account_id: number; entry_date: string; amount: number; direction: string; source_type: string; source_id?: number | null; counterparty_account_id?: number | null; counterparty_account_name?: string | null; description?: string | null; created_at: string; linked_invoice_numbers?: string | null; }
 export interface AccountTransferInput { source_account_id: number; destination_account_id: number; amount: number; transfer_date: string; description?: string | null; }
+export interface AllocatedInvoice { document_id: number; invoice_number?: string | null; amount: number; }
 export interface BulkContactItem { id?: number | null; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; set_tags?: boolean; }
 export interface BulkImportResult { inserted: number; updated: number; }
 export interface BulkPriceUpdateInput { ids: Array<number>; field: string; mode: string; direction: string; value: number; round_to?: number | null; }
 export interface Contact { id: number; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags: Array<string>; created_at: string; created_by?: number | null; }
+export interface ContactBalance { contact: Contact; total_sales: number; total_purchases: number; total_received: number; total_paid: number; invoice_debt: number; installment_debt: number; manual_balance: number; total_receivable: number; total_payable: number; net_balance: number; }
 export interface ContactInput { name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; }
+export interface ContactLedgerRow { row_key: string; source: string; transaction_date: string; title: string; amount: number; flow: string; document_id?: number | null; invoice_number?: string | null; manual_payment_id?: number | null; manual_debt_id?: number | null; status?: string | null; payment_method?: string | null; paid_amount?: number | null; remaining_amount?: number | null; cheque_id?: number | null; cheque_kind?: string | null; cheque_number?: string | null; cheque_due_date?: string | null; cheque_bank_name?: string | null; document_type?: string | null; manual_payment_type?: string | null; allocations?: Array<AllocatedInvoice> | null; credit_portion?: number | null; is_payment_excess: boolean; cheque_status?: string | null; cheque_unapplied: boolean; debt_settled_amount?: number | null; }
+export interface ContactSummary { document_count: number; purchase_total: number; debt_total: number; manual_receipt_total: number; manual_payment_total: number; installment_debt_total: number; net_balance: number; has_cheque: boolean; }
 export interface ContactTagInput { contact_id: number; tag_ids: Array<number>; }
 export interface CostLayer { id: number; product_id: number; unit_cost: number; quantity_initial: number; quantity_remaining: number; source_type: string; source_document_id?: number | null; suggested_sale_price: number; created_at: string; }
 export interface CreateInstallmentPlanInput { down_payment: number; profit_percentage: number; number_of_installments: number; installment_period: string; start_date: string; description?: string | null; internal_notes?: string | null; profit_method?: string | null; }
@@ -32,6 +37,8 @@ export interface PayInstallmentInput { payment_amount: number; payment_date: str
 export interface Permission { id: number; key: string; title: string; }
 export interface Product { id: number; code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; current_stock: number; reorder_point: number; total_in: number; total_out: number; total_profit: number; created_at: string; created_by?: number | null; note?: string | null; }
 export interface ProductInput { code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; reorder_point: number; note?: string | null; }
+export interface ReceivableItem { id: number; source_type: string; document_id?: number | null; contact_id?: number | null; contact_name?: string | null; invoice_number?: string | null; description?: string | null; total_amount: number; paid_amount: number; remaining_amount: number; date: string; due_date?: string | null; payment_status: string; days_overdue: number; aging_bucket: string; }
+export interface ReceivablesSummary { total_receivables: number; total_payables: number; overdue_receivables: number; overdue_payables: number; current_receivables: number; current_payables: number; receivables_count: number; payables_count: number; overdue_receivables_count: number; overdue_payables_count: number; cheques_received_count: number; cheques_issued_count: number; manual_receivables_count: number; manual_payables_count: number; }
 export interface RecoveryCodesInfo { unused_count: number; has_codes: boolean; }
 export interface ResetAdminWithRecoveryCodeInput { recovery_code: string; new_password: string; }
 export interface Role { id: number; name: string; title: string; }
@@ -67,10 +74,15 @@ export interface Commands {
   generate_admin_recovery_codes: { args: {}; reply: Array<string> };
   generate_invoice_number: { args: { documentType?: string | null; invoiceKind?: string | null; year?: string | null; }; reply: string };
   generate_product_code: { args: { startCode?: string | null; }; reply: string };
+  get_account_ledger: { args: { accountId: number; }; reply: Array<AccountLedgerEntry> };
+  get_accounts_summary: { args: {}; reply: [number, number] };
   get_activity_report: { args: {}; reply: Array<UserActivity> };
   get_admin_recovery_codes_info: { args: {}; reply: RecoveryCodesInfo };
   get_contact_installment_debts: { args: {}; reply: Record<string, number> };
+  get_contact_ledger: { args: { contactId: number; }; reply: ContactBalance };
+  get_contact_summaries: { args: {}; reply: Record<string, ContactSummary> };
   get_contact_tags: { args: { contactId: number; }; reply: Array<number> };
+  get_contact_transactions: { args: { contactId: number; }; reply: Array<ContactLedgerRow> };
   get_contacts: { args: {}; reply: Array<Contact> };
   get_default_financial_account_id: { args: {}; reply: number | null };
   get_document_detail: { args: { id: number; }; reply: DocumentDetail };
@@ -78,10 +90,13 @@ export interface Commands {
   get_financial_accounts: { args: {}; reply: Array<FinancialAccount> };
   get_installment_sale_by_document: { args: { documentId: number; }; reply: InstallmentPlan | null };
   get_network_mode: { args: {}; reply: string };
+  get_payables: { args: {}; reply: Array<ReceivableItem> };
   get_permissions: { args: {}; reply: Array<Permission> };
   get_product_cost_layers: { args: { productId: number; }; reply: Array<CostLayer> };
   get_product_kardex: { args: { productId: number; }; reply: Array<KardexEntry> };
   get_products: { args: {}; reply: Array<Product> };
+  get_receivables: { args: {}; reply: Array<ReceivableItem> };
+  get_receivables_summary: { args: {}; reply: ReceivablesSummary };
   get_role_permission_ids: { args: { roleId: number; }; reply: Array<number> };
   get_roles: { args: {}; reply: Array<Role> };
   get_server_lan_urls: { args: {}; reply: Array<string> };
@@ -140,10 +155,15 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'generate_admin_recovery_codes',
   'generate_invoice_number',
   'generate_product_code',
+  'get_account_ledger',
+  'get_accounts_summary',
   'get_activity_report',
   'get_admin_recovery_codes_info',
   'get_contact_installment_debts',
+  'get_contact_ledger',
+  'get_contact_summaries',
   'get_contact_tags',
+  'get_contact_transactions',
   'get_contacts',
   'get_default_financial_account_id',
   'get_document_detail',
@@ -151,10 +171,13 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_financial_accounts',
   'get_installment_sale_by_document',
   'get_network_mode',
+  'get_payables',
   'get_permissions',
   'get_product_cost_layers',
   'get_product_kardex',
   'get_products',
+  'get_receivables',
+  'get_receivables_summary',
   'get_role_permission_ids',
   'get_roles',
   'get_server_lan_urls',

@@ -1,0 +1,291 @@
+// The money reports as ratios to their own SQL stepped bare in the same run
+// (medians of 5 runs after one untimed run):
+//   receivables  get_receivables_summary on 10,000 contacts and 100,000 documents
+//   summaries    get_contact_summaries on the same file
+//   statement    get_contact_transactions of one contact with about 10,000 rows
+//   ledger       get_account_ledger of an account with 100,000 rows
+//
+//   build/reports [section]        (all sections when none is named)
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "db/db_state.h"
+#include "db/open.h"
+#include "support/data_gen.h"
+#include "table/command.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace orv;
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double time_ms(int runs, const std::function<void()>& f) {
+  f();
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    auto a = Clock::now();
+    f();
+    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+  }
+  return median(t);
+}
+
+void die(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+struct Book {
+  fs::path dir;
+  std::unique_ptr<db::DbState> state;
+  App app;
+  explicit Book(const char* name, const std::function<void(db::Connection&)>& fill) {
+    dir = fs::temp_directory_path() / (std::string("orv-bench-") + name + "-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto file = dir / "orvandimax.db";
+    auto conn = db::open_database(file);
+    if (!conn.ok()) die("open: " + conn.error());
+    state = std::make_unique<db::DbState>(std::move(conn).value(), file.string());
+    app.db = state.get();
+    app.app_data = dir;
+    auto g = state->lock();
+    fill(g.conn());
+    g->exec("ANALYZE");
+  }
+  ~Book() {
+    state.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // The page's path: reader, body and reply text.
+  std::size_t page(const std::string& name, const json& args = json::object()) {
+    Invoke inv;
+    inv.name = name;
+    inv.args = args;
+    auto r = find_command(name)->run_local(app, inv, nullptr);
+    if (!r.ok()) die(name + ": " + r.error());
+    return r.value().size();
+  }
+  // The statements stepped with every column read once.
+  double bare(const std::vector<std::pair<std::string, std::vector<std::int64_t>>>& sqls) {
+    return time_ms(5, [&] {
+      auto g = state->lock();
+      for (const auto& [sql, binds] : sqls) {
+        auto s = g->prepare(sql);
+        for (std::size_t i = 0; i < binds.size(); ++i) s.bind(static_cast<int>(i + 1), binds[i]);
+        while (s.step())
+          for (int i = 0; i < s.column_count(); ++i) {
+            switch (sqlite3_column_type(s.raw(), i)) {
+              case SQLITE_INTEGER: (void)sqlite3_column_int64(s.raw(), i); break;
+              case SQLITE_FLOAT: (void)sqlite3_column_double(s.raw(), i); break;
+              case SQLITE_TEXT: (void)sqlite3_column_text(s.raw(), i); break;
+              default: break;
+            }
+          }
+      }
+    });
+  }
+  void report(const char* what, double ms, double floor) {
+    std::printf("%-12s %9.2f ms   bare SQL %9.2f ms   ratio %.2f\n", what, ms, floor, ms / floor);
+  }
+};
+
+// The receivables' statements as src/commands/receivables.cpp runs them, once per side.
+const char* const kInvoices =
+    "SELECT d.id, d.contact_id, c.name, d.invoice_number, d.payable_amount, d.date, d.due_date, "
+    "COALESCE(d.payment_status, 'unpaid'), "
+    "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0) "
+    "FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id "
+    "WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale') IN ('sale', "
+    "'return_purchase') AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' "
+    "AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial') ORDER BY d.due_date";
+const char* const kOpposite =
+    "SELECT d.contact_id, SUM(d.payable_amount - "
+    "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0)) "
+    "FROM documents d WHERE d.contact_id IS NOT NULL "
+    "AND COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale') IN ('purchase', "
+    "'return_sale') AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' "
+    "AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial') GROUP BY d.contact_id";
+
+void fill_large(db::Connection& c) {
+  bench::generate(c, {.contacts = 10000, .documents = 100000});
+  bench::generate_money(c, {});
+}
+
+void receivables_section(Book& b) {
+  double ms = time_ms(5, [&] { b.page("get_receivables_summary"); });
+  std::vector<std::pair<std::string, std::vector<std::int64_t>>> sqls;
+  // The payable side runs the same statements with the two groups of types swapped.
+  auto swapped = [](std::string sql) {
+    const std::string a = "IN ('sale', 'return_purchase')", b = "IN ('purchase', 'return_sale')";
+    auto pa = sql.find(a), pb = sql.find(b);
+    if (pa != std::string::npos) sql.replace(pa, a.size(), b);
+    else if (pb != std::string::npos) sql.replace(pb, b.size(), a);
+    return sql;
+  };
+  for (int side = 0; side < 2; ++side) {
+    sqls.push_back({side == 0 ? std::string(kInvoices) : swapped(kInvoices), {}});
+    sqls.push_back({side == 0 ? std::string(kOpposite) : swapped(kOpposite), {}});
+    sqls.push_back({side == 0 ? "SELECT id, contact_id, contact_name, cheque_number, bank_name, amount, issue_date, "
+                                "due_date, status FROM cheques_received WHERE status NOT IN ('cashed', 'cancelled', "
+                                "'returned', 'transferred') ORDER BY due_date"
+                              : "SELECT id, contact_id, payee_name, cheque_number, bank_name, amount, issue_date, "
+                                "due_date, status FROM cheques_issued WHERE status NOT IN ('cashed', 'cancelled', "
+                                "'returned', 'unused') ORDER BY due_date",
+                    {}});
+    sqls.push_back({"SELECT id, contact_id, contact_name, amount, remaining_amount, issue_date, due_date, "
+                    "description, status FROM manual_debts WHERE debt_type = " +
+                        std::string(side == 0 ? "'receivable'" : "'payable'") + " AND status = 'active' ORDER BY due_date",
+                    {}});
+  }
+  b.report("receivables", ms, b.bare(sqls));
+}
+
+void summaries_section(Book& b) {
+  double ms = time_ms(5, [&] { b.page("get_contact_summaries"); });
+  // The five grouped queries and a grouped pass over each kind of statement row.
+  std::vector<std::pair<std::string, std::vector<std::int64_t>>> sqls{
+      {"SELECT d.contact_id, COUNT(*), SUM(CASE WHEN COALESCE(d.document_type, d.type, 'sale') = 'sale' THEN "
+       "d.payable_amount ELSE 0 END), SUM(CASE WHEN COALESCE(d.document_type, d.type, 'sale') = 'sale' AND "
+       "COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid') <> 'paid' THEN MAX(0, d.payable_amount - "
+       "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id AND p.status = "
+       "'completed'), 0)) ELSE 0 END) FROM documents d WHERE d.contact_id IS NOT NULL AND "
+       "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' GROUP BY d.contact_id",
+       {}},
+      {"SELECT contact_id, payment_type, SUM(amount) FROM contact_manual_payments WHERE status <> 'cancelled' AND "
+       "is_auto_credit = 0 GROUP BY contact_id, payment_type",
+       {}},
+      {"SELECT DISTINCT contact_id FROM manual_debts WHERE contact_id IS NOT NULL", {}},
+      {"SELECT d.contact_id, d.document_type, SUM(d.payable_amount) FROM documents d WHERE d.contact_id IS NOT NULL "
+       "GROUP BY 1, 2",
+       {}},
+      {"SELECT d.contact_id, d.document_type, SUM(dp.payment_amount) FROM document_payments dp JOIN documents d ON "
+       "d.id = dp.document_id WHERE dp.manual_payment_id IS NULL GROUP BY 1, 2",
+       {}},
+      {"SELECT m.contact_id, m.payment_type, SUM(m.amount + (SELECT COALESCE(SUM(dp.payment_amount), 0) FROM "
+       "document_payments dp WHERE dp.manual_payment_id = m.id)) FROM contact_manual_payments m "
+       "WHERE m.status <> 'cancelled' GROUP BY 1, 2",
+       {}},
+      {"SELECT m.contact_id, m.debt_type, m.amount, m.remaining_amount FROM manual_debts m", {}},
+      {"SELECT contact_id, status, SUM(amount) FROM cheques_issued GROUP BY 1, 2", {}},
+  };
+  b.report("summaries", ms, b.bare(sqls));
+}
+
+void statement_section() {
+  Book b("statement", [](db::Connection& c) {
+    bench::generate(c, {.contacts = 1, .products = 200, .documents = 5400});
+    bench::generate_money(c, {});
+  });
+  std::int64_t contact = 0;
+  std::size_t rows = 0;
+  {
+    auto g = b.state->lock();
+    contact = g->one_i64("SELECT MIN(id) FROM contacts").value_or(0);
+  }
+  double ms = time_ms(5, [&] { rows = b.page("get_contact_transactions", {{"contactId", contact}}); });
+  std::vector<std::pair<std::string, std::vector<std::int64_t>>> sqls{
+      {"SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, d.paid_amount, "
+       "d.remaining_amount, d.document_type FROM documents d WHERE d.contact_id = ?1 ORDER BY d.date DESC, d.id DESC",
+       {contact}},
+      {"SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, "
+       "dp.document_id, d.invoice_number, d.document_type, dp.manual_payment_id FROM document_payments dp "
+       "JOIN documents d ON d.id = dp.document_id WHERE d.contact_id = ?1 ORDER BY dp.payment_date DESC, dp.id DESC",
+       {contact}},
+      {"SELECT id, payment_type, payment_date, amount, payment_method, description, status, remaining_amount, "
+       "is_auto_credit, batch_source_id FROM contact_manual_payments WHERE contact_id = ?1 ORDER BY payment_date "
+       "DESC, id DESC",
+       {contact}},
+      {"SELECT id, debt_type, amount, remaining_amount, issue_date, description, status FROM manual_debts "
+       "WHERE contact_id = ?1",
+       {contact}},
+      {"SELECT id, cheque_number, bank_name, amount, due_date, status FROM cheques_received WHERE contact_id = ?1",
+       {contact}},
+      {"SELECT id, cheque_number, bank_name, amount, due_date, status FROM cheques_issued WHERE contact_id = ?1",
+       {contact}},
+  };
+  double floor = b.bare(sqls);
+  std::printf("(statement reply %zu bytes)\n", rows);
+  b.report("statement", ms, floor);
+}
+
+void ledger_section(Book& b) {
+  std::int64_t account = 0;
+  {
+    auto g = b.state->lock();
+    account = g->one_i64("SELECT MIN(id) FROM financial_accounts").value_or(0);
+    db::Tx tx(g.conn());
+    g->run("DELETE FROM account_ledger_entries WHERE account_id = ?1", account);
+    g->run("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+           "SELECT ?1, payment_date, payment_amount, 'in', 'document_payment', id FROM document_payments "
+           "WHERE manual_payment_id IS NULL LIMIT 90000",
+           account);
+    g->run("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+           "SELECT ?1, payment_date, amount, 'in', 'manual_payment', id FROM contact_manual_payments "
+           "LIMIT 100000 - (SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1)",
+           account);
+    g->run("UPDATE financial_accounts SET balance = (SELECT SUM(amount) FROM account_ledger_entries "
+           "WHERE account_id = ?1), is_active = 1 WHERE id = ?1",
+           account);
+    tx.commit();
+    std::printf("(ledger rows %lld)\n",
+                static_cast<long long>(
+                    g->one_i64("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", account).value_or(0)));
+  }
+  double ms = time_ms(5, [&] { b.page("get_account_ledger", {{"accountId", account}}); });
+  // The listing's own statement (src/commands/account_ledger_list.cpp), stepped bare.
+  const std::string sql =
+      "SELECT e.id, e.account_id, e.entry_date, e.amount, e.direction, e.source_type, e.source_id, "
+      "e.counterparty_account_id, COALESCE(ca.name, dc.name, mc.name, md.contact_name, ex.supplier_name, "
+      "inc.customer_name, cr.contact_name, ci.payee_name, exc.name, incc.name), e.description, e.created_at, "
+      "CASE WHEN e.source_type = 'manual_payment' THEN (SELECT GROUP_CONCAT(DISTINCT ld.invoice_number) "
+      " FROM document_payments lp JOIN documents ld ON ld.id = lp.document_id WHERE lp.manual_payment_id = e.source_id) "
+      "END FROM account_ledger_entries e "
+      "LEFT JOIN financial_accounts ca ON ca.id = e.counterparty_account_id "
+      "LEFT JOIN document_payments dp ON e.source_type = 'document_payment' AND dp.id = e.source_id "
+      "LEFT JOIN documents d ON d.id = dp.document_id LEFT JOIN contacts dc ON dc.id = d.contact_id "
+      "LEFT JOIN contact_manual_payments mp ON e.source_type = 'manual_payment' AND mp.id = e.source_id "
+      "LEFT JOIN contacts mc ON mc.id = mp.contact_id "
+      "LEFT JOIN manual_debts md ON e.source_type IN ('manual_debt_payment', 'manual_debt_opening') "
+      " AND md.id = e.source_id "
+      "LEFT JOIN expenses ex ON e.source_type = 'expense' AND ex.id = e.source_id "
+      "LEFT JOIN incomes inc ON e.source_type = 'income' AND inc.id = e.source_id "
+      "LEFT JOIN expense_categories exc ON exc.id = ex.category_id "
+      "LEFT JOIN income_categories incc ON incc.id = inc.category_id "
+      "LEFT JOIN cheques_received cr ON e.source_type = 'cheque_cashed' AND e.direction = 'in' AND cr.id = e.source_id "
+      "LEFT JOIN cheques_issued ci ON e.source_type = 'cheque_cashed' AND e.direction = 'out' AND ci.id = e.source_id "
+      "WHERE e.account_id = ?1 ORDER BY e.entry_date DESC, e.id DESC";
+  b.report("ledger", ms, b.bare({{sql, {account}}}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string only = argc > 1 ? argv[1] : "";
+  auto wanted = [&](const char* s) { return only.empty() || only == s; };
+  if (wanted("receivables") || wanted("summaries") || wanted("ledger")) {
+    Book large("reports", fill_large);
+    if (wanted("receivables")) receivables_section(large);
+    if (wanted("summaries")) summaries_section(large);
+    if (wanted("ledger")) ledger_section(large);
+  }
+  if (wanted("statement")) statement_section();
+  return 0;
+}
