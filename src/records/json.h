@@ -192,6 +192,9 @@ Refusal decode_fields(const json& v, std::string_view name, const FieldInfo* fie
 
 template <class R>
 Refusal decode_record(const json& v, R& out) {
+  // A record whose reading the field list cannot express (one that takes the
+  // keys of another record at its own level) brings a reader of its own.
+  if constexpr (requires(const json& j, R& r) { Record<R>::decode(j, r); }) return Record<R>::decode(v, out);
   constexpr auto fs = Record<R>::fields();
   constexpr std::size_t n = std::tuple_size_v<std::decay_t<decltype(fs)>>;
   FieldInfo info[n];

@@ -135,8 +135,10 @@ TEST_F(PaymentSettlement, DeletingADocumentTakesItsMoneyBack) {
 
 TEST_F(PaymentSettlement, APartlyUsedReceiptStaysActiveAndAPreInvoiceIsLeftAlone) {
   std::int64_t id = create(doc("sale"), sale(1000))["id"];
+  std::int64_t other = create(doc("sale"), sale(1000))["id"];
   std::int64_t r = receipt(500, 100);
   pay(id, 300, "از دریافت", r);
+  pay(other, 100, "از دریافت", r);
   t.ok("delete_document", {{"id", id}});
   EXPECT_EQ(count("SELECT remaining_amount FROM contact_manual_payments WHERE id = " + std::to_string(r)), 400);
   EXPECT_EQ(balance(), 500);

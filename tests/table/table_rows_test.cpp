@@ -92,10 +92,10 @@ TEST(CommandTable, ARefusedTaskIsRefusedAtItsTurnBeforeItsArgumentsAreRead) {
   // Nobody signed in: the refusal, not the argument error, and in call order.
   EXPECT_EQ(app.fails("delete_product", {{"id", "not a number"}}), "لطفاً ابتدا وارد شوید");
   // A listed name that is no command answers the refusal first, then "not found".
-  EXPECT_EQ(app.fails("add_document_payment"), "لطفاً ابتدا وارد شوید");
+  EXPECT_EQ(app.fails("send_bulk_sms"), "لطفاً ابتدا وارد شوید");
   app.ok("bootstrap_admin", {{"password", "1234"}});
   app.ok("login", {{"payload", {{"username", "admin"}, {"password", "1234"}}}});
-  EXPECT_EQ(app.fails("add_document_payment"), "Command add_document_payment not found");
+  EXPECT_EQ(app.fails("send_bulk_sms"), "Command send_bulk_sms not found");
 }
 
 TEST(CommandTable, TheServersRefusalsFollowTheRows) {

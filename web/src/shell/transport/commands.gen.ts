@@ -8,10 +8,13 @@ export interface AllocatedInvoice { document_id: number; invoice_number?: string
 export interface BulkContactItem { id?: number | null; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; set_tags?: boolean; }
 export interface BulkImportResult { inserted: number; updated: number; }
 export interface BulkPriceUpdateInput { ids: Array<number>; field: string; mode: string; direction: string; value: number; round_to?: number | null; }
+export interface ChequeDetailsInput { cheque_number: string; bank_name: string; due_date: string; branch_name?: string | null; branch_code?: string | null; account_number?: string | null; account_holder?: string | null; sayadi_number?: string | null; serial_number?: string | null; payee_national_id?: string | null; internal_notes?: string | null; unused_cheque_id?: number | null; cheque_book_id?: number | null; }
 export interface Contact { id: number; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags: Array<string>; created_at: string; created_by?: number | null; }
 export interface ContactBalance { contact: Contact; total_sales: number; total_purchases: number; total_received: number; total_paid: number; invoice_debt: number; installment_debt: number; manual_balance: number; total_receivable: number; total_payable: number; net_balance: number; }
 export interface ContactInput { name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; }
 export interface ContactLedgerRow { row_key: string; source: string; transaction_date: string; title: string; amount: number; flow: string; document_id?: number | null; invoice_number?: string | null; manual_payment_id?: number | null; manual_debt_id?: number | null; status?: string | null; payment_method?: string | null; paid_amount?: number | null; remaining_amount?: number | null; cheque_id?: number | null; cheque_kind?: string | null; cheque_number?: string | null; cheque_due_date?: string | null; cheque_bank_name?: string | null; document_type?: string | null; manual_payment_type?: string | null; allocations?: Array<AllocatedInvoice> | null; credit_portion?: number | null; is_payment_excess: boolean; cheque_status?: string | null; cheque_unapplied: boolean; debt_settled_amount?: number | null; }
+export interface ContactMoneyInput { cheque?: ChequeDetailsInput | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; payment_date: string; payment_amount: number; payment_method: string; reference_number?: string | null; bank_name?: string | null; account_number?: string | null; cheque_number?: string | null; cheque_date?: string | null; description?: string | null; account_id?: number | null; }
+export interface ContactPaymentResult { manual_payment_id: number; message: string; total_payment: number; allocated_to_manual: number; allocated_to_invoices: number; credit_remaining: number; processed_invoices: Array<InvoicePaymentShare>; }
 export interface ContactSummary { document_count: number; purchase_total: number; debt_total: number; manual_receipt_total: number; manual_payment_total: number; installment_debt_total: number; net_balance: number; has_cheque: boolean; }
 export interface ContactTagInput { contact_id: number; tag_ids: Array<number>; }
 export interface CostLayer { id: number; product_id: number; unit_cost: number; quantity_initial: number; quantity_remaining: number; source_type: string; source_document_id?: number | null; suggested_sale_price: number; created_at: string; }
@@ -22,6 +25,7 @@ export interface DocumentInput { document_type?: string | null; status?: string 
 export interface DocumentItem { id: number; document_id: number; product_id: number; product_name: string; product_code: string; product_unit?: string | null; item_type: string; quantity: number; unit_price: number; line_total: number; note?: string | null; discount_rate: number; discount_value: number; tax_rate: number; tax_value: number; unit_cost: number; suggested_sale_price: number; }
 export interface DocumentItemInput { product_id: number; preferred_layer_id?: number | null; quantity: number; unit_price: number; line_total: number; note?: string | null; discount_rate?: number | null; discount_value?: number | null; tax_rate?: number | null; tax_value?: number | null; suggested_sale_price?: number | null; }
 export interface DocumentPayment { id: number; document_id: number; payment_date: string; payment_amount: number; payment_method: string; reference_number?: string | null; bank_name?: string | null; account_number?: string | null; cheque_number?: string | null; cheque_date?: string | null; description?: string | null; status: string; account_id?: number | null; account_name?: string | null; created_at: string; }
+export interface DocumentPaymentInput { payment_date: string; payment_amount: number; payment_method: string; reference_number?: string | null; bank_name?: string | null; account_number?: string | null; cheque_number?: string | null; cheque_date?: string | null; description?: string | null; account_id?: number | null; }
 export interface DocumentSettlementInput { mode?: string | null; payment_method?: string | null; initial_paid_amount?: number | null; payment_due_days?: number | null; installment_plan?: CreateInstallmentPlanInput | null; cheque_number?: string | null; cheque_date?: string | null; cheque_bank?: string | null; cheque_branch?: string | null; cheque_account?: string | null; cheque_account_holder?: string | null; account_id?: number | null; }
 export interface FifoPricePreview { suggested_unit_price: number; product_sale_price: number; layer_breakdown: Array<LayerBreakdownItem>; }
 export interface FinancialAccount { id: number; name: string; account_type: string; initial_balance: number; balance: number; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default: boolean; is_active: boolean; notes?: string | null; created_at: string; }
@@ -29,11 +33,16 @@ export interface FinancialAccountInput { name: string; account_type?: string | n
 export interface Installment { id: number; installment_sale_id: number; document_id: number; installment_number: number; due_date: string; amount: number; paid_amount: number; remaining_amount: number; payment_date?: string | null; payment_method?: string | null; reference_number?: string | null; bank_name?: string | null; status: string; is_overdue: boolean; overdue_days: number; description?: string | null; }
 export interface InstallmentPlan { sale: InstallmentSale; installments: Array<Installment>; }
 export interface InstallmentSale { id: number; document_id: number; total_amount: number; down_payment: number; installment_amount: number; profit_percentage?: number | null; profit_amount: number; total_with_profit: number; number_of_installments: number; installment_period: string; start_date: string; paid_amount: number; remaining_amount: number; paid_installments: number; remaining_installments: number; status: string; description?: string | null; internal_notes?: string | null; profit_method?: string | null; created_at: string; updated_at: string; }
+export interface InvoiceAllocation { document_id: number; amount: number; }
+export interface InvoicePaymentShare { document_id: number; invoice_number?: string | null; payment_amount: number; }
 export interface KardexEntry { date: string; document_type: string; description?: string | null; quantity_in: number; quantity_out: number; balance: number; reference_number?: string | null; contact_name?: string | null; }
 export interface LayerBreakdownItem { layer_id: number; unit_cost: number; suggested_sale_price: number; quantity: number; }
 export interface LoginInput { username: string; password: string; }
+export interface ManualDebt { id: number; contact_id?: number | null; contact_name?: string | null; debt_type: string; amount: number; remaining_amount: number; issue_date: string; due_date?: string | null; description?: string | null; status: string; moves_money: boolean; account_id?: number | null; }
+export interface ManualDebtInput { contact_id?: number | null; contact_name?: string | null; debt_type: string; amount: number; issue_date: string; due_date?: string | null; description?: string | null; payment_method?: string | null; account_id?: number | null; moves_money?: boolean | null; }
 export interface OverdueInstallment { installment: Installment; installment_sale_id: number; document_id: number; invoice_number?: string | null; contact_name?: string | null; contact_id?: number | null; contact_phone?: string | null; }
 export interface PayInstallmentInput { payment_amount: number; payment_date: string; payment_method: string; reference_number?: string | null; bank_name?: string | null; description?: string | null; account_id?: number | null; }
+export interface PayManualDebtInput { amount: number; payment_method?: string | null; account_id?: number | null; payment_date?: string | null; }
 export interface Permission { id: number; key: string; title: string; }
 export interface Product { id: number; code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; current_stock: number; reorder_point: number; total_in: number; total_out: number; total_profit: number; created_at: string; created_by?: number | null; note?: string | null; }
 export interface ProductInput { code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; reorder_point: number; note?: string | null; }
@@ -53,20 +62,27 @@ export interface UserInput { username: string; full_name?: string | null; passwo
 
 export interface Commands {
   add_contact: { args: { contact: ContactInput; }; reply: number };
+  add_document_payment: { args: { documentId: number; payment: DocumentPaymentInput; }; reply: Document };
   add_financial_account: { args: { account: FinancialAccountInput; }; reply: number };
+  add_manual_debt: { args: { debt: ManualDebtInput; }; reply: number };
   add_product: { args: { product: ProductInput; }; reply: number };
   add_tag: { args: { name: string; }; reply: number };
+  apply_contact_payment_out_command: { args: { contactId: number; payment: ContactMoneyInput; }; reply: number };
+  apply_contact_receipt_command: { args: { contactId: number; payment: ContactMoneyInput; }; reply: ContactPaymentResult };
   bootstrap_admin: { args: { password: string; }; reply: null };
   bulk_import_contacts: { args: { items: Array<BulkContactItem>; }; reply: BulkImportResult };
   bulk_update_product_prices: { args: { input: BulkPriceUpdateInput; }; reply: number };
   cancel_account_transfer: { args: { transferId: number; }; reply: null };
+  cancel_contact_manual_payment: { args: { paymentId: number; hardDelete?: boolean | null; }; reply: null };
   cancel_installment_payment: { args: { installmentId: number; }; reply: InstallmentPlan };
   create_document: { args: { document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   create_installment_plan: { args: { documentId: number; plan: CreateInstallmentPlanInput; }; reply: InstallmentPlan };
   create_user: { args: { payload: UserInput; }; reply: number };
   delete_contact: { args: { id: number; }; reply: null };
   delete_document: { args: { id: number; }; reply: null };
+  delete_document_payment: { args: { paymentId: number; }; reply: Document };
   delete_installment_sale: { args: { documentId: number; }; reply: null };
+  delete_manual_debt: { args: { id: number; }; reply: null };
   delete_product: { args: { id: number; }; reply: null };
   delete_tag: { args: { id: number; }; reply: null };
   delete_user: { args: { userId: number; }; reply: null };
@@ -86,9 +102,11 @@ export interface Commands {
   get_contacts: { args: {}; reply: Array<Contact> };
   get_default_financial_account_id: { args: {}; reply: number | null };
   get_document_detail: { args: { id: number; }; reply: DocumentDetail };
+  get_document_payments: { args: { documentId: number; }; reply: Array<DocumentPayment> };
   get_documents: { args: {}; reply: Array<Document> };
   get_financial_accounts: { args: {}; reply: Array<FinancialAccount> };
   get_installment_sale_by_document: { args: { documentId: number; }; reply: InstallmentPlan | null };
+  get_manual_debts: { args: {}; reply: Array<ManualDebt> };
   get_network_mode: { args: {}; reply: string };
   get_payables: { args: {}; reply: Array<ReceivableItem> };
   get_permissions: { args: {}; reply: Array<Permission> };
@@ -110,6 +128,7 @@ export interface Commands {
   login: { args: { payload: LoginInput; }; reply: SessionInfo };
   logout: { args: {}; reply: null };
   pay_installment: { args: { installmentId: number; payment: PayInstallmentInput; }; reply: InstallmentPlan };
+  pay_manual_debt: { args: { id: number; payment: PayManualDebtInput; }; reply: null };
   pick_image_file: { args: {}; reply: string | null };
   preview_fifo_sale_price: { args: { productId: number; quantity: number; preferredLayerId?: number | null; }; reply: FifoPricePreview };
   product_has_invoice_usage: { args: { id: number; }; reply: boolean };
@@ -123,6 +142,7 @@ export interface Commands {
   update_contact: { args: { id: number; contact: ContactInput; }; reply: null };
   update_document: { args: { id: number; document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   update_financial_account: { args: { id: number; account: FinancialAccountInput; }; reply: null };
+  update_manual_debt: { args: { id: number; debt: ManualDebtInput; }; reply: null };
   update_product: { args: { id: number; product: ProductInput; }; reply: null };
   update_product_cost_layer_sale_price: { args: { layerId: number; suggestedSalePrice: number; }; reply: null };
   update_tag: { args: { id: number; name: string; }; reply: null };
@@ -134,20 +154,27 @@ export type CommandName = keyof Commands;
 /** Every command the native table has: a control that needs another one stays hidden. */
 export const COMMAND_NAMES: readonly CommandName[] = [
   'add_contact',
+  'add_document_payment',
   'add_financial_account',
+  'add_manual_debt',
   'add_product',
   'add_tag',
+  'apply_contact_payment_out_command',
+  'apply_contact_receipt_command',
   'bootstrap_admin',
   'bulk_import_contacts',
   'bulk_update_product_prices',
   'cancel_account_transfer',
+  'cancel_contact_manual_payment',
   'cancel_installment_payment',
   'create_document',
   'create_installment_plan',
   'create_user',
   'delete_contact',
   'delete_document',
+  'delete_document_payment',
   'delete_installment_sale',
+  'delete_manual_debt',
   'delete_product',
   'delete_tag',
   'delete_user',
@@ -167,9 +194,11 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_contacts',
   'get_default_financial_account_id',
   'get_document_detail',
+  'get_document_payments',
   'get_documents',
   'get_financial_accounts',
   'get_installment_sale_by_document',
+  'get_manual_debts',
   'get_network_mode',
   'get_payables',
   'get_permissions',
@@ -191,6 +220,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'login',
   'logout',
   'pay_installment',
+  'pay_manual_debt',
   'pick_image_file',
   'preview_fifo_sale_price',
   'product_has_invoice_usage',
@@ -204,6 +234,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'update_contact',
   'update_document',
   'update_financial_account',
+  'update_manual_debt',
   'update_product',
   'update_product_cost_layer_sale_price',
   'update_tag',

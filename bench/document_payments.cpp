@@ -1,0 +1,112 @@
+// Adding one payment to a document that already has 1,000 payments, through
+// the command's body (the payment, its money movement, the document's
+// settlement and the reply's document row), against the bare SQL of the same
+// writes and reads in the same run.
+//
+//   build/document_payments [payments]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "commands/document_payments.h"
+#include "commands/documents.h"
+#include "commands/payment_settlement.h"
+#include "support/temp_db.h"
+
+using namespace orv;
+
+namespace {
+
+double ms_since(std::chrono::steady_clock::time_point a) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long n = argc > 1 ? std::atol(argv[1]) : 1000;
+  auto db_ = bench::open_temp_database();
+  db::Connection& c = *db_;
+
+  std::int64_t account = 0, doc = 0;
+  {
+    db::Tx tx(c);
+    account = c.insert("INSERT INTO financial_accounts (name, account_type, is_default) VALUES ('صندوق', 'cash', 1)");
+    std::int64_t contact = c.insert("INSERT INTO contacts (name) VALUES ('مشتری')");
+    doc = c.insert(
+        "INSERT INTO documents (type, document_type, contact_id, date, payable_amount, remaining_amount, "
+        "invoice_kind) VALUES ('sale', 'sale', ?1, '2024-01-01', 1000000000, 1000000000, 'invoice')",
+        contact);
+    for (long i = 0; i < n; ++i) {
+      payments::NewDocumentPayment p;
+      p.document_id = doc;
+      p.payment_date = "2024-01-02";
+      p.payment_amount = 10;
+      p.payment_method = "cash";
+      payments::insert_document_payment(c, p);
+    }
+    payments::settle_document_payments(c, doc);
+    tx.commit();
+  }
+
+  DocumentPaymentInput in;
+  in.payment_date = "2024-02-01";
+  in.payment_amount = 10;
+  in.payment_method = "cash";
+  auto command = [&] {
+    auto r = document_payments::add_document_payment(c, doc, in);
+    if (!r.ok()) {
+      std::fprintf(stderr, "add_document_payment: %s\n", r.error().c_str());
+      std::exit(1);
+    }
+  };
+  // The same work written out: the checks' reads, the row, its ledger row and
+  // balance, the sum that settles the document, its update, and the reply row.
+  auto bare = [&] {
+    db::Tx tx(c);
+    c.one_i64("SELECT payable_amount FROM documents WHERE id = ?1", doc);
+    c.one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+              "status = 'completed'",
+              doc);
+    auto id = c.insert(
+        "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status, "
+        "account_id) VALUES (?1, '2024-02-01', 10, 'cash', 'completed', ?2)",
+        doc, account);
+    c.run("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+          "VALUES (?1, '2024-02-01', 10, 'in', 'document_payment', ?2)",
+          account, id);
+    c.run("UPDATE financial_accounts SET balance = balance + 10 WHERE id = ?1", account);
+    auto sum = c.one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+                         "status = 'completed'",
+                         doc)
+                   .value_or(0);
+    c.run("UPDATE documents SET paid_amount = ?1, remaining_amount = 1000000000 - ?1 WHERE id = ?2", sum, doc);
+    tx.commit();
+    auto s = c.prepare(documents::document_by_id_sql());
+    s.bind(1, doc);
+    while (s.step()) {
+    }
+  };
+
+  command();
+  bare();
+  std::vector<double> a, b;
+  for (int i = 0; i < 200; ++i) {
+    auto t = std::chrono::steady_clock::now();
+    command();
+    a.push_back(ms_since(t));
+    t = std::chrono::steady_clock::now();
+    bare();
+    b.push_back(ms_since(t));
+  }
+  double ca = median(a), cb = median(b);
+  std::printf("add_document_payment on %ld payments: %.3f ms, bare SQL %.3f ms, ratio %.2f\n", n, ca, cb, ca / cb);
+  return 0;
+}

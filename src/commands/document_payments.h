@@ -1,0 +1,52 @@
+#pragma once
+// Payments recorded against a document after it was issued, taken back one by
+// one, and listed. A payment beyond what the document still owes is not
+// refused when the document has a contact: its whole amount becomes a manual
+// receipt from the contact (a payment out for a purchase or a sale return)
+// that pays this document before the contact's other invoices, the rest
+// staying with the contact. Every change re-settles the document's paid and
+// remaining amounts in the same transaction.
+#include <cstdint>
+#include <string_view>
+
+#include "commands/contact_money.h"
+#include "commands/documents.h"
+#include "commands/payment_settlement.h"
+
+namespace orv {
+
+// The same ten keys as the money part of a receipt; all ten in the array form.
+struct DocumentPaymentInput : contact_money::ManualPaymentInput {};
+
+}  // namespace orv
+
+ORV_RECORD(orv::DocumentPaymentInput, "DocumentPaymentInput", ORV_MANUAL_PAYMENT_FIELDS(orv::DocumentPaymentInput));
+
+namespace orv::document_payments {
+
+namespace texts {
+inline constexpr std::string_view amount_not_positive = "مبلغ پرداخت باید بیشتر از صفر باشد";
+inline constexpr std::string_view date_required = "تاریخ پرداخت الزامی است";
+inline constexpr std::string_view cheque_date_required = "برای پرداخت با چک، تاریخ چک الزامی است";
+inline constexpr std::string_view document_not_found = "فاکتور یافت نشد";
+inline constexpr std::string_view proforma_refused = "برای پیشفاکتور امکان ثبت پرداخت وجود ندارد";
+// "مبلغ پرداخت ({}) بیشتر از مانده فاکتور ({}) است و طرف حساب برای تخصیص مازاد ثبت نشده"
+inline constexpr std::string_view surplus_a = "مبلغ پرداخت (";
+inline constexpr std::string_view surplus_b = ") بیشتر از مانده فاکتور (";
+inline constexpr std::string_view surplus_c = ") است و طرف حساب برای تخصیص مازاد ثبت نشده";
+inline constexpr std::string_view payment_not_found = "پرداخت یافت نشد";
+// A payment of an installment is taken back by cancelling the installment's
+// payment, which also reopens the installment.
+inline constexpr std::string_view installment_payment_refused =
+    "این پرداخت مربوط به یک قسط است؛ برای حذف آن، پرداخت قسط را لغو کنید";
+}  // namespace texts
+
+// The checks a payment passes before the document is read, in this order:
+// amount above 0, a date that is not blank, a cheque date for a cheque.
+std::optional<std::string> validate_document_payment(const DocumentPaymentInput& p);
+
+Result<Document> add_document_payment(db::Connection& db, std::int64_t document_id, DocumentPaymentInput payment);
+Result<Document> delete_document_payment(db::Connection& db, std::int64_t payment_id);
+Result<std::vector<DocumentPayment>> get_document_payments(db::Connection& db, std::int64_t document_id);
+
+}  // namespace orv::document_payments
