@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/db_state.h"
+#include "support/cheque_invariant.h"
 #include "support/ledger_invariant.h"
 #include "support/stock_invariant.h"
 
@@ -22,6 +23,7 @@ void check_invariants_after(App& app, const std::string& name) {
     return;  // a bare test database of the table's own tests
   EXPECT_TRUE(ledger_consistent(g.conn())) << "after " << name;
   EXPECT_TRUE(stock_consistent(g.conn())) << "after " << name;
+  EXPECT_TRUE(cheque_cashing_consistent(g.conn())) << "after " << name;
 }
 
 json call_ok(App& app, const std::string& name, json args) {

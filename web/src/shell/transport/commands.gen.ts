@@ -6,6 +6,13 @@ export interface AccountTransferInput { source_account_id: number; destination_a
 export interface BulkContactItem { id?: number | null; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; set_tags?: boolean; }
 export interface BulkImportResult { inserted: number; updated: number; }
 export interface BulkPriceUpdateInput { ids: Array<number>; field: string; mode: string; direction: string; value: number; round_to?: number | null; }
+export interface CascadeResult { payment_deleted: boolean; }
+export interface ChequeIssued { id: number; cheque_number: string; bank_name: string; branch_name?: string | null; branch_code?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; payee_name: string; payee_phone?: string | null; payee_national_id?: string | null; document_id?: number | null; document_number?: string | null; document_type: string; description?: string | null; internal_notes?: string | null; status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; sayadi_number?: string | null; serial_number?: string | null; cheque_book_id?: number | null; status_note?: string | null; created_at: string; updated_at: string; }
+export interface ChequeIssuedInput { cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; payee_name: string; payee_phone?: string | null; payee_national_id?: string | null; document_id?: number | null; document_number?: string | null; document_type?: string | null; description?: string | null; internal_notes?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; cheque_book_id?: number | null; account_holder?: string | null; unused_cheque_id?: number | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; link_manual_payment_id?: number | null; }
+export interface ChequeReceived { id: number; cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; contact_name: string; contact_phone?: string | null; document_id?: number | null; document_number?: string | null; document_type: string; description?: string | null; internal_notes?: string | null; status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; status_note?: string | null; transferred_to?: string | null; transferred_date?: string | null; transferred_to_contact_id?: number | null; transferred_document_id?: number | null; created_at: string; updated_at: string; }
+export interface ChequeReceivedInput { cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; contact_name: string; contact_phone?: string | null; document_id?: number | null; document_number?: string | null; document_type?: string | null; description?: string | null; internal_notes?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; link_manual_payment_id?: number | null; }
+export interface ChequeSettlement { state: string; manual_payment_id?: number | null; allocations: Array<SettlementAllocation>; unapplied_amount: number; }
+export interface ChequeStats { total_count: number; total_amount: number; pending_amount: number; cashed_amount: number; bounced_amount: number; }
 export interface Contact { id: number; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags: Array<string>; created_at: string; created_by?: number | null; }
 export interface ContactInput { name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; }
 export interface ContactTagInput { contact_id: number; tag_ids: Array<number>; }
@@ -21,9 +28,12 @@ export interface DocumentSettlementInput { mode?: string | null; payment_method?
 export interface FifoPricePreview { suggested_unit_price: number; product_sale_price: number; layer_breakdown: Array<LayerBreakdownItem>; }
 export interface FinancialAccount { id: number; name: string; account_type: string; initial_balance: number; balance: number; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default: boolean; is_active: boolean; notes?: string | null; created_at: string; }
 export interface FinancialAccountInput { name: string; account_type?: string | null; initial_balance?: number | null; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default?: boolean | null; notes?: string | null; }
+export interface InvoiceAllocation { document_id: number; amount: number; }
 export interface KardexEntry { date: string; document_type: string; description?: string | null; quantity_in: number; quantity_out: number; balance: number; reference_number?: string | null; contact_name?: string | null; }
 export interface LayerBreakdownItem { layer_id: number; unit_cost: number; suggested_sale_price: number; quantity: number; }
+export interface LinkableManualPayment { id: number; payment_date: string; amount: number; remaining_amount: number; payment_method: string; cheque_number?: string | null; description?: string | null; }
 export interface LoginInput { username: string; password: string; }
+export interface OpenInvoice { document_id: number; invoice_number?: string | null; date: string; payable_amount: number; remaining_amount: number; }
 export interface Permission { id: number; key: string; title: string; }
 export interface Product { id: number; code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; current_stock: number; reorder_point: number; total_in: number; total_out: number; total_profit: number; created_at: string; created_by?: number | null; note?: string | null; }
 export interface ProductInput { code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; reorder_point: number; note?: string | null; }
@@ -33,13 +43,18 @@ export interface Role { id: number; name: string; title: string; }
 export interface RolePermissionInput { role_id: number; permission_ids: Array<number>; }
 export interface SavedDocument { id: number; document: Document; }
 export interface SessionInfo { user?: User | null; permissions: Array<string>; }
+export interface SettlementAllocation { document_id: number; invoice_number?: string | null; date: string; payable_amount: number; remaining_amount: number; amount: number; }
 export interface Tag { id: number; name: string; created_at: string; }
+export interface UpcomingCheque { kind: string; id: number; cheque_number: string; bank_name: string; amount: number; due_date: string; party_name: string; status: string; }
+export interface UpdateChequeStatusInput { status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; cashed_account_id?: number | null; status_note?: string | null; transferred_to?: string | null; transferred_date?: string | null; transferred_to_contact_id?: number | null; transferred_document_id?: number | null; }
 export interface UpdateUserInput { id: number; username: string; full_name?: string | null; is_active: boolean; role_ids: Array<number>; password?: string | null; }
 export interface User { id: number; username: string; full_name?: string | null; is_active: boolean; roles: Array<string>; role_ids: Array<number>; }
 export interface UserActivity { username: string; full_name?: string | null; invoice_count: number; invoice_total: number; product_count: number; contact_count: number; recent_invoice_count: number; recent_invoice_total: number; proforma_count: number; converted_count: number; }
 export interface UserInput { username: string; full_name?: string | null; password: string; role_ids: Array<number>; }
 
 export interface Commands {
+  add_cheque_issued: { args: { cheque: ChequeIssuedInput; }; reply: number };
+  add_cheque_received: { args: { cheque: ChequeReceivedInput; }; reply: number };
   add_contact: { args: { contact: ContactInput; }; reply: number };
   add_financial_account: { args: { account: FinancialAccountInput; }; reply: number };
   add_product: { args: { product: ProductInput; }; reply: number };
@@ -50,6 +65,10 @@ export interface Commands {
   cancel_account_transfer: { args: { transferId: number; }; reply: null };
   create_document: { args: { document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   create_user: { args: { payload: UserInput; }; reply: number };
+  delete_cheque_issued: { args: { id: number; }; reply: null };
+  delete_cheque_issued_cascade: { args: { id: number; }; reply: CascadeResult };
+  delete_cheque_received: { args: { id: number; }; reply: null };
+  delete_cheque_received_cascade: { args: { id: number; }; reply: CascadeResult };
   delete_contact: { args: { id: number; }; reply: null };
   delete_document: { args: { id: number; }; reply: null };
   delete_product: { args: { id: number; }; reply: null };
@@ -61,12 +80,20 @@ export interface Commands {
   generate_product_code: { args: { startCode?: string | null; }; reply: string };
   get_activity_report: { args: {}; reply: Array<UserActivity> };
   get_admin_recovery_codes_info: { args: {}; reply: RecoveryCodesInfo };
+  get_cheque_issued_by_id: { args: { id: number; }; reply: ChequeIssued | null };
+  get_cheque_issued_stats: { args: {}; reply: ChequeStats };
+  get_cheque_received_stats: { args: {}; reply: ChequeStats };
+  get_cheque_settlement: { args: { kind: string; id: number; }; reply: ChequeSettlement };
+  get_cheques_issued: { args: {}; reply: Array<ChequeIssued> };
+  get_cheques_received: { args: {}; reply: Array<ChequeReceived> };
+  get_contact_open_invoices: { args: { contactId: number; kind: string; }; reply: Array<OpenInvoice> };
   get_contact_tags: { args: { contactId: number; }; reply: Array<number> };
   get_contacts: { args: {}; reply: Array<Contact> };
   get_default_financial_account_id: { args: {}; reply: number | null };
   get_document_detail: { args: { id: number; }; reply: DocumentDetail };
   get_documents: { args: {}; reply: Array<Document> };
   get_financial_accounts: { args: {}; reply: Array<FinancialAccount> };
+  get_linkable_manual_payments: { args: { kind: string; id: number; }; reply: Array<LinkableManualPayment> };
   get_network_mode: { args: {}; reply: string };
   get_permissions: { args: {}; reply: Array<Permission> };
   get_product_cost_layers: { args: { productId: number; }; reply: Array<CostLayer> };
@@ -79,6 +106,7 @@ export interface Commands {
   get_session_info: { args: {}; reply: SessionInfo };
   get_setting: { args: { key: string; }; reply: string | null };
   get_tags: { args: {}; reply: Array<Tag> };
+  get_upcoming_cheques: { args: { days: number; }; reply: Array<UpcomingCheque> };
   get_users: { args: {}; reply: Array<User> };
   is_admin_password_default: { args: {}; reply: boolean };
   login: { args: { payload: LoginInput; }; reply: SessionInfo };
@@ -93,6 +121,12 @@ export interface Commands {
   set_server_port: { args: { port: number; }; reply: null };
   set_setting: { args: { key: string; value: string; }; reply: null };
   transfer_between_accounts: { args: { transfer: AccountTransferInput; }; reply: null };
+  update_cheque_issued: { args: { id: number; cheque: ChequeIssuedInput; }; reply: null };
+  update_cheque_issued_status: { args: { id: number; input: UpdateChequeStatusInput; }; reply: null };
+  update_cheque_issued_status_cascade: { args: { id: number; input: UpdateChequeStatusInput; }; reply: CascadeResult };
+  update_cheque_received: { args: { id: number; cheque: ChequeReceivedInput; }; reply: null };
+  update_cheque_received_status: { args: { id: number; input: UpdateChequeStatusInput; }; reply: null };
+  update_cheque_received_status_cascade: { args: { id: number; input: UpdateChequeStatusInput; }; reply: CascadeResult };
   update_contact: { args: { id: number; contact: ContactInput; }; reply: null };
   update_document: { args: { id: number; document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   update_financial_account: { args: { id: number; account: FinancialAccountInput; }; reply: null };
@@ -106,6 +140,8 @@ export type CommandName = keyof Commands;
 
 /** Every command the native table has: a control that needs another one stays hidden. */
 export const COMMAND_NAMES: readonly CommandName[] = [
+  'add_cheque_issued',
+  'add_cheque_received',
   'add_contact',
   'add_financial_account',
   'add_product',
@@ -116,6 +152,10 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'cancel_account_transfer',
   'create_document',
   'create_user',
+  'delete_cheque_issued',
+  'delete_cheque_issued_cascade',
+  'delete_cheque_received',
+  'delete_cheque_received_cascade',
   'delete_contact',
   'delete_document',
   'delete_product',
@@ -127,12 +167,20 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'generate_product_code',
   'get_activity_report',
   'get_admin_recovery_codes_info',
+  'get_cheque_issued_by_id',
+  'get_cheque_issued_stats',
+  'get_cheque_received_stats',
+  'get_cheque_settlement',
+  'get_cheques_issued',
+  'get_cheques_received',
+  'get_contact_open_invoices',
   'get_contact_tags',
   'get_contacts',
   'get_default_financial_account_id',
   'get_document_detail',
   'get_documents',
   'get_financial_accounts',
+  'get_linkable_manual_payments',
   'get_network_mode',
   'get_permissions',
   'get_product_cost_layers',
@@ -145,6 +193,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_session_info',
   'get_setting',
   'get_tags',
+  'get_upcoming_cheques',
   'get_users',
   'is_admin_password_default',
   'login',
@@ -159,6 +208,12 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'set_server_port',
   'set_setting',
   'transfer_between_accounts',
+  'update_cheque_issued',
+  'update_cheque_issued_status',
+  'update_cheque_issued_status_cascade',
+  'update_cheque_received',
+  'update_cheque_received_status',
+  'update_cheque_received_status_cascade',
   'update_contact',
   'update_document',
   'update_financial_account',
