@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-release}
 sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k >/dev/null
+cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k cheques >/dev/null
 
 echo "== replies"
 "$build/foundation" replies
@@ -30,3 +30,5 @@ done
 echo "== older benchmarks"
 "$build/products_fifo_sale"
 "$build/stock_card_100k"
+echo "== cheque lists, 50000 of each kind"
+"$build/cheques" 50000

@@ -420,14 +420,23 @@ bool change_cheque_received_status(db::Connection& db, std::int64_t id, const Up
   return sync_cheque_booking_on_status(db, Kind::received, id, old, in.status);
 }
 
-// ---- command bodies ------------------------------------------------------------
-
-namespace {
+std::string_view cheque_issued_select() { return kIssuedSelect; }
+std::string_view cheque_received_select() { return kReceivedSelect; }
 
 Result<std::vector<ChequeIssued>> get_cheques_issued(db::Connection& db) {
   auto s = db.prepare(with(kIssuedSelect, " WHERE status != 'unused' ORDER BY due_date ASC"));
   return db::read_records<ChequeIssued>(s);
 }
+
+Result<std::vector<ChequeReceived>> get_cheques_received(db::Connection& db) {
+  auto s = db.prepare(with(kReceivedSelect, " ORDER BY due_date ASC"));
+  return db::read_records<ChequeReceived>(s);
+}
+
+// ---- command bodies ------------------------------------------------------------
+
+namespace {
+
 
 Result<std::optional<ChequeIssued>> get_cheque_issued_by_id(db::Connection& db, std::int64_t id) {
   auto s = db.prepare(with(kIssuedSelect, " WHERE id=?1"));
@@ -437,10 +446,6 @@ Result<std::optional<ChequeIssued>> get_cheque_issued_by_id(db::Connection& db, 
   return std::optional<ChequeIssued>(rows.read(s));
 }
 
-Result<std::vector<ChequeReceived>> get_cheques_received(db::Connection& db) {
-  auto s = db.prepare(with(kReceivedSelect, " ORDER BY due_date ASC"));
-  return db::read_records<ChequeReceived>(s);
-}
 
 ChequeStats read_stats(db::Connection& db, std::string_view pending, std::string_view from) {
   std::string q = "SELECT COUNT(*) AS total_count, COALESCE(SUM(amount),0) AS total_amount, COALESCE(SUM(CASE WHEN ";

@@ -490,6 +490,16 @@ struct ChequePaymentFields {
 ChequeReceivedInput received_cheque_from_details(const ChequeDetailsInput& d, const ChequePaymentFields& p);
 ChequeIssuedInput issued_cheque_from_details(const ChequeDetailsInput& d, const ChequePaymentFields& p);
 
+// ---- lists ---------------------------------------------------------------
+
+// The select texts of the two records, columns in record order (a NULL
+// document type read as "purchase" / "sale"); callers add WHERE and ORDER BY.
+std::string_view cheque_issued_select();
+std::string_view cheque_received_select();
+// The issued list leaves out unfilled book leaves; both are by due date.
+Result<std::vector<ChequeIssued>> get_cheques_issued(db::Connection& db);
+Result<std::vector<ChequeReceived>> get_cheques_received(db::Connection& db);
+
 // ---- booking operations ----------------------------------------------------
 
 // A cheque's booking as it stands: "booked", "voided", "legacy_invoice" or
