@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-release}
 sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments >/dev/null
+cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques >/dev/null
 
 echo "== replies"
 "$build/foundation" replies
@@ -36,3 +36,5 @@ echo "== money reports"
 "$build/reports"
 echo "== a payment added to a document of 1,000 payments"
 "$build/document_payments" 1000
+echo "== cheque lists, 50,000 cheques"
+"$build/cheques" 50000

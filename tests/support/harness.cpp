@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/db_state.h"
+#include "support/cheque_invariant.h"
 #include "support/ledger_invariant.h"
 #include "support/manual_payment_invariant.h"
 #include "support/stock_invariant.h"
@@ -24,6 +25,7 @@ void check_invariants_after(App& app, const std::string& name) {
   EXPECT_TRUE(ledger_consistent(g.conn())) << "after " << name;
   EXPECT_TRUE(stock_consistent(g.conn())) << "after " << name;
   EXPECT_TRUE(manual_payments_traceable(g.conn())) << "after " << name;
+  EXPECT_TRUE(cheque_cashing_consistent(g.conn())) << "after " << name;
 }
 
 json call_ok(App& app, const std::string& name, json args) {

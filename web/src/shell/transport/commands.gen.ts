@@ -8,7 +8,14 @@ export interface AllocatedInvoice { document_id: number; invoice_number?: string
 export interface BulkContactItem { id?: number | null; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; set_tags?: boolean; }
 export interface BulkImportResult { inserted: number; updated: number; }
 export interface BulkPriceUpdateInput { ids: Array<number>; field: string; mode: string; direction: string; value: number; round_to?: number | null; }
+export interface CascadeResult { payment_deleted: boolean; }
 export interface ChequeDetailsInput { cheque_number: string; bank_name: string; due_date: string; branch_name?: string | null; branch_code?: string | null; account_number?: string | null; account_holder?: string | null; sayadi_number?: string | null; serial_number?: string | null; payee_national_id?: string | null; internal_notes?: string | null; unused_cheque_id?: number | null; cheque_book_id?: number | null; }
+export interface ChequeIssued { id: number; cheque_number: string; bank_name: string; branch_name?: string | null; branch_code?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; payee_name: string; payee_phone?: string | null; payee_national_id?: string | null; document_id?: number | null; document_number?: string | null; document_type: string; description?: string | null; internal_notes?: string | null; status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; sayadi_number?: string | null; serial_number?: string | null; cheque_book_id?: number | null; status_note?: string | null; created_at: string; updated_at: string; }
+export interface ChequeIssuedInput { cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; payee_name: string; payee_phone?: string | null; payee_national_id?: string | null; document_id?: number | null; document_number?: string | null; document_type?: string | null; description?: string | null; internal_notes?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; cheque_book_id?: number | null; account_holder?: string | null; unused_cheque_id?: number | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; link_manual_payment_id?: number | null; }
+export interface ChequeReceived { id: number; cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; contact_name: string; contact_phone?: string | null; document_id?: number | null; document_number?: string | null; document_type: string; description?: string | null; internal_notes?: string | null; status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; status_note?: string | null; transferred_to?: string | null; transferred_date?: string | null; transferred_to_contact_id?: number | null; transferred_document_id?: number | null; created_at: string; updated_at: string; }
+export interface ChequeReceivedInput { cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; contact_name: string; contact_phone?: string | null; document_id?: number | null; document_number?: string | null; document_type?: string | null; description?: string | null; internal_notes?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; link_manual_payment_id?: number | null; }
+export interface ChequeSettlement { state: string; manual_payment_id?: number | null; allocations: Array<SettlementAllocation>; unapplied_amount: number; }
+export interface ChequeStats { total_count: number; total_amount: number; pending_amount: number; cashed_amount: number; bounced_amount: number; }
 export interface Contact { id: number; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags: Array<string>; created_at: string; created_by?: number | null; }
 export interface ContactBalance { contact: Contact; total_sales: number; total_purchases: number; total_received: number; total_paid: number; invoice_debt: number; installment_debt: number; manual_balance: number; total_receivable: number; total_payable: number; net_balance: number; }
 export interface ContactInput { name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; }
@@ -37,9 +44,11 @@ export interface InvoiceAllocation { document_id: number; amount: number; }
 export interface InvoicePaymentShare { document_id: number; invoice_number?: string | null; payment_amount: number; }
 export interface KardexEntry { date: string; document_type: string; description?: string | null; quantity_in: number; quantity_out: number; balance: number; reference_number?: string | null; contact_name?: string | null; }
 export interface LayerBreakdownItem { layer_id: number; unit_cost: number; suggested_sale_price: number; quantity: number; }
+export interface LinkableManualPayment { id: number; payment_date: string; amount: number; remaining_amount: number; payment_method: string; cheque_number?: string | null; description?: string | null; }
 export interface LoginInput { username: string; password: string; }
 export interface ManualDebt { id: number; contact_id?: number | null; contact_name?: string | null; debt_type: string; amount: number; remaining_amount: number; issue_date: string; due_date?: string | null; description?: string | null; status: string; moves_money: boolean; account_id?: number | null; }
 export interface ManualDebtInput { contact_id?: number | null; contact_name?: string | null; debt_type: string; amount: number; issue_date: string; due_date?: string | null; description?: string | null; payment_method?: string | null; account_id?: number | null; moves_money?: boolean | null; }
+export interface OpenInvoice { document_id: number; invoice_number?: string | null; date: string; payable_amount: number; remaining_amount: number; }
 export interface OverdueInstallment { installment: Installment; installment_sale_id: number; document_id: number; invoice_number?: string | null; contact_name?: string | null; contact_id?: number | null; contact_phone?: string | null; }
 export interface PayInstallmentInput { payment_amount: number; payment_date: string; payment_method: string; reference_number?: string | null; bank_name?: string | null; description?: string | null; account_id?: number | null; }
 export interface PayManualDebtInput { amount: number; payment_method?: string | null; account_id?: number | null; payment_date?: string | null; }
@@ -54,13 +63,18 @@ export interface Role { id: number; name: string; title: string; }
 export interface RolePermissionInput { role_id: number; permission_ids: Array<number>; }
 export interface SavedDocument { id: number; document: Document; }
 export interface SessionInfo { user?: User | null; permissions: Array<string>; }
+export interface SettlementAllocation { document_id: number; invoice_number?: string | null; date: string; payable_amount: number; remaining_amount: number; amount: number; }
 export interface Tag { id: number; name: string; created_at: string; }
+export interface UpcomingCheque { kind: string; id: number; cheque_number: string; bank_name: string; amount: number; due_date: string; party_name: string; status: string; }
+export interface UpdateChequeStatusInput { status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; cashed_account_id?: number | null; status_note?: string | null; transferred_to?: string | null; transferred_date?: string | null; transferred_to_contact_id?: number | null; transferred_document_id?: number | null; }
 export interface UpdateUserInput { id: number; username: string; full_name?: string | null; is_active: boolean; role_ids: Array<number>; password?: string | null; }
 export interface User { id: number; username: string; full_name?: string | null; is_active: boolean; roles: Array<string>; role_ids: Array<number>; }
 export interface UserActivity { username: string; full_name?: string | null; invoice_count: number; invoice_total: number; product_count: number; contact_count: number; recent_invoice_count: number; recent_invoice_total: number; proforma_count: number; converted_count: number; }
 export interface UserInput { username: string; full_name?: string | null; password: string; role_ids: Array<number>; }
 
 export interface Commands {
+  add_cheque_issued: { args: { cheque: ChequeIssuedInput; }; reply: number };
+  add_cheque_received: { args: { cheque: ChequeReceivedInput; }; reply: number };
   add_contact: { args: { contact: ContactInput; }; reply: number };
   add_document_payment: { args: { documentId: number; payment: DocumentPaymentInput; }; reply: Document };
   add_financial_account: { args: { account: FinancialAccountInput; }; reply: number };
@@ -78,6 +92,10 @@ export interface Commands {
   create_document: { args: { document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   create_installment_plan: { args: { documentId: number; plan: CreateInstallmentPlanInput; }; reply: InstallmentPlan };
   create_user: { args: { payload: UserInput; }; reply: number };
+  delete_cheque_issued: { args: { id: number; }; reply: null };
+  delete_cheque_issued_cascade: { args: { id: number; }; reply: CascadeResult };
+  delete_cheque_received: { args: { id: number; }; reply: null };
+  delete_cheque_received_cascade: { args: { id: number; }; reply: CascadeResult };
   delete_contact: { args: { id: number; }; reply: null };
   delete_document: { args: { id: number; }; reply: null };
   delete_document_payment: { args: { paymentId: number; }; reply: Document };
@@ -94,8 +112,15 @@ export interface Commands {
   get_accounts_summary: { args: {}; reply: [number, number] };
   get_activity_report: { args: {}; reply: Array<UserActivity> };
   get_admin_recovery_codes_info: { args: {}; reply: RecoveryCodesInfo };
+  get_cheque_issued_by_id: { args: { id: number; }; reply: ChequeIssued | null };
+  get_cheque_issued_stats: { args: {}; reply: ChequeStats };
+  get_cheque_received_stats: { args: {}; reply: ChequeStats };
+  get_cheque_settlement: { args: { kind: string; id: number; }; reply: ChequeSettlement };
+  get_cheques_issued: { args: {}; reply: Array<ChequeIssued> };
+  get_cheques_received: { args: {}; reply: Array<ChequeReceived> };
   get_contact_installment_debts: { args: {}; reply: Record<string, number> };
   get_contact_ledger: { args: { contactId: number; }; reply: ContactBalance };
+  get_contact_open_invoices: { args: { contactId: number; kind: string; }; reply: Array<OpenInvoice> };
   get_contact_summaries: { args: {}; reply: Record<string, ContactSummary> };
   get_contact_tags: { args: { contactId: number; }; reply: Array<number> };
   get_contact_transactions: { args: { contactId: number; }; reply: Array<ContactLedgerRow> };
@@ -106,6 +131,7 @@ export interface Commands {
   get_documents: { args: {}; reply: Array<Document> };
   get_financial_accounts: { args: {}; reply: Array<FinancialAccount> };
   get_installment_sale_by_document: { args: { documentId: number; }; reply: InstallmentPlan | null };
+  get_linkable_manual_payments: { args: { kind: string; id: number; }; reply: Array<LinkableManualPayment> };
   get_manual_debts: { args: {}; reply: Array<ManualDebt> };
   get_network_mode: { args: {}; reply: string };
   get_payables: { args: {}; reply: Array<ReceivableItem> };
@@ -122,6 +148,7 @@ export interface Commands {
   get_session_info: { args: {}; reply: SessionInfo };
   get_setting: { args: { key: string; }; reply: string | null };
   get_tags: { args: {}; reply: Array<Tag> };
+  get_upcoming_cheques: { args: { days: number; }; reply: Array<UpcomingCheque> };
   get_users: { args: {}; reply: Array<User> };
   is_admin_password_default: { args: {}; reply: boolean };
   list_overdue_installments: { args: {}; reply: Array<OverdueInstallment> };
@@ -139,6 +166,12 @@ export interface Commands {
   set_server_port: { args: { port: number; }; reply: null };
   set_setting: { args: { key: string; value: string; }; reply: null };
   transfer_between_accounts: { args: { transfer: AccountTransferInput; }; reply: null };
+  update_cheque_issued: { args: { id: number; cheque: ChequeIssuedInput; }; reply: null };
+  update_cheque_issued_status: { args: { id: number; input: UpdateChequeStatusInput; }; reply: null };
+  update_cheque_issued_status_cascade: { args: { id: number; input: UpdateChequeStatusInput; }; reply: CascadeResult };
+  update_cheque_received: { args: { id: number; cheque: ChequeReceivedInput; }; reply: null };
+  update_cheque_received_status: { args: { id: number; input: UpdateChequeStatusInput; }; reply: null };
+  update_cheque_received_status_cascade: { args: { id: number; input: UpdateChequeStatusInput; }; reply: CascadeResult };
   update_contact: { args: { id: number; contact: ContactInput; }; reply: null };
   update_document: { args: { id: number; document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   update_financial_account: { args: { id: number; account: FinancialAccountInput; }; reply: null };
@@ -153,6 +186,8 @@ export type CommandName = keyof Commands;
 
 /** Every command the native table has: a control that needs another one stays hidden. */
 export const COMMAND_NAMES: readonly CommandName[] = [
+  'add_cheque_issued',
+  'add_cheque_received',
   'add_contact',
   'add_document_payment',
   'add_financial_account',
@@ -170,6 +205,10 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'create_document',
   'create_installment_plan',
   'create_user',
+  'delete_cheque_issued',
+  'delete_cheque_issued_cascade',
+  'delete_cheque_received',
+  'delete_cheque_received_cascade',
   'delete_contact',
   'delete_document',
   'delete_document_payment',
@@ -186,8 +225,15 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_accounts_summary',
   'get_activity_report',
   'get_admin_recovery_codes_info',
+  'get_cheque_issued_by_id',
+  'get_cheque_issued_stats',
+  'get_cheque_received_stats',
+  'get_cheque_settlement',
+  'get_cheques_issued',
+  'get_cheques_received',
   'get_contact_installment_debts',
   'get_contact_ledger',
+  'get_contact_open_invoices',
   'get_contact_summaries',
   'get_contact_tags',
   'get_contact_transactions',
@@ -198,6 +244,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_documents',
   'get_financial_accounts',
   'get_installment_sale_by_document',
+  'get_linkable_manual_payments',
   'get_manual_debts',
   'get_network_mode',
   'get_payables',
@@ -214,6 +261,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_session_info',
   'get_setting',
   'get_tags',
+  'get_upcoming_cheques',
   'get_users',
   'is_admin_password_default',
   'list_overdue_installments',
@@ -231,6 +279,12 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'set_server_port',
   'set_setting',
   'transfer_between_accounts',
+  'update_cheque_issued',
+  'update_cheque_issued_status',
+  'update_cheque_issued_status_cascade',
+  'update_cheque_received',
+  'update_cheque_received_status',
+  'update_cheque_received_status_cascade',
   'update_contact',
   'update_document',
   'update_financial_account',
