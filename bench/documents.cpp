@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands/documents.h"
+#include "records/write.h"
 #include "local_session/current_user.h"
 #include "support/data_gen.h"
 #include "support/temp_db.h"
@@ -70,21 +71,26 @@ int main(int argc, char** argv) {
   std::printf("generated %lld documents, %lld lines in %.0f ms\n", static_cast<long long>(counts.documents),
               static_cast<long long>(counts.items), ms_since(t0));
 
-  // The list: the command's body against the same statement stepped bare.
-  std::size_t listed = 0, bare = 0;
+  // The list: the command's body with the page's reply text written from it
+  // (the rows are read while they are written), against the same statement
+  // stepped bare.
+  std::size_t listed = 0, bare = 0, bytes = 0;
   double list_ms = best_of(3, [&] {
     auto r = documents::get_documents(c);
     if (!r.ok()) {
       std::fprintf(stderr, "get_documents: %s\n", r.error().c_str());
       std::exit(1);
     }
-    listed = r.value().size();
+    listed = 0;
+    auto counted = r.value();
+    counted.next = [&, next = r.value().next](Document& d) { return next(d) && ++listed; };
+    bytes = rec::to_json_text(counted, rec::KeyOrder::declared).size();
   });
   double list_bare_ms = best_of(3, [&] {
     auto s = c.prepare(documents::document_list_sql());
     bare = bare_rows(s);
   });
-  std::printf("get_documents: %zu rows, %.1f ms; bare SQL %zu rows, %.1f ms; ratio %.2f\n", listed, list_ms, bare,
+  std::printf("get_documents: %zu rows (reply %zu bytes), %.1f ms; bare SQL %zu rows, %.1f ms; ratio %.2f\n", listed, bytes, list_ms, bare,
               list_bare_ms, list_ms / list_bare_ms);
 
   // The detail of 2,000 documents spread over the file.

@@ -126,7 +126,24 @@ struct Stack {
     return r.value().size();
   }
   bool http(httplib::Client& c, const std::string& body, std::size_t* size = nullptr) const {
-    auto r = c.Post("/api/invoke", {{"X-Session-Token", token}}, body, "application/json");
+    // The reply is received whole into a buffer sized once from its length,
+    // as a browser does; the client's own way (4 KB pieces appended to a
+    // string that grows by doubling) costs more than the server does for a
+    // long reply, and is no part of it.
+    std::string received;
+    httplib::Request req;
+    req.method = "POST";
+    req.path = "/api/invoke";
+    req.headers = {{"X-Session-Token", token}};
+    req.set_header("Content-Type", "application/json");
+    req.body = body;
+    req.content_receiver = [&](const char* data, std::size_t len, std::uint64_t, std::uint64_t total) {
+      if (received.empty() && total > 0) received.reserve(total);
+      received.append(data, len);
+      return true;
+    };
+    auto r = c.send(req);
+    if (r) r->body = std::move(received);
     if (size && r) *size = r->body.size();
     // ORV_BENCH_DUMP=folder keeps the last reply of each body, to compare builds.
     if (const char* d = std::getenv("ORV_BENCH_DUMP"); d && r) {

@@ -1,5 +1,6 @@
 #include "commands/contacts.h"
 
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -117,26 +118,43 @@ Result<void> delete_contact(db::Connection& db, std::int64_t id) {
   return ok();
 }
 
-Result<std::vector<Contact>> get_contacts(db::Connection& db) {
-  std::vector<Contact> out;
-  std::unordered_map<std::int64_t, std::size_t> at;
+// Answered row by row (rec::Rows): the list is written as the statement
+// steps, never held as records.
+Result<rec::Rows<Contact>> get_contacts(db::Connection& db) {
+  // All tag names first, in one pass and already in slot order per contact:
+  // few contacts have tags, so the map stays small however long the list.
+  auto tags = std::make_shared<std::unordered_map<std::int64_t, std::vector<std::string>>>();
   {
-    auto s = db.prepare(CONTACT_SELECT " ORDER BY name");
-    db::RecordReader<Contact> rows(s);
-    while (s.step()) {
-      out.push_back(rows.read(s));
-      at.emplace(out.back().id, out.size() - 1);
+    auto t = db.prepare(
+        "SELECT ct.contact_id, t.name FROM contact_tags ct JOIN tags t ON t.id = ct.tag_id "
+        "ORDER BY ct.contact_id, ct.slot");
+    Contact names;
+    std::int64_t last = 0;
+    auto flush = [&] {
+      if (!names.tags.empty()) tags->emplace(last, std::move(names.tags));
+      names.tags.clear();
+    };
+    while (t.step()) {
+      std::int64_t id = t.i64(0);
+      if (id != last) flush();
+      last = id;
+      add_tag_name(names, db::typed::text(t, 1));
     }
+    flush();
   }
-  // All tag names in one pass, already in slot order per contact.
-  auto t = db.prepare(
-      "SELECT ct.contact_id, t.name FROM contact_tags ct JOIN tags t ON t.id = ct.tag_id "
-      "ORDER BY ct.contact_id, ct.slot");
-  while (t.step()) {
-    auto it = at.find(t.i64(0));
-    if (it != at.end()) add_tag_name(out[it->second], db::typed::text(t, 1));
-  }
-  return out;
+  rec::Rows<Contact> rows;
+  rows.size_hint = static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM contacts").value_or(0));
+  auto s = std::make_shared<db::Stmt>(db.prepare(CONTACT_SELECT " ORDER BY name"));
+  auto reader = std::make_shared<db::RecordReader<Contact>>(*s);
+  rows.next = [s, reader, tags](Contact& c) {
+    if (!s->step()) return false;
+    reader->fill(*s, c);
+    c.tags.clear();
+    if (!tags->empty())
+      if (auto it = tags->find(c.id); it != tags->end()) c.tags = it->second;
+    return true;
+  };
+  return rows;
 }
 
 std::optional<Contact> find_contact(db::Connection& db, std::int64_t id) {

@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "records/json.h"
+#include "records/rows.h"
 
 namespace orv {
 
@@ -72,7 +73,7 @@ struct BulkImportResult {
 Result<std::int64_t> add_contact(db::Connection& db, const ContactInput& contact);
 Result<void> update_contact(db::Connection& db, std::int64_t id, const ContactInput& contact);
 Result<void> delete_contact(db::Connection& db, std::int64_t id);
-Result<std::vector<Contact>> get_contacts(db::Connection& db);
+Result<rec::Rows<Contact>> get_contacts(db::Connection& db);
 Result<BulkImportResult> bulk_import_contacts(db::Connection& db, const std::vector<BulkContactItem>& items);
 
 // One contact by id with its tag names, as get_contacts lists it; none when no

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <memory>
 #include <limits>
 #include <set>
 
@@ -306,13 +307,18 @@ Result<Document> query_document_by_id(db::Connection& db, std::int64_t id) {
   return err(texts::kNotFound);
 }
 
-Result<std::vector<Document>> get_documents(db::Connection& db) {
-  // Sized once: a list of many documents is not grown and moved again and again.
-  std::vector<Document> out;
-  out.reserve(static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM documents").value_or(0)));
-  auto s = db.prepare(kListQuery);
-  while (s.step()) map_document_row(s, out.emplace_back());
-  return out;
+// Answered row by row (rec::Rows): the list is written as the statement
+// steps, never held as records.
+Result<rec::Rows<Document>> get_documents(db::Connection& db) {
+  rec::Rows<Document> rows;
+  rows.size_hint = static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM documents").value_or(0));
+  auto s = std::make_shared<db::Stmt>(db.prepare(kListQuery));
+  rows.next = [s](Document& d) {
+    if (!s->step()) return false;
+    map_document_row(*s, d);  // sets every field
+    return true;
+  };
+  return rows;
 }
 
 Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id) {
@@ -321,43 +327,13 @@ Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id) 
   Document& d = found.value();
 
   DocumentDetail r;
-  r.id = d.id;
-  r.type = d.type;
-  r.document_type = d.document_type;
-  r.status = d.status;
-  r.invoice_kind = d.invoice_kind;
-  r.payment_type = d.payment_type;
-  r.contact_id = d.contact_id;
-  r.contact_name = d.contact_name;
-  r.date = d.date;
-  r.description = d.description;
-  r.invoice_number = d.invoice_number;
-  r.subtotal = d.subtotal;
-  r.tax_enabled = d.tax_enabled;
-  r.tax_mode = d.tax_mode;
-  r.tax_rate = d.tax_rate;
-  r.tax_value = d.tax_value;
-  r.discount_enabled = d.discount_enabled;
-  r.discount_mode = d.discount_mode;
-  r.discount_rate = d.discount_rate;
-  r.discount_value = d.discount_value;
-  r.payable_amount = d.payable_amount;
-  r.paid_amount = d.paid_amount;
-  r.remaining_amount = d.remaining_amount;
-  r.payment_status = d.payment_status;
-  r.due_date = d.due_date;
-  r.payment_method = d.payment_method;
-  r.adjustment_scope = d.adjustment_scope;
-  r.currency_label = d.currency_label;
-  r.currency_precision = d.currency_precision;
-  r.created_at = d.created_at;
-  r.created_by = d.created_by;
+  static_cast<DocumentFields&>(r) = std::move(d);
 
   auto s = db.prepare(kLinesQuery);
   s.bind(1, id).bind(2, texts::kDeletedProduct);
   while (s.step()) r.items.push_back(map_document_item_row(s));
 
-  if (d.contact_id) r.contact_party = query_contact_party(db, *d.contact_id);
+  if (r.contact_id) r.contact_party = query_contact_party(db, *r.contact_id);
   r.payments = payments::list_document_payments(db, id);
   r.seller_branding = stored_seller_branding(db, id);
   return r;

@@ -24,6 +24,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "records/json.h"
+#include "records/rows.h"
 
 namespace orv {
 
@@ -101,8 +102,11 @@ struct DocumentItemInput {
   std::optional<std::int64_t> suggested_sale_price;
 };
 
-// A stored document as the document list shows it.
-struct Document {
+// What a listed document and a document's detail both hold: the stored row,
+// its contact's name and the normalised kinds (ORV_DOCUMENT_HEAD_FIELDS and
+// ORV_DOCUMENT_FIELDS list them in their written order; the detail writes its
+// contact block between the two).
+struct DocumentFields {
   std::int64_t id = 0;
   std::string type;
   std::string document_type;
@@ -134,6 +138,10 @@ struct Document {
   std::int32_t currency_precision = 0;
   std::string created_at;
   std::optional<std::int64_t> created_by;
+};
+
+// A stored document as the document list shows it.
+struct Document : DocumentFields {
   std::optional<std::int32_t> installment_count;
   std::int64_t profit_amount = 0;
 };
@@ -166,39 +174,8 @@ struct DocumentItem {
 };
 
 // Everything needed to show and print one document.
-struct DocumentDetail {
-  std::int64_t id = 0;
-  std::string type;
-  std::string document_type;
-  std::string status;
-  std::string invoice_kind;
-  std::string payment_type;
-  std::optional<std::int64_t> contact_id;
-  std::optional<std::string> contact_name;
+struct DocumentDetail : DocumentFields {
   std::optional<ContactInput> contact_party;
-  std::string date;
-  std::optional<std::string> description;
-  std::optional<std::string> invoice_number;
-  std::int64_t subtotal = 0;
-  bool tax_enabled = false;
-  std::string tax_mode;
-  double tax_rate = 0;
-  std::int64_t tax_value = 0;
-  bool discount_enabled = false;
-  std::string discount_mode;
-  double discount_rate = 0;
-  std::int64_t discount_value = 0;
-  std::int64_t payable_amount = 0;
-  std::int64_t paid_amount = 0;
-  std::int64_t remaining_amount = 0;
-  std::string payment_status;
-  std::optional<std::string> due_date;
-  std::string payment_method;
-  std::string adjustment_scope;
-  std::string currency_label;
-  std::int32_t currency_precision = 0;
-  std::string created_at;
-  std::optional<std::int64_t> created_by;
   std::optional<json> seller_branding;
   std::vector<DocumentItem> items;
   std::vector<DocumentPayment> payments;
@@ -269,27 +246,24 @@ ORV_RECORD(orv::DocumentItemInput, "DocumentItemInput", field("product_id", &orv
            defaulted("tax_value", &orv::DocumentItemInput::tax_value),
            defaulted("suggested_sale_price", &orv::DocumentItemInput::suggested_sale_price));
 
-ORV_RECORD(orv::Document, "Document", field("id", &orv::Document::id), field("type", &orv::Document::type),
-           field("document_type", &orv::Document::document_type), field("status", &orv::Document::status),
-           field("invoice_kind", &orv::Document::invoice_kind), field("payment_type", &orv::Document::payment_type),
-           field("contact_id", &orv::Document::contact_id), field("contact_name", &orv::Document::contact_name),
-           field("date", &orv::Document::date), field("description", &orv::Document::description),
-           field("invoice_number", &orv::Document::invoice_number), field("subtotal", &orv::Document::subtotal),
-           field("tax_enabled", &orv::Document::tax_enabled), field("tax_mode", &orv::Document::tax_mode),
-           field("tax_rate", &orv::Document::tax_rate), field("tax_value", &orv::Document::tax_value),
-           field("discount_enabled", &orv::Document::discount_enabled),
-           field("discount_mode", &orv::Document::discount_mode),
-           field("discount_rate", &orv::Document::discount_rate),
-           field("discount_value", &orv::Document::discount_value),
-           field("payable_amount", &orv::Document::payable_amount),
-           field("paid_amount", &orv::Document::paid_amount),
-           field("remaining_amount", &orv::Document::remaining_amount),
-           field("payment_status", &orv::Document::payment_status), field("due_date", &orv::Document::due_date),
-           field("payment_method", &orv::Document::payment_method),
-           field("adjustment_scope", &orv::Document::adjustment_scope),
-           field("currency_label", &orv::Document::currency_label),
-           field("currency_precision", &orv::Document::currency_precision),
-           field("created_at", &orv::Document::created_at), field("created_by", &orv::Document::created_by),
+#define ORV_DOCUMENT_HEAD_FIELDS(T)                                                                           \
+  field("id", &T::id), field("type", &T::type), field("document_type", &T::document_type),                    \
+      field("status", &T::status), field("invoice_kind", &T::invoice_kind), field("payment_type", &T::payment_type), \
+      field("contact_id", &T::contact_id), field("contact_name", &T::contact_name)
+#define ORV_DOCUMENT_FIELDS(T)                                                                                  \
+  field("date", &T::date), field("description", &T::description), field("invoice_number", &T::invoice_number), \
+      field("subtotal", &T::subtotal), field("tax_enabled", &T::tax_enabled), field("tax_mode", &T::tax_mode),   \
+      field("tax_rate", &T::tax_rate), field("tax_value", &T::tax_value),                                       \
+      field("discount_enabled", &T::discount_enabled), field("discount_mode", &T::discount_mode),               \
+      field("discount_rate", &T::discount_rate), field("discount_value", &T::discount_value),                   \
+      field("payable_amount", &T::payable_amount), field("paid_amount", &T::paid_amount),                       \
+      field("remaining_amount", &T::remaining_amount), field("payment_status", &T::payment_status),             \
+      field("due_date", &T::due_date), field("payment_method", &T::payment_method),                             \
+      field("adjustment_scope", &T::adjustment_scope), field("currency_label", &T::currency_label),             \
+      field("currency_precision", &T::currency_precision), field("created_at", &T::created_at),                 \
+      field("created_by", &T::created_by)
+
+ORV_RECORD(orv::Document, "Document", ORV_DOCUMENT_HEAD_FIELDS(orv::Document), ORV_DOCUMENT_FIELDS(orv::Document),
            field("installment_count", &orv::Document::installment_count),
            field("profit_amount", &orv::Document::profit_amount));
 
@@ -310,33 +284,8 @@ ORV_RECORD(orv::DocumentItem, "DocumentItem", field("id", &orv::DocumentItem::id
            field("unit_cost", &orv::DocumentItem::unit_cost),
            field("suggested_sale_price", &orv::DocumentItem::suggested_sale_price));
 
-ORV_RECORD(orv::DocumentDetail, "DocumentDetail", field("id", &orv::DocumentDetail::id),
-           field("type", &orv::DocumentDetail::type), field("document_type", &orv::DocumentDetail::document_type),
-           field("status", &orv::DocumentDetail::status), field("invoice_kind", &orv::DocumentDetail::invoice_kind),
-           field("payment_type", &orv::DocumentDetail::payment_type),
-           field("contact_id", &orv::DocumentDetail::contact_id),
-           field("contact_name", &orv::DocumentDetail::contact_name),
-           field("contact_party", &orv::DocumentDetail::contact_party), field("date", &orv::DocumentDetail::date),
-           field("description", &orv::DocumentDetail::description),
-           field("invoice_number", &orv::DocumentDetail::invoice_number),
-           field("subtotal", &orv::DocumentDetail::subtotal),
-           field("tax_enabled", &orv::DocumentDetail::tax_enabled), field("tax_mode", &orv::DocumentDetail::tax_mode),
-           field("tax_rate", &orv::DocumentDetail::tax_rate), field("tax_value", &orv::DocumentDetail::tax_value),
-           field("discount_enabled", &orv::DocumentDetail::discount_enabled),
-           field("discount_mode", &orv::DocumentDetail::discount_mode),
-           field("discount_rate", &orv::DocumentDetail::discount_rate),
-           field("discount_value", &orv::DocumentDetail::discount_value),
-           field("payable_amount", &orv::DocumentDetail::payable_amount),
-           field("paid_amount", &orv::DocumentDetail::paid_amount),
-           field("remaining_amount", &orv::DocumentDetail::remaining_amount),
-           field("payment_status", &orv::DocumentDetail::payment_status),
-           field("due_date", &orv::DocumentDetail::due_date),
-           field("payment_method", &orv::DocumentDetail::payment_method),
-           field("adjustment_scope", &orv::DocumentDetail::adjustment_scope),
-           field("currency_label", &orv::DocumentDetail::currency_label),
-           field("currency_precision", &orv::DocumentDetail::currency_precision),
-           field("created_at", &orv::DocumentDetail::created_at),
-           field("created_by", &orv::DocumentDetail::created_by),
+ORV_RECORD(orv::DocumentDetail, "DocumentDetail", ORV_DOCUMENT_HEAD_FIELDS(orv::DocumentDetail),
+           field("contact_party", &orv::DocumentDetail::contact_party), ORV_DOCUMENT_FIELDS(orv::DocumentDetail),
            field("seller_branding", &orv::DocumentDetail::seller_branding),
            field("items", &orv::DocumentDetail::items), field("payments", &orv::DocumentDetail::payments));
 
@@ -441,7 +390,7 @@ Result<SavedDocument> create_document(db::Connection& db, DocumentInput document
 Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, DocumentInput document,
                                       std::vector<DocumentItemInput> items);
 Result<void> delete_document(db::Connection& db, std::int64_t id);
-Result<std::vector<Document>> get_documents(db::Connection& db);
+Result<rec::Rows<Document>> get_documents(db::Connection& db);
 Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id);
 Result<std::string> generate_invoice_number(db::Connection& db, std::optional<std::string> document_type,
                                             std::optional<std::string> invoice_kind,

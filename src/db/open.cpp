@@ -88,10 +88,10 @@ struct Digest {
 const std::string& preparation_stamp() {
   static const std::string stamp = [] {
     Digest d;
-    d.add("preparation revision 2");
+    d.add("preparation revision 3");
     for (const char* s : {upgrade::kEarlyContactsType, upgrade::kEarlyDocumentsInvoiceNumber, schema::kMain,
                           schema::kSeeds, schema::kInsertSettingIfMissing, schema::kSellerAddressDetailBackfill,
-                          schema::kTags, schema::kManualDebts, schema::kSmsAndCrm, schema::kCrmNextContactIndex,
+                          schema::kTags, schema::kContactTagsMoved, schema::kManualDebts, schema::kSmsAndCrm, schema::kCrmNextContactIndex,
                           schema::kChequeBooksAndTemplates, schema::kChequesIssuedBookIndex,
                           schema::kDefaultChequeTemplateItems, schema::kInsertDefaultChequeTemplate,
                           schema::kCostLayers, schema::kAdminRecoveryCodes, schema::kFinancialAccounts,

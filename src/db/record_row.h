@@ -64,6 +64,24 @@ M read_column(const Stmt& s, int col) {
   }
 }
 
+// Reads into the field itself: a strict text keeps the room the field already
+// has, so a record reused for row after row allocates nothing for its texts.
+template <class M, Reads mode>
+void read_column_into(const Stmt& s, int col, M& out) {
+  if constexpr (mode == Reads::strict && std::is_same_v<M, std::string>) {
+    typed::text_into(s, col, out);
+  } else if constexpr (mode == Reads::strict && std::is_same_v<M, std::optional<std::string>>) {
+    if (s.is_null(col)) {
+      out.reset();
+    } else {
+      if (!out) out.emplace();
+      typed::text_into(s, col, *out);
+    }
+  } else {
+    out = read_column<M, mode>(s, col);
+  }
+}
+
 }  // namespace detail
 
 template <class R>
@@ -114,7 +132,7 @@ class RecordReader {
   static void read_field(const Stmt& s, int col, R& out) {
     constexpr auto member = std::get<I>(fields()).member;
     using M = std::decay_t<decltype(out.*member)>;
-    out.*member = detail::read_column<M, mode>(s, col);
+    detail::read_column_into<M, mode>(s, col, out.*member);
   }
   // One reader per field and rule; none for a field no column can fill.
   template <Reads mode, std::size_t... I>

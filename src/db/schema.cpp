@@ -618,6 +618,18 @@ CREATE INDEX IF NOT EXISTS idx_contact_tags_contact ON contact_tags(contact_id);
 CREATE INDEX IF NOT EXISTS idx_contact_tags_tag ON contact_tags(tag_id);
 )SQL";
 
+// The tags text of each contact as the opening last took it into account. A
+// text is moved into tag rows once: tags the user removes afterwards stay
+// removed, and only a text that changes (written by another program) is
+// looked at again.
+const char* const kContactTagsMoved = R"SQL(
+CREATE TABLE IF NOT EXISTS contact_tags_moved (
+  contact_id INTEGER PRIMARY KEY,
+  tags TEXT NOT NULL,
+  FOREIGN KEY (contact_id) REFERENCES contacts(id) ON DELETE CASCADE
+);
+)SQL";
+
 const char* const kManualDebts = R"SQL(
 CREATE TABLE IF NOT EXISTS manual_debts (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -964,7 +976,9 @@ CREATE INDEX IF NOT EXISTS idx_backfill_cost_layers_sale_price ON product_cost_l
 //   or to a document's amounts, by this program or by any other; the opening
 //   settles those documents only.
 // - contact_tags_pending: the contacts whose tags text may still have to be
-//   moved into tag rows (a new or changed text, or tag rows removed).
+//   moved into tag rows (a new or changed text). Removing tag rows marks
+//   nothing: a text once moved never comes back (contact_tags_moved), so
+//   the triggers that earlier versions put on contact_tags are dropped.
 const char* const kOpeningRecord = R"SQL(
 CREATE TABLE IF NOT EXISTS opening_record (
     key TEXT PRIMARY KEY,
@@ -1017,10 +1031,8 @@ WHEN NEW.tags IS NOT NULL AND TRIM(NEW.tags) != '' AND TRIM(NEW.tags) != '[]'
 BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (NEW.id); END;
 CREATE TRIGGER IF NOT EXISTS contact_tags_contact_update AFTER UPDATE OF id, tags ON contacts
 BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (NEW.id); END;
-CREATE TRIGGER IF NOT EXISTS contact_tags_row_delete AFTER DELETE ON contact_tags
-BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (OLD.contact_id); END;
-CREATE TRIGGER IF NOT EXISTS contact_tags_row_update AFTER UPDATE OF contact_id ON contact_tags
-BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (OLD.contact_id); END;
+DROP TRIGGER IF EXISTS contact_tags_row_delete;
+DROP TRIGGER IF EXISTS contact_tags_row_update;
 )SQL";
 
 const char* const kDefaultChequeTemplateItems =

@@ -25,6 +25,7 @@ extern const char* const kSellerSettingKeys[5];
 extern const char* const kInsertSettingIfMissing;
 extern const char* const kSellerAddressDetailBackfill;
 extern const char* const kTags;
+extern const char* const kContactTagsMoved;
 extern const char* const kManualDebts;
 extern const char* const kSmsAndCrm;
 extern const char* const kCrmNextContactIndex;

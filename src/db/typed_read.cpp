@@ -85,11 +85,19 @@ double f64(const Stmt& s, int col) {
   return sqlite3_column_double(s.raw(), col);
 }
 
-std::string text(const Stmt& s, int col) {
+void text_into(const Stmt& s, int col, std::string& out) {
   int type = sqlite3_column_type(s.raw(), col);
   if (type != SQLITE_TEXT) refuse(s, col);
-  std::string out = s.text(col);
-  if (auto e = utf8_error(out)) fail("Conversion error from type Text at index: " + std::to_string(col) + ", " + *e);
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.raw(), col));
+  std::string_view v = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s.raw(), col)))
+                         : std::string_view();
+  if (auto e = utf8_error(v)) fail("Conversion error from type Text at index: " + std::to_string(col) + ", " + *e);
+  out.assign(v.data(), v.size());
+}
+
+std::string text(const Stmt& s, int col) {
+  std::string out;
+  text_into(s, col, out);
   return out;
 }
 

@@ -22,6 +22,8 @@ std::string column_type_error(const Stmt& s, int col);
 std::int64_t i64(const Stmt& s, int col);
 double f64(const Stmt& s, int col);
 std::string text(const Stmt& s, int col);
+// The same read into `out`, whose room is reused (a record read row by row).
+void text_into(const Stmt& s, int col, std::string& out);
 std::optional<std::string> opt_text(const Stmt& s, int col);
 std::optional<std::int64_t> opt_i64(const Stmt& s, int col);
 

@@ -381,26 +381,39 @@ void rebuild_legacy_documents_table(Connection& c) {
 
 void migrate_contact_tags(Connection& c, bool marked_only) {
   c.exec(schema::kTags);
+  c.exec(schema::kContactTagsMoved);
 
   struct Pending {
     std::int64_t contact_id;
-    std::string tags;
+    std::string tags;  // trimmed, '[]' when blank
+    std::string stored;
+    bool has_rows;
   };
-  // A contact that has any tag row already was moved before (or tagged since).
+  // Every contact whose text this file has not taken into account yet. A
+  // contact that has tag rows keeps them (it was moved before, or tagged
+  // since); its text is still recorded, so that removing those rows later
+  // never brings the text back.
   std::vector<Pending> pending;
   {
     auto st = c.prepare(
-        "SELECT c.id, COALESCE(NULLIF(TRIM(c.tags), ''), '[]') FROM contacts c "
+        "SELECT c.id, COALESCE(NULLIF(TRIM(c.tags), ''), '[]'), c.tags, "
+        "EXISTS (SELECT 1 FROM contact_tags ct WHERE ct.contact_id = c.id) FROM contacts c "
         "WHERE c.tags IS NOT NULL AND TRIM(c.tags) != '' AND TRIM(c.tags) != '[]' "
-        "AND NOT EXISTS (SELECT 1 FROM contact_tags ct WHERE ct.contact_id = c.id)" +
+        "AND NOT EXISTS (SELECT 1 FROM contact_tags_moved m WHERE m.contact_id = c.id AND m.tags = c.tags)" +
         std::string(marked_only ? " AND c.id IN (SELECT contact_id FROM contact_tags_pending)" : ""));
     while (st.step()) {
       if (st.is_null(0)) continue;
-      pending.push_back({st.i64(0), st.text(1)});
+      pending.push_back({st.i64(0), st.text(1), st.text(2), st.i64(3) != 0});
     }
   }
 
+  // One transaction: a contact's rows and the record that its text was
+  // moved stand together (and an older file's thousands of contacts commit
+  // once).
+  Tx tx(c);
   for (const auto& p : pending) {
+    c.run("INSERT OR REPLACE INTO contact_tags_moved (contact_id, tags) VALUES (?1, ?2)", p.contact_id, p.stored);
+    if (p.has_rows) continue;
     std::vector<std::string> names;
     json parsed = json::parse(p.tags, nullptr, false);
     bool all_strings = parsed.is_array() &&
@@ -434,6 +447,7 @@ void migrate_contact_tags(Connection& c, bool marked_only) {
     c.exec("DELETE FROM contact_tags_pending WHERE contact_id IS NOT NULL");
   } catch (const Failure&) {
   }
+  tx.commit();
 }
 
 }  // namespace orv::db::upgrade

@@ -51,7 +51,9 @@ void rebuild_legacy_documents_table(Connection& c);
 
 // Creates the tag tables and gives every contact that has none yet the tags
 // of its JSON text (at most six, in order), of every contact or only of those
-// marked in contact_tags_pending; then clears the marks. Throws on failure.
+// marked in contact_tags_pending; then clears the marks. Each text is taken
+// into account once (contact_tags_moved): a contact whose tags were removed
+// after its text was moved keeps none. Throws on failure.
 void migrate_contact_tags(Connection& c, bool marked_only = false);
 
 }  // namespace orv::db::upgrade

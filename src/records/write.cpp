@@ -49,8 +49,21 @@ void write_string(std::string& out, std::string_view s) {
   out += '"';
   std::size_t i = 0, n = s.size();
   while (i < n) {
+    // The longest run that is copied as it is: plain ASCII and well-formed
+    // multi-byte sequences, appended at once (Persian text is almost all
+    // two-byte sequences).
     std::size_t run = i;
-    while (run < n && plain(static_cast<unsigned char>(s[run]))) ++run;
+    for (;;) {
+      while (run < n && plain(static_cast<unsigned char>(s[run]))) ++run;
+      if (run < n && static_cast<unsigned char>(s[run]) >= 0x80) {
+        int len = sequence_at(s, run);
+        if (len > 0) {
+          run += static_cast<std::size_t>(len);
+          continue;
+        }
+      }
+      break;
+    }
     out.append(s.data() + i, run - i);
     i = run;
     if (i >= n) break;
@@ -73,16 +86,10 @@ void write_string(std::string& out, std::string_view s) {
       ++i;
       continue;
     }
-    int len = sequence_at(s, i);
-    if (len > 0) {
-      out.append(s.data() + i, static_cast<std::size_t>(len));
-      i += static_cast<std::size_t>(len);
-    } else {
-      // The valid beginning is dropped for one replacement character; the
-      // byte that broke the sequence starts the next one.
-      out += "\xEF\xBF\xBD";
-      i += static_cast<std::size_t>(-len);
-    }
+    // Not well formed: the valid beginning is dropped for one replacement
+    // character; the byte that broke the sequence starts the next one.
+    out += "\xEF\xBF\xBD";
+    i += static_cast<std::size_t>(-sequence_at(s, i));
   }
   out += '"';
 }

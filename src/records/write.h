@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "records/json.h"
+#include "records/rows.h"
 
 namespace orv::rec {
 
@@ -151,6 +152,22 @@ void write_value(std::string& out, const T& v, KeyOrder order) {
         out.reserve(out.size() + (out.size() - before + 1) * (v.size() - 1) * 9 / 8);
       } else {
         write_value(out, e, order);
+      }
+      first = false;
+    }
+    out += ']';
+  } else if constexpr (is_rows<T>::value) {
+    out += '[';
+    typename std::decay_t<decltype(v)>::value_type r{};
+    bool first = true;
+    while (v.next(r)) {
+      if (!first) {
+        out += ',';
+        write_value(out, r, order);
+      } else {
+        std::size_t before = out.size();
+        write_value(out, r, order);
+        if (v.size_hint > 16) out.reserve(out.size() + (out.size() - before + 1) * (v.size_hint - 1) * 9 / 8);
       }
       first = false;
     }

@@ -20,4 +20,12 @@ std::string write_envelope(const ApiResponse& r) {
   return out;
 }
 
+std::string write_envelope(ApiResponse&& r) {
+  if (!r.data || r.error) return write_envelope(static_cast<const ApiResponse&>(r));
+  std::string out = std::move(*r.data);
+  out.insert(0, r.success ? "{\"success\":true,\"data\":" : "{\"success\":false,\"data\":");
+  out += '}';
+  return out;
+}
+
 }  // namespace orv::server

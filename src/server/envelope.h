@@ -26,6 +26,8 @@ struct ApiResponse {
 };
 
 std::string write_envelope(const ApiResponse& r);
+// The same, built in the text of `data` itself: a long reply is not copied.
+std::string write_envelope(ApiResponse&& r);
 
 // A route's answer before it becomes an HTTP reply.
 struct Reply {
@@ -35,6 +37,9 @@ struct Reply {
 
   static Reply envelope(int status, const ApiResponse& r) {
     return Reply{status, "application/json", write_envelope(r)};
+  }
+  static Reply envelope(int status, ApiResponse&& r) {
+    return Reply{status, "application/json", write_envelope(std::move(r))};
   }
   static Reply text(int status, std::string body) {
     return Reply{status, "text/plain; charset=utf-8", std::move(body)};

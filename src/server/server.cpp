@@ -60,9 +60,15 @@ bool body_reaches_handler(const httplib::Request& req) {
 // gets its reply instead of a reset connection; beyond it the connection ends.
 constexpr std::size_t kDrainLimit = 2 * kMaxBodyBytes;
 
-void send(httplib::Response& res, const Reply& r) {
+// The body is moved into the response, not copied: a listing's reply may
+// run to tens of megabytes.
+void send(httplib::Response& res, Reply r) {
   res.status = r.status;
-  if (!r.content_type.empty()) res.set_content(r.body, r.content_type.c_str());
+  if (r.content_type.empty()) return;
+  auto types = res.headers.equal_range("Content-Type");
+  res.headers.erase(types.first, types.second);
+  res.set_header("Content-Type", r.content_type);
+  res.body = std::move(r.body);
 }
 
 void drain(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res) {

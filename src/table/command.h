@@ -205,10 +205,6 @@ inline Result<std::string> reply_text(Result<void>&& r, rec::KeyOrder = rec::Key
   if (!r.ok()) return err(r.error());
   return std::string("null");
 }
-template <class T>
-Result<std::string> reply_value(Result<T>&& r) {
-  return reply_text(std::move(r), rec::KeyOrder::sorted);
-}
 
 template <class Ret, class... A>
 auto call_body(Ret (*fn)(A...), A... a) {
@@ -320,20 +316,32 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
   std::vector<std::string_view> local_keys{args.key...};
   std::vector<std::string> remote_keys{snake_case(args.key)...};
 
-  // Runs the body on read arguments, under `held` or a lock of its own.
-  auto run_with = [fn](App& app, db::DbState::Guard* held, auto& tup) -> R {
+  // Runs the body on read arguments, under `held` or a lock of its own, and
+  // hands its result to `finish` before the lock is let go.
+  auto run_with = [fn](App& app, db::DbState::Guard* held, auto& tup, auto&& finish) {
     return std::apply(
-        [&](auto&... a) -> R {
+        [&](auto&... a) {
           if constexpr (takes_db) {
             std::optional<db::DbState::Guard> own;
             if (!held) held = &own.emplace(app.db->lock());
             db::Connection& c = held->conn();
-            return detail::guarded(&c, [&] { return detail::call_body<Ret, First, P...>(fn, c, a...); });
+            return detail::guarded(&c, [&] { return finish(detail::call_body<Ret, First, P...>(fn, c, a...)); });
           } else {
-            return detail::guarded(nullptr, [&] { return detail::call_body<Ret, First, P...>(fn, app, a...); });
+            return detail::guarded(nullptr,
+                                   [&] { return finish(detail::call_body<Ret, First, P...>(fn, app, a...)); });
           }
         },
         tup);
+  };
+  // The reply's text. Most replies are written after the lock is let go; rows
+  // that are still being read are written under it, while their statement is
+  // open.
+  auto answer = [run_with](App& app, db::DbState::Guard* held, auto& tup, rec::KeyOrder order) -> Result<std::string> {
+    if constexpr (rec::is_rows<Value>::value) {
+      return run_with(app, held, tup, [order](R&& r) { return detail::reply_text(std::move(r), order); });
+    } else {
+      return detail::reply_text(run_with(app, held, tup, [](R&& r) { return std::move(r); }), order);
+    }
   };
 
   Row<A...> c;
@@ -342,7 +350,7 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
   c.takes_db = takes_db;
   c.args = {ArgInfo{args.key, &rec::ts_type<A>, rec::is_optional<A>::value}...};
   c.reply_type = &rec::ts_type<Value>;
-  c.run_local = [run_with, local_keys](App& app, const Invoke& inv,
+  c.run_local = [answer, local_keys](App& app, const Invoke& inv,
                                        db::DbState::Guard* held) -> Result<std::string> {
     std::tuple<A...> vals{};
     std::optional<std::string> failure;
@@ -362,10 +370,10 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
         },
         vals);
     if (failure) return err(*failure);
-    return detail::reply_text(run_with(app, held, vals));
+    return answer(app, held, vals, rec::KeyOrder::declared);
   };
-  c.run_decoded = [run_with](App& app, std::tuple<A...>& vals) -> Result<std::string> {
-    return detail::reply_value(run_with(app, nullptr, vals));
+  c.run_decoded = [answer](App& app, std::tuple<A...>& vals) -> Result<std::string> {
+    return answer(app, nullptr, vals, rec::KeyOrder::sorted);
   };
   c.run_remote = [run = c.run_decoded, remote_keys](App& app, const json& payload) -> Result<std::string> {
     auto vals = detail::read_remote_args<A...>(payload, remote_keys);

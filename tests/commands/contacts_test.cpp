@@ -263,6 +263,7 @@ TEST_F(ContactsTest, ListingIsByNameWithPhoneFallbackAndTagsInSlotOrder) {
   auto persian = add({{"name", "علی"}});
   auto lower = add({{"name", "ali"}, {"phone_fax", "111"}});
   auto upper = add({{"name", "Bob"}});
+  auto later = add({{"name", "علیرضا"}});  // listed after a tagged contact: no tags of its own
   std::int64_t t1, t3;
   {
     auto g = t.db();
@@ -273,7 +274,7 @@ TEST_F(ContactsTest, ListingIsByNameWithPhoneFallbackAndTagsInSlotOrder) {
     g->run("INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (?1, ?2, 3), (?1, ?3, 1)", persian, t3, t1);
   }
   auto list = t.ok("get_contacts");
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0]["id"], upper);  // byte order: upper-case Latin, lower-case, Persian
   EXPECT_EQ(list[1]["id"], lower);
   EXPECT_EQ(list[2]["id"], persian);
@@ -282,6 +283,8 @@ TEST_F(ContactsTest, ListingIsByNameWithPhoneFallbackAndTagsInSlotOrder) {
   EXPECT_EQ(list[2]["phone_fax"], nullptr);
   EXPECT_EQ(list[2]["tags"], json({"first", "third"}));
   EXPECT_EQ(list[0]["tags"], json::array());
+  EXPECT_EQ(list[3]["id"], later);
+  EXPECT_EQ(list[3]["tags"], json::array());
   EXPECT_EQ(list[0]["created_by"], admin);
   EXPECT_TRUE(list[0]["created_at"].is_string());
 }
@@ -301,6 +304,22 @@ TEST_F(ContactsTest, ThePageGetsKeysInRecordOrderAndTheServerSorted) {
   ASSERT_TRUE(remote.ok()) << remote.error();
   EXPECT_EQ(remote.value()[0]["name"], "a");
   EXPECT_EQ(remote.value()[0].begin().key(), "address_detail");
+}
+
+// A row that cannot be read fails the whole listing with its column, on both
+// paths, even though rows before it were already written out.
+TEST_F(ContactsTest, AnUnreadableRowFailsTheListingWithNoPartialReply) {
+  add({{"name", "a"}});
+  auto bad = add({{"name", "b"}});
+  add({{"name", "c"}});
+  t.db()->run("UPDATE contacts SET name = X'62' WHERE id = ?1", bad);
+  const std::string text = "Invalid column type Blob at index: 1, name: name";
+  auto page = t.call("get_contacts");
+  EXPECT_FALSE(page.ok);
+  EXPECT_EQ(page.text, text);
+  auto remote = find_command("get_contacts")->run_remote(t.app, json::object());
+  ASSERT_FALSE(remote.ok());
+  EXPECT_EQ(remote.error(), text);
 }
 
 TEST_F(ContactsTest, FindContactGivesOneContactWithItsTags) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -10,9 +11,12 @@ namespace {
 
 // Turns drawn in one order are served in that order, whatever order the
 // holders start waiting in (the last drawn waits first here), and a turn
-// whose holder is not waiting yet is not skipped.
+// whose holder is not waiting yet is not skipped. Short turns pass to holders
+// that spin; long ones make them give up spinning and sleep, and a lost
+// wake-up there would hang the test.
 TEST(Turns, ServesInTheOrderDrawnWhateverOrderTheWaitersArrive) {
   for (int round = 0; round < 20; ++round) {
+    const auto hold = std::chrono::microseconds(round % 2 ? 300 : 0);
     Turns turns;
     const int n = 24;
     std::vector<std::uint64_t> drawn;
@@ -23,6 +27,7 @@ TEST(Turns, ServesInTheOrderDrawnWhateverOrderTheWaitersArrive) {
       pool.emplace_back([&, i] {
         turns.wait(drawn[i]);
         served.push_back(drawn[i]);  // only the turn's holder touches it
+        if (hold.count()) std::this_thread::sleep_for(hold);
         turns.pass();
       });
     for (auto& t : pool) t.join();

@@ -646,6 +646,11 @@ inline const std::vector<Table> kTables = {
      {{"contact_id", "INTEGER", false, "", 1}},
      {},
      {}},
+    {"contact_tags_moved",
+     {{"contact_id", "INTEGER", false, "", 1},
+      {"tags", "TEXT", true, "", 0}},
+     {{"contact_id", "contacts", "CASCADE"}},
+     {}},
 };
 
 inline const std::vector<Index> kIndexes = {
@@ -769,8 +774,6 @@ inline const std::vector<std::pair<std::string, std::string>> kTriggers = {
     {"payment_totals_document_update", "documents"},
     {"contact_tags_contact_insert", "contacts"},
     {"contact_tags_contact_update", "contacts"},
-    {"contact_tags_row_delete", "contact_tags"},
-    {"contact_tags_row_update", "contact_tags"},
 };
 
 }  // namespace orv::test::dbtest::expected

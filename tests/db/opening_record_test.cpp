@@ -110,7 +110,8 @@ TEST(DbOpeningRecord, MarkedPaymentsAndTagsAreSettledOnAPreparedFile) {
   ASSERT_TRUE(conn);
   EXPECT_EQ(rows(*conn, "SELECT paid_amount, remaining_amount FROM documents ORDER BY id"),
             (std::vector<std::string>{"50 | 150", "0 | 300"}));
-  EXPECT_EQ(count(*conn, "SELECT COUNT(*) FROM contact_tags WHERE contact_id = 1"), 2);
+  // Removed tags are no mark: the text was moved once and stays so.
+  EXPECT_EQ(count(*conn, "SELECT COUNT(*) FROM contact_tags WHERE contact_id = 1"), 0);
   EXPECT_EQ(count(*conn, "SELECT COUNT(*) FROM payment_totals_pending"), 0);
 }
 

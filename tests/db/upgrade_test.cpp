@@ -230,21 +230,55 @@ TEST_F(DbUpgrade, MiddleVersionsFileGainsPaymentStateAndTagTables) {
   expect_second_opening_changes_nothing(file);
 }
 
-TEST_F(DbUpgrade, TagsAreMovedOnlyForContactsWithoutTagRows) {
+// Each contact's tags text is moved once. Tags the user removes afterwards
+// stay removed, through openings that skip the preparation and through full
+// ones; only a text written anew (by another program) is moved again.
+TEST_F(DbUpgrade, TagsTextIsMovedOnceAndRemovedTagsStayRemoved) {
   auto file = dir.path() / "old.db";
-  write_fixture(file, kMiddleVersions);
+  write_fixture(file, std::string(kMiddleVersions) + R"SQL(
+    INSERT INTO contacts (id, name, tags) VALUES (7, 'c7', '["X"]');
+    CREATE TABLE tags (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE NOT NULL,
+      created_at TEXT DEFAULT CURRENT_TIMESTAMP);
+    CREATE TABLE contact_tags (id INTEGER PRIMARY KEY AUTOINCREMENT, contact_id INTEGER NOT NULL,
+      tag_id INTEGER NOT NULL, slot INTEGER NOT NULL CHECK(slot BETWEEN 1 AND 6), UNIQUE(contact_id, slot),
+      UNIQUE(contact_id, tag_id));
+    INSERT INTO tags (id, name) VALUES (1, 'Y');
+    INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (7, 1, 1);
+  )SQL");
+  const std::string tags_of =
+      "SELECT ct.contact_id || ':' || group_concat(t.name, ',') FROM contact_tags ct JOIN tags t ON t.id = ct.tag_id "
+      "WHERE ct.contact_id IN (1, 2, 7) GROUP BY ct.contact_id ORDER BY ct.contact_id";
   {
     auto c = open_ok(file);
     ASSERT_TRUE(c);
-    // The user retags contact 1 and clears contact 2 entirely.
+    // Contact 7 was tagged before its text could be moved: its rows win.
+    EXPECT_EQ(rows(*c, tags_of), (std::vector<std::string>{"'1:A,B'", "'2:t1,t2,t3,t4,t5,t6'", "'7:Y'"}));
+    // The user retags contact 1 and clears contacts 2 and 7, as set_contact_tags does.
     c->exec("DELETE FROM contact_tags WHERE contact_id = 1 AND slot = 2");
-    c->exec("DELETE FROM contact_tags WHERE contact_id = 2");
+    c->exec("DELETE FROM contact_tags WHERE contact_id IN (2, 7)");
+  }
+  const char* const kAfterRemoval[] = {"SELECT 1", "DELETE FROM opening_record"};  // skipped, then full
+  for (const char* before : kAfterRemoval) {
+    SCOPED_TRACE(before);
+    {
+      auto c = open_ok(file);
+      ASSERT_TRUE(c);
+      c->exec(before);
+    }
+    auto c = open_ok(file);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(rows(*c, tags_of), (std::vector<std::string>{"'1:A'"}));
+  }
+  {
+    auto c = open_ok(file);
+    ASSERT_TRUE(c);
+    c->exec("UPDATE contacts SET tags = '[\"N\"]' WHERE id = 2");  // another program writes a new list
   }
   auto c = open_ok(file);
   ASSERT_TRUE(c);
-  EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM contact_tags WHERE contact_id = 1"), 1);
-  // A contact with no rows left takes its JSON tags again.
-  EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM contact_tags WHERE contact_id = 2"), 6);
+  EXPECT_EQ(rows(*c, tags_of), (std::vector<std::string>{"'1:A'", "'2:N'"}));
+  // The texts themselves are left alone.
+  EXPECT_EQ(*c->one_text("SELECT tags FROM contacts WHERE id = 7"), "[\"X\"]");
 }
 
 TEST_F(DbUpgrade, LateVersionsFileGainsColumnsAndSettlesPaymentTotals) {

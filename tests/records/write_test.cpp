@@ -17,6 +17,7 @@
 #include "commands/auth.h"
 #include "commands/contacts.h"
 #include "commands/cost_layers.h"
+#include "commands/documents.h"
 #include "commands/ledger.h"
 #include "commands/products.h"
 #include "commands/rbac.h"
@@ -263,6 +264,29 @@ TEST(ReplyWriter, EveryRecordTypeWritesTheTextOfItsTree) {
   ORV_EXPECT_TYPE(orv::rbac::RolePermissionInput);
   ORV_EXPECT_TYPE(orv::Tag);
   ORV_EXPECT_TYPE(orv::ContactTagInput);
+  ORV_EXPECT_TYPE(orv::Document);
+  ORV_EXPECT_TYPE(orv::DocumentDetail);
+}
+
+// A list read row by row writes the text of the same rows held as a list, in
+// both key orders: no rows, one, and more than it expected.
+TEST(ReplyWriter, RowsReadOneByOneWriteTheTextOfTheList) {
+  const auto all = samples<orv::Contact>();
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, all.size()})
+    for (std::size_t hint : {std::size_t{0}, std::size_t{20}}) {
+      SCOPED_TRACE(std::to_string(n) + " rows, " + std::to_string(hint) + " expected");
+      std::vector<orv::Contact> list(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+      for (auto order : {KeyOrder::declared, KeyOrder::sorted}) {
+        std::size_t at = 0;
+        Rows<orv::Contact> rows{[&](orv::Contact& c) {
+                                  if (at == list.size()) return false;
+                                  c = list[at++];
+                                  return true;
+                                },
+                                hint};
+        EXPECT_EQ(to_json_text(rows, order), to_json_text(list, order));
+      }
+    }
 }
 
 TEST(ReplyWriter, NestedOptionalsMapsPairsAndJsonValues) {

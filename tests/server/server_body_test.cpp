@@ -174,6 +174,14 @@ TEST(ServerEnvelope, MembersAndEscaping) {
   json data = {{"b", 1}, {"a", "\"\\\n\x01/ب"}, {"session", {{"z", 1}, {"user", nullptr}}}};
   EXPECT_EQ(write_envelope(ApiResponse::ok(data)),
             "{\"success\":true,\"data\":{\"a\":\"\\\"\\\\\\n\\u0001/ب\",\"b\":1,\"session\":{\"user\":null,\"z\":1}}}");
+  // A reply that is taken apart (its data's text reused) and one that is kept
+  // give the same envelope.
+  const ApiResponse kept[] = {ApiResponse::ok(data), ApiResponse::ok_text("[1,2]"), ApiResponse::fail("بد"),
+                              ApiResponse{false, std::string("null"), std::string("e")}};
+  for (const auto& r : kept) {
+    ApiResponse taken = r;
+    EXPECT_EQ(write_envelope(std::move(taken)), write_envelope(r));
+  }
 }
 
 }  // namespace
