@@ -83,15 +83,26 @@ export interface Commands {
   is_admin_password_default: { args: {}; reply: boolean };
   login: { args: { payload: LoginInput; }; reply: SessionInfo };
   logout: { args: {}; reply: null };
+  open_folder_in_file_manager: { args: { path: string; }; reply: null };
+  open_telegram: { args: {}; reply: null };
+  pick_excel_file: { args: {}; reply: string | null };
   pick_image_file: { args: {}; reply: string | null };
   preview_fifo_sale_price: { args: { productId: number; quantity: number; preferredLayerId?: number | null; }; reply: FifoPricePreview };
   product_has_invoice_usage: { args: { id: number; }; reply: boolean };
+  read_file_bytes: { args: { path: string; }; reply: Array<number> };
   reset_admin_password_with_recovery_code: { args: { payload: ResetAdminWithRecoveryCodeInput; }; reply: null };
+  save_excel_file_dialog: { args: { defaultPath?: string | null; }; reply: string | null };
+  save_pdf_file_dialog: { args: { defaultPath?: string | null; }; reply: string | null };
+  save_text_file_dialog: { args: { defaultPath?: string | null; }; reply: string | null };
   set_contact_tags: { args: { payload: ContactTagInput; }; reply: null };
   set_network_mode: { args: { mode: string; }; reply: null };
   set_role_permissions: { args: { payload: RolePermissionInput; }; reply: null };
   set_server_port: { args: { port: number; }; reply: null };
   set_setting: { args: { key: string; value: string; }; reply: null };
+  show_file_in_file_manager: { args: { path: string; }; reply: null };
+  show_open_dialog: { args: {}; reply: string | null };
+  show_open_directory_dialog: { args: {}; reply: string | null };
+  show_save_dialog: { args: { defaultPath?: string | null; }; reply: string | null };
   transfer_between_accounts: { args: { transfer: AccountTransferInput; }; reply: null };
   update_contact: { args: { id: number; contact: ContactInput; }; reply: null };
   update_document: { args: { id: number; document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
@@ -100,6 +111,8 @@ export interface Commands {
   update_product_cost_layer_sale_price: { args: { layerId: number; suggestedSalePrice: number; }; reply: null };
   update_tag: { args: { id: number; name: string; }; reply: null };
   update_user: { args: { payload: UpdateUserInput; }; reply: null };
+  write_file_base64: { args: { path: string; base64Data: string; }; reply: null };
+  write_file_bytes: { args: { path: string; bytes: Array<number>; }; reply: null };
 }
 
 export type CommandName = keyof Commands;
@@ -149,15 +162,26 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'is_admin_password_default',
   'login',
   'logout',
+  'open_folder_in_file_manager',
+  'open_telegram',
+  'pick_excel_file',
   'pick_image_file',
   'preview_fifo_sale_price',
   'product_has_invoice_usage',
+  'read_file_bytes',
   'reset_admin_password_with_recovery_code',
+  'save_excel_file_dialog',
+  'save_pdf_file_dialog',
+  'save_text_file_dialog',
   'set_contact_tags',
   'set_network_mode',
   'set_role_permissions',
   'set_server_port',
   'set_setting',
+  'show_file_in_file_manager',
+  'show_open_dialog',
+  'show_open_directory_dialog',
+  'show_save_dialog',
   'transfer_between_accounts',
   'update_contact',
   'update_document',
@@ -166,6 +190,8 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'update_product_cost_layer_sale_price',
   'update_tag',
   'update_user',
+  'write_file_base64',
+  'write_file_bytes',
 ];
 
 /** Commands the page asks its own desktop for, in client mode too. */
@@ -174,7 +200,20 @@ export const LOCAL_ONLY_COMMANDS: readonly CommandName[] = [
   'get_network_mode',
   'get_server_lan_urls',
   'get_server_port',
+  'open_folder_in_file_manager',
+  'open_telegram',
+  'pick_excel_file',
   'pick_image_file',
+  'read_file_bytes',
+  'save_excel_file_dialog',
+  'save_pdf_file_dialog',
+  'save_text_file_dialog',
   'set_network_mode',
   'set_server_port',
+  'show_file_in_file_manager',
+  'show_open_dialog',
+  'show_open_directory_dialog',
+  'show_save_dialog',
+  'write_file_base64',
+  'write_file_bytes',
 ];
