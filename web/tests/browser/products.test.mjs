@@ -45,7 +45,7 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
           for (const n of c.addedNodes)
             if (n instanceof HTMLIFrameElement && n.hasAttribute('data-orvandimax-print-frame'))
               window.__printed.push(n.contentDocument?.documentElement.outerHTML ?? '');
-      }).observe(document.documentElement, { childList: true, subtree: true });
+      }).observe(document, { childList: true, subtree: true });
     });
     ({ page, problems } = await openPage(browser.context, app.url));
     await signInAsAdmin(app, page);
@@ -138,6 +138,7 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     assert.equal(byName['واشر'].current_stock, 40);
     assert.equal(byName['تعمیر'].purchase_price, 0); // a service carries none, whatever the file says
     await row(page, 'واشر').waitFor();
+    await dialog.waitFor({ state: 'hidden' });
     await page.screenshot({ path: screenshotPath('products-list.png') });
   });
 
@@ -171,12 +172,14 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     const printed = await poll(() => page.evaluate(() => window.__printed), (p) => p.length > 0);
     assert.match(printed.at(-1), /موجودی نهایی/);
     assert.match(printed.at(-1), /1000 — کاردکس/);
-    await page.keyboard.press('Escape');
+    await dialog.locator('.ant-modal-close').click();
+    await dialog.waitFor({ state: 'hidden' });
   });
 
   test('labels: counts 0 and 2 print exactly two barcodes, and the PDF is a real file', async () => {
-    await page.evaluate(() => (window.__printed = []));
-    for (const p of await page.locator('.product-list .ant-table-tbody .ant-checkbox-input:checked').all()) await p.uncheck();
+    // a fresh page starts with no selection
+    await page.reload();
+    await row(page, 'واشر').waitFor();
     await row(page, 'پیچ شش گوش').locator('.ant-checkbox-input').check();
     await row(page, 'واشر').locator('.ant-checkbox-input').check();
     await page.getByRole('button', { name: /چاپ لیبل بارکد/ }).click();
@@ -200,7 +203,7 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     rmSync(`${png}-1.png`, { force: true });
     execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', pdf, png]);
     assert.ok(existsSync(`${png}-1.png`));
-    await dialog.getByRole('button', { name: 'بستن' }).click();
+    await dialog.locator('.ant-modal-footer').getByRole('button', { name: 'بستن' }).click();
   });
 
   test('delete: one product, and a refusal is shown as its text', async () => {

@@ -192,7 +192,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
           بازگشت
         </Button>
       ) : null}
-      <Form form={form} layout="vertical" initialValues={{ item_type: 'good', purchase_price: 0, sale_price: 0, initial_stock: 0, reorder_point: 0 }}>
+      <Form form={form} name="product" layout="vertical" initialValues={{ item_type: 'good', purchase_price: 0, sale_price: 0, initial_stock: 0, reorder_point: 0 }}>
         <Card size="small" title="اطلاعات پایه" style={{ marginBottom: 12 }}>
           <Space wrap align="start" size={16}>
             <Form.Item name="item_type" label="نوع" rules={[{ required: true, message: 'نوع الزامی است' }]}>
@@ -218,7 +218,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
                     e.preventDefault();
                     form.setFieldValue('code', (e.target as HTMLInputElement).value.trim());
                     void form.validateFields(['code']).catch(() => undefined);
-                    document.getElementById('product-name')?.focus();
+                    document.getElementById('product_name')?.focus();
                   }}
                 />
               </Form.Item>
@@ -229,7 +229,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
               </Form.Item>
             ) : null}
             <Form.Item name="name" label="نام" rules={[{ required: true, message: PRODUCT_TEXTS.nameRequired }]} style={{ minWidth: 280 }}>
-              <Input id="product-name" placeholder="نام کالا یا خدمات" />
+              <Input placeholder="نام کالا یا خدمات" />
             </Form.Item>
             <Form.Item name="unit" label="واحد">
               <AutoComplete options={units} placeholder="عدد، ساعت، ..." style={{ width: 160 }} />

@@ -95,7 +95,7 @@ export function buildBarcodeLabelsHtml(items: readonly LabelItem[], options: Lab
     const svg = barcodeSvg(item.code);
     const price = showPrice ? `<div class="price">${escapeHtml(formatMoney(item.sale_price ?? 0, currencyLabel))}</div>` : '';
     for (let i = 0; i < n; i += 1)
-      labels.push(`<div class="label"><div class="name">${escapeHtml(labelName(item.name, w))}</div>${svg ? `<div class="code">${svg}</div>` : ''}${price}</div>`);
+      labels.push(`<div class="label"><div class="name" dir="auto">${escapeHtml(labelName(item.name, w))}</div>${svg ? `<div class="code">${svg}</div>` : ''}${price}</div>`);
   }
   const a4 = printLayoutFor('a4_portrait');
   const page = columnLayout ? `@page { size: ${w}mm ${h}mm; margin: 0; }` : pageCss(a4);
@@ -107,7 +107,7 @@ export function buildBarcodeLabelsHtml(items: readonly LabelItem[], options: Lab
 <style>${page}
 body{font-family:${printFontStack}}
 .label{box-sizing:border-box;width:${w}mm;height:${h}mm;padding:2mm 2mm 1mm;display:flex;flex-direction:column;align-items:center;justify-content:center;overflow:hidden;break-inside:avoid;page-break-inside:avoid}
-.name{font-size:11px;font-weight:600;white-space:nowrap;direction:rtl;unicode-bidi:plaintext;max-width:100%;overflow:hidden}
+.name{font-size:11px;font-weight:600;white-space:nowrap;max-width:100%;overflow:hidden}
 .code{max-width:100%;display:flex;justify-content:center}.code svg{max-width:100%;max-height:100%}
 .price{font-size:11px;font-weight:600;margin-top:1mm}
 ${sheet}</style></head><body><div class="sheet">${labels.join('')}</div></body></html>`;
