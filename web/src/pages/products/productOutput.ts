@@ -77,7 +77,7 @@ export function barcodeSvg(code: string): string {
   try {
     const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
     JsBarcode(svg, code, { format: 'CODE128', displayValue: true, fontSize: 16, height: 40, margin: 4 });
-    svg.setAttribute('style', 'max-width:100%;height:auto');
+    svg.setAttribute('preserveAspectRatio', 'xMidYMid meet');
     return new XMLSerializer().serializeToString(svg);
   } catch {
     return '';
@@ -108,7 +108,8 @@ export function buildBarcodeLabelsHtml(items: readonly LabelItem[], options: Lab
 body{font-family:${printFontStack}}
 .label{box-sizing:border-box;width:${w}mm;height:${h}mm;padding:2mm 2mm 1mm;display:flex;flex-direction:column;align-items:center;justify-content:center;overflow:hidden;break-inside:avoid;page-break-inside:avoid}
 .name{font-size:11px;font-weight:600;white-space:nowrap;max-width:100%;overflow:hidden}
-.code{max-width:100%;display:flex;justify-content:center}.code svg{max-width:100%;max-height:100%}
+/* the barcode takes the room the name and price leave, so neither is cut off */
+.name,.price{flex:none}.code{flex:1 1 0;min-height:0;max-width:100%;display:flex;justify-content:center;align-items:center}.code svg{height:100%;width:auto;max-width:100%}
 .price{font-size:11px;font-weight:600;margin-top:1mm}
 ${sheet}</style></head><body><div class="sheet">${labels.join('')}</div></body></html>`;
 }
