@@ -10,7 +10,7 @@ debs=(
   libzip-dev libbrotli-dev brotli libargon2-dev libssl-dev libfmt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev
-  chromium xvfb xauth xdg-utils
+  chromium xvfb xauth xdg-utils poppler-utils
 )
 missing=()
 command -v node >/dev/null && command -v npm >/dev/null || debs+=(nodejs npm)

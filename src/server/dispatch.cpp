@@ -14,27 +14,14 @@ namespace {
 // Local-only names of commands that are not built yet: the server refuses them
 // as it will once their rows say so. A row with one of these names is a fault
 // (the table test says which), so each name leaves this list when it lands.
-constexpr std::array<std::string_view, 22> kUnbuiltLocalOnly = {
+constexpr std::array<std::string_view, 9> kUnbuiltLocalOnly = {
     "backup_database",
     "clear_all_data",
     "connect_database",
-    "open_folder_in_file_manager",
-    "open_telegram",
-    "pick_excel_file",
     "pick_import_file",
     "prepare_backup_for_telegram",
     "preview_import",
-    "read_file_bytes",
     "restore_database",
-    "save_excel_file_dialog",
-    "save_pdf_file_dialog",
-    "save_text_file_dialog",
-    "show_file_in_file_manager",
-    "show_open_dialog",
-    "show_open_directory_dialog",
-    "show_save_dialog",
-    "write_file_base64",
-    "write_file_bytes",
     // A path on this machine chosen by a remote caller: an import would read
     // any file the program can reach, and replace mode wipes the data first.
     "run_import",

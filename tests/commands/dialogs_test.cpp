@@ -74,5 +74,64 @@ TEST(PickImageFile, IsNotOfferedToTheNetwork) {
             "Unknown command: pick_image_file");
 }
 
+TEST(FileDialogs, EachAsksForItsOwnKindAndFilter) {
+  struct Case {
+    const char* command;
+    Kind kind;
+    const char* filter;  // null: no filter
+    std::vector<std::string> extensions;
+    bool takes_name;
+  };
+  const Case cases[] = {
+      {"show_save_dialog", Kind::save_file, "SQLite Database", {"db"}, true},
+      {"show_open_dialog", Kind::open_file, "SQLite Database", {"db"}, false},
+      {"show_open_directory_dialog", Kind::pick_folder, nullptr, {}, false},
+      {"save_pdf_file_dialog", Kind::save_file, "PDF", {"pdf"}, true},
+      {"save_excel_file_dialog", Kind::save_file, "Excel", {"xlsx"}, true},
+      {"save_text_file_dialog", Kind::save_file, "Text", {"txt"}, true},
+      {"pick_excel_file", Kind::open_file, "Excel", {"xlsx", "xls"}, false},
+  };
+  for (const auto& c : cases) {
+    TestApp t;
+    t.host.answers.push_back("/home/u/out");
+    // a folder part stays in the proposed name; `filters` from the page changes nothing
+    json args = {{"defaultPath", "/home/u/Documents/products-2024.xlsx"}, {"filters", json::array()}};
+    EXPECT_EQ(t.ok(c.command, args), "/home/u/out") << c.command;  // no extension added
+    ASSERT_EQ(t.host.requests.size(), 1u) << c.command;
+    const auto& r = t.host.requests[0];
+    EXPECT_EQ(r.kind, c.kind) << c.command;
+    EXPECT_TRUE(r.title.empty()) << c.command;
+    if (c.filter) {
+      ASSERT_EQ(r.filters.size(), 1u) << c.command;
+      EXPECT_EQ(r.filters[0].name, c.filter) << c.command;
+      EXPECT_EQ(r.filters[0].extensions, c.extensions) << c.command;
+    } else {
+      EXPECT_TRUE(r.filters.empty()) << c.command;
+    }
+    if (c.takes_name)
+      EXPECT_EQ(r.default_path, std::optional<std::string>("/home/u/Documents/products-2024.xlsx")) << c.command;
+    else
+      EXPECT_FALSE(r.default_path.has_value()) << c.command;
+    // closing without a choice is null, not an error
+    EXPECT_EQ(t.ok(c.command), nullptr) << c.command;
+    EXPECT_TRUE(server::is_local_only_command(c.command)) << c.command;
+  }
+}
+
+TEST(FileDialogs, ProposedNameMayBeAbsentNullOrEmptyButNotANumber) {
+  TestApp t;
+  t.ok("save_pdf_file_dialog");
+  t.ok("save_pdf_file_dialog", {{"defaultPath", nullptr}});
+  t.ok("save_pdf_file_dialog", {{"defaultPath", ""}});
+  ASSERT_EQ(t.host.requests.size(), 3u);
+  EXPECT_FALSE(t.host.requests[0].default_path.has_value());
+  EXPECT_FALSE(t.host.requests[1].default_path.has_value());
+  EXPECT_EQ(t.host.requests[2].default_path, std::optional<std::string>(""));
+  auto r = t.call("save_pdf_file_dialog", {{"defaultPath", 7}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.text.find("invalid args `defaultPath` for command `save_pdf_file_dialog`"), std::string::npos) << r.text;
+  EXPECT_EQ(t.host.requests.size(), 3u);  // no dialog for a bad argument
+}
+
 }  // namespace
 }  // namespace orv::test

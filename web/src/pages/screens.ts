@@ -5,6 +5,8 @@ import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 import type { ScreenName } from '../shell/routes';
 
 export const SCREENS: Partial<Record<ScreenName, LazyExoticComponent<ComponentType>>> = {
+  ProductList: lazy(() => import('./products/ProductList')),
+  ProductForm: lazy(() => import('./products/ProductForm')),
   Settings: lazy(() => import('./settings/SettingsPage')),
   UsersRolesPage: lazy(() => import('./users/UsersRolesPage')),
 };

@@ -1,5 +1,5 @@
 // This machine: ending the program, its file dialogs and reading its files.
-import { invokeCommand, invokeOutsideContract } from '../shell/transport/commandClient';
+import { invokeCommand } from '../shell/transport/commandClient';
 
 /**
  * Ends the program. The native side answers nothing and the process goes away,
@@ -18,13 +18,17 @@ export const pickImageFile = () => invokeCommand('pick_image_file');
 
 /** The chosen path of a save dialog, or null when it was cancelled. */
 export async function showSaveDialog(defaultPath: string): Promise<string | null> {
-  const reply = await invokeOutsideContract('show_save_dialog', { defaultPath });
+  const reply = await invokeCommand('show_save_dialog', { defaultPath });
   return typeof reply === 'string' && reply !== '' ? reply : null;
 }
 
 export async function showOpenDialog(): Promise<string | null> {
-  const reply = await invokeOutsideContract('show_open_dialog');
+  const reply = await invokeCommand('show_open_dialog');
   return typeof reply === 'string' && reply !== '' ? reply : null;
 }
 
-export const readFileBytes = (path: string) => invokeOutsideContract('read_file_bytes', { path });
+export const readFileBytes = (path: string) => invokeCommand('read_file_bytes', { path });
+export const showOpenDirectoryDialog = () => invokeCommand('show_open_directory_dialog');
+export const openFolderInFileManager = (path: string) => invokeCommand('open_folder_in_file_manager', { path });
+export const showFileInFileManager = (path: string) => invokeCommand('show_file_in_file_manager', { path });
+export const openTelegram = () => invokeCommand('open_telegram');

@@ -37,7 +37,7 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
   });
 
   test('the administrator row cannot be deleted and reads "active (administrator)"', async () => {
-    assert.deepEqual(await menuLabels(page), ['تنظیمات', 'کاربران و نقشها']);
+    assert.deepEqual(await menuLabels(page), ['کالا و خدمات', 'تنظیمات', 'کاربران و نقشها']);
     await page.locator('.app-sidebar-menu').getByText('کاربران و نقشها').click();
     const adminRow = page.locator('.users-table tbody tr', { hasText: 'admin' });
     await adminRow.waitFor();
@@ -115,12 +115,12 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     assert.deepEqual(keys, ['invoices.create', 'invoices.view']);
   });
 
-  test('the new user signs in and sees only the Settings row; the users page sends them away', async () => {
+  test('the new user signs in and sees only the rows of their role; the users page sends them away', async () => {
     await page.locator('.app-footer').getByRole('button', { name: 'خروج' }).click();
     await page.locator('#password').waitFor();
     await signIn(page, 'sara', 'sara-pass-1');
     await page.locator('.app-header').waitFor();
-    assert.deepEqual(await menuLabels(page), ['تنظیمات']);
+    assert.deepEqual(await menuLabels(page), ['کالا و خدمات', 'تنظیمات']);
     await page.evaluate(() => window.history.pushState({}, '', '/users-roles'));
     await page.evaluate(() => window.dispatchEvent(new PopStateEvent('popstate')));
     await page.waitForTimeout(300);

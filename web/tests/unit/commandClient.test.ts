@@ -88,11 +88,11 @@ describe('routing of commands', () => {
     rememberNetworkMode('client');
 
     await expect(invokeCommand('pick_image_file')).resolves.toEqual([1, 2, 3]);
-    await expect(invokeOutsideContract('read_file_bytes', { path: '/tmp/a.png' })).resolves.toEqual([1, 2, 3]);
+    await expect(invokeOutsideContract('backup_database', { path: '/tmp/a.db' })).resolves.toEqual([1, 2, 3]);
     await expect(invokeCommand('get_products')).resolves.toEqual([{ id: 7 }]);
     await expect(invokeOutsideContract('get_notifications', { limit: 5 })).resolves.toEqual([{ id: 7 }]);
 
-    expect(hostCalls).toEqual(['pick_image_file', 'read_file_bytes']);
+    expect(hostCalls).toEqual(['pick_image_file', 'backup_database']);
     expect(fetchSpy).toHaveBeenCalledTimes(2);
     const [url, init] = fetchSpy.mock.calls[0] as unknown as [string, RequestInit];
     expect(url).toBe(`${SERVER}/api/invoke`);

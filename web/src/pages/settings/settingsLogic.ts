@@ -1,6 +1,6 @@
 // The rules behind the Settings page's controls, kept apart from the view so
 // that they can be checked without rendering it.
-import { pickImageFile, readFileBytes } from '../../services/system';
+import { pickImageFile } from '../../services/system';
 import { errorText } from '../../shell/formatting/errorText';
 import { useSellerProfileStore, type SellerProfile } from '../../stores/sellerProfileStore';
 import {
@@ -119,46 +119,5 @@ export async function pickSellerImage(field: ImageField, notify: Notify): Promis
   return changeSetting(field, path, notify, 'تصویر ذخیره شد');
 }
 
-const IMAGE_TYPES: Record<string, string> = {
-  png: 'image/png',
-  jpg: 'image/jpeg',
-  jpeg: 'image/jpeg',
-  webp: 'image/webp',
-  gif: 'image/gif',
-};
-
-function bytesOf(reply: unknown): Uint8Array | null {
-  if (reply instanceof Uint8Array) return reply;
-  if (reply instanceof ArrayBuffer) return new Uint8Array(reply);
-  if (Array.isArray(reply)) return Uint8Array.from(reply as number[]);
-  if (reply && typeof reply === 'object' && Array.isArray((reply as { data?: unknown }).data)) {
-    return Uint8Array.from((reply as { data: number[] }).data);
-  }
-  if (typeof reply === 'string') {
-    try {
-      return Uint8Array.from(atob(reply), (c) => c.charCodeAt(0));
-    } catch {
-      return null;
-    }
-  }
-  return null;
-}
-
-/** Reads an image file through the native side into a data URL; null on any failure. */
-export async function imageToDataUrl(path: string | null | undefined): Promise<string | null> {
-  const trimmed = (path ?? '').trim();
-  if (!trimmed) return null;
-  try {
-    const bytes = bytesOf(await readFileBytes(trimmed));
-    if (!bytes) return null;
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    }
-    const dot = trimmed.lastIndexOf('.');
-    const ext = dot >= 0 ? trimmed.slice(dot + 1).toLowerCase() : '';
-    return `data:${IMAGE_TYPES[ext] ?? 'image/png'};base64,${btoa(binary)}`;
-  } catch {
-    return null;
-  }
-}
+// The previews read the stored image through the shared output layer.
+export { imageToDataUrl } from '../../output/imageDataUrl';

@@ -14,7 +14,8 @@ import type { UserActivity } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { errorText } from '../../shell/formatting/errorText';
-import { activityTotals, matchesSearch } from './usersLogic';
+import { activitySheet, activityTotals, matchesSearch } from './usersLogic';
+import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
 
 // Each figure takes its colours from one of the theme's palettes: the lightest
 // shade (the darkest in the dark theme) behind, a middle one for the border and
@@ -61,6 +62,20 @@ export function ActivityReportPanel() {
   const totals = useMemo(() => activityTotals(rows), [rows]);
   const shown = useMemo(() => rows.filter((r) => matchesSearch(r, search)), [rows, search]);
 
+  const [exporting, setExporting] = useState(false);
+  const exportWorkbook = async () => {
+    setExporting(true);
+    try {
+      const bytes = await buildStyledWorkbook([activitySheet(shown)]);
+      const path = await saveWorkbookWithDialog(bytes, `activity-report-${todayStamp()}.xlsx`);
+      if (path) message.success('فایل Excel ذخیره شد');
+    } catch (error) {
+      message.error(errorText(error) || 'خطا در خروجی Excel');
+    } finally {
+      setExporting(false);
+    }
+  };
+
   return (
     <div className="activity-report">
       <div style={{ display: 'grid', gridTemplateColumns: 'repeat(6, 1fr)', gap: 8, marginBottom: 12 }}>
@@ -89,6 +104,9 @@ export function ActivityReportPanel() {
         <span>{`${formatNumber(shown.length)} کاربر`}</span>
         <Button icon={<ReloadOutlined />} onClick={() => void load()}>
           بروزرسانی
+        </Button>
+        <Button loading={exporting} onClick={() => void exportWorkbook()}>
+          خروجی اکسل
         </Button>
       </div>
       {shown.length === 0 && !loading ? (

@@ -3,7 +3,10 @@ import Alert from 'antd/es/alert';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Modal from 'antd/es/modal';
-import { recoveryCopyText } from './usersLogic';
+import { recoveryCopyText, recoveryFileText } from './usersLogic';
+import { saveBytes } from '../../output/fileTransfer';
+import { todayStamp } from '../../output/excelStyle';
+import { errorText } from '../../shell/formatting/errorText';
 
 /** Shows freshly issued recovery codes once; closing forgets them. */
 export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null; onClose: () => void }) {
@@ -15,6 +18,16 @@ export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null;
       message.success('کدها در کلیپبورد کپی شدند');
     } catch {
       message.error('کپی انجام نشد');
+    }
+  };
+  const saveFile = async () => {
+    if (!codes?.length) return;
+    try {
+      const bytes = new TextEncoder().encode(recoveryFileText(codes));
+      const result = await saveBytes('text', bytes, `orvandimax-admin-recovery-${todayStamp()}.txt`);
+      if (result.saved) message.success('فایل کدهای بازیابی ذخیره شد');
+    } catch (error) {
+      message.error(errorText(error) || 'خطا در ذخیره فایل');
     }
   };
   return (
@@ -32,6 +45,9 @@ export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null;
       maskClosable={false}
       className="recovery-codes-dialog"
       footer={[
+        <Button key="save" onClick={() => void saveFile()}>
+          ذخیره فایل
+        </Button>,
         <Button key="copy" onClick={() => void copyAll()}>
           کپی همه
         </Button>,

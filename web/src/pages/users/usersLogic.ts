@@ -1,5 +1,6 @@
 // The rules of the users and roles page: who counts as the administrator,
 // how permissions are grouped, the role templates and the save payloads.
+import type { SheetDefinition } from '../../output/excelStyle';
 import type { Permission, UpdateUserInput, User, UserActivity, UserInput } from '../../services/users';
 
 export const ADMIN_ROLE_ID = 1;
@@ -134,3 +135,65 @@ export function activityTotals(rows: UserActivity[]): ActivityTotals {
   };
 }
 
+
+/** The text file of freshly issued recovery codes. */
+export function recoveryFileText(codes: string[], now: Date = new Date()): string {
+  return [
+    'کدهای بازیابی رمز کاربر admin — OrvandiMax',
+    `تاریخ صدور: ${now.toLocaleString('fa-IR')}`,
+    '',
+    'هر کد فقط یکبار قابل استفاده است.',
+    'اگر رمز admin را فراموش کردید و این کدها را هم گم کردید،',
+    'راه دیگری برای بازیابی وجود ندارد.',
+    '',
+    ...codes.map((code, i) => `${i + 1}. ${code}`),
+  ].join('\n');
+}
+
+/** The sheet of the activity report's workbook, of the rows shown. */
+export function activitySheet(rows: UserActivity[]): SheetDefinition {
+  const sum = (pick: (r: UserActivity) => unknown) => rows.reduce((t, r) => t + (Number(pick(r)) || 0), 0);
+  return {
+    name: 'گزارش-فعالیت',
+    title: 'گزارش فعالیت کاربران',
+    titleTone: 'info',
+    emptyText: 'فعالیتی برای نمایش وجود ندارد',
+    columns: [
+      { header: 'نام کاربری', key: 'username' },
+      { header: 'نام کامل', key: 'full_name' },
+      { header: 'فاکتورها (کل)', key: 'invoice_count', type: 'int' },
+      { header: 'مبلغ فروش (کل)', key: 'invoice_total', type: 'money' },
+      { header: 'فاکتورها (۳۰ روز)', key: 'recent_invoice_count', type: 'int' },
+      { header: 'فروش (۳۰ روز)', key: 'recent_invoice_total', type: 'money' },
+      { header: 'محصولات', key: 'product_count', type: 'int' },
+      { header: 'اشخاص', key: 'contact_count', type: 'int' },
+      { header: 'پیشفاکتور', key: 'proforma_count', type: 'int' },
+      { header: 'تبدیل به فروش', key: 'converted_count', type: 'int' },
+    ],
+    rows: rows.map((r) => ({
+      username: r.username ?? '',
+      full_name: r.full_name ?? '',
+      invoice_count: r.invoice_count ?? 0,
+      invoice_total: r.invoice_total ?? 0,
+      recent_invoice_count: r.recent_invoice_count ?? 0,
+      recent_invoice_total: r.recent_invoice_total ?? 0,
+      product_count: r.product_count ?? 0,
+      contact_count: r.contact_count ?? 0,
+      proforma_count: r.proforma_count ?? 0,
+      converted_count: r.converted_count ?? 0,
+    })),
+    totals: rows.length
+      ? {
+          full_name: 'جمع',
+          invoice_count: sum((r) => r.invoice_count),
+          invoice_total: sum((r) => r.invoice_total),
+          recent_invoice_count: sum((r) => r.recent_invoice_count),
+          recent_invoice_total: sum((r) => r.recent_invoice_total),
+          product_count: sum((r) => r.product_count),
+          contact_count: sum((r) => r.contact_count),
+          proforma_count: sum((r) => r.proforma_count),
+          converted_count: sum((r) => r.converted_count),
+        }
+      : null,
+  };
+}

@@ -28,12 +28,9 @@ let built: ReadonlySet<string> = new Set(COMMAND_NAMES);
  * (a check in the contract module fails while a name is in both).
  */
 export const OUTSIDE_CONTRACT = {
-  show_save_dialog: { local: true },
-  show_open_dialog: { local: true },
   backup_database: { local: true },
   restore_database: { local: true },
   prepare_backup_for_telegram: { local: true },
-  read_file_bytes: { local: true },
   get_database_path: { local: false },
   get_connection_status: { local: false },
   update_connection_heartbeat: { local: false },

@@ -1,0 +1,301 @@
+// The screen of goods and services: list, filters, the temporary invoice,
+// bulk price changes and deletes, labels, stock cards, workbook import and export.
+import App from 'antd/es/app';
+import Button from 'antd/es/button';
+import Input from 'antd/es/input';
+import InputNumber from 'antd/es/input-number';
+import Modal from 'antd/es/modal';
+import Radio from 'antd/es/radio';
+import Space from 'antd/es/space';
+import Table from 'antd/es/table';
+import Tooltip from 'antd/es/tooltip';
+import type { ColumnsType } from 'antd/es/table';
+import { useEffect, useMemo, useState } from 'react';
+import type { Product } from '../../services/products';
+import { DocHelpLink } from '../../shell/components/DocHelpLink';
+import { ToneTag } from '../../shell/components/ToneTag';
+import { dashIfEmpty, truncateText } from '../../shell/formatting/digits';
+import { errorText } from '../../shell/formatting/errorText';
+import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { HELP_SLUGS } from '../../shell/help';
+import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
+import { useProductStore } from '../../stores/productStore';
+import { isAdmin, useSessionStore } from '../../stores/sessionStore';
+import { useSettingsStore } from '../../stores/settingsStore';
+import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
+import { BarcodeLabelsModal } from './BarcodeLabelsModal';
+import { BulkPriceModal } from './BulkPriceModal';
+import { ProductImportFlow } from './ImportDialogs';
+import { ProductForm } from './ProductForm';
+import { ProductKardex } from './ProductKardex';
+import { computeInventoryValue, filterProducts, isService, productsSheet, type StockFilter } from './productsLogic';
+
+const collator = new Intl.Collator('fa');
+const codeCollator = new Intl.Collator('en', { numeric: true });
+
+export function ProductList() {
+  const { message, modal } = App.useApp();
+  const products = useProductStore((s) => s.products);
+  const loading = useProductStore((s) => s.loading);
+  const draft = useDraftInvoiceStore((s) => s.items);
+  const currency = useSettingsStore((s) => s.currencyLabel);
+  const precision = useSettingsStore((s) => s.stockQtyPrecision);
+  const visibility = useSettingsStore((s) => s.productListColumnVisibility) as Record<string, boolean | undefined>;
+  const showNote = useSettingsStore((s) => s.showProductNoteInList);
+  const qtyMode = useSettingsStore((s) => s.draftQtyInputMode);
+  const canManage = useSessionStore((s) => isAdmin(s.session) || s.permissions.includes('products.manage'));
+  const [search, setSearch] = useState('');
+  const [stock, setStock] = useState<StockFilter>('all');
+  const [selected, setSelected] = useState<number[]>([]);
+  const [editing, setEditing] = useState<{ id?: number } | null>(null);
+  const [kardexId, setKardexId] = useState<number | null>(null);
+  const [labelsOpen, setLabelsOpen] = useState(false);
+  const [bulkOpen, setBulkOpen] = useState(false);
+  const [guideOpen, setGuideOpen] = useState(false);
+  const [qtyFor, setQtyFor] = useState<{ product: Product; quantity: number | null } | null>(null);
+  const [exporting, setExporting] = useState(false);
+
+  useEffect(() => {
+    void useProductStore.getState().fetchProducts().catch((e) => message.error(errorText(e)));
+  }, [message]);
+
+  const shown = useMemo(() => filterProducts(products, search, stock), [products, search, stock]);
+  const inventory = useMemo(() => computeInventoryValue(products), [products]);
+  const selectedProducts = useMemo(() => products.filter((p) => selected.includes(p.id)), [products, selected]);
+  const draftQty = useMemo(() => new Map(draft.map((d) => [d.product_id, d.quantity])), [draft]);
+  const money = (v: unknown) => formatMoney(v, '', 0);
+  const qty = (v: unknown) => formatNumber(v, precision);
+  const dashForService = (p: Product, text: string) => (isService(p) ? '—' : text);
+
+  const refuseOutOfStock = (p: Product) => {
+    if (!isService(p) && p.current_stock <= 0) {
+      message.error(`«${p.name}» موجودی ندارد و به فاکتور اضافه نشد`);
+      return true;
+    }
+    return false;
+  };
+  const addToDraft = (p: Product) => {
+    if (refuseOutOfStock(p)) return;
+    if (qtyMode === 'modal') {
+      setQtyFor({ product: p, quantity: useDraftInvoiceStore.getState().getDraftItemByProductId(p.id)?.quantity ?? 1 });
+      return;
+    }
+    useDraftInvoiceStore.getState().addItemToDraft(p, 1);
+    message.success(`${p.name} به فاکتور موقت اضافه شد`);
+  };
+  const confirmQty = () => {
+    if (!qtyFor) return;
+    const { product, quantity } = qtyFor;
+    if (refuseOutOfStock(product)) return setQtyFor(null);
+    if (!quantity || quantity <= 0) return void message.error('مقدار باید بزرگتر از صفر باشد');
+    const store = useDraftInvoiceStore.getState();
+    if (store.getDraftItemByProductId(product.id)) {
+      store.updateDraftItemByProductId(product.id, quantity);
+      message.success('مقدار در فاکتور موقت بروزرسانی شد');
+    } else {
+      store.addItemToDraft(product, quantity);
+      message.success(`${product.name} به فاکتور موقت اضافه شد`);
+    }
+    setQtyFor(null);
+  };
+
+  const removeOne = async (p: Product) => {
+    try {
+      await useProductStore.getState().deleteProduct(p.id);
+      message.success('آیتم حذف شد');
+    } catch (error) {
+      message.error(errorText(error));
+    }
+  };
+
+  const removeSelected = () =>
+    modal.confirm({
+      title: 'حذف موارد انتخاب شده؟',
+      content: 'این آیتمها برای همیشه حذف میشوند.',
+      okText: 'بله، حذف شود',
+      okButtonProps: { danger: true },
+      cancelText: 'انصراف',
+      onOk: async () => {
+        const ids = [...selected];
+        const failures = await useProductStore.getState().deleteProducts(ids);
+        setSelected(failures.map((f) => f.id));
+        const deleted = ids.length - failures.length;
+        if (deleted > 0) message.success(`${deleted} آیتم حذف شد`);
+        // The native texts say why, whatever the reason (not only use on an invoice).
+        if (failures.length > 0) {
+          const reasons = [...new Set(failures.map((f) => f.error))].join('؛ ');
+          message.error(`${failures.length} آیتم حذف نشد: ${reasons}`);
+        }
+      },
+    });
+
+  const cancelDraft = () =>
+    modal.confirm({
+      title: 'فاکتور موقت لغو شود؟',
+      content: 'همه اقلام از فاکتور موقت حذف میشوند.',
+      okText: 'بله',
+      cancelText: 'خیر',
+      onOk: () => {
+        useDraftInvoiceStore.getState().clearDraft();
+        message.success('فاکتور موقت لغو شد');
+      },
+    });
+
+  const exportWorkbook = async () => {
+    setExporting(true);
+    try {
+      const bytes = await buildStyledWorkbook([productsSheet(products)]);
+      const path = await saveWorkbookWithDialog(bytes, `products-${todayStamp()}.xlsx`);
+      if (path) message.success('فایل اکسل ذخیره شد');
+    } catch (error) {
+      message.error(errorText(error) || 'خروجی اکسل انجام نشد');
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const visible = (key: string) => visibility?.[key] !== false;
+  const columns: ColumnsType<Product> = [
+    { title: 'کد', dataIndex: 'code', sorter: (a, b) => codeCollator.compare(String(a.code), String(b.code)), render: (v) => dashIfEmpty(v) },
+    {
+      title: 'نوع',
+      dataIndex: 'item_type',
+      sorter: (a, b) => collator.compare(a.item_type ?? '', b.item_type ?? ''),
+      render: (v) => (v === 'service' ? <ToneTag color="purple">خدمات</ToneTag> : <ToneTag color="blue">کالا</ToneTag>),
+    },
+    {
+      title: 'نام',
+      dataIndex: 'name',
+      sorter: (a, b) => collator.compare(a.name, b.name),
+      render: (v: string) => (v ? <Tooltip title={v.length > 40 ? v : undefined}>{truncateText(v, 40)}</Tooltip> : '—'),
+    },
+    { title: 'واحد', dataIndex: 'unit', sorter: (a, b) => collator.compare(a.unit ?? '', b.unit ?? ''), render: (v) => v || '—' },
+    ...(visible('purchase_price') ? [{ title: `خرید (${currency})`, dataIndex: 'purchase_price', sorter: (a: Product, b: Product) => a.purchase_price - b.purchase_price, render: (v: number) => (v ? money(v) : '—') }] : []),
+    ...(visible('sale_price') ? [{ title: `فروش (${currency})`, dataIndex: 'sale_price', sorter: (a: Product, b: Product) => a.sale_price - b.sale_price, render: (v: number) => money(v) }] : []),
+    ...(visible('total_in') ? [{ title: 'جمع ورود', dataIndex: 'total_in', sorter: (a: Product, b: Product) => a.total_in - b.total_in, render: (v: number, p: Product) => dashForService(p, qty(v)) }] : []),
+    ...(visible('total_out') ? [{ title: 'جمع خروج', dataIndex: 'total_out', sorter: (a: Product, b: Product) => a.total_out - b.total_out, render: (v: number, p: Product) => dashForService(p, qty(v)) }] : []),
+    ...(visible('current_stock') ? [{ title: 'موجودی', dataIndex: 'current_stock', sorter: (a: Product, b: Product) => a.current_stock - b.current_stock, render: (v: number, p: Product) => dashForService(p, qty(v)) }] : []),
+    ...(visible('reorder_point') ? [{ title: 'نقطه سفارش', dataIndex: 'reorder_point', sorter: (a: Product, b: Product) => a.reorder_point - b.reorder_point, render: (v: number, p: Product) => dashForService(p, qty(v)) }] : []),
+    ...(visible('profit')
+      ? [{
+          title: `سود فروش (${currency})`,
+          dataIndex: 'total_profit',
+          sorter: (a: Product, b: Product) => a.total_profit - b.total_profit,
+          render: (v: number, p: Product) => (isService(p) ? '—' : <span style={{ color: v >= 0 ? '#389e0d' : '#cf1322' }}>{money(v)}</span>),
+        }]
+      : []),
+    ...(showNote ? [{ title: 'یادداشت', dataIndex: 'note', render: (v: string | null) => (v ? <Tooltip title={v}>{truncateText(v, 30)}</Tooltip> : '—') }] : []),
+    {
+      title: 'اقلام',
+      key: 'draft',
+      sorter: (a, b) => (draftQty.get(a.id) ?? 0) - (draftQty.get(b.id) ?? 0),
+      render: (_, p) => (draftQty.has(p.id) ? <ToneTag color="green">{qty(draftQty.get(p.id))}</ToneTag> : '—'),
+    },
+    {
+      title: 'عملیات',
+      key: 'actions',
+      fixed: 'end',
+      render: (_, p) => (
+        <Space size={4} wrap={false}>
+          <Button size="small" onClick={() => setKardexId(p.id)}>کاردکس</Button>
+          <Button size="small" onClick={() => addToDraft(p)}>افزودن به سند</Button>
+          {canManage ? <Button size="small" onClick={() => setEditing({ id: p.id })}>ویرایش</Button> : null}
+          {canManage ? (
+            <Button
+              size="small"
+              danger
+              onClick={() =>
+                modal.confirm({ title: 'حذف این آیتم؟', okText: 'بله', cancelText: 'خیر', okButtonProps: { danger: true }, onOk: () => removeOne(p) })
+              }
+            >
+              حذف
+            </Button>
+          ) : null}
+        </Space>
+      ),
+    },
+  ];
+
+  const draftUnits = draft.reduce((s, d) => s + d.quantity, 0);
+  const n = selected.length;
+
+  return (
+    <div className="product-list">
+      <Space wrap style={{ marginBottom: 12 }}>
+        <Input.Search allowClear placeholder="جستجو" aria-label="جستجو" value={search} onChange={(e) => setSearch(e.target.value)} style={{ width: 220 }} />
+        <Radio.Group optionType="button" value={stock} onChange={(e) => setStock(e.target.value)} options={[{ value: 'all', label: 'همه' }, { value: 'inStock', label: 'موجود' }, { value: 'outOfStock', label: 'ناموجود' }]} />
+        {draft.length > 0 ? (
+          <>
+            <ToneTag color="green">{`فاکتور موقت (${formatNumber(draft.length)} قلم / ${qty(draftUnits)} واحد)`}</ToneTag>
+            <Button onClick={cancelDraft}>انصراف</Button>
+          </>
+        ) : null}
+        <Button disabled={n === 0} onClick={() => setLabelsOpen(true)}>{`چاپ لیبل بارکد (${formatNumber(n)})`}</Button>
+        {canManage ? <Button disabled={n === 0} onClick={() => setBulkOpen(true)}>{`تغییر قیمت گروهی (${formatNumber(n)})`}</Button> : null}
+        {canManage ? <Button danger disabled={n === 0} onClick={removeSelected}>{`حذف موارد انتخاب شده (${formatNumber(n)})`}</Button> : null}
+        {canManage ? <Button onClick={() => setGuideOpen(true)}>ورود از اکسل</Button> : null}
+        <Button loading={exporting} onClick={() => void exportWorkbook()}>خروجی اکسل</Button>
+        {canManage ? <Button type="primary" onClick={() => setEditing({})}>آیتم جدید</Button> : null}
+        <DocHelpLink slug={HELP_SLUGS.products} label="راهنمای کالا و خدمات" />
+      </Space>
+      <Table<Product>
+        rowKey="id"
+        size="small"
+        loading={loading && products.length === 0}
+        dataSource={shown}
+        columns={columns}
+        scroll={{ x: 'max-content' }}
+        rowSelection={{ selectedRowKeys: selected, onChange: (keys) => setSelected(keys as number[]) }}
+        pagination={{ defaultPageSize: 20, showSizeChanger: true }}
+        footer={() => (
+          <Space size={24} className="inventory-summary">
+            <span>{`ارزش کالاها: ${formatMoney(inventory.value, currency, 0)}`}</span>
+            <span>{`تعداد کالاهای موجود: ${formatNumber(inventory.count)}`}</span>
+          </Space>
+        )}
+      />
+      <Modal
+        open={editing !== null}
+        title={editing?.id ? 'ویرایش آیتم' : 'آیتم جدید'}
+        width={900}
+        footer={null}
+        maskClosable={false}
+        destroyOnHidden
+        onCancel={() => setEditing(null)}
+        className="product-form-dialog"
+      >
+        {editing ? (
+          <ProductForm
+            modalMode
+            productId={editing.id}
+            onSuccess={() => {
+              setEditing(null);
+              void useProductStore.getState().fetchProducts().catch(() => undefined);
+            }}
+            onCancel={() => setEditing(null)}
+          />
+        ) : null}
+      </Modal>
+      <Modal open={kardexId !== null} title="کاردکس کالا" width={900} footer={null} destroyOnHidden onCancel={() => setKardexId(null)} className="kardex-dialog">
+        {kardexId !== null ? <ProductKardex productId={kardexId} mode="modal" /> : null}
+      </Modal>
+      <Modal
+        open={qtyFor !== null}
+        title="مقدار برای فاکتور موقت"
+        okText="افزودن"
+        cancelText="انصراف"
+        onOk={confirmQty}
+        onCancel={() => setQtyFor(null)}
+        destroyOnHidden
+      >
+        <p>{qtyFor?.product.name}</p>
+        <InputNumber aria-label="مقدار" min={0.01} step={1} value={qtyFor?.quantity ?? null} onChange={(v) => setQtyFor((q) => (q ? { ...q, quantity: v as number | null } : q))} />
+      </Modal>
+      <BarcodeLabelsModal open={labelsOpen} products={selectedProducts} onClose={() => setLabelsOpen(false)} />
+      <BulkPriceModal open={bulkOpen} selected={selectedProducts} onClose={() => setBulkOpen(false)} />
+      <ProductImportFlow guideOpen={guideOpen} onCloseGuide={() => setGuideOpen(false)} />
+    </div>
+  );
+}
+
+export default ProductList;
