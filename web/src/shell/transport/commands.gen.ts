@@ -2,12 +2,27 @@
 // After changing a command row or a record: cmake --build build --target contract
 /* eslint-disable */
 
+export interface AccountLedgerEntry { id: number; account_id: number; entry_date: string; amount: number; direction: string; source_type: string; source_id?: number | null; counterparty_account_id?: number | null; counterparty_account_name?: string | null; description?: string | null; created_at: string; linked_invoice_numbers?: string | null; }
 export interface AccountTransferInput { source_account_id: number; destination_account_id: number; amount: number; transfer_date: string; description?: string | null; }
+export interface AllocatedInvoice { document_id: number; invoice_number?: string | null; amount: number; }
 export interface BulkContactItem { id?: number | null; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; set_tags?: boolean; }
 export interface BulkImportResult { inserted: number; updated: number; }
 export interface BulkPriceUpdateInput { ids: Array<number>; field: string; mode: string; direction: string; value: number; round_to?: number | null; }
+export interface CascadeResult { payment_deleted: boolean; }
+export interface ChequeDetailsInput { cheque_number: string; bank_name: string; due_date: string; branch_name?: string | null; branch_code?: string | null; account_number?: string | null; account_holder?: string | null; sayadi_number?: string | null; serial_number?: string | null; payee_national_id?: string | null; internal_notes?: string | null; unused_cheque_id?: number | null; cheque_book_id?: number | null; }
+export interface ChequeIssued { id: number; cheque_number: string; bank_name: string; branch_name?: string | null; branch_code?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; payee_name: string; payee_phone?: string | null; payee_national_id?: string | null; document_id?: number | null; document_number?: string | null; document_type: string; description?: string | null; internal_notes?: string | null; status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; sayadi_number?: string | null; serial_number?: string | null; cheque_book_id?: number | null; status_note?: string | null; created_at: string; updated_at: string; }
+export interface ChequeIssuedInput { cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; payee_name: string; payee_phone?: string | null; payee_national_id?: string | null; document_id?: number | null; document_number?: string | null; document_type?: string | null; description?: string | null; internal_notes?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; cheque_book_id?: number | null; account_holder?: string | null; unused_cheque_id?: number | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; link_manual_payment_id?: number | null; }
+export interface ChequeReceived { id: number; cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; contact_name: string; contact_phone?: string | null; document_id?: number | null; document_number?: string | null; document_type: string; description?: string | null; internal_notes?: string | null; status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; status_note?: string | null; transferred_to?: string | null; transferred_date?: string | null; transferred_to_contact_id?: number | null; transferred_document_id?: number | null; created_at: string; updated_at: string; }
+export interface ChequeReceivedInput { cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; contact_name: string; contact_phone?: string | null; document_id?: number | null; document_number?: string | null; document_type?: string | null; description?: string | null; internal_notes?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; link_manual_payment_id?: number | null; }
+export interface ChequeSettlement { state: string; manual_payment_id?: number | null; allocations: Array<SettlementAllocation>; unapplied_amount: number; }
+export interface ChequeStats { total_count: number; total_amount: number; pending_amount: number; cashed_amount: number; bounced_amount: number; }
 export interface Contact { id: number; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags: Array<string>; created_at: string; created_by?: number | null; }
+export interface ContactBalance { contact: Contact; total_sales: number; total_purchases: number; total_received: number; total_paid: number; invoice_debt: number; installment_debt: number; manual_balance: number; total_receivable: number; total_payable: number; net_balance: number; }
 export interface ContactInput { name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; }
+export interface ContactLedgerRow { row_key: string; source: string; transaction_date: string; title: string; amount: number; flow: string; document_id?: number | null; invoice_number?: string | null; manual_payment_id?: number | null; manual_debt_id?: number | null; status?: string | null; payment_method?: string | null; paid_amount?: number | null; remaining_amount?: number | null; cheque_id?: number | null; cheque_kind?: string | null; cheque_number?: string | null; cheque_due_date?: string | null; cheque_bank_name?: string | null; document_type?: string | null; manual_payment_type?: string | null; allocations?: Array<AllocatedInvoice> | null; credit_portion?: number | null; is_payment_excess: boolean; cheque_status?: string | null; cheque_unapplied: boolean; debt_settled_amount?: number | null; }
+export interface ContactMoneyInput { cheque?: ChequeDetailsInput | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; payment_date: string; payment_amount: number; payment_method: string; reference_number?: string | null; bank_name?: string | null; account_number?: string | null; cheque_number?: string | null; cheque_date?: string | null; description?: string | null; account_id?: number | null; }
+export interface ContactPaymentResult { manual_payment_id: number; message: string; total_payment: number; allocated_to_manual: number; allocated_to_invoices: number; credit_remaining: number; processed_invoices: Array<InvoicePaymentShare>; }
+export interface ContactSummary { document_count: number; purchase_total: number; debt_total: number; manual_receipt_total: number; manual_payment_total: number; installment_debt_total: number; net_balance: number; has_cheque: boolean; }
 export interface ContactTagInput { contact_id: number; tag_ids: Array<number>; }
 export interface CostLayer { id: number; product_id: number; unit_cost: number; quantity_initial: number; quantity_remaining: number; source_type: string; source_document_id?: number | null; suggested_sale_price: number; created_at: string; }
 export interface CreateInstallmentPlanInput { down_payment: number; profit_percentage: number; number_of_installments: number; installment_period: string; start_date: string; description?: string | null; internal_notes?: string | null; profit_method?: string | null; }
@@ -17,41 +32,75 @@ export interface DocumentInput { document_type?: string | null; status?: string 
 export interface DocumentItem { id: number; document_id: number; product_id: number; product_name: string; product_code: string; product_unit?: string | null; item_type: string; quantity: number; unit_price: number; line_total: number; note?: string | null; discount_rate: number; discount_value: number; tax_rate: number; tax_value: number; unit_cost: number; suggested_sale_price: number; }
 export interface DocumentItemInput { product_id: number; preferred_layer_id?: number | null; quantity: number; unit_price: number; line_total: number; note?: string | null; discount_rate?: number | null; discount_value?: number | null; tax_rate?: number | null; tax_value?: number | null; suggested_sale_price?: number | null; }
 export interface DocumentPayment { id: number; document_id: number; payment_date: string; payment_amount: number; payment_method: string; reference_number?: string | null; bank_name?: string | null; account_number?: string | null; cheque_number?: string | null; cheque_date?: string | null; description?: string | null; status: string; account_id?: number | null; account_name?: string | null; created_at: string; }
+export interface DocumentPaymentInput { payment_date: string; payment_amount: number; payment_method: string; reference_number?: string | null; bank_name?: string | null; account_number?: string | null; cheque_number?: string | null; cheque_date?: string | null; description?: string | null; account_id?: number | null; }
 export interface DocumentSettlementInput { mode?: string | null; payment_method?: string | null; initial_paid_amount?: number | null; payment_due_days?: number | null; installment_plan?: CreateInstallmentPlanInput | null; cheque_number?: string | null; cheque_date?: string | null; cheque_bank?: string | null; cheque_branch?: string | null; cheque_account?: string | null; cheque_account_holder?: string | null; account_id?: number | null; }
 export interface FifoPricePreview { suggested_unit_price: number; product_sale_price: number; layer_breakdown: Array<LayerBreakdownItem>; }
 export interface FinancialAccount { id: number; name: string; account_type: string; initial_balance: number; balance: number; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default: boolean; is_active: boolean; notes?: string | null; created_at: string; }
 export interface FinancialAccountInput { name: string; account_type?: string | null; initial_balance?: number | null; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default?: boolean | null; notes?: string | null; }
+export interface Installment { id: number; installment_sale_id: number; document_id: number; installment_number: number; due_date: string; amount: number; paid_amount: number; remaining_amount: number; payment_date?: string | null; payment_method?: string | null; reference_number?: string | null; bank_name?: string | null; status: string; is_overdue: boolean; overdue_days: number; description?: string | null; }
+export interface InstallmentPlan { sale: InstallmentSale; installments: Array<Installment>; }
+export interface InstallmentSale { id: number; document_id: number; total_amount: number; down_payment: number; installment_amount: number; profit_percentage?: number | null; profit_amount: number; total_with_profit: number; number_of_installments: number; installment_period: string; start_date: string; paid_amount: number; remaining_amount: number; paid_installments: number; remaining_installments: number; status: string; description?: string | null; internal_notes?: string | null; profit_method?: string | null; created_at: string; updated_at: string; }
+export interface InvoiceAllocation { document_id: number; amount: number; }
+export interface InvoicePaymentShare { document_id: number; invoice_number?: string | null; payment_amount: number; }
 export interface KardexEntry { date: string; document_type: string; description?: string | null; quantity_in: number; quantity_out: number; balance: number; reference_number?: string | null; contact_name?: string | null; }
 export interface LayerBreakdownItem { layer_id: number; unit_cost: number; suggested_sale_price: number; quantity: number; }
+export interface LinkableManualPayment { id: number; payment_date: string; amount: number; remaining_amount: number; payment_method: string; cheque_number?: string | null; description?: string | null; }
 export interface LoginInput { username: string; password: string; }
+export interface ManualDebt { id: number; contact_id?: number | null; contact_name?: string | null; debt_type: string; amount: number; remaining_amount: number; issue_date: string; due_date?: string | null; description?: string | null; status: string; moves_money: boolean; account_id?: number | null; }
+export interface ManualDebtInput { contact_id?: number | null; contact_name?: string | null; debt_type: string; amount: number; issue_date: string; due_date?: string | null; description?: string | null; payment_method?: string | null; account_id?: number | null; moves_money?: boolean | null; }
+export interface OpenInvoice { document_id: number; invoice_number?: string | null; date: string; payable_amount: number; remaining_amount: number; }
+export interface OverdueInstallment { installment: Installment; installment_sale_id: number; document_id: number; invoice_number?: string | null; contact_name?: string | null; contact_id?: number | null; contact_phone?: string | null; }
+export interface PayInstallmentInput { payment_amount: number; payment_date: string; payment_method: string; reference_number?: string | null; bank_name?: string | null; description?: string | null; account_id?: number | null; }
+export interface PayManualDebtInput { amount: number; payment_method?: string | null; account_id?: number | null; payment_date?: string | null; }
 export interface Permission { id: number; key: string; title: string; }
 export interface Product { id: number; code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; current_stock: number; reorder_point: number; total_in: number; total_out: number; total_profit: number; created_at: string; created_by?: number | null; note?: string | null; }
 export interface ProductInput { code: string; name: string; item_type: string; category?: string | null; unit?: string | null; sale_price: number; purchase_price: number; initial_stock: number; reorder_point: number; note?: string | null; }
+export interface ReceivableItem { id: number; source_type: string; document_id?: number | null; contact_id?: number | null; contact_name?: string | null; invoice_number?: string | null; description?: string | null; total_amount: number; paid_amount: number; remaining_amount: number; date: string; due_date?: string | null; payment_status: string; days_overdue: number; aging_bucket: string; }
+export interface ReceivablesSummary { total_receivables: number; total_payables: number; overdue_receivables: number; overdue_payables: number; current_receivables: number; current_payables: number; receivables_count: number; payables_count: number; overdue_receivables_count: number; overdue_payables_count: number; cheques_received_count: number; cheques_issued_count: number; manual_receivables_count: number; manual_payables_count: number; }
 export interface RecoveryCodesInfo { unused_count: number; has_codes: boolean; }
 export interface ResetAdminWithRecoveryCodeInput { recovery_code: string; new_password: string; }
 export interface Role { id: number; name: string; title: string; }
 export interface RolePermissionInput { role_id: number; permission_ids: Array<number>; }
 export interface SavedDocument { id: number; document: Document; }
 export interface SessionInfo { user?: User | null; permissions: Array<string>; }
+export interface SettlementAllocation { document_id: number; invoice_number?: string | null; date: string; payable_amount: number; remaining_amount: number; amount: number; }
 export interface Tag { id: number; name: string; created_at: string; }
+export interface UpcomingCheque { kind: string; id: number; cheque_number: string; bank_name: string; amount: number; due_date: string; party_name: string; status: string; }
+export interface UpdateChequeStatusInput { status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; cashed_account_id?: number | null; status_note?: string | null; transferred_to?: string | null; transferred_date?: string | null; transferred_to_contact_id?: number | null; transferred_document_id?: number | null; }
 export interface UpdateUserInput { id: number; username: string; full_name?: string | null; is_active: boolean; role_ids: Array<number>; password?: string | null; }
 export interface User { id: number; username: string; full_name?: string | null; is_active: boolean; roles: Array<string>; role_ids: Array<number>; }
 export interface UserActivity { username: string; full_name?: string | null; invoice_count: number; invoice_total: number; product_count: number; contact_count: number; recent_invoice_count: number; recent_invoice_total: number; proforma_count: number; converted_count: number; }
 export interface UserInput { username: string; full_name?: string | null; password: string; role_ids: Array<number>; }
 
 export interface Commands {
+  add_cheque_issued: { args: { cheque: ChequeIssuedInput; }; reply: number };
+  add_cheque_received: { args: { cheque: ChequeReceivedInput; }; reply: number };
   add_contact: { args: { contact: ContactInput; }; reply: number };
+  add_document_payment: { args: { documentId: number; payment: DocumentPaymentInput; }; reply: Document };
   add_financial_account: { args: { account: FinancialAccountInput; }; reply: number };
+  add_manual_debt: { args: { debt: ManualDebtInput; }; reply: number };
   add_product: { args: { product: ProductInput; }; reply: number };
   add_tag: { args: { name: string; }; reply: number };
+  apply_contact_payment_out_command: { args: { contactId: number; payment: ContactMoneyInput; }; reply: number };
+  apply_contact_receipt_command: { args: { contactId: number; payment: ContactMoneyInput; }; reply: ContactPaymentResult };
   bootstrap_admin: { args: { password: string; }; reply: null };
   bulk_import_contacts: { args: { items: Array<BulkContactItem>; }; reply: BulkImportResult };
   bulk_update_product_prices: { args: { input: BulkPriceUpdateInput; }; reply: number };
   cancel_account_transfer: { args: { transferId: number; }; reply: null };
+  cancel_contact_manual_payment: { args: { paymentId: number; hardDelete?: boolean | null; }; reply: null };
+  cancel_installment_payment: { args: { installmentId: number; }; reply: InstallmentPlan };
   create_document: { args: { document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
+  create_installment_plan: { args: { documentId: number; plan: CreateInstallmentPlanInput; }; reply: InstallmentPlan };
   create_user: { args: { payload: UserInput; }; reply: number };
+  delete_cheque_issued: { args: { id: number; }; reply: null };
+  delete_cheque_issued_cascade: { args: { id: number; }; reply: CascadeResult };
+  delete_cheque_received: { args: { id: number; }; reply: null };
+  delete_cheque_received_cascade: { args: { id: number; }; reply: CascadeResult };
   delete_contact: { args: { id: number; }; reply: null };
   delete_document: { args: { id: number; }; reply: null };
+  delete_document_payment: { args: { paymentId: number; }; reply: Document };
+  delete_installment_sale: { args: { documentId: number; }; reply: null };
+  delete_manual_debt: { args: { id: number; }; reply: null };
   delete_product: { args: { id: number; }; reply: null };
   delete_tag: { args: { id: number; }; reply: null };
   delete_user: { args: { userId: number; }; reply: null };
@@ -59,19 +108,39 @@ export interface Commands {
   generate_admin_recovery_codes: { args: {}; reply: Array<string> };
   generate_invoice_number: { args: { documentType?: string | null; invoiceKind?: string | null; year?: string | null; }; reply: string };
   generate_product_code: { args: { startCode?: string | null; }; reply: string };
+  get_account_ledger: { args: { accountId: number; }; reply: Array<AccountLedgerEntry> };
+  get_accounts_summary: { args: {}; reply: [number, number] };
   get_activity_report: { args: {}; reply: Array<UserActivity> };
   get_admin_recovery_codes_info: { args: {}; reply: RecoveryCodesInfo };
+  get_cheque_issued_by_id: { args: { id: number; }; reply: ChequeIssued | null };
+  get_cheque_issued_stats: { args: {}; reply: ChequeStats };
+  get_cheque_received_stats: { args: {}; reply: ChequeStats };
+  get_cheque_settlement: { args: { kind: string; id: number; }; reply: ChequeSettlement };
+  get_cheques_issued: { args: {}; reply: Array<ChequeIssued> };
+  get_cheques_received: { args: {}; reply: Array<ChequeReceived> };
+  get_contact_installment_debts: { args: {}; reply: Record<string, number> };
+  get_contact_ledger: { args: { contactId: number; }; reply: ContactBalance };
+  get_contact_open_invoices: { args: { contactId: number; kind: string; }; reply: Array<OpenInvoice> };
+  get_contact_summaries: { args: {}; reply: Record<string, ContactSummary> };
   get_contact_tags: { args: { contactId: number; }; reply: Array<number> };
+  get_contact_transactions: { args: { contactId: number; }; reply: Array<ContactLedgerRow> };
   get_contacts: { args: {}; reply: Array<Contact> };
   get_default_financial_account_id: { args: {}; reply: number | null };
   get_document_detail: { args: { id: number; }; reply: DocumentDetail };
+  get_document_payments: { args: { documentId: number; }; reply: Array<DocumentPayment> };
   get_documents: { args: {}; reply: Array<Document> };
   get_financial_accounts: { args: {}; reply: Array<FinancialAccount> };
+  get_installment_sale_by_document: { args: { documentId: number; }; reply: InstallmentPlan | null };
+  get_linkable_manual_payments: { args: { kind: string; id: number; }; reply: Array<LinkableManualPayment> };
+  get_manual_debts: { args: {}; reply: Array<ManualDebt> };
   get_network_mode: { args: {}; reply: string };
+  get_payables: { args: {}; reply: Array<ReceivableItem> };
   get_permissions: { args: {}; reply: Array<Permission> };
   get_product_cost_layers: { args: { productId: number; }; reply: Array<CostLayer> };
   get_product_kardex: { args: { productId: number; }; reply: Array<KardexEntry> };
   get_products: { args: {}; reply: Array<Product> };
+  get_receivables: { args: {}; reply: Array<ReceivableItem> };
+  get_receivables_summary: { args: {}; reply: ReceivablesSummary };
   get_role_permission_ids: { args: { roleId: number; }; reply: Array<number> };
   get_roles: { args: {}; reply: Array<Role> };
   get_server_lan_urls: { args: {}; reply: Array<string> };
@@ -79,12 +148,16 @@ export interface Commands {
   get_session_info: { args: {}; reply: SessionInfo };
   get_setting: { args: { key: string; }; reply: string | null };
   get_tags: { args: {}; reply: Array<Tag> };
+  get_upcoming_cheques: { args: { days: number; }; reply: Array<UpcomingCheque> };
   get_users: { args: {}; reply: Array<User> };
   is_admin_password_default: { args: {}; reply: boolean };
+  list_overdue_installments: { args: {}; reply: Array<OverdueInstallment> };
   login: { args: { payload: LoginInput; }; reply: SessionInfo };
   logout: { args: {}; reply: null };
   open_folder_in_file_manager: { args: { path: string; }; reply: null };
   open_telegram: { args: {}; reply: null };
+  pay_installment: { args: { installmentId: number; payment: PayInstallmentInput; }; reply: InstallmentPlan };
+  pay_manual_debt: { args: { id: number; payment: PayManualDebtInput; }; reply: null };
   pick_excel_file: { args: {}; reply: string | null };
   pick_image_file: { args: {}; reply: string | null };
   preview_fifo_sale_price: { args: { productId: number; quantity: number; preferredLayerId?: number | null; }; reply: FifoPricePreview };
@@ -104,9 +177,16 @@ export interface Commands {
   show_open_directory_dialog: { args: {}; reply: string | null };
   show_save_dialog: { args: { defaultPath?: string | null; }; reply: string | null };
   transfer_between_accounts: { args: { transfer: AccountTransferInput; }; reply: null };
+  update_cheque_issued: { args: { id: number; cheque: ChequeIssuedInput; }; reply: null };
+  update_cheque_issued_status: { args: { id: number; input: UpdateChequeStatusInput; }; reply: null };
+  update_cheque_issued_status_cascade: { args: { id: number; input: UpdateChequeStatusInput; }; reply: CascadeResult };
+  update_cheque_received: { args: { id: number; cheque: ChequeReceivedInput; }; reply: null };
+  update_cheque_received_status: { args: { id: number; input: UpdateChequeStatusInput; }; reply: null };
+  update_cheque_received_status_cascade: { args: { id: number; input: UpdateChequeStatusInput; }; reply: CascadeResult };
   update_contact: { args: { id: number; contact: ContactInput; }; reply: null };
   update_document: { args: { id: number; document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   update_financial_account: { args: { id: number; account: FinancialAccountInput; }; reply: null };
+  update_manual_debt: { args: { id: number; debt: ManualDebtInput; }; reply: null };
   update_product: { args: { id: number; product: ProductInput; }; reply: null };
   update_product_cost_layer_sale_price: { args: { layerId: number; suggestedSalePrice: number; }; reply: null };
   update_tag: { args: { id: number; name: string; }; reply: null };
@@ -119,18 +199,34 @@ export type CommandName = keyof Commands;
 
 /** Every command the native table has: a control that needs another one stays hidden. */
 export const COMMAND_NAMES: readonly CommandName[] = [
+  'add_cheque_issued',
+  'add_cheque_received',
   'add_contact',
+  'add_document_payment',
   'add_financial_account',
+  'add_manual_debt',
   'add_product',
   'add_tag',
+  'apply_contact_payment_out_command',
+  'apply_contact_receipt_command',
   'bootstrap_admin',
   'bulk_import_contacts',
   'bulk_update_product_prices',
   'cancel_account_transfer',
+  'cancel_contact_manual_payment',
+  'cancel_installment_payment',
   'create_document',
+  'create_installment_plan',
   'create_user',
+  'delete_cheque_issued',
+  'delete_cheque_issued_cascade',
+  'delete_cheque_received',
+  'delete_cheque_received_cascade',
   'delete_contact',
   'delete_document',
+  'delete_document_payment',
+  'delete_installment_sale',
+  'delete_manual_debt',
   'delete_product',
   'delete_tag',
   'delete_user',
@@ -138,19 +234,39 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'generate_admin_recovery_codes',
   'generate_invoice_number',
   'generate_product_code',
+  'get_account_ledger',
+  'get_accounts_summary',
   'get_activity_report',
   'get_admin_recovery_codes_info',
+  'get_cheque_issued_by_id',
+  'get_cheque_issued_stats',
+  'get_cheque_received_stats',
+  'get_cheque_settlement',
+  'get_cheques_issued',
+  'get_cheques_received',
+  'get_contact_installment_debts',
+  'get_contact_ledger',
+  'get_contact_open_invoices',
+  'get_contact_summaries',
   'get_contact_tags',
+  'get_contact_transactions',
   'get_contacts',
   'get_default_financial_account_id',
   'get_document_detail',
+  'get_document_payments',
   'get_documents',
   'get_financial_accounts',
+  'get_installment_sale_by_document',
+  'get_linkable_manual_payments',
+  'get_manual_debts',
   'get_network_mode',
+  'get_payables',
   'get_permissions',
   'get_product_cost_layers',
   'get_product_kardex',
   'get_products',
+  'get_receivables',
+  'get_receivables_summary',
   'get_role_permission_ids',
   'get_roles',
   'get_server_lan_urls',
@@ -158,12 +274,16 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_session_info',
   'get_setting',
   'get_tags',
+  'get_upcoming_cheques',
   'get_users',
   'is_admin_password_default',
+  'list_overdue_installments',
   'login',
   'logout',
   'open_folder_in_file_manager',
   'open_telegram',
+  'pay_installment',
+  'pay_manual_debt',
   'pick_excel_file',
   'pick_image_file',
   'preview_fifo_sale_price',
@@ -183,9 +303,16 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'show_open_directory_dialog',
   'show_save_dialog',
   'transfer_between_accounts',
+  'update_cheque_issued',
+  'update_cheque_issued_status',
+  'update_cheque_issued_status_cascade',
+  'update_cheque_received',
+  'update_cheque_received_status',
+  'update_cheque_received_status_cascade',
   'update_contact',
   'update_document',
   'update_financial_account',
+  'update_manual_debt',
   'update_product',
   'update_product_cost_layer_sale_price',
   'update_tag',
