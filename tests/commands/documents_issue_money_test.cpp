@@ -121,8 +121,8 @@ class Repricing : public IssueMoney {
   json items(std::int64_t total) { return json::array({line(svc, 1, total)}); }
   std::vector<std::int64_t> installment_ids() {
     std::vector<std::int64_t> out;
-    for (const auto& i : t.ok("get_installment_sale_by_document", {{"documentId", id}})["installments"])
-      out.push_back(i["id"]);
+    const json plan = t.ok("get_installment_sale_by_document", {{"documentId", id}});
+    for (const auto& i : plan["installments"]) out.push_back(i["id"]);
     return out;
   }
   std::optional<PinnedDay> today;
