@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/contact_money.h"
 #include "core/result.h"
 #include "db/connection.h"
 #include "records/json.h"
@@ -125,10 +126,7 @@ struct CascadeResult {
 // ---- input records ---------------------------------------------------------
 
 // One invoice and the part of a cheque given to it.
-struct InvoiceAllocation {
-  std::int64_t document_id = 0;
-  std::int64_t amount = 0;
-};
+using contact_money::InvoiceAllocation;
 
 struct ChequeIssuedInput {
   std::string cheque_number;
@@ -198,21 +196,7 @@ struct UpdateChequeStatusInput {
 };
 
 // The cheque part of a contact's receipt or payment out.
-struct ChequeDetailsInput {
-  std::string cheque_number;
-  std::string bank_name;
-  std::string due_date;
-  std::optional<std::string> branch_name;
-  std::optional<std::string> branch_code;
-  std::optional<std::string> account_number;
-  std::optional<std::string> account_holder;
-  std::optional<std::string> sayadi_number;
-  std::optional<std::string> serial_number;
-  std::optional<std::string> payee_national_id;
-  std::optional<std::string> internal_notes;
-  std::optional<std::int64_t> unused_cheque_id;
-  std::optional<std::int64_t> cheque_book_id;
-};
+using contact_money::ChequeDetailsInput;
 
 // ---- settlement views ------------------------------------------------------
 
@@ -300,9 +284,6 @@ ORV_RECORD(orv::cheques::ChequeStats, "ChequeStats", ORV_CHEQUE_FIELD(ChequeStat
 
 ORV_RECORD(orv::cheques::CascadeResult, "CascadeResult", ORV_CHEQUE_FIELD(CascadeResult, payment_deleted));
 
-ORV_RECORD(orv::cheques::InvoiceAllocation, "InvoiceAllocation", ORV_CHEQUE_FIELD(InvoiceAllocation, document_id),
-           ORV_CHEQUE_FIELD(InvoiceAllocation, amount));
-
 // The three settlement fields close both cheque records and may be left off
 // the end of the array form.
 ORV_RECORD(orv::cheques::ChequeIssuedInput, "ChequeIssuedInput", ORV_CHEQUE_FIELD(ChequeIssuedInput, cheque_number),
@@ -347,16 +328,6 @@ ORV_RECORD(orv::cheques::UpdateChequeStatusInput, "UpdateChequeStatusInput",
            ORV_CHEQUE_FIELD(UpdateChequeStatusInput, transferred_date),
            ORV_CHEQUE_FIELD(UpdateChequeStatusInput, transferred_to_contact_id),
            ORV_CHEQUE_FIELD(UpdateChequeStatusInput, transferred_document_id));
-
-ORV_RECORD(orv::cheques::ChequeDetailsInput, "ChequeDetailsInput", ORV_CHEQUE_FIELD(ChequeDetailsInput, cheque_number),
-           ORV_CHEQUE_FIELD(ChequeDetailsInput, bank_name), ORV_CHEQUE_FIELD(ChequeDetailsInput, due_date),
-           ORV_CHEQUE_FIELD(ChequeDetailsInput, branch_name), ORV_CHEQUE_FIELD(ChequeDetailsInput, branch_code),
-           ORV_CHEQUE_FIELD(ChequeDetailsInput, account_number), ORV_CHEQUE_FIELD(ChequeDetailsInput, account_holder),
-           ORV_CHEQUE_FIELD(ChequeDetailsInput, sayadi_number), ORV_CHEQUE_FIELD(ChequeDetailsInput, serial_number),
-           ORV_CHEQUE_FIELD(ChequeDetailsInput, payee_national_id),
-           ORV_CHEQUE_FIELD(ChequeDetailsInput, internal_notes),
-           ORV_CHEQUE_FIELD(ChequeDetailsInput, unused_cheque_id),
-           ORV_CHEQUE_FIELD(ChequeDetailsInput, cheque_book_id));
 
 ORV_RECORD(orv::cheques::SettlementAllocation, "SettlementAllocation",
            ORV_CHEQUE_FIELD(SettlementAllocation, document_id), ORV_CHEQUE_FIELD(SettlementAllocation, invoice_number),
