@@ -14,19 +14,14 @@
 #include "commands/documents.h"
 #include "commands/payment_settlement.h"
 #include "support/temp_db.h"
+#include "support/timing.h"
 
 using namespace orv;
 
 namespace {
 
-double ms_since(std::chrono::steady_clock::time_point a) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using orv::bench::ms_since;
+using orv::bench::median;
 
 }  // namespace
 

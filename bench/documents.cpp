@@ -13,47 +13,15 @@
 #include "local_session/current_user.h"
 #include "support/data_gen.h"
 #include "support/temp_db.h"
+#include "support/timing.h"
 
 using namespace orv;
 
 namespace {
 
-double ms_since(std::chrono::steady_clock::time_point a) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-}
-
-template <class F>
-double best_of(int runs, F&& f) {
-  double best = 1e18;
-  for (int i = 0; i < runs; ++i) {
-    auto a = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, ms_since(a));
-  }
-  return best;
-}
-
-// Steps a statement and reads every column of every row in its stored kind,
-// the least any mapping has to do.
-std::size_t bare_rows(db::Stmt& s) {
-  std::size_t rows = 0;
-  volatile std::int64_t sink = 0;
-  int n = s.column_count();
-  while (s.step()) {
-    for (int i = 0; i < n; ++i) {
-      switch (sqlite3_column_type(s.raw(), i)) {
-        case SQLITE_INTEGER: sink += sqlite3_column_int64(s.raw(), i); break;
-        case SQLITE_FLOAT: sink += static_cast<std::int64_t>(sqlite3_column_double(s.raw(), i)); break;
-        case SQLITE_TEXT:
-          sink += reinterpret_cast<std::intptr_t>(sqlite3_column_text(s.raw(), i)) + sqlite3_column_bytes(s.raw(), i);
-          break;
-        default: break;
-      }
-    }
-    ++rows;
-  }
-  return rows;
-}
+using orv::bench::ms_since;
+using orv::bench::best_of;
+using orv::bench::bare_rows;
 
 }  // namespace
 

@@ -14,33 +14,14 @@
 #include "core/clock.h"
 #include "support/data_gen.h"
 #include "support/temp_db.h"
+#include "support/timing.h"
 
 using namespace orv;
 
 namespace {
 
-double ms_since(std::chrono::steady_clock::time_point a) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
-}
-
-std::size_t bare_rows(db::Stmt& s) {
-  std::size_t rows = 0;
-  volatile std::int64_t sink = 0;
-  int n = s.column_count();
-  while (s.step()) {
-    for (int i = 0; i < n; ++i) {
-      switch (sqlite3_column_type(s.raw(), i)) {
-        case SQLITE_INTEGER: sink += sqlite3_column_int64(s.raw(), i); break;
-        case SQLITE_TEXT:
-          sink += reinterpret_cast<std::intptr_t>(sqlite3_column_text(s.raw(), i)) + sqlite3_column_bytes(s.raw(), i);
-          break;
-        default: break;
-      }
-    }
-    ++rows;
-  }
-  return rows;
-}
+using orv::bench::ms_since;
+using orv::bench::bare_rows;
 
 void reset_flags(db::Connection& c) {
   c.exec("UPDATE installments SET is_overdue = 0, overdue_days = 0, status = 'unpaid' WHERE status = 'overdue'");

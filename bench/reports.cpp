@@ -24,6 +24,7 @@
 #include "db/open.h"
 #include "support/data_gen.h"
 #include "table/command.h"
+#include "support/timing.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -31,10 +32,7 @@ using namespace orv;
 
 namespace {
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using orv::bench::median;
 
 double time_ms(int runs, const std::function<void()>& f) {
   f();
