@@ -1,3 +1,4 @@
+#include "core/console.h"
 #include "db/steps.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ bool run_repair_step(Connection& c, const RepairStep& step) {
     std::cerr << step.failure_prefix << e.what() << '\n' << std::flush;
     return false;
   }
-  std::cout << line << '\n' << std::flush;
+  print_line(line);
   return true;
 }
 

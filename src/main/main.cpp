@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "core/console.h"
 #include "core/memory.h"
 #include "core/paths.h"
 #include "db/db_state.h"
@@ -115,7 +116,7 @@ void run_setup(orv::App& app) {
   run_setup(app);
   host.start(app);
   std::cerr << "OrvandiMax is running in browser mode. Open this address in a browser:" << std::endl;
-  std::cout << host.address() << std::endl;
+  orv::print_line(host.address());
   host.wait_closed();
   finish(app);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/settings.h"
+#include "core/console.h"
 #include "db/open.h"
 #include "records/json.h"
 #include "server/server.h"
@@ -92,8 +93,8 @@ Result<void> setup_app(App& app) {
 
   if (settings::read_network_mode(*app.db) == "server") {
     std::uint16_t port = settings::read_server_port(*app.db);
+    print_line("[Server] Network mode is 'server', starting HTTP server on port " + std::to_string(port));
     server::start_http_server(app, port);
-    std::cout << "[Server] Network mode is 'server', starting HTTP server on port " << port << std::endl;
   }
   return ok();
 }

@@ -1,3 +1,4 @@
+#include "core/console.h"
 #include "server/server.h"
 
 #include <algorithm>
@@ -292,7 +293,7 @@ void start_http_server(App& app, std::uint16_t port) {
         std::cerr << "Failed to bind HTTP server: " << std::strerror(errno) << std::endl;
         return;
       }
-      std::cout << "[Server] HTTP server listening on " << address << std::endl;
+      print_line("[Server] HTTP server listening on " + address);
       try {
         if (!http->server.listen_after_bind()) std::cerr << "HTTP server error: " << std::strerror(errno) << std::endl;
       } catch (const std::system_error& e) {
