@@ -1,5 +1,7 @@
 // The two cheque lists on a file of 50,000 issued and 50,000 received cheques,
-// against the bare SQL of the same statements in the same run.
+// each with the page's reply text written from its rows (they are read while
+// they are written), against the bare SQL of the same statements in the same
+// run.
 //
 //   build/cheques [cheques]
 #include <sqlite3.h>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "commands/cheques.h"
+#include "records/write.h"
 #include "support/temp_db.h"
 #include "support/timing.h"
 
@@ -53,21 +56,24 @@ int main(int argc, char** argv) {
   std::printf("generated %ld issued and %ld received cheques in %.0f ms\n", n, n, ms_since(t0));
 
   auto measure = [&](const char* name, auto&& body, const std::string& sql) {
-    std::size_t listed = 0, bare = 0;
+    std::size_t listed = 0, bare = 0, bytes = 0;
     double ms = best_of(5, [&] {
       auto r = body(c);
       if (!r.ok()) {
         std::fprintf(stderr, "%s: %s\n", name, r.error().c_str());
         std::exit(1);
       }
-      listed = r.value().size();
+      listed = 0;
+      auto counted = r.value();
+      counted.next = [&, next = r.value().next](auto& row) { return next(row) && ++listed; };
+      bytes = rec::to_json_text(counted, rec::KeyOrder::declared).size();
     });
     double bare_ms = best_of(5, [&] {
       auto s = c.prepare(sql);
       bare = bare_rows(s);
     });
-    std::printf("%s: %zu rows, %.1f ms; bare SQL %zu rows, %.1f ms; ratio %.2f\n", name, listed, ms, bare, bare_ms,
-                ms / bare_ms);
+    std::printf("%s: %zu rows (reply %zu bytes), %.1f ms; bare SQL %zu rows, %.1f ms; ratio %.2f\n", name, listed,
+                bytes, ms, bare, bare_ms, ms / bare_ms);
   };
   measure("get_cheques_issued", cheques::get_cheques_issued,
           std::string(cheques::cheque_issued_select()) + " WHERE status != 'unused' ORDER BY due_date ASC");

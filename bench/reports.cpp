@@ -100,6 +100,27 @@ struct Book {
       }
     });
   }
+  // The read statements `run` has SQLite run, with their bound values
+  // written in, in the order they ran.
+  std::vector<std::pair<std::string, std::vector<std::int64_t>>> statements_of(const std::function<void()>& run) {
+    std::vector<std::pair<std::string, std::vector<std::int64_t>>> out;
+    sqlite3* raw = state->lock()->raw();
+    sqlite3_trace_v2(
+        raw, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) -> int {
+          auto* st = static_cast<sqlite3_stmt*>(p);
+          if (!sqlite3_stmt_readonly(st)) return 0;
+          if (char* sql = sqlite3_expanded_sql(st)) {
+            static_cast<decltype(out)*>(ctx)->push_back({sql, {}});
+            sqlite3_free(sql);
+          }
+          return 0;
+        },
+        &out);
+    run();
+    sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+    return out;
+  }
   void report(const char* what, double ms, double floor) {
     std::printf("%-12s %9.2f ms   bare SQL %9.2f ms   ratio %.2f\n", what, ms, floor, ms / floor);
   }
@@ -158,31 +179,95 @@ void receivables_section(Book& b) {
 
 void summaries_section(Book& b) {
   double ms = time_ms(5, [&] { b.page("get_contact_summaries"); });
-  // The five grouped queries and a grouped pass over each kind of statement row.
+  // The command's own statements as src/commands/contact_summaries.cpp and
+  // contact_ledger.cpp run them: the five grouped queries of the summaries,
+  // the installment documents to re-settle, the strict check of the debts and
+  // the five grouped net-balance queries.
   std::vector<std::pair<std::string, std::vector<std::int64_t>>> sqls{
-      {"SELECT d.contact_id, COUNT(*), SUM(CASE WHEN COALESCE(d.document_type, d.type, 'sale') = 'sale' THEN "
-       "d.payable_amount ELSE 0 END), SUM(CASE WHEN COALESCE(d.document_type, d.type, 'sale') = 'sale' AND "
-       "COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid') <> 'paid' THEN MAX(0, d.payable_amount - "
-       "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id AND p.status = "
-       "'completed'), 0)) ELSE 0 END) FROM documents d WHERE d.contact_id IS NOT NULL AND "
-       "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' GROUP BY d.contact_id",
+      {"SELECT d.contact_id, COUNT(*), COALESCE(SUM(CASE WHEN COALESCE(d.document_type, d.type, 'sale') = "
+       "'sale' THEN d.payable_amount ELSE 0 END), 0), COALESCE(SUM(CASE WHEN COALESCE(d.document_type, "
+       "d.type, 'sale') = 'sale' AND COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid') <> 'paid' THEN "
+       "MAX(0, d.payable_amount - COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE "
+       "p.document_id = d.id AND p.status = 'completed'), 0)) ELSE 0 END), 0) FROM documents d WHERE "
+       "d.contact_id IS NOT NULL AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' "
+       "GROUP BY d.contact_id",
        {}},
-      {"SELECT contact_id, payment_type, SUM(amount) FROM contact_manual_payments WHERE status <> 'cancelled' AND "
-       "is_auto_credit = 0 GROUP BY contact_id, payment_type",
+      {"SELECT contact_id, payment_type, SUM(amount) FROM contact_manual_payments WHERE status <> "
+       "'cancelled' AND is_auto_credit = 0 GROUP BY contact_id, payment_type",
        {}},
-      {"SELECT DISTINCT contact_id FROM manual_debts WHERE contact_id IS NOT NULL", {}},
-      {"SELECT d.contact_id, d.document_type, SUM(d.payable_amount) FROM documents d WHERE d.contact_id IS NOT NULL "
-       "GROUP BY 1, 2",
+      {"SELECT d.contact_id, SUM(ist.remaining_amount) FROM installment_sales ist JOIN documents d ON d.id "
+       "= ist.document_id WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue') GROUP BY "
+       "d.contact_id",
        {}},
-      {"SELECT d.contact_id, d.document_type, SUM(dp.payment_amount) FROM document_payments dp JOIN documents d ON "
-       "d.id = dp.document_id WHERE dp.manual_payment_id IS NULL GROUP BY 1, 2",
+      {"SELECT DISTINCT contact_id FROM manual_debts WHERE contact_id IS NOT NULL AND COALESCE(status, '') "
+       "<> 'cancelled'",
        {}},
-      {"SELECT m.contact_id, m.payment_type, SUM(m.amount + (SELECT COALESCE(SUM(dp.payment_amount), 0) FROM "
-       "document_payments dp WHERE dp.manual_payment_id = m.id)) FROM contact_manual_payments m "
-       "WHERE m.status <> 'cancelled' GROUP BY 1, 2",
+      {"SELECT contact_id FROM contact_manual_payments WHERE payment_method = 'cheque' AND status <> "
+       "'cancelled' UNION SELECT d.contact_id FROM documents d WHERE d.contact_id IS NOT NULL AND "
+       "EXISTS(SELECT 1 FROM document_payments p WHERE p.document_id = d.id AND p.payment_method = "
+       "'cheque')",
        {}},
-      {"SELECT m.contact_id, m.debt_type, m.amount, m.remaining_amount FROM manual_debts m", {}},
-      {"SELECT contact_id, status, SUM(amount) FROM cheques_issued GROUP BY 1, 2", {}},
+      {"SELECT ist.document_id FROM installment_sales ist JOIN documents d ON d.id = ist.document_id WHERE "
+       "d.contact_id IS NOT NULL",
+       {}},
+      {"SELECT m.contact_id FROM manual_debts m WHERE m.contact_id IS NOT NULL AND COALESCE(m.status, '') "
+       "<> 'cancelled' AND (typeof(m.id) <> 'integer' OR typeof(m.debt_type) <> 'text' OR typeof(m.amount) "
+       "<> 'integer' OR typeof(m.remaining_amount) <> 'integer' OR typeof(m.issue_date) <> 'text' OR "
+       "typeof(m.status) <> 'text' OR (m.description IS NOT NULL AND typeof(m.description) <> 'text') OR "
+       "EXISTS(SELECT 1 FROM account_ledger_entries e WHERE e.source_type = 'manual_debt_payment' AND "
+       "e.source_id = m.id AND (typeof(e.entry_date) <> 'text' OR typeof(ABS(e.amount)) <> 'integer' OR "
+       "(e.description IS NOT NULL AND typeof(e.description) <> 'text')))) LIMIT 1",
+       {}},
+      {"SELECT d.contact_id, COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), "
+       "'sale'), SUM(d.payable_amount) FROM documents d WHERE d.contact_id IS NOT NULL AND "
+       "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma' AND "
+       "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale') IN ('sale', "
+       "'purchase', 'return_sale', 'return_purchase') AND typeof(d.date) = 'text' AND "
+       "typeof(d.payment_status) = 'text' AND typeof(d.payable_amount) = 'integer' AND "
+       "typeof(d.paid_amount) = 'integer' AND typeof(d.remaining_amount) = 'integer' AND (d.invoice_number "
+       "IS NULL OR typeof(d.invoice_number) = 'text') AND d.payable_amount > 0 GROUP BY 1, 2",
+       {}},
+      {"SELECT d.contact_id, COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), "
+       "'sale'), SUM(dp.payment_amount) FROM document_payments dp JOIN documents d ON d.id = "
+       "dp.document_id WHERE d.contact_id IS NOT NULL AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), "
+       "'invoice') != 'proforma' AND dp.manual_payment_id IS NULL AND typeof(dp.payment_date) = 'text' AND "
+       "typeof(dp.payment_amount) = 'integer' AND typeof(dp.payment_method) = 'text' AND typeof(dp.status) "
+       "= 'text' AND (dp.description IS NULL OR typeof(dp.description) = 'text') AND (d.invoice_number IS "
+       "NULL OR typeof(d.invoice_number) = 'text') AND dp.payment_amount > 0 GROUP BY 1, 2",
+       {}},
+      {"SELECT contact_id, debit, SUM(effective) FROM ( SELECT m.contact_id, CASE WHEN m.is_auto_credit <> "
+       "0 OR m.payment_type = 'pay_to_customer' THEN 1 ELSE 0 END AS debit, (SELECT "
+       "COALESCE(SUM(s.amount), 0) FROM manual_payment_settlements s JOIN manual_debts md ON md.id = "
+       "s.target_id WHERE s.manual_payment_id = m.id AND s.target_kind = 'manual_debt') + (SELECT "
+       "COALESCE(SUM(dp.payment_amount), 0) FROM document_payments dp WHERE dp.manual_payment_id = m.id "
+       "AND typeof(dp.payment_amount) = 'integer' AND typeof(dp.document_id) = 'integer') + MAX(0, "
+       "m.remaining_amount + COALESCE((SELECT SUM(MAX(x.remaining_amount, 0)) FROM contact_manual_payments "
+       "x WHERE x.batch_source_id = m.id AND x.contact_id = m.contact_id AND COALESCE(x.is_auto_credit, 0) "
+       "= 1 AND x.status <> 'cancelled'), 0)) AS effective FROM contact_manual_payments m WHERE m.status "
+       "<> 'cancelled' AND instr(m.status, 'cancelled') = 0 AND typeof(m.payment_type) = 'text' AND "
+       "typeof(m.payment_date) = 'text' AND typeof(m.amount) = 'integer' AND typeof(m.payment_method) = "
+       "'text' AND typeof(m.status) = 'text' AND typeof(m.remaining_amount) = 'integer' AND "
+       "typeof(m.is_auto_credit) = 'integer' AND (m.description IS NULL OR typeof(m.description) = 'text') "
+       "AND NOT (m.is_auto_credit <> 0 AND m.batch_source_id IS NOT NULL AND EXISTS( SELECT 1 FROM "
+       "contact_manual_payments x JOIN contact_manual_payments p ON p.id = x.batch_source_id WHERE "
+       "x.batch_source_id = m.batch_source_id AND x.contact_id = m.contact_id AND "
+       "COALESCE(x.is_auto_credit, 0) = 1 AND x.status <> 'cancelled' AND p.status <> 'cancelled'))) WHERE "
+       "effective > 0 GROUP BY contact_id, debit",
+       {}},
+      {"SELECT m.contact_id, m.debt_type = 'payable', m.amount, m.remaining_amount, (SELECT "
+       "COALESCE(SUM(ABS(e.amount)), 0) FROM account_ledger_entries e WHERE e.source_type = "
+       "'manual_debt_payment' AND e.source_id = m.id), (SELECT COALESCE(SUM(s.amount), 0) FROM "
+       "manual_payment_settlements s WHERE s.target_kind = 'manual_debt' AND s.target_id = m.id) FROM "
+       "manual_debts m WHERE m.contact_id IS NOT NULL AND COALESCE(m.status, '') <> 'cancelled'",
+       {}},
+      {"SELECT c.contact_id, c.status, SUM(c.amount) FROM cheques_issued c WHERE c.contact_id IS NOT NULL "
+       "AND c.document_id IS NULL AND c.amount > 0 AND COALESCE((SELECT m.status FROM "
+       "contact_manual_payments m WHERE m.id = c.manual_payment_id), 'cancelled') = 'cancelled' AND "
+       "typeof(c.cheque_number) = 'text' AND typeof(c.bank_name) = 'text' AND typeof(c.amount) = 'integer' "
+       "AND typeof(c.issue_date) = 'text' AND typeof(c.due_date) = 'text' AND typeof(c.status) = 'text' "
+       "AND (c.document_number IS NULL OR typeof(c.document_number) = 'text') AND (c.description IS NULL "
+       "OR typeof(c.description) = 'text') GROUP BY 1, 2",
+       {}},
   };
   b.report("summaries", ms, b.bare(sqls));
 }
@@ -199,28 +284,13 @@ void statement_section() {
     contact = g->one_i64("SELECT MIN(id) FROM contacts").value_or(0);
   }
   double ms = time_ms(5, [&] { rows = b.page("get_contact_transactions", {{"contactId", contact}}); });
-  std::vector<std::pair<std::string, std::vector<std::int64_t>>> sqls{
-      {"SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, d.paid_amount, "
-       "d.remaining_amount, d.document_type FROM documents d WHERE d.contact_id = ?1 ORDER BY d.date DESC, d.id DESC",
-       {contact}},
-      {"SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, "
-       "dp.document_id, d.invoice_number, d.document_type, dp.manual_payment_id FROM document_payments dp "
-       "JOIN documents d ON d.id = dp.document_id WHERE d.contact_id = ?1 ORDER BY dp.payment_date DESC, dp.id DESC",
-       {contact}},
-      {"SELECT id, payment_type, payment_date, amount, payment_method, description, status, remaining_amount, "
-       "is_auto_credit, batch_source_id FROM contact_manual_payments WHERE contact_id = ?1 ORDER BY payment_date "
-       "DESC, id DESC",
-       {contact}},
-      {"SELECT id, debt_type, amount, remaining_amount, issue_date, description, status FROM manual_debts "
-       "WHERE contact_id = ?1",
-       {contact}},
-      {"SELECT id, cheque_number, bank_name, amount, due_date, status FROM cheques_received WHERE contact_id = ?1",
-       {contact}},
-      {"SELECT id, cheque_number, bank_name, amount, due_date, status FROM cheques_issued WHERE contact_id = ?1",
-       {contact}},
-  };
+  // The statement is built from a dozen statements (the contact's documents,
+  // payments, manual payments with their allocations, settlements and
+  // cheques, installments, debts with their repayments, both cheque books):
+  // the floor is every one of them, as the command ran them, stepped bare.
+  auto sqls = b.statements_of([&] { b.page("get_contact_transactions", {{"contactId", contact}}); });
   double floor = b.bare(sqls);
-  std::printf("(statement reply %zu bytes)\n", rows);
+  std::printf("(statement reply %zu bytes, %zu statements)\n", rows, sqls.size());
   b.report("statement", ms, floor);
 }
 

@@ -1,0 +1,105 @@
+// A backup of a file of 100,000 documents against the sqlite3 shell's
+// ".backup" of the same file in the same run, and the currency conversion of
+// that file against the bare UPDATEs of its money columns.
+//
+//   build/backup_100k [documents]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "commands/backup.h"
+#include "commands/currency.h"
+#include "support/data_gen.h"
+#include "support/temp_db.h"
+#include "table/command.h"
+
+using namespace orv;
+namespace fs = std::filesystem;
+
+namespace {
+
+double ms_since(std::chrono::steady_clock::time_point a) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+template <class F>
+double best_of(int runs, F&& f) {
+  double best = 1e18;
+  for (int i = 0; i < runs; ++i) {
+    auto a = std::chrono::steady_clock::now();
+    f();
+    best = std::min(best, ms_since(a));
+  }
+  return best;
+}
+
+void remove_copy(const fs::path& p) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(p.string() + suffix, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long n = argc > 1 ? std::atol(argv[1]) : 100000;
+  auto t = bench::open_temp_database();
+  bench::generate(*t, {.documents = n});
+  t.conn->exec("PRAGMA wal_checkpoint(TRUNCATE);");
+  fs::path file = t.dir / "bench.db";
+  std::printf("file: %ld documents, %.1f MB\n", n, fs::file_size(file) / 1e6);
+
+  db::DbState state(std::move(t.conn), file.string());
+  App app;
+  app.db = &state;
+  app.app_data = t.dir;
+
+  fs::path ours = t.dir / "ours.db", shell = t.dir / "shell.db";
+  double ours_ms = best_of(3, [&] {
+    remove_copy(ours);
+    auto r = backup::backup_database_to_file(state, ours.string());
+    if (!r.ok()) {
+      std::fprintf(stderr, "backup: %s\n", r.error().c_str());
+      std::exit(1);
+    }
+  });
+  // The shell reads the file while the state's connection stays open, as ours does.
+  std::string cmd = "sqlite3 '" + file.string() + "' \".backup '" + shell.string() + "'\"";
+  double shell_ms = best_of(3, [&] {
+    remove_copy(shell);
+    if (std::system(cmd.c_str()) != 0) {
+      std::fprintf(stderr, "sqlite3 .backup failed\n");
+      std::exit(1);
+    }
+  });
+  std::printf("backup (copy and quick check)   %8.1f ms\n", ours_ms);
+  std::printf("sqlite3 .backup                 %8.1f ms\n", shell_ms);
+  std::printf("ratio                           %8.2f (limit 1.50)\n", ours_ms / shell_ms);
+
+  // The bare UPDATEs of every money column in one transaction, rolled back.
+  double bare_ms = best_of(3, [&] {
+    auto g = state.lock();
+    db::Tx tx(g.conn());
+    for (const auto& c : currency::convertible_money_columns()) {
+      std::string col(c.column);
+      g->run("UPDATE " + std::string(c.table) + " SET " + col + " = " + col + " * 10 WHERE COALESCE(" + col +
+             ", 0) <> 0");
+    }
+  });
+  const Command* apply = find_command("apply_currency_conversion");
+  Invoke inv;
+  inv.name = "apply_currency_conversion";
+  inv.args = {{"direction", "toman_to_rial"}, {"force", false}};
+  auto a = std::chrono::steady_clock::now();
+  auto r = apply->run_local(app, inv, nullptr);
+  double conv_ms = ms_since(a);
+  if (!r.ok()) {
+    std::fprintf(stderr, "conversion: %s\n", r.error().c_str());
+    return 1;
+  }
+  std::printf("conversion (preview, backup, updates, commit) %8.1f ms\n", conv_ms);
+  std::printf("bare UPDATEs of the same columns              %8.1f ms\n", bare_ms);
+  std::printf("ratio to bare UPDATEs plus one backup         %8.2f\n", conv_ms / (bare_ms + ours_ms));
+  return 0;
+}

@@ -1,0 +1,106 @@
+// What the page benchmarks share: a program instance whose database is filled
+// by SQL while it is stopped, a page that notes when each answer of the
+// measured commands is parsed and when the first row of a table is painted,
+// and the commands alone through the page's own bridge.
+import { execFileSync } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { createRequire } from 'node:module';
+import { pathToFileURL } from 'node:url';
+
+const require = createRequire(import.meta.url);
+const harnessUrl = pathToFileURL(require.resolve('../../web/tests/browser/harness.mjs')).href;
+const harness = await import(harnessUrl);
+export const { launchBrowser, openPage, signIn } = harness;
+
+function databaseOf(home) {
+  const dir = join(home, '.local', 'share', 'com.orvandimax.app');
+  const name = readdirSync(dir).find((f) => f.endsWith('.db'));
+  return join(dir, name);
+}
+
+// A first start makes the database; `sql` fills it while the program is stopped.
+export async function instanceWith(sql) {
+  let app = await harness.startInstance({ label: 'bench instance' });
+  const home = app.home;
+  const password = await app.invoke('get_setting', { key: 'default_admin_password' });
+  await app.stop();
+  execFileSync('sqlite3', [databaseOf(home), sql]);
+  app = await harness.startInstance({ home, label: 'bench instance' });
+  return { app, password };
+}
+
+// Notes, in the page, the parse time of every answer of `commands` and the
+// paint after the first row matching `rowSelector` appears.
+export async function watchFirstPaint(context, commands, rowSelector) {
+  await context.addInitScript(
+    ({ commands, rowSelector }) => {
+      window.__answers = [];
+      window.__firstRow = null;
+      const original = window.fetch.bind(window);
+      window.fetch = async (url, init) => {
+        const body = typeof init?.body === 'string' ? init.body : '';
+        const cmd = commands.find((c) => body.includes(`"cmd":"${c}"`));
+        const t0 = performance.now();
+        const response = await original(url, init);
+        if (!cmd) return response;
+        const json = response.json.bind(response);
+        response.json = async () => {
+          const value = await json();
+          window.__answers.push({ cmd, t0, t1: performance.now() });
+          return value;
+        };
+        return response;
+      };
+      new MutationObserver((_, observer) => {
+        if (document.querySelector(rowSelector)) {
+          observer.disconnect();
+          const seen = performance.now();
+          requestAnimationFrame(() => setTimeout(() => (window.__firstRow = { seen, painted: performance.now() })));
+        }
+      }).observe(document, { childList: true, subtree: true });
+    },
+    { commands, rowSelector },
+  );
+}
+
+// Opens `path`, signs in when asked, and waits for the first painted row.
+// Returns the time from the last measured answer parsed before it to the paint.
+export async function firstPaint(browser, app, password, path, readySelector) {
+  const hash = new URL(app.url).hash;
+  const { page } = await openPage(browser.context, `${app.origin}${path}${hash}`);
+  await page.locator(`#password, ${readySelector}`).first().waitFor({ timeout: 20_000 });
+  if (await page.locator('#password').isVisible()) await signIn(page, 'admin', password);
+  await page.waitForFunction(() => window.__firstRow !== null, null, { timeout: 120_000 });
+  const { answers, first } = await page.evaluate(() => ({ answers: window.__answers, first: window.__firstRow }));
+  const answered = answers.filter((a) => a.t1 <= first.seen).sort((a, b) => b.t1 - a.t1)[0];
+  return { page, render: first.painted - answered.t1 };
+}
+
+// The median of three rounds of `calls` ([command, args] pairs) sent together
+// through the page's own bridge, as the screen sends them, request to parsed answers.
+export async function commandsAlone(page, app, calls) {
+  return page.evaluate(
+    async ({ token, calls }) => {
+      const one = async ([cmd, args]) => {
+        const response = await fetch('/__host/invoke', {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': token },
+          body: JSON.stringify({ cmd, args: args ?? {} }),
+        });
+        const reply = await response.json();
+        if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
+      };
+      const times = [];
+      for (let i = 0; i < 3; i++) {
+        const t0 = performance.now();
+        await Promise.all(calls.map(one));
+        times.push(performance.now() - t0);
+      }
+      return times.sort((a, b) => a - b)[1];
+    },
+    { token: app.token, calls },
+  );
+}
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
