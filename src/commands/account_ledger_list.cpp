@@ -46,11 +46,13 @@ constexpr const char* kLedgerSql =
 
 }  // namespace
 
-Result<std::vector<AccountLedgerEntry>> get_account_ledger(db::Connection& db, std::int64_t account_id) {
+// Answered row by row: the rows are written as the statement steps.
+Result<rec::Rows<AccountLedgerEntry>> get_account_ledger(db::Connection& db, std::int64_t account_id) {
   ensure_active_account(db, account_id).take();
+  auto n = db.one_i64("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", account_id).value_or(0);
   auto s = db.prepare(kLedgerSql);
   s.bind(1, account_id);
-  return db::read_records<AccountLedgerEntry>(s);
+  return db::record_rows<AccountLedgerEntry>(std::move(s), static_cast<std::size_t>(n));
 }
 
 // [total balance, number of accounts], both over the active accounts.

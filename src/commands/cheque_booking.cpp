@@ -103,7 +103,11 @@ bool is_open_cheque_status(Kind kind, std::string_view st) {
   return st == status::issued || st == status::unused || st == status::delivered;
 }
 
-bool is_void_status(std::string_view st) { return st == status::bounced || st == status::cancelled; }
+// A returned cheque (given back unpaid, often after bouncing) pays nothing
+// either: leaving "bounced" for "returned" must not book it again.
+bool is_void_status(std::string_view st) {
+  return st == status::bounced || st == status::cancelled || st == status::returned;
+}
 
 std::optional<BookingOutcome> book_cheque_payment(db::Connection& db, Kind kind, std::int64_t id,
                                                   const BookingSettlement& settlement) {
@@ -244,6 +248,45 @@ void record_cheque_invoice_payment(db::Connection& db, Kind kind, std::int64_t i
   payments::settle_document_payments(db, *document);
 }
 
+std::int64_t count_cheques_by_manual_payment(db::Connection& db, std::int64_t manual_payment_id) {
+  return db
+      .one_i64("SELECT (SELECT COUNT(*) FROM cheques_received WHERE manual_payment_id = ?1) + "
+               "(SELECT COUNT(*) FROM cheques_issued WHERE manual_payment_id = ?1)",
+               manual_payment_id)
+      .value_or(0);
+}
+
+void attach_cheque_to_manual_payment(db::Connection& db, Kind kind, std::int64_t id, std::int64_t manual_payment_id) {
+  BookingRow row = load_cheque_booking_row(db, kind, id);
+  auto linked = read_linked_manual_payment(db, row.manual_payment_id);
+  if (linked && linked->status != status::cancelled) fail(std::string(texts::already_booked));
+  if (!row.details) fail(std::string(texts::link_needs_counterparty));
+  std::int64_t contact = 0, amount = 0;
+  std::string type, payment_status;
+  try {
+    auto s = db.prepare("SELECT contact_id, payment_type, amount, status FROM contact_manual_payments WHERE id = ?1");
+    s.bind(1, manual_payment_id);
+    if (!s.step()) fail(db::kNoRows);
+    contact = t::i64(s, 0);
+    type = t::text(s, 1);
+    amount = t::i64(s, 2);
+    payment_status = t::text(s, 3);
+  } catch (const Failure&) {
+    fail(std::string(texts::link_payment_not_found));
+  }
+  if (contact != row.details->contact_id || type != payment_type_of(kind) || payment_status == status::cancelled)
+    fail(std::string(texts::link_payment_mismatch));
+  if (amount != row.details->amount)
+    fail(std::string(texts::link_amount_a) + std::to_string(amount) + std::string(texts::link_amount_b) +
+         std::to_string(row.details->amount) + std::string(texts::link_amount_c));
+  if (count_cheques_by_manual_payment(db, manual_payment_id) >= 1) fail(std::string(texts::payment_linked_elsewhere));
+
+  if (row.manual_payment_id) cancel_cheque_manual_payment(db, kind, id, true);
+  remove_legacy_cheque_payment(db, kind, id);
+  write_cheque_payment_link(db, kind, id, manual_payment_id);
+  copy_cheque_details_to_manual_payment(db, kind, id);
+}
+
 bool same_invoice_allocations(const BookingSettlement& requested, const std::vector<InvoiceAllocation>& current) {
   if (!requested.chosen) return false;
   auto sorted = [](std::vector<InvoiceAllocation> v) {
@@ -262,7 +305,7 @@ bool same_invoice_allocations(const BookingSettlement& requested, const std::vec
 void rebook_cheque_after_edit(db::Connection& db, Kind kind, std::int64_t id, const BookingBasis& old,
                               const EditRequest& request) {
   if (request.link_manual_payment_id) {
-    engine::attach_cheque_to_manual_payment(db, kind, id, *request.link_manual_payment_id);
+    attach_cheque_to_manual_payment(db, kind, id, *request.link_manual_payment_id);
     return;
   }
   BookingRow row = load_cheque_booking_row(db, kind, id);

@@ -63,6 +63,17 @@ bool remove_legacy_cheque_payment(db::Connection& db, Kind kind, std::int64_t id
 void copy_cheque_details_to_manual_payment(db::Connection& db, Kind kind, std::int64_t id);
 void record_cheque_invoice_payment(db::Connection& db, Kind kind, std::int64_t id);
 
+// Books the cheque onto an existing manual payment M of its counterparty
+// instead of recording a new one: M keeps its amount and everything it
+// settled, and only its cheque fields follow the cheque. Refused, before
+// anything is written, for a cheque already booked or without counterparty,
+// and for an M that is missing, of another contact or type, cancelled, of
+// another amount, or already named by a cheque. A cancelled booking or a
+// direct invoice payment the cheque had is removed first.
+void attach_cheque_to_manual_payment(db::Connection& db, Kind kind, std::int64_t id, std::int64_t manual_payment_id);
+// How many cheques, of both kinds, name the manual payment.
+std::int64_t count_cheques_by_manual_payment(db::Connection& db, std::int64_t manual_payment_id);
+
 // What an edit asks of the booking; `settlement` none keeps it as it is.
 struct EditRequest {
   std::optional<std::int64_t> link_manual_payment_id;

@@ -423,14 +423,19 @@ bool change_cheque_received_status(db::Connection& db, std::int64_t id, const Up
 std::string_view cheque_issued_select() { return kIssuedSelect; }
 std::string_view cheque_received_select() { return kReceivedSelect; }
 
-Result<std::vector<ChequeIssued>> get_cheques_issued(db::Connection& db) {
-  auto s = db.prepare(with(kIssuedSelect, " WHERE status != 'unused' ORDER BY due_date ASC"));
-  return db::read_records<ChequeIssued>(s);
+Result<rec::Rows<ChequeIssued>> get_cheques_issued(db::Connection& db) {
+  // The size hint is the whole book: counting the table without a condition
+  // reads its smallest index, while counting by status read every row. Room
+  // reserved for the unused cheques is never written, so never touched.
+  auto n = db.one_i64("SELECT COUNT(*) FROM cheques_issued").value_or(0);
+  return db::record_rows<ChequeIssued>(db.prepare(with(kIssuedSelect, " WHERE status != 'unused' ORDER BY due_date ASC")),
+                                       static_cast<std::size_t>(n));
 }
 
-Result<std::vector<ChequeReceived>> get_cheques_received(db::Connection& db) {
-  auto s = db.prepare(with(kReceivedSelect, " ORDER BY due_date ASC"));
-  return db::read_records<ChequeReceived>(s);
+Result<rec::Rows<ChequeReceived>> get_cheques_received(db::Connection& db) {
+  auto n = db.one_i64("SELECT COUNT(*) FROM cheques_received").value_or(0);
+  return db::record_rows<ChequeReceived>(db.prepare(with(kReceivedSelect, " ORDER BY due_date ASC")),
+                                         static_cast<std::size_t>(n));
 }
 
 // ---- command bodies ------------------------------------------------------------
@@ -565,6 +570,16 @@ Result<std::vector<OpenInvoice>> get_contact_open_invoices(db::Connection& db, s
   return list_contact_open_invoices(db, contact_id, *k);
 }
 
+// One transaction: the removal of a cancelled booking or of a direct invoice
+// payment and the new link stand or fall together.
+Result<void> link_cheque_to_manual_payment(db::Connection& db, const std::string& kind, std::int64_t id,
+                                           std::int64_t manual_payment_id) {
+  auto k = parse_kind(kind);
+  if (!k.ok()) return err(k.error());
+  in_tx(db, [&] { attach_cheque_to_manual_payment(db, *k, id, manual_payment_id); });
+  return ok();
+}
+
 const Registration reg{
     command("get_cheques_issued", Runs::inline_, get_cheques_issued),
     command("get_cheque_issued_by_id", Runs::inline_, get_cheque_issued_by_id, arg<std::int64_t>("id")),
@@ -597,6 +612,8 @@ const Registration reg{
             arg<std::int64_t>("id")),
     command("get_contact_open_invoices", Runs::inline_, get_contact_open_invoices, arg<std::int64_t>("contactId"),
             arg<std::string>("kind")),
+    command("link_cheque_to_manual_payment", Runs::inline_, link_cheque_to_manual_payment, arg<std::string>("kind"),
+            arg<std::int64_t>("id"), arg<std::int64_t>("manualPaymentId")),
 };
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "records/json.h"
+#include "records/rows.h"
 
 namespace orv::cheques {
 
@@ -363,6 +364,15 @@ inline constexpr std::string_view booking_fixed_in_status =
 inline constexpr std::string_view leaf_already_used = "این برگهی دستهچک قبلاً استفاده شده است";
 inline constexpr std::string_view not_editable = "چکهای نقد شده یا باطل شده قابل ویرایش نیستند";
 inline constexpr std::string_view person_not_found = "شخص یافت نشد";
+inline constexpr std::string_view already_booked = "این چک از قبل روی حساب طرفحساب ثبت شده است";
+inline constexpr std::string_view link_needs_counterparty = "برای اتصال، طرفحساب چک را مشخص کنید";
+inline constexpr std::string_view link_payment_not_found = "دریافت/پرداخت انتخابشده یافت نشد";
+inline constexpr std::string_view link_payment_mismatch = "این دریافت/پرداخت با طرفحساب یا نوع چک نمیخواند";
+// "مبلغ دریافت/پرداخت ({}) با مبلغ چک ({}) برابر نیست", plain decimal amounts
+inline constexpr std::string_view link_amount_a = "مبلغ دریافت/پرداخت (";
+inline constexpr std::string_view link_amount_b = ") با مبلغ چک (";
+inline constexpr std::string_view link_amount_c = ") برابر نیست";
+inline constexpr std::string_view payment_linked_elsewhere = "این دریافت/پرداخت به چک دیگری وصل است";
 }  // namespace texts
 
 enum class Kind { received, issued };
@@ -382,6 +392,7 @@ inline constexpr std::string_view cashed = "cashed";
 inline constexpr std::string_view bounced = "bounced";
 inline constexpr std::string_view cancelled = "cancelled";
 inline constexpr std::string_view transferred = "transferred";
+inline constexpr std::string_view returned = "returned";
 }  // namespace status
 
 // How a booking applies the cheque's money: oldest open invoices first (the
@@ -398,7 +409,7 @@ struct BookingSettlement {
 // (the receipt command passes it on to the page).
 struct BookingOutcome {
   std::int64_t manual_payment_id = 0;
-  std::optional<json> receipt_result;
+  std::optional<contact_money::ContactPaymentResult> receipt_result;
 };
 
 // ---- the writers the contact-money and document paths call -----------------
@@ -435,10 +446,11 @@ bool remove_cheque_issued(db::Connection& db, std::int64_t id);
 
 // Changes a cheque's status with what it means for the money: cashing books
 // the "cheque_cashed" row on the resolved account, leaving "cashed" removes
-// it, entering "bounced"/"cancelled" takes the booking back and leaving them
-// books the cheque again, and a received cheque's transfer payment is taken
-// back at every change and recorded anew for "transferred". Cancelling a
-// manual payment that carries a cheque calls these with status "cancelled".
+// it, entering "bounced", "cancelled" or "returned" takes the booking back
+// and leaving them books the cheque again, and a received cheque's transfer
+// payment is taken back at every change and recorded anew for
+// "transferred". Cancelling a manual payment that carries a cheque calls these
+// with status "cancelled".
 // True when a payment was cancelled, deleted or booked again.
 bool change_cheque_received_status(db::Connection& db, std::int64_t id, const UpdateChequeStatusInput& in);
 bool change_cheque_issued_status(db::Connection& db, std::int64_t id, const UpdateChequeStatusInput& in);
@@ -467,9 +479,10 @@ ChequeIssuedInput issued_cheque_from_details(const ChequeDetailsInput& d, const 
 // document type read as "purchase" / "sale"); callers add WHERE and ORDER BY.
 std::string_view cheque_issued_select();
 std::string_view cheque_received_select();
-// The issued list leaves out unfilled book leaves; both are by due date.
-Result<std::vector<ChequeIssued>> get_cheques_issued(db::Connection& db);
-Result<std::vector<ChequeReceived>> get_cheques_received(db::Connection& db);
+// The issued list leaves out unfilled book leaves; both are by due date and
+// answered row by row.
+Result<rec::Rows<ChequeIssued>> get_cheques_issued(db::Connection& db);
+Result<rec::Rows<ChequeReceived>> get_cheques_received(db::Connection& db);
 
 // ---- booking operations ----------------------------------------------------
 

@@ -1,6 +1,9 @@
 #include "commands/contact_ledger.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -47,7 +50,11 @@ std::string with_remaining(const std::string& status, std::int64_t remaining) {
   return status + std::string(texts::remaining_label) + std::to_string(remaining) + ")";
 }
 
-bool is_cancelled_or_bounced(std::string_view status) { return status == "cancelled" || status == "bounced"; }
+// The statuses in which a cheque pays nothing, as its booking counts them: a
+// returned cheque was handed back unpaid and gave the invoices their debt back.
+bool is_void_cheque_status(std::string_view status) {
+  return status == "cancelled" || status == "bounced" || status == "returned";
+}
 
 struct PaymentCheque {
   std::int64_t id = 0;
@@ -55,7 +62,7 @@ struct PaymentCheque {
   std::optional<std::string> number, due_date, bank_name, status;
 };
 
-void append_documents(db::Connection& db, std::int64_t contact, std::vector<ContactLedgerRow>& out) {
+void append_documents(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
   auto s = db.prepare(
       "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, d.paid_amount, "
       "d.remaining_amount, " ORV_LEDGER_DOC_TYPE " FROM documents d WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA
@@ -87,7 +94,7 @@ void append_documents(db::Connection& db, std::int64_t contact, std::vector<Cont
 }
 
 // Payments made by a manual payment are shown in that payment's row instead.
-void append_document_payments(db::Connection& db, std::int64_t contact, std::vector<ContactLedgerRow>& out) {
+void append_document_payments(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
   auto s = db.prepare(
       "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, "
       "dp.document_id, d.invoice_number, " ORV_LEDGER_DOC_TYPE ", dp.manual_payment_id "
@@ -118,7 +125,7 @@ void append_document_payments(db::Connection& db, std::int64_t contact, std::vec
   });
 }
 
-void append_manual_payments(db::Connection& db, std::int64_t contact, std::vector<ContactLedgerRow>& out) {
+void append_manual_payments(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
   // What stays open of the auto-credit rows a payment out left, by that payment.
   std::unordered_map<std::int64_t, std::int64_t> batch_open;
   {
@@ -237,7 +244,7 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, std::vecto
   });
 }
 
-void append_installments(db::Connection& db, std::int64_t contact, std::vector<ContactLedgerRow>& out) {
+void append_installments(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
   auto s = db.prepare(
       "SELECT i.id, i.due_date, i.amount, i.remaining_amount, i.status, i.installment_number, d.id, d.invoice_number "
       "FROM installments i JOIN documents d ON d.id = i.document_id WHERE d.contact_id = ?1 "
@@ -269,7 +276,7 @@ void append_installments(db::Connection& db, std::int64_t contact, std::vector<C
 // A debt's row shows what its repayments and settlements explain; a paid part
 // nothing explains is taken off its amount. Rows here are read strictly: one
 // that does not fit fails the statement.
-void append_manual_debts(db::Connection& db, std::int64_t contact, std::vector<ContactLedgerRow>& out) {
+void append_manual_debts(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
   struct Entry {
     std::int64_t id;
     std::string date;
@@ -344,7 +351,7 @@ void append_manual_debts(db::Connection& db, std::int64_t contact, std::vector<C
 }
 
 // Cheques held by a live manual payment are shown on that payment's row.
-void append_cheques(db::Connection& db, std::int64_t contact, bool received, std::vector<ContactLedgerRow>& out) {
+void append_cheques(db::Connection& db, std::int64_t contact, bool received, std::deque<ContactLedgerRow>& out) {
   auto s = db.prepare(
       received
           ? "SELECT c.id, c.cheque_number, c.bank_name, c.amount, c.issue_date, c.due_date, c.document_id, "
@@ -386,7 +393,7 @@ void append_cheques(db::Connection& db, std::int64_t contact, bool received, std
     r.cheque_id = id;
     r.cheque_kind = received ? "received" : "issued";
     r.cheque_due_date = r.transaction_date;
-    r.cheque_unapplied = !applied && !is_cancelled_or_bounced(status) && (received || r.document_id.has_value());
+    r.cheque_unapplied = !applied && !is_void_cheque_status(status) && (received || r.document_id.has_value());
     out.push_back(std::move(r));
   });
 }
@@ -413,8 +420,20 @@ std::string manual_debt_title(std::string_view debt_type, const std::optional<st
   return std::string(debt_type == "payable" ? texts::borrowed_debt : texts::lent_claim);
 }
 
-std::vector<ContactLedgerRow> build_contact_ledger(db::Connection& db, std::int64_t contact_id) {
-  std::vector<ContactLedgerRow> rows;
+namespace {
+
+// The statement's rows where they were collected, and their order. Rows are
+// large: kept where they never move again (a vector growing row by row moved
+// each one several times, and a second vector in their order was megabytes
+// of fresh memory for every statement).
+struct CollectedLedger {
+  std::deque<ContactLedgerRow> rows;
+  std::vector<std::size_t> order;
+};
+
+CollectedLedger collect_contact_ledger(db::Connection& db, std::int64_t contact_id) {
+  CollectedLedger c;
+  auto& rows = c.rows;
   append_documents(db, contact_id, rows);
   append_document_payments(db, contact_id, rows);
   append_manual_payments(db, contact_id, rows);
@@ -423,11 +442,23 @@ std::vector<ContactLedgerRow> build_contact_ledger(db::Connection& db, std::int6
   append_cheques(db, contact_id, true, rows);
   append_cheques(db, contact_id, false, rows);
   // Newest first by the date text, byte by byte; equal dates keep the order
-  // of the kinds of row above.
-  std::stable_sort(rows.begin(), rows.end(), [](const ContactLedgerRow& a, const ContactLedgerRow& b) {
-    return a.transaction_date > b.transaction_date;
+  // of the kinds of row above. The positions are sorted, not the rows.
+  c.order.resize(rows.size());
+  std::iota(c.order.begin(), c.order.end(), std::size_t{0});
+  std::stable_sort(c.order.begin(), c.order.end(), [&rows](std::size_t a, std::size_t b) {
+    return rows[a].transaction_date > rows[b].transaction_date;
   });
-  return rows;
+  return c;
+}
+
+}  // namespace
+
+std::vector<ContactLedgerRow> build_contact_ledger(db::Connection& db, std::int64_t contact_id) {
+  auto c = collect_contact_ledger(db, contact_id);
+  std::vector<ContactLedgerRow> sorted;
+  sorted.reserve(c.rows.size());
+  for (auto i : c.order) sorted.push_back(std::move(c.rows[i]));
+  return sorted;
 }
 
 NetBalance ledger_net_balance(const std::vector<ContactLedgerRow>& rows) {
@@ -639,8 +670,17 @@ ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id
   return b;
 }
 
-Result<std::vector<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id) {
-  return build_contact_ledger(db, contact_id);
+// Written in order straight from where the rows were collected.
+Result<rec::Rows<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id) {
+  auto c = std::make_shared<CollectedLedger>(collect_contact_ledger(db, contact_id));
+  rec::Rows<ContactLedgerRow> rows;
+  rows.size_hint = c->rows.size();
+  rows.next = [c, at = std::size_t{0}](ContactLedgerRow& r) mutable {
+    if (at == c->order.size()) return false;
+    r = std::move(c->rows[c->order[at++]]);
+    return true;
+  };
+  return rows;
 }
 
 Result<ContactBalance> get_contact_ledger(db::Connection& db, std::int64_t contact_id) {

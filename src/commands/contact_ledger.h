@@ -21,6 +21,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "records/json.h"
+#include "records/rows.h"
 
 namespace orv {
 
@@ -179,7 +180,7 @@ void resettle_installment_documents(db::Connection& db, std::optional<std::int64
 
 ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id);
 
-Result<std::vector<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id);
+Result<rec::Rows<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id);
 Result<ContactBalance> get_contact_ledger(db::Connection& db, std::int64_t contact_id);
 
 }  // namespace orv::contact_ledger

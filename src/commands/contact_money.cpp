@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "commands/cheques.h"
 #include "commands/contacts.h"
 #include "commands/ledger.h"
 #include "commands/payment_method.h"
@@ -80,6 +81,25 @@ Result<T> answer(F&& f) {
 
 std::string text_of(std::string_view s) { return std::string(s); }
 
+// A money account the payment names must exist before any row stores it: the
+// receipt rows keep it as given, and a cheque never looks it up (it moves no
+// money), so an unknown one would otherwise end in the database's own words.
+// A movement of money needs the account active as well.
+void check_named_account(db::Connection& db, const ManualPaymentInput& in, std::string_view method) {
+  if (!in.account_id) return;
+  if (method != payment_method::cheque) {
+    ledger::ensure_active_account(db, *in.account_id).take();
+    return;
+  }
+  bool found = false;
+  try {
+    found = db.one_i64("SELECT COUNT(*) FROM financial_accounts WHERE id = ?1", *in.account_id).value_or(0) > 0;
+  } catch (const Failure&) {
+    found = false;
+  }
+  if (!found) fail(text_of(ledger::texts::account_not_found));
+}
+
 // The checks every apply operation starts with; answers the method text.
 std::string opening_checks(db::Connection& db, std::int64_t contact_id, const ManualPaymentInput& in) {
   if (in.payment_amount <= 0) fail(text_of(texts::amount_not_positive));
@@ -91,7 +111,9 @@ std::string opening_checks(db::Connection& db, std::int64_t contact_id, const Ma
     found = false;
   }
   if (!found) fail(text_of(texts::contact_not_found));
-  return std::string(normalize_payment_method(in.payment_method));
+  std::string method(normalize_payment_method(in.payment_method));
+  check_named_account(db, in, method);
+  return method;
 }
 
 struct Open {
@@ -236,14 +258,7 @@ std::string format_amount(std::int64_t amount) {
   return amount < 0 ? "-" + out : out;
 }
 
-std::vector<OpenInvoice> list_open_invoices(db::Connection& db, std::int64_t contact_id, std::string_view type1,
-                                            std::string_view type2) {
-  auto s = db.prepare(
-      "SELECT d.id, d.invoice_number, d.remaining_amount FROM documents d "
-      "LEFT JOIN installment_sales ist ON ist.document_id = d.id WHERE d.contact_id = ?1 "
-      "AND COALESCE(d.document_type, d.type) IN (?2, ?3) AND COALESCE(d.invoice_kind, 'invoice') = 'invoice' "
-      "AND ist.id IS NULL AND d.remaining_amount > 0 ORDER BY d.date ASC, d.id ASC");
-  s.bind_all(contact_id, type1, type2);
+std::vector<OpenInvoice> read_open_invoices(db::Stmt& s) {
   std::vector<OpenInvoice> out;
   while (true) {
     try {
@@ -257,6 +272,17 @@ std::vector<OpenInvoice> list_open_invoices(db::Connection& db, std::int64_t con
     }
   }
   return out;
+}
+
+std::vector<OpenInvoice> list_open_invoices(db::Connection& db, std::int64_t contact_id, std::string_view type1,
+                                            std::string_view type2) {
+  auto s = db.prepare(
+      "SELECT d.id, d.invoice_number, d.remaining_amount FROM documents d "
+      "LEFT JOIN installment_sales ist ON ist.document_id = d.id WHERE d.contact_id = ?1 "
+      "AND COALESCE(d.document_type, d.type) IN (?2, ?3) AND COALESCE(d.invoice_kind, 'invoice') = 'invoice' "
+      "AND ist.id IS NULL AND d.remaining_amount > 0 ORDER BY d.date ASC, d.id ASC");
+  s.bind_all(contact_id, type1, type2);
+  return read_open_invoices(s);
 }
 
 void record_linked_invoice_payment(db::Connection& db, std::int64_t manual_payment_id, std::int64_t document_id,
@@ -492,8 +518,9 @@ Result<std::int64_t> settle_manual_debt_by_payment(db::Connection& db, std::int6
     if (in.payment_amount <= 0) fail(text_of(texts::payment_amount_not_positive));
     if (in.payment_amount > remaining) fail(text_of(texts::max_payable) + format_amount(remaining));
 
-    OwnTx tx(db);
     const std::string method(normalize_payment_method(in.payment_method));
+    check_named_account(db, in, method);
+    OwnTx tx(db);
     const bool payable = debt_type == "payable";
     std::int64_t id = payable ? insert_settled_pay_to_customer(db, contact_id, in.payment_amount, in, method)
                               : insert_receipt_row(db, contact_id, in.payment_amount, 0, in, method, "settled", false,
@@ -676,17 +703,69 @@ Result<void> cancel_manual_payment(db::Connection& db, std::int64_t payment_id, 
   });
 }
 
+namespace {
+
+// The payment recorded when a received cheque was passed on to a contact
+// stands for that cheque leaving the business. Cancelling it means the cheque
+// was not passed on after all: the cheque comes back into hand through its own
+// status change, which takes the payment back and clears the cheque's link to
+// it. Removing the payment alone would leave the cheque pointing at a payment
+// that no longer exists, and every later change of the cheque would fail. The
+// payment goes for good either way, as undoing a transfer always removes it.
+Result<void> cancel_transfer_payment_or_payment(db::Connection& db, std::int64_t payment_id, bool hard_delete) {
+  std::optional<std::int64_t> cheque;
+  {
+    auto s = db.prepare(
+        "SELECT id FROM cheques_received WHERE transferred_payment_id = ?1 AND transferred_payment_kind = 'manual' "
+        "ORDER BY id LIMIT 1");
+    s.bind(1, payment_id);
+    if (s.step()) cheque = t::i64(s, 0);
+  }
+  if (!cheque) return cancel_manual_payment(db, payment_id, hard_delete);
+  cheques::UpdateChequeStatusInput back;
+  back.status = std::string(cheques::status::pending);
+  back.status_note = text_of(texts::cancelled_from_contact_card);
+  OwnTx tx(db);
+  cheques::change_cheque_received_status(db, *cheque, back);
+  tx.commit();
+  return ok();
+}
+
+}  // namespace
+
 Result<void> cancel_manual_payment_and_cheque(db::Connection& db, std::int64_t payment_id, bool hard_delete) {
   return answer<void>([&]() -> Result<void> {
-    auto s = db.prepare(
-        "SELECT 'received', id FROM cheques_received WHERE manual_payment_id = ?1 UNION ALL "
-        "SELECT 'issued', id FROM cheques_issued WHERE manual_payment_id = ?1 LIMIT 1");
-    s.bind(1, payment_id);
-    if (!s.step()) return cancel_manual_payment(db, payment_id, hard_delete);
-    std::string kind = text::trimmed(s.text(0));
+    std::string kind;
+    std::int64_t cheque = 0;
+    {
+      auto s = db.prepare(
+          "SELECT 'received', id FROM cheques_received WHERE manual_payment_id = ?1 UNION ALL "
+          "SELECT 'issued', id FROM cheques_issued WHERE manual_payment_id = ?1 LIMIT 1");
+      s.bind(1, payment_id);
+      if (!s.step()) return cancel_transfer_payment_or_payment(db, payment_id, hard_delete);
+      kind = text::trimmed(s.text(0));
+      cheque = t::i64(s, 1);
+    }
     if (kind != "received" && kind != "issued") fail(text_of(texts::invalid_cheque_kind) + kind);
+    const bool received = kind == "received";
     // The cheque's own writers undo its booking, and with it this payment.
-    fail(text_of(texts::cheque_cancel_missing));
+    OwnTx tx(db);
+    if (hard_delete) {
+      if (received)
+        cheques::remove_cheque_received(db, cheque);
+      else
+        cheques::remove_cheque_issued(db, cheque);
+    } else {
+      cheques::UpdateChequeStatusInput change;
+      change.status = std::string(cheques::status::cancelled);
+      change.status_note = text_of(texts::cancelled_from_contact_card);
+      if (received)
+        cheques::change_cheque_received_status(db, cheque, change);
+      else
+        cheques::change_cheque_issued_status(db, cheque, change);
+    }
+    tx.commit();
+    return ok();
   });
 }
 
@@ -719,15 +798,35 @@ std::string query_contact_name(db::Connection& db, std::int64_t contact_id) {
   }
 }
 
+// The settlement a cheque's booking applies: the chosen invoices, or oldest
+// first with no invoice ahead of the others.
+cheques::BookingSettlement cheque_settlement(const std::optional<std::vector<InvoiceAllocation>>& chosen) {
+  cheques::BookingSettlement s;
+  if (chosen) {
+    s.chosen = true;
+    s.allocations = *chosen;
+  }
+  return s;
+}
+
+cheques::ChequePaymentFields cheque_payment_fields(db::Connection& db, std::int64_t contact_id,
+                                                   const ContactMoneyInput& in) {
+  return {contact_id, query_contact_name(db, contact_id), in.payment_amount, in.payment_date, in.description};
+}
+
 }  // namespace
 
 Result<ContactPaymentResult> register_contact_receipt(db::Connection& db, std::int64_t contact_id,
                                                       const ContactMoneyInput& in) {
   auto chosen = chosen_invoice_allocations(in);
-  if (payment_cheque_details(in)) {
+  if (auto details = payment_cheque_details(in)) {
     return answer<ContactPaymentResult>([&]() -> ContactPaymentResult {
-      query_contact_name(db, contact_id);
-      fail(text_of(texts::cheque_receipt_missing));
+      auto cheque = cheques::received_cheque_from_details(*details, cheque_payment_fields(db, contact_id, in));
+      OwnTx tx(db);
+      auto stored = cheques::insert_cheque_received(db, cheque, cheque_settlement(chosen));
+      if (!stored.booking || !stored.booking->receipt_result) fail(text_of(texts::receipt_cheque_not_booked));
+      tx.commit();
+      return std::move(*stored.booking->receipt_result);
     });
   }
   if (chosen) return apply_contact_receipt_to_invoices(db, contact_id, in, *chosen);
@@ -737,10 +836,14 @@ Result<ContactPaymentResult> register_contact_receipt(db::Connection& db, std::i
 Result<std::int64_t> register_contact_payment_out(db::Connection& db, std::int64_t contact_id,
                                                   const ContactMoneyInput& in) {
   auto chosen = chosen_invoice_allocations(in);
-  if (payment_cheque_details(in)) {
+  if (auto details = payment_cheque_details(in)) {
     return answer<std::int64_t>([&]() -> std::int64_t {
-      query_contact_name(db, contact_id);
-      fail(text_of(texts::cheque_payment_missing));
+      auto cheque = cheques::issued_cheque_from_details(*details, cheque_payment_fields(db, contact_id, in));
+      OwnTx tx(db);
+      auto stored = cheques::insert_cheque_issued(db, cheque, cheque_settlement(chosen));
+      if (!stored.booking) fail(text_of(texts::payment_cheque_not_booked));
+      tx.commit();
+      return stored.booking->manual_payment_id;
     });
   }
   auto r = chosen ? apply_contact_payment_out_to_invoices(db, contact_id, in, *chosen)
@@ -772,6 +875,10 @@ Result<std::int64_t> apply_contact_payment_out_command(db::Connection& db, std::
 Result<void> cancel_contact_manual_payment(db::Connection& db, std::int64_t payment_id,
                                            std::optional<bool> hard_delete) {
   db::Tx tx(db);
+  if (db.exists("SELECT 1 FROM contact_manual_payments WHERE id = ?1 AND COALESCE(is_auto_credit, 0) = 1 AND "
+                "status <> 'cancelled' AND batch_source_id IS NOT NULL",
+                payment_id))
+    return err(text_of(texts::auto_credit_not_cancellable));
   cancel_manual_payment_and_cheque(db, payment_id, hard_delete.value_or(false)).take();
   tx.commit();
   return ok();

@@ -210,6 +210,10 @@ inline constexpr std::string_view allocations_above_total_a = "جمع تخصیص
 inline constexpr std::string_view allocations_above_total_b = ") از مبلغ (";
 inline constexpr std::string_view allocations_above_total_c = ") بیشتر است";
 inline constexpr std::string_view manual_payment_not_found = "پرداخت دستی یافت نشد";
+// An auto-credit row is only the unapplied part of a payment out; cancelled on
+// its own it would leave that payment's surplus untraced and uncancellable.
+inline constexpr std::string_view auto_credit_not_cancellable =
+    "این ردیف مازاد یک پرداخت است و جداگانه لغو نمیشود؛ خود پرداخت را لغو کنید";
 // "این دریافت/پرداخت در نسخههای قبلی ثبت شده و {} از مبلغ آن ..."
 inline constexpr std::string_view untraced_a = "این دریافت/پرداخت در نسخههای قبلی ثبت شده و ";
 inline constexpr std::string_view untraced_b =
@@ -220,15 +224,9 @@ inline constexpr std::string_view debt_not_found = "طلب/بدهی یافت ن�
 inline constexpr std::string_view payment_amount_not_positive = "مبلغ پرداخت باید بیشتر از صفر باشد";
 inline constexpr std::string_view max_payable = "حداکثر مبلغ قابل پرداخت: ";
 inline constexpr std::string_view invalid_cheque_kind = "نوع چک نامعتبر است: ";
-// Until the cheque registry records a cheque together with its booking, a
-// receipt or payment that comes with a cheque, and the cancelling of a
-// payment a cheque is booked as, are refused rather than half done.
-inline constexpr std::string_view cheque_receipt_missing =
-    "ثبت دریافت با چک (همراه با مشخصات چک) در این نسخه هنوز ممکن نیست";
-inline constexpr std::string_view cheque_payment_missing =
-    "ثبت پرداخت با چک (همراه با مشخصات چک) در این نسخه هنوز ممکن نیست";
-inline constexpr std::string_view cheque_cancel_missing =
-    "این دریافت/پرداخت با چک ثبت شده است؛ لغو آن از اینجا در این نسخه هنوز ممکن نیست";
+inline constexpr std::string_view receipt_cheque_not_booked = "ثبت دریافت چک انجام نشد";
+inline constexpr std::string_view payment_cheque_not_booked = "ثبت پرداخت چک انجام نشد";
+inline constexpr std::string_view cancelled_from_contact_card = "لغو از کارت حساب طرفحساب";
 }  // namespace texts
 
 // Digits in groups of three separated by ",", with "-" in front when
@@ -241,6 +239,9 @@ struct OpenInvoice {
   std::optional<std::string> invoice_number;
   std::int64_t remaining_amount = 0;
 };
+// Reads rows of (id, invoice_number, remaining_amount) as open invoices; a row
+// that cannot be read is skipped, a failure while stepping ends the list.
+std::vector<OpenInvoice> read_open_invoices(db::Stmt& s);
 // The contact's documents of the two types (COALESCE(document_type, type)),
 // of kind invoice (NULL counts as invoice), not sold on installments, with
 // something remaining; by date, then id. Rows that cannot be read are skipped.
@@ -336,9 +337,12 @@ Result<void> release_batch_auto_credits(db::Connection& db, std::int64_t source_
 // payment a cheque is booked as go through cancel_manual_payment_and_cheque.
 Result<void> cancel_manual_payment(db::Connection& db, std::int64_t payment_id, bool hard_delete);
 
-// cancel_manual_payment for a payment no cheque is booked as. A payment that
-// a received or issued cheque is booked as belongs to the cheque's own
-// writers; until they are in place it is refused with cheque_cancel_missing.
+// Cancels a payment as the contact's account card asks. A payment no cheque
+// is booked as goes to cancel_manual_payment. One that a received or issued
+// cheque is booked as belongs to the cheque: a hard delete deletes the cheque
+// (whose unbooking removes the payment), otherwise the cheque's status becomes
+// "cancelled" with the note "لغو از کارت حساب طرفحساب" (which cancels the
+// payment and keeps the cheque "voided"). Keeps the own transaction rule.
 Result<void> cancel_manual_payment_and_cheque(db::Connection& db, std::int64_t payment_id, bool hard_delete);
 
 // ---- the commands' workers ------------------------------------------------------
@@ -351,7 +355,12 @@ std::optional<std::vector<InvoiceAllocation>> chosen_invoice_allocations(const C
 // number that is not blank; none otherwise (the money path then runs).
 std::optional<ChequeDetailsInput> payment_cheque_details(const ContactMoneyInput& in);
 
-// The command bodies, inside the command's transaction.
+// The command bodies, inside the command's transaction (they keep the own
+// transaction rule). A payment that comes with a cheque (payment_cheque_details)
+// stores the cheque, received for a receipt and issued for a payment out, and
+// lets the cheque's booking record and apply the manual payment with the
+// record's settlement choice; the cheque and its booking stand or fall
+// together. Otherwise the money is applied directly.
 Result<ContactPaymentResult> register_contact_receipt(db::Connection& db, std::int64_t contact_id,
                                                       const ContactMoneyInput& in);
 Result<std::int64_t> register_contact_payment_out(db::Connection& db, std::int64_t contact_id,

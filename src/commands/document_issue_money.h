@@ -22,11 +22,6 @@
 
 namespace orv::documents {
 
-namespace texts {
-inline constexpr const char* kMoneyAtIssueMissing =
-    "ثبت پرداخت، چک یا فروش اقساطی همراه با صدور فاکتور در این نسخه هنوز ممکن نیست";
-}  // namespace texts
-
 // What the settlement at issue records for the document.
 struct IssueAmounts {
   std::int64_t amount = 0;   // settled on this document
@@ -34,10 +29,10 @@ struct IssueAmounts {
 };
 IssueAmounts settlement_amounts(const DocumentInput& doc, std::string_view mode);
 
-// Records the payment given with a new document, or creates its installment
-// sale from the plan; answers the sale's id when one was created. Nothing is
-// recorded for a pre-invoice, a document without settlement, or a settlement
-// that carries no money.
+// Records the payment or cheque given with a new document, or creates its
+// installment sale from the plan; answers the sale's id when one was created.
+// Nothing is recorded for a pre-invoice, a document without settlement, or a
+// settlement that carries no money.
 std::optional<std::int64_t> record_settlement_at_issue(db::Connection& db, std::int64_t document_id,
                                                        const DocumentInput& doc, std::string_view invoice_kind,
                                                        const DocumentSettlementTerms& terms);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/installments.h"
 #include "commands/ledger.h"
 #include "commands/payment_method.h"
 #include "core/trim.h"
@@ -111,34 +112,56 @@ Result<Document> add_document_payment(db::Connection& db, std::int64_t document_
   return load_document_record(db, document_id);
 }
 
-// The payment's money movement goes back out of its account, the document is
-// re-settled, and a receipt it was taken from gets the amount back (the
-// receipt is cancelled once nothing of it stays used).
-Result<Document> delete_document_payment(db::Connection& db, std::int64_t payment_id) {
+namespace {
+
+// Whether the installment is marked as (partly) paid.
+bool installment_marked_paid(db::Connection& db, std::int64_t installment_id) {
+  try {
+    return db.one_i64("SELECT paid_amount > 0 AND status <> 'unpaid' FROM installments WHERE id = ?1",
+                      installment_id)
+               .value_or(0) != 0;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::int64_t> remove_document_payment(db::Connection& db, std::int64_t payment_id) {
   std::int64_t document_id = 0, amount = 0;
   std::optional<std::int64_t> manual, installment;
   try {
     auto s = db.prepare(
         "SELECT document_id, payment_amount, manual_payment_id, installment_id FROM document_payments WHERE id = ?1");
     s.bind(1, payment_id);
-    if (!s.step()) fail(db::kNoRows);
+    if (!s.step()) return std::nullopt;
     document_id = t::i64(s, 0);
     amount = t::i64(s, 1);
     manual = t::opt_i64(s, 2);
     installment = t::opt_i64(s, 3);
   } catch (const Failure&) {
-    return err(text_of(texts::payment_not_found));
+    return std::nullopt;
   }
-  // The installment would still read as paid with its money gone.
-  if (installment) return err(text_of(texts::installment_payment_refused));
-  db::Tx tx(db);
-  ledger::remove_account_ledger_entries(db, ledger::source::document_payment, payment_id).take();
-  if (db.run("DELETE FROM document_payments WHERE id = ?1", payment_id) == 0)
-    return err(text_of(texts::payment_not_found));
-  payments::settle_document_payments(db, document_id);
+  if (installment && installment_marked_paid(db, *installment)) {
+    installments::unpay_installment(db, *installment);
+  } else {
+    ledger::remove_account_ledger_entries(db, ledger::source::document_payment, payment_id).take();
+    if (db.run("DELETE FROM document_payments WHERE id = ?1", payment_id) == 0) return std::nullopt;
+    payments::settle_document_payments(db, document_id);
+  }
   if (manual) payments::release_manual_payment_amount(db, *manual, amount);
+  return document_id;
+}
+
+// The payment's money movement goes back out of its account, the document is
+// re-settled, and a receipt it was taken from gets the amount back (the
+// receipt is cancelled once nothing of it stays used).
+Result<Document> delete_document_payment(db::Connection& db, std::int64_t payment_id) {
+  db::Tx tx(db);
+  auto document_id = remove_document_payment(db, payment_id);
+  if (!document_id) return err(text_of(texts::payment_not_found));
   tx.commit();
-  return load_document_record(db, document_id);
+  return load_document_record(db, *document_id);
 }
 
 Result<std::vector<DocumentPayment>> get_document_payments(db::Connection& db, std::int64_t document_id) {

@@ -35,15 +35,20 @@ inline constexpr std::string_view surplus_a = "مبلغ پرداخت (";
 inline constexpr std::string_view surplus_b = ") بیشتر از مانده فاکتور (";
 inline constexpr std::string_view surplus_c = ") است و طرف حساب برای تخصیص مازاد ثبت نشده";
 inline constexpr std::string_view payment_not_found = "پرداخت یافت نشد";
-// A payment of an installment is taken back by cancelling the installment's
-// payment, which also reopens the installment.
-inline constexpr std::string_view installment_payment_refused =
-    "این پرداخت مربوط به یک قسط است؛ برای حذف آن، پرداخت قسط را لغو کنید";
 }  // namespace texts
 
 // The checks a payment passes before the document is read, in this order:
 // amount above 0, a date that is not blank, a cheque date for a cheque.
 std::optional<std::string> validate_document_payment(const DocumentPaymentInput& p);
+
+// Takes one payment back completely inside the caller's transaction: its
+// money movement leaves its account, the row goes, its document is settled
+// again and an amount drawn from a manual payment goes back to that payment.
+// The payment of an installment takes the installment's paid mark with it, as
+// cancelling the installment's payment does (with every other payment of that
+// installment), so the installment never reads as paid with its money gone.
+// Answers the payment's document, or none when there is no such payment.
+std::optional<std::int64_t> remove_document_payment(db::Connection& db, std::int64_t payment_id);
 
 Result<Document> add_document_payment(db::Connection& db, std::int64_t document_id, DocumentPaymentInput payment);
 Result<Document> delete_document_payment(db::Connection& db, std::int64_t payment_id);

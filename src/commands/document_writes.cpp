@@ -7,6 +7,8 @@
 #include "commands/cost_layers.h"
 #include "commands/document_issue_money.h"
 #include "commands/documents.h"
+#include "commands/installments.h"
+#include "commands/ledger.h"
 #include "commands/payment_settlement.h"
 #include "commands/stock.h"
 #include "core/trim.h"
@@ -95,6 +97,29 @@ SavedDocument load_saved(db::Connection& db, std::int64_t id) {
   return SavedDocument{id, std::move(d).value()};
 }
 
+// A document whose type changes between money in and money out turns the
+// movements of its own payments around with it: a sale's payment brought the
+// money in, the same payment on a purchase takes it out.
+void turn_payment_movements(db::Connection& db, std::int64_t id, std::string_view old_type, std::string_view new_type) {
+  const auto now = ledger::document_payment_direction(new_type);
+  if (ledger::document_payment_direction(old_type) == now) return;
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // (ledger row, its account)
+  {
+    auto s = db.prepare(
+        "SELECT l.id, l.account_id FROM account_ledger_entries l JOIN document_payments p ON p.id = l.source_id "
+        "WHERE l.source_type = ?1 AND p.document_id = ?2 ORDER BY l.id");
+    s.bind(1, ledger::source::document_payment).bind(2, id);
+    while (s.step()) rows.emplace_back(db::typed::i64(s, 0), db::typed::i64(s, 1));
+  }
+  for (const auto& [row, account] : rows) {
+    db.run("UPDATE account_ledger_entries SET amount = -amount, direction = ?1 WHERE id = ?2", now, row);
+    db.run(
+        "UPDATE financial_accounts SET balance = balance + 2 * (SELECT amount FROM account_ledger_entries "
+        "WHERE id = ?1) WHERE id = ?2",
+        row, account);
+  }
+}
+
 }  // namespace
 
 Result<SavedDocument> create_document(db::Connection& db, DocumentInput doc, std::vector<DocumentItemInput> items) {
@@ -150,17 +175,22 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
     return err(number_taken_text(*doc.invoice_number));
   const bool allow_over = stock::is_out_over_stock_allowed(db);
   stock::check_document_stock_for_update(db, id, p.type, p.kind, p.status, p.stock_lines, allow_over);
-  if (doc.settlement && normalize_settlement_mode(doc.settlement) == "installment") {
-    bool has_sale = false;
-    try {
-      has_sale = db.one_i64("SELECT EXISTS(SELECT 1 FROM installment_sales WHERE document_id = ?1)", id)
-                     .value_or(0) != 0;
-    } catch (const Failure&) {
-    }
-    if (has_sale) return err(texts::kAlreadyInstallment);
+  bool has_sale = false;
+  try {
+    has_sale =
+        db.one_i64("SELECT EXISTS(SELECT 1 FROM installment_sales WHERE document_id = ?1)", id).value_or(0) != 0;
+  } catch (const Failure&) {
   }
+  if (has_sale && doc.settlement && normalize_settlement_mode(doc.settlement) == "installment")
+    return err(texts::kAlreadyInstallment);
+  // A document sold on installments stays a sale invoice while its plan
+  // lives: as a proforma or another type its schedule would ask for money the
+  // document no longer claims.
+  if (has_sale && p.kind == "proforma") return err(installments::texts::kProformaPlan);
+  if (has_sale && p.type != "sale") return err(installments::texts::kOnlyForSales);
 
   db::Tx tx(db);
+  const std::string old_type = ledger::read_document_type(db, id).take();
   cost_layers::restore_document_cost_layers(db, id);
   stock::reverse_document_stock_movements(db, id);
   db.run(
@@ -180,6 +210,7 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
   cost_layers::apply_document_cost_layers(db, id, p.type, p.kind, p.status, cost_layer_lines(items, item_ids));
   stock::apply_document_stock_movements(db, id, p.type, p.kind, p.status, doc.date, doc.invoice_number,
                                         p.stock_lines);
+  turn_payment_movements(db, id, old_type, p.type);
   std::optional<std::int64_t> sale_id;
   if (p.kind != "proforma") sale_id = reprice_installment_sale(db, id, doc.payable_amount);
   if (sale_id) refresh_installment_sale(db, *sale_id);
@@ -189,9 +220,34 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
   return saved;
 }
 
+namespace {
+
+// The received cheques that were passed on to the document, as one text of
+// their numbers, or none. Such a cheque keeps the document's id as the place
+// it went to, and the deletion would otherwise fail on that reference only at
+// its very end, in the database's words; the transfer is the user's to undo
+// (a status change or deleting the cheque), since it also moved the cheque.
+std::optional<std::string> cheques_passed_on_to(db::Connection& db, std::int64_t document_id) {
+  auto s = db.prepare(
+      "SELECT COALESCE(NULLIF(TRIM(cheque_number), ''), '#' || id) FROM cheques_received "
+      "WHERE transferred_document_id = ?1 ORDER BY id");
+  s.bind(1, document_id);
+  std::string numbers;
+  while (s.step()) {
+    if (!numbers.empty()) numbers += "، ";
+    numbers += s.text(0);
+  }
+  if (numbers.empty()) return std::nullopt;
+  return numbers;
+}
+
+}  // namespace
+
 Result<void> delete_document(db::Connection& db, std::int64_t id) {
   db::Tx tx(db);
   if (db.one_i64("SELECT COUNT(*) FROM documents WHERE id = ?1", id).value_or(0) == 0) return err(texts::kNotFound);
+  if (auto passed_on = cheques_passed_on_to(db, id))
+    return err(fmt::format(fmt::runtime(texts::kChequesPassedOn), *passed_on));
   cost_layers::list_consumers_of_document_layers(db, id);
   cost_layers::restore_document_cost_layers(db, id);
   cost_layers::delete_document_cost_layers(db, id);

@@ -190,37 +190,39 @@ constexpr const char* kLinesQuery =
     "FROM document_items di LEFT JOIN products p ON di.product_id = p.id WHERE di.document_id = ?1 "
     "ORDER BY di.id ASC";
 
+// The texts are read into the record's own room, so that one record reused
+// for every row of the list allocates nothing for them.
 void map_document_row(const db::Stmt& s, Document& d) {
-  d.document_type = t::text(s, 1);  // read first: a row without a type says so first
+  t::text_into(s, 1, d.document_type);  // read first: a row without a type says so first
   d.type = d.document_type;
   d.id = t::i64(s, 0);
-  d.status = t::text(s, 2);
+  t::text_into(s, 2, d.status);
   d.invoice_kind = normalize_invoice_kind(t::opt_text(s, 3));
   d.payment_type = normalize_payment_type(t::opt_text(s, 4));
   d.contact_id = t::opt_i64(s, 5);
   d.contact_name = t::opt_text(s, 6);
-  d.date = t::text(s, 7);
+  t::text_into(s, 7, d.date);
   d.description = t::opt_text(s, 8);
   d.invoice_number = t::opt_text(s, 9);
   d.subtotal = t::i64(s, 10);
   d.tax_enabled = settings::text_flag_is_true(t::text(s, 11));
-  d.tax_mode = t::text(s, 12);
+  t::text_into(s, 12, d.tax_mode);
   d.tax_rate = t::f64(s, 13);
   d.tax_value = t::i64(s, 14);
   d.discount_enabled = settings::text_flag_is_true(t::text(s, 15));
-  d.discount_mode = t::text(s, 16);
+  t::text_into(s, 16, d.discount_mode);
   d.discount_rate = t::f64(s, 17);
   d.discount_value = t::i64(s, 18);
   d.payable_amount = t::i64(s, 19);
   d.paid_amount = t::i64(s, 20);
   d.remaining_amount = t::i64(s, 21);
-  d.payment_status = t::text(s, 22);
+  t::text_into(s, 22, d.payment_status);
   d.due_date = t::opt_text(s, 23);
   d.payment_method = std::string(normalize_payment_method(t::opt_text(s, 24).value_or("cash")));
   d.adjustment_scope = normalize_adjustment_scope(t::opt_text(s, 25).value_or("invoice"));
-  d.currency_label = t::text(s, 26);
+  t::text_into(s, 26, d.currency_label);
   d.currency_precision = read_i32(s, 27);
-  d.created_at = t::text(s, 28);
+  t::text_into(s, 28, d.created_at);
   d.created_by = t::opt_i64(s, 29);
   d.installment_count = read_opt_i32(s, 30);
   d.profit_amount = t::i64(s, 31);

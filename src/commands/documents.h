@@ -309,6 +309,10 @@ inline constexpr const char* kAlreadyInstallment = "این فاکتور قبلا
 inline constexpr const char* kNumberTaken = "شمارهی سند «{}» قبلاً برای سند دیگری ثبت شده است.";
 inline constexpr const char* kAllocationFailed =
     "تخصیص شمارهی یکتای فاکتور ناموفق بود؛ تنظیمات شمارهگذاری را بررسی کنید.";
+// "{}" is the numbers of the received cheques passed on to the document, joined by "، ".
+inline constexpr const char* kChequesPassedOn =
+    "این فاکتور قابل حذف نیست زیرا چک(های) دریافتی {} به آن منتقل شده است. ابتدا وضعیت چک را تغییر دهید یا چک را "
+    "حذف کنید.";
 inline constexpr const char* kDeletedProduct = "کالای حذف\u200cشده";
 inline constexpr const char* kFullPaymentLabel = "پرداخت کامل هنگام صدور فاکتور";
 inline constexpr const char* kInitialPaymentLabel = "پرداخت اولیه هنگام صدور فاکتور";

@@ -554,6 +554,13 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
 }
 
 InstallmentPlan revert_installment_payment(db::Connection& db, std::int64_t installment_id) {
+  db::Tx tx(db);
+  InstallmentPlan out = unpay_installment(db, installment_id);
+  tx.commit();
+  return out;
+}
+
+InstallmentPlan unpay_installment(db::Connection& db, std::int64_t installment_id) {
   std::int64_t document_id = 0, sale_id = 0, amount = 0, paid = 0;
   std::string due_date, status;
   try {
@@ -573,7 +580,6 @@ InstallmentPlan revert_installment_payment(db::Connection& db, std::int64_t inst
   }
   if (paid <= 0 || status == "unpaid") fail(texts::kNothingToCancel);
 
-  db::Tx tx(db);
   std::vector<std::int64_t> ids;
   {
     auto s = db.prepare("SELECT id FROM document_payments WHERE installment_id = ?1");
@@ -594,9 +600,7 @@ InstallmentPlan revert_installment_payment(db::Connection& db, std::int64_t inst
          "reference_number = NULL, bank_name = NULL, status = 'unpaid', is_overdue = ?2, overdue_days = ?3, "
          "updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
          amount, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
-  InstallmentPlan out = settle_and_reload(db, document_id, sale_id);
-  tx.commit();
-  return out;
+  return settle_and_reload(db, document_id, sale_id);
 }
 
 std::string_view overdue_list_sql() {

@@ -254,6 +254,11 @@ InstallmentPlan create_document_installment_plan(db::Connection& db, std::int64_
 InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t installment_id,
                                           const PayInstallmentInput& payment);
 InstallmentPlan revert_installment_payment(db::Connection& db, std::int64_t installment_id);
+// The work of revert_installment_payment inside the caller's transaction: every
+// payment of the installment goes with its ledger rows, the installment is
+// unpaid again and its sale and document are settled anew. Refused when the
+// installment holds no payment.
+InstallmentPlan unpay_installment(db::Connection& db, std::int64_t installment_id);
 std::vector<OverdueInstallment> fetch_overdue_installments(db::Connection& db);
 std::map<std::int64_t, std::int64_t> sum_contact_installment_debts(db::Connection& db);
 void remove_installment_sale(db::Connection& db, std::int64_t document_id);

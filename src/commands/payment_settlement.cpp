@@ -207,6 +207,11 @@ void restore_manual_payment_remaining(db::Connection& db, std::int64_t manual_pa
          amount, manual_payment_id);
 }
 
+void set_document_payment_amount(db::Connection& db, std::int64_t payment_id, std::int64_t amount) {
+  auto linked = db.one_i64("SELECT manual_payment_id FROM document_payments WHERE id = ?1", payment_id);
+  reamount(db, PaymentRow{payment_id, 0, std::nullopt, linked}, amount);
+}
+
 void release_manual_payment_amount(db::Connection& db, std::int64_t manual_payment_id, std::int64_t amount) {
   std::int64_t total = 0, remaining = 0;
   std::string status;

@@ -91,6 +91,11 @@ void restore_manual_payment_remaining(db::Connection& db, std::int64_t manual_pa
 // money movement.
 void release_manual_payment_amount(db::Connection& db, std::int64_t manual_payment_id, std::int64_t amount);
 
+// A completed payment given a new amount above 0, with its money movement
+// when it has one of its own: a payment taken from a manual receipt moves no
+// money of its own and gets none.
+void set_document_payment_amount(db::Connection& db, std::int64_t payment_id, std::int64_t amount);
+
 // One payment as its writers give it; every writer of document_payments
 // goes through insert_document_payment.
 struct NewDocumentPayment {

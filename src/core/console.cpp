@@ -6,13 +6,18 @@
 
 namespace orv {
 
-void print_line(std::string_view line) {
+namespace {
+void write_line(std::FILE* to, std::string_view line) {
   static std::mutex m;
   std::string whole(line);
   whole += '\n';
   std::lock_guard lock(m);
-  std::fwrite(whole.data(), 1, whole.size(), stdout);
-  std::fflush(stdout);
+  std::fwrite(whole.data(), 1, whole.size(), to);
+  std::fflush(to);
 }
+}  // namespace
+
+void print_line(std::string_view line) { write_line(stdout, line); }
+void print_error_line(std::string_view line) { write_line(stderr, line); }
 
 }  // namespace orv

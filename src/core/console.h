@@ -7,5 +7,7 @@
 namespace orv {
 
 void print_line(std::string_view line);
+// The same on standard error, for failures.
+void print_error_line(std::string_view line);
 
 }  // namespace orv

@@ -319,6 +319,8 @@ void keep_until_exit(std::unique_ptr<DbState> state) {
 
 }  // namespace
 
+void apply_connection_pragmas(Connection& c) { c.exec(kPragmas); }
+
 Result<void> init_database(const fs::path& app_data, DbState*& state) {
   if (app_data.empty()) return err("Failed to get app data directory");
   auto path = resolve_db_path(app_data);

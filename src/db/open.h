@@ -26,6 +26,10 @@ struct OpeningSteps {
   static OpeningSteps registered();
 };
 
+// The connection's settings, as every opening applies them (WAL journal,
+// full sync, foreign keys, busy time-out, cache); applied again after VACUUM.
+void apply_connection_pragmas(Connection& c);
+
 // Opens one file with its settings, schema, upgrades and seeded rows, creating
 // the file and its folder when missing. Fails with the database's own message
 // (a folder that cannot be created gives "Invalid path: " and the folder).

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@
 #include "db/connection.h"
 #include "db/typed_read.h"
 #include "records/json.h"
+#include "records/rows.h"
 
 namespace orv::db {
 
@@ -175,6 +177,24 @@ template <class R>
 std::vector<R> read_records(Stmt& s, Reads reads = Reads::strict,
                             std::initializer_list<std::string_view> strict_keys = {}) {
   return RecordReader<R>(s, reads, strict_keys).read_rest(s);
+}
+
+// A listing answered row by row (rec::Rows): each record is filled from its
+// row as the reply is written, while `s` is still open, so the list is never
+// held as records. The statement is prepared and bound; `size_hint` is the
+// expected number of rows.
+template <class R>
+rec::Rows<R> record_rows(Stmt&& s, std::size_t size_hint, Reads reads = Reads::strict) {
+  rec::Rows<R> rows;
+  rows.size_hint = size_hint;
+  auto st = std::make_shared<Stmt>(std::move(s));
+  auto reader = std::make_shared<RecordReader<R>>(*st, reads);
+  rows.next = [st, reader](R& r) {
+    if (!st->step()) return false;
+    reader->fill(*st, r);
+    return true;
+  };
+  return rows;
 }
 
 }  // namespace orv::db

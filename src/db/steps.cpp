@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <iostream>
 #include <stdexcept>
 
 namespace orv::db {
@@ -86,7 +85,7 @@ bool run_repair_step(Connection& c, const RepairStep& step) {
     tx.commit();
   } catch (const std::exception& e) {
     if (c.in_transaction()) sqlite3_exec(c.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
-    std::cerr << step.failure_prefix << e.what() << '\n' << std::flush;
+    print_error_line(std::string(step.failure_prefix) + e.what());
     return false;
   }
   print_line(line);

@@ -13,6 +13,7 @@
 
 #include "host/serve.h"
 #include "server/body.h"
+#include "server/envelope.h"
 
 namespace orv::host {
 
@@ -46,7 +47,7 @@ void json_reply(httplib::Response& res, int status, const std::string& body) {
   page_headers(res);
   res.set_header("Cache-Control", "no-store");
   res.status = status;
-  res.set_content(body, "application/json");
+  res.set_content(body, server::kJsonContentType);
 }
 
 bool is_bridge_path(const std::string& path) { return path == "/__host" || path.rfind("/__host/", 0) == 0; }

@@ -2,10 +2,29 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+
+#include <sys/mman.h>
 
 #include <nlohmann/detail/conversions/to_chars.hpp>
 
 namespace orv::rec {
+
+void reserve_reply(std::string& out, std::size_t bytes) {
+  const std::size_t before = out.capacity();
+  out.reserve(out.size() + bytes);
+  // A long reply's room comes fresh from the system, and filling it page by
+  // page of 4 KB costs more than writing the reply (a list of 70 MB takes
+  // some 18,000 page faults, each zeroing and mapping one page). Asking for
+  // huge pages over the room makes that a few dozen faults of 2 MB; the room
+  // stays the allocator's, the advice only changes how it is paged in.
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (out.capacity() == before || out.capacity() < 4 * kHuge) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(out.data());
+  const std::uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t to = (start + out.capacity()) & ~(kHuge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 namespace {
 

@@ -38,6 +38,8 @@ void write_double(std::string& out, double v);
 // an `ojson` object keeps its order for the page and is sorted for a peer).
 void write_json_value(std::string& out, const json& v);
 void write_json_value(std::string& out, const ojson& v, KeyOrder order);
+// Makes room for `bytes` more bytes of a long reply in one step.
+void reserve_reply(std::string& out, std::size_t bytes);
 
 template <class T>
 void write_value(std::string& out, const T& v, KeyOrder order);
@@ -149,7 +151,7 @@ void write_value(std::string& out, const T& v, KeyOrder order) {
         // instead of growing its text again and again.
         std::size_t before = out.size();
         write_value(out, e, order);
-        out.reserve(out.size() + (out.size() - before + 1) * (v.size() - 1) * 9 / 8);
+        reserve_reply(out, (out.size() - before + 1) * (v.size() - 1) * 3 / 2);
       } else {
         write_value(out, e, order);
       }
@@ -167,7 +169,11 @@ void write_value(std::string& out, const T& v, KeyOrder order) {
       } else {
         std::size_t before = out.size();
         write_value(out, r, order);
-        if (v.size_hint > 16) out.reserve(out.size() + (out.size() - before + 1) * (v.size_hint - 1) * 9 / 8);
+        // Half again the first row's share: room that is reserved but never
+        // written is never touched, while a list that outgrows its room is
+        // copied whole into new memory (for a list of tens of megabytes that
+        // copy and its fresh pages cost more than writing the list).
+        if (v.size_hint > 16) reserve_reply(out, (out.size() - before + 1) * (v.size_hint - 1) * 3 / 2);
       }
       first = false;
     }

@@ -14,18 +14,13 @@ namespace {
 // Local-only names of commands that are not built yet: the server refuses them
 // as it will once their rows say so. A row with one of these names is a fault
 // (the table test says which), so each name leaves this list when it lands.
-constexpr std::array<std::string_view, 9> kUnbuiltLocalOnly = {
-    "backup_database",
-    "clear_all_data",
+constexpr std::array<std::string_view, 4> kUnbuiltLocalOnly = {
     "connect_database",
     "pick_import_file",
-    "prepare_backup_for_telegram",
     "preview_import",
-    "restore_database",
     // A path on this machine chosen by a remote caller: an import would read
     // any file the program can reach, and replace mode wipes the data first.
     "run_import",
-    "import_dravelin_database",
 };
 
 bool listed(const auto& names, std::string_view name) {

@@ -29,6 +29,13 @@ std::string write_envelope(const ApiResponse& r);
 // The same, built in the text of `data` itself: a long reply is not copied.
 std::string write_envelope(ApiResponse&& r);
 
+// The type of every JSON reply. The charset is exact, and it also keeps the
+// HTTP library from compressing the reply: it compresses the bare
+// "application/json" type with brotli at its highest quality whenever the
+// client accepts it, which takes seconds for a list of a few megabytes (the
+// browsers and web views ask for it). On a LAN the plain text is faster.
+inline constexpr const char* kJsonContentType = "application/json; charset=utf-8";
+
 // A route's answer before it becomes an HTTP reply.
 struct Reply {
   int status = 200;
@@ -36,10 +43,10 @@ struct Reply {
   std::string body;
 
   static Reply envelope(int status, const ApiResponse& r) {
-    return Reply{status, "application/json", write_envelope(r)};
+    return Reply{status, kJsonContentType, write_envelope(r)};
   }
   static Reply envelope(int status, ApiResponse&& r) {
-    return Reply{status, "application/json", write_envelope(std::move(r))};
+    return Reply{status, kJsonContentType, write_envelope(std::move(r))};
   }
   static Reply text(int status, std::string body) {
     return Reply{status, "text/plain; charset=utf-8", std::move(body)};

@@ -25,7 +25,7 @@ Reply handle_health() {
   json v = json::object();
   v["status"] = "ok";
   v["version"] = kServerVersion;
-  return Reply{200, "application/json", write_json(v)};
+  return Reply{200, kJsonContentType, write_json(v)};
 }
 
 Reply handle_login(ServerState& s, const std::string& client_ip, std::string_view body) {

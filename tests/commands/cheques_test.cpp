@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "commands/cheque_engine.h"
 #include "commands/cheques.h"
 #include "commands/payment_settlement.h"
 #include "core/clock.h"
@@ -313,8 +312,8 @@ TEST_F(ChequesTest, EditsKeepTheBookingInLine) {
   t.ok("update_cheque_received", {{"id", id}, {"cheque", received(900)}});
 }
 
-// A cheque booked against a contact's receipt (written here as the
-// contact-money engine leaves one): edits that keep its money only refresh the
+// A cheque booked against a contact's receipt (written here as a booking
+// leaves one): edits that keep its money only refresh the
 // cheque fields of the payment; one that changes its money in a closed status
 // is refused.
 TEST_F(ChequesTest, BookedChequeEditsCopyDetailsOrAreRefusedWhenClosed) {
@@ -371,21 +370,6 @@ TEST_F(ChequesTest, BookedChequeEditsCopyDetailsOrAreRefusedWhenClosed) {
   auto before = snapshot();
   EXPECT_EQ(t.fails("update_cheque_received", {{"id", id}, {"cheque", received(800, {{"contact_id", customer}})}}),
             ct::booking_fixed_in_status);
-  EXPECT_EQ(snapshot(), before);
-}
-
-// Until the contact-money engine is joined, a cheque that would become a
-// contact's receipt or payment is refused whole.
-TEST_F(ChequesTest, ChequesWithACounterpartyWaitForTheContactMoneyEngine) {
-  auto before = snapshot();
-  EXPECT_EQ(t.fails("add_cheque_received", {{"cheque", received(500, {{"contact_id", supplier}})}}),
-            cheques::engine::kEngineMissing);
-  EXPECT_EQ(t.fails("add_cheque_issued", {{"cheque", issued(500, {{"contact_id", supplier}})}}),
-            cheques::engine::kEngineMissing);
-  auto id = t.ok("add_cheque_received", {{"cheque", received(500)}}).get<std::int64_t>();
-  before = snapshot();
-  EXPECT_EQ(t.fails("update_cheque_received", {{"id", id}, {"cheque", received(500, {{"link_manual_payment_id", 1}})}}),
-            cheques::engine::kLinkMissing);
   EXPECT_EQ(snapshot(), before);
 }
 

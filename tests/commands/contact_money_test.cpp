@@ -266,9 +266,8 @@ TEST_F(ContactMoneyTest, ChosenInvoicesArePaidInTheGivenOrderAndNothingElse) {
             200 + 100);
 }
 
-TEST_F(ContactMoneyTest, OpeningChecksAndTheChequeSeamRefuseAndWriteNothing) {
+TEST_F(ContactMoneyTest, OpeningChecksRefuseAndWriteNothing) {
   std::int64_t a = invoice("sale", 400);
-  (void)a;
   json cheque = {{"cheque_number", "123"}, {"bank_name", "ملی"}, {"due_date", "2024-03-01"}};
   struct Case {
     const char* name;
@@ -283,12 +282,24 @@ TEST_F(ContactMoneyTest, OpeningChecksAndTheChequeSeamRefuseAndWriteNothing) {
       {"blank-date", "apply_contact_receipt_command", customer, money(10, {{"payment_date", "  "}}),
        std::string(tx::date_required)},
       {"no-contact", "apply_contact_receipt_command", 999, money(10), std::string(tx::contact_not_found)},
-      {"cheque-receipt", "apply_contact_receipt_command", customer,
-       money(10, {{"payment_method", "چک"}, {"cheque", cheque}}), std::string(tx::cheque_receipt_missing)},
-      {"cheque-out", "apply_contact_payment_out_command", customer,
-       money(10, {{"payment_method", "cheque"}, {"cheque", cheque}}), std::string(tx::cheque_payment_missing)},
       {"cheque-unknown-contact", "apply_contact_payment_out_command", 999,
        money(10, {{"payment_method", "cheque"}, {"cheque", cheque}}), std::string(tx::counterparty_not_found)},
+      // An account that does not exist is named before any row stores it, on
+      // every path: with the invoice open, as credit, and by cheque, which
+      // never looks the account up.
+      {"unknown-account", "apply_contact_receipt_command", customer, money(10, {{"account_id", 999}}),
+       std::string(ledger::texts::account_not_found)},
+      {"unknown-account-cheque-method", "apply_contact_receipt_command", customer,
+       money(10, {{"payment_method", "cheque"}, {"account_id", 999}}), std::string(ledger::texts::account_not_found)},
+      {"unknown-account-chosen", "apply_contact_receipt_command", customer,
+       money(10, {{"account_id", 999},
+                  {"settlement_mode", "manual"},
+                  {"allocations", json::array({{{"document_id", a}, {"amount", 10}}})}}),
+       std::string(ledger::texts::account_not_found)},
+      {"unknown-account-out-cheque-method", "apply_contact_payment_out_command", customer,
+       money(10, {{"payment_method", "cheque"}, {"account_id", 999}}), std::string(ledger::texts::account_not_found)},
+      {"unknown-account-out", "apply_contact_payment_out_command", customer, money(10, {{"account_id", 999}}),
+       std::string(ledger::texts::account_not_found)},
   };
   const std::string before = money_state();
   for (const auto& c : cases) {
@@ -297,6 +308,17 @@ TEST_F(ContactMoneyTest, OpeningChecksAndTheChequeSeamRefuseAndWriteNothing) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.text, c.text);
     EXPECT_EQ(money_state(), before);
+  }
+  // Paying a contact's debt writes the same receipt row.
+  std::int64_t claim = debt("receivable", 50);
+  const std::string with_debt = money_state();
+  for (const char* method : {"cash", "cheque"}) {
+    SCOPED_TRACE(method);
+    auto r = t.call("pay_manual_debt",
+                    {{"id", claim}, {"payment", {{"amount", 20}, {"payment_method", method}, {"account_id", 999}}}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.text, ledger::texts::account_not_found);
+    EXPECT_EQ(money_state(), with_debt);
   }
   // A cheque number of blanks, or cheque details with another method: the money path.
   json blank = cheque;
@@ -393,20 +415,6 @@ TEST_F(ContactMoneyTest, AnUntracedPaymentIsNotCancelled) {
               std::string(tx::untraced_a) + "1,000,001" + std::string(tx::untraced_b));
     EXPECT_EQ(money_state(), before);
   }
-}
-
-TEST_F(ContactMoneyTest, APaymentAChequeIsBookedAsIsLeftToTheChequeWriters) {
-  std::int64_t r = receipt(100).value()["manual_payment_id"];
-  {
-    auto g = t.db();
-    g->run("INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, "
-           "status, manual_payment_id) VALUES ('1', 'ملی', 100, '2024-01-15', '2024-02-01', 'مشتری', 'pending', ?1)",
-           r);
-  }
-  const std::string before = money_state();
-  EXPECT_EQ(t.fails("cancel_contact_manual_payment", {{"paymentId", r}, {"hardDelete", true}}),
-            std::string(tx::cheque_cancel_missing));
-  EXPECT_EQ(money_state(), before);
 }
 
 TEST_F(ContactMoneyTest, OwnTransactionRollsBackAFailedReceiptAndJoinsACallersTransaction) {

@@ -2,9 +2,12 @@
 // payment beyond what it owes that goes through the contact's account.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "commands/contact_money.h"
 #include "commands/contact_money_fixture.h"
 #include "commands/document_payments.h"
+#include "commands/installments_fixture.h"
 
 namespace orv::test {
 namespace {
@@ -139,19 +142,44 @@ TEST_F(DocumentPayments, DeletingAPaymentTakesItsMoneyAndItsReceiptsShareBack) {
   EXPECT_EQ(balance(), 0);
 }
 
-TEST_F(DocumentPayments, AnInstallmentsPaymentIsNotDeletedOnItsOwn) {
-  std::int64_t d = invoice("sale", 1000);
-  ASSERT_TRUE(pay(d, 100).ok);
-  std::int64_t p = value("SELECT id FROM document_payments WHERE document_id = ?1", d);
-  {
-    auto g = t.db();
-    g->exec("PRAGMA foreign_keys = OFF");
-    g->run("UPDATE document_payments SET installment_id = 1 WHERE id = ?1", p);
-    g->exec("PRAGMA foreign_keys = ON");
-  }
-  const std::string before = money_state();
-  EXPECT_EQ(t.fails("delete_document_payment", {{"paymentId", p}}), std::string(dt::installment_payment_refused));
-  EXPECT_EQ(money_state(), before);
+// An installment's payment deleted from the document's payment list takes the
+// installment's paid mark with it, as cancelling the installment's payment
+// does: every payment of that installment goes, the other installment keeps
+// its own, and the sale and the document owe the money again.
+TEST_F(DocumentPayments, DeletingAnInstallmentsPaymentUnpaysTheInstallment) {
+  PinnedDay today("2024-01-20");  // before every due date
+  std::int64_t sale = invoice("sale", 120000);
+  json plan = t.ok("create_installment_plan",
+                   {{"documentId", sale},
+                    {"plan", {{"down_payment", 0}, {"profit_percentage", 0}, {"number_of_installments", 2},
+                              {"installment_period", "monthly"}, {"start_date", "2024-02-01"}}}});
+  std::int64_t first = plan["installments"][0]["id"], second = plan["installments"][1]["id"];
+  auto pay_part = [&](std::int64_t installment, std::int64_t amount) {
+    t.ok("pay_installment", {{"installmentId", installment},
+                             {"payment", {{"payment_amount", amount}, {"payment_date", "2024-01-20"},
+                                          {"payment_method", "cash"}}}});
+    return value("SELECT MAX(id) FROM document_payments WHERE installment_id = ?1", installment);
+  };
+  auto installment = [&](std::int64_t id) {
+    return std::make_tuple(value("SELECT paid_amount FROM installments WHERE id = ?1", id),
+                           value("SELECT remaining_amount FROM installments WHERE id = ?1", id),
+                           word("SELECT status FROM installments WHERE id = ?1", id),
+                           value("SELECT COUNT(*) FROM document_payments WHERE installment_id = ?1", id));
+  };
+  pay_part(first, 30000);
+  std::int64_t later = pay_part(first, 30000);
+  pay_part(second, 20000);
+  ASSERT_EQ(installment(first), std::make_tuple(60000, 0, std::string("paid"), 2));
+  const std::int64_t before = balance();
+
+  json doc = t.ok("delete_document_payment", {{"paymentId", later}});
+  EXPECT_EQ(doc["id"], sale);
+  EXPECT_EQ(doc["remaining_amount"], 100000);
+  EXPECT_EQ(installment(first), std::make_tuple(0, 60000, std::string("unpaid"), 0));
+  EXPECT_EQ(installment(second), std::make_tuple(20000, 40000, std::string("partial"), 1));
+  EXPECT_EQ(value("SELECT paid_amount FROM installment_sales WHERE document_id = ?1", sale), 20000);
+  EXPECT_EQ(balance(), before - 60000);
+  EXPECT_EQ(t.fails("delete_document_payment", {{"paymentId", later}}), std::string(dt::payment_not_found));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // nothing: rows, stock, layers, payments, ledger and settings stay as they were.
 #include <gtest/gtest.h>
 
-#include "commands/document_issue_money.h"
+#include "commands/contact_money.h"
+#include "commands/documents.h"
 #include "commands/documents_fixture.h"
 #include "commands/installments.h"
 
@@ -63,12 +64,13 @@ TEST_F(DocumentRefusals, CreateChecksInTheirOrderAndWritesNothing) {
       {"unknown-product", json::object(), json::array({line(999, 1, 1)}), "کالا با شناسه 999 یافت نشد"},
       {"unknown-contact", {{"contact_id", 999}}, one, "FOREIGN KEY constraint failed"},
       // Refused inside the transaction, after the row, lines, stock and number were written.
-      {"cheque-at-issue",
+      {"surplus-without-a-payment-date",
+       {{"date", "  "}, {"payable_amount", 100}, {"settlement", {{"mode", "partial"}, {"initial_paid_amount", 101}}}},
+       one, std::string(contact_money::texts::date_required)},
+      {"surplus-to-an-unknown-account",
        {{"payable_amount", 100},
-        {"settlement", {{"mode", "full"}, {"payment_method", "چک"}, {"cheque_number", "123"}}}},
-       one, tx::kMoneyAtIssueMissing},
-      {"surplus-at-issue", {{"payable_amount", 100}, {"settlement", {{"mode", "partial"}, {"initial_paid_amount", 101}}}},
-       one, tx::kMoneyAtIssueMissing},
+        {"settlement", {{"mode", "partial"}, {"initial_paid_amount", 101}, {"account_id", 999}}}},
+       one, "حساب یافت نشد"},
       {"installment-start-not-a-day", {{"payable_amount", 100}, {"settlement", with_plan({{"start_date", "2024-02-30"}})}},
        one, installments::texts::kStartDateInvalid},
       {"no-account-for-the-payment", {{"payable_amount", 100}, {"settlement", {{"mode", "full"}, {"account_id", 999}}}},
@@ -130,11 +132,19 @@ TEST_F(DocumentRefusals, UpdateAndDeleteRefuseAndKeepEverything) {
   // A sale takes everything: the opening 5, then 3 of the purchase's 4.
   std::int64_t sale = create(doc("sale", {{"invoice_number", "12"}}), json::array({line(a, 8, 100)}))["id"];
   std::int64_t other = create(doc("sale"), json::array({line(b, 1, 100)}))["id"];
+  // Two received cheques were passed on to this one.
+  std::int64_t passed_on = create(doc("sale"), json::array({line(b, 1, 100)}))["id"];
+  std::int64_t cheque_a = 0, cheque_b = 0;
   {
     auto g = t.db();
     g->run("INSERT INTO installment_sales (document_id, total_amount, number_of_installments, start_date, "
            "remaining_installments, remaining_amount) VALUES (?1, 100, 2, '2024-02-01', 2, 100)",
            other);
+    for (auto [number, id] : {std::pair{"7001", &cheque_a}, std::pair{"7002", &cheque_b}})
+      *id = g->insert("INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, "
+                      "contact_name, status, transferred_to, transferred_document_id) VALUES (?1, 'ملت', 100, "
+                      "'2024-01-10', '2024-07-01', 'مشتری', 'transferred', 'تامین کننده', ?2)",
+                      number, passed_on);
   }
   const std::string before = state();
   struct Case {
@@ -171,6 +181,9 @@ TEST_F(DocumentRefusals, UpdateAndDeleteRefuseAndKeepEverything) {
       {"delete-consumed", "delete_document", {{"id", purchase}},
        "این فاکتور قابل ویرایش یا حذف نیست زیرا موجودی خریداریشده در آن قبلاً مصرف شده است: «کالا 1» در فاکتور "
        "12. ابتدا فاکتور(های) مذکور را اصلاح یا حذف کنید."},
+      {"delete-cheques-passed-on", "delete_document", {{"id", passed_on}},
+       "این فاکتور قابل حذف نیست زیرا چک(های) دریافتی 7001، 7002 به آن منتقل شده است. ابتدا وضعیت چک را تغییر "
+       "دهید یا چک را حذف کنید."},
       {"delete-bad-id", "delete_document", {{"id", "7"}},
        "invalid args `id` for command `delete_document`: invalid type: string \"7\", expected i64"},
   };
@@ -183,6 +196,14 @@ TEST_F(DocumentRefusals, UpdateAndDeleteRefuseAndKeepEverything) {
   t.ok("delete_document", {{"id", purchase}});
   EXPECT_DOUBLE_EQ(stock_of(a), 5);
   EXPECT_DOUBLE_EQ(remaining_in_layers(a), 5);
+  // Either way out the text names frees the document: one cheque changes
+  // its status, the other is deleted.
+  t.ok("update_cheque_received_status", {{"id", cheque_a}, {"input", {{"status", "pending"}}}});
+  EXPECT_EQ(t.fails("delete_document", {{"id", passed_on}}),
+            "این فاکتور قابل حذف نیست زیرا چک(های) دریافتی 7002 به آن منتقل شده است. ابتدا وضعیت چک را تغییر دهید "
+            "یا چک را حذف کنید.");
+  t.ok("delete_cheque_received", {{"id", cheque_b}});
+  t.ok("delete_document", {{"id", passed_on}});
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(ProRataSplit, SharesFollowTheAmountsAndTheRemainderGoesFirst) {
   using payments::ProRataEntry;
   auto shares = [](std::vector<std::int64_t> amounts, std::int64_t x) {
     std::vector<ProRataEntry> in;
-    for (std::size_t i = 0; i < amounts.size(); ++i) in.push_back({static_cast<std::int64_t>(i), amounts[i]});
+    for (std::size_t i = 0; i < amounts.size(); ++i) in.push_back({static_cast<std::int64_t>(i), amounts[i], std::nullopt});
     std::vector<std::int64_t> out;
     for (const auto& e : payments::split_amount_pro_rata(in, x)) out.push_back(e.share);
     return out;

@@ -399,6 +399,43 @@ TEST_F(MoneyBook, StatementOfTheSupplierShowsChequesByWhatHoldsThem) {
   EXPECT_TRUE(listed);
 }
 
+// A cheque no payment holds is flagged as money still to apply, unless it is
+// void: bounced, cancelled or handed back unpaid.
+TEST_F(MoneyBook, StatementFlagsOnlyStandingUnheldChequesAsUnapplied) {
+  const struct {
+    const char* status;
+    bool received;
+    bool unapplied;
+  } cases[] = {
+      {"pending", true, true},    {"transferred", true, true}, {"returned", true, false},
+      {"bounced", true, false},   {"cancelled", true, false},  {"issued", false, true},
+      {"returned", false, false}, {"bounced", false, false},   {"cancelled", false, false},
+  };
+  std::vector<std::string> keys;
+  {
+    auto g = t.db();
+    test::money::MoneyRows w(g.conn());
+    std::int64_t bill = w.document({.contact = book.c, .document_type = "purchase", .type = "purchase",
+                                    .date = "2024-05-01", .payable = 900, .invoice_number = "P-9"});
+    for (const auto& c : cases) {
+      test::money::Cheque q{.contact = book.c, .amount = 100, .status = c.status};
+      if (c.received) {
+        keys.push_back("cheque-recv-" + std::to_string(w.cheque_received(q)));
+      } else {
+        q.document = bill;  // an issued cheque counts as unapplied only against a document
+        keys.push_back("cheque-issued-" + std::to_string(w.cheque_issued(q)));
+      }
+    }
+  }
+  std::map<std::string, json> by_key;
+  for (const auto& r : t.ok("get_contact_transactions", {{"contactId", book.c}})) by_key[r["row_key"]] = r;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i].received ? "received " : "issued ") + cases[i].status);
+    ASSERT_TRUE(by_key.count(keys[i]));
+    EXPECT_EQ(by_key[keys[i]]["cheque_unapplied"], cases[i].unapplied);
+  }
+}
+
 TEST_F(MoneyBook, AutoCreditOfACancelledPaymentOutStandsAlone) {
   {
     auto g = t.db();

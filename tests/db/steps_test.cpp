@@ -150,6 +150,7 @@ TEST_F(DbSteps, AFailedRepairIsUndoneAndLaterStepsWait) {
   {
     auto c = open_ok(file);
     ASSERT_TRUE(c);
+    c->exec("DROP TABLE repair_log");  // as a file no repair has written to yet
     c->exec("PRAGMA user_version = 4");
   }
   db::OpeningSteps steps;
@@ -183,6 +184,8 @@ TEST_F(DbSteps, AFailedRepairIsUndoneAndLaterStepsWait) {
 TEST_F(DbSteps, ADatabaseErrorInsideARepairIsReportedWithItsMessage) {
   auto c = open_ok(dir.path() / "a.db");
   ASSERT_TRUE(c);
+  c->exec("DROP TABLE repair_log");
+  c->exec("PRAGMA user_version = 0");
   db::RepairStep step{3, "[Migration] settling failed, will retry next start: ", true, repair_sql_error};
   testing::internal::CaptureStderr();
   EXPECT_FALSE(db::run_repair_step(*c, step));

@@ -211,8 +211,13 @@ TEST_F(DbUpgrade, MiddleVersionsFileGainsPaymentStateAndTagTables) {
             }));
   EXPECT_EQ(rows(*c, "SELECT id, line_total FROM document_items ORDER BY id"),
             (std::vector<std::string>{"1 | 1000", "2 | 400"}));
-  EXPECT_EQ(rows(*c, "SELECT id, item_type FROM products ORDER BY id"),
-            (std::vector<std::string>{"1 | 'good'", "2 | 'service'"}));
+  // A file before the first version: the service bought on the purchase
+  // (a blank kind is an invoice) is a good again, with its movement.
+  EXPECT_EQ(rows(*c, "SELECT id, item_type, current_stock FROM products ORDER BY id"),
+            (std::vector<std::string>{"1 | 'good' | r0.000000", "2 | 'good' | r4.000000"}));
+  EXPECT_EQ(rows(*c, "SELECT product_id, document_id, quantity, balance_after, reference_number, description "
+                     "FROM stock_movements WHERE product_id = 2"),
+            (std::vector<std::string>{"2 | 2 | r4.000000 | r4.000000 | '' | 'خرید — سند #2'"}));
   EXPECT_EQ(rows(*c, "SELECT id, type FROM contacts WHERE id <= 2 ORDER BY id"),
             (std::vector<std::string>{"1 | 'supplier'", "2 | 'customer'"}));
 

@@ -69,6 +69,18 @@ class Browser : public ::testing::Test {
   std::unique_ptr<httplib::Client> client;
 };
 
+TEST_F(Browser, CommandRepliesAreNotCompressedForBrowsersThatAcceptBrotli) {
+  start(false);
+  client->set_decompress(false);
+  auto h = good();
+  h.emplace("Accept-Encoding", "gzip, deflate, br");
+  auto r = post("/__host/invoke", {{"cmd", "host_test_probe"}, {"args", {{"n", 21}}}}, h);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->get_header_value("Content-Encoding"), "");
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(value_of(r)["value"], 42) << r->body;
+}
+
 TEST_F(Browser, ThePageIsServedWithItsPolicyHeader) {
   start(false);
   auto r = client->Get("/");

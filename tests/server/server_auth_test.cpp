@@ -23,7 +23,7 @@ TEST_F(ServerAuth, LoginGivesATokenAndTheSessionInKeyOrder) {
   auto r = login("admin", kAdminPassword);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
-  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
   // Members in byte order at every level: "session" before "token",
   // "permissions" before "user", "full_name" first inside the user.
   EXPECT_EQ(r->body.rfind(R"({"success":true,"data":{"session":{"permissions":[)", 0), 0u) << r->body;

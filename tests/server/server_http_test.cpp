@@ -109,6 +109,17 @@ TEST_F(ServerHttp, RouterRefusals) {
   }
 }
 
+// Browsers ask for brotli; compressing a large list at the library's highest
+// quality took seconds, so replies go as plain text.
+TEST_F(ServerHttp, RepliesAreNotCompressedForClientsThatAcceptBrotli) {
+  auto cl = client();
+  cl.set_decompress(false);
+  auto r = cl.Get("/api/health", {{"Accept-Encoding", "gzip, deflate, br"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->get_header_value("Content-Encoding"), "");
+  EXPECT_EQ(r->body, R"({"status":"ok","version":"3.8.7"})");
+}
+
 TEST_F(ServerHttp, HealthAndLogoutAnswerWhileTheRequestLockIsHeld) {
   auto permit = state().request_lock.acquire();
   auto started = std::chrono::steady_clock::now();
@@ -116,7 +127,7 @@ TEST_F(ServerHttp, HealthAndLogoutAnswerWhileTheRequestLockIsHeld) {
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
   EXPECT_EQ(health->body, R"({"status":"ok","version":"3.8.7"})");
-  EXPECT_EQ(health->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(health->get_header_value("Content-Type"), "application/json; charset=utf-8");
   auto logout = post("/api/auth/logout", "");
   ASSERT_TRUE(logout);
   EXPECT_EQ(logout->body, R"({"success":true,"data":{"logged_out":true}})");

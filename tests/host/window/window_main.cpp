@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -21,5 +22,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display: run these tests under xvfb-run\n");
     return 1;
   }
-  return RUN_ALL_TESTS();
+  int rc = RUN_ALL_TESTS();
+  // End as the program does, without static destructors: the page of the last
+  // test may still have a call running on a worker, and the database it uses
+  // is closed by those destructors.
+  std::fflush(nullptr);
+  _exit(rc);
 }
