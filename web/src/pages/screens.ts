@@ -3,10 +3,24 @@
 // fetched the first time it is opened, so the first paint waits for none.
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 import type { ScreenName } from '../shell/routes';
+// The documents are searched from the header and loaded at sign-in, before any
+// document screen is opened.
+import '../stores/documentStore';
 
 export const SCREENS: Partial<Record<ScreenName, LazyExoticComponent<ComponentType>>> = {
+  DocumentList: lazy(() => import('./documents/DocumentList')),
+  DocumentDetail: lazy(() => import('./documents/DocumentDetail')),
+  DocumentForm: lazy(() => import('./documents/DocumentForm')),
   ProductList: lazy(() => import('./products/ProductList')),
   ProductForm: lazy(() => import('./products/ProductForm')),
+  ContactList: lazy(() => import('./contacts/ContactList')),
+  ContactForm: lazy(() => import('./contacts/ContactForm')),
+  ContactLedgerPage: lazy(() => import('./contacts/ContactLedgerPage')),
+  ReceivablesPage: lazy(() => import('./receivables/ReceivablesPage')),
+  InstallmentsPage: lazy(() => import('./installments/InstallmentsPage')),
+  AccountsPage: lazy(() => import('./accounts/AccountsPage')),
+  ChequesHub: lazy(() => import('./cheques/ChequesHub')),
+  ChequePrintPage: lazy(() => import('./cheques/print/ChequePrintPage')),
   Settings: lazy(() => import('./settings/SettingsPage')),
   UsersRolesPage: lazy(() => import('./users/UsersRolesPage')),
 };

@@ -19,3 +19,5 @@ export const cancelAccountTransfer = (transferId: number) => invokeCommand('canc
 export const getAccountLedger = (accountId: number) => invokeCommand('get_account_ledger', { accountId });
 // [total balance, number of accounts] over the active accounts.
 export const getAccountsSummary = () => invokeCommand('get_accounts_summary');
+export const deleteFinancialAccount = (id: number) => invokeCommand('delete_financial_account', { id });
+export const deleteAccountLedgerEntry = (entryId: number, cascade: boolean) => invokeCommand('delete_account_ledger_entry', { entryId, cascade });

@@ -1,6 +1,6 @@
 // The native key/value settings, this machine's network settings and the
 // currency conversion of stored amounts.
-import { invokeCommand, invokeOutsideContract } from '../shell/transport/commandClient';
+import { invokeCommand } from '../shell/transport/commandClient';
 
 /** A stored setting's text, or null when it was never stored. */
 export async function getSetting(key: string): Promise<string | null> {
@@ -18,9 +18,7 @@ export const setServerPort = (port: number) => invokeCommand('set_server_port', 
 export const getServerLanUrls = () => invokeCommand('get_server_lan_urls');
 
 export const previewCurrencyConversion = (direction: string) =>
-  invokeOutsideContract('preview_currency_conversion', { direction });
+  invokeCommand('preview_currency_conversion', { direction });
 
-export async function applyCurrencyConversion(direction: string, force: boolean): Promise<Record<string, unknown>> {
-  const reply = await invokeOutsideContract('apply_currency_conversion', { direction, force });
-  return (reply && typeof reply === 'object' ? reply : {}) as Record<string, unknown>;
-}
+export const applyCurrencyConversion = (direction: string, force: boolean) =>
+  invokeCommand('apply_currency_conversion', { direction, force });

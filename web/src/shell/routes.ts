@@ -43,6 +43,10 @@ export const ROUTES: readonly RouteRow[] = [
   { path: '/installments', screen: 'InstallmentsPage', guard: any('installments.manage'), label: 'اقساط معوق', icon: 'creditCard' },
   { path: '/cheques', screen: 'ChequesHub', guard: any('cheques.manage'), label: 'چکها', icon: 'bank' },
   { path: '/cheques/print/:id', screen: 'ChequePrintPage', guard: any('cheques.manage') },
+  // A link to one tab of the cheques page opens the page with that tab chosen.
+  { path: '/cheques/books', screen: 'ChequesHub', guard: any('cheques.manage') },
+  { path: '/cheques/templates', screen: 'ChequesHub', guard: any('cheques.manage') },
+  { path: '/cheques/reports', screen: 'ChequesHub', guard: any('cheques.manage') },
   { path: '/calendar', screen: 'FinancialCalendarPage', guard: null, label: 'تقویم مالی', icon: 'calendar' },
   { path: '/receivables', screen: 'ReceivablesPage', guard: any('invoices.view', 'cashflow.manage'), label: 'طلب و بدهی', icon: 'accountBook' },
   { path: '/reports/profit-loss', screen: 'ProfitLossPage', guard: any('reports.view'), label: 'سود و زیان', icon: 'fund' },

@@ -6,6 +6,7 @@
 import { create } from 'zustand';
 import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
 import * as settings from '../services/settings';
+import type { ReplyOf } from '../shell/transport/commandClient';
 import { errorText } from '../shell/formatting/errorText';
 import { DEFAULT_CURRENCY_LABEL } from '../shell/constants';
 import { printLayoutKey } from '../shell/formatting/printLayouts';
@@ -436,7 +437,7 @@ type Actions = {
   syncUiZoomFactor: (factor: number) => void;
   getPrintSettings: () => PrintSettings;
   getInvoiceDefaults: () => Record<string, unknown>;
-  applyCurrencyConversion: (direction: string, force?: boolean) => Promise<Record<string, unknown>>;
+  applyCurrencyConversion: (direction: string, force?: boolean) => Promise<ReplyOf<'apply_currency_conversion'>>;
 };
 
 export type SettingsState = SettingValues & Actions;
@@ -514,11 +515,10 @@ export const useSettingsStore = create<SettingsState>()(
 
       async applyCurrencyConversion(direction, force = false) {
         const reply = await settings.applyCurrencyConversion(direction, force);
-        const label = typeof reply.currency_label === 'string' ? reply.currency_label : undefined;
-        const preset = typeof reply.currency_preset === 'string' ? settingRow('currencyPreset').parse(reply.currency_preset) : undefined;
+        // The native side wrote these settings in the conversion's transaction; take them as they are.
         set({
-          currencyLabel: label ?? get().currencyLabel,
-          currencyPreset: reply.currency_preset === preset ? preset : get().currencyPreset,
+          currencyLabel: reply.currency_label,
+          currencyPreset: settingRow('currencyPreset').parse(reply.currency_preset),
           currencyPrecision: 0,
         });
         return reply;

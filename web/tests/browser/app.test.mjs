@@ -198,8 +198,11 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
 
   test('the exit prompt holds the close request until the user chooses, once a backup can be taken', async () => {
     const title = page.getByText('پشتیبانگیری هنگام خروج');
-    if (!(await builtCommands()).has('backup_database')) {
-      // its main button could only fail: the prompt stays off and the window closes at once
+    const built = await builtCommands();
+    if (!built.has('backup_database') || !built.has('show_save_dialog')) {
+      // no backup folder is set and no save dialog can ask for a place: its main
+      // button could only fail, so the prompt stays off and the window closes at once
+      // (data.test.mjs takes the copy into a chosen folder)
       await app.post('/__host/test/request-close');
       const { code } = await waitForExit(app);
       assert.equal(code, 0);

@@ -23,13 +23,13 @@ const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
 
 // The product form is part of the list's chunk set (the list opens it in a dialog).
-const SCREEN_CHUNKS = /\/assets\/(SettingsPage|UsersRolesPage|ProductList)-[\w-]+\.js$/;
+const SCREEN_CHUNKS = /\/assets\/(SettingsPage|UsersRolesPage|ProductList|DocumentList)-[\w-]+\.js$/;
 
 async function setZoom(page, factor) {
   await page.evaluate((z) => localStorage.setItem('uiZoomOverride', String(z)), factor);
   await page.reload();
   await page.locator('.app-footer').waitFor();
-  await page.locator('.product-list .ant-table').first().waitFor();
+  await page.locator('.document-list .ant-table').first().waitFor();
   await page.waitForTimeout(300);
 }
 
@@ -118,11 +118,11 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
   test('the administrator lands on the first screen he may open; an unknown address says so in Persian', async () => {
     await signIn(page, 'admin', await app.invoke('get_setting', { key: 'default_admin_password' }));
     await page.locator('.app-header').waitFor();
-    await poll(() => new URL(page.url()).pathname, (p) => p === '/products');
-    assert.equal(new URL(page.url()).pathname, '/products', 'the products list is the first built screen of the route table');
-    await page.locator('.product-list').waitFor();
-    assert.equal(await page.title(), 'کالا و خدمات — OrvandiMax');
-    assert.deepEqual(scripts.filter((s) => SCREEN_CHUNKS.test(s)).map((s) => s.split('/').pop().split('-')[0]), ['ProductList'],
+    await poll(() => new URL(page.url()).pathname, (p) => p === '/documents');
+    assert.equal(new URL(page.url()).pathname, '/documents', 'the document list is the first built screen of the route table');
+    await page.locator('.document-list').waitFor();
+    assert.equal(await page.title(), 'فاکتورها — OrvandiMax');
+    assert.deepEqual(scripts.filter((s) => SCREEN_CHUNKS.test(s)).map((s) => s.split('/').pop().split('-')[0]), ['DocumentList'],
       'only the opened screen was fetched');
 
     await page.locator('.app-sidebar-menu').getByText('کاربران و نقشها').click();
@@ -135,8 +135,8 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await empty.waitFor();
     assert.match(await empty.innerText(), /این صفحه پیدا نشد/);
     await empty.getByRole('button', { name: 'رفتن به صفحه نخست' }).click();
-    await poll(() => new URL(page.url()).pathname, (p) => p === '/products');
-    assert.equal(new URL(page.url()).pathname, '/products');
+    await poll(() => new URL(page.url()).pathname, (p) => p === '/documents');
+    assert.equal(new URL(page.url()).pathname, '/documents');
   });
 
   test('at every zoom from 0.7 to 1.5 the shell fills the window exactly and the footer shows', async () => {

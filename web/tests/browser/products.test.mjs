@@ -172,8 +172,13 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     const printed = await poll(() => page.evaluate(() => window.__printed), (p) => p.length > 0);
     assert.match(printed.at(-1), /موجودی نهایی/);
     assert.match(printed.at(-1), /1000 — کاردکس/);
+    // On a loaded machine the first click can land while the print frame
+    // still holds the focus; a second one closes it.
     await dialog.locator('.ant-modal-close').click();
-    await dialog.waitFor({ state: 'hidden' });
+    await dialog.waitFor({ state: 'hidden', timeout: 5_000 }).catch(async () => {
+      await dialog.locator('.ant-modal-close').click();
+      await dialog.waitFor({ state: 'hidden' });
+    });
   });
 
   test('labels: counts 0 and 2 print exactly two barcodes, and the PDF is a real file', async () => {

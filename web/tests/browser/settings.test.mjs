@@ -53,7 +53,8 @@ describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () =
     // sections of later work are not shown
     const headers = await page.locator('.settings-page .ant-collapse-header').allInnerTexts();
     assert.deepEqual(headers.map((h) => h.trim()), [
-      'ظاهر و داشبورد', 'فروشگاه و فروشنده', 'فاکتور', 'چاپ فاکتور و فیش', 'تنظیمات انبار و موجودی', 'درباره',
+      'ظاهر و داشبورد', 'فروشگاه و فروشنده', 'فاکتور', 'شمارهگذاری فاکتورها', 'چاپ فاکتور و فیش',
+      'تنظیمات انبار و موجودی', 'دادهها، پشتیبان و دیتابیس', 'شبکه', 'درباره',
     ]);
 
     await openSection(page, 'تنظیمات انبار و موجودی');

@@ -7,6 +7,7 @@ import {
   launchBrowser,
   menuLabels,
   openPage,
+  poll,
   screenshotPath,
   signIn,
   signInAsAdmin,
@@ -37,7 +38,7 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
   });
 
   test('the administrator row cannot be deleted and reads "active (administrator)"', async () => {
-    assert.deepEqual(await menuLabels(page), ['کالا و خدمات', 'تنظیمات', 'کاربران و نقشها']);
+    assert.deepEqual(await menuLabels(page), ['فاکتورها', 'کالا و خدمات', 'اشخاص', 'حسابهای بانکی', 'اقساط معوق', 'چکها', 'طلب و بدهی', 'تنظیمات', 'کاربران و نقشها']);
     await page.locator('.app-sidebar-menu').getByText('کاربران و نقشها').click();
     const adminRow = page.locator('.users-table tbody tr', { hasText: 'admin' });
     await adminRow.waitFor();
@@ -120,11 +121,11 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await page.locator('#password').waitFor();
     await signIn(page, 'sara', 'sara-pass-1');
     await page.locator('.app-header').waitFor();
-    assert.deepEqual(await menuLabels(page), ['کالا و خدمات', 'تنظیمات']);
+    assert.deepEqual(await menuLabels(page), ['فاکتورها', 'کالا و خدمات', 'اشخاص', 'طلب و بدهی', 'تنظیمات']);
     await page.evaluate(() => window.history.pushState({}, '', '/users-roles'));
     await page.evaluate(() => window.dispatchEvent(new PopStateEvent('popstate')));
-    await page.waitForTimeout(300);
-    assert.notEqual(new URL(page.url()).pathname, '/users-roles');
+    // the guard sends the user away; on a loaded machine that may take a moment
+    assert.notEqual(await poll(() => new URL(page.url()).pathname, (path) => path !== '/users-roles'), '/users-roles');
     assert.equal(await page.locator('.users-roles-page').count(), 0);
     assert.deepEqual(await problems(), []);
   });

@@ -88,7 +88,7 @@ describe('routing of commands', () => {
     rememberNetworkMode('client');
 
     await expect(invokeCommand('pick_image_file')).resolves.toEqual([1, 2, 3]);
-    await expect(invokeOutsideContract('backup_database', { path: '/tmp/a.db' })).resolves.toEqual([1, 2, 3]);
+    await expect(invokeCommand('backup_database', { targetPath: '/tmp/a.db' })).resolves.toEqual([1, 2, 3]);
     await expect(invokeCommand('get_products')).resolves.toEqual([{ id: 7 }]);
     await expect(invokeOutsideContract('get_notifications', { limit: 5 })).resolves.toEqual([{ id: 7 }]);
 
@@ -196,10 +196,10 @@ describe('failures of remote calls', () => {
     installFakeHost(() => 1);
     const fetchSpy = vi.fn(async () => jsonResponse(200, { success: true, data: 2 }));
     vi.stubGlobal('fetch', fetchSpy);
-    await expect(invokeOutsideContract('update_connection_heartbeat', { clientId: 'c' })).resolves.toBe(1);
+    await expect(invokeCommand('update_connection_heartbeat', { clientId: 'c' })).resolves.toBe(1);
     rememberNetworkMode('client');
     expect(localStorage.getItem('network_mode')).toBe('client');
-    await expect(invokeOutsideContract('update_connection_heartbeat', { clientId: 'c', deviceName: 'd' })).resolves.toBe(2);
+    await expect(invokeCommand('update_connection_heartbeat', { clientId: 'c', deviceName: 'd' })).resolves.toBe(2);
     expect(JSON.parse(String((fetchSpy.mock.calls[0] as unknown as [string, RequestInit])[1].body)).payload).toEqual({
       client_id: 'c',
       device_name: 'd',

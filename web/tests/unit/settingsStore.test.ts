@@ -293,8 +293,7 @@ describe('loadSettings', () => {
         update_connection_heartbeat: 2,
       },
     );
-    const { loadSettings, useConnectionStore, assumeBuiltForTests } = await freshStore();
-    assumeBuiltForTests(['get_connection_status', 'update_connection_heartbeat', 'remove_connection_session']);
+    const { loadSettings, useConnectionStore } = await freshStore();
     await loadSettings();
     await vi.advanceTimersByTimeAsync(0);
     const s = useConnectionStore.getState();
@@ -310,16 +309,25 @@ describe('loadSettings', () => {
     expect(beats()).toBe(2);
   });
 
-  it('calls no status, heartbeat or backup command that the table does not have, now or later', async () => {
+  it('calls no dialog or other command that the table does not have, now or later', async () => {
     vi.useFakeTimers();
-    const host = hostWith({ auto_backup_enabled: 'true' });
+    const host = hostWith(
+      { auto_backup_enabled: 'true' },
+      {
+        get_connection_status: { database_path: '/data/shop.db', file_exists: true, active_users: 1 },
+        update_connection_heartbeat: 1,
+        remove_connection_session: null,
+        backup_database: '/data/copy.db',
+      },
+    );
     const { loadSettings, useConnectionStore, OUTSIDE_CONTRACT } = await freshStore();
     await loadSettings();
     await vi.advanceTimersByTimeAsync(60 * 60 * 1000);
     useConnectionStore.getState().stopConnectionHeartbeat();
     await vi.advanceTimersByTimeAsync(0);
     expect(host.calls.filter((c) => c in OUTSIDE_CONTRACT)).toEqual([]);
-    expect(useConnectionStore.getState().databasePath).toBe('');
+    // the automatic copy goes beside the database without asking for a place
+    expect(host.calls).toContain('backup_database');
     expect(consoleError).not.toHaveBeenCalled();
   });
 });

@@ -26,6 +26,7 @@ import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../o
 import { BarcodeLabelsModal } from './BarcodeLabelsModal';
 import { BulkPriceModal } from './BulkPriceModal';
 import { ProductImportFlow } from './ImportDialogs';
+import { DocumentFormDialog } from '../documents/DocumentForm';
 import { ProductForm } from './ProductForm';
 import { ProductKardex } from './ProductKardex';
 import { computeInventoryValue, filterProducts, isService, productsSheet, type StockFilter } from './productsLogic';
@@ -46,6 +47,7 @@ export function ProductList() {
   const canManage = useSessionStore((s) => isAdmin(s.session) || s.permissions.includes('products.manage'));
   const [search, setSearch] = useState('');
   const [stock, setStock] = useState<StockFilter>('all');
+  const [issuing, setIssuing] = useState(false);
   const [selected, setSelected] = useState<number[]>([]);
   const [editing, setEditing] = useState<{ id?: number } | null>(null);
   const [kardexId, setKardexId] = useState<number | null>(null);
@@ -195,8 +197,11 @@ export function ProductList() {
       title: 'عملیات',
       key: 'actions',
       fixed: 'end',
+      // Two buttons a line keep the sticky column narrow enough that every other
+      // column fits beside it on a 1400 px window instead of sliding under it.
+      width: 168,
       render: (_, p) => (
-        <Space size={4} wrap={false}>
+        <Space size={[4, 4]} wrap className="product-actions">
           <Button size="small" onClick={() => setKardexId(p.id)}>کاردکس</Button>
           <Button size="small" onClick={() => addToDraft(p)}>افزودن به سند</Button>
           {canManage ? <Button size="small" onClick={() => setEditing({ id: p.id })}>ویرایش</Button> : null}
@@ -226,7 +231,7 @@ export function ProductList() {
         <Radio.Group optionType="button" value={stock} onChange={(e) => setStock(e.target.value)} options={[{ value: 'all', label: 'همه' }, { value: 'inStock', label: 'موجود' }, { value: 'outOfStock', label: 'ناموجود' }]} />
         {draft.length > 0 ? (
           <>
-            <ToneTag color="green">{`فاکتور موقت (${formatNumber(draft.length)} قلم / ${qty(draftUnits)} واحد)`}</ToneTag>
+            <Button type="primary" ghost className="issue-draft" onClick={() => setIssuing(true)}>{`صدور فاکتور (${formatNumber(draft.length)} قلم / ${qty(draftUnits)} واحد)`}</Button>
             <Button onClick={cancelDraft}>انصراف</Button>
           </>
         ) : null}
@@ -291,6 +296,16 @@ export function ProductList() {
         <p>{qtyFor?.product.name}</p>
         <InputNumber aria-label="مقدار" min={0.01} step={1} value={qtyFor?.quantity ?? null} onChange={(v) => setQtyFor((q) => (q ? { ...q, quantity: v as number | null } : q))} />
       </Modal>
+      {/* The form takes the temporary invoice's items and empties it once the invoice is saved. */}
+      <DocumentFormDialog
+        open={issuing}
+        title="صدور فاکتور از فاکتور موقت"
+        onClose={() => setIssuing(false)}
+        onSuccess={() => {
+          setIssuing(false);
+          void useProductStore.getState().fetchProducts().catch(() => undefined);
+        }}
+      />
       <BarcodeLabelsModal open={labelsOpen} products={selectedProducts} onClose={() => setLabelsOpen(false)} />
       <BulkPriceModal open={bulkOpen} selected={selectedProducts} onClose={() => setBulkOpen(false)} />
       <ProductImportFlow guideOpen={guideOpen} onCloseGuide={() => setGuideOpen(false)} />

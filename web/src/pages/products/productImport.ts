@@ -98,7 +98,7 @@ export type ReadRow = {
 type Cell = unknown;
 
 // ExcelJS cell values: numbers, texts, dates, rich text, formulas with results, links.
-function plainCell(v: unknown): Cell {
+export function plainCell(v: unknown): Cell {
   if (v === null || v === undefined) return null;
   if (typeof v === 'number' || typeof v === 'string' || typeof v === 'boolean' || v instanceof Date) return v;
   if (typeof v === 'object') {
@@ -111,7 +111,8 @@ function plainCell(v: unknown): Cell {
   return String(v);
 }
 
-function toBytes(input: unknown): Uint8Array | null {
+/** The bytes of a file as the native side or a file input gives them; null for anything else. */
+export function toBytes(input: unknown): Uint8Array | null {
   if (input instanceof Uint8Array) return input;
   if (input instanceof ArrayBuffer) return new Uint8Array(input);
   if (Array.isArray(input)) return Uint8Array.from(input as number[]);

@@ -15,8 +15,8 @@ import Spin from 'antd/es/spin';
 import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
-import { useState, type ReactNode } from 'react';
-import { openExternal } from '../../shell/transport/commandClient';
+import { useEffect, useState, type ReactNode } from 'react';
+import { isBuilt, openExternal } from '../../shell/transport/commandClient';
 import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../shell/constants';
 import { DocHelpLink } from '../../shell/components/DocHelpLink';
 import { isColumnShown, withColumn } from '../../shell/components/listColumns';
@@ -35,6 +35,10 @@ import {
 import { toPersianDigits } from '../../shell/formatting/digits';
 import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../shell/layout/zoom';
 import { SellerSection } from './SellerSection';
+import { NumberingSection } from './NumberingSection';
+import { NetworkSection } from './NetworkSection';
+import { useNetworkSection } from './networkLogic';
+import { CurrencyConversionDialog, DataSection } from './DataSection';
 import { errorText } from '../../shell/formatting/errorText';
 import { changeCurrencyPreset, changeReceiptWidth, changeSetting, labelSize, type Notify } from './settingsLogic';
 
@@ -273,6 +277,7 @@ function InvoiceSection({ notify }: { notify: Notify }) {
   const adjustments = useSettingsStore((s) => s.invoiceAdjustmentsEnabled);
   const summaryMode = useSettingsStore((s) => s.invoiceAccountSummaryMode);
   const draftMode = useSettingsStore((s) => s.draftQtyInputMode);
+  const [converting, setConverting] = useState(false);
 
   return (
     <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 16 }}>
@@ -290,6 +295,14 @@ function InvoiceSection({ notify }: { notify: Notify }) {
           />
         </Row>
         <Alert type="info" showIcon title="این گزینه فقط برچسب را عوض میکند و اعداد دستنخورده میمانند." style={{ marginBottom: 16 }} />
+        {isBuilt('apply_currency_conversion') ? (
+          <div style={{ marginBottom: 16 }}>
+            <Button danger onClick={() => setConverting(true)}>
+              تبدیل واقعی مبالغ (تومان ⇄ ریال)
+            </Button>
+            <CurrencyConversionDialog open={converting} onClose={() => setConverting(false)} notify={notify} />
+          </div>
+        ) : null}
         {preset === 'custom' ? (
           <div style={{ display: 'flex', gap: 16 }}>
             <Row label="برچسب واحد">
@@ -621,6 +634,10 @@ function AboutSection() {
 export function SettingsPage() {
   const notify = useNotify();
   const loaded = useSettingsStore((s) => s.settingsLoaded);
+  // the network section's values are read when the page opens, whether or not it is shown
+  useEffect(() => {
+    void useNetworkSection.getState().load();
+  }, []);
   if (!loaded) {
     return (
       <div style={{ padding: 48, textAlign: 'center' }}>
@@ -640,8 +657,11 @@ export function SettingsPage() {
           { key: 'appearance', label: 'ظاهر و داشبورد', children: <AppearanceSection notify={notify} /> },
           { key: 'seller', label: 'فروشگاه و فروشنده', children: <SellerSection /> },
           { key: 'invoice', label: 'فاکتور', children: <InvoiceSection notify={notify} /> },
+          { key: 'numbering', label: 'شمارهگذاری فاکتورها', children: <NumberingSection notify={notify} /> },
           { key: 'print', label: 'چاپ فاکتور و فیش', children: <PrintSection notify={notify} /> },
           { key: 'stock', label: 'تنظیمات انبار و موجودی', children: <StockSection notify={notify} /> },
+          { key: 'data', label: 'دادهها، پشتیبان و دیتابیس', children: <DataSection notify={notify} /> },
+          { key: 'network', label: 'شبکه', children: <NetworkSection notify={notify} /> },
           { key: 'about', label: 'درباره', children: <AboutSection /> },
         ]}
       />

@@ -2,6 +2,7 @@
 // that they can be checked without rendering it.
 import { pickImageFile } from '../../services/system';
 import { errorText } from '../../shell/formatting/errorText';
+import { formatDateTime } from '../../shell/formatting/dates';
 import { useSellerProfileStore, type SellerProfile } from '../../stores/sellerProfileStore';
 import {
   SELLER_PROFILE_FIELDS,
@@ -15,6 +16,9 @@ import {
 } from '../../stores/settingsStore';
 
 export type Notify = { success: (text: string) => void; error: (text: string) => void };
+
+/** Codes, addresses and commands: left to right, with Latin digits (the page's own font draws Persian ones). */
+export const LATIN_LTR = { direction: 'ltr', fontFamily: "'Vazirmatn', sans-serif" } as const;
 
 export const NO_NAME_PROFILE = 'فروشگاه بدون نام';
 
@@ -121,3 +125,25 @@ export async function pickSellerImage(field: ImageField, notify: Notify): Promis
 
 // The previews read the stored image through the shared output layer.
 export { imageToDataUrl } from '../../output/imageDataUrl';
+
+/** A stored time ("YYYY-MM-DD HH:MM:SS" or ISO) as the page shows times; the space is the date-time separator. */
+export function formatStamp(value: string): string {
+  return formatDateTime(/^\d{4}-\d\d-\d\d \d/.test(value) ? value.replace(' ', 'T') : value);
+}
+
+/** A count in Persian digits with Persian grouping. */
+export function groupedPersian(n: number): string {
+  return n.toLocaleString('fa-IR');
+}
+
+/**
+ * Whether the conversion may run: a preview is in, none is running, and any
+ * rounding it found has been accepted.
+ */
+export function conversionAllowed(
+  previewing: boolean,
+  preview: { indivisible_rows: number } | null,
+  accepted: boolean,
+): boolean {
+  return !previewing && !!preview && (preview.indivisible_rows === 0 || accepted);
+}

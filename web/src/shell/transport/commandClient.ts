@@ -28,16 +28,6 @@ let built: ReadonlySet<string> = new Set(COMMAND_NAMES);
  * (a check in the contract module fails while a name is in both).
  */
 export const OUTSIDE_CONTRACT = {
-  backup_database: { local: true },
-  restore_database: { local: true },
-  prepare_backup_for_telegram: { local: true },
-  get_database_path: { local: false },
-  get_connection_status: { local: false },
-  update_connection_heartbeat: { local: false },
-  remove_connection_session: { local: false },
-  preview_currency_conversion: { local: false },
-  apply_currency_conversion: { local: false },
-  clear_all_data: { local: false },
   get_notifications: { local: false },
   get_unread_notification_count: { local: false },
   sync_remote_announcements: { local: false },

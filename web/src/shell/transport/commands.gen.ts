@@ -9,13 +9,25 @@ export interface BulkContactItem { id?: number | null; name: string; economic_nu
 export interface BulkImportResult { inserted: number; updated: number; }
 export interface BulkPriceUpdateInput { ids: Array<number>; field: string; mode: string; direction: string; value: number; round_to?: number | null; }
 export interface CascadeResult { payment_deleted: boolean; }
+export interface ChequeBook { id: number; bank_name: string; branch_name?: string | null; branch_code?: string | null; c_series?: string | null; start_cheque_num: string; start_sayadi_num?: string | null; page_count: number; account_number?: string | null; sheba_number?: string | null; card_number?: string | null; account_holder?: string | null; description?: string | null; created_at: string; spent_count: number; remaining_count: number; }
+export interface ChequeBookInput { bank_name: string; branch_name?: string | null; branch_code?: string | null; c_series?: string | null; start_cheque_num: string; start_sayadi_num?: string | null; page_count: number; account_number?: string | null; sheba_number?: string | null; card_number?: string | null; account_holder?: string | null; description?: string | null; }
+export interface ChequeBookUpdate { id: number; bank_name: string; branch_name?: string | null; branch_code?: string | null; c_series?: string | null; account_number?: string | null; sheba_number?: string | null; card_number?: string | null; account_holder?: string | null; description?: string | null; }
 export interface ChequeDetailsInput { cheque_number: string; bank_name: string; due_date: string; branch_name?: string | null; branch_code?: string | null; account_number?: string | null; account_holder?: string | null; sayadi_number?: string | null; serial_number?: string | null; payee_national_id?: string | null; internal_notes?: string | null; unused_cheque_id?: number | null; cheque_book_id?: number | null; }
+export interface ChequeExportRow { kind: string; id: number; cheque_number: string; bank_name: string; branch_name?: string | null; amount: number; issue_date: string; due_date: string; party_name: string; status: string; description?: string | null; sayadi_number?: string | null; }
+export interface ChequeImportSummary { books_imported: number; cheques_received: number; cheques_issued: number; templates_imported: number; skipped: number; }
 export interface ChequeIssued { id: number; cheque_number: string; bank_name: string; branch_name?: string | null; branch_code?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; payee_name: string; payee_phone?: string | null; payee_national_id?: string | null; document_id?: number | null; document_number?: string | null; document_type: string; description?: string | null; internal_notes?: string | null; status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; sayadi_number?: string | null; serial_number?: string | null; cheque_book_id?: number | null; status_note?: string | null; created_at: string; updated_at: string; }
 export interface ChequeIssuedInput { cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; payee_name: string; payee_phone?: string | null; payee_national_id?: string | null; document_id?: number | null; document_number?: string | null; document_type?: string | null; description?: string | null; internal_notes?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; cheque_book_id?: number | null; account_holder?: string | null; unused_cheque_id?: number | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; link_manual_payment_id?: number | null; }
+export interface ChequeMonthlyStat { month: string; kind: string; total: number; }
+export interface ChequePrintTemplate { id: number; name: string; width: number; height: number; items: string; is_default: boolean; created_at: string; }
+export interface ChequePrintTemplateInput { id?: number | null; name: string; width: number; height: number; items: string; is_default?: boolean | null; }
 export interface ChequeReceived { id: number; cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; contact_name: string; contact_phone?: string | null; document_id?: number | null; document_number?: string | null; document_type: string; description?: string | null; internal_notes?: string | null; status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; status_note?: string | null; transferred_to?: string | null; transferred_date?: string | null; transferred_to_contact_id?: number | null; transferred_document_id?: number | null; created_at: string; updated_at: string; }
 export interface ChequeReceivedInput { cheque_number: string; bank_name: string; branch_name?: string | null; account_number?: string | null; account_holder?: string | null; amount: number; issue_date: string; due_date: string; contact_id?: number | null; contact_name: string; contact_phone?: string | null; document_id?: number | null; document_number?: string | null; document_type?: string | null; description?: string | null; internal_notes?: string | null; sayadi_number?: string | null; serial_number?: string | null; branch_code?: string | null; settlement_mode?: string | null; allocations?: Array<InvoiceAllocation> | null; link_manual_payment_id?: number | null; }
+export interface ChequeReportFilters { start_date?: string | null; end_date?: string | null; bank_name?: string | null; }
+export interface ChequeReportStats { status_stats: Array<ChequeStatusStat>; monthly_stats: Array<ChequeMonthlyStat>; }
 export interface ChequeSettlement { state: string; manual_payment_id?: number | null; allocations: Array<SettlementAllocation>; unapplied_amount: number; }
 export interface ChequeStats { total_count: number; total_amount: number; pending_amount: number; cashed_amount: number; bounced_amount: number; }
+export interface ChequeStatusStat { status: string; kind: string; count: number; total: number; }
+export interface ConnectionStatus { database_path: string; file_exists: boolean; active_users: number; }
 export interface Contact { id: number; name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags: Array<string>; created_at: string; created_by?: number | null; }
 export interface ContactBalance { contact: Contact; total_sales: number; total_purchases: number; total_received: number; total_paid: number; invoice_debt: number; installment_debt: number; manual_balance: number; total_receivable: number; total_payable: number; net_balance: number; }
 export interface ContactInput { name: string; economic_number?: string | null; national_id?: string | null; province?: string | null; city?: string | null; address_detail?: string | null; postal_code?: string | null; registration_number?: string | null; phone_fax?: string | null; notes?: string | null; tags?: Array<string>; }
@@ -26,6 +38,10 @@ export interface ContactSummary { document_count: number; purchase_total: number
 export interface ContactTagInput { contact_id: number; tag_ids: Array<number>; }
 export interface CostLayer { id: number; product_id: number; unit_cost: number; quantity_initial: number; quantity_remaining: number; source_type: string; source_document_id?: number | null; suggested_sale_price: number; created_at: string; }
 export interface CreateInstallmentPlanInput { down_payment: number; profit_percentage: number; number_of_installments: number; installment_period: string; start_date: string; description?: string | null; internal_notes?: string | null; profit_method?: string | null; }
+export interface CurrencyConversionPreview { direction: string; factor: number; multiply: boolean; from_label: string; to_label: string; affected_rows: number; indivisible_rows: number; indivisible_details: Array<IndivisibleColumn>; }
+export interface CurrencyConversionResult { direction: string; updated_rows: number; rounded_rows: number; backup_path: string; currency_label: string; currency_preset: string; }
+export interface DataExport { generated_at: string; app_version: string; schema_version: number; sections: Array<ExportSection>; health: unknown; }
+export interface DatabaseHealth { configuredPath: string; defaultPath: string; primaryAccessible: boolean; usingFallback: boolean; canConnect: boolean; errorMessage?: string | null; integrityOk: boolean; integrityErrors: Array<string>; }
 export interface Document { id: number; type: string; document_type: string; status: string; invoice_kind: string; payment_type: string; contact_id?: number | null; contact_name?: string | null; date: string; description?: string | null; invoice_number?: string | null; subtotal: number; tax_enabled: boolean; tax_mode: string; tax_rate: number; tax_value: number; discount_enabled: boolean; discount_mode: string; discount_rate: number; discount_value: number; payable_amount: number; paid_amount: number; remaining_amount: number; payment_status: string; due_date?: string | null; payment_method: string; adjustment_scope: string; currency_label: string; currency_precision: number; created_at: string; created_by?: number | null; installment_count?: number | null; profit_amount: number; }
 export interface DocumentDetail { id: number; type: string; document_type: string; status: string; invoice_kind: string; payment_type: string; contact_id?: number | null; contact_name?: string | null; contact_party?: ContactInput | null; date: string; description?: string | null; invoice_number?: string | null; subtotal: number; tax_enabled: boolean; tax_mode: string; tax_rate: number; tax_value: number; discount_enabled: boolean; discount_mode: string; discount_rate: number; discount_value: number; payable_amount: number; paid_amount: number; remaining_amount: number; payment_status: string; due_date?: string | null; payment_method: string; adjustment_scope: string; currency_label: string; currency_precision: number; created_at: string; created_by?: number | null; seller_branding?: unknown | null; items: Array<DocumentItem>; payments: Array<DocumentPayment>; }
 export interface DocumentInput { document_type?: string | null; status?: string | null; invoice_kind?: string | null; payment_type?: string | null; contact_id?: number | null; date: string; description?: string | null; invoice_number?: string | null; subtotal: number; tax_enabled: boolean; tax_mode: string; tax_rate: number; tax_value: number; discount_enabled: boolean; discount_mode: string; discount_rate: number; discount_value: number; payable_amount: number; adjustment_scope: string; tax_scope?: string | null; discount_scope?: string | null; currency_label: string; currency_precision: number; settlement?: DocumentSettlementInput | null; seller_branding?: unknown | null; invoice_number_auto?: boolean | null; numbering_year?: string | null; }
@@ -34,9 +50,11 @@ export interface DocumentItemInput { product_id: number; preferred_layer_id?: nu
 export interface DocumentPayment { id: number; document_id: number; payment_date: string; payment_amount: number; payment_method: string; reference_number?: string | null; bank_name?: string | null; account_number?: string | null; cheque_number?: string | null; cheque_date?: string | null; description?: string | null; status: string; account_id?: number | null; account_name?: string | null; created_at: string; }
 export interface DocumentPaymentInput { payment_date: string; payment_amount: number; payment_method: string; reference_number?: string | null; bank_name?: string | null; account_number?: string | null; cheque_number?: string | null; cheque_date?: string | null; description?: string | null; account_id?: number | null; }
 export interface DocumentSettlementInput { mode?: string | null; payment_method?: string | null; initial_paid_amount?: number | null; payment_due_days?: number | null; installment_plan?: CreateInstallmentPlanInput | null; cheque_number?: string | null; cheque_date?: string | null; cheque_bank?: string | null; cheque_branch?: string | null; cheque_account?: string | null; cheque_account_holder?: string | null; account_id?: number | null; }
+export interface ExportSection { key: string; columns: Array<string>; rows: Array<unknown>; skipped: boolean; }
 export interface FifoPricePreview { suggested_unit_price: number; product_sale_price: number; layer_breakdown: Array<LayerBreakdownItem>; }
 export interface FinancialAccount { id: number; name: string; account_type: string; initial_balance: number; balance: number; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default: boolean; is_active: boolean; notes?: string | null; created_at: string; }
 export interface FinancialAccountInput { name: string; account_type?: string | null; initial_balance?: number | null; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default?: boolean | null; notes?: string | null; }
+export interface IndivisibleColumn { table: string; column: string; rows: number; }
 export interface Installment { id: number; installment_sale_id: number; document_id: number; installment_number: number; due_date: string; amount: number; paid_amount: number; remaining_amount: number; payment_date?: string | null; payment_method?: string | null; reference_number?: string | null; bank_name?: string | null; status: string; is_overdue: boolean; overdue_days: number; description?: string | null; }
 export interface InstallmentPlan { sale: InstallmentSale; installments: Array<Installment>; }
 export interface InstallmentSale { id: number; document_id: number; total_amount: number; down_payment: number; installment_amount: number; profit_percentage?: number | null; profit_amount: number; total_with_profit: number; number_of_installments: number; installment_period: string; start_date: string; paid_amount: number; remaining_amount: number; paid_installments: number; remaining_installments: number; status: string; description?: string | null; internal_notes?: string | null; profit_method?: string | null; created_at: string; updated_at: string; }
@@ -65,6 +83,7 @@ export interface SavedDocument { id: number; document: Document; }
 export interface SessionInfo { user?: User | null; permissions: Array<string>; }
 export interface SettlementAllocation { document_id: number; invoice_number?: string | null; date: string; payable_amount: number; remaining_amount: number; amount: number; }
 export interface Tag { id: number; name: string; created_at: string; }
+export interface TelegramBackupFile { zipPath: string; fileName: string; folderPath: string; }
 export interface UpcomingCheque { kind: string; id: number; cheque_number: string; bank_name: string; amount: number; due_date: string; party_name: string; status: string; }
 export interface UpdateChequeStatusInput { status: string; cashed_date?: string | null; cashed_bank?: string | null; cashed_reference?: string | null; cashed_account_id?: number | null; status_note?: string | null; transferred_to?: string | null; transferred_date?: string | null; transferred_to_contact_id?: number | null; transferred_document_id?: number | null; }
 export interface UpdateUserInput { id: number; username: string; full_name?: string | null; is_active: boolean; role_ids: Array<number>; password?: string | null; }
@@ -83,27 +102,36 @@ export interface Commands {
   add_tag: { args: { name: string; }; reply: number };
   apply_contact_payment_out_command: { args: { contactId: number; payment: ContactMoneyInput; }; reply: number };
   apply_contact_receipt_command: { args: { contactId: number; payment: ContactMoneyInput; }; reply: ContactPaymentResult };
+  apply_currency_conversion: { args: { direction: string; force: boolean; }; reply: CurrencyConversionResult };
+  backup_database: { args: { targetPath: string; }; reply: string };
   bootstrap_admin: { args: { password: string; }; reply: null };
   bulk_import_contacts: { args: { items: Array<BulkContactItem>; }; reply: BulkImportResult };
   bulk_update_product_prices: { args: { input: BulkPriceUpdateInput; }; reply: number };
   cancel_account_transfer: { args: { transferId: number; }; reply: null };
   cancel_contact_manual_payment: { args: { paymentId: number; hardDelete?: boolean | null; }; reply: null };
   cancel_installment_payment: { args: { installmentId: number; }; reply: InstallmentPlan };
+  clear_all_data: { args: {}; reply: null };
+  create_cheque_book: { args: { input: ChequeBookInput; }; reply: number };
   create_document: { args: { document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   create_installment_plan: { args: { documentId: number; plan: CreateInstallmentPlanInput; }; reply: InstallmentPlan };
   create_user: { args: { payload: UserInput; }; reply: number };
+  delete_account_ledger_entry: { args: { entryId: number; cascade: boolean; }; reply: null };
+  delete_cheque_book: { args: { id: number; }; reply: null };
   delete_cheque_issued: { args: { id: number; }; reply: null };
   delete_cheque_issued_cascade: { args: { id: number; }; reply: CascadeResult };
+  delete_cheque_print_template: { args: { id: number; }; reply: null };
   delete_cheque_received: { args: { id: number; }; reply: null };
   delete_cheque_received_cascade: { args: { id: number; }; reply: CascadeResult };
   delete_contact: { args: { id: number; }; reply: null };
   delete_document: { args: { id: number; }; reply: null };
   delete_document_payment: { args: { paymentId: number; }; reply: Document };
+  delete_financial_account: { args: { id: number; }; reply: null };
   delete_installment_sale: { args: { documentId: number; }; reply: null };
   delete_manual_debt: { args: { id: number; }; reply: null };
   delete_product: { args: { id: number; }; reply: null };
   delete_tag: { args: { id: number; }; reply: null };
   delete_user: { args: { userId: number; }; reply: null };
+  export_all_data: { args: { only?: Array<string> | null; }; reply: DataExport };
   force_exit: { args: {}; reply: null };
   generate_admin_recovery_codes: { args: {}; reply: Array<string> };
   generate_invoice_number: { args: { documentType?: string | null; invoiceKind?: string | null; year?: string | null; }; reply: string };
@@ -112,12 +140,17 @@ export interface Commands {
   get_accounts_summary: { args: {}; reply: [number, number] };
   get_activity_report: { args: {}; reply: Array<UserActivity> };
   get_admin_recovery_codes_info: { args: {}; reply: RecoveryCodesInfo };
+  get_cheque_books: { args: {}; reply: Array<ChequeBook> };
   get_cheque_issued_by_id: { args: { id: number; }; reply: ChequeIssued | null };
   get_cheque_issued_stats: { args: {}; reply: ChequeStats };
+  get_cheque_print_templates: { args: {}; reply: Array<ChequePrintTemplate> };
   get_cheque_received_stats: { args: {}; reply: ChequeStats };
+  get_cheque_report_stats: { args: { filters: ChequeReportFilters; }; reply: ChequeReportStats };
   get_cheque_settlement: { args: { kind: string; id: number; }; reply: ChequeSettlement };
+  get_cheques_for_export: { args: { filters: ChequeReportFilters; }; reply: Array<ChequeExportRow> };
   get_cheques_issued: { args: {}; reply: Array<ChequeIssued> };
   get_cheques_received: { args: {}; reply: Array<ChequeReceived> };
+  get_connection_status: { args: {}; reply: ConnectionStatus };
   get_contact_installment_debts: { args: {}; reply: Record<string, number> };
   get_contact_ledger: { args: { contactId: number; }; reply: ContactBalance };
   get_contact_open_invoices: { args: { contactId: number; kind: string; }; reply: Array<OpenInvoice> };
@@ -125,6 +158,9 @@ export interface Commands {
   get_contact_tags: { args: { contactId: number; }; reply: Array<number> };
   get_contact_transactions: { args: { contactId: number; }; reply: Array<ContactLedgerRow> };
   get_contacts: { args: {}; reply: Array<Contact> };
+  get_database_health: { args: {}; reply: DatabaseHealth };
+  get_database_path: { args: {}; reply: string };
+  get_default_cheque_print_template: { args: {}; reply: ChequePrintTemplate | null };
   get_default_financial_account_id: { args: {}; reply: number | null };
   get_document_detail: { args: { id: number; }; reply: DocumentDetail };
   get_document_payments: { args: { documentId: number; }; reply: Array<DocumentPayment> };
@@ -135,6 +171,7 @@ export interface Commands {
   get_manual_debts: { args: {}; reply: Array<ManualDebt> };
   get_network_mode: { args: {}; reply: string };
   get_payables: { args: {}; reply: Array<ReceivableItem> };
+  get_pending_cheque_total_by_bank: { args: { bankName: string; }; reply: number };
   get_permissions: { args: {}; reply: Array<Permission> };
   get_product_cost_layers: { args: { productId: number; }; reply: Array<CostLayer> };
   get_product_kardex: { args: { productId: number; }; reply: Array<KardexEntry> };
@@ -148,9 +185,12 @@ export interface Commands {
   get_session_info: { args: {}; reply: SessionInfo };
   get_setting: { args: { key: string; }; reply: string | null };
   get_tags: { args: {}; reply: Array<Tag> };
+  get_unused_cheques: { args: { bankName?: string | null; }; reply: Array<ChequeIssued> };
   get_upcoming_cheques: { args: { days: number; }; reply: Array<UpcomingCheque> };
   get_users: { args: {}; reply: Array<User> };
+  import_dravelin_database: { args: { sourcePath: string; }; reply: ChequeImportSummary };
   is_admin_password_default: { args: {}; reply: boolean };
+  link_cheque_to_manual_payment: { args: { kind: string; id: number; manualPaymentId: number; }; reply: null };
   list_overdue_installments: { args: {}; reply: Array<OverdueInstallment> };
   login: { args: { payload: LoginInput; }; reply: SessionInfo };
   logout: { args: {}; reply: null };
@@ -160,14 +200,21 @@ export interface Commands {
   pay_manual_debt: { args: { id: number; payment: PayManualDebtInput; }; reply: null };
   pick_excel_file: { args: {}; reply: string | null };
   pick_image_file: { args: {}; reply: string | null };
+  prepare_backup_for_telegram: { args: {}; reply: TelegramBackupFile };
+  preview_currency_conversion: { args: { direction: string; }; reply: CurrencyConversionPreview };
   preview_fifo_sale_price: { args: { productId: number; quantity: number; preferredLayerId?: number | null; }; reply: FifoPricePreview };
   product_has_invoice_usage: { args: { id: number; }; reply: boolean };
   read_file_bytes: { args: { path: string; }; reply: Array<number> };
+  reclaim_database_space: { args: {}; reply: null };
+  remove_connection_session: { args: { clientId: string; }; reply: null };
   reset_admin_password_with_recovery_code: { args: { payload: ResetAdminWithRecoveryCodeInput; }; reply: null };
+  restore_database: { args: { sourcePath: string; }; reply: null };
+  save_cheque_print_template: { args: { template: ChequePrintTemplateInput; }; reply: number };
   save_excel_file_dialog: { args: { defaultPath?: string | null; }; reply: string | null };
   save_pdf_file_dialog: { args: { defaultPath?: string | null; }; reply: string | null };
   save_text_file_dialog: { args: { defaultPath?: string | null; }; reply: string | null };
   set_contact_tags: { args: { payload: ContactTagInput; }; reply: null };
+  set_default_cheque_print_template: { args: { id: number; }; reply: null };
   set_network_mode: { args: { mode: string; }; reply: null };
   set_role_permissions: { args: { payload: RolePermissionInput; }; reply: null };
   set_server_port: { args: { port: number; }; reply: null };
@@ -177,12 +224,14 @@ export interface Commands {
   show_open_directory_dialog: { args: {}; reply: string | null };
   show_save_dialog: { args: { defaultPath?: string | null; }; reply: string | null };
   transfer_between_accounts: { args: { transfer: AccountTransferInput; }; reply: null };
+  update_cheque_book: { args: { book: ChequeBookUpdate; }; reply: null };
   update_cheque_issued: { args: { id: number; cheque: ChequeIssuedInput; }; reply: null };
   update_cheque_issued_status: { args: { id: number; input: UpdateChequeStatusInput; }; reply: null };
   update_cheque_issued_status_cascade: { args: { id: number; input: UpdateChequeStatusInput; }; reply: CascadeResult };
   update_cheque_received: { args: { id: number; cheque: ChequeReceivedInput; }; reply: null };
   update_cheque_received_status: { args: { id: number; input: UpdateChequeStatusInput; }; reply: null };
   update_cheque_received_status_cascade: { args: { id: number; input: UpdateChequeStatusInput; }; reply: CascadeResult };
+  update_connection_heartbeat: { args: { clientId: string; deviceName?: string | null; }; reply: number };
   update_contact: { args: { id: number; contact: ContactInput; }; reply: null };
   update_document: { args: { id: number; document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
   update_financial_account: { args: { id: number; account: FinancialAccountInput; }; reply: null };
@@ -209,27 +258,36 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'add_tag',
   'apply_contact_payment_out_command',
   'apply_contact_receipt_command',
+  'apply_currency_conversion',
+  'backup_database',
   'bootstrap_admin',
   'bulk_import_contacts',
   'bulk_update_product_prices',
   'cancel_account_transfer',
   'cancel_contact_manual_payment',
   'cancel_installment_payment',
+  'clear_all_data',
+  'create_cheque_book',
   'create_document',
   'create_installment_plan',
   'create_user',
+  'delete_account_ledger_entry',
+  'delete_cheque_book',
   'delete_cheque_issued',
   'delete_cheque_issued_cascade',
+  'delete_cheque_print_template',
   'delete_cheque_received',
   'delete_cheque_received_cascade',
   'delete_contact',
   'delete_document',
   'delete_document_payment',
+  'delete_financial_account',
   'delete_installment_sale',
   'delete_manual_debt',
   'delete_product',
   'delete_tag',
   'delete_user',
+  'export_all_data',
   'force_exit',
   'generate_admin_recovery_codes',
   'generate_invoice_number',
@@ -238,12 +296,17 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_accounts_summary',
   'get_activity_report',
   'get_admin_recovery_codes_info',
+  'get_cheque_books',
   'get_cheque_issued_by_id',
   'get_cheque_issued_stats',
+  'get_cheque_print_templates',
   'get_cheque_received_stats',
+  'get_cheque_report_stats',
   'get_cheque_settlement',
+  'get_cheques_for_export',
   'get_cheques_issued',
   'get_cheques_received',
+  'get_connection_status',
   'get_contact_installment_debts',
   'get_contact_ledger',
   'get_contact_open_invoices',
@@ -251,6 +314,9 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_contact_tags',
   'get_contact_transactions',
   'get_contacts',
+  'get_database_health',
+  'get_database_path',
+  'get_default_cheque_print_template',
   'get_default_financial_account_id',
   'get_document_detail',
   'get_document_payments',
@@ -261,6 +327,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_manual_debts',
   'get_network_mode',
   'get_payables',
+  'get_pending_cheque_total_by_bank',
   'get_permissions',
   'get_product_cost_layers',
   'get_product_kardex',
@@ -274,9 +341,12 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_session_info',
   'get_setting',
   'get_tags',
+  'get_unused_cheques',
   'get_upcoming_cheques',
   'get_users',
+  'import_dravelin_database',
   'is_admin_password_default',
+  'link_cheque_to_manual_payment',
   'list_overdue_installments',
   'login',
   'logout',
@@ -286,14 +356,21 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'pay_manual_debt',
   'pick_excel_file',
   'pick_image_file',
+  'prepare_backup_for_telegram',
+  'preview_currency_conversion',
   'preview_fifo_sale_price',
   'product_has_invoice_usage',
   'read_file_bytes',
+  'reclaim_database_space',
+  'remove_connection_session',
   'reset_admin_password_with_recovery_code',
+  'restore_database',
+  'save_cheque_print_template',
   'save_excel_file_dialog',
   'save_pdf_file_dialog',
   'save_text_file_dialog',
   'set_contact_tags',
+  'set_default_cheque_print_template',
   'set_network_mode',
   'set_role_permissions',
   'set_server_port',
@@ -303,12 +380,14 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'show_open_directory_dialog',
   'show_save_dialog',
   'transfer_between_accounts',
+  'update_cheque_book',
   'update_cheque_issued',
   'update_cheque_issued_status',
   'update_cheque_issued_status_cascade',
   'update_cheque_received',
   'update_cheque_received_status',
   'update_cheque_received_status_cascade',
+  'update_connection_heartbeat',
   'update_contact',
   'update_document',
   'update_financial_account',
@@ -323,15 +402,19 @@ export const COMMAND_NAMES: readonly CommandName[] = [
 
 /** Commands the page asks its own desktop for, in client mode too. */
 export const LOCAL_ONLY_COMMANDS: readonly CommandName[] = [
+  'backup_database',
   'force_exit',
   'get_network_mode',
   'get_server_lan_urls',
   'get_server_port',
+  'import_dravelin_database',
   'open_folder_in_file_manager',
   'open_telegram',
   'pick_excel_file',
   'pick_image_file',
+  'prepare_backup_for_telegram',
   'read_file_bytes',
+  'restore_database',
   'save_excel_file_dialog',
   'save_pdf_file_dialog',
   'save_text_file_dialog',

@@ -1,0 +1,334 @@
+// The form of one issued or received cheque, new or edited, with its party and
+// its settlement against the party's invoices. An existing cheque's booking
+// state decides whether the settlement may change, may be applied now, or may
+// be tied to a payment recorded earlier.
+import Alert from 'antd/es/alert';
+import App from 'antd/es/app';
+import Button from 'antd/es/button';
+import Col from 'antd/es/col';
+import Form from 'antd/es/form';
+import Input from 'antd/es/input';
+import InputNumber from 'antd/es/input-number';
+import Modal from 'antd/es/modal';
+import Radio from 'antd/es/radio';
+import Row from 'antd/es/row';
+import Select from 'antd/es/select';
+import Space from 'antd/es/space';
+import { useEffect, useMemo, useState } from 'react';
+import { amountInWords } from '../../output/amountInWords';
+import * as api from '../../services/cheques';
+import type { ChequeIssued, LinkableManualPayment, SettlementAllocation } from '../../services/cheques';
+import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
+import { todayJalali } from '../../shell/formatting/dates';
+import { errorText } from '../../shell/formatting/errorText';
+import { formatMoney } from '../../shell/formatting/numberFormat';
+import { toPickerDate } from '../../shell/formatting/pickerDates';
+import { useChequeBookStore } from '../../stores/chequeBookStore';
+import { useChequeStore } from '../../stores/chequeStore';
+import { useContactStore } from '../../stores/contactStore';
+import { ContactSelect } from '../contacts/ContactSelect';
+import { contactPhone } from '../contacts/contactSearch';
+import type { MoneyOpts } from '../payments/moneyOpts';
+import { WideSection as FormSection } from '../payments/WideSection';
+import { thousands, unthousands } from '../payments/ContactManualPaymentWizard';
+import { BANK_OPTIONS } from './banks';
+import { sayadiRules } from './chequeNumberFormat';
+import {
+  buildChequeRecord, CHEQUE_TEXTS, chequeFormFlags, FORM_TEXTS, formValuesOf, linkableLabel, settlementNotice, settlementPart,
+  type AnyCheque, type ChequeFormValues, type ChequeKind, type LinkChoice, type SettlementState,
+} from './chequesLogic';
+import { InvoiceSettlementPicker } from './InvoiceSettlementPicker';
+import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from './settlement';
+import { SayadiInput } from './SayadiInput';
+
+type Props = {
+  open: boolean;
+  kind: ChequeKind;
+  cheque: AnyCheque | null;
+  onClose: () => void;
+  onSaved?: () => void;
+  moneyOpts: MoneyOpts;
+};
+
+const OPTIONAL = 'اختیاری';
+const SETTLEMENT_STATES: readonly string[] = ['booked', 'unbooked', 'legacy_invoice', 'voided'];
+
+export function ChequeForm(props: Props) {
+  // Rebuilt on each opening, so every opening starts from a clean form.
+  if (!props.open) return null;
+  return <ChequeFormBody {...props} />;
+}
+
+function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
+  const { message } = App.useApp();
+  const [form] = Form.useForm<ChequeFormValues>();
+  const texts = FORM_TEXTS[kind];
+  const contacts = useContactStore((s) => s.contacts);
+  const [settlement, setSettlement] = useState<SettlementValue>(EMPTY_SETTLEMENT);
+  const [state, setState] = useState<SettlementState | null>(null);
+  const [current, setCurrent] = useState<SettlementAllocation[]>([]);
+  const [link, setLink] = useState<LinkChoice>('keep');
+  const [linkable, setLinkable] = useState<LinkableManualPayment[]>([]);
+  const [linkPaymentId, setLinkPaymentId] = useState<number | null>(null);
+  const [leaves, setLeaves] = useState<ChequeIssued[]>([]);
+  const [busy, setBusy] = useState(false);
+  const amount = Form.useWatch('amount', form);
+  const bank = Form.useWatch('bank_name', form);
+  const contactId = Form.useWatch('contact_id', form);
+
+  useEffect(() => {
+    if (cheque) {
+      const v = formValuesOf(kind, cheque);
+      form.setFieldsValue({ ...v, issue_date: toPickerDate(v.issue_date), due_date: toPickerDate(v.due_date) });
+    } else {
+      form.resetFields();
+      form.setFieldsValue({ issue_date: toPickerDate(todayJalali()) });
+    }
+  }, [form, kind, cheque]);
+
+  // The booking of an existing cheque; a reply after the dialog closed is dropped.
+  useEffect(() => {
+    if (!cheque?.id) return;
+    let live = true;
+    api.getChequeSettlement(kind, cheque.id).then((reply) => {
+      if (!live || !reply) return;
+      const found = SETTLEMENT_STATES.includes(reply.state) ? (reply.state as SettlementState) : null;
+      setState(found);
+      const allocations = Array.isArray(reply.allocations) ? reply.allocations : [];
+      setCurrent(allocations);
+      setSettlement({ mode: 'manual', allocations: Object.fromEntries(allocations.map((a) => [String(a.document_id), a.amount])) });
+      if (found === 'unbooked' || found === 'legacy_invoice') {
+        setSettlement(EMPTY_SETTLEMENT);
+        api.getLinkableManualPayments(kind, cheque.id).then(
+          (list) => live && setLinkable(Array.isArray(list) ? list : []),
+          () => undefined,
+        );
+      }
+    }, () => undefined);
+    return () => {
+      live = false;
+    };
+  }, [kind, cheque]);
+
+  // An issued cheque offers the blank leaves of the chosen bank's cheque books.
+  useEffect(() => {
+    let live = true;
+    setLeaves([]);
+    if (kind !== 'issued' || !bank) return;
+    useChequeBookStore.getState().fetchUnused(bank).then((list) => live && setLeaves(list), () => undefined);
+    return () => {
+      live = false;
+    };
+  }, [kind, bank]);
+
+  const flags = chequeFormFlags(kind, cheque, state, link, leaves.length);
+  const notice = cheque?.id ? settlementNotice(state, flags.settlementEditable) : null;
+  const money = (v: unknown) => formatMoney(v, moneyOpts.currencyLabel, moneyOpts.precision);
+  const contact = useMemo(() => contacts.find((c) => c.id === contactId) ?? null, [contacts, contactId]);
+
+  const chooseContact = (id: number | undefined | null) => {
+    setSettlement(EMPTY_SETTLEMENT);
+    const chosen = contacts.find((c) => c.id === id);
+    if (!chosen) return;
+    form.setFieldsValue({ party_name: chosen.name, party_phone: contactPhone(chosen) || null, payee_national_id: chosen.national_id ?? null });
+  };
+
+  const chooseLeaf = (id: number | undefined) => {
+    const leaf = leaves.find((l) => l.id === id);
+    if (!leaf) {
+      form.setFieldsValue({ unused_cheque_id: null });
+      return;
+    }
+    form.setFieldsValue({
+      unused_cheque_id: leaf.id, cheque_number: leaf.cheque_number, bank_name: leaf.bank_name, branch_name: leaf.branch_name ?? null,
+      branch_code: leaf.branch_code ?? null, account_number: leaf.account_number ?? null, account_holder: leaf.account_holder ?? null,
+      serial_number: leaf.serial_number ?? null, sayadi_number: leaf.sayadi_number ?? null, cheque_book_id: leaf.cheque_book_id ?? null,
+    });
+  };
+
+  const submit = async () => {
+    try {
+      await form.validateFields();
+    } catch {
+      message.warning(CHEQUE_TEXTS.requiredWarning);
+      return;
+    }
+    const values = form.getFieldsValue(true) as ChequeFormValues;
+    if (flags.pickerShown && settlementExceedsAmount(settlement, values.amount)) {
+      message.warning(CHEQUE_TEXTS.exceedsWarning);
+      return;
+    }
+    const notBooked = state === 'unbooked' || state === 'legacy_invoice';
+    if (notBooked && link === 'link' && !linkPaymentId) {
+      message.warning(CHEQUE_TEXTS.linkMissing);
+      return;
+    }
+    const record = buildChequeRecord(kind, values, contact, settlementPart(flags, state, link, settlement, linkPaymentId));
+    const store = useChequeStore.getState();
+    setBusy(true);
+    try {
+      if (cheque?.id) {
+        await (kind === 'issued' ? store.updateIssued(cheque.id, record) : store.updateReceived(cheque.id, record));
+        message.success(texts.updated);
+      } else {
+        await (kind === 'issued' ? store.addIssued(record) : store.addReceived(record));
+        message.success(texts.created);
+      }
+      onSaved?.();
+      onClose();
+    } catch (error) {
+      message.error(errorText(error) || CHEQUE_TEXTS.saveFailed);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const optional = (name: keyof ChequeFormValues, label: string) => (
+    <Col span={8} key={name}>
+      <Form.Item name={name} label={label}>
+        <Input placeholder={OPTIONAL} />
+      </Form.Item>
+    </Col>
+  );
+
+  return (
+    <Modal
+      open
+      width={800}
+      title={cheque?.id ? texts.titleEdit : texts.titleNew}
+      onCancel={busy ? undefined : onClose}
+      maskClosable={false}
+      footer={[
+        <Button key="cancel" onClick={onClose} disabled={busy}>انصراف</Button>,
+        <Button key="ok" type="primary" loading={busy} onClick={() => void submit()}>{cheque?.id ? 'ذخیره تغییرات' : 'ثبت چک'}</Button>,
+      ]}
+    >
+      <Form form={form} layout="vertical" requiredMark className="cheque-form">
+        <FormSection tone="main" title="مبلغ و تاریخ" description="مبلغ چک و تاریخ صدور و سررسید را وارد کنید.">
+          <Row gutter={12}>
+            <Col span={8}>
+              <Form.Item
+                name="amount"
+                label={`مبلغ (${moneyOpts.currencyLabel})`}
+                rules={[{ required: true, message: 'مبلغ الزامی است' }, { type: 'number', min: 1, message: 'مبلغ الزامی است' }]}
+                extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
+              >
+                <InputNumber<number> style={{ width: '100%' }} min={1} controls={false} formatter={thousands} parser={unthousands} />
+              </Form.Item>
+            </Col>
+            <Col span={8}>
+              <Form.Item name="issue_date" label="تاریخ صدور" rules={[{ required: true, message: 'تاریخ صدور الزامی است' }]}>
+                <JalaliDatePicker style={{ width: '100%' }} />
+              </Form.Item>
+            </Col>
+            <Col span={8}>
+              <Form.Item name="due_date" label="تاریخ سررسید" rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}>
+                <JalaliDatePicker style={{ width: '100%' }} />
+              </Form.Item>
+            </Col>
+          </Row>
+        </FormSection>
+        <FormSection tone="pay" title="مشخصات برگ چک"
+          description={flags.leavesOffered ? 'با انتخاب برگه از دسته چک، اطلاعات خودکار پر میشود.' : 'بانک و شماره چک الزامیاند؛ بقیه اختیاری.'}>
+          <Row gutter={12}>
+            <Col span={flags.leavesOffered ? 8 : 12}>
+              <Form.Item name="bank_name" label="بانک" rules={[{ required: true, message: 'بانک الزامی است' }]}>
+                <Select showSearch placeholder="انتخاب بانک" options={BANK_OPTIONS} />
+              </Form.Item>
+            </Col>
+            {flags.leavesOffered ? (
+              <Col span={16}>
+                <Form.Item name="unused_cheque_id" label="انتخاب از دسته چک (برگه خالی)">
+                  <Select allowClear showSearch={{ optionFilterProp: 'label' }} placeholder="اختیاری — از دسته چک انتخاب کنید" onChange={chooseLeaf}
+                    options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))} />
+                </Form.Item>
+              </Col>
+            ) : null}
+            <Col span={flags.leavesOffered ? 8 : 12}>
+              <Form.Item name="cheque_number" label="شماره چک" rules={[{ required: true, message: 'شماره چک الزامی است' }]}>
+                <Input placeholder="مثلاً ۱۲۳۴۵۶۷" />
+              </Form.Item>
+            </Col>
+            {optional('serial_number', 'سریال / سری')}
+            <Col span={8}>
+              <Form.Item name="sayadi_number" label="شناسه صیادی (۱۶ رقم)" rules={sayadiRules(false)} tooltip="شماره ۱۶ رقمی درجشده روی برگ چک">
+                <SayadiInput />
+              </Form.Item>
+            </Col>
+            {optional('branch_name', 'شعبه')}
+            {optional('branch_code', 'کد شعبه')}
+            {optional('account_number', 'شماره حساب')}
+            {optional('account_holder', 'صاحب حساب')}
+          </Row>
+        </FormSection>
+        <FormSection tone="party" title={texts.partyTitle} description={texts.partyHint}>
+          <Row gutter={12}>
+            <Col span={12}>
+              <Form.Item name="contact_id" label={texts.contactLabel}>
+                <ContactSelect contacts={contacts} allowClear placeholder="انتخاب از لیست مخاطبین (نام، تلفن، کد ملی)" onChange={chooseContact} />
+              </Form.Item>
+            </Col>
+            <Col span={12}>
+              <Form.Item name="party_name" label={texts.nameLabel} rules={[{ required: true, message: 'نام الزامی است' }]}>
+                <Input />
+              </Form.Item>
+            </Col>
+            {kind === 'issued' ? (
+              <Col span={12}>
+                <Form.Item name="payee_national_id" label="کد ملی دریافتکننده" rules={[{ required: true, message: 'کد ملی الزامی است' }]}>
+                  <Input />
+                </Form.Item>
+              </Col>
+            ) : null}
+            <Col span={12}>
+              <Form.Item name="party_phone" label="تلفن">
+                <Input placeholder={OPTIONAL} dir="ltr" />
+              </Form.Item>
+            </Col>
+          </Row>
+        </FormSection>
+        {notice ? (
+          <Alert
+            style={{ marginBottom: 12 }}
+            type={notice.type}
+            showIcon
+            title={notice.text}
+            description={notice.type === 'warning' ? (
+              <Space orientation="vertical" style={{ width: '100%' }}>
+                <Radio.Group value={link} onChange={(e) => setLink(e.target.value)} style={{ display: 'flex', flexDirection: 'column', gap: 4 }}>
+                  <Radio value="keep">فعلاً تغییری نده</Radio>
+                  <Radio value="apply" disabled={!(flags.settlementEditable || state === 'unbooked')}>روی حساب طرفحساب اعمال شود (تسویه با فاکتورها)</Radio>
+                  <Radio value="link" disabled={linkable.length === 0}>
+                    {`به دریافت/پرداختی که قبلاً جداگانه ثبت شده وصل شود${linkable.length === 0 ? ' (موردی یافت نشد)' : ''}`}
+                  </Radio>
+                </Radio.Group>
+                {link === 'link' ? (
+                  <Select style={{ width: '100%' }} placeholder="انتخاب دریافت/پرداخت" value={linkPaymentId ?? undefined} onChange={(v) => setLinkPaymentId(v ?? null)}
+                    options={linkable.map((p) => ({ value: p.id, label: linkableLabel(p, money) }))} />
+                ) : null}
+              </Space>
+            ) : undefined}
+          />
+        ) : null}
+        {flags.pickerShown ? (
+          <InvoiceSettlementPicker
+            kind={kind}
+            contactId={contactId}
+            amount={amount}
+            value={settlement}
+            onChange={setSettlement}
+            currentAllocations={state === 'booked' ? current : undefined}
+            moneyOpts={moneyOpts}
+          />
+        ) : null}
+        <FormSection tone="desc" title="توضیحات" description="شرح تکمیلی — اختیاری.">
+          <Form.Item name="description" label="بابت / توضیحات">
+            <Input.TextArea autoSize={{ minRows: 1, maxRows: 4 }} placeholder={texts.descriptionPlaceholder} />
+          </Form.Item>
+        </FormSection>
+      </Form>
+    </Modal>
+  );
+}
+
+export default ChequeForm;

@@ -1,0 +1,355 @@
+// The contacts screen: each contact's money position, tag filter and search,
+// totals over every shown row, import from a workbook, the debtors report,
+// a per-contact invoices workbook and the way into each contact's ledger.
+import {
+  DeleteOutlined, DollarOutlined, EditOutlined, FileExcelOutlined, ReadOutlined, SafetyCertificateOutlined, WalletOutlined,
+} from '@ant-design/icons';
+import App from 'antd/es/app';
+import Button from 'antd/es/button';
+import Input from 'antd/es/input';
+import Modal from 'antd/es/modal';
+import Popconfirm from 'antd/es/popconfirm';
+import Radio from 'antd/es/radio';
+import Select from 'antd/es/select';
+import Space from 'antd/es/space';
+import Table from 'antd/es/table';
+import Tooltip from 'antd/es/tooltip';
+import type { ColumnsType } from 'antd/es/table';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useLocation, useNavigate } from 'react-router';
+import { PrintPreviewModal } from '../../output/PrintPreviewModal';
+import { getReceivables } from '../../services/receivables';
+import type { ReceivableItem } from '../../services/receivables';
+import type { ContactSummary } from '../../services/contacts';
+import { DocHelpLink } from '../../shell/components/DocHelpLink';
+import { PastelIconButton } from '../../shell/components/PastelIconButton';
+import { ToneTag } from '../../shell/components/ToneTag';
+import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
+import { normalizePhone } from '../../shell/formatting/digits';
+import { errorText } from '../../shell/formatting/errorText';
+import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { HELP_SLUGS } from '../../shell/help';
+import { latestOnly, STALE } from '../../shell/transport/latestOnly';
+import { useContactStore, useTagStore } from '../../stores/contactStore';
+import { useSettingsStore } from '../../stores/settingsStore';
+import { ContactForm } from './ContactForm';
+import { useContactImport } from './ContactImport';
+import { collectTagNames, normalizeTags } from './contactTags';
+import {
+  buildDebtorsDetailedReport, buildDebtorsReport, contactRows, contactTotals, filterContactRows, groupDebtors,
+  PAGE_SIZE_KEY, readPageSize, type ContactRow, type DebtorsKind, type MoneyField,
+} from './contactsLogic';
+import { exportContactInvoicesWorkbook } from '../documents/print/documentExport';
+import { useContactMoneyWizard } from '../payments/useContactMoneyWizard';
+import type { WizardMode } from '../payments/paymentWizardLogic';
+
+const collator = new Intl.Collator('fa');
+const phoneCollator = new Intl.Collator('fa', { numeric: true });
+
+const MONEY_COLUMNS: { field: MoneyField; label: string; color: string }[] = [
+  { field: '_purchaseTotal', label: 'جمع خرید', color: '#1677ff' },
+  { field: '_debtTotal', label: 'بدهی', color: '#cf1322' },
+  { field: '_creditTotal', label: 'طلب', color: '#13c2c2' },
+  { field: '_manualReceipt', label: 'دریافت از طرفحساب', color: '#52c41a' },
+  { field: '_manualPayment', label: 'پرداخت به طرفحساب', color: '#fa8c16' },
+  { field: '_installmentDebt', label: 'اقساط', color: '#722ed1' },
+];
+
+type Summaries = Record<string, ContactSummary>;
+const loadSummaries = latestOnly(() => useContactStore.getState().getContactSummaries());
+
+function initialPageSize(): number {
+  const { size, rewrite } = readPageSize(localStorage.getItem(PAGE_SIZE_KEY));
+  if (rewrite) localStorage.setItem(PAGE_SIZE_KEY, String(size));
+  return size;
+}
+
+export function ContactList() {
+  const { message } = App.useApp();
+  const navigate = useNavigate();
+  const location = useLocation();
+  const contacts = useContactStore((s) => s.contacts);
+  const tags = useTagStore((s) => s.tags);
+  const currencyLabel = useSettingsStore((s) => s.currencyLabel) || DEFAULT_CURRENCY_LABEL;
+  const precision = useSettingsStore((s) => (Number(s.currencyPrecision) === 2 ? 2 : 0));
+  const [summaries, setSummaries] = useState<Summaries>({});
+  const [summariesLoading, setSummariesLoading] = useState(false);
+  const [search, setSearch] = useState('');
+  const [chosenTags, setChosenTags] = useState<string[]>([]);
+  const [pageSize, setPageSize] = useState(initialPageSize);
+  const [page, setPage] = useState(1);
+  const [highlight, setHighlight] = useState<number | null>(null);
+  const [editing, setEditing] = useState<{ id?: number } | null>(null);
+  const [exportingId, setExportingId] = useState<number | null>(null);
+  const [debtorsLoading, setDebtorsLoading] = useState(false);
+  const [debtors, setDebtors] = useState<ReceivableItem[] | null>(null);
+  const [debtorsKind, setDebtorsKind] = useState<DebtorsKind>('aggregate');
+
+  const reloadSummaries = useCallback(async () => {
+    setSummariesLoading(true);
+    try {
+      const reply = await loadSummaries();
+      if (reply !== STALE) setSummaries(reply ?? {});
+    } catch {
+      // every money cell then shows "—" and the totals are 0
+      setSummaries({});
+    } finally {
+      setSummariesLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    void useContactStore.getState().fetchContacts().catch((e) => message.error(errorText(e)));
+    void useTagStore.getState().fetchTags().catch(() => undefined);
+    void reloadSummaries();
+  }, [message, reloadSummaries]);
+
+  // The shell's global search hands over a text and a contact to show.
+  useEffect(() => {
+    const state = location.state as { globalSearch?: { entity?: string; text?: string; id?: number } } | null;
+    const g = state?.globalSearch;
+    if (!g || g.entity !== 'contact') return;
+    if (g.text) setSearch(g.text);
+    if (g.id !== undefined) setHighlight(g.id);
+    navigate(location.pathname, { replace: true, state: null });
+    const timer = setTimeout(() => setHighlight(null), 5_000);
+    return () => clearTimeout(timer);
+  }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const rows = useMemo(() => contactRows(contacts, summaries), [contacts, summaries]);
+  const shown = useMemo(() => filterContactRows(rows, search, chosenTags), [rows, search, chosenTags]);
+  const totals = useMemo(() => contactTotals(shown), [shown]);
+  const tagNames = useMemo(() => collectTagNames(contacts, tags), [contacts, tags]);
+  const money = (v: number) => (v ? formatMoney(v, '', precision) : '—');
+
+  const importer = useContactImport({ onImported: () => void reloadSummaries() });
+
+  const wizard = useContactMoneyWizard(() => reloadSummaries());
+  const openWizard = (row: ContactRow, mode: WizardMode) =>
+    wizard.open({ mode, contactId: row.id, contactName: row.name, netBalance: summaries[String(row.id)]?.net_balance ?? 0 });
+
+  const remove = async (row: ContactRow) => {
+    try {
+      await useContactStore.getState().deleteContact(row.id);
+      message.success('شخص با موفقیت حذف شد');
+      void reloadSummaries();
+    } catch (error) {
+      message.error(errorText(error));
+    }
+  };
+
+  const exportInvoices = async (row: ContactRow) => {
+    setExportingId(row.id);
+    try {
+      await exportContactInvoicesWorkbook(row, message);
+    } finally {
+      setExportingId(null);
+    }
+  };
+
+  const openDebtors = async () => {
+    setDebtorsLoading(true);
+    try {
+      const list = await getReceivables();
+      setDebtorsKind('aggregate');
+      setDebtors(list ?? []);
+    } catch (error) {
+      message.error(errorText(error) || 'خطا در بارگذاری لیست بدهکاران');
+    } finally {
+      setDebtorsLoading(false);
+    }
+  };
+  const debtorsHtml = useMemo(() => {
+    if (!debtors) return '';
+    try {
+      const groups = groupDebtors(debtors, contacts);
+      return debtorsKind === 'aggregate' ? buildDebtorsReport(groups, currencyLabel) : buildDebtorsDetailedReport(groups, currencyLabel);
+    } catch (error) {
+      message.error(errorText(error) || 'خطا در ساخت پیشنمایش گزارش');
+      return '';
+    }
+  }, [debtors, debtorsKind, contacts, currencyLabel, message]);
+
+  const columns: ColumnsType<ContactRow> = [
+    { title: 'ردیف', key: 'index', width: 50, align: 'center', render: (_v, _r, i) => formatNumber((page - 1) * pageSize + i + 1) },
+    { title: 'نام', dataIndex: 'name', sorter: (a, b) => collator.compare(a.name, b.name), render: (v: string) => <b>{v}</b> },
+    {
+      title: 'برچسبها',
+      key: 'tags',
+      width: 180,
+      render: (_v, r) => {
+        const list = normalizeTags(r.tags);
+        return list.length ? list.map((t) => <ToneTag key={t} color="geekblue">{t}</ToneTag>) : '—';
+      },
+    },
+    {
+      title: 'تلفن / نمابر',
+      dataIndex: 'phone_fax',
+      align: 'center',
+      sorter: (a, b) => phoneCollator.compare(normalizePhone(a.phone_fax) || (a.phone_fax ?? ''), normalizePhone(b.phone_fax) || (b.phone_fax ?? '')),
+      render: (v: string | null) => (v ? <span className="phone-ltr" dir="ltr">{normalizePhone(v)}</span> : '—'),
+    },
+    {
+      title: 'تعداد فاکتور',
+      dataIndex: '_docCount',
+      align: 'center',
+      sorter: (a, b) => a._docCount - b._docCount,
+      render: (v: number) => (v > 0 ? <ToneTag color="blue">{formatNumber(v)}</ToneTag> : '—'),
+    },
+    ...MONEY_COLUMNS.map((c) => ({
+      title: `${c.label} (${currencyLabel})`,
+      dataIndex: c.field,
+      sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
+      render: (v: number) => <span style={{ whiteSpace: 'nowrap', color: v > 0 ? c.color : undefined }}>{money(v)}</span>,
+    })),
+    {
+      title: 'چک',
+      dataIndex: '_hasCheque',
+      align: 'center',
+      filters: [{ text: 'دارد', value: true }, { text: 'ندارد', value: false }],
+      onFilter: (value, r) => r._hasCheque === value,
+      sorter: (a, b) => Number(a._hasCheque) - Number(b._hasCheque),
+      render: (v: boolean) => (v ? <Tooltip title="دارای چک"><SafetyCertificateOutlined style={{ color: '#1677ff' }} aria-label="دارای چک" /></Tooltip> : '—'),
+    },
+    {
+      title: 'عملیات',
+      key: 'actions',
+      width: 225,
+      fixed: 'end',
+      render: (_v, r) => (
+        <Space size={4} wrap={false}>
+          <PastelIconButton
+            variant="green"
+            title="خروجی اکسل فاکتورها و ریز اقلام"
+            icon={<FileExcelOutlined />}
+            loading={exportingId === r.id}
+            disabled={exportingId !== null && exportingId !== r.id}
+            onClick={() => void exportInvoices(r)}
+          />
+          <PastelIconButton variant="edit" title="دریافت از طرفحساب" icon={<DollarOutlined />} onClick={() => openWizard(r, 'receive')} />
+          <PastelIconButton variant="orange" title="پرداخت به طرفحساب" icon={<WalletOutlined />} onClick={() => openWizard(r, 'pay')} />
+          <PastelIconButton variant="blue" title="حساب و تراکنشها" icon={<ReadOutlined />} onClick={() => navigate(`/contacts/${r.id}/ledger`)} />
+          <PastelIconButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => setEditing({ id: r.id })} />
+          <Popconfirm
+            title="آیا از حذف این شخص اطمینان دارید؟"
+            description="این عملیات قابل بازگشت نیست"
+            okText="بله"
+            cancelText="خیر"
+            onConfirm={() => remove(r)}
+          >
+            <PastelIconButton variant="delete" title="حذف" icon={<DeleteOutlined />} />
+          </Popconfirm>
+        </Space>
+      ),
+    },
+  ];
+
+  return (
+    <div className="contact-list">
+      <div className="contact-toolbar" style={{ display: 'flex', gap: 8, flexWrap: 'wrap', marginBottom: 12 }}>
+        <Input.Search allowClear placeholder="جستجو" aria-label="جستجو" value={search} onChange={(e) => setSearch(e.target.value)} style={{ width: 220 }} />
+        <Select
+          mode="multiple"
+          allowClear
+          aria-label="فیلتر برچسب"
+          placeholder="فیلتر برچسب"
+          value={chosenTags}
+          onChange={setChosenTags}
+          options={tagNames.map((t) => ({ value: t, label: t }))}
+          style={{ minWidth: 180 }}
+        />
+        <Space style={{ marginInlineStart: 'auto' }} wrap>
+          <Button onClick={importer.openGuide}>ورود از اکسل</Button>
+          <Button danger loading={debtorsLoading} onClick={() => void openDebtors()}>لیست بدهکاران</Button>
+          <Button type="primary" onClick={() => setEditing({})}>شخص جدید</Button>
+          <DocHelpLink slug={HELP_SLUGS.contacts} label="راهنمای اشخاص" iconOnly />
+        </Space>
+      </div>
+      <Table<ContactRow>
+        rowKey="id"
+        size="small"
+        loading={summariesLoading}
+        dataSource={shown}
+        columns={columns}
+        scroll={{ x: 1410 }}
+        showSorterTooltip={{ title: 'مرتبسازی' }}
+        rowClassName={(r) => (r.id === highlight ? 'global-search-highlight-row' : '')}
+        pagination={{
+          current: page,
+          pageSize,
+          showSizeChanger: true,
+          onChange: (p, size) => {
+            setPage(p);
+            if (size !== pageSize) {
+              setPageSize(size);
+              localStorage.setItem(PAGE_SIZE_KEY, String(size));
+            }
+          },
+          showTotal: (total) => (
+            <span className="contact-count">{`تعداد طرفحسابها: ${formatNumber(shown.length)} — مجموع ${formatNumber(total)} رکورد`}</span>
+          ),
+        }}
+        summary={() => (
+          <Table.Summary>
+            <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
+              <Table.Summary.Cell index={0} colSpan={4}>جمع کل</Table.Summary.Cell>
+              <Table.Summary.Cell index={4} />
+              {MONEY_COLUMNS.map((c, i) => (
+                <Table.Summary.Cell key={c.field} index={5 + i}>
+                  <span style={{ color: c.color, whiteSpace: 'nowrap' }}>{money(totals[c.field])}</span>
+                </Table.Summary.Cell>
+              ))}
+              <Table.Summary.Cell index={11} colSpan={2} />
+            </Table.Summary.Row>
+          </Table.Summary>
+        )}
+      />
+      <Modal
+        open={editing !== null}
+        title={editing?.id ? `ویرایش شخص شماره ${formatNumber(editing.id)}` : 'شخص جدید'}
+        width={820}
+        footer={null}
+        maskClosable={false}
+        destroyOnHidden
+        onCancel={() => setEditing(null)}
+        className="contact-form-dialog"
+      >
+        {editing ? (
+          <ContactForm
+            modalMode
+            contactId={editing.id}
+            onSuccess={() => {
+              setEditing(null);
+              void useContactStore.getState().fetchContacts().catch(() => undefined);
+              void reloadSummaries();
+            }}
+            onCancel={() => setEditing(null)}
+          />
+        ) : null}
+      </Modal>
+      {importer.dialog}
+      {wizard.element}
+      <PrintPreviewModal
+        open={debtors !== null}
+        html={debtorsHtml}
+        title="پیشنمایش لیست بدهکاران"
+        fileName={`debtors-report-${debtorsKind}.pdf`}
+        paginate
+        onClose={() => setDebtors(null)}
+        extra={
+          <Space>
+            <span>نوع گزارش</span>
+            <Radio.Group
+              optionType="button"
+              value={debtorsKind}
+              onChange={(e) => setDebtorsKind(e.target.value)}
+              options={[{ value: 'aggregate', label: 'گزارش تجمعی' }, { value: 'detailed', label: 'گزارش مفصل' }]}
+            />
+          </Space>
+        }
+      />
+    </div>
+  );
+}
+
+export default ContactList;

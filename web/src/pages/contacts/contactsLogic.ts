@@ -1,0 +1,204 @@
+// The rules of the contact list: each row's money figures from the
+// summaries, the search and tag filter, the totals over every shown row, the
+// stored page size, the debtors grouping and its two printable reports.
+import type { Contact, ContactSummary } from '../../services/contacts';
+import type { ReceivableItem } from '../../services/receivables';
+import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
+import { formatDateTime, toJalali, todayJalali } from '../../shell/formatting/dates';
+import { normalizePhone } from '../../shell/formatting/digits';
+import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
+import { formatNumber } from '../../shell/formatting/numberFormat';
+import { printLayoutAttributes, printLayoutFor } from '../../shell/formatting/printLayouts';
+import { normalizeSearchText } from './contactSearch';
+import { contactHasAnyTag, normalizeTags } from './contactTags';
+import { formatProfileAddress } from './partyProfile';
+
+export type ContactRow = Contact & {
+  _docCount: number;
+  _purchaseTotal: number;
+  _debtTotal: number;
+  _creditTotal: number;
+  _manualReceipt: number;
+  _manualPayment: number;
+  _installmentDebt: number;
+  _hasCheque: boolean;
+};
+
+const n = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+
+export function contactRows(contacts: readonly Contact[], summaries: Record<string, Partial<ContactSummary>> | null | undefined): ContactRow[] {
+  return contacts.map((c) => {
+    const s = summaries?.[String(c.id)] ?? {};
+    const net = n(s.net_balance);
+    return {
+      ...c,
+      _docCount: n(s.document_count),
+      _purchaseTotal: n(s.purchase_total),
+      _debtTotal: Math.max(0, net),
+      _creditTotal: Math.max(0, -net),
+      _manualReceipt: n(s.manual_receipt_total),
+      _manualPayment: n(s.manual_payment_total),
+      _installmentDebt: n(s.installment_debt_total),
+      _hasCheque: Boolean(s.has_cheque),
+    };
+  });
+}
+
+/**
+ * The list's search. Beyond the text as typed, letters and digits are
+ * compared in their plain Persian and Latin forms, and a query of digits is
+ * looked for among the phone's digits alone, so "09123" finds "۰۹۱۲-۳۴۵-۶۷۸۹".
+ */
+export function matchesContactSearch(c: Contact, text: string): boolean {
+  if (!text) return true;
+  return matchesPrepared(prepared(c), text.toLowerCase(), text, normalizeSearchText(text));
+}
+
+// What the search compares of one contact, worked out once per row object: a
+// list of thousands of contacts is searched again at every key typed.
+type PreparedContact = { loose: string[]; exact: string[]; plain: string[]; phoneDigits: string };
+const preparedRows = new WeakMap<Contact, PreparedContact>();
+
+function prepared(c: Contact): PreparedContact {
+  let p = preparedRows.get(c);
+  if (!p) {
+    const loose = [c.name, formatProfileAddress(c), normalizeTags(c.tags).join(' '), c.notes ?? ''];
+    const exact = [c.phone_fax, c.national_id, c.economic_number].map((v) => v ?? '');
+    p = {
+      loose: loose.map((v) => v.toLowerCase()),
+      exact,
+      plain: [...loose, ...exact].map(normalizeSearchText),
+      phoneDigits: normalizeSearchText(c.phone_fax).replace(/\D/g, ''),
+    };
+    preparedRows.set(c, p);
+  }
+  return p;
+}
+
+function matchesPrepared(p: PreparedContact, low: string, text: string, plain: string): boolean {
+  if (p.loose.some((v) => v.includes(low)) || p.exact.some((v) => v.includes(text))) return true;
+  if (plain && p.plain.some((v) => v.includes(plain))) return true;
+  const digits = plain.replace(/[\s\-()]/g, '');
+  return /^[0-9]+$/.test(digits) && p.phoneDigits.includes(digits);
+}
+
+export function filterContactRows<R extends Contact>(rows: readonly R[], search: string, chosenTags: readonly string[]): R[] {
+  const low = search.toLowerCase();
+  const plain = normalizeSearchText(search);
+  return rows.filter((r) => contactHasAnyTag(r, chosenTags) && (!search || matchesPrepared(prepared(r), low, search, plain)));
+}
+
+export const MONEY_FIELDS = ['_purchaseTotal', '_debtTotal', '_creditTotal', '_manualReceipt', '_manualPayment', '_installmentDebt'] as const;
+export type MoneyField = (typeof MONEY_FIELDS)[number];
+
+export function contactTotals(rows: readonly ContactRow[]): Record<MoneyField, number> {
+  const t = Object.fromEntries(MONEY_FIELDS.map((f) => [f, 0])) as Record<MoneyField, number>;
+  for (const r of rows) for (const f of MONEY_FIELDS) t[f] += r[f];
+  return t;
+}
+
+export const PAGE_SIZE_KEY = 'orvandi.contact-list.pageSize';
+
+/** The page size to open with, and whether the stored value must be rewritten. */
+export function readPageSize(stored: string | null): { size: number; rewrite: boolean } {
+  const v = Number(stored);
+  if (stored === null || stored.trim() === '' || !Number.isFinite(v) || v < 1) return { size: 20, rewrite: false };
+  if (v === 10 || v === 15) return { size: 20, rewrite: true };
+  return { size: v, rewrite: false };
+}
+
+export type DebtorGroup = { key: string; name: string; phone: string; totalDebt: number; items: ReceivableItem[] };
+
+export function groupDebtors(receivables: readonly ReceivableItem[], contacts: readonly Contact[]): DebtorGroup[] {
+  const byId = new Map(contacts.map((c) => [c.id, c]));
+  const groups = new Map<string, DebtorGroup>();
+  for (const r of receivables) {
+    if (!(n(r.remaining_amount) > 0)) continue;
+    const key = r.contact_id !== null && r.contact_id !== undefined ? `c-${r.contact_id}` : r.contact_name ? `n-${r.contact_name}` : 'نامشخص';
+    let g = groups.get(key);
+    if (!g) {
+      const held = r.contact_id !== null && r.contact_id !== undefined ? byId.get(r.contact_id) : undefined;
+      const phone = held?.phone_fax ? normalizePhone(held.phone_fax) || held.phone_fax : '';
+      g = { key, name: r.contact_name || held?.name || 'نامشخص', phone, totalDebt: 0, items: [] };
+      groups.set(key, g);
+    }
+    g.totalDebt += n(r.remaining_amount);
+    g.items.push(r);
+  }
+  return [...groups.values()].sort((a, b) => b.totalDebt - a.totalDebt);
+}
+
+export type DebtorsKind = 'aggregate' | 'detailed';
+
+function debtorsPage(title: string, body: string, count: number): string {
+  const layout = printLayoutFor('a4_portrait');
+  return `<!DOCTYPE html><html lang="fa" dir="rtl" ${printLayoutAttributes(layout)}><head><meta charset="utf-8"><title>${title}</title>
+<style>
+@page { size: A4 portrait; margin: 10mm; }
+body { font-family: ${printFontStack}; font-size: 12px; color: #222; margin: 0; direction: rtl; }
+@media print { body { padding: 4mm 5mm; } tr { page-break-inside: avoid; break-inside: avoid; } .head, .group-title { page-break-after: avoid; break-after: avoid; } .group { break-inside: avoid; } }
+.head { display: flex; justify-content: space-between; align-items: baseline; border-bottom: 2px solid #cf1322; padding-bottom: 6px; margin-bottom: 8px; }
+h1 { color: #cf1322; font-size: 18px; margin: 0; }
+.boxes { display: flex; gap: 8px; margin: 8px 0 12px; } .box { flex: 1; border: 1px solid #ffccc7; border-radius: 6px; padding: 6px 8px; background: #fff1f0; }
+.box .v { font-weight: bold; color: #cf1322; font-size: 14px; }
+table { width: 100%; border-collapse: collapse; margin-bottom: 10px; } th { background: #cf1322; color: #fff; padding: 4px; font-weight: normal; }
+td { border-bottom: 1px solid #eee; padding: 3px 4px; } td.n { color: #cf1322; text-align: left; direction: ltr; white-space: nowrap; }
+tfoot td { font-weight: bold; border-top: 2px solid #cf1322; }
+.group-title { display: flex; justify-content: space-between; background: #fff1f0; padding: 4px 6px; font-weight: bold; margin-top: 10px; }
+.foot { display: flex; justify-content: space-between; color: #777; margin-top: 10px; font-size: 11px; }
+</style></head><body>
+<div class="head"><h1>${title}</h1><div>تاریخ گزارش: ${todayJalali()}</div></div>
+${body}
+<div class="foot"><span>تعداد مشتریان بدهکار: ${formatNumber(count)}</span><span>تاریخ چاپ: ${escapeHtml(formatDateTime(new Date()))}</span></div>
+</body></html>`;
+}
+
+const amount = (v: unknown, currency: string) => (typeof v === 'number' && Number.isFinite(v) ? `${formatNumber(v)} ${escapeHtml(currency)}` : '—');
+const SOURCE_NAMES: Record<string, string> = { invoice: 'فاکتور', cheque: 'چک دریافتی', manual: 'بدهی دستی' };
+
+export function buildDebtorsReport(groups: readonly DebtorGroup[], currencyLabel = DEFAULT_CURRENCY_LABEL): string {
+  const currency = currencyLabel || DEFAULT_CURRENCY_LABEL;
+  const total = groups.reduce((s, g) => s + g.totalDebt, 0);
+  const rows = groups.length === 0
+    ? '<tr><td colspan="4" style="text-align:center">مشتری بدهکاری یافت نشد</td></tr>'
+    : groups.map((g, i) => `<tr><td>${formatNumber(i + 1)}</td><td>${escapeHtml(g.name)}</td><td>${escapeHtml(g.phone || '—')}</td><td class="n">${amount(g.totalDebt, currency)}</td></tr>`).join('');
+  const body = `<div class="boxes"><div class="box">تعداد مشتریان بدهکار<div class="v">${formatNumber(groups.length)}</div></div><div class="box">جمع کل بدهی<div class="v">${amount(total, currency)}</div></div></div>
+<table><thead><tr><th>ردیف</th><th>نام مشتری</th><th>شماره تماس</th><th>میزان بدهی (${escapeHtml(currency)})</th></tr></thead><tbody>${rows}</tbody>
+<tfoot><tr><td colspan="3">جمع کل</td><td class="n">${amount(total, currency)}</td></tr></tfoot></table>`;
+  return debtorsPage('گزارش تجمعی بدهکاران', body, groups.length);
+}
+
+export function buildDebtorsDetailedReport(groups: readonly DebtorGroup[], currencyLabel = DEFAULT_CURRENCY_LABEL): string {
+  const currency = currencyLabel || DEFAULT_CURRENCY_LABEL;
+  const total = groups.reduce((s, g) => s + g.totalDebt, 0);
+  const items = groups.reduce((s, g) => s + g.items.length, 0);
+  const blocks = groups.length === 0
+    ? '<p style="text-align:center">مشتری بدهکاری یافت نشد</p>'
+    : groups.map((g) => {
+        const rows = g.items.length === 0
+          ? '<tr><td colspan="5" style="text-align:center">موردی یافت نشد</td></tr>'
+          : g.items.map((it) => {
+              const kind = Object.prototype.hasOwnProperty.call(SOURCE_NAMES, it.source_type) ? SOURCE_NAMES[it.source_type] : it.source_type || '—';
+              return `<tr><td>${escapeHtml(kind)}</td><td>${escapeHtml(it.invoice_number || it.description || '—')}</td><td>${toJalali(it.date) || '—'}</td><td>${toJalali(it.due_date) || '—'}</td><td class="n">${amount(it.remaining_amount, currency)}</td></tr>`;
+            }).join('');
+        return `<div class="group"><div class="group-title"><span>${escapeHtml(g.name)}</span><span>${escapeHtml(g.phone || '—')}</span><span>${amount(g.totalDebt, currency)}</span></div>
+<table><thead><tr><th>نوع</th><th>شماره / شرح</th><th>تاریخ</th><th>سررسید</th><th>مبلغ باقیمانده (${escapeHtml(currency)})</th></tr></thead><tbody>${rows}</tbody></table></div>`;
+      }).join('');
+  const body = `<div class="boxes"><div class="box">تعداد مشتریان بدهکار<div class="v">${formatNumber(groups.length)}</div></div><div class="box">تعداد اقلام بدهی<div class="v">${formatNumber(items)}</div></div><div class="box">جمع کل بدهی<div class="v">${amount(total, currency)}</div></div></div>${blocks}`;
+  return debtorsPage('گزارش مفصل بدهکاران', body, groups.length);
+}
+
+/** Runs `work` over the items with at most `limit` at a time; results keep the items' order. */
+export async function inPool<T, R>(items: readonly T[], limit: number, work: (item: T) => Promise<R>): Promise<R[]> {
+  const results = new Array<R>(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const i = next;
+      next += 1;
+      results[i] = await work(items[i]);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return results;
+}

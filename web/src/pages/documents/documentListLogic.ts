@@ -1,0 +1,125 @@
+// The rules of the document list: search text, filters, totals and the kept
+// page size, apart from the view.
+import type { Document } from '../../shell/transport/commands.gen';
+import { readDate, toJalali } from '../../shell/formatting/dates';
+import { toPersianDigits } from '../../shell/formatting/digits';
+import { documentTypeLabel, invoiceKindLabel, paymentTypeLabel } from '../../shell/formatting/labels';
+
+export type TypeFilter = 'all' | 'sale' | 'purchase' | 'return_sale' | 'return_purchase';
+export type KindFilter = 'all' | 'invoice' | 'proforma';
+export type StatusFilter = 'all' | 'paid' | 'partial' | 'unpaid';
+
+export type ListFilters = {
+  search: string;
+  type: TypeFilter;
+  kind: KindFilter;
+  status: StatusFilter;
+  from: Date | null;
+  to: Date | null;
+};
+
+export const EMPTY_FILTERS: ListFilters = { search: '', type: 'all', kind: 'all', status: 'all', from: null, to: null };
+
+export const TYPE_CHOICES = [
+  { value: 'all', label: 'همه اسناد' },
+  { value: 'sale', label: 'فروش' },
+  { value: 'purchase', label: 'خرید' },
+  { value: 'return_sale', label: 'برگشت از فروش' },
+  { value: 'return_purchase', label: 'برگشت از خرید' },
+];
+export const KIND_CHOICES = [
+  { value: 'all', label: 'همه انواع' },
+  { value: 'invoice', label: 'فاکتور' },
+  { value: 'proforma', label: 'پیشفاکتور' },
+];
+export const STATUS_CHOICES = [
+  { value: 'all', label: 'همه وضعیتها' },
+  { value: 'paid', label: 'تسویهشده' },
+  { value: 'partial', label: 'پرداخت جزئی' },
+  { value: 'unpaid', label: 'پرداختنشده' },
+];
+
+export const rowType = (d: Pick<Document, 'document_type' | 'type'>) => d.document_type || d.type || 'sale';
+export const isProforma = (d: Pick<Document, 'invoice_kind'>) => d.invoice_kind === 'proforma';
+export const remainingOfRow = (d: Pick<Document, 'payable_amount' | 'paid_amount'>) =>
+  Math.max(0, (Number(d.payable_amount) || 0) - (Number(d.paid_amount) || 0));
+
+/** Lower case, the zero-width non-joiner as a blank, runs of white space as one, trimmed. */
+export function normalizeSearch(text: unknown): string {
+  return String(text ?? '')
+    .toLowerCase()
+    .replace(/\u200c/g, ' ')
+    .replace(/\s+/g, ' ')
+    .trim();
+}
+
+export function documentSearchText(d: Document): string {
+  const values: unknown[] = [
+    d.id, d.type, d.document_type, documentTypeLabel(rowType(d)), d.invoice_kind, invoiceKindLabel(d.invoice_kind),
+    d.payment_type, paymentTypeLabel(d.payment_type), d.invoice_number, d.contact_id, d.contact_name, d.description,
+    d.date, d.date ? toJalali(d.date) : null, d.subtotal, d.tax_enabled, d.tax_mode, d.tax_rate, d.tax_value,
+    d.discount_enabled, d.discount_mode, d.discount_rate, d.discount_value, d.payable_amount, d.adjustment_scope,
+    d.currency_label, d.currency_precision, d.created_at, toPersianDigits(d.id), toPersianDigits(d.payable_amount),
+    `${d.payable_amount} ${d.currency_label ?? ''}`,
+  ];
+  return normalizeSearch(values.filter((v) => v !== null && v !== undefined).join(' '));
+}
+
+const startOfDay = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+const endOfDay = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate(), 23, 59, 59, 999).getTime();
+
+/**
+ * Kind, type, payment status, date range, then the text. A row without a
+ * readable date is held back only while a date bound is set.
+ */
+export function filterDocuments(rows: readonly Document[], f: ListFilters, searchTexts?: Map<number, string>): Document[] {
+  const query = normalizeSearch(f.search);
+  const from = f.from ? startOfDay(f.from) : null;
+  const to = f.to ? endOfDay(f.to) : null;
+  return rows.filter((d) => {
+    if (f.kind !== 'all' && d.invoice_kind !== f.kind) return false;
+    if (f.type !== 'all' && rowType(d) !== f.type) return false;
+    if (f.status !== 'all' && (isProforma(d) || (d.payment_status || 'unpaid') !== f.status)) return false;
+    if (from !== null || to !== null) {
+      const date = readDate(d.date);
+      if (!date) return false;
+      const t = date.getTime();
+      if (from !== null && t < from) return false;
+      if (to !== null && t > to) return false;
+    }
+    if (query) {
+      const text = searchTexts?.get(d.id) ?? documentSearchText(d);
+      if (!text.includes(query)) return false;
+    }
+    return true;
+  });
+}
+
+/** "جمع:" over every filtered row and "مانده:" over the filtered rows that are not pre-invoices. */
+export function listTotals(filtered: readonly Document[], all: readonly Document[]) {
+  const total = filtered.reduce((s, d) => s + (Number(d.payable_amount) || 0), 0);
+  const remaining = filtered.filter((d) => !isProforma(d)).reduce((s, d) => s + remainingOfRow(d), 0);
+  const first = filtered[0] ?? all[0];
+  return {
+    total,
+    remaining,
+    currencyLabel: first?.currency_label || 'تومان',
+    precision: Number(first?.currency_precision) === 2 ? 2 : 0,
+  };
+}
+
+export const PAGE_SIZE_KEY = 'orvandi.document-list.pageSize';
+
+/** The kept page size: 20 unless a number of at least 1 is stored; the old 10 and 15 become 20. */
+export function readPageSize(storage: Pick<Storage, 'getItem' | 'setItem'>): number {
+  const n = Number(storage.getItem(PAGE_SIZE_KEY));
+  if (!Number.isFinite(n) || n < 1 || storage.getItem(PAGE_SIZE_KEY) === null) return 20;
+  if (n === 10 || n === 15) {
+    storage.setItem(PAGE_SIZE_KEY, '20');
+    return 20;
+  }
+  return Math.floor(n);
+}
+
+/** A filter tag clicked: its value, or back to all when it is already set. */
+export const toggleFilter = <T extends string>(current: T | 'all', value: T): T | 'all' => (current === value ? 'all' : value);

@@ -1,0 +1,265 @@
+// The document screens against the real program: a sale of two products with
+// an invoice discount, tax and a partial payment, a sale paid partly by a
+// cheque at issue, the list and the detail checked against the native rows,
+// an edit that changes a quantity, and a contact and a product made from the
+// form's pickers with the prompt before the changed form is left.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
+
+const missing = binaryMissingReason();
+if (missing) console.log(`# browser tests skipped: ${missing}`);
+const toastText = (page, text) => waitForToast(page, text, 20_000);
+const fa = (n) => n.toLocaleString('fa-IR');
+
+describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let app;
+  let browser;
+  let page;
+  let contactId;
+  const ids = {};
+
+  before(async () => {
+    app = await startInstance({ label: 'documents instance' });
+    browser = await launchBrowser();
+    ({ page } = await openPage(browser.context, app.url));
+    await signInAsAdmin(app, page);
+    await app.invoke('set_setting', { key: 'invoice_adjustments_enabled', value: 'true' });
+    contactId = await app.invoke('add_contact', { contact: { name: 'مشتری نمونه', phone_fax: '09120000000' } });
+    for (const [code, name, price] of [['11', 'لامپ', 333], ['12', 'کابل', 1005]])
+      ids[name] = await app.invoke('add_product', {
+        product: { code, name, item_type: 'good', sale_price: price, purchase_price: 200, initial_stock: 10, reorder_point: 0 },
+      });
+    await page.reload();
+    await page.locator('.app-header').waitFor();
+    await page.locator('.app-sidebar-menu').getByText('فاکتورها', { exact: true }).click();
+    await page.locator('.document-list').waitFor();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await app?.stop();
+  });
+
+  async function pick(select, text) {
+    await select.click();
+    await page.keyboard.type(text);
+    await page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: text }).first().click();
+  }
+
+  async function fillRow(dialog, index, product, quantity) {
+    const row = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row').nth(index);
+    await pick(row.locator('.invoice-form-product-select'), product);
+    const qty = row.getByLabel('مقدار');
+    await qty.fill(String(quantity));
+    await qty.blur();
+  }
+
+  async function newSale() {
+    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
+    const dialog = page.locator('.document-form-dialog');
+    await poll(() => dialog.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
+    await pick(dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select'), 'مشتری نمونه');
+    return dialog;
+  }
+
+  test('a sale with two products, discount, tax and a partial payment', async () => {
+    const dialog = await newSale();
+    // saving without rows is not offered; with a row but no product the row's message shows
+    await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
+    await dialog.getByRole('button', { name: 'ثبت فاکتور' }).click();
+    await toastText(page, 'انتخاب آیتم الزامی است');
+    await fillRow(dialog, 0, 'لامپ', 1.5);
+    await page.keyboard.press('Insert');
+    await fillRow(dialog, 1, 'کابل', 2);
+    await dialog.locator('.ant-form-item', { hasText: 'تخفیف' }).first().getByRole('switch').click();
+    await dialog.getByLabel('درصد تخفیف').fill('10');
+    await dialog.locator('.ant-form-item', { hasText: 'مالیات' }).first().getByRole('switch').click();
+    await dialog.getByLabel('نرخ مالیات').fill('9');
+    await dialog.locator('.document-payable', { hasText: fa(2462) }).waitFor();
+
+    await dialog.getByRole('button', { name: 'شرایط پرداخت' }).click();
+    const terms = page.locator('.payment-terms-dialog');
+    await terms.getByText('پرداخت جزئی', { exact: true }).click();
+    await terms.getByLabel('مبلغ پرداختی').fill('1000');
+    await page.screenshot({ path: screenshotPath('documents-terms.png') });
+    await terms.getByRole('button', { name: 'تایید' }).click();
+    await dialog.getByRole('button', { name: 'شرایط پرداخت: جزئی' }).waitFor();
+    await page.screenshot({ path: screenshotPath('documents-form.png') });
+    await page.keyboard.press('Control+s');
+    await toastText(page, 'فاکتور ثبت شد');
+    await dialog.waitFor({ state: 'hidden' });
+
+    const [saved] = await app.invoke('get_documents');
+    assert.deepEqual(
+      [saved.subtotal, saved.discount_value, saved.tax_value, saved.payable_amount, saved.paid_amount, saved.payment_status],
+      [2510, 251, 203, 2462, 1000, 'partial'],
+    );
+    const detail = await app.invoke('get_document_detail', { id: saved.id });
+    assert.deepEqual(detail.items.map((i) => [i.product_name, i.quantity, i.unit_price, i.line_total]), [['لامپ', 1.5, 333, 500], ['کابل', 2, 1005, 2010]]);
+    const stock = Object.fromEntries((await app.invoke('get_products')).map((p) => [p.name, p.current_stock]));
+    assert.deepEqual(stock, { لامپ: 8.5, کابل: 8 });
+
+    const row = page.locator('.document-list .ant-table-tbody tr', { hasText: saved.invoice_number });
+    await row.getByText(fa(1462), { exact: true }).waitFor();
+    assert.match(await page.locator('.document-list-totals').innerText(), new RegExp(`جمع: ${fa(2462)}.*مانده: ${fa(1462)}`, 's'));
+    await row.getByRole('button', { name: 'جزئیات' }).click();
+    const modal = page.locator('.document-detail-dialog');
+    await modal.locator('.document-items').getByText('کابل').waitFor();
+    const figures = await modal.locator('.document-figures').innerText();
+    for (const n of [2462, 1000, 1462]) assert.match(figures, new RegExp(fa(n)));
+    await modal.getByText(/^پرداختها/).click();
+    await modal.locator('.document-payments').getByText(fa(1000)).first().waitFor();
+    await page.screenshot({ path: screenshotPath('documents-detail.png') });
+    await modal.locator('.ant-modal-footer').getByRole('button', { name: 'بستن' }).click();
+    await modal.waitFor({ state: 'hidden' });
+  });
+
+  test('a sale paid partly by a cheque at issue books the cheque', async () => {
+    const dialog = await newSale();
+    await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
+    await fillRow(dialog, 0, 'کابل', 1);
+    await dialog.getByRole('button', { name: 'شرایط پرداخت' }).click();
+    const terms = page.locator('.payment-terms-dialog');
+    await terms.getByText('پرداخت جزئی', { exact: true }).click();
+    await pick(terms.locator('.ant-form-item', { hasText: 'روش پرداخت' }).locator('.ant-select'), 'چک');
+    await terms.getByLabel('مبلغ پرداختی').fill('600');
+    await terms.getByRole('button', { name: 'تایید' }).click();
+    await terms.getByText('شماره چک الزامی است').waitFor();
+    await terms.getByLabel('شماره چک').fill('778899');
+    await pick(terms.locator('.cheque-fields .ant-form-item', { hasText: 'بانک' }).first().locator('.ant-select'), 'بانک ملت');
+    for (const [label, date] of [['تاریخ صدور', '1405/09/20'], ['سررسید', '1405/11/01']]) {
+      const input = terms.getByLabel(label);
+      await input.click();
+      await input.fill(date);
+      await input.press('Enter');
+    }
+    await page.screenshot({ path: screenshotPath('documents-terms-cheque.png') });
+    await terms.getByRole('button', { name: 'تایید' }).click();
+    await dialog.getByRole('button', { name: 'شرایط پرداخت: جزئی' }).waitFor();
+    await dialog.getByRole('button', { name: 'ثبت فاکتور' }).click();
+    await toastText(page, 'فاکتور ثبت شد');
+
+    const [saved] = await app.invoke('get_documents');
+    assert.deepEqual([saved.payable_amount, saved.paid_amount], [1005, 600]);
+    const cheques = await app.invoke('get_cheques_received');
+    const cheque = cheques.find((c) => c.cheque_number === '778899');
+    assert.ok(cheque, 'the cheque at issue is booked');
+    assert.deepEqual([cheque.amount, cheque.bank_name, cheque.due_date, cheque.contact_id], [600, 'بانک ملت', '2027-01-21', contactId]);
+    await page.locator('.document-list .ant-table-tbody tr', { hasText: saved.invoice_number }).getByText(fa(405), { exact: true }).waitFor();
+  });
+
+  test('an edit that changes a quantity moves the totals and the stock', async () => {
+    const first = (await app.invoke('get_documents')).find((d) => d.payable_amount === 2462);
+    await page.locator('.document-list .ant-table-tbody tr', { hasText: first.invoice_number }).getByRole('button', { name: 'ویرایش' }).click();
+    const dialog = page.locator('.document-form-dialog');
+    const qty = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row').nth(1).getByLabel('مقدار');
+    await poll(() => qty.inputValue(), (v) => v.replace(/[^0-9۰-۹]/g, '') !== '', { timeout: 10_000 });
+    await qty.fill('3');
+    await qty.blur();
+    // 500 + 3015 = 3515; less 10% (352) gives 3163; 9% tax 285 → 3448
+    await dialog.locator('.document-payable', { hasText: fa(3448) }).waitFor();
+    await dialog.getByRole('button', { name: 'ذخیره تغییرات' }).click();
+    await toastText(page, 'فاکتور ویرایش شد');
+    const after = (await app.invoke('get_documents')).find((d) => d.id === first.id);
+    assert.deepEqual([after.payable_amount, after.paid_amount, after.remaining_amount], [3448, 1000, 2448]);
+    const stock = Object.fromEntries((await app.invoke('get_products')).map((p) => [p.name, p.current_stock]));
+    assert.equal(stock['کابل'], 10 - 3 - 1);
+    await page.locator('.document-list .ant-table-tbody tr', { hasText: first.invoice_number }).getByText(fa(2448), { exact: true }).waitFor();
+    await page.screenshot({ path: screenshotPath('documents-list.png') });
+  });
+
+  test('an edit keeps a fixed invoice tax, with the adjustments hidden for new documents', async () => {
+    const lamp = await app.invoke('add_product', {
+      product: { code: '13', name: 'چراغ', item_type: 'good', sale_price: 1_000_000, purchase_price: 500_000, initial_stock: 10, reorder_point: 0 },
+    });
+    const saved = await app.invoke('create_document', {
+      document: {
+        document_type: 'sale', contact_id: contactId, date: '2026-12-01', invoice_number: 'T-500', subtotal: 1_000_000,
+        tax_enabled: true, tax_mode: 'fixed', tax_rate: 0, tax_value: 100_000, discount_enabled: false, discount_mode: 'percent',
+        discount_rate: 0, discount_value: 0, payable_amount: 1_100_000, adjustment_scope: 'invoice', currency_label: 'تومان', currency_precision: 0,
+      },
+      items: [{ product_id: lamp, quantity: 1, unit_price: 1_000_000, line_total: 1_000_000 }],
+    });
+    await app.invoke('set_setting', { key: 'invoice_adjustments_enabled', value: 'false' });
+    try {
+      await page.reload();
+      await page.locator('.app-header').waitFor();
+      await page.locator('.app-sidebar-menu').getByText('فاکتورها', { exact: true }).click();
+      await page.locator('.document-list .ant-table-tbody tr', { hasText: 'T-500' }).getByRole('button', { name: 'ویرایش' }).click();
+      const dialog = page.locator('.document-form-dialog');
+      const qty = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row').first().getByLabel('مقدار');
+      await poll(() => qty.inputValue(), (v) => v.replace(/[^0-9۰-۹]/g, '') !== '', { timeout: 10_000 });
+      await dialog.locator('.document-payable', { hasText: fa(1_100_000) }).waitFor();
+      await qty.fill('2');
+      await qty.blur();
+      await dialog.locator('.document-payable', { hasText: fa(2_100_000) }).waitFor();
+      await dialog.getByRole('button', { name: 'ذخیره تغییرات' }).click();
+      await toastText(page, 'فاکتور ویرایش شد');
+      const d = await app.invoke('get_document_detail', { id: saved.id });
+      assert.deepEqual(
+        [d.subtotal, d.tax_enabled, d.tax_mode, d.tax_value, d.payable_amount],
+        [2_000_000, true, 'fixed', 100_000, 2_100_000],
+      );
+    } finally {
+      await app.invoke('set_setting', { key: 'invoice_adjustments_enabled', value: 'true' });
+      await page.reload();
+      await page.locator('.app-header').waitFor();
+      await page.locator('.app-sidebar-menu').getByText('فاکتورها', { exact: true }).click();
+      await page.locator('.document-list').waitFor();
+    }
+  });
+
+  test('the pickers make a new contact and a new product; leaving the changed form asks first', async () => {
+    const before = (await app.invoke('get_documents')).length;
+    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
+    const dialog = page.locator('.document-form-dialog');
+    await poll(() => dialog.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
+
+    // Enter on a name no contact has opens the new-contact form with that name
+    await dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select').click();
+    await page.keyboard.type('مشتری تازه');
+    await page.locator('.ant-select-dropdown:visible .new-contact-link', { hasText: 'افزودن «مشتری تازه» به عنوان طرف حساب جدید' }).waitFor();
+    await page.keyboard.press('Enter');
+    const contactDialog = page.locator('.new-contact-dialog');
+    assert.equal(await contactDialog.getByLabel('نام شخص حقیقی / حقوقی').inputValue(), 'مشتری تازه');
+    await contactDialog.getByRole('button', { name: 'ذخیره' }).click();
+    await contactDialog.waitFor({ state: 'hidden' });
+    const made = (await app.invoke('get_contacts')).find((c) => c.name === 'مشتری تازه');
+    assert.ok(made, 'the contact is saved');
+    await dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select-content, .ant-select-selection-item').getByText('مشتری تازه').waitFor();
+
+    // the same for a product typed into a row's picker
+    await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
+    const row = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row').first();
+    await row.locator('.invoice-form-product-select').click();
+    await page.keyboard.type('میز تازه');
+    await page.keyboard.press('Enter');
+    const productDialog = page.locator('.new-product-dialog');
+    assert.equal(await productDialog.getByLabel('نام', { exact: true }).inputValue(), 'میز تازه');
+    await productDialog.getByLabel('قیمت فروش').fill('4500');
+    await productDialog.getByRole('button', { name: 'ذخیره' }).click();
+    await productDialog.waitFor({ state: 'hidden' });
+    await row.locator('.invoice-form-product-select').getByText('میز تازه').waitFor();
+    await dialog.locator('.document-payable', { hasText: fa(4500) }).waitFor();
+    await page.screenshot({ path: screenshotPath('documents-pickers.png') });
+
+    // leaving asks; staying keeps the form, agreeing drops it unsaved
+    await dialog.getByRole('button', { name: 'انصراف' }).click();
+    const confirm = page.locator('.document-leave-confirm');
+    await confirm.getByText('تغییرات این فاکتور ذخیره نشده است و از بین میرود. خارج میشوید؟').waitFor();
+    await confirm.getByRole('button', { name: 'ادامه ویرایش' }).click();
+    await confirm.waitFor({ state: 'hidden' });
+    assert.ok(await dialog.isVisible());
+    await page.keyboard.press('Escape');
+    await confirm.getByRole('button', { name: 'بله، خارج شو' }).click();
+    await dialog.waitFor({ state: 'hidden' });
+    assert.equal((await app.invoke('get_documents')).length, before);
+
+    // an untouched form closes without asking
+    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
+    await poll(() => dialog.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
+    await dialog.getByRole('button', { name: 'انصراف' }).click();
+    await dialog.waitFor({ state: 'hidden' });
+  });
+});
