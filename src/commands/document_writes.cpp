@@ -163,6 +163,28 @@ Result<SavedDocument> create_document(db::Connection& db, DocumentInput doc, std
   return saved;
 }
 
+namespace {
+
+// Payments taken from a contact's receipt or payment out belong to that
+// contact and that direction of money. Moving the document to another contact,
+// or between the sides that receive (sale, purchase return) and pay (purchase,
+// sale return), would leave the receipt paying a document it cannot pay.
+bool drawn_payments_would_move(db::Connection& db, std::int64_t id, const std::optional<std::int64_t>& contact_id,
+                               std::string_view new_type) {
+  auto s = db.prepare(
+      "SELECT d.contact_id, COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale') "
+      "FROM documents d WHERE d.id = ?1 AND EXISTS (SELECT 1 FROM document_payments p WHERE p.document_id = d.id "
+      "AND p.manual_payment_id IS NOT NULL)");
+  s.bind(1, id);
+  if (!s.step()) return false;
+  const std::optional<std::int64_t> old_contact =
+      s.is_null(0) ? std::nullopt : std::optional<std::int64_t>(db::typed::i64(s, 0));
+  auto receives = [](std::string_view t) { return t == "sale" || t == "return_purchase"; };
+  return old_contact != contact_id || receives(db::typed::text(s, 1)) != receives(new_type);
+}
+
+}  // namespace
+
 Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, DocumentInput doc,
                                       std::vector<DocumentItemInput> items) {
   auto prepared = prepare(doc, items);
@@ -188,6 +210,7 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
   // document no longer claims.
   if (has_sale && p.kind == "proforma") return err(installments::texts::kProformaPlan);
   if (has_sale && p.type != "sale") return err(installments::texts::kOnlyForSales);
+  if (drawn_payments_would_move(db, id, doc.contact_id, p.type)) return err(texts::kDrawnPaymentsPinned);
 
   db::Tx tx(db);
   const std::string old_type = ledger::read_document_type(db, id).take();

@@ -313,6 +313,9 @@ inline constexpr const char* kAllocationFailed =
 inline constexpr const char* kChequesPassedOn =
     "این فاکتور قابل حذف نیست زیرا چک(های) دریافتی {} به آن منتقل شده است. ابتدا وضعیت چک را تغییر دهید یا چک را "
     "حذف کنید.";
+inline constexpr const char* kDrawnPaymentsPinned =
+    "بخشی از مبلغ این فاکتور از دریافت یا پرداخت ثبت‌شده‌ی طرف‌حساب تسویه شده است؛ برای تغییر طرف‌حساب "
+    "یا نوع فاکتور ابتدا آن دریافت یا پرداخت را لغو کنید.";
 inline constexpr const char* kDeletedProduct = "کالای حذف\u200cشده";
 inline constexpr const char* kFullPaymentLabel = "پرداخت کامل هنگام صدور فاکتور";
 inline constexpr const char* kInitialPaymentLabel = "پرداخت اولیه هنگام صدور فاکتور";

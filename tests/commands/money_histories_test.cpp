@@ -93,6 +93,51 @@ void more_money_rules(db::Connection& c, std::string& bad) {
                 "   SELECT 1 FROM manual_debts d WHERE d.id = l.source_id)) "
                 " OR (l.source_type IN ('opening', 'opening_adjustment') AND l.source_id IS NOT NULL)",
                 bad);
+  rows_breaking(c, "settlement across contacts or against its direction",
+                "SELECT s.id FROM manual_payment_settlements s JOIN contact_manual_payments m ON m.id = s.manual_payment_id "
+                "LEFT JOIN contact_manual_payments t ON s.target_kind = 'manual_payment' AND t.id = s.target_id "
+                "LEFT JOIN manual_debts d ON s.target_kind = 'manual_debt' AND d.id = s.target_id "
+                "WHERE COALESCE(t.contact_id, d.contact_id) IS NOT m.contact_id "
+                "OR (t.id IS NOT NULL AND NOT ((m.payment_type = 'receive_from_customer' AND "
+                "    (t.payment_type = 'pay_to_customer' OR t.is_auto_credit = 1)) OR (m.payment_type = 'pay_to_customer' "
+                "    AND t.payment_type = 'receive_from_customer' AND t.is_auto_credit = 0))) "
+                "OR (d.id IS NOT NULL AND d.debt_type IS NOT (CASE m.payment_type WHEN 'receive_from_customer' "
+                "    THEN 'receivable' ELSE 'payable' END))",
+                bad);
+  rows_breaking(c, "document payment taken from another contact's or another direction's manual payment",
+                "SELECT p.id FROM document_payments p JOIN contact_manual_payments m ON m.id = p.manual_payment_id "
+                "JOIN documents d ON d.id = p.document_id WHERE d.contact_id IS NOT m.contact_id "
+                "OR (m.payment_type = 'receive_from_customer') <> (d.document_type IN ('sale', 'return_purchase'))",
+                bad);
+  rows_breaking(c, "document payment moving money twice",
+                "SELECT p.id FROM document_payments p JOIN account_ledger_entries l ON l.source_type = "
+                "'document_payment' AND l.source_id = p.id WHERE p.manual_payment_id IS NOT NULL "
+                "OR p.payment_method = 'cheque'",
+                bad);
+  // A cancelled surplus row moves nothing; deleting its payment out clears its link.
+  rows_breaking(c, "surplus row out of shape",
+                "SELECT x.id || ' (' || x.payment_type || ', ' || x.status || ', ' || x.remaining_amount || ' left) of ' || "
+                "IFNULL(x.batch_source_id, '-') || ' (' || IFNULL(m.payment_type, 'gone') || ', ' || IFNULL(m.status, '-') || ')' "
+                "FROM contact_manual_payments x LEFT JOIN contact_manual_payments m ON m.id = x.batch_source_id "
+                "WHERE x.is_auto_credit = 1 AND x.status <> 'cancelled' AND (x.payment_type <> 'receive_from_customer' OR m.id IS NULL "
+                "OR m.payment_type <> 'pay_to_customer' OR (x.status = 'active' AND x.remaining_amount > 0 "
+                "AND m.status = 'cancelled'))",
+                bad);
+  // A cheque's counterparty is its own contact, else its document's. (Booking
+  // points the document at the first invoice paid, or at none, so a cheque
+  // edited to name nobody can stay booked on the contact it was booked for.)
+  rows_breaking(c, "booked cheque and its manual payment disagree",
+                "SELECT k.kind || ' ' || k.id || ' (' || k.status || ', ' || k.amount || ' for ' || IFNULL(k.party, '-') "
+                "|| ') as ' || m.id || ' (' || m.payment_type || ', ' || m.amount || ' for ' || m.contact_id || ')' "
+                "FROM (SELECT 'received' AS kind, 'receive_from_customer' AS type, c.id, c.status, c.amount, "
+                "      COALESCE(c.contact_id, d.contact_id) AS party, c.manual_payment_id FROM cheques_received c "
+                "      LEFT JOIN documents d ON d.id = c.document_id "
+                "      UNION ALL SELECT 'issued', 'pay_to_customer', c.id, c.status, c.amount, "
+                "      COALESCE(c.contact_id, d.contact_id), c.manual_payment_id FROM cheques_issued c "
+                "      LEFT JOIN documents d ON d.id = c.document_id) k "
+                "JOIN contact_manual_payments m ON m.id = k.manual_payment_id WHERE m.status <> 'cancelled' "
+                "AND (m.payment_type <> k.type OR m.contact_id <> k.party OR m.amount <> k.amount)",
+                bad);
   rows_breaking(c, "opening balance differs from its opening rows",
                 "SELECT a.id FROM financial_accounts a WHERE a.initial_balance IS NOT (SELECT COALESCE(SUM(amount), 0) "
                 "FROM account_ledger_entries l WHERE l.account_id = a.id AND l.source_type IN ('opening', "
@@ -107,6 +152,8 @@ std::string broken_invariants(db::Connection& c) {
   };
   add(ledger_consistent(c));
   add(stock_consistent(c));
+  add(stock_matches_movements(c));
+  add(layers_cover_stock(c));
   add(manual_payments_traceable(c));
   add(cheque_cashing_consistent(c));
   add(document_money_consistent(c));
@@ -344,7 +391,14 @@ class Generator {
             {"tax_rate", 0},             {"tax_value", 0},           {"discount_enabled", false},
             {"discount_mode", "percent"}, {"discount_rate", 0},     {"discount_value", 0},
             {"payable_amount", total},   {"adjustment_scope", "invoice"}, {"currency_label", "تومان"},
-            {"currency_precision", 0},   {"invoice_kind", proforma ? "proforma" : "invoice"}};
+            {"currency_precision", 0},   {"invoice_kind", proforma ? "proforma" : "invoice"},
+            {"status", state()}};
+  }
+  // Mostly confirmed documents; drafts and cancelled ones move neither stock nor layers.
+  std::string state() {
+    static const std::vector<std::string> s = {"confirmed", "confirmed", "confirmed", "confirmed", "confirmed",
+                                               "confirmed", "confirmed", "confirmed", "draft", "cancelled"};
+    return one_of(s);
   }
   json settlement(const std::string& type, std::int64_t total) {
     json s = json::object();
@@ -694,6 +748,11 @@ const Recorded kRecorded[] = {
          ["pay_installment",{"installmentId":2,"payment":{"account_id":null,"payment_amount":3000,"payment_date":"2024-02-01","payment_method":"cash"}}],
          ["delete_account_ledger_entry",{"cascade":false,"entryId":3}],
          ["delete_account_ledger_entry",{"cascade":true,"entryId":4}]])", ""},
+    {"a document paid from a receipt keeps the receipt's side of the money",
+     R"([["create_document",{"document":{"adjustment_scope":"invoice","contact_id":1,"currency_label":"تومان","currency_precision":0,"date":"2024-05-20","discount_enabled":false,"discount_mode":"percent","discount_rate":0,"discount_value":0,"document_type":"sale","invoice_kind":"invoice","payable_amount":300,"settlement":{"account_id":null,"cheque_bank":"ملت","cheque_date":"2024-06-01","cheque_number":"5004","initial_paid_amount":109,"mode":"full","payment_method":"چک"},"subtotal":300,"tax_enabled":false,"tax_mode":"percent","tax_rate":0,"tax_value":0},"items":[{"line_total":300,"product_id":1,"quantity":1,"unit_price":300}]}],
+         ["update_document",{"document":{"adjustment_scope":"invoice","contact_id":1,"currency_label":"تومان","currency_precision":0,"date":"2024-05-20","discount_enabled":false,"discount_mode":"percent","discount_rate":0,"discount_value":0,"document_type":"purchase","invoice_kind":"invoice","payable_amount":1000,"subtotal":1000,"tax_enabled":false,"tax_mode":"percent","tax_rate":0,"tax_value":0},"id":1,"items":[{"line_total":1000,"product_id":1,"quantity":1,"unit_price":1000}]}]])",
+     "بخشی از مبلغ این فاکتور از دریافت یا پرداخت ثبت\u200cشده\u200cی طرف\u200cحساب تسویه شده است؛ برای تغییر طرف\u200cحساب "
+     "یا نوع فاکتور ابتدا آن دریافت یا پرداخت را لغو کنید."},
 };
 
 TEST(MoneyCoreHistories, RecordedHistoriesStayMended) {

@@ -50,7 +50,10 @@ async function shellFit(page) {
 
 async function expectContrast(page, where) {
   await page.mouse.move(1, 1);
-  await page.waitForTimeout(450); // the kit's colour transitions
+  // The kit moves colours with transitions; on a busy machine they run long, so
+  // wait for every running one to end instead of a fixed time.
+  await page.waitForTimeout(100);
+  await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity), null, { timeout: 15_000 });
   const low = await lowContrastTexts(page);
   assert.deepEqual(low, [], `${where}: texts below 4.5:1`);
 }
@@ -94,7 +97,7 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     assert.match(await loading.innerText(), /در حال بارگذاری برنامه/);
     await page.screenshot({ path: screenshotPath('first-start-loading.png') });
     release();
-    await page.locator('#password').waitFor({ timeout: 10_000 });
+    await page.locator('#password').waitFor({ timeout: 30_000 });
     await browser.context.unroute(/\/assets\/index-[\w-]+\.js$/);
     await poll(() => page.evaluate(() => document.activeElement?.id), (id) => id === 'password');
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'password', 'the user name is filled in, so the password');

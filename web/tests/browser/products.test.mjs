@@ -216,6 +216,23 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     await page.getByRole('button', { name: 'بله' }).click();
     await toastText(page, 'آیتم حذف شد');
     assert.equal((await app.invoke('get_products')).some((p) => p.name === 'تعمیر'), false);
+
+    // a product on an invoice stays, and the list says why
+    const screw = (await app.invoke('get_products')).find((p) => p.code === '1000');
+    const buyer = await app.invoke('add_contact', { contact: { name: 'خریدار پیچ' } });
+    await app.invoke('create_document', {
+      document: {
+        document_type: 'sale', contact_id: buyer, date: '2024-05-01', subtotal: 150000, tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0,
+        discount_enabled: false, discount_mode: 'percent', discount_rate: 0, discount_value: 0, payable_amount: 150000, adjustment_scope: 'invoice',
+        currency_label: 'تومان', currency_precision: 0,
+      },
+      items: [{ product_id: screw.id, quantity: 1, unit_price: 150000, line_total: 150000 }],
+    });
+    await page.reload();
+    await row(page, screw.name).getByRole('button', { name: 'حذف' }).click();
+    await page.getByRole('button', { name: 'بله' }).click();
+    await toastText(page, 'این آیتم در فاکتور استفاده شده و قابل حذف نیست');
+    assert.equal((await app.invoke('get_products')).some((p) => p.id === screw.id), true);
     assert.deepEqual(await problems(), []);
   });
 });
