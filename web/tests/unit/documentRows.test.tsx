@@ -8,13 +8,15 @@ afterEach(cleanup);
 
 const product = (id: number): Product => ({ id, code: `P${id}`, name: `کالا ${id}`, sale_price: 100 * id, current_stock: 5, item_type: 'good', unit: 'عدد' }) as Product;
 
-// Three rows with a product each; `products.filter` runs once for every row drawn.
+// Three rows with a product each. Every row drawn maps the columns once, and
+// every picker whose list is built again filters the products once.
 function setup() {
   const products = [1, 2, 3].map(product);
-  const filter = vi.spyOn(products, 'filter');
+  const pickersBuilt = vi.spyOn(products, 'filter');
   const rows: FormRow[] = products.map((p, i) => ({ ...newRow(`r${i}`), product_id: p.id, unit_price: p.sale_price, line_total: p.sale_price }));
   const store = createRowsStore(rows);
   const columns = rowColumns({ type: 'sale', currencyLabel: 'تومان', rowDiscount: false, rowTax: false, notes: false });
+  const rowsDrawn = vi.spyOn(columns, 'map');
   const view: RowsView = { columns, type: 'sale', fifo: false, products, usedProducts: new Set([1, 2, 3]), allowDup: false, inStockOnly: false, currencyLabel: 'تومان', precision: 0, qtyPrecision: 0 };
   const actions = new Proxy({}, { get: () => vi.fn() }) as RowActions;
   const focusKey = { current: null };
@@ -26,26 +28,31 @@ function setup() {
   const screen = render(draw(null));
   const totals = () => [...screen.container.querySelectorAll('tr.ant-table-row')].map((tr) => tr.children[4].textContent);
   const numbers = () => [...screen.container.querySelectorAll('tr.ant-table-row')].map((tr) => tr.children[0].textContent);
-  return { store, filter, totals, numbers, redraw: (activeKey: string | null) => screen.rerender(draw(activeKey)) };
+  const clear = () => [pickersBuilt, rowsDrawn].forEach((s) => s.mockClear());
+  const counts = () => ({ rows: rowsDrawn.mock.calls.length, pickers: pickersBuilt.mock.calls.length });
+  return { store, clear, counts, totals, numbers, redraw: (activeKey: string | null) => screen.rerender(draw(activeKey)) };
 }
 
 describe('the rows of the document form', () => {
-  it('a change to one row draws that row alone, and it shows the new total', () => {
-    const { store, filter, totals } = setup();
+  it.each([
+    ['a quantity draws the row, not its picker', (r: FormRow) => changeRowField(r, 'quantity', 4), { rows: 1, pickers: 0 }, ['۱۰۰', '۸۰۰', '۳۰۰']],
+    ['a product draws the row and its picker', (r: FormRow) => ({ ...r, product_id: null }), { rows: 1, pickers: 1 }, ['۱۰۰', '۲۰۰', '۳۰۰']],
+  ])('a change to one row draws that row alone: %s', (_name, change, drawn, shown) => {
+    const { store, clear, counts, totals } = setup();
     expect(totals()).toEqual(['۱۰۰', '۲۰۰', '۳۰۰']);
-    filter.mockClear();
-    act(() => store.update((list) => list.map((r) => (r.key === 'r1' ? changeRowField(r, 'quantity', 4) : r))));
-    expect(filter).toHaveBeenCalledTimes(1);
-    expect(totals()).toEqual(['۱۰۰', '۸۰۰', '۳۰۰']);
+    clear();
+    act(() => store.update((list) => list.map((r) => (r.key === 'r1' ? change(r) : r))));
+    expect(counts()).toEqual(drawn);
+    expect(totals()).toEqual(shown);
   });
 
   it('a new active row draws only the rows whose active state moved', () => {
-    const { filter, redraw } = setup();
+    const { clear, counts, redraw } = setup();
     redraw('r0');
-    filter.mockClear();
+    clear();
     redraw('r2');
-    // the unit price cell of both rows depends on the active row; the middle row is left alone
-    expect(filter).toHaveBeenCalledTimes(2);
+    // the unit price cell of both rows depends on the active row; the middle row and the pickers are left alone
+    expect(counts()).toEqual({ rows: 2, pickers: 0 });
   });
 
   it('removing a row renumbers the rows after it', () => {

@@ -10,7 +10,7 @@ import InputNumber from 'antd/es/input-number';
 import Select from 'antd/es/select';
 import Table from 'antd/es/table';
 import Tooltip from 'antd/es/tooltip';
-import { createContext, memo, useContext, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { createContext, memo, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import type { LayerBreakdownItem } from '../../services/documents';
 import type { Product } from '../../services/products';
 import { dashIfEmpty, toLatinDigits, truncateText } from '../../shell/formatting/digits';
@@ -184,7 +184,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
       case 'n':
         return formatNumber(index + 1);
       case 'product':
-        return <ProductPicker row={r} view={view} actions={actions} focused={focused} />;
+        return <ProductPicker rowKey={r.key} productId={r.product_id} view={view} actions={actions} focused={focused} />;
       case 'quantity':
         return (
           <InputNumber
@@ -269,27 +269,35 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
   );
 });
 
-function ProductPicker({ row: r, view, actions, focused }: { row: FormRow; view: RowsView; actions: RowActions; focused: boolean }) {
+type PickerProps = { rowKey: string; productId: number | null; view: RowsView; actions: RowActions; focused: boolean };
+
+/** The row's product picker; it reads only the row's product, so typing a quantity leaves it alone. */
+const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view, actions, focused }: PickerProps) {
   const { products, inStockOnly, allowDup, usedProducts, currencyLabel, precision, qtyPrecision } = view;
   // The list is opened on the row just added; it must not open again when the row is drawn later.
   const openAtStart = useRef(focused).current;
   // The text typed into the search box, kept here so that typing draws only this picker.
   const [searchText, setSearchText] = useState('');
-  const options = products
-    .filter((p) => !inStockOnly || p.item_type === 'service' || p.id === r.product_id || Number(p.current_stock) > 0)
-    .map((p) => ({
-      value: p.id,
-      label: `${dashIfEmpty(p.code)} - ${p.name} (${formatMoney(p.sale_price, currencyLabel, precision)})`,
-      search: `${p.code ?? ''} ${p.name}`.toLowerCase(),
-      disabled: !allowDup && p.id !== r.product_id && usedProducts.has(p.id),
-      product: p,
-    }));
+  // Built again only when the products or the rows' choices change, not with each key typed into the search.
+  const options = useMemo(
+    () =>
+      products
+        .filter((p) => !inStockOnly || p.item_type === 'service' || p.id === productId || Number(p.current_stock) > 0)
+        .map((p) => ({
+          value: p.id,
+          label: `${dashIfEmpty(p.code)} - ${p.name} (${formatMoney(p.sale_price, currencyLabel, precision)})`,
+          search: `${p.code ?? ''} ${p.name}`.toLowerCase(),
+          disabled: !allowDup && p.id !== productId && usedProducts.has(p.id),
+          product: p,
+        })),
+    [products, inStockOnly, productId, allowDup, usedProducts, currencyLabel, precision],
+  );
   return (
     <Select
       className="invoice-form-product-select"
       style={{ width: '100%' }}
       popupMatchSelectWidth={360}
-      value={r.product_id ?? undefined}
+      value={productId ?? undefined}
       placeholder="انتخاب کالا یا خدمات"
       autoFocus={openAtStart}
       defaultOpen={openAtStart}
@@ -298,16 +306,16 @@ function ProductPicker({ row: r, view, actions, focused }: { row: FormRow; view:
         onSearch: setSearchText,
       }}
       options={options}
-      onFocus={() => actions.activate(r.key)}
+      onFocus={() => actions.activate(key)}
       onOpenChange={(open) => {
         if (open) actions.refreshProducts();
         else setSearchText('');
       }}
       onChange={(id: number) => {
         setSearchText('');
-        actions.pickProduct(r.key, id);
+        actions.pickProduct(key, id);
       }}
-      onInputKeyDown={(e) => actions.productSearchEnter(e, r.key)}
+      onInputKeyDown={(e) => actions.productSearchEnter(e, key)}
       notFoundContent={
         searchText.trim() ? (
           <Button
@@ -315,7 +323,7 @@ function ProductPicker({ row: r, view, actions, focused }: { row: FormRow; view:
             className="new-product-link"
             onClick={() => {
               setSearchText('');
-              actions.openNewProduct(r.key, searchText);
+              actions.openNewProduct(key, searchText);
             }}
           >
             {newProductLink(searchText.trim())}
@@ -351,7 +359,7 @@ function ProductPicker({ row: r, view, actions, focused }: { row: FormRow; view:
       )}
     />
   );
-}
+});
 
 function FifoLayerTable({ layers, chosen, precision, onChoose }: { layers: LayerBreakdownItem[]; chosen: number | null; precision: number; onChoose: (l: LayerBreakdownItem) => void }) {
   return (
