@@ -2,7 +2,8 @@
 // an invoice discount, tax and a partial payment, a sale paid partly by a
 // cheque at issue, the list and the detail checked against the native rows,
 // an edit that changes a quantity, and a contact and a product made from the
-// form's pickers with the prompt before the changed form is left.
+// form's pickers with the prompt before the changed form is left, by its own
+// buttons or by the side menu.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
@@ -261,5 +262,34 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await poll(() => dialog.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
     await dialog.getByRole('button', { name: 'انصراف' }).click();
     await dialog.waitFor({ state: 'hidden' });
+  });
+
+  test('the side menu asks before it leaves a changed form page', async () => {
+    await page.goto(`${app.origin}/documents/new${new URL(app.url).hash}`);
+    await page.locator('#password, .document-form-page').first().waitFor();
+    if (await page.locator('#password').isVisible()) await signInAsAdmin(app, page);
+    const form = page.locator('.document-form-page');
+    await poll(() => form.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
+    const description = form.locator('textarea').last();
+    await description.fill('تغییر ذخیره نشده');
+    const menu = page.locator('.app-sidebar-menu');
+    const confirm = page.locator('.document-leave-confirm');
+
+    // staying keeps the page and the change
+    await menu.getByText('اشخاص', { exact: true }).click();
+    await confirm.getByText('تغییرات این فاکتور ذخیره نشده است و از بین میرود. خارج میشوید؟').waitFor();
+    await confirm.getByRole('button', { name: 'ادامه ویرایش' }).click();
+    await confirm.waitFor({ state: 'hidden' });
+    assert.equal(new URL(page.url()).pathname, '/documents/new');
+    assert.equal(await description.inputValue(), 'تغییر ذخیره نشده');
+
+    // agreeing leaves, and the next navigation does not ask again
+    await menu.getByText('اشخاص', { exact: true }).click();
+    await confirm.getByRole('button', { name: 'بله، خارج شو' }).click();
+    await page.locator('.contact-list').waitFor();
+    assert.equal(new URL(page.url()).pathname, '/contacts');
+    await menu.getByText('فاکتورها', { exact: true }).click();
+    await page.locator('.document-list').waitFor();
+    assert.equal(await confirm.count(), 0);
   });
 });

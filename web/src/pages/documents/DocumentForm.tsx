@@ -4,7 +4,6 @@
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
-import Checkbox from 'antd/es/checkbox';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import InputNumber from 'antd/es/input-number';
@@ -13,22 +12,21 @@ import Radio from 'antd/es/radio';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Switch from 'antd/es/switch';
-import Table from 'antd/es/table';
 import Tooltip from 'antd/es/tooltip';
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { amountInWords } from '../../output/amountInWords';
 import { getDefaultFinancialAccountId } from '../../services/accounts';
 import type { DocumentDetail, DocumentSettlementInput, LayerBreakdownItem } from '../../services/documents';
-import { previewFifoSalePrice, type Product } from '../../services/products';
+import { previewFifoSalePrice } from '../../services/products';
 import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
 import { toIsoDate } from '../../shell/formatting/dates';
-import { dashIfEmpty, toLatinDigits, truncateText } from '../../shell/formatting/digits';
 import { errorText } from '../../shell/formatting/errorText';
 import { invoiceKindLabel } from '../../shell/formatting/labels';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { formatMoney } from '../../shell/formatting/numberFormat';
 import { jalaliPickerValue, toPickerDate, type PickerValue } from '../../shell/formatting/pickerDates';
 import { useContactStore } from '../../stores/contactStore';
+import { useLeaveGuard, type LeaveCheck } from '../../shell/leaveGuard';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
 import { useProductStore } from '../../stores/productStore';
@@ -39,10 +37,10 @@ import { findContactByText } from '../contacts/contactSearch';
 import { ContactSelect } from '../contacts/ContactSelect';
 import { ProductForm } from '../products/ProductForm';
 import { DocumentDetailModal } from './DocumentDetailModal';
+import { createRowsStore, rowColumns, RowsProvider, RowsTable, useRows, type RowActions, type RowsStore, type RowsView } from './DocumentRows';
 import {
   applyFifoSuggestion,
   applyLinePrice,
-  averageLayerCost,
   adjustmentsFromDetail,
   buildDocumentPayload,
   changeRowField,
@@ -52,7 +50,6 @@ import {
   findProductByText,
   LEAVE_TEXTS,
   newContactLink,
-  newProductLink,
   firstValidationMessage,
   hasStoredAdjustments,
   type StoredAdjustments,
@@ -69,6 +66,7 @@ import {
   wantsFifo,
   type DocumentType,
   type FormRow,
+  type TotalsInput,
   type HiddenPayment,
   type InvoiceKind,
   type RowField,
@@ -143,9 +141,10 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   const allowDup = settings.allowDuplicateProductsInDocument;
   const qtyPrecision = Math.max(0, Math.min(6, Number(settings.stockQtyPrecision) || 0));
 
-  const [rows, setRows] = useState<FormRow[]>([]);
-  const rowsRef = useRef<FormRow[]>([]);
-  rowsRef.current = rows;
+  const [rowsStore] = useState(() => createRowsStore());
+  const hasRows = useRows(rowsStore, (list) => list.length > 0);
+  // The set of products on the rows, as a value that changes only when a product does.
+  const usedKey = useRows(rowsStore, (list) => list.map((r) => r.product_id).join(','));
   const [activeKey, setActiveKey] = useState<string | null>(null);
   const [terms, setTerms] = useState<DocumentSettlementInput | null>(null);
   const [termsOpen, setTermsOpen] = useState(false);
@@ -159,8 +158,6 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   const focusKey = useRef<string | null>(null);
   // Whether the user changed anything since the form was filled or saved.
   const changed = useRef(false);
-  const lastExternal = useRef<unknown[]>([]);
-  const [productSearch, setProductSearch] = useState<{ key: string; text: string } | null>(null);
   const [newProductFor, setNewProductFor] = useState<{ key: string; name: string } | null>(null);
   const [contactSearch, setContactSearch] = useState('');
   const [newContactName, setNewContactName] = useState<string | null>(null);
@@ -176,7 +173,7 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
 
   /** Runs `leave` at once when nothing changed, else after the user agrees to drop the changes. */
   const confirmLeave = useCallback(
-    (leave: () => void) => {
+    (leave: () => void, stay?: () => void) => {
       if (!changed.current) {
         leave();
         return;
@@ -191,10 +188,15 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
           changed.current = false;
           leave();
         },
+        onCancel: stay,
       });
     },
     [modal],
   );
+  // In page mode the shell's router asks the same question before any other
+  // navigation (the side menu among them); a dialog host asks for itself.
+  const leaveCheck = useMemo<LeaveCheck>(() => ({ isChanged: () => changed.current, ask: confirmLeave }), [confirmLeave]);
+  useLeaveGuard(modalMode ? null : leaveCheck);
   const leaveForm = () => confirmLeave(() => (modalMode ? onCancel?.() : navigate('/documents')));
 
   const type = (Form.useWatch('document_type', form) ?? 'sale') as DocumentType;
@@ -217,30 +219,30 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   const proforma = type === 'sale' && kind === 'proforma';
   const fifo = wantsFifo(type, kind);
 
-  const totals = useMemo(
-    () =>
-      computeDocumentTotals({
-        items: rows,
-        adjustmentsEnabled,
-        taxEnabled: !!watched.tax_enabled,
-        taxRate: Number(watched.tax_rate) || 0,
-        taxMode: watched.tax_mode === 'fixed' ? 'fixed' : 'percent',
-        taxValueFixed: Number(watched.tax_value) || 0,
-        discountEnabled: !!watched.discount_enabled,
-        discountMode: watched.discount_mode === 'fixed' ? 'fixed' : 'percent',
-        discountRate: Number(watched.discount_rate) || 0,
-        discountValueFixed: Number(watched.discount_value) || 0,
-        taxScope: watched.tax_scope === 'line' ? 'line' : 'invoice',
-        discountScope: watched.discount_scope === 'line' ? 'line' : 'invoice',
-      }),
+  // The totals' inputs besides the rows; the live summary and the save use the same.
+  const totalsOptions = useMemo<Omit<TotalsInput, 'items'>>(
+    () => ({
+      adjustmentsEnabled,
+      taxEnabled: !!watched.tax_enabled,
+      taxRate: Number(watched.tax_rate) || 0,
+      taxMode: watched.tax_mode === 'fixed' ? 'fixed' : 'percent',
+      taxValueFixed: Number(watched.tax_value) || 0,
+      discountEnabled: !!watched.discount_enabled,
+      discountMode: watched.discount_mode === 'fixed' ? 'fixed' : 'percent',
+      discountRate: Number(watched.discount_rate) || 0,
+      discountValueFixed: Number(watched.discount_value) || 0,
+      taxScope: watched.tax_scope === 'line' ? 'line' : 'invoice',
+      discountScope: watched.discount_scope === 'line' ? 'line' : 'invoice',
+    }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [rows, adjustmentsEnabled, ...Object.values(watched)],
+    [adjustmentsEnabled, ...Object.values(watched)],
   );
   const money = (n: number) => formatMoney(n, currencyLabel, precision);
 
-  const updateRow = useCallback((key: string, change: (r: FormRow) => FormRow) => {
-    setRows((list) => list.map((r) => (r.key === key ? change(r) : r)));
-  }, []);
+  const updateRow = useCallback(
+    (key: string, change: (r: FormRow) => FormRow) => rowsStore.update((list) => list.map((r) => (r.key === key ? change(r) : r))),
+    [rowsStore],
+  );
 
   // The FIFO price of a row, asked when its product, quantity or layer changes.
   // While a quantity is being typed the question waits for a pause, and only
@@ -254,7 +256,7 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       clearTimeout(fifoTimers.current.get(key));
       const ask = () => {
         fifoTimers.current.delete(key);
-        const r = rowsRef.current.find((x) => x.key === key);
+        const r = rowsStore.get().find((x) => x.key === key);
         const h = form.getFieldsValue(['document_type', 'invoice_kind']);
         if (!r?.product_id || !wantsFifo(h.document_type ?? 'sale', h.invoice_kind ?? 'invoice')) return;
         const productId = r.product_id;
@@ -271,16 +273,16 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       if (waitMs > 0) fifoTimers.current.set(key, setTimeout(ask, waitMs));
       else ask();
     },
-    [form, updateRow],
+    [form, updateRow, rowsStore],
   );
 
   const addRow = useCallback(() => {
     changed.current = true;
     const key = freshKey();
     focusKey.current = key;
-    setRows((list) => [...list, newRow(key)]);
+    rowsStore.update((list) => [...list, newRow(key)]);
     setActiveKey(key);
-  }, []);
+  }, [rowsStore]);
 
   // Opening: the products, then a new document's number and defaults, or the edited document.
   useEffect(() => {
@@ -318,7 +320,7 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       const draft = useDraftInvoiceStore.getState().items;
       if (draft.length) {
         const byId = new Map(useProductStore.getState().products.map((p) => [p.id, p.sale_price]));
-        setRows(rowsFromDraft(draft, (id) => byId.get(id)));
+        rowsStore.set(rowsFromDraft(draft, (id) => byId.get(id)));
       }
     })();
   }, [editing]); // eslint-disable-line react-hooks/exhaustive-deps
@@ -353,7 +355,7 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
 
   useEffect(() => {
     if (!editing) return;
-    void loadEdited().then((d) => d && setRows(rowsFromDetail(d)));
+    void loadEdited().then((d) => d && rowsStore.set(rowsFromDetail(d)));
   }, [loadEdited]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // While the number is automatic, a new type or kind asks for its number.
@@ -382,15 +384,13 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
     // Read from the store: a product made from the picker arrives after this render.
     const product = useProductStore.getState().products.find((p) => p.id === productId);
     if (!product) return;
-    if (!allowDup && isDuplicateProductRow(rowsRef.current, productId, key)) {
+    if (!allowDup && isDuplicateProductRow(rowsStore.get(), productId, key)) {
       message.warning(DOCUMENT_TEXTS.duplicateWarning);
       return;
     }
     changed.current = true;
     typedPrice.current.delete(key);
-    const next = rowsRef.current.map((r) => (r.key === key ? choseProduct(r, product, form.getFieldValue('document_type') ?? type) : r));
-    rowsRef.current = next;
-    setRows(next);
+    rowsStore.update((list) => list.map((r) => (r.key === key ? choseProduct(r, product, form.getFieldValue('document_type') ?? type) : r)));
     requestFifo(key);
   }
 
@@ -398,9 +398,7 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
     changed.current = true;
     setActiveKey(key);
     if (field === 'unit_price') typedPrice.current.add(key);
-    const next = rowsRef.current.map((r) => (r.key === key ? changeRowField(r, field, value) : r));
-    rowsRef.current = next;
-    setRows(next);
+    rowsStore.update((list) => list.map((r) => (r.key === key ? changeRowField(r, field, value) : r)));
     // A price typed by hand stays when the quantity changes afterwards.
     if (field === 'quantity' && !typedPrice.current.has(key)) requestFifo(key, 300);
   }
@@ -408,11 +406,11 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   function chooseLayer(key: string, layer: LayerBreakdownItem) {
     changed.current = true;
     typedPrice.current.delete(key);
-    const next = rowsRef.current.map((r) =>
-      r.key === key ? { ...applyLinePrice(r, layer.suggested_sale_price, r.quantity), preferred_layer_id: layer.layer_id, fifo_layer_breakdown: r.fifo_layer_breakdown } : r,
+    rowsStore.update((list) =>
+      list.map((r) =>
+        r.key === key ? { ...applyLinePrice(r, layer.suggested_sale_price, r.quantity), preferred_layer_id: layer.layer_id, fifo_layer_breakdown: r.fifo_layer_breakdown } : r,
+      ),
     );
-    rowsRef.current = next;
-    setRows(next);
     requestFifo(key);
   }
 
@@ -423,6 +421,8 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
     } catch {
       return;
     }
+    const rows = rowsStore.get();
+    const totals = computeDocumentTotals({ items: rows, ...totalsOptions });
     const checked = validateDocumentInput({ contact_id: header.contact_id, date: header.date }, rows, { allowDuplicateProducts: allowDup });
     const first = firstValidationMessage(checked);
     if (first) {
@@ -508,7 +508,6 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   }
 
   function openNewProduct(key: string, text: string) {
-    setProductSearch(null);
     setNewProductFor({ key, name: text.trim() });
   }
 
@@ -523,7 +522,7 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       e.preventDefault();
       e.stopPropagation();
       openNewProduct(key, text);
-    } else if (!allowDup && isDuplicateProductRow(rowsRef.current, found.id, key)) {
+    } else if (!allowDup && isDuplicateProductRow(rowsStore.get(), found.id, key)) {
       e.preventDefault();
       e.stopPropagation();
       message.warning(DOCUMENT_TEXTS.duplicateWarning);
@@ -576,259 +575,53 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
     return () => window.removeEventListener('keydown', onKey);
   }, [addRow, modalMode]);
 
-  const usedProducts = new Set(rows.map((r) => r.product_id));
-  // The set of products on the rows, as a value the row cells can compare.
-  const usedKey = [...usedProducts].join(',');
-  // The row that was just added takes the focus; read before the reset below,
-  // since the cells are drawn after this function returns.
-  const focusing = focusKey.current;
-  const productOptions = (row: FormRow) =>
-    products
-      .filter((p) => !inStockOnly || p.item_type === 'service' || p.id === row.product_id || Number(p.current_stock) > 0)
-      .map((p: Product) => ({
-        value: p.id,
-        label: `${dashIfEmpty(p.code)} - ${p.name} (${money(p.sale_price)})`,
-        search: `${p.code ?? ''} ${p.name}`.toLowerCase(),
-        disabled: !allowDup && p.id !== row.product_id && usedProducts.has(p.id),
-        product: p,
-      }));
-
-  const rowTax = adjustmentsEnabled && watched?.tax_enabled && watched?.tax_scope === 'line';
-  const rowDiscount = adjustmentsEnabled && watched?.discount_enabled && watched?.discount_scope === 'line';
-  const qtyStep = qtyPrecision === 0 ? 1 : 10 ** -qtyPrecision;
-  const columns = [
-    { title: '#', key: 'n', width: 40, render: (_: unknown, __: FormRow, i: number) => formatNumber(i + 1) },
-    {
-      title: 'شرح کالا | خدمات',
-      key: 'product',
-      width: 300,
-      render: (_: unknown, r: FormRow) => (
-        <RowCell
-          deps={[r, products, usedKey, allowDup, inStockOnly, focusing === r.key, productSearch?.key === r.key ? productSearch.text : null, currencyLabel, precision, qtyPrecision]}
-          draw={() => (
-        <Select
-          className="invoice-form-product-select"
-          style={{ width: '100%' }}
-          popupMatchSelectWidth={360}
-          value={r.product_id ?? undefined}
-          placeholder="انتخاب کالا یا خدمات"
-          autoFocus={focusing === r.key}
-          defaultOpen={focusing === r.key}
-          showSearch={{
-            filterOption: (input, o) => !!o && String(o.search).includes(toLatinDigits(input).toLowerCase()),
-            onSearch: (text) => setProductSearch({ key: r.key, text }),
-          }}
-          options={productOptions(r)}
-          onFocus={() => setActiveKey(r.key)}
-          onOpenChange={(open) => {
-            if (open) void fetchProducts().catch(() => undefined);
-            else setProductSearch(null);
-          }}
-          onChange={(id: number) => {
-            setProductSearch(null);
-            pickProduct(r.key, id);
-          }}
-          onInputKeyDown={(e) => productSearchEnter(e, r.key)}
-          notFoundContent={
-            productSearch?.key === r.key && productSearch.text.trim() ? (
-              <Button type="link" className="new-product-link" onClick={() => openNewProduct(r.key, productSearch.text)}>
-                {newProductLink(productSearch.text.trim())}
-              </Button>
-            ) : (
-              'موردی یافت نشد'
-            )
-          }
-          labelRender={(o) => {
-            const p = products.find((x) => x.id === o.value);
-            return p ? <Tooltip title={p.name}>{truncateText(p.name, 42).replace('…', '...')}</Tooltip> : o.label;
-          }}
-          optionRender={(o) => {
-            const p = (o.data as { product: Product }).product;
-            return (
-              <div>
-                <div>{o.label}</div>
-                {p.item_type !== 'service' && (
-                  <div style={{ fontSize: 12, color: Number(p.current_stock) > 0 ? undefined : '#cf1322' }}>
-                    موجودی: {formatNumber(p.current_stock, qtyPrecision)} {p.unit ?? ''}
-                  </div>
-                )}
-              </div>
-            );
-          }}
-          popupRender={(menu) => (
-            <>
-              <Checkbox style={{ padding: 8 }} checked={inStockOnly} onChange={(e) => setInStockOnly(e.target.checked)}>
-                فقط کالاهای موجود
-              </Checkbox>
-              {menu}
-            </>
-          )}
-        />
-          )}
-        />
-      ),
+  const rowTax = !!(adjustmentsEnabled && watched?.tax_enabled && watched?.tax_scope === 'line');
+  const rowDiscount = !!(adjustmentsEnabled && watched?.discount_enabled && watched?.discount_scope === 'line');
+  const notes = !!settings.invoiceLineItemNotesEnabled;
+  const columns = useMemo(() => rowColumns({ type, currencyLabel, rowDiscount, rowTax, notes }), [type, currencyLabel, rowDiscount, rowTax, notes]);
+  const view = useMemo<RowsView>(
+    () => ({ columns, type, fifo, products, usedProducts: new Set(usedKey ? usedKey.split(',').map((id) => (id ? Number(id) : null)) : []), allowDup, inStockOnly, currencyLabel, precision, qtyPrecision }),
+    [columns, type, fifo, products, usedKey, allowDup, inStockOnly, currencyLabel, precision, qtyPrecision],
+  );
+  // The rows get one set of handlers for the form's whole life; each call
+  // reaches the handlers of the latest render.
+  const latest = useRef<RowActions>(null!);
+  latest.current = {
+    activate: setActiveKey,
+    typeInRow,
+    pickProduct,
+    chooseLayer,
+    removeRow: (key) => {
+      changed.current = true;
+      rowsStore.update((list) => list.filter((x) => x.key !== key));
     },
-    {
-      title: 'مقدار',
-      key: 'quantity',
-      width: 110,
-      render: (_: unknown, r: FormRow) => (
-        <RowCell
-          deps={[r, qtyPrecision]}
-          draw={() => (
-        <InputNumber
-          aria-label="مقدار"
-          value={r.quantity}
-          min={qtyStep}
-          step={qtyStep}
-          precision={qtyPrecision}
-          style={{ width: '100%' }}
-          onFocus={() => setActiveKey(r.key)}
-          onChange={(v) => typeInRow(r.key, 'quantity', v)}
-          onKeyDown={(e) => {
-            const list = rowsRef.current;
-            if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.altKey && r.product_id && list[list.length - 1]?.key === r.key) {
-              e.preventDefault();
-              addRow();
-            }
-          }}
-        />
-          )}
-        />
-      ),
+    addRow,
+    isLastRow: (key) => {
+      const list = rowsStore.get();
+      return list[list.length - 1]?.key === key;
     },
-    {
-      title: type === 'purchase' ? 'قیمت خرید' : 'قیمت واحد',
-      key: 'unit_price',
-      width: 170,
-      render: (_: unknown, r: FormRow) => (
-        <RowCell
-          deps={[r, type, fifo, activeKey === r.key, qtyPrecision]}
-          draw={() => (
-        <div>
-          <InputNumber
-            aria-label={type === 'purchase' ? 'قیمت خرید' : 'قیمت واحد'}
-            value={r.unit_price}
-            min={0}
-            precision={0}
-            style={{ width: '100%' }}
-            placeholder={type === 'purchase' ? 'دستی وارد کنید' : undefined}
-            onFocus={() => setActiveKey(r.key)}
-            onChange={(v) => typeInRow(r.key, 'unit_price', v)}
-            {...thousands}
-          />
-          {fifo && activeKey === r.key && (r.fifo_layer_breakdown?.length ?? 0) > 1 && (
-            <FifoLayerTable layers={r.fifo_layer_breakdown!} chosen={r.preferred_layer_id} precision={qtyPrecision} onChoose={(l) => chooseLayer(r.key, l)} />
-          )}
-        </div>
-          )}
-        />
-      ),
-    },
-    ...(type === 'purchase'
-      ? [
-          {
-            title: 'قیمت فروش',
-            key: 'suggested_sale_price',
-            width: 150,
-            render: (_: unknown, r: FormRow) => (
-              <RowCell deps={[r]} draw={() => (
-              <InputNumber aria-label="قیمت فروش" value={r.suggested_sale_price} min={0} precision={0} placeholder="دستی وارد کنید" style={{ width: '100%' }}
-                onChange={(v) => typeInRow(r.key, 'suggested_sale_price', v)} {...thousands} />
-              )} />
-            ),
-          },
-        ]
-      : []),
-    { title: `قیمت کل (${currencyLabel})`, key: 'line_total', width: 130, render: (_: unknown, r: FormRow) => formatNumber(r.line_total, precision) },
-    ...(rowDiscount
-      ? [
-          {
-            title: 'نوع تخفیف',
-            key: 'discount_mode',
-            width: 90,
-            render: (_: unknown, r: FormRow) => (
-              <RowCell deps={[r]} draw={() => <Select value={r.discount_mode} onChange={(v) => typeInRow(r.key, 'discount_mode', v)} options={[{ value: 'percent', label: '٪' }, { value: 'fixed', label: 'مبلغ' }]} />} />
-            ),
-          },
-          {
-            title: 'تخفیف',
-            key: 'discount',
-            width: 110,
-            render: (_: unknown, r: FormRow) => (
-              <RowCell
-                deps={[r]}
-                draw={() =>
-                  r.discount_mode === 'fixed' ? (
-                    <InputNumber value={r.discount_value} min={0} precision={0} onChange={(v) => typeInRow(r.key, 'discount_value', v)} {...thousands} />
-                  ) : (
-                    <InputNumber value={r.discount_rate} min={0} max={100} precision={1} onChange={(v) => typeInRow(r.key, 'discount_rate', v)} />
-                  )
-                }
-              />
-            ),
-          },
-          { title: `مبلغ تخفیف (${currencyLabel})`, key: 'discount_value', width: 110, render: (_: unknown, r: FormRow) => formatNumber(r.discount_value, precision) },
-        ]
-      : []),
-    ...(rowTax
-      ? [
-          {
-            title: 'مالیات %',
-            key: 'tax_rate',
-            width: 90,
-            render: (_: unknown, r: FormRow) => (
-              <RowCell deps={[r]} draw={() => <InputNumber value={r.tax_rate} min={0} max={100} precision={1} onChange={(v) => typeInRow(r.key, 'tax_rate', v)} />} />
-            ),
-          },
-          { title: `مبلغ مالیات (${currencyLabel})`, key: 'tax_value', width: 110, render: (_: unknown, r: FormRow) => formatNumber(r.tax_value, precision) },
-        ]
-      : []),
-    ...(settings.invoiceLineItemNotesEnabled
-      ? [
-          {
-            title: 'یادداشت ردیف',
-            key: 'note',
-            render: (_: unknown, r: FormRow) => (
-              <RowCell deps={[r]} draw={() => (
-              <Input.TextArea value={r.note} maxLength={500} autoSize={{ minRows: 1, maxRows: 3 }} placeholder="یادداشت اختیاری این ردیف" onChange={(e) => typeInRow(r.key, 'note', e.target.value)} />
-              )} />
-            ),
-          },
-        ]
-      : []),
-    {
-      title: '',
-      key: 'delete',
-      width: 60,
-      render: (_: unknown, r: FormRow) => (
-        <RowCell deps={[r.key]} draw={() => (
-        <Button
-          danger
-          type="text"
-          aria-label="حذف ردیف"
-          onClick={() => {
-            changed.current = true;
-            setRows((list) => list.filter((x) => x.key !== r.key));
-          }}
-        >
-          حذف
-        </Button>
-        )} />
-      ),
-    },
-  ];
-  focusKey.current = null;
-  // A cell is drawn again when its row changed, or when anything else the
-  // cells read changed (noted here per render); otherwise the table skips it,
-  // so a key typed into one row of a long document costs one row.
-  const external = [
-    type, fifo, activeKey, products, usedKey, allowDup, inStockOnly, focusing, productSearch?.key, productSearch?.text,
-    currencyLabel, precision, qtyPrecision, rowTax, rowDiscount, settings.invoiceLineItemNotesEnabled, rows.map((r) => r.key).join(','),
-  ];
-  const externalChanged = external.length !== lastExternal.current.length || external.some((v, i) => !Object.is(v, lastExternal.current[i]));
-  lastExternal.current = external;
-  const rowColumns = columns.map((c) => ({ ...c, shouldCellUpdate: (record: FormRow, previous: FormRow) => externalChanged || record !== previous }));
+    productSearchEnter,
+    openNewProduct,
+    refreshProducts: () => void fetchProducts().catch(() => undefined),
+    setInStockOnly,
+  };
+  const actions = useMemo<RowActions>(
+    () => ({
+      activate: (key) => latest.current.activate(key),
+      typeInRow: (key, field, value) => latest.current.typeInRow(key, field, value),
+      pickProduct: (key, id) => latest.current.pickProduct(key, id),
+      chooseLayer: (key, layer) => latest.current.chooseLayer(key, layer),
+      removeRow: (key) => latest.current.removeRow(key),
+      addRow: () => latest.current.addRow(),
+      isLastRow: (key) => latest.current.isLastRow(key),
+      productSearchEnter: (e, key) => latest.current.productSearchEnter(e, key),
+      openNewProduct: (key, text) => latest.current.openNewProduct(key, text),
+      refreshProducts: () => latest.current.refreshProducts(),
+      setInStockOnly: (on) => latest.current.setInStockOnly(on),
+    }),
+    [],
+  );
+  const rowsContext = useMemo(() => ({ store: rowsStore, view, actions, activeKey, focusKey }), [rowsStore, view, actions, activeKey]);
 
   const profileOptions = sellerProfiles.map((p) => ({ value: p.id, label: p.title || p.seller_name || 'فروشگاه بدون نام' }));
   const snapshot = loaded?.seller_branding as { seller_profile_id?: string; seller_profile_title?: string; seller_name?: string } | null | undefined;
@@ -889,17 +682,9 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       {/* The rows scroll sideways in their own box: the table's own sideways
           scrolling measures every column again after each key typed. */}
       <div className="document-rows-scroll" style={{ overflowX: 'auto' }}>
-        <Table<FormRow>
-          className="document-rows"
-          rowKey="key"
-          size="small"
-          pagination={false}
-          dataSource={rows}
-          columns={rowColumns}
-          tableLayout="fixed"
-          locale={{ emptyText: 'ردیفی اضافه نشده' }}
-          onRow={(r) => ({ onClick: () => setActiveKey(r.key) })}
-        />
+        <RowsProvider value={rowsContext}>
+          <RowsTable columns={columns} hasRows={hasRows} />
+        </RowsProvider>
       </div>
       <Button style={{ marginTop: 8 }} onClick={addRow}>افزودن ردیف</Button>
 
@@ -947,13 +732,13 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
             </Space>
           </Card>
         )}
-        <Card size="small" title="جمعبندی" style={{ width: 320 }} className="document-summary">
-          <div>جمع کل: {money(totals.subtotal)}</div>
-          {adjustmentsEnabled && watched?.tax_enabled && <div>مالیات: {money(totals.tax_value)}</div>}
-          {adjustmentsEnabled && watched?.discount_enabled && <div>تخفیف: {money(totals.discount_value)}</div>}
-          <div className="document-payable"><b>قابل پرداخت: {money(totals.payable_amount)}</b></div>
-          <div>به حروف: {amountInWords(totals.payable_amount)}</div>
-        </Card>
+        <DocumentSummary
+          store={rowsStore}
+          options={totalsOptions}
+          showTax={!!(adjustmentsEnabled && watched?.tax_enabled)}
+          showDiscount={!!(adjustmentsEnabled && watched?.discount_enabled)}
+          money={money}
+        />
       </Space>
 
       <Space wrap style={{ marginTop: 16 }}>
@@ -969,23 +754,24 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
               </Button>
             </Tooltip>
           ))}
-        <FormOutputButtons disabled={!rows.length} busy={saving} onOutput={(o) => void save(o)} />
+        <FormOutputButtons disabled={!hasRows} busy={saving} onOutput={(o) => void save(o)} />
         <Tooltip title="کلید میانبر: Ctrl+S">
-          <Button type="primary" loading={saving} disabled={!rows.length} onClick={() => void save()}>
+          <Button type="primary" loading={saving} disabled={!hasRows} onClick={() => void save()}>
             {saveLabel}
           </Button>
         </Tooltip>
         <Button onClick={leaveForm}>انصراف</Button>
       </Space>
 
-      <PaymentTermsModal
+      <LiveTermsModal
+        store={rowsStore}
+        options={totalsOptions}
         open={termsOpen}
         onClose={() => setTermsOpen(false)}
         onSave={(t) => {
           changed.current = true;
           setTerms(t);
         }}
-        payableAmount={totals.payable_amount}
         moneyOpts={{ label: currencyLabel, precision }}
         initialData={terms}
         hasContact={!!contactId}
@@ -1037,42 +823,29 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   );
 }
 
-/**
- * A row cell drawn again only when one of its inputs changed: typing into one
- * row of a long document then draws that row, not all of them. `deps` must
- * name everything `draw` reads that can change; handlers read the rows
- * through refs, so an older handler still acts on the current rows.
- */
-const RowCell = memo(
-  function RowCell({ draw }: { draw: () => ReactNode; deps: readonly unknown[] }) {
-    return <>{draw()}</>;
-  },
-  (a, b) => a.deps.length === b.deps.length && a.deps.every((d, i) => Object.is(d, b.deps[i])),
-);
+type TotalsOptions = Omit<TotalsInput, 'items'>;
 
-function FifoLayerTable({ layers, chosen, precision, onChoose }: { layers: LayerBreakdownItem[]; chosen: number | null; precision: number; onChoose: (l: LayerBreakdownItem) => void }) {
+/** The summary card: drawn again with every change of the rows, which the form itself is not. */
+function DocumentSummary({ store, options, showTax, showDiscount, money }: { store: RowsStore; options: TotalsOptions; showTax: boolean; showDiscount: boolean; money: (n: number) => string }) {
+  const rows = useRows(store);
+  const totals = useMemo(() => computeDocumentTotals({ items: rows, ...options }), [rows, options]);
   return (
-    <table className="fifo-layer-table" style={{ fontSize: 12, marginTop: 4, width: '100%' }}>
-      <thead>
-        <tr><th>انتخاب</th><th>تعداد</th><th>خرید</th><th>فروش</th></tr>
-      </thead>
-      <tbody>
-        {layers.map((l) => (
-          <tr key={l.layer_id}>
-            <td>
-              <Tooltip title="این لایه را برای کسر موجودی انتخاب کن">
-                <Checkbox checked={chosen === l.layer_id} onChange={() => onChoose(l)} />
-              </Tooltip>
-            </td>
-            <td>{formatNumber(l.quantity, precision)}</td>
-            <td>{formatNumber(l.unit_cost)}</td>
-            <td>{formatNumber(l.suggested_sale_price)}</td>
-          </tr>
-        ))}
-        <tr><td>میانگین</td><td /><td>{formatNumber(averageLayerCost(layers))}</td><td>—</td></tr>
-      </tbody>
-    </table>
+    <Card size="small" title="جمعبندی" style={{ width: 320 }} className="document-summary">
+      <div>جمع کل: {money(totals.subtotal)}</div>
+      {showTax && <div>مالیات: {money(totals.tax_value)}</div>}
+      {showDiscount && <div>تخفیف: {money(totals.discount_value)}</div>}
+      <div className="document-payable"><b>قابل پرداخت: {money(totals.payable_amount)}</b></div>
+      <div>به حروف: {amountInWords(totals.payable_amount)}</div>
+    </Card>
   );
+}
+
+/** The payment terms dialog with the current payable amount; it follows the rows only while it is open. */
+function LiveTermsModal({ store, options, open, ...rest }: { store: RowsStore; options: TotalsOptions } & Omit<React.ComponentProps<typeof PaymentTermsModal>, 'payableAmount'>) {
+  const lastPayable = useRef(0);
+  const payable = useRows(store, (rows) => (open ? computeDocumentTotals({ items: rows, ...options }).payable_amount : null));
+  if (payable !== null) lastPayable.current = payable;
+  return <PaymentTermsModal open={open} payableAmount={lastPayable.current} {...rest} />;
 }
 
 export default DocumentForm;

@@ -12,6 +12,7 @@ import { AppSidebar, hasScreen, SIDEBAR_FOLDED_WIDTH, SIDEBAR_WIDTH } from './Ap
 import { EmptyScreen } from './EmptyScreen';
 import { currentNetworkMode, getServerUrl } from '../transport/commandClient';
 import { RequireGuard } from './guards';
+import { LeaveGuard } from '../leaveGuard';
 import { roleLabel } from '../formatting/labels';
 import { landingPath, ROUTES, screenTitle } from '../routes';
 import { displayName, isAdmin, useSessionStore } from '../../stores/sessionStore';
@@ -87,6 +88,7 @@ export function MainLayout() {
   }, [pathname]);
   return (
     <div style={{ height: 'var(--app-height)', overflow: 'hidden' }}>
+      <LeaveGuard />
       <AppSidebar collapsed={collapsed} onToggle={() => setCollapsed((c) => !c)} />
       <div
         className="app-main-column"
