@@ -1,7 +1,8 @@
 // The contact screens with 10,000 contacts and one contact whose ledger holds
 // 10,000 events: the first paint of the contact list and of that ledger against
 // their commands alone as the page sees them, and the time from each key typed
-// into the list's search box to the paint after it.
+// into the list's search box to the paint after it, and from the key that
+// narrows the list to the paint of the narrower table.
 //
 //   node bench/page_contacts.mjs [contacts] [events]   (from the repository
 //   root; needs build/orvandimax and web/node_modules: bash scripts/build.sh)
@@ -35,12 +36,13 @@ const firstContact = Number(await app.invoke('get_contacts').then((list) => Math
 const list = [];
 const ledger = [];
 const keys = [];
+const narrowed = [];
 for (let r = 0; r < rounds; r++) {
   {
     const { page, render } = await firstPaint(browser, app, password, '/contacts', '.contact-list');
     const alone = await commandsAlone(page, app, [['get_contacts'], ['get_contact_summaries']]);
     list.push({ alone, render });
-    // Each key: from the text arriving at the box to the paint after the list has filtered.
+    // Each key: from the text arriving at the box to the paint after it.
     await page.evaluate(() => {
       window.__keys = [];
       document.addEventListener('beforeinput', () => {
@@ -51,11 +53,31 @@ for (let r = 0; r < rounds; r++) {
     const search = page.locator('.contact-toolbar input[aria-label="جستجو"]');
     await search.click();
     const typed = [...'آزمایشی 12'];
-    for (let k = 0; k < typed.length; k++) {
+    for (let k = 0; k < typed.length - 1; k++) {
       await page.keyboard.type(typed[k]);
       await page.waitForFunction((n) => window.__keys.length >= n, k + 1, { timeout: 30_000 });
     }
+    // The last key narrows the list (the count under the table changes): from
+    // that key to the paint after the table shows the narrower list.
+    await page.evaluate(() => {
+      const count = () => document.querySelector('.contact-count')?.textContent;
+      const before = count();
+      window.__narrowed = null;
+      document.addEventListener('beforeinput', () => {
+        const t0 = performance.now();
+        const seen = () => requestAnimationFrame(() => setTimeout(() => (window.__narrowed = performance.now() - t0)));
+        new MutationObserver((_, observer) => {
+          if (count() !== before) {
+            observer.disconnect();
+            seen();
+          }
+        }).observe(document.querySelector('.contact-list'), { subtree: true, childList: true, characterData: true });
+      }, { capture: true, once: true });
+    });
+    await page.keyboard.type(typed[typed.length - 1]);
+    await page.waitForFunction((n) => window.__keys.length >= n && window.__narrowed !== null, typed.length, { timeout: 30_000 });
     keys.push(...(await page.evaluate(() => window.__keys)));
+    narrowed.push(await page.evaluate(() => window.__narrowed));
     await page.close();
   }
   {
@@ -79,3 +101,4 @@ report(`contact ledger, ${events} events`, ledger);
 const sorted = [...keys].sort((a, b) => a - b);
 console.log(`search typing over ${contacts} contacts: ${keys.length} keys, median ${median(keys).toFixed(0)} ms, ` +
   `slowest ${sorted[sorted.length - 1].toFixed(0)} ms from key to paint`);
+console.log(`the key that narrows the list to the table showing it: median ${median(narrowed).toFixed(0)} ms over ${narrowed.length} rounds`);

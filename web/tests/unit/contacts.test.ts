@@ -18,6 +18,7 @@ describe('search normalisation', () => {
     ['persian and arabic-indic digits', '۰۹۱۲ ٣٤٥', '0912 345'],
     ['zero-width marks, diacritics and tatweel dropped', 'می\u200Cروم \uFEFFمُحَمَّد ـــسلام\u200F', 'میروم محمد سلام'],
     ['case and spaces', '  ALI   Reza\t', 'ali reza'],
+    ['variants inside a Latin word, other scripts kept', 'Tك٣۴ 😀 Ω', 'tک34 😀 ω'],
     ['null', null, ''],
   ])('%s', (_name, input, expected) => {
     expect(normalizeSearchText(input)).toBe(expected);
@@ -127,6 +128,23 @@ describe('contact list rows', () => {
     expect(filterContactRows(rows, '0713', []).map((r) => r.id)).toEqual([4]);
     expect(filterContactRows(rows, '۰۷۱-۳', []).map((r) => r.id)).toEqual([4]);
     expect(filterContactRows(rows, 'علي', []).map((r) => r.id)).toEqual([4]);
+  });
+  it('search keeps up with reloaded money figures and with edited contacts', () => {
+    // the figures load again: the same contacts, new rows carrying the new amounts
+    const reloaded = contactRows(list, { 1: { net_balance: 900 } });
+    expect(filterContactRows(rows, 'عمده', []).map((r) => r._debtTotal)).toEqual([400]);
+    expect(filterContactRows(reloaded, 'عمده', []).map((r) => r._debtTotal)).toEqual([900]);
+    // an edited contact arrives as a new object and is searched by what it holds now
+    const edited = contactRows([{ ...list[0], name: 'Hasan', tags: [], city: null }, ...list.slice(1)], {});
+    expect(filterContactRows(edited, 'عمده', [])).toEqual([]);
+    expect(filterContactRows(edited, 'hasan', []).map((r) => r.id)).toEqual([1]);
+    expect(filterContactRows(edited, 'ali', []).map((r) => r.id)).toEqual([]);
+    // the same list reordered in place between two searches
+    const held = [...rows];
+    expect(filterContactRows(held, 'farm', []).map((r) => r.id)).toEqual([2]);
+    held.reverse();
+    expect(filterContactRows(held, 'farm', []).map((r) => r.id)).toEqual([2]);
+    expect(filterContactRows(held, '09123', ['عمده']).map((r) => r.id)).toEqual([1]);
   });
   it.each([
     [null, 20, false], ['abc', 20, false], ['0', 20, false], ['15', 20, true], ['10', 20, true], ['50', 50, false],

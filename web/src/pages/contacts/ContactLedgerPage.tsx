@@ -19,7 +19,7 @@ import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import type { ColumnsType } from 'antd/es/table';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
 import { PrintPreviewModal } from '../../output/PrintPreviewModal';
 import { buildStyledWorkbook, safeFileNamePart, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
@@ -51,129 +51,32 @@ function cancelMessage(row: LedgerRow, hard: boolean): string {
   return `${label}${hard ? ' حذف شد' : ' لغو شد'}`;
 }
 
-export function ContactLedgerPage() {
-  const { message } = App.useApp();
-  const navigate = useNavigate();
-  const params = useParams();
-  const contactId = Number(params.id);
-  const valid = Number.isFinite(contactId) && contactId > 0;
-  const currencyLabel = useSettingsStore((s) => s.currencyLabel) || DEFAULT_CURRENCY_LABEL;
-  const precision = useSettingsStore((s) => (Number(s.currencyPrecision) === 2 ? 2 : 0));
-  const hardDeleteFirst = useSettingsStore((s) => s.hardDeleteManualPayments);
-  const [summary, setSummary] = useState<ContactBalance | null>(null);
-  const [rows, setRows] = useState<LedgerRow[]>([]);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [summaryOpen, setSummaryOpen] = useState(() => localStorage.getItem(SUMMARY_OPEN_KEY) === '1');
-  const [tab, setTab] = useState<LedgerTab>('all');
-  const [period, setPeriod] = useState<LedgerPeriod>('all');
-  const [search, setSearch] = useState('');
-  const [removing, setRemoving] = useState<LedgerRow | null>(null);
-  const [working, setWorking] = useState(false);
-  const [report, setReport] = useState<{ kind: ReportKind; orientation: Orientation } | null>(null);
-  const [exporting, setExporting] = useState(false);
+type LedgerRowActions = {
+  settle: (row: LedgerRow) => void;
+  remove: (row: LedgerRow) => void;
+  go: (to: string, state?: unknown) => void;
+};
 
-  const load = useCallback(async () => {
-    if (!valid) return;
-    setLoading(true);
-    setError(null);
-    try {
-      const [ledger, transactions] = await Promise.all([
-        contactLedgerStore.getContactLedger(contactId),
-        contactLedgerStore.getContactTransactions(contactId),
-      ]);
-      setSummary(ledger);
-      setRows(transactions ?? []);
-    } catch (e) {
-      const text = errorText(e) || LOAD_FAILED;
-      setError(text);
-      message.error(text);
-    } finally {
-      setLoading(false);
-    }
-  }, [contactId, valid, message]);
+type LedgerTableProps = {
+  shown: NumberedRow[];
+  loading: boolean;
+  totals: { debit: number; credit: number; installments: number };
+  splits: Map<number, { count: number; sum: number }>;
+  money: (v: unknown) => string;
+  currencyLabel: string;
+  actions: LedgerRowActions;
+};
 
-  useEffect(() => {
-    void load();
-  }, [load]);
+const LEDGER_SCROLL = { x: 980 };
+const LEDGER_LOCALE = { emptyText: 'تراکنشی ثبت نشده' };
+const LEDGER_PAGINATION = { defaultPageSize: 20, showSizeChanger: true };
+const ledgerRowClass = (r: NumberedRow) =>
+  ['ledger-row', `ledger-row--${r.flow}`, r.source === 'document' ? 'ledger-row--doc' : '', isChequeRow(r) ? 'ledger-row--cheque' : ''].filter(Boolean).join(' ');
 
-  const name = summary ? contactToProfile(summary.contact).name : '';
-  const net = summary?.net_balance ?? 0;
-  const money = (v: unknown) => formatMoney(v, '', precision);
-  const balanced = useMemo(() => withRunningBalance(rows), [rows]);
-  const shown = useMemo(() => filterLedgerRows(balanced, period, tab, search), [balanced, period, tab, search]);
-  const counts = useMemo(() => ledgerTabCounts(rows), [rows]);
-  const totals = useMemo(() => shownTotals(shown), [shown]);
-  const splits = useMemo(() => splitPayments(rows), [rows]);
-
-  const toggleSummary = () => {
-    const next = !summaryOpen;
-    setSummaryOpen(next);
-    localStorage.setItem(SUMMARY_OPEN_KEY, next ? '1' : '0');
-  };
-
-  const wizard = useContactMoneyWizard(() => load());
-  const openWizard = (mode: WizardMode, row?: LedgerRow) =>
-    wizard.open({
-      mode, contactId, contactName: name, netBalance: net,
-      preferDocumentId: row?.document_id ?? null,
-      initialAmount: row && (row.remaining_amount ?? 0) > 0 ? Math.round(row.remaining_amount ?? 0) : null,
-    });
-
-  const cancelOrDelete = async (hard: boolean) => {
-    const row = removing;
-    if (!row) return;
-    setWorking(true);
-    try {
-      if (isChequeRow(row) && row.cheque_id) {
-        if (row.source === 'cheque_received') await invokeCommand('delete_cheque_received_cascade', { id: row.cheque_id });
-        else await invokeCommand('delete_cheque_issued_cascade', { id: row.cheque_id });
-        message.success('چک حذف شد');
-      } else if (row.manual_payment_id) {
-        await contactLedgerStore.cancelManualPayment(row.manual_payment_id, hard);
-        message.success(cancelMessage(row, hard));
-      }
-      setRemoving(null);
-      await load();
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در حذف/لغو');
-    } finally {
-      setWorking(false);
-    }
-  };
-
-  const exportWorkbook = async () => {
-    if (shown.length === 0) return void message.warning('دادهای برای دانلود وجود ندارد');
-    setExporting(true);
-    try {
-      const bytes = await buildStyledWorkbook([statementSheet(shown, name, summary, currencyLabel)]);
-      const path = await saveWorkbookWithDialog(bytes, `ریز-حساب-${safeFileNamePart(name || String(contactId), String(contactId))}-${todayStamp()}.xlsx`);
-      if (path) message.success('فایل اکسل ذخیره شد');
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در ایجاد فایل اکسل');
-    } finally {
-      setExporting(false);
-    }
-  };
-
-  const reportHtml = useMemo(() => {
-    if (!report) return '';
-    try {
-      return REPORT_BUILDERS[report.kind]({
-        contactName: name,
-        contactInfo: summary ? formatProfileAddress(contactToProfile(summary.contact)) : '',
-        summary,
-        transactions: rows,
-        currencyLabel,
-        orientation: report.orientation,
-      });
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در ساخت پیشنمایش گزارش');
-      return '';
-    }
-  }, [report, name, summary, rows, currencyLabel, message]);
-
-  const columns: ColumnsType<NumberedRow> = [
+// The statement's table alone, so that a render of the page for the search box,
+// a dialog or the summary panel leaves its rows and columns as they were.
+const LedgerTable = memo(function LedgerTable({ shown, loading, totals, splits, money, currencyLabel, actions }: LedgerTableProps) {
+  const columns = useMemo<ColumnsType<NumberedRow>>(() => [
     {
       title: 'تاریخ',
       key: 'date',
@@ -260,24 +163,185 @@ export function ContactLedgerPage() {
       render: (_v, r) => (
         <Space size={2} wrap={false}>
           {r.source === 'document' && (r.status === 'unpaid' || r.status === 'partial') ? (
-            <PastelIconButton variant="edit" title="تسویه" tooltip="تسویه این فاکتور" icon={<DollarOutlined />} onClick={() => openWizard('receive', r)} />
+            <PastelIconButton variant="edit" title="تسویه" tooltip="تسویه این فاکتور" icon={<DollarOutlined />} onClick={() => actions.settle(r)} />
           ) : null}
-          {r.cheque_id ? <PastelIconButton variant="blue" title="مشاهده چکها" icon={<BankOutlined />} onClick={() => navigate('/cheques')} /> : null}
+          {r.cheque_id ? <PastelIconButton variant="blue" title="مشاهده چکها" icon={<BankOutlined />} onClick={() => actions.go('/cheques')} /> : null}
           {r.document_id ? (
             <PastelIconButton
               variant="blue"
               title="مشاهده فاکتور"
               icon={<EyeOutlined />}
-              onClick={() => navigate('/documents', { state: { globalSearch: { entity: 'document', id: r.document_id, text: r.invoice_number ?? '' } } })}
+              onClick={() => actions.go('/documents', { globalSearch: { entity: 'document', id: r.document_id, text: r.invoice_number ?? '' } })}
             />
           ) : null}
           {(r.source === 'manual' && r.manual_payment_id) || (isChequeRow(r) && r.cheque_id) ? (
-            <PastelIconButton variant="delete" title="حذف / لغو" icon={<DeleteOutlined />} onClick={() => setRemoving(r)} />
+            <PastelIconButton variant="delete" title="حذف / لغو" icon={<DeleteOutlined />} onClick={() => actions.remove(r)} />
           ) : null}
         </Space>
       ),
     },
-  ];
+  ], [currencyLabel, money, splits, actions]);
+
+  const summary = useCallback(() =>
+    shown.length === 0 ? null : (
+      <Table.Summary>
+        <Table.Summary.Row className="ledger-totals" style={{ fontWeight: 700 }}>
+          <Table.Summary.Cell index={0} colSpan={3}>
+            {`جمع (${shown.length} ردیف)`}
+            {totals.installments > 0 ? ` · سررسید اقساط: ${money(totals.installments)}` : ''}
+          </Table.Summary.Cell>
+          <Table.Summary.Cell index={3}><span style={{ color: '#cf1322' }}>{totals.debit ? money(totals.debit) : '—'}</span></Table.Summary.Cell>
+          <Table.Summary.Cell index={4}><span style={{ color: '#389e0d' }}>{totals.credit ? money(totals.credit) : '—'}</span></Table.Summary.Cell>
+          <Table.Summary.Cell index={5} colSpan={2} />
+        </Table.Summary.Row>
+      </Table.Summary>
+    ), [shown.length, totals, money]);
+
+  return (
+    <Table<NumberedRow>
+      rowKey="row_key"
+      size="small"
+      loading={loading}
+      dataSource={shown}
+      columns={columns}
+      locale={LEDGER_LOCALE}
+      scroll={LEDGER_SCROLL}
+      pagination={LEDGER_PAGINATION}
+      rowClassName={ledgerRowClass}
+      summary={summary}
+    />
+  );
+});
+
+export function ContactLedgerPage() {
+  const { message } = App.useApp();
+  const navigate = useNavigate();
+  const params = useParams();
+  const contactId = Number(params.id);
+  const valid = Number.isFinite(contactId) && contactId > 0;
+  const currencyLabel = useSettingsStore((s) => s.currencyLabel) || DEFAULT_CURRENCY_LABEL;
+  const precision = useSettingsStore((s) => (Number(s.currencyPrecision) === 2 ? 2 : 0));
+  const hardDeleteFirst = useSettingsStore((s) => s.hardDeleteManualPayments);
+  const [summary, setSummary] = useState<ContactBalance | null>(null);
+  const [rows, setRows] = useState<LedgerRow[]>([]);
+  const [loading, setLoading] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [summaryOpen, setSummaryOpen] = useState(() => localStorage.getItem(SUMMARY_OPEN_KEY) === '1');
+  const [tab, setTab] = useState<LedgerTab>('all');
+  const [period, setPeriod] = useState<LedgerPeriod>('all');
+  const [search, setSearch] = useState('');
+  const [removing, setRemoving] = useState<LedgerRow | null>(null);
+  const [working, setWorking] = useState(false);
+  const [report, setReport] = useState<{ kind: ReportKind; orientation: Orientation } | null>(null);
+  const [exporting, setExporting] = useState(false);
+
+  const load = useCallback(async () => {
+    if (!valid) return;
+    setLoading(true);
+    setError(null);
+    try {
+      const [ledger, transactions] = await Promise.all([
+        contactLedgerStore.getContactLedger(contactId),
+        contactLedgerStore.getContactTransactions(contactId),
+      ]);
+      setSummary(ledger);
+      setRows(transactions ?? []);
+    } catch (e) {
+      const text = errorText(e) || LOAD_FAILED;
+      setError(text);
+      message.error(text);
+    } finally {
+      setLoading(false);
+    }
+  }, [contactId, valid, message]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  const name = summary ? contactToProfile(summary.contact).name : '';
+  const net = summary?.net_balance ?? 0;
+  const money = useCallback((v: unknown) => formatMoney(v, '', precision), [precision]);
+  const balanced = useMemo(() => withRunningBalance(rows), [rows]);
+  // The box shows each key at once; the statement filters its rows a moment later.
+  const query = useDeferredValue(search);
+  const shown = useMemo(() => filterLedgerRows(balanced, period, tab, query), [balanced, period, tab, query]);
+  const counts = useMemo(() => ledgerTabCounts(rows), [rows]);
+  const totals = useMemo(() => shownTotals(shown), [shown]);
+  const splits = useMemo(() => splitPayments(rows), [rows]);
+
+  const toggleSummary = () => {
+    const next = !summaryOpen;
+    setSummaryOpen(next);
+    localStorage.setItem(SUMMARY_OPEN_KEY, next ? '1' : '0');
+  };
+
+  const wizard = useContactMoneyWizard(() => load());
+  const openWizardFor = wizard.open;
+  const openWizard = useCallback((mode: WizardMode, row?: LedgerRow) =>
+    openWizardFor({
+      mode, contactId, contactName: name, netBalance: net,
+      preferDocumentId: row?.document_id ?? null,
+      initialAmount: row && (row.remaining_amount ?? 0) > 0 ? Math.round(row.remaining_amount ?? 0) : null,
+    }), [openWizardFor, contactId, name, net]);
+  const actions = useMemo<LedgerRowActions>(() => ({
+    settle: (row) => openWizard('receive', row),
+    remove: setRemoving,
+    go: (to, state) => navigate(to, state === undefined ? undefined : { state }),
+  }), [openWizard, navigate]);
+
+  const cancelOrDelete = async (hard: boolean) => {
+    const row = removing;
+    if (!row) return;
+    setWorking(true);
+    try {
+      if (isChequeRow(row) && row.cheque_id) {
+        if (row.source === 'cheque_received') await invokeCommand('delete_cheque_received_cascade', { id: row.cheque_id });
+        else await invokeCommand('delete_cheque_issued_cascade', { id: row.cheque_id });
+        message.success('چک حذف شد');
+      } else if (row.manual_payment_id) {
+        await contactLedgerStore.cancelManualPayment(row.manual_payment_id, hard);
+        message.success(cancelMessage(row, hard));
+      }
+      setRemoving(null);
+      await load();
+    } catch (e) {
+      message.error(errorText(e) || 'خطا در حذف/لغو');
+    } finally {
+      setWorking(false);
+    }
+  };
+
+  const exportWorkbook = async () => {
+    if (shown.length === 0) return void message.warning('دادهای برای دانلود وجود ندارد');
+    setExporting(true);
+    try {
+      const bytes = await buildStyledWorkbook([statementSheet(shown, name, summary, currencyLabel)]);
+      const path = await saveWorkbookWithDialog(bytes, `ریز-حساب-${safeFileNamePart(name || String(contactId), String(contactId))}-${todayStamp()}.xlsx`);
+      if (path) message.success('فایل اکسل ذخیره شد');
+    } catch (e) {
+      message.error(errorText(e) || 'خطا در ایجاد فایل اکسل');
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const reportHtml = useMemo(() => {
+    if (!report) return '';
+    try {
+      return REPORT_BUILDERS[report.kind]({
+        contactName: name,
+        contactInfo: summary ? formatProfileAddress(contactToProfile(summary.contact)) : '',
+        summary,
+        transactions: rows,
+        currencyLabel,
+        orientation: report.orientation,
+      });
+    } catch (e) {
+      message.error(errorText(e) || 'خطا در ساخت پیشنمایش گزارش');
+      return '';
+    }
+  }, [report, name, summary, rows, currencyLabel, message]);
 
   const removingCheque = removing && isChequeRow(removing);
 
@@ -329,34 +393,7 @@ export function ContactLedgerPage() {
           <Button disabled={shown.length === 0} loading={exporting} onClick={() => void exportWorkbook()}>اکسل</Button>
           <Button disabled={rows.length === 0} onClick={() => setReport({ kind: 'full', orientation: 'landscape' })}>مشاهده گزارش</Button>
         </div>
-        <Table<NumberedRow>
-          rowKey="row_key"
-          size="small"
-          loading={loading}
-          dataSource={shown}
-          columns={columns}
-          locale={{ emptyText: 'تراکنشی ثبت نشده' }}
-          scroll={{ x: 980 }}
-          pagination={{ defaultPageSize: 20, showSizeChanger: true }}
-          rowClassName={(r) =>
-            ['ledger-row', `ledger-row--${r.flow}`, r.source === 'document' ? 'ledger-row--doc' : '', isChequeRow(r) ? 'ledger-row--cheque' : ''].filter(Boolean).join(' ')
-          }
-          summary={() =>
-            shown.length === 0 ? null : (
-              <Table.Summary>
-                <Table.Summary.Row className="ledger-totals" style={{ fontWeight: 700 }}>
-                  <Table.Summary.Cell index={0} colSpan={3}>
-                    {`جمع (${shown.length} ردیف)`}
-                    {totals.installments > 0 ? ` · سررسید اقساط: ${money(totals.installments)}` : ''}
-                  </Table.Summary.Cell>
-                  <Table.Summary.Cell index={3}><span style={{ color: '#cf1322' }}>{totals.debit ? money(totals.debit) : '—'}</span></Table.Summary.Cell>
-                  <Table.Summary.Cell index={4}><span style={{ color: '#389e0d' }}>{totals.credit ? money(totals.credit) : '—'}</span></Table.Summary.Cell>
-                  <Table.Summary.Cell index={5} colSpan={2} />
-                </Table.Summary.Row>
-              </Table.Summary>
-            )
-          }
-        />
+        <LedgerTable shown={shown} loading={loading} totals={totals} splits={splits} money={money} currencyLabel={currencyLabel} actions={actions} />
       </Card>
       <Modal
         open={removing !== null}

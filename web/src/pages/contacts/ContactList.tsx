@@ -15,7 +15,7 @@ import Space from 'antd/es/space';
 import Table from 'antd/es/table';
 import Tooltip from 'antd/es/tooltip';
 import type { ColumnsType } from 'antd/es/table';
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { memo, startTransition, useCallback, useEffect, useMemo, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { PrintPreviewModal } from '../../output/PrintPreviewModal';
 import { getReceivables } from '../../services/receivables';
@@ -36,7 +36,7 @@ import { ContactForm } from './ContactForm';
 import { useContactImport } from './ContactImport';
 import { collectTagNames, normalizeTags } from './contactTags';
 import {
-  buildDebtorsDetailedReport, buildDebtorsReport, contactRows, contactTotals, filterContactRows, groupDebtors,
+  buildDebtorsDetailedReport, buildDebtorsReport, contactRows, contactTotals, filterContactRows, groupDebtors, prepareContactSearch,
   PAGE_SIZE_KEY, readPageSize, type ContactRow, type DebtorsKind, type MoneyField,
 } from './contactsLogic';
 import { exportContactInvoicesWorkbook } from '../documents/print/documentExport';
@@ -64,113 +64,36 @@ function initialPageSize(): number {
   return size;
 }
 
-export function ContactList() {
-  const { message } = App.useApp();
-  const navigate = useNavigate();
-  const location = useLocation();
-  const contacts = useContactStore((s) => s.contacts);
-  const tags = useTagStore((s) => s.tags);
-  const currencyLabel = useSettingsStore((s) => s.currencyLabel) || DEFAULT_CURRENCY_LABEL;
-  const precision = useSettingsStore((s) => (Number(s.currencyPrecision) === 2 ? 2 : 0));
-  const [summaries, setSummaries] = useState<Summaries>({});
-  const [summariesLoading, setSummariesLoading] = useState(false);
-  const [search, setSearch] = useState('');
-  const [chosenTags, setChosenTags] = useState<string[]>([]);
-  const [pageSize, setPageSize] = useState(initialPageSize);
-  const [page, setPage] = useState(1);
-  const [highlight, setHighlight] = useState<number | null>(null);
-  const [editing, setEditing] = useState<{ id?: number } | null>(null);
-  const [exportingId, setExportingId] = useState<number | null>(null);
-  const [debtorsLoading, setDebtorsLoading] = useState(false);
-  const [debtors, setDebtors] = useState<ReceivableItem[] | null>(null);
-  const [debtorsKind, setDebtorsKind] = useState<DebtorsKind>('aggregate');
+type RowActions = {
+  exportInvoices: (row: ContactRow) => void;
+  openWizard: (row: ContactRow, mode: WizardMode) => void;
+  remove: (row: ContactRow) => void;
+  edit: (id: number) => void;
+  openLedger: (id: number) => void;
+};
 
-  const reloadSummaries = useCallback(async () => {
-    setSummariesLoading(true);
-    try {
-      const reply = await loadSummaries();
-      if (reply !== STALE) setSummaries(reply ?? {});
-    } catch {
-      // every money cell then shows "—" and the totals are 0
-      setSummaries({});
-    } finally {
-      setSummariesLoading(false);
-    }
-  }, []);
+type ContactTableProps = {
+  shown: ContactRow[];
+  loading: boolean;
+  highlight: number | null;
+  page: number;
+  pageSize: number;
+  currencyLabel: string;
+  precision: number;
+  exportingId: number | null;
+  actions: RowActions;
+  onPageChange: (page: number, size: number) => void;
+};
 
-  useEffect(() => {
-    void useContactStore.getState().fetchContacts().catch((e) => message.error(errorText(e)));
-    void useTagStore.getState().fetchTags().catch(() => undefined);
-    void reloadSummaries();
-  }, [message, reloadSummaries]);
-
-  // The shell's global search hands over a text and a contact to show.
-  useEffect(() => {
-    const state = location.state as { globalSearch?: { entity?: string; text?: string; id?: number } } | null;
-    const g = state?.globalSearch;
-    if (!g || g.entity !== 'contact') return;
-    if (g.text) setSearch(g.text);
-    if (g.id !== undefined) setHighlight(g.id);
-    navigate(location.pathname, { replace: true, state: null });
-    const timer = setTimeout(() => setHighlight(null), 5_000);
-    return () => clearTimeout(timer);
-  }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
-
-  const rows = useMemo(() => contactRows(contacts, summaries), [contacts, summaries]);
-  const shown = useMemo(() => filterContactRows(rows, search, chosenTags), [rows, search, chosenTags]);
+// The table alone, so that a render of the screen for the search box or a
+// dialog leaves the rows, the columns and the totals as they were.
+const ContactTable = memo(function ContactTable({
+  shown, loading, highlight, page, pageSize, currencyLabel, precision, exportingId, actions, onPageChange,
+}: ContactTableProps) {
   const totals = useMemo(() => contactTotals(shown), [shown]);
-  const tagNames = useMemo(() => collectTagNames(contacts, tags), [contacts, tags]);
-  const money = (v: number) => (v ? formatMoney(v, '', precision) : '—');
+  const money = useCallback((v: number) => (v ? formatMoney(v, '', precision) : '—'), [precision]);
 
-  const importer = useContactImport({ onImported: () => void reloadSummaries() });
-
-  const wizard = useContactMoneyWizard(() => reloadSummaries());
-  const openWizard = (row: ContactRow, mode: WizardMode) =>
-    wizard.open({ mode, contactId: row.id, contactName: row.name, netBalance: summaries[String(row.id)]?.net_balance ?? 0 });
-
-  const remove = async (row: ContactRow) => {
-    try {
-      await useContactStore.getState().deleteContact(row.id);
-      message.success('شخص با موفقیت حذف شد');
-      void reloadSummaries();
-    } catch (error) {
-      message.error(errorText(error));
-    }
-  };
-
-  const exportInvoices = async (row: ContactRow) => {
-    setExportingId(row.id);
-    try {
-      await exportContactInvoicesWorkbook(row, message);
-    } finally {
-      setExportingId(null);
-    }
-  };
-
-  const openDebtors = async () => {
-    setDebtorsLoading(true);
-    try {
-      const list = await getReceivables();
-      setDebtorsKind('aggregate');
-      setDebtors(list ?? []);
-    } catch (error) {
-      message.error(errorText(error) || 'خطا در بارگذاری لیست بدهکاران');
-    } finally {
-      setDebtorsLoading(false);
-    }
-  };
-  const debtorsHtml = useMemo(() => {
-    if (!debtors) return '';
-    try {
-      const groups = groupDebtors(debtors, contacts);
-      return debtorsKind === 'aggregate' ? buildDebtorsReport(groups, currencyLabel) : buildDebtorsDetailedReport(groups, currencyLabel);
-    } catch (error) {
-      message.error(errorText(error) || 'خطا در ساخت پیشنمایش گزارش');
-      return '';
-    }
-  }, [debtors, debtorsKind, contacts, currencyLabel, message]);
-
-  const columns: ColumnsType<ContactRow> = [
+  const columns = useMemo<ColumnsType<ContactRow>>(() => [
     { title: 'ردیف', key: 'index', width: 50, align: 'center', render: (_v, _r, i) => formatNumber((page - 1) * pageSize + i + 1) },
     { title: 'نام', dataIndex: 'name', sorter: (a, b) => collator.compare(a.name, b.name), render: (v: string) => <b>{v}</b> },
     {
@@ -224,30 +147,253 @@ export function ContactList() {
             icon={<FileExcelOutlined />}
             loading={exportingId === r.id}
             disabled={exportingId !== null && exportingId !== r.id}
-            onClick={() => void exportInvoices(r)}
+            onClick={() => actions.exportInvoices(r)}
           />
-          <PastelIconButton variant="edit" title="دریافت از طرفحساب" icon={<DollarOutlined />} onClick={() => openWizard(r, 'receive')} />
-          <PastelIconButton variant="orange" title="پرداخت به طرفحساب" icon={<WalletOutlined />} onClick={() => openWizard(r, 'pay')} />
-          <PastelIconButton variant="blue" title="حساب و تراکنشها" icon={<ReadOutlined />} onClick={() => navigate(`/contacts/${r.id}/ledger`)} />
-          <PastelIconButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => setEditing({ id: r.id })} />
+          <PastelIconButton variant="edit" title="دریافت از طرفحساب" icon={<DollarOutlined />} onClick={() => actions.openWizard(r, 'receive')} />
+          <PastelIconButton variant="orange" title="پرداخت به طرفحساب" icon={<WalletOutlined />} onClick={() => actions.openWizard(r, 'pay')} />
+          <PastelIconButton variant="blue" title="حساب و تراکنشها" icon={<ReadOutlined />} onClick={() => actions.openLedger(r.id)} />
+          <PastelIconButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => actions.edit(r.id)} />
           <Popconfirm
             title="آیا از حذف این شخص اطمینان دارید؟"
             description="این عملیات قابل بازگشت نیست"
             okText="بله"
             cancelText="خیر"
-            onConfirm={() => remove(r)}
+            onConfirm={() => actions.remove(r)}
           >
             <PastelIconButton variant="delete" title="حذف" icon={<DeleteOutlined />} />
           </Popconfirm>
         </Space>
       ),
     },
-  ];
+  ], [page, pageSize, currencyLabel, money, exportingId, actions]);
+
+  const rowClassName = useCallback((r: ContactRow) => (r.id === highlight ? 'global-search-highlight-row' : ''), [highlight]);
+  const pagination = useMemo(() => ({
+    current: page,
+    pageSize,
+    showSizeChanger: true,
+    onChange: onPageChange,
+    showTotal: (total: number) => (
+      <span className="contact-count">{`تعداد طرفحسابها: ${formatNumber(shown.length)} — مجموع ${formatNumber(total)} رکورد`}</span>
+    ),
+  }), [page, pageSize, onPageChange, shown.length]);
+  const summary = useCallback(() => (
+    <Table.Summary>
+      <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
+        <Table.Summary.Cell index={0} colSpan={4}>جمع کل</Table.Summary.Cell>
+        <Table.Summary.Cell index={4} />
+        {MONEY_COLUMNS.map((c, i) => (
+          <Table.Summary.Cell key={c.field} index={5 + i}>
+            <span style={{ color: c.color, whiteSpace: 'nowrap' }}>{money(totals[c.field])}</span>
+          </Table.Summary.Cell>
+        ))}
+        <Table.Summary.Cell index={11} colSpan={2} />
+      </Table.Summary.Row>
+    </Table.Summary>
+  ), [money, totals]);
+
+  return (
+    <Table<ContactRow>
+      rowKey="id"
+      size="small"
+      loading={loading}
+      dataSource={shown}
+      columns={columns}
+      scroll={TABLE_SCROLL}
+      showSorterTooltip={SORTER_TOOLTIP}
+      rowClassName={rowClassName}
+      pagination={pagination}
+      summary={summary}
+    />
+  );
+});
+
+const TABLE_SCROLL = { x: 1410 };
+const SORTER_TOOLTIP = { title: 'مرتبسازی' };
+
+// The search box keeps what is typed and paints it at once; the screen hears
+// of it as a transition, so filtering and the table never hold up a key. It
+// starts from `initial`; a text set from outside (the shell's global search)
+// gives it a new key and so a fresh start.
+function SearchBox({ initial, onChange }: { initial: string; onChange: (text: string) => void }) {
+  const [text, setText] = useState(initial);
+  return (
+    <Input.Search
+      allowClear
+      placeholder="جستجو"
+      aria-label="جستجو"
+      value={text}
+      onChange={(e) => {
+        const next = e.target.value;
+        setText(next);
+        startTransition(() => onChange(next));
+      }}
+      style={{ width: 220 }}
+    />
+  );
+}
+
+// The previous list when a search leaves the same rows, so the table is not
+// drawn again for a key that changes nothing. The answer always holds what
+// `next` holds; only which array carries it is kept.
+function useSameRows(next: ContactRow[]): ContactRow[] {
+  const [held] = useState(() => ({ rows: next }));
+  const prev = held.rows;
+  if (prev !== next && !(prev.length === next.length && prev.every((r, i) => r === next[i]))) held.rows = next;
+  return held.rows;
+}
+
+export function ContactList() {
+  const { message } = App.useApp();
+  const navigate = useNavigate();
+  const location = useLocation();
+  const contacts = useContactStore((s) => s.contacts);
+  const tags = useTagStore((s) => s.tags);
+  const currencyLabel = useSettingsStore((s) => s.currencyLabel) || DEFAULT_CURRENCY_LABEL;
+  const precision = useSettingsStore((s) => (Number(s.currencyPrecision) === 2 ? 2 : 0));
+  const [summaries, setSummaries] = useState<Summaries>({});
+  const [summariesLoading, setSummariesLoading] = useState(false);
+  const [search, setSearch] = useState('');
+  const [searchKey, setSearchKey] = useState(0);
+  const [chosenTags, setChosenTags] = useState<string[]>([]);
+  const [pageSize, setPageSize] = useState(initialPageSize);
+  const [page, setPage] = useState(1);
+  const [highlight, setHighlight] = useState<number | null>(null);
+  const [editing, setEditing] = useState<{ id?: number } | null>(null);
+  const [exportingId, setExportingId] = useState<number | null>(null);
+  const [debtorsLoading, setDebtorsLoading] = useState(false);
+  const [debtors, setDebtors] = useState<ReceivableItem[] | null>(null);
+  const [debtorsKind, setDebtorsKind] = useState<DebtorsKind>('aggregate');
+
+  const reloadSummaries = useCallback(async () => {
+    setSummariesLoading(true);
+    try {
+      const reply = await loadSummaries();
+      if (reply !== STALE) setSummaries(reply ?? {});
+    } catch {
+      // every money cell then shows "—" and the totals are 0
+      setSummaries({});
+    } finally {
+      setSummariesLoading(false);
+    }
+  }, []);
+
+  useEffect(() => {
+    void useContactStore.getState().fetchContacts().catch((e) => message.error(errorText(e)));
+    void useTagStore.getState().fetchTags().catch(() => undefined);
+    void reloadSummaries();
+  }, [message, reloadSummaries]);
+
+  // The shell's global search hands over a text and a contact to show.
+  useEffect(() => {
+    const state = location.state as { globalSearch?: { entity?: string; text?: string; id?: number } } | null;
+    const g = state?.globalSearch;
+    if (!g || g.entity !== 'contact') return;
+    if (g.text) {
+      setSearch(g.text);
+      setSearchKey((k) => k + 1);
+    }
+    if (g.id !== undefined) setHighlight(g.id);
+    navigate(location.pathname, { replace: true, state: null });
+    const timer = setTimeout(() => setHighlight(null), 5_000);
+    return () => clearTimeout(timer);
+  }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const rows = useMemo(() => contactRows(contacts, summaries), [contacts, summaries]);
+  // What the search compares is worked out in short slices while the screen is
+  // idle, so the first key does not wait for every contact at once.
+  useEffect(() => {
+    let next = 0;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const slice = () => {
+      const until = performance.now() + 8;
+      while (next < contacts.length && performance.now() < until) {
+        prepareContactSearch(contacts, next, next + 200);
+        next += 200;
+      }
+      if (next < contacts.length) timer = setTimeout(slice, 0);
+    };
+    timer = setTimeout(slice, 200);
+    return () => clearTimeout(timer);
+  }, [contacts]);
+  // The list filters its rows a moment after the box shows the key, so a key
+  // never waits for the table.
+  const shown = useSameRows(useMemo(() => filterContactRows(rows, search, chosenTags), [rows, search, chosenTags]));
+  const tagNames = useMemo(() => collectTagNames(contacts, tags), [contacts, tags]);
+  const tagOptions = useMemo(() => tagNames.map((t) => ({ value: t, label: t })), [tagNames]);
+
+  const importer = useContactImport({ onImported: () => void reloadSummaries() });
+
+  const wizard = useContactMoneyWizard(() => reloadSummaries());
+  const openWizardFor = wizard.open;
+  const openWizard = useCallback(
+    (row: ContactRow, mode: WizardMode) =>
+      openWizardFor({ mode, contactId: row.id, contactName: row.name, netBalance: summaries[String(row.id)]?.net_balance ?? 0 }),
+    [openWizardFor, summaries],
+  );
+
+  const remove = useCallback(async (row: ContactRow) => {
+    try {
+      await useContactStore.getState().deleteContact(row.id);
+      message.success('شخص با موفقیت حذف شد');
+      void reloadSummaries();
+    } catch (error) {
+      message.error(errorText(error));
+    }
+  }, [message, reloadSummaries]);
+
+  const exportInvoices = useCallback(async (row: ContactRow) => {
+    setExportingId(row.id);
+    try {
+      await exportContactInvoicesWorkbook(row, message);
+    } finally {
+      setExportingId(null);
+    }
+  }, [message]);
+
+  const actions = useMemo<RowActions>(() => ({
+    exportInvoices: (row) => void exportInvoices(row),
+    openWizard,
+    remove: (row) => remove(row),
+    edit: (id) => setEditing({ id }),
+    openLedger: (id) => navigate(`/contacts/${id}/ledger`),
+  }), [exportInvoices, openWizard, remove, navigate]);
+
+  const changePage = useCallback((p: number, size: number) => {
+    setPage(p);
+    if (size !== pageSize) {
+      setPageSize(size);
+      localStorage.setItem(PAGE_SIZE_KEY, String(size));
+    }
+  }, [pageSize]);
+
+  const openDebtors = async () => {
+    setDebtorsLoading(true);
+    try {
+      const list = await getReceivables();
+      setDebtorsKind('aggregate');
+      setDebtors(list ?? []);
+    } catch (error) {
+      message.error(errorText(error) || 'خطا در بارگذاری لیست بدهکاران');
+    } finally {
+      setDebtorsLoading(false);
+    }
+  };
+  const debtorsHtml = useMemo(() => {
+    if (!debtors) return '';
+    try {
+      const groups = groupDebtors(debtors, contacts);
+      return debtorsKind === 'aggregate' ? buildDebtorsReport(groups, currencyLabel) : buildDebtorsDetailedReport(groups, currencyLabel);
+    } catch (error) {
+      message.error(errorText(error) || 'خطا در ساخت پیشنمایش گزارش');
+      return '';
+    }
+  }, [debtors, debtorsKind, contacts, currencyLabel, message]);
 
   return (
     <div className="contact-list">
       <div className="contact-toolbar" style={{ display: 'flex', gap: 8, flexWrap: 'wrap', marginBottom: 12 }}>
-        <Input.Search allowClear placeholder="جستجو" aria-label="جستجو" value={search} onChange={(e) => setSearch(e.target.value)} style={{ width: 220 }} />
+        <SearchBox key={searchKey} initial={search} onChange={setSearch} />
         <Select
           mode="multiple"
           allowClear
@@ -255,7 +401,7 @@ export function ContactList() {
           placeholder="فیلتر برچسب"
           value={chosenTags}
           onChange={setChosenTags}
-          options={tagNames.map((t) => ({ value: t, label: t }))}
+          options={tagOptions}
           style={{ minWidth: 180 }}
         />
         <Space style={{ marginInlineStart: 'auto' }} wrap>
@@ -265,44 +411,17 @@ export function ContactList() {
           <DocHelpLink slug={HELP_SLUGS.contacts} label="راهنمای اشخاص" iconOnly />
         </Space>
       </div>
-      <Table<ContactRow>
-        rowKey="id"
-        size="small"
+      <ContactTable
+        shown={shown}
         loading={summariesLoading}
-        dataSource={shown}
-        columns={columns}
-        scroll={{ x: 1410 }}
-        showSorterTooltip={{ title: 'مرتبسازی' }}
-        rowClassName={(r) => (r.id === highlight ? 'global-search-highlight-row' : '')}
-        pagination={{
-          current: page,
-          pageSize,
-          showSizeChanger: true,
-          onChange: (p, size) => {
-            setPage(p);
-            if (size !== pageSize) {
-              setPageSize(size);
-              localStorage.setItem(PAGE_SIZE_KEY, String(size));
-            }
-          },
-          showTotal: (total) => (
-            <span className="contact-count">{`تعداد طرفحسابها: ${formatNumber(shown.length)} — مجموع ${formatNumber(total)} رکورد`}</span>
-          ),
-        }}
-        summary={() => (
-          <Table.Summary>
-            <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
-              <Table.Summary.Cell index={0} colSpan={4}>جمع کل</Table.Summary.Cell>
-              <Table.Summary.Cell index={4} />
-              {MONEY_COLUMNS.map((c, i) => (
-                <Table.Summary.Cell key={c.field} index={5 + i}>
-                  <span style={{ color: c.color, whiteSpace: 'nowrap' }}>{money(totals[c.field])}</span>
-                </Table.Summary.Cell>
-              ))}
-              <Table.Summary.Cell index={11} colSpan={2} />
-            </Table.Summary.Row>
-          </Table.Summary>
-        )}
+        highlight={highlight}
+        page={page}
+        pageSize={pageSize}
+        currencyLabel={currencyLabel}
+        precision={precision}
+        exportingId={exportingId}
+        actions={actions}
+        onPageChange={changePage}
       />
       <Modal
         open={editing !== null}

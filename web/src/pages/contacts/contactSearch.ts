@@ -6,20 +6,22 @@ import type { Contact } from '../../services/contacts';
 const LETTERS: Record<string, string> = {
   'ي': 'ی', 'ئ': 'ی', 'ك': 'ک', 'ة': 'ه', 'أ': 'ا', 'إ': 'ا', 'آ': 'ا', 'ٱ': 'ا', 'ؤ': 'و',
 };
-// zero-width non-joiner, byte-order mark, Arabic diacritics, tatweel, direction marks, embeddings and overrides
-const DROPPED = /[\u200C\uFEFF\u064B-\u0652\u0640\u200E\u200F\u202A-\u202E]/;
+// Persian and Arabic-Indic digits, the letters above, and what is dropped: the
+// zero-width non-joiner, byte-order mark, Arabic diacritics, tatweel, direction
+// marks, embeddings and overrides. One pass of a single pattern: the list
+// searches every contact's fields with this and must keep up with typing.
+const VARIANTS = /[\u06F0-\u06F9\u0660-\u0669\u064A\u0626\u0643\u0629\u0623\u0625\u0622\u0671\u0624\u200C\uFEFF\u064B-\u0652\u0640\u200E\u200F\u202A-\u202E]/g;
+
+function plainForm(ch: string): string {
+  const code = ch.charCodeAt(0);
+  if (code >= 0x06f0 && code <= 0x06f9) return String(code - 0x06f0);
+  if (code >= 0x0660 && code <= 0x0669) return String(code - 0x0660);
+  return LETTERS[ch] ?? '';
+}
 
 export function normalizeSearchText(value: unknown): string {
   if (value === null || value === undefined) return '';
-  let out = '';
-  for (const ch of String(value)) {
-    const code = ch.charCodeAt(0);
-    if (code >= 0x06f0 && code <= 0x06f9) out += String(code - 0x06f0);
-    else if (code >= 0x0660 && code <= 0x0669) out += String(code - 0x0660);
-    else if (LETTERS[ch]) out += LETTERS[ch];
-    else if (!DROPPED.test(ch)) out += ch;
-  }
-  return out.toLowerCase().replace(/\s+/g, ' ').trim();
+  return String(value).replace(VARIANTS, plainForm).toLowerCase().replace(/\s+/g, ' ').trim();
 }
 
 type LooseContact = Partial<Contact> & {

@@ -30,7 +30,7 @@ export function contactRows(contacts: readonly Contact[], summaries: Record<stri
   return contacts.map((c) => {
     const s = summaries?.[String(c.id)] ?? {};
     const net = n(s.net_balance);
-    return {
+    const row: ContactRow = {
       ...c,
       _docCount: n(s.document_count),
       _purchaseTotal: n(s.purchase_total),
@@ -41,6 +41,8 @@ export function contactRows(contacts: readonly Contact[], summaries: Record<stri
       _installmentDebt: n(s.installment_debt_total),
       _hasCheque: Boolean(s.has_cheque),
     };
+    rowContact.set(row, c);
+    return row;
   });
 }
 
@@ -51,50 +53,107 @@ export function contactRows(contacts: readonly Contact[], summaries: Record<stri
  */
 export function matchesContactSearch(c: Contact, text: string): boolean {
   if (!text) return true;
-  return matchesPrepared(prepared(c), text.toLowerCase(), text, normalizeSearchText(text));
+  return matchesPrepared(prepared(c), contactQuery(text));
 }
 
-// What the search compares of one contact, worked out once per row object: a
-// list of thousands of contacts is searched again at every key typed.
-type PreparedContact = { loose: string[]; exact: string[]; plain: string[]; phoneDigits: string };
-const preparedRows = new WeakMap<Contact, PreparedContact>();
+// What the search compares of one contact, worked out once per contact object:
+// a list of thousands of contacts is searched again at every key typed. A row
+// made from a contact shares its contact's entry, so reloading the money
+// figures (a new row for every contact) does not prepare them all again. The
+// fields of each kind are joined by a character no query holds, so one look
+// per kind answers for all of them without matching across two fields.
+type PreparedContact = { loose: string; exact: string; plain: string; phoneDigits: string };
+const preparedContacts = new WeakMap<Contact, PreparedContact>();
+const rowContact = new WeakMap<Contact, Contact>();
+const SEP = '\u0000';
 
-function prepared(c: Contact): PreparedContact {
-  let p = preparedRows.get(c);
+function prepared(row: Contact): PreparedContact {
+  const c = rowContact.get(row) ?? row;
+  let p = preparedContacts.get(c);
   if (!p) {
     const loose = [c.name, formatProfileAddress(c), normalizeTags(c.tags).join(' '), c.notes ?? ''];
     const exact = [c.phone_fax, c.national_id, c.economic_number].map((v) => v ?? '');
     p = {
-      loose: loose.map((v) => v.toLowerCase()),
-      exact,
-      plain: [...loose, ...exact].map(normalizeSearchText),
+      loose: loose.join(SEP).toLowerCase(),
+      exact: exact.join(SEP),
+      plain: [...loose, ...exact].map(normalizeSearchText).join(SEP),
       phoneDigits: normalizeSearchText(c.phone_fax).replace(/\D/g, ''),
     };
-    preparedRows.set(c, p);
+    preparedContacts.set(c, p);
   }
   return p;
 }
 
-function matchesPrepared(p: PreparedContact, low: string, text: string, plain: string): boolean {
-  if (p.loose.some((v) => v.includes(low)) || p.exact.some((v) => v.includes(text))) return true;
-  if (plain && p.plain.some((v) => v.includes(plain))) return true;
+/** Works out ahead of the first key what the search compares of contacts[from, to). */
+export function prepareContactSearch(contacts: readonly Contact[], from = 0, to = contacts.length): void {
+  for (let i = from; i < Math.min(to, contacts.length); i++) prepared(contacts[i]);
+}
+
+type ContactQuery = { text: string; low: string; plain: string; digits: string | null };
+
+function contactQuery(text: string): ContactQuery {
+  // the separator itself would match across two fields: such a text finds nothing
+  const typed = text.replaceAll(SEP, '\uFFFF');
+  const plain = normalizeSearchText(typed);
   const digits = plain.replace(/[\s\-()]/g, '');
-  return /^[0-9]+$/.test(digits) && p.phoneDigits.includes(digits);
+  return { text: typed, low: typed.toLowerCase(), plain, digits: /^[0-9]+$/.test(digits) ? digits : null };
+}
+
+function matchesPrepared(p: PreparedContact, q: ContactQuery): boolean {
+  if (p.loose.includes(q.low) || p.exact.includes(q.text)) return true;
+  if (q.plain && p.plain.includes(q.plain)) return true;
+  return q.digits !== null && p.phoneDigits.includes(q.digits);
+}
+
+// Each list of rows keeps its contacts' entries in row order, so a search over
+// the same list looks nothing up per row; an entry is taken again for a place
+// whose row changed since.
+type Entry = { row: Contact; p: PreparedContact };
+const preparedLists = new WeakMap<readonly Contact[], Entry[]>();
+
+function preparedList(rows: readonly Contact[]): Entry[] {
+  let list = preparedLists.get(rows);
+  if (!list) {
+    list = [];
+    preparedLists.set(rows, list);
+  }
+  return list;
 }
 
 export function filterContactRows<R extends Contact>(rows: readonly R[], search: string, chosenTags: readonly string[]): R[] {
-  const low = search.toLowerCase();
-  const plain = normalizeSearchText(search);
-  return rows.filter((r) => contactHasAnyTag(r, chosenTags) && (!search || matchesPrepared(prepared(r), low, search, plain)));
+  if (!search && chosenTags.length === 0) return rows.slice();
+  const q = search ? contactQuery(search) : null;
+  const list = preparedList(rows);
+  const out: R[] = [];
+  for (let i = 0; i < rows.length; i++) {
+    const r = rows[i];
+    if (q !== null) {
+      let e = list[i];
+      if (e === undefined || e.row !== r) list[i] = e = { row: r, p: prepared(r) };
+      if (!matchesPrepared(e.p, q)) continue;
+    }
+    if (contactHasAnyTag(r, chosenTags)) out.push(r);
+  }
+  return out;
 }
 
 export const MONEY_FIELDS = ['_purchaseTotal', '_debtTotal', '_creditTotal', '_manualReceipt', '_manualPayment', '_installmentDebt'] as const;
 export type MoneyField = (typeof MONEY_FIELDS)[number];
 
 export function contactTotals(rows: readonly ContactRow[]): Record<MoneyField, number> {
-  const t = Object.fromEntries(MONEY_FIELDS.map((f) => [f, 0])) as Record<MoneyField, number>;
-  for (const r of rows) for (const f of MONEY_FIELDS) t[f] += r[f];
-  return t;
+  let purchase = 0, debt = 0, credit = 0, receipt = 0, payment = 0, installment = 0;
+  for (const r of rows) {
+    purchase += r._purchaseTotal;
+    debt += r._debtTotal;
+    credit += r._creditTotal;
+    receipt += r._manualReceipt;
+    payment += r._manualPayment;
+    installment += r._installmentDebt;
+  }
+  return {
+    _purchaseTotal: purchase, _debtTotal: debt, _creditTotal: credit,
+    _manualReceipt: receipt, _manualPayment: payment, _installmentDebt: installment,
+  };
 }
 
 export const PAGE_SIZE_KEY = 'orvandi.contact-list.pageSize';

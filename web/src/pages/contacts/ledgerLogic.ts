@@ -257,11 +257,14 @@ export function matchesLedgerSearch(row: LedgerRow, text: string): boolean {
 
 export function filterLedgerRows(rows: readonly BalancedRow[], period: LedgerPeriod, tab: LedgerTab, search: string, now = new Date()): NumberedRow[] {
   const start = periodStart(period, now);
-  return rows
-    .filter((r) => start === null || String(r.transaction_date ?? '') >= start)
-    .filter((r) => inTab(r, tab))
-    .filter((r) => matchesLedgerSearch(r, search))
-    .map((r, i) => ({ ...r, _rowNum: i + 1 }));
+  const searching = search.trim() !== '';
+  const out: NumberedRow[] = [];
+  for (const r of rows) {
+    if (start !== null && !(String(r.transaction_date ?? '') >= start)) continue;
+    if (!inTab(r, tab) || (searching && !matchesLedgerSearch(r, search))) continue;
+    out.push({ ...r, _rowNum: out.length + 1 });
+  }
+  return out;
 }
 
 export function ledgerTabCounts(rows: readonly LedgerRow[]): Record<LedgerTab, number> {
