@@ -100,6 +100,10 @@ Result<void> copy_database_to(db::Connection& live, const std::string& target) {
   } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
   sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE) return err(texts::backup_failed + std::string(sqlite3_errmsg(dest.get())));
+  // The check reads every page the copy just wrote, all of them still in the
+  // system's file cache: mapped, they are read where they lie instead of
+  // being copied out page by page.
+  sqlite3_exec(dest.get(), "PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
   auto problems = quick_check(dest.get());
   if (!problems.empty()) return err(texts::copy_damaged + problems.front());
   std::string written = sqlite3_db_filename(dest.get(), "main");
