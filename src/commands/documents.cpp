@@ -200,10 +200,10 @@ void map_document_row(const db::Stmt& s, Document& d) {
   d.invoice_kind = normalize_invoice_kind(t::opt_text(s, 3));
   d.payment_type = normalize_payment_type(t::opt_text(s, 4));
   d.contact_id = t::opt_i64(s, 5);
-  d.contact_name = t::opt_text(s, 6);
+  t::opt_text_into(s, 6, d.contact_name);
   t::text_into(s, 7, d.date);
-  d.description = t::opt_text(s, 8);
-  d.invoice_number = t::opt_text(s, 9);
+  t::opt_text_into(s, 8, d.description);
+  t::opt_text_into(s, 9, d.invoice_number);
   d.subtotal = t::i64(s, 10);
   d.tax_enabled = settings::text_flag_is_true(t::text(s, 11));
   t::text_into(s, 12, d.tax_mode);
@@ -217,7 +217,7 @@ void map_document_row(const db::Stmt& s, Document& d) {
   d.paid_amount = t::i64(s, 20);
   d.remaining_amount = t::i64(s, 21);
   t::text_into(s, 22, d.payment_status);
-  d.due_date = t::opt_text(s, 23);
+  t::opt_text_into(s, 23, d.due_date);
   d.payment_method = std::string(normalize_payment_method(t::opt_text(s, 24).value_or("cash")));
   d.adjustment_scope = normalize_adjustment_scope(t::opt_text(s, 25).value_or("invoice"));
   t::text_into(s, 26, d.currency_label);

@@ -53,7 +53,19 @@ int bad_sequence(std::string_view t, std::size_t i, std::size_t& len) {
 
 // The error of the first invalid place, in the words the page has always seen.
 std::optional<std::string> utf8_error(std::string_view t) {
+  // ASCII and two-byte letters (nearly all stored text) are passed over
+  // here; anything else goes to the full check below from where it starts.
   std::size_t i = 0;
+  const std::size_t n = t.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x80)
+      ++i;
+    else if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (static_cast<unsigned char>(t[i + 1]) & 0xC0) == 0x80)
+      i += 2;
+    else
+      break;
+  }
   while (i < t.size()) {
     std::size_t len = 0;
     int bad = bad_sequence(t, i, len);
@@ -104,6 +116,15 @@ std::string text(const Stmt& s, int col) {
 std::optional<std::string> opt_text(const Stmt& s, int col) {
   if (sqlite3_column_type(s.raw(), col) == SQLITE_NULL) return std::nullopt;
   return text(s, col);
+}
+
+void opt_text_into(const Stmt& s, int col, std::optional<std::string>& out) {
+  if (sqlite3_column_type(s.raw(), col) == SQLITE_NULL) {
+    out.reset();
+    return;
+  }
+  if (!out) out.emplace();
+  text_into(s, col, *out);
 }
 
 std::optional<std::int64_t> opt_i64(const Stmt& s, int col) {

@@ -25,6 +25,8 @@ std::string text(const Stmt& s, int col);
 // The same read into `out`, whose room is reused (a record read row by row).
 void text_into(const Stmt& s, int col, std::string& out);
 std::optional<std::string> opt_text(const Stmt& s, int col);
+// The same read into `out`, reusing the room of the text it already holds.
+void opt_text_into(const Stmt& s, int col, std::optional<std::string>& out);
 std::optional<std::int64_t> opt_i64(const Stmt& s, int col);
 
 }  // namespace orv::db::typed

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 
 #include <sys/mman.h>
 
@@ -73,7 +74,29 @@ void write_string(std::string& out, std::string_view s) {
     // two-byte sequences).
     std::size_t run = i;
     for (;;) {
-      while (run < n && plain(static_cast<unsigned char>(s[run]))) ++run;
+      // Eight bytes at a time while none of them needs a second look: a byte
+      // of 0x80 or more, below 0x20, a quotation mark or a reverse solidus
+      // sends the word to the byte-wise reading below.
+      while (run + 8 <= n) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+        std::uint64_t x;
+        std::memcpy(&x, s.data() + run, 8);
+        const std::uint64_t quote = x ^ (kOnes * '"'), solidus = x ^ (kOnes * '\\');
+        const std::uint64_t stop = (x | ((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) |
+                                    ((solidus - kOnes) & ~solidus)) & kHigh;
+        if (stop) break;
+        run += 8;
+      }
+      while (run < n) {
+        const auto c = static_cast<unsigned char>(s[run]);
+        if (plain(c)) {
+          ++run;
+        } else if (c >= 0xC2 && c <= 0xDF && run + 1 < n && (static_cast<unsigned char>(s[run + 1]) & 0xC0) == 0x80) {
+          run += 2;  // a two-byte letter, checked here without the general reader
+        } else {
+          break;
+        }
+      }
       if (run < n && static_cast<unsigned char>(s[run]) >= 0x80) {
         int len = sequence_at(s, run);
         if (len > 0) {

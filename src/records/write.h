@@ -59,6 +59,7 @@ class RecordWriter {
   using FieldFn = void (*)(std::string&, const R&, KeyOrder);
   struct Slot {
     std::string key;     // as written: "\"name\":"
+    std::string after;   // the same after an earlier field: ",\"name\":"
     std::string_view raw;
     FieldFn write;
   };
@@ -95,7 +96,8 @@ class RecordWriter {
     std::string quoted;
     write_string(quoted, key);
     quoted += ':';
-    declared_.push_back(Slot{std::move(quoted), key, fn});
+    std::string after = "," + quoted;
+    declared_.push_back(Slot{std::move(quoted), std::move(after), key, fn});
   }
 
   RecordWriter() {
@@ -214,9 +216,8 @@ void write_value(std::string& out, const T& v, KeyOrder order) {
     out += '{';
     bool first = true;
     for (const auto& s : detail::RecordWriter<T>::get().slots(order)) {
-      if (!first) out += ',';
+      out += first ? s.key : s.after;
       first = false;
-      out += s.key;
       s.write(out, v, order);
     }
     out += '}';

@@ -84,6 +84,12 @@ std::vector<std::string> tricky_strings() {
       "\x80\x80\xbf",              // continuation bytes alone
       "\xf5\xfe\xc1",
   };
+  // Each byte that needs a second look, at every place of the words that
+  // plain text is passed over in, with plain text on both sides.
+  const std::string second_look[] = {"\"", "\\", std::string(1, '\0'), "\x1f", " ", "\x7f", "\x80",
+                                     "\xc3", "\xc3\xa9", "\xe2\x80\x8c", "\xff"};
+  for (const auto& b : second_look)
+    for (std::size_t at = 0; at <= 17; ++at) v.push_back(std::string(at, 'x') + b + std::string(9, 'y'));
   // Long strings put broken sequences around the serialiser's buffer flushes.
   for (std::size_t at : {505u, 509u, 511u, 512u, 1020u}) {
     std::string s(at, 'x');
