@@ -53,6 +53,14 @@ TEST_F(TypedRead, TextIsCheckedAsUtf8FromItsFirstByte) {
       {"\xed\xa0\x80", refused + "invalid utf-8 sequence of 1 bytes from index 0"},
       {"\xf0\x9f\x98(", refused + "invalid utf-8 sequence of 3 bytes from index 0"},
       {"\xd8\xa7\x80", refused + "invalid utf-8 sequence of 1 bytes from index 2"},
+      // Past more than one run of eight plain bytes.
+      {"abcdefghijklmnopq", "abcdefghijklmnopq"},
+      {"abcdefghijklmnopab\xff", refused + "invalid utf-8 sequence of 1 bytes from index 18"},
+      {"\xe2\x80", refused + "incomplete utf-8 byte sequence from index 0"},
+      {"x\x80", refused + "invalid utf-8 sequence of 1 bytes from index 1"},
+      {"\xe0\x80\x80", refused + "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xe2\x82(", refused + "invalid utf-8 sequence of 2 bytes from index 0"},
+      {"\xd8(", refused + "invalid utf-8 sequence of 1 bytes from index 0"},
   };
   for (const auto& k : cases) EXPECT_EQ(read(k.stored), k.expected) << k.stored;
 }
