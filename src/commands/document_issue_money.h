@@ -6,10 +6,10 @@
 // (payments::insert_document_payment, installments::create_installment_sale,
 // installments::reprice_installment_sale).
 //
-// Two kinds of money at issue need engines this version does not have yet, and
-// refuse the whole document (see refuse_until_engines_exist in the .cpp): a
-// cheque given at issue, and a payment beyond the payable amount, whose surplus
-// goes to the contact's receipt or payment-out engine.
+// A cheque given at issue is stored and booked by the cheque writers, and a
+// payment beyond the payable amount leaves its surplus to the contact's
+// receipt or payment-out engine, which applies it to the contact's other
+// invoices.
 //
 // The functions run on the caller's connection inside its transaction and
 // report a refusal by throwing orv::Failure.
