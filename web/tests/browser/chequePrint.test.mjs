@@ -24,7 +24,7 @@ async function expectUsable(page, scope, { contrast = true } = {}) {
   assert.deepEqual(await keyboardReport(page, scope), { skipped: [], unreachable: [], unnamed: [] }, scope);
   if (!contrast) return;
   await page.mouse.move(1, 1);
-  await page.waitForTimeout(450); // the kit's colour transitions
+  await page.waitForTimeout(100); // lets the hover's transitions start, which the check then waits out
   assert.deepEqual(await lowContrastTexts(page), [], `${scope}: texts below 4.5:1`);
 }
 

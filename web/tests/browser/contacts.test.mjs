@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import ExcelJS from 'exceljs';
 import {
-  binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, signInAsAdmin, startInstance, toastText as waitForToast,
+  binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, settled, signInAsAdmin, startInstance, toastText as waitForToast,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -190,6 +190,8 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     await page.locator('.app-sidebar-menu').getByText('اشخاص', { exact: true }).click();
     await page.locator('.contact-list').waitFor();
     await page.getByRole('button', { name: 'ورود از اکسل' }).click();
+    await page.locator('.ant-modal-confirm').waitFor();
+    await settled(page); // a click while the guide still opens can miss its button
     const chooser = page.waitForEvent('filechooser');
     await page.getByRole('button', { name: 'انتخاب فایل' }).click();
     await (await chooser).setFiles(file);

@@ -204,6 +204,19 @@ export async function toastText(page, text, timeout = 5_000) {
 }
 
 /**
+ * Waits until no animation or transition of a set length is running: the kit
+ * fades and recolours elements, and on a busy machine that takes longer than
+ * any fixed pause. Endless ones (spinners) do not count.
+ */
+export async function settled(page, timeout = 15_000) {
+  await page.waitForFunction(
+    () => document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
+    null,
+    { timeout },
+  );
+}
+
+/**
  * The visible texts whose contrast against the background they are drawn on
  * is below `minimum` (WCAG 2 ratio). The background is the composite of the
  * element's own and its ancestors' background colours; the text colour is
@@ -211,6 +224,7 @@ export async function toastText(page, text, timeout = 5_000) {
  * left out, as WCAG leaves them out.
  */
 export async function lowContrastTexts(page, minimum = 4.5) {
+  await settled(page);
   return page.evaluate((min) => {
     const DISABLED =
       '[disabled], [aria-disabled="true"], .ant-btn-disabled, .ant-menu-item-disabled, .ant-dropdown-menu-item-disabled, ' +

@@ -50,10 +50,7 @@ async function shellFit(page) {
 
 async function expectContrast(page, where) {
   await page.mouse.move(1, 1);
-  // The kit moves colours with transitions; on a busy machine they run long, so
-  // wait for every running one to end instead of a fixed time.
-  await page.waitForTimeout(100);
-  await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity), null, { timeout: 15_000 });
+  await page.waitForTimeout(100); // lets the hover's transitions start, which the check then waits out
   const low = await lowContrastTexts(page);
   assert.deepEqual(low, [], `${where}: texts below 4.5:1`);
 }
