@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { toJalaali } from 'jalaali-js';
-import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
+import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, settled, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -182,6 +182,8 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
 
     await dialog.getByRole('button', { name: 'شرایط پرداخت' }).click();
     const terms = page.locator('.payment-terms-dialog');
+    await terms.waitFor();
+    await settled(page); // a click while the dialog still opens can be lost
     await terms.getByText('اقساطی', { exact: true }).click();
     await terms.getByLabel('تعداد اقساط').fill('7');
     const preview = terms.locator('.installment-schedule-preview');

@@ -6,7 +6,7 @@
 // buttons or by the side menu.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
+import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, settled, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -81,6 +81,8 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
 
     await dialog.getByRole('button', { name: 'شرایط پرداخت' }).click();
     const terms = page.locator('.payment-terms-dialog');
+    await terms.waitFor();
+    await settled(page); // a click while the dialog still opens can be lost
     await terms.getByText('پرداخت جزئی', { exact: true }).click();
     await terms.getByLabel('مبلغ پرداختی').fill('1000');
     await page.screenshot({ path: screenshotPath('documents-terms.png') });
@@ -122,8 +124,10 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await fillRow(dialog, 0, 'کابل', 1);
     await dialog.getByRole('button', { name: 'شرایط پرداخت' }).click();
     const terms = page.locator('.payment-terms-dialog');
+    await terms.waitFor();
+    await settled(page); // a click while the dialog still opens can be lost
     await terms.getByText('پرداخت جزئی', { exact: true }).click();
-    await pick(terms.locator('.ant-form-item', { hasText: 'روش پرداخت' }).locator('.ant-select'), 'چک');
+    await pick(terms.locator('.ant-form-item', { hasText: 'روش پرداخت' }).filter({ visible: true }).locator('.ant-select'), 'چک');
     await terms.getByLabel('مبلغ پرداختی').fill('600');
     await terms.getByRole('button', { name: 'تایید' }).click();
     await terms.getByText('شماره چک الزامی است').waitFor();
