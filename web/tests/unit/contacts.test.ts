@@ -229,6 +229,7 @@ describe('contact import', () => {
     const unknown = await workbook((wb) => wb.addWorksheet('s').addRows([['Foo'], ['1']]));
     expect((await readContactWorkbook(unknown)).error).toBe('هیچ دادهای در فایل اکسل یافت نشد');
     expect((await readContactWorkbook(123)).error).toBe('فرمت بایت فایل نامعتبر است');
+    expect((await readContactWorkbook(Array.from('not a workbook', (c) => c.charCodeAt(0)))).error).toBe('خواندن فایل اکسل ناموفق بود');
   });
 
   const held = [contact(7, { name: 'علی', phone_fax: '0912 000 0001', tags: ['الف'], economic_number: '111', notes: 'قدیمی', city: 'شیراز' })];

@@ -144,6 +144,8 @@ describe('reading products from a workbook', () => {
       'سرستونهای خواندهشده: «الف، ب». ستونهای مورد انتظار: نوع محصول، نام، واحد، قیمت خرید، قیمت فروش، موجودی. ردیف اول باید همین عنوانها باشد.',
     );
     expect((await readProductWorkbook(12)).error).toBe('فرمت بایت فایل نامعتبر است');
+    // bytes that are no workbook get the Persian text, not the reader's own English message
+    expect((await readProductWorkbook(Array.from('not a workbook', (c) => c.charCodeAt(0)))).error).toBe('خواندن فایل اکسل ناموفق بود');
   });
 
   const row = (n: number, fields: Partial<ReadRow>): ReadRow => ({

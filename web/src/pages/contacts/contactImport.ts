@@ -4,7 +4,8 @@
 // name) is updated instead of added twice.
 import type { BulkContactItem, Contact } from '../../services/contacts';
 import { formatNumber } from '../../shell/formatting/numberFormat';
-import { normalizeCellText, plainCell, toBytes } from '../products/productImport';
+import { readWorkbookGrids, toBytes, WORKBOOK_UNREADABLE, type Cell } from '../../output/workbookRead';
+import { normalizeCellText } from '../products/productImport';
 import { contactDedupeKey, mergeTags, normalizeTags, parseTagText } from './contactTags';
 
 export type ImportField =
@@ -37,7 +38,7 @@ export const CONTACT_IMPORT_TEXTS = {
   expected: 'ستونهای مورد انتظار: نام، تلفن، برچسب (و سایر فیلدهای اختیاری). ردیف اول باید عنوان ستونها باشد.',
   nameEmpty: 'نام شخص خالی است',
   noRows: 'ردیفی برای ورود یافت نشد',
-  readFailed: 'خواندن فایل اکسل ناموفق بود',
+  readFailed: WORKBOOK_UNREADABLE,
   nothingAdded: 'هیچ شخص جدیدی اضافه نشد',
 } as const;
 
@@ -58,7 +59,6 @@ export function matchContactHeader(title: unknown): ImportField | null {
 
 export type ImportRow = Record<TextField, string | null> & { tags: string[]; row: number };
 
-type Cell = unknown;
 
 const cellText = (v: Cell): string | null => {
   if (v === null || v === undefined) return null;
@@ -102,34 +102,20 @@ const validCount = (rows: readonly ImportRow[]) => rows.filter((r) => (r.name ??
 export async function readContactWorkbook(input: unknown): Promise<{ rows: ImportRow[]; error: string | null }> {
   const bytes = toBytes(input);
   if (!bytes) return { rows: [], error: CONTACT_IMPORT_TEXTS.badBytes };
-  try {
-    const ExcelJS = (await import('exceljs')).default;
-    const workbook = new ExcelJS.Workbook();
-    await workbook.xlsx.load(bytes as unknown as ArrayBuffer);
-    if (workbook.worksheets.length === 0) return { rows: [], error: CONTACT_IMPORT_TEXTS.noSheets };
-    let kept: ReturnType<typeof readContactSheet> | null = null;
-    for (const ws of workbook.worksheets) {
-      const grid: Cell[][] = [];
-      ws.eachRow({ includeEmpty: true }, (row, n) => {
-        const cells: Cell[] = [];
-        row.eachCell({ includeEmpty: true }, (cell, c) => {
-          cells[c - 1] = plainCell(cell.value);
-        });
-        grid[n - 1] = cells;
-      });
-      for (let i = 0; i < grid.length; i += 1) grid[i] = grid[i] ?? [];
-      const read = readContactSheet(grid);
-      if (!kept || validCount(read.rows) > validCount(kept.rows)) kept = read;
-    }
-    if (!kept || kept.rows.length === 0) return { rows: [], error: CONTACT_IMPORT_TEXTS.noData };
-    if (validCount(kept.rows) === 0) {
-      const head = kept.titles.length > 0 ? `سرستونهای خواندهشده: «${kept.titles.join('، ')}». ` : '';
-      return { rows: [], error: head + CONTACT_IMPORT_TEXTS.expected };
-    }
-    return { rows: kept.rows, error: null };
-  } catch (error) {
-    return { rows: [], error: error instanceof Error ? error.message : String(error) };
+  const grids = await readWorkbookGrids(bytes);
+  if (!grids) return { rows: [], error: WORKBOOK_UNREADABLE };
+  if (grids.length === 0) return { rows: [], error: CONTACT_IMPORT_TEXTS.noSheets };
+  let kept: ReturnType<typeof readContactSheet> | null = null;
+  for (const grid of grids) {
+    const read = readContactSheet(grid);
+    if (!kept || validCount(read.rows) > validCount(kept.rows)) kept = read;
   }
+  if (!kept || kept.rows.length === 0) return { rows: [], error: CONTACT_IMPORT_TEXTS.noData };
+  if (validCount(kept.rows) === 0) {
+    const head = kept.titles.length > 0 ? `سرستونهای خواندهشده: «${kept.titles.join('، ')}». ` : '';
+    return { rows: [], error: head + CONTACT_IMPORT_TEXTS.expected };
+  }
+  return { rows: kept.rows, error: null };
 }
 
 export type PreparedContact = ImportRow & { name: string };

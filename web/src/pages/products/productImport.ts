@@ -4,6 +4,7 @@
 // checked with the row number the user sees in the spreadsheet.
 import type { Product } from '../../services/products';
 import { toLatinDigits } from '../../shell/formatting/digits';
+import { readWorkbookGrids, toBytes, WORKBOOK_UNREADABLE, type Cell } from '../../output/workbookRead';
 import { validateProductInput } from './productsLogic';
 
 export type ImportField = 'code' | 'name' | 'unit' | 'purchase_price' | 'sale_price' | 'initial_stock' | 'item_type';
@@ -95,39 +96,6 @@ export type ReadRow = {
   item_type: string | null;
 };
 
-type Cell = unknown;
-
-// ExcelJS cell values: numbers, texts, dates, rich text, formulas with results, links.
-export function plainCell(v: unknown): Cell {
-  if (v === null || v === undefined) return null;
-  if (typeof v === 'number' || typeof v === 'string' || typeof v === 'boolean' || v instanceof Date) return v;
-  if (typeof v === 'object') {
-    const o = v as Record<string, unknown>;
-    if (Array.isArray(o.richText)) return (o.richText as { text: string }[]).map((r) => r.text).join('');
-    if ('result' in o) return plainCell(o.result);
-    if ('text' in o) return plainCell(o.text);
-    if ('error' in o) return null;
-  }
-  return String(v);
-}
-
-/** The bytes of a file as the native side or a file input gives them; null for anything else. */
-export function toBytes(input: unknown): Uint8Array | null {
-  if (input instanceof Uint8Array) return input;
-  if (input instanceof ArrayBuffer) return new Uint8Array(input);
-  if (Array.isArray(input)) return Uint8Array.from(input as number[]);
-  if (input && typeof input === 'object' && Array.isArray((input as { data?: unknown }).data))
-    return Uint8Array.from((input as { data: number[] }).data);
-  if (typeof input === 'string') {
-    try {
-      return Uint8Array.from(atob(input), (c) => c.charCodeAt(0));
-    } catch {
-      return null;
-    }
-  }
-  return null;
-}
-
 function textOrNull(v: Cell): string | null {
   if (v === null || v === undefined) return null;
   const t = typeof v === 'number' ? String(v) : String(v).trim();
@@ -166,44 +134,30 @@ function readSheet(grid: Cell[][]): { rows: ReadRow[] } {
 export async function readProductWorkbook(input: unknown): Promise<{ rows: ReadRow[]; error: string | null }> {
   const bytes = toBytes(input);
   if (!bytes) return { rows: [], error: IMPORT_TEXTS.badBytes };
-  try {
-    const ExcelJS = (await import('exceljs')).default;
-    const workbook = new ExcelJS.Workbook();
-    await workbook.xlsx.load(bytes as unknown as ArrayBuffer);
-    if (workbook.worksheets.length === 0) return { rows: [], error: IMPORT_TEXTS.noSheets };
-    let best: ReturnType<typeof readSheet> | null = null;
-    let anyData = false;
-    let titles: string[] = [];
-    let mostFilled = 0;
-    for (const ws of workbook.worksheets) {
-      const grid: Cell[][] = [];
-      ws.eachRow({ includeEmpty: true }, (row, n) => {
-        const cells: Cell[] = [];
-        row.eachCell({ includeEmpty: true }, (cell, c) => {
-          cells[c - 1] = plainCell(cell.value);
-        });
-        grid[n - 1] = cells;
-      });
-      for (let i = 0; i < grid.length; i += 1) grid[i] = grid[i] ?? [];
-      // The titles to show when nothing is recognised: those of the fullest sheet.
-      const filled = grid.filter((r) => r.some((c) => c !== null && c !== undefined && c !== '')).length;
-      if (filled > mostFilled) {
-        mostFilled = filled;
-        titles = (grid[0] ?? []).map((c) => normalizeCellText(c)).filter((t) => t !== '');
-        anyData = true;
-      }
-      const read = readSheet(grid);
-      if (!best || read.rows.length > best.rows.length) best = read;
+  const grids = await readWorkbookGrids(bytes);
+  if (!grids) return { rows: [], error: WORKBOOK_UNREADABLE };
+  if (grids.length === 0) return { rows: [], error: IMPORT_TEXTS.noSheets };
+  let best: ReturnType<typeof readSheet> | null = null;
+  let anyData = false;
+  let titles: string[] = [];
+  let mostFilled = 0;
+  for (const grid of grids) {
+    // The titles to show when nothing is recognised: those of the fullest sheet.
+    const filled = grid.filter((r) => r.some((c) => c !== null && c !== undefined && c !== '')).length;
+    if (filled > mostFilled) {
+      mostFilled = filled;
+      titles = (grid[0] ?? []).map((c) => normalizeCellText(c)).filter((t) => t !== '');
+      anyData = true;
     }
-    if (!best || best.rows.length === 0) {
-      if (!anyData) return { rows: [], error: IMPORT_TEXTS.noData };
-      const head = titles.length > 0 ? `سرستونهای خواندهشده: «${titles.join('، ')}». ` : '';
-      return { rows: [], error: head + IMPORT_TEXTS.expected };
-    }
-    return { rows: best.rows, error: null };
-  } catch (error) {
-    return { rows: [], error: error instanceof Error ? error.message : String(error) };
+    const read = readSheet(grid);
+    if (!best || read.rows.length > best.rows.length) best = read;
   }
+  if (!best || best.rows.length === 0) {
+    if (!anyData) return { rows: [], error: IMPORT_TEXTS.noData };
+    const head = titles.length > 0 ? `سرستونهای خواندهشده: «${titles.join('، ')}». ` : '';
+    return { rows: [], error: head + IMPORT_TEXTS.expected };
+  }
+  return { rows: best.rows, error: null };
 }
 
 export type PreparedProduct = {
