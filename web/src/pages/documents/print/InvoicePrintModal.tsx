@@ -55,6 +55,21 @@ type Detail = InvoiceDetail & { seller_branding?: unknown };
 
 const label = (text: string) => <span style={{ fontWeight: 600 }}>{text}</span>;
 
+// One titled row of buttons, the title doubling as the group's accessible name.
+function Choice<T extends string | number>({ title, value, onChange, options }: {
+  title: string;
+  value: T;
+  onChange: (value: T) => void;
+  options: { value: T; label: string }[];
+}) {
+  return (
+    <Space>
+      {label(title)}
+      <Radio.Group optionType="button" aria-label={title} value={value} onChange={(e) => onChange(e.target.value as T)} options={options} />
+    </Space>
+  );
+}
+
 export function InvoicePrintModal({ open, documentId, onClose, initialTemplateType = 'unofficial', initialIncludeStampSignature = false }: Props) {
   const { message } = App.useApp();
   const getDetail = useDocumentStore((s) => s.getDocumentDetail);
@@ -234,20 +249,16 @@ export function InvoicePrintModal({ open, documentId, onClose, initialTemplateTy
       ]}
     >
       <Space wrap size={[16, 8]} className="invoice-print-options" style={{ marginBottom: 12 }}>
-        <Space>
-          {label('نوع فاکتور')}
-          <Radio.Group
-            optionType="button"
-            aria-label="نوع فاکتور"
-            value={template}
-            onChange={(e) => setTemplate(e.target.value)}
-            options={[
-              { value: 'unofficial', label: 'غیررسمی' },
-              { value: 'official', label: 'رسمی' },
-              { value: 'receipt', label: 'فیش پرینتر' },
-            ]}
-          />
-        </Space>
+        <Choice
+          title="نوع فاکتور"
+          value={template}
+          onChange={setTemplate}
+          options={[
+            { value: 'unofficial', label: 'غیررسمی' },
+            { value: 'official', label: 'رسمی' },
+            { value: 'receipt', label: 'فیش پرینتر' },
+          ]}
+        />
         {!receipt && (
           <>
             <Space>
@@ -259,43 +270,31 @@ export function InvoicePrintModal({ open, documentId, onClose, initialTemplateTy
               {label('کد کالا')}
               <Switch aria-label="کد کالا" checked={productCode} onChange={setProductCode} />
             </Space>
-            <Space>
-              {label('اندازه کاغذ')}
-              <Radio.Group
-                optionType="button"
-                aria-label="اندازه کاغذ"
-                value={size}
-                onChange={(e) => void writeSetting(sizeField, e.target.value)}
-                options={[{ value: 'a4', label: 'A4' }, { value: 'a5', label: 'A5' }]}
-              />
-            </Space>
-            <Space>
-              {label('جهت')}
-              <Radio.Group
-                optionType="button"
-                aria-label="جهت"
-                value={orientation}
-                onChange={(e) => void writeSetting(orientationField, e.target.value)}
-                options={[{ value: 'portrait', label: 'عمودی' }, { value: 'landscape', label: 'افقی' }]}
-              />
-            </Space>
+            <Choice
+              title="اندازه کاغذ"
+              value={size}
+              onChange={(v) => void writeSetting(sizeField, v)}
+              options={[{ value: 'a4', label: 'A4' }, { value: 'a5', label: 'A5' }]}
+            />
+            <Choice
+              title="جهت"
+              value={orientation}
+              onChange={(v) => void writeSetting(orientationField, v)}
+              options={[{ value: 'portrait', label: 'عمودی' }, { value: 'landscape', label: 'افقی' }]}
+            />
           </>
         )}
         {receipt && (
           <>
-            <Space>
-              {label('عرض فیش')}
-              <Radio.Group
-                optionType="button"
-                aria-label="عرض فیش"
-                value={Number(s.printReceiptWidthMm) === 58 ? 58 : 80}
-                onChange={(e) => {
-                  void writeSetting('printReceiptWidthMm', e.target.value);
-                  void writeSetting('printReceiptPrintableWidthMm', 0);
-                }}
-                options={[{ value: 80, label: '80mm' }, { value: 58, label: '58mm' }]}
-              />
-            </Space>
+            <Choice
+              title="عرض فیش"
+              value={Number(s.printReceiptWidthMm) === 58 ? 58 : 80}
+              onChange={(v) => {
+                void writeSetting('printReceiptWidthMm', v);
+                void writeSetting('printReceiptPrintableWidthMm', 0);
+              }}
+              options={[{ value: 80, label: '80mm' }, { value: 58, label: '58mm' }]}
+            />
             <Space>
               {label('عرض قابل چاپ')}
               <InputNumber
@@ -313,20 +312,16 @@ export function InvoicePrintModal({ open, documentId, onClose, initialTemplateTy
             </Space>
           </>
         )}
-        <Space>
-          {label('وضعیت حساب طرفحساب')}
-          <Radio.Group
-            optionType="button"
-            aria-label="وضعیت حساب طرفحساب"
-            value={mode}
-            onChange={(e) => setMode(e.target.value)}
-            options={[
-              { value: 'none', label: 'نمایش نده' },
-              { value: 'balance', label: 'فقط مانده' },
-              { value: 'summary', label: 'خلاصه وضعیت' },
-            ]}
-          />
-        </Space>
+        <Choice
+          title="وضعیت حساب طرفحساب"
+          value={mode}
+          onChange={setMode}
+          options={[
+            { value: 'none', label: 'نمایش نده' },
+            { value: 'balance', label: 'فقط مانده' },
+            { value: 'summary', label: 'خلاصه وضعیت' },
+          ]}
+        />
       </Space>
       {busy ? (
         <div style={{ textAlign: 'center', padding: 40 }}>
