@@ -10,7 +10,13 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import ExcelJS from 'exceljs';
 import {
-  binaryMissingReason, keyboardReport, launchBrowser, lowContrastTexts, openPage, poll, screenshotPath, signInAsAdmin, startInstance, toastText as waitForToast,
+  binaryMissingReason,
+  keyboardReport,
+  lowContrastTexts,
+  poll,
+  screenshotPath,
+  signedInPage,
+  toastText as waitForToast,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -61,8 +67,8 @@ function inkFromRight(picture, dpi, { right, top, width, height }) {
 }
 
 describe('cheque printing, cheque books and the cheque report', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let session;
   let app;
-  let browser;
   let page;
   let problems;
   let chequeId;
@@ -74,13 +80,13 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     }, path);
 
   before(async () => {
-    app = await startInstance({ label: 'cheque print instance' });
-    browser = await launchBrowser();
-    await browser.context.addInitScript(() => {
-      delete window.showSaveFilePicker; // the download path, not a picker that waits for a person
-    });
-    ({ page, problems } = await openPage(browser.context, app.url));
-    await signInAsAdmin(app, page);
+    ({ app, page, problems } = session = await signedInPage({
+      label: 'cheque print instance',
+      prepare: (context) =>
+        context.addInitScript(() => {
+          delete window.showSaveFilePicker; // the download path, not a picker that waits for a person
+        }),
+    }));
     chequeId = await app.invoke('add_cheque_issued', {
       cheque: {
         cheque_number: '778899', bank_name: 'بانک ملت', amount: 12500000, issue_date: '2026-09-20', due_date: '2026-10-07',
@@ -94,10 +100,7 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     });
   });
 
-  after(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  after(() => session?.close());
 
   test('a field dragged in the designer is stored where it was dropped, and the default template stays the default', async () => {
     await go('/cheques/templates');

@@ -4,9 +4,7 @@
 // only its own kind's statuses, and a cashed cheque is no longer editable.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import {
-  binaryMissingReason, launchBrowser, openPage, screenshotPath, signInAsAdmin, startInstance, toastText as waitForToast,
-} from './harness.mjs';
+import { binaryMissingReason, screenshotPath, signedInPage, toastText as waitForToast } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -14,8 +12,8 @@ const toastText = (page, text) => waitForToast(page, text, 20_000);
 const fa = (n) => n.toLocaleString('fa-IR');
 
 describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let session;
   let app;
-  let browser;
   let page;
   let problems;
   let contactId;
@@ -35,10 +33,7 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
   };
 
   before(async () => {
-    app = await startInstance({ label: 'cheques instance' });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context, app.url));
-    await signInAsAdmin(app, page);
+    ({ app, page, problems } = session = await signedInPage({ label: 'cheques instance' }));
 
     contactId = await app.invoke('add_contact', { contact: { name: 'نادر صالحی', phone_fax: '09120000000' } });
     bankId = await app.invoke('add_financial_account', { account: { name: 'بانک تجارت شعبه بازار', account_type: 'bank', initial_balance: 0, is_default: true } });
@@ -57,10 +52,7 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
     });
   });
 
-  after(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  after(() => session?.close());
 
   test('a received cheque recorded against an invoice and cashed shows on the invoice, the contact ledger and the account', async () => {
     await menu('چکها');

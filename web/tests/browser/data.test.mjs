@@ -5,29 +5,23 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, launchBrowser, openPage, poll, signInAsAdmin, startInstance, waitForExit } from './harness.mjs';
+import { binaryMissingReason, poll, signedInPage, waitForExit } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
 
 describe('the database tools', { skip: missing ?? false, timeout: 120_000 }, () => {
+  let session;
   let app;
-  let browser;
   let page;
   let problems;
   let folder;
 
   before(async () => {
-    app = await startInstance({ label: 'data tools instance' });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context, app.url));
-    await signInAsAdmin(app, page);
+    ({ app, page, problems } = session = await signedInPage({ label: 'data tools instance' }));
   });
 
-  after(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  after(() => session?.close());
 
   test('the footer names the database file in use', async () => {
     const expected = join(app.home, '.local', 'share', 'com.orvandimax.app', 'orvandimax.db');

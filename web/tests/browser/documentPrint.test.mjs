@@ -8,7 +8,14 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import ExcelJS from 'exceljs';
-import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
+import {
+  binaryMissingReason,
+  poll,
+  screenshotPath,
+  signedInPage,
+  signInAsAdmin,
+  toastText as waitForToast,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -16,8 +23,8 @@ const toastText = (page, text) => waitForToast(page, text, 20_000);
 const fa = (n) => n.toLocaleString('fa-IR');
 
 describe('invoice printing and the document workbooks', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let session;
   let app;
-  let browser;
   let page;
   let problems;
   let sale;
@@ -26,13 +33,13 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
   const adjustments = { tax_mode: 'fixed', tax_rate: 0, discount_enabled: false, discount_mode: 'fixed', discount_rate: 0, discount_value: 0 };
 
   before(async () => {
-    app = await startInstance({ label: 'document print instance' });
-    browser = await launchBrowser();
-    await browser.context.addInitScript(() => {
-      delete window.showSaveFilePicker; // take the download path instead of a picker that waits for a person
-    });
-    ({ page, problems } = await openPage(browser.context, app.url));
-    await signInAsAdmin(app, page);
+    ({ app, page, problems } = session = await signedInPage({
+      label: 'document print instance',
+      prepare: (context) =>
+        context.addInitScript(() => {
+          delete window.showSaveFilePicker; // take the download path instead of a picker that waits for a person
+        }),
+    }));
     // The seller's print data lives in the active seller profile.
     const seller = {
       seller_name: 'فروشگاه نمونه', seller_phone: '02155554444', seller_economic_number: '41112345678',
@@ -69,10 +76,7 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
     await page.locator('.document-list').waitFor();
   });
 
-  after(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  after(() => session?.close());
 
   const listRow = (number) => page.locator('.document-list .ant-table-tbody tr', { hasText: number });
 

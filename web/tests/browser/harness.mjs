@@ -195,6 +195,36 @@ export async function signInAsAdmin(app, page) {
   await page.locator('.app-header').waitFor();
 }
 
+/**
+ * A fresh program instance and a browser page signed in as the administrator.
+ * `prepare(context)` runs before the page opens (init scripts, a frozen clock);
+ * `close()` ends both. If any step fails, what was started is ended again.
+ */
+export async function signedInPage({ label, prepare } = {}) {
+  const app = await startInstance({ label });
+  let browser;
+  try {
+    browser = await launchBrowser();
+    await prepare?.(browser.context);
+    const { page, problems } = await openPage(browser.context, app.url);
+    await signInAsAdmin(app, page);
+    return {
+      app,
+      browser,
+      page,
+      problems,
+      async close() {
+        await browser.close();
+        await app.stop();
+      },
+    };
+  } catch (error) {
+    await browser?.close();
+    await app.stop();
+    throw error;
+  }
+}
+
 export async function menuLabels(page) {
   return page.locator('.app-sidebar-menu .ant-menu-title-content').allInnerTexts();
 }

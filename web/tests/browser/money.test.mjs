@@ -4,9 +4,7 @@
 // its form and collected; a transfer between accounts and its cancellation.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import {
-  binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, signInAsAdmin, startInstance, toastText as waitForToast,
-} from './harness.mjs';
+import { binaryMissingReason, poll, screenshotPath, signedInPage, toastText as waitForToast } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -14,8 +12,8 @@ const toastText = (page, text) => waitForToast(page, text, 20_000);
 const fa = (n) => n.toLocaleString('fa-IR');
 
 describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let session;
   let app;
-  let browser;
   let page;
   let problems;
   let contactId;
@@ -26,10 +24,7 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
   const menu = (label) => page.locator('.app-sidebar-menu').getByText(label, { exact: true }).click();
 
   before(async () => {
-    app = await startInstance({ label: 'money instance' });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context, app.url));
-    await signInAsAdmin(app, page);
+    ({ app, page, problems } = session = await signedInPage({ label: 'money instance' }));
 
     contactId = await app.invoke('add_contact', { contact: { name: 'مریم کاظمی' } });
     bankId = await app.invoke('add_financial_account', { account: { name: 'بانک ملت مرکزی', account_type: 'bank', initial_balance: 0, is_default: true } });
@@ -49,10 +44,7 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     }
   });
 
-  after(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  after(() => session?.close());
 
   test('a receipt settled by hand against two invoices shows the same on the contact ledger, the receivables page and the account ledger', async () => {
     await menu('طلب و بدهی');

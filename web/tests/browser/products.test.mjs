@@ -7,16 +7,7 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import ExcelJS from 'exceljs';
-import {
-  binaryMissingReason,
-  launchBrowser,
-  openPage,
-  poll,
-  screenshotPath,
-  signInAsAdmin,
-  startInstance,
-  toastText as waitForToast,
-} from './harness.mjs';
+import { binaryMissingReason, poll, screenshotPath, signedInPage, toastText as waitForToast } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -27,36 +18,33 @@ function row(page, name) {
 }
 
 describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let session;
   let app;
-  let browser;
   let page;
   let problems;
 
   before(async () => {
-    app = await startInstance({ label: 'products instance' });
-    browser = await launchBrowser();
-    await browser.context.addInitScript(() => {
-      // The browser's save picker would wait for a person: take the download path.
-      delete window.showSaveFilePicker;
-      // Keep what each print frame was given, since it goes away after printing.
-      window.__printed = [];
-      new MutationObserver((changes) => {
-        for (const c of changes)
-          for (const n of c.addedNodes)
-            if (n instanceof HTMLIFrameElement && n.hasAttribute('data-orvandimax-print-frame'))
-              window.__printed.push(n.contentDocument?.documentElement.outerHTML ?? '');
-      }).observe(document, { childList: true, subtree: true });
-    });
-    ({ page, problems } = await openPage(browser.context, app.url));
-    await signInAsAdmin(app, page);
+    ({ app, page, problems } = session = await signedInPage({
+      label: 'products instance',
+      prepare: (context) =>
+        context.addInitScript(() => {
+          // The browser's save picker would wait for a person: take the download path.
+          delete window.showSaveFilePicker;
+          // Keep what each print frame was given, since it goes away after printing.
+          window.__printed = [];
+          new MutationObserver((changes) => {
+            for (const c of changes)
+              for (const n of c.addedNodes)
+                if (n instanceof HTMLIFrameElement && n.hasAttribute('data-orvandimax-print-frame'))
+                  window.__printed.push(n.contentDocument?.documentElement.outerHTML ?? '');
+          }).observe(document, { childList: true, subtree: true });
+        }),
+    }));
     await page.locator('.app-sidebar-menu').getByText('کالا و خدمات', { exact: true }).click();
     await page.locator('.product-list').waitFor();
   });
 
-  after(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  after(() => session?.close());
 
   test('the first product gets its start code, and the markup sets the sale price', async () => {
     await page.getByRole('button', { name: 'آیتم جدید' }).click();

@@ -5,16 +5,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import {
-  binaryMissingReason,
-  launchBrowser,
-  openPage,
-  poll,
-  screenshotPath,
-  signInAsAdmin,
-  startInstance,
-  toastText as waitForToast,
-} from './harness.mjs';
+import { binaryMissingReason, poll, screenshotPath, signedInPage, toastText as waitForToast } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -30,22 +21,16 @@ async function openSection(page, title) {
 const toastText = (page, text) => waitForToast(page, text, 20_000);
 
 describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () => {
+  let session;
   let app;
-  let browser;
   let page;
   let problems;
 
   before(async () => {
-    app = await startInstance({ label: 'settings instance' });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context, app.url));
-    await signInAsAdmin(app, page);
+    ({ app, page, problems } = session = await signedInPage({ label: 'settings instance' }));
   });
 
-  after(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  after(() => session?.close());
 
   test('the menu leads to Settings, and a switch is stored natively and survives a reload', async () => {
     await page.locator('.app-sidebar-menu').getByText('تنظیمات', { exact: true }).click();

@@ -3,16 +3,7 @@
 // sale, and the network mode and port are kept by the program.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import {
-  binaryMissingReason,
-  launchBrowser,
-  openPage,
-  poll,
-  screenshotPath,
-  signInAsAdmin,
-  startInstance,
-  toastText,
-} from './harness.mjs';
+import { binaryMissingReason, poll, screenshotPath, signedInPage, toastText } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -37,23 +28,16 @@ async function leaveWith(field, value) {
 const setting = (app, key) => app.invoke('get_setting', { key });
 
 describe('the numbering and network settings', { skip: missing ?? false, timeout: 120_000 }, () => {
+  let session;
   let app;
-  let browser;
   let page;
   let problems;
 
   before(async () => {
-    app = await startInstance({ label: 'numbering and network instance' });
-    browser = await launchBrowser();
-    await browser.context.clock.setFixedTime(FROZEN);
-    ({ page, problems } = await openPage(browser.context, app.url));
-    await signInAsAdmin(app, page);
+    ({ app, page, problems } = session = await signedInPage({ label: 'numbering and network instance', prepare: (context) => context.clock.setFixedTime(FROZEN) }));
   });
 
-  after(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  after(() => session?.close());
 
   test('the preview shows the number the next sale gets, and a new start restarts the sequence', async () => {
     await openSettings(page);

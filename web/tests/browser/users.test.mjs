@@ -2,40 +2,22 @@
 // native text, a user of a restricted role sees the restricted menu.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import {
-  binaryMissingReason,
-  launchBrowser,
-  menuLabels,
-  openPage,
-  poll,
-  screenshotPath,
-  signIn,
-  signInAsAdmin,
-  startInstance,
-  toastText,
-} from './harness.mjs';
+import { binaryMissingReason, menuLabels, poll, screenshotPath, signedInPage, signIn, toastText } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
 
 describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 }, () => {
+  let session;
   let app;
-  let browser;
   let page;
   let problems;
 
   before(async () => {
-    app = await startInstance({ label: 'users instance' });
-    browser = await launchBrowser();
-    ({ page, problems } = await openPage(browser.context, app.url));
-    await page.locator('#password').waitFor({ timeout: 10_000 });
-    await signInAsAdmin(app, page);
+    ({ app, page, problems } = session = await signedInPage({ label: 'users instance' }));
   });
 
-  after(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  after(() => session?.close());
 
   test('the administrator row cannot be deleted and reads "active (administrator)"', async () => {
     assert.deepEqual(await menuLabels(page), ['فاکتورها', 'کالا و خدمات', 'اشخاص', 'حسابهای بانکی', 'اقساط معوق', 'چکها', 'طلب و بدهی', 'تنظیمات', 'کاربران و نقشها']);
