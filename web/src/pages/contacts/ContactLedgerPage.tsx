@@ -25,6 +25,7 @@ import { PrintPreviewModal } from '../../output/PrintPreviewModal';
 import { buildStyledWorkbook, safeFileNamePart, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
 import type { ContactBalance } from '../../services/contacts';
 import { PastelIconButton } from '../../shell/components/PastelIconButton';
+import { SharedPopups } from '../../shell/components/SharedPopups';
 import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
 import { toJalali } from '../../shell/formatting/dates';
 import { errorText } from '../../shell/formatting/errorText';
@@ -197,19 +198,22 @@ const LedgerTable = memo(function LedgerTable({ shown, loading, totals, splits, 
       </Table.Summary>
     ), [shown.length, totals, money]);
 
+  // the row buttons share one tooltip rather than mounting one each
   return (
-    <Table<NumberedRow>
-      rowKey="row_key"
-      size="small"
-      loading={loading}
-      dataSource={shown}
-      columns={columns}
-      locale={LEDGER_LOCALE}
-      scroll={LEDGER_SCROLL}
-      pagination={LEDGER_PAGINATION}
-      rowClassName={ledgerRowClass}
-      summary={summary}
-    />
+    <SharedPopups>
+      <Table<NumberedRow>
+        rowKey="row_key"
+        size="small"
+        loading={loading}
+        dataSource={shown}
+        columns={columns}
+        locale={LEDGER_LOCALE}
+        scroll={LEDGER_SCROLL}
+        pagination={LEDGER_PAGINATION}
+        rowClassName={ledgerRowClass}
+        summary={summary}
+      />
+    </SharedPopups>
   );
 });
 

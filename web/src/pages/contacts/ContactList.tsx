@@ -13,7 +13,6 @@ import Radio from 'antd/es/radio';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
-import Tooltip from 'antd/es/tooltip';
 import type { ColumnsType } from 'antd/es/table';
 import { memo, startTransition, useCallback, useEffect, useMemo, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
@@ -23,6 +22,7 @@ import type { ReceivableItem } from '../../services/receivables';
 import type { ContactSummary } from '../../services/contacts';
 import { DocHelpLink } from '../../shell/components/DocHelpLink';
 import { PastelIconButton } from '../../shell/components/PastelIconButton';
+import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../shell/components/SharedPopups';
 import { ToneTag } from '../../shell/components/ToneTag';
 import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
 import { normalizePhone } from '../../shell/formatting/digits';
@@ -54,6 +54,46 @@ const MONEY_COLUMNS: { field: MoneyField; label: string; color: string }[] = [
   { field: '_manualPayment', label: 'پرداخت به طرفحساب', color: '#fa8c16' },
   { field: '_installmentDebt', label: 'اقساط', color: '#722ed1' },
 ];
+
+// Cell styles made once: every money cell of every row shares its column's.
+const NOWRAP = { whiteSpace: 'nowrap' } as const;
+const MONEY_STYLES = Object.fromEntries(MONEY_COLUMNS.map((c) => [c.field, { whiteSpace: 'nowrap', color: c.color }])) as Record<
+  MoneyField,
+  { whiteSpace: 'nowrap'; color: string }
+>;
+const ROW_ACTIONS = { display: 'inline-flex', alignItems: 'center', gap: 4, flexWrap: 'nowrap' } as const;
+const CHEQUE_ICON = { color: '#1677ff' } as const;
+
+// The cheque mark and the row buttons name their tooltips for the table's
+// shared one (SharedPopups), and the delete button asks through its shared
+// confirmation: a page of rows then mounts no tooltip or confirmation at all.
+function ChequeMark() {
+  return (
+    <span {...{ [TIP_ATTRIBUTE]: 'دارای چک' }}>
+      <SafetyCertificateOutlined style={CHEQUE_ICON} aria-label="دارای چک" />
+    </span>
+  );
+}
+
+const DELETE_CONFIRM = {
+  title: 'آیا از حذف این شخص اطمینان دارید؟',
+  description: 'این عملیات قابل بازگشت نیست',
+  okText: 'بله',
+  cancelText: 'خیر',
+};
+
+function DeleteButton({ onConfirm }: { onConfirm: () => void }) {
+  const shared = useSharedPopups();
+  const button = (
+    <PastelIconButton
+      variant="delete"
+      title="حذف"
+      icon={<DeleteOutlined />}
+      onClick={shared ? (e) => shared.confirm(e.currentTarget, { ...DELETE_CONFIRM, onConfirm }) : undefined}
+    />
+  );
+  return shared ? button : <Popconfirm {...DELETE_CONFIRM} onConfirm={onConfirm}>{button}</Popconfirm>;
+}
 
 type Summaries = Record<string, ContactSummary>;
 const loadSummaries = latestOnly(() => useContactStore.getState().getContactSummaries());
@@ -123,7 +163,7 @@ const ContactTable = memo(function ContactTable({
       title: `${c.label} (${currencyLabel})`,
       dataIndex: c.field,
       sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
-      render: (v: number) => <span style={{ whiteSpace: 'nowrap', color: v > 0 ? c.color : undefined }}>{money(v)}</span>,
+      render: (v: number) => <span style={v > 0 ? MONEY_STYLES[c.field] : NOWRAP}>{money(v)}</span>,
     })),
     {
       title: 'چک',
@@ -132,7 +172,7 @@ const ContactTable = memo(function ContactTable({
       filters: [{ text: 'دارد', value: true }, { text: 'ندارد', value: false }],
       onFilter: (value, r) => r._hasCheque === value,
       sorter: (a, b) => Number(a._hasCheque) - Number(b._hasCheque),
-      render: (v: boolean) => (v ? <Tooltip title="دارای چک"><SafetyCertificateOutlined style={{ color: '#1677ff' }} aria-label="دارای چک" /></Tooltip> : '—'),
+      render: (v: boolean) => (v ? <ChequeMark /> : '—'),
     },
     {
       title: 'عملیات',
@@ -140,7 +180,7 @@ const ContactTable = memo(function ContactTable({
       width: 225,
       fixed: 'end',
       render: (_v, r) => (
-        <Space size={4} wrap={false}>
+        <div className="contact-row-actions" style={ROW_ACTIONS}>
           <PastelIconButton
             variant="green"
             title="خروجی اکسل فاکتورها و ریز اقلام"
@@ -153,16 +193,8 @@ const ContactTable = memo(function ContactTable({
           <PastelIconButton variant="orange" title="پرداخت به طرفحساب" icon={<WalletOutlined />} onClick={() => actions.openWizard(r, 'pay')} />
           <PastelIconButton variant="blue" title="حساب و تراکنشها" icon={<ReadOutlined />} onClick={() => actions.openLedger(r.id)} />
           <PastelIconButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => actions.edit(r.id)} />
-          <Popconfirm
-            title="آیا از حذف این شخص اطمینان دارید؟"
-            description="این عملیات قابل بازگشت نیست"
-            okText="بله"
-            cancelText="خیر"
-            onConfirm={() => actions.remove(r)}
-          >
-            <PastelIconButton variant="delete" title="حذف" icon={<DeleteOutlined />} />
-          </Popconfirm>
-        </Space>
+          <DeleteButton onConfirm={() => actions.remove(r)} />
+        </div>
       ),
     },
   ], [page, pageSize, currencyLabel, money, exportingId, actions]);
@@ -184,7 +216,7 @@ const ContactTable = memo(function ContactTable({
         <Table.Summary.Cell index={4} />
         {MONEY_COLUMNS.map((c, i) => (
           <Table.Summary.Cell key={c.field} index={5 + i}>
-            <span style={{ color: c.color, whiteSpace: 'nowrap' }}>{money(totals[c.field])}</span>
+            <span style={MONEY_STYLES[c.field]}>{money(totals[c.field])}</span>
           </Table.Summary.Cell>
         ))}
         <Table.Summary.Cell index={11} colSpan={2} />
@@ -193,18 +225,20 @@ const ContactTable = memo(function ContactTable({
   ), [money, totals]);
 
   return (
-    <Table<ContactRow>
-      rowKey="id"
-      size="small"
-      loading={loading}
-      dataSource={shown}
-      columns={columns}
-      scroll={TABLE_SCROLL}
-      showSorterTooltip={SORTER_TOOLTIP}
-      rowClassName={rowClassName}
-      pagination={pagination}
-      summary={summary}
-    />
+    <SharedPopups>
+      <Table<ContactRow>
+        rowKey="id"
+        size="small"
+        loading={loading}
+        dataSource={shown}
+        columns={columns}
+        scroll={TABLE_SCROLL}
+        showSorterTooltip={SORTER_TOOLTIP}
+        rowClassName={rowClassName}
+        pagination={pagination}
+        summary={summary}
+      />
+    </SharedPopups>
   );
 });
 

@@ -1,6 +1,7 @@
 import Button, { type ButtonProps } from 'antd/es/button';
 import Tooltip from 'antd/es/tooltip';
 import type { ReactNode } from 'react';
+import { TIP_ATTRIBUTE, useSharedPopups } from './SharedPopups';
 
 export type PastelVariant = 'delete' | 'edit' | 'blue' | 'orange' | 'green';
 
@@ -12,6 +13,12 @@ const VARIANTS: Record<PastelVariant, { background: string; borderColor: string;
   green: { background: '#e6fffb', borderColor: '#87e8de', color: '#08979c' },
 };
 
+// One style object per variant, so a table of these buttons hands React the
+// same object on every render instead of a fresh one per button.
+const STYLES = Object.fromEntries(
+  Object.entries(VARIANTS).map(([k, colours]) => [k, { width: 25, height: 25, minWidth: 25, padding: 0, borderRadius: 9, ...colours }]),
+) as Record<PastelVariant, NonNullable<ButtonProps['style']>>;
+
 type Props = Omit<ButtonProps, 'title' | 'variant'> & {
   variant?: PastelVariant | string;
   title?: string;
@@ -19,18 +26,26 @@ type Props = Omit<ButtonProps, 'title' | 'variant'> & {
   icon: ReactNode;
 };
 
+/**
+ * A small square icon button in one of the pastel colours, its text shown as
+ * a tooltip. Inside `SharedPopups` (the rows of a long table) a text tooltip
+ * is the shared one, named on the button, rather than one mounted per button.
+ */
 export function PastelIconButton({ variant = 'edit', title, tooltip, icon, style, ...rest }: Props) {
-  const colours = VARIANTS[variant as PastelVariant] ?? VARIANTS.edit;
+  const shared = useSharedPopups();
+  const colours = STYLES[variant as PastelVariant] ?? STYLES.edit;
+  const tip = tooltip ?? title;
+  const sharedTip = shared !== null && typeof tip === 'string';
   const button = (
     <Button
       {...rest}
+      {...(sharedTip ? { [TIP_ATTRIBUTE]: tip } : null)}
       aria-label={title}
       icon={icon}
-      style={{ width: 25, height: 25, minWidth: 25, padding: 0, borderRadius: 9, ...colours, ...style }}
+      style={style ? { ...colours, ...style } : colours}
     />
   );
-  const tip = tooltip ?? title;
-  return tip ? <Tooltip title={tip}>{button}</Tooltip> : button;
+  return tip && !sharedTip ? <Tooltip title={tip}>{button}</Tooltip> : button;
 }
 
 export default PastelIconButton;

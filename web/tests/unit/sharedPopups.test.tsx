@@ -1,0 +1,84 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PastelIconButton } from '../../src/shell/components/PastelIconButton';
+import { SharedPopups, useSharedPopups } from '../../src/shell/components/SharedPopups';
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function Asking({ onConfirm }: { onConfirm: () => void }) {
+  const shared = useSharedPopups();
+  return (
+    <PastelIconButton
+      variant="delete"
+      title="حذف"
+      icon={<span />}
+      onClick={(e) => shared?.confirm(e.currentTarget, { title: 'مطمئنید؟', okText: 'بله', cancelText: 'خیر', onConfirm })}
+    />
+  );
+}
+
+function table(onConfirm = () => undefined) {
+  render(
+    <>
+      <SharedPopups>
+        <PastelIconButton title="ویرایش" icon={<span />} />
+        <PastelIconButton title="تسویه" tooltip="تسویه این فاکتور" icon={<span />} />
+        <Asking onConfirm={onConfirm} />
+      </SharedPopups>
+      <p>بیرون</p>
+    </>,
+  );
+}
+const tooltip = () => document.querySelector('.ant-tooltip:not(.ant-tooltip-hidden)')?.textContent ?? null;
+const wait = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+
+describe('one tooltip and one confirmation for the rows of a table', () => {
+  it('resting on a button shows its text, moving off it hides it', async () => {
+    table();
+    fireEvent.mouseOver(screen.getByRole('button', { name: 'ویرایش' }));
+    await wait(150);
+    expect(tooltip()).toBe('ویرایش');
+    fireEvent.mouseMove(screen.getByText('بیرون'));
+    await wait(500);
+    expect(tooltip()).toBeNull();
+  });
+
+  it('a pointer that passes over a button without stopping shows nothing', async () => {
+    table();
+    const edit = screen.getByRole('button', { name: 'ویرایش' });
+    fireEvent.mouseOver(edit);
+    fireEvent.mouseOut(edit, { relatedTarget: screen.getByText('بیرون') });
+    await wait(500);
+    expect(document.querySelectorAll('.ant-tooltip')).toHaveLength(0);
+  });
+
+  it('a tooltip text other than the button name is the one shown', async () => {
+    table();
+    fireEvent.mouseOver(screen.getByRole('button', { name: 'تسویه' }));
+    await wait(150);
+    expect(tooltip()).toBe('تسویه این فاکتور');
+  });
+
+  it('the confirmation runs the action only on yes, and closes either way', async () => {
+    const onConfirm = vi.fn();
+    table(onConfirm);
+    fireEvent.click(screen.getByRole('button', { name: 'حذف' }));
+    await wait(50);
+    fireEvent.click(screen.getByRole('button', { name: 'خیر' }));
+    await wait(500);
+    expect(onConfirm).not.toHaveBeenCalled();
+    expect(screen.queryByText('مطمئنید؟')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'حذف' }));
+    await wait(50);
+    fireEvent.click(screen.getByRole('button', { name: 'بله' }));
+    await wait(500);
+    expect(onConfirm).toHaveBeenCalledTimes(1);
+    expect(screen.queryByText('مطمئنید؟')).toBeNull();
+  });
+});
