@@ -74,6 +74,12 @@ const BrokenCase kBroken[] = {
     {"balance-2: a balance with no entries at all",
      "INSERT INTO financial_accounts (id, name, balance) VALUES (50, 'صندوق', 500), (51, 'خالی', 0);",
      "account_balance", 1, "صندوق", "موجودی ثبتشده 500 ، جمع گردش 0 ، اختلاف 500", "account", 50},
+    {"balance-3: a difference beyond the 64-bit range is still written whole",
+     "INSERT INTO financial_accounts (id, name, balance) VALUES (50, 'بانک', 9223372036854775807);"
+     "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
+     "  VALUES (50, '2024-01-01', -1, 'out', 'opening');",
+     "account_balance", 1, "بانک",
+     "موجودی ثبتشده 9,223,372,036,854,775,807 ، جمع گردش -1 ، اختلاف 9,223,372,036,854,775,808", "account", 50},
     {"ledger-1: a transfer row without a source id",
      "INSERT INTO financial_accounts (id, name, balance) VALUES (50, 'صندوق', 500);"
      "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
