@@ -11,14 +11,11 @@
 #include <map>
 #include <optional>
 
+#include "commands/accounting_health.h"
 #include "commands/contact_summaries.h"
 #include "table/command.h"
 
 namespace orv::data_export {
-
-namespace texts {
-inline constexpr const char* health_missing = "گزارش سلامت حسابداری در این نسخه هنوز آماده نیست";
-}  // namespace texts
 
 Result<std::vector<ContactBalance>> contact_balances(db::Connection& db) {
   auto summaries = contact_summaries::get_contact_summaries(db);
@@ -30,7 +27,6 @@ Result<std::vector<ContactBalance>> contact_balances(db::Connection& db) {
                    c.manual_receipt_total, c.manual_payment_total, c.has_cheque, c.net_balance});
   return out;
 }
-Result<json> accounting_health_report(db::Connection&) { return err(texts::health_missing); }
 
 namespace {
 
@@ -317,9 +313,10 @@ Result<DataExport> export_all_data(db::Connection& db, const std::optional<std::
         if (selected("contact_balances")) out.sections.push_back(balances_section(db));
         if (selected("settings")) out.sections.push_back(settings_section(db));
         if (selected("health")) {
-          auto report = accounting_health_report(db);
+          // A report that cannot be built ends the export with its own text.
+          auto report = health::build_health_report(db);
           if (!report.ok()) return err(report.error());
-          out.health = std::move(report).value();
+          out.health = health::health_report_to_value(*report);
         }
         try {
           out.schema_version = db.one_i64("PRAGMA user_version").value_or(0);

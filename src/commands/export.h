@@ -30,7 +30,9 @@ struct DataExport {
   std::string app_version;
   std::int64_t schema_version = 0;
   std::vector<ExportSection> sections;
-  json health;  // null unless selected
+  // The accounting health report (accounting_health.h) as a value, every
+  // object's members in byte order of their names; null unless selected.
+  json health;
 };
 
 // One balance line of a contact with recorded business.
@@ -47,11 +49,8 @@ struct ContactBalance {
 };
 
 // The contacts' balances come from the contact summaries (with their net
-// balances). The accounting health report belongs to the reports family;
-// until it lands it refuses with its text, and an export that selects it
-// fails with that text rather than leaving the section out.
+// balances).
 Result<std::vector<ContactBalance>> contact_balances(db::Connection& db);
-Result<json> accounting_health_report(db::Connection& db);
 
 // Whether a column name marks a secret (ASCII letters compared in lower case).
 bool is_sensitive_column(std::string_view name);

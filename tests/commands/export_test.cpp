@@ -144,8 +144,6 @@ TEST_F(Export, RowsAreSortedByNameWhileColumnsKeepTheirOrder) {
   EXPECT_EQ(remote_reply->begin().key(), "app_version");
 }
 
-// The balances and the health report come from families not yet in this
-// build; selecting them fails with their text instead of leaving them out.
 // Only contacts with business get a line; the sale of 100 with 30 paid leaves
 // Zahra owing 70, and Ali, with nothing recorded, is left out.
 TEST_F(Export, ContactBalancesComeFromTheContactsMoney) {
@@ -166,8 +164,17 @@ TEST_F(Export, ContactBalancesComeFromTheContactsMoney) {
   EXPECT_EQ(z["net_balance"], 70);
 }
 
-TEST_F(Export, TheHealthReportNotYetBuiltFailsOpenly) {
-  EXPECT_EQ(t.fails("export_all_data", {{"only", {"health"}}}), "گزارش سلامت حسابداری در این نسخه هنوز آماده نیست");
+// The fixture's stock of infinity stands on no stock card.
+TEST_F(Export, TheHealthReportIsTheMemberHealth) {
+  json e = exported({"health"});
+  EXPECT_TRUE(e["sections"].empty());
+  ASSERT_EQ(e["health"]["checks"].size(), 19u);
+  const json& stock = e["health"]["checks"][13];
+  EXPECT_EQ(stock["key"], "stock_mismatch");
+  ASSERT_EQ(stock["count"], 1);
+  EXPECT_EQ(stock["items"][0]["label"], "Pen");
+  EXPECT_EQ(e["health"].begin().key(), "checked_at");
+  EXPECT_EQ(stock.begin().key(), "count");  // members in byte order of their names
 }
 
 TEST(ExportColumns, SecretsAreFoundInAnyLetterCase) {

@@ -696,6 +696,14 @@ TEST(MoneyCoreHistories, EveryStepKeepsTheMoneyInvariants) {
       std::string bad = w.apply(history.back());
       if (!bad.empty()) failed = {bad, i};
     }
+    // Books that keep every invariant show no error in the health report
+    // either: a finding there is a fault of the check or of the books.
+    if (failed.failure.empty()) {
+      json report = w.t.ok("check_accounting_health");
+      for (const auto& c : report["checks"])
+        if (c["severity"] == "error")
+          EXPECT_EQ(c["count"], 0) << c["key"] << " after " << steps << " steps: " << c["items"].dump();
+    }
   }
   if (failed.failure.empty()) return;
   History shortest = shrink(history, kind_of(failed.failure));

@@ -54,6 +54,10 @@ export interface ExportSection { key: string; columns: Array<string>; rows: Arra
 export interface FifoPricePreview { suggested_unit_price: number; product_sale_price: number; layer_breakdown: Array<LayerBreakdownItem>; }
 export interface FinancialAccount { id: number; name: string; account_type: string; initial_balance: number; balance: number; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default: boolean; is_active: boolean; notes?: string | null; created_at: string; }
 export interface FinancialAccountInput { name: string; account_type?: string | null; initial_balance?: number | null; bank_name?: string | null; account_number?: string | null; card_number?: string | null; iban?: string | null; branch_name?: string | null; holder_name?: string | null; color?: string | null; is_default?: boolean | null; notes?: string | null; }
+export interface HealthCheck { key: string; group: string; title: string; hint: string; severity: string; count: number; items: Array<HealthCheckItem>; }
+export interface HealthCheckItem { label: string; detail: string; link?: HealthLink | null; }
+export interface HealthLink { kind: string; id: number; }
+export interface HealthReport { checked_at: string; errors: number; warnings: number; checks: Array<HealthCheck>; }
 export interface IndivisibleColumn { table: string; column: string; rows: number; }
 export interface Installment { id: number; installment_sale_id: number; document_id: number; installment_number: number; due_date: string; amount: number; paid_amount: number; remaining_amount: number; payment_date?: string | null; payment_method?: string | null; reference_number?: string | null; bank_name?: string | null; status: string; is_overdue: boolean; overdue_days: number; description?: string | null; }
 export interface InstallmentPlan { sale: InstallmentSale; installments: Array<Installment>; }
@@ -110,6 +114,7 @@ export interface Commands {
   cancel_account_transfer: { args: { transferId: number; }; reply: null };
   cancel_contact_manual_payment: { args: { paymentId: number; hardDelete?: boolean | null; }; reply: null };
   cancel_installment_payment: { args: { installmentId: number; }; reply: InstallmentPlan };
+  check_accounting_health: { args: {}; reply: HealthReport };
   clear_all_data: { args: {}; reply: null };
   create_cheque_book: { args: { input: ChequeBookInput; }; reply: number };
   create_document: { args: { document: DocumentInput; items: Array<DocumentItemInput>; }; reply: SavedDocument };
@@ -266,6 +271,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'cancel_account_transfer',
   'cancel_contact_manual_payment',
   'cancel_installment_payment',
+  'check_accounting_health',
   'clear_all_data',
   'create_cheque_book',
   'create_document',
