@@ -10,7 +10,8 @@ import InputNumber from 'antd/es/input-number';
 import Select from 'antd/es/select';
 import Table from 'antd/es/table';
 import Tooltip from 'antd/es/tooltip';
-import { createContext, memo, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { createContext, memo, startTransition, useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
 import type { LayerBreakdownItem } from '../../services/documents';
 import type { Product } from '../../services/products';
 import { dashIfEmpty, toLatinDigits, truncateText } from '../../shell/formatting/digits';
@@ -251,11 +252,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
           <Input.TextArea value={r.note} maxLength={500} autoSize={{ minRows: 1, maxRows: 3 }} placeholder="یادداشت اختیاری این ردیف" onChange={(e) => actions.typeInRow(r.key, 'note', e.target.value)} />
         );
       case 'delete':
-        return (
-          <Button danger type="text" aria-label="حذف ردیف" onClick={() => actions.removeRow(r.key)}>
-            حذف
-          </Button>
-        );
+        return <RemoveRowButton rowKey={r.key} actions={actions} />;
     }
   };
   return (
@@ -269,6 +266,15 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
   );
 });
 
+/** The same for the row's whole life, so it is not drawn again with each key typed into the row. */
+const RemoveRowButton = memo(function RemoveRowButton({ rowKey, actions }: { rowKey: string; actions: RowActions }) {
+  return (
+    <Button danger type="text" aria-label="حذف ردیف" onClick={() => actions.removeRow(rowKey)}>
+      حذف
+    </Button>
+  );
+});
+
 type PickerProps = { rowKey: string; productId: number | null; view: RowsView; actions: RowActions; focused: boolean };
 
 /** The row's product picker; it reads only the row's product, so typing a quantity leaves it alone. */
@@ -276,8 +282,20 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
   const { products, inStockOnly, allowDup, usedProducts, currencyLabel, precision, qtyPrecision } = view;
   // The list is opened on the row just added; it must not open again when the row is drawn later.
   const openAtStart = useRef(focused).current;
-  // The text typed into the search box, kept here so that typing draws only this picker.
+  // The text in the search box, drawn with the key that typed it, and the
+  // text the list is filtered by, which follows in a transition: the key's
+  // own echo is painted first and the list, its heights measured again by the
+  // virtual list, a moment later.
   const [searchText, setSearchText] = useState('');
+  const [filterText, setFilterText] = useState('');
+  const search = (text: string) => {
+    setSearchText(text);
+    startTransition(() => setFilterText(text));
+  };
+  const clearSearch = () => {
+    setSearchText('');
+    setFilterText('');
+  };
   // Built again only when the products or the rows' choices change, not with each key typed into the search.
   const options = useMemo(
     () =>
@@ -292,6 +310,50 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
         })),
     [products, inStockOnly, productId, allowDup, usedProducts, currencyLabel, precision],
   );
+  const shown = useMemo(() => {
+    const query = toLatinDigits(filterText).toLowerCase();
+    return query ? options.filter((o) => o.search.includes(query)) : options;
+  }, [options, filterText]);
+  // The chosen product's label and the stock switch above the list are the
+  // same elements from key to key, so typing does not draw them again.
+  const chosenLabel = useMemo(() => {
+    const p = products.find((x) => x.id === productId);
+    return p ? <Tooltip title={p.name}>{truncateText(p.name, 42).replace('…', '...')}</Tooltip> : null;
+  }, [products, productId]);
+  const stockSwitch = useMemo(
+    () => (
+      <Checkbox style={{ padding: 8 }} checked={inStockOnly} onChange={(e) => actions.setInStockOnly(e.target.checked)}>
+        فقط کالاهای موجود
+      </Checkbox>
+    ),
+    [inStockOnly, actions],
+  );
+  const labelRender = useCallback((o: { label?: ReactNode }) => chosenLabel ?? o.label, [chosenLabel]);
+  const popupRender = useCallback(
+    (menu: ReactNode) => (
+      <>
+        {stockSwitch}
+        {menu}
+      </>
+    ),
+    [stockSwitch],
+  );
+  const optionRender = useCallback(
+    (o: { label?: ReactNode; data: unknown }) => {
+      const p = (o.data as { product: Product }).product;
+      return (
+        <div>
+          <div>{o.label}</div>
+          {p.item_type !== 'service' && (
+            <div style={{ fontSize: 12, color: Number(p.current_stock) > 0 ? undefined : '#cf1322' }}>
+              موجودی: {formatNumber(p.current_stock, qtyPrecision)} {p.unit ?? ''}
+            </div>
+          )}
+        </div>
+      );
+    },
+    [qtyPrecision],
+  );
   return (
     <Select
       className="invoice-form-product-select"
@@ -301,28 +363,30 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
       placeholder="انتخاب کالا یا خدمات"
       autoFocus={openAtStart}
       defaultOpen={openAtStart}
-      showSearch={{
-        filterOption: (input, o) => !!o && String(o.search).includes(toLatinDigits(input).toLowerCase()),
-        onSearch: setSearchText,
-      }}
-      options={options}
+      showSearch={{ searchValue: searchText, onSearch: search, filterOption: false }}
+      options={shown}
       onFocus={() => actions.activate(key)}
       onOpenChange={(open) => {
         if (open) actions.refreshProducts();
-        else setSearchText('');
+        else clearSearch();
       }}
       onChange={(id: number) => {
-        setSearchText('');
+        clearSearch();
         actions.pickProduct(key, id);
       }}
-      onInputKeyDown={(e) => actions.productSearchEnter(e, key)}
+      onInputKeyDown={(e) => {
+        // Enter picks from the list as it stands: one that has not caught up
+        // with the last key yet is brought up to date first.
+        if (e.key === 'Enter' && filterText !== searchText) flushSync(() => setFilterText(searchText));
+        actions.productSearchEnter(e, key);
+      }}
       notFoundContent={
         searchText.trim() ? (
           <Button
             type="link"
             className="new-product-link"
             onClick={() => {
-              setSearchText('');
+              clearSearch();
               actions.openNewProduct(key, searchText);
             }}
           >
@@ -332,31 +396,9 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
           'موردی یافت نشد'
         )
       }
-      labelRender={(o) => {
-        const p = products.find((x) => x.id === o.value);
-        return p ? <Tooltip title={p.name}>{truncateText(p.name, 42).replace('…', '...')}</Tooltip> : o.label;
-      }}
-      optionRender={(o) => {
-        const p = (o.data as { product: Product }).product;
-        return (
-          <div>
-            <div>{o.label}</div>
-            {p.item_type !== 'service' && (
-              <div style={{ fontSize: 12, color: Number(p.current_stock) > 0 ? undefined : '#cf1322' }}>
-                موجودی: {formatNumber(p.current_stock, qtyPrecision)} {p.unit ?? ''}
-              </div>
-            )}
-          </div>
-        );
-      }}
-      popupRender={(menu) => (
-        <>
-          <Checkbox style={{ padding: 8 }} checked={inStockOnly} onChange={(e) => actions.setInStockOnly(e.target.checked)}>
-            فقط کالاهای موجود
-          </Checkbox>
-          {menu}
-        </>
-      )}
+      labelRender={labelRender}
+      optionRender={optionRender}
+      popupRender={popupRender}
     />
   );
 });
