@@ -10,8 +10,7 @@ import InputNumber from 'antd/es/input-number';
 import Select from 'antd/es/select';
 import Table from 'antd/es/table';
 import Tooltip from 'antd/es/tooltip';
-import { createContext, memo, startTransition, useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
-import { flushSync } from 'react-dom';
+import { createContext, memo, useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import type { LayerBreakdownItem } from '../../services/documents';
 import type { Product } from '../../services/products';
 import { dashIfEmpty, toLatinDigits, truncateText } from '../../shell/formatting/digits';
@@ -207,22 +206,15 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         );
       case 'unit_price':
         return (
-          <div>
-            <InputNumber
-              aria-label={type === 'purchase' ? 'قیمت خرید' : 'قیمت واحد'}
-              value={r.unit_price}
-              min={0}
-              precision={0}
-              style={{ width: '100%' }}
-              placeholder={type === 'purchase' ? 'دستی وارد کنید' : undefined}
-              onFocus={() => actions.activate(r.key)}
-              onChange={(v) => actions.typeInRow(r.key, 'unit_price', v)}
-              {...thousands}
-            />
-            {fifo && active && (r.fifo_layer_breakdown?.length ?? 0) > 1 && (
-              <FifoLayerTable layers={r.fifo_layer_breakdown!} chosen={r.preferred_layer_id} precision={qtyPrecision} onChoose={(l) => actions.chooseLayer(r.key, l)} />
-            )}
-          </div>
+          <UnitPriceCell
+            rowKey={r.key}
+            value={r.unit_price}
+            purchase={type === 'purchase'}
+            layers={fifo && active && (r.fifo_layer_breakdown?.length ?? 0) > 1 ? r.fifo_layer_breakdown : null}
+            chosen={r.preferred_layer_id}
+            qtyPrecision={qtyPrecision}
+            actions={actions}
+          />
         );
       case 'suggested_sale_price':
         return (
@@ -275,6 +267,36 @@ const RemoveRowButton = memo(function RemoveRowButton({ rowKey, actions }: { row
   );
 });
 
+type UnitPriceProps = {
+  rowKey: string;
+  value: FormRow['unit_price'];
+  purchase: boolean;
+  layers: LayerBreakdownItem[] | null | undefined;
+  chosen: number | null;
+  qtyPrecision: number;
+  actions: RowActions;
+};
+
+/** The row's price with its cost layers; a key typed into the row's quantity leaves it alone until the price changes. */
+const UnitPriceCell = memo(function UnitPriceCell({ rowKey, value, purchase, layers, chosen, qtyPrecision, actions }: UnitPriceProps) {
+  return (
+    <div>
+      <InputNumber
+        aria-label={purchase ? 'قیمت خرید' : 'قیمت واحد'}
+        value={value}
+        min={0}
+        precision={0}
+        style={{ width: '100%' }}
+        placeholder={purchase ? 'دستی وارد کنید' : undefined}
+        onFocus={() => actions.activate(rowKey)}
+        onChange={(v) => actions.typeInRow(rowKey, 'unit_price', v)}
+        {...thousands}
+      />
+      {layers && <FifoLayerTable layers={layers} chosen={chosen} precision={qtyPrecision} onChoose={(l) => actions.chooseLayer(rowKey, l)} />}
+    </div>
+  );
+});
+
 type PickerProps = { rowKey: string; productId: number | null; view: RowsView; actions: RowActions; focused: boolean };
 
 /** The row's product picker; it reads only the row's product, so typing a quantity leaves it alone. */
@@ -282,20 +304,8 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
   const { products, inStockOnly, allowDup, usedProducts, currencyLabel, precision, qtyPrecision } = view;
   // The list is opened on the row just added; it must not open again when the row is drawn later.
   const openAtStart = useRef(focused).current;
-  // The text in the search box, drawn with the key that typed it, and the
-  // text the list is filtered by, which follows in a transition: the key's
-  // own echo is painted first and the list, its heights measured again by the
-  // virtual list, a moment later.
+  // The text typed into the search box, kept here so that typing draws only this picker.
   const [searchText, setSearchText] = useState('');
-  const [filterText, setFilterText] = useState('');
-  const search = (text: string) => {
-    setSearchText(text);
-    startTransition(() => setFilterText(text));
-  };
-  const clearSearch = () => {
-    setSearchText('');
-    setFilterText('');
-  };
   // Built again only when the products or the rows' choices change, not with each key typed into the search.
   const options = useMemo(
     () =>
@@ -310,10 +320,6 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
         })),
     [products, inStockOnly, productId, allowDup, usedProducts, currencyLabel, precision],
   );
-  const shown = useMemo(() => {
-    const query = toLatinDigits(filterText).toLowerCase();
-    return query ? options.filter((o) => o.search.includes(query)) : options;
-  }, [options, filterText]);
   // The chosen product's label and the stock switch above the list are the
   // same elements from key to key, so typing does not draw them again.
   const chosenLabel = useMemo(() => {
@@ -363,30 +369,28 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
       placeholder="انتخاب کالا یا خدمات"
       autoFocus={openAtStart}
       defaultOpen={openAtStart}
-      showSearch={{ searchValue: searchText, onSearch: search, filterOption: false }}
-      options={shown}
+      showSearch={{
+        filterOption: (input, o) => !!o && String(o.search).includes(toLatinDigits(input).toLowerCase()),
+        onSearch: setSearchText,
+      }}
+      options={options}
       onFocus={() => actions.activate(key)}
       onOpenChange={(open) => {
         if (open) actions.refreshProducts();
-        else clearSearch();
+        else setSearchText('');
       }}
       onChange={(id: number) => {
-        clearSearch();
+        setSearchText('');
         actions.pickProduct(key, id);
       }}
-      onInputKeyDown={(e) => {
-        // Enter picks from the list as it stands: one that has not caught up
-        // with the last key yet is brought up to date first.
-        if (e.key === 'Enter' && filterText !== searchText) flushSync(() => setFilterText(searchText));
-        actions.productSearchEnter(e, key);
-      }}
+      onInputKeyDown={(e) => actions.productSearchEnter(e, key)}
       notFoundContent={
         searchText.trim() ? (
           <Button
             type="link"
             className="new-product-link"
             onClick={() => {
-              clearSearch();
+              setSearchText('');
               actions.openNewProduct(key, searchText);
             }}
           >
