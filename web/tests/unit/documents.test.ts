@@ -26,7 +26,7 @@ import {
   type HeaderValues,
   type TotalsInput,
 } from '../../src/pages/documents/documentsLogic';
-import { documentSearchText, filterDocuments, EMPTY_FILTERS, listTotals, readPageSize, PAGE_SIZE_KEY, toggleFilter } from '../../src/pages/documents/documentListLogic';
+import { documentSearchText, filterDocuments, EMPTY_FILTERS, listTotals, readPageSize, PAGE_SIZE_KEY, searchTextsOf, toggleFilter } from '../../src/pages/documents/documentListLogic';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { useDraftInvoiceStore } from '../../src/stores/draftInvoiceStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
@@ -337,7 +337,10 @@ describe('the document list', () => {
     doc(4, { date: 'not a date', payable_amount: 10 }),
   ];
   it('filters by kind, type, status, dates and normalised text', () => {
-    const ids = (f: Partial<typeof EMPTY_FILTERS>) => filterDocuments(rows, { ...EMPTY_FILTERS, ...f }).map((d) => d.id);
+    // Each case runs with the texts built row by row and with the texts of the whole list, whose rows 1 and 2 share a day.
+    const texts = searchTextsOf(rows);
+    const ids = (f: Partial<typeof EMPTY_FILTERS>, withTexts: boolean) =>
+      filterDocuments(rows, { ...EMPTY_FILTERS, ...f }, withTexts ? texts : undefined).map((d) => d.id);
     const cases: Array<[string, Partial<typeof EMPTY_FILTERS>, number[]]> = [
       ['all', {}, [1, 2, 3, 4]],
       ['a status hides pre-invoices', { status: 'unpaid' }, [4]],
@@ -348,9 +351,15 @@ describe('the document list', () => {
       ['Persian digits of the payable', { search: '۲۴۶۲' }, [1]],
       ['the Jalali date', { search: '۱۴۰۵/۰۸/۱۰' }, [3]],
       ['a non-joiner matches a blank', { search: 'نیم\u200cفاصله' }, [1]],
+      ['a non-joiner among blanks is one blank', { search: ' نیم \u200c  فاصله ' }, [1]],
+      ['the Jalali date of a shared day', { search: '۱۴۰۵/۰۹/۱۹' }, [1, 2]],
       ['the type label', { search: 'خرید' }, [3]],
     ];
-    for (const [name, f, want] of cases) expect(ids(f), name).toEqual(want);
+    for (const [name, f, want] of cases) {
+      expect(ids(f, false), name).toEqual(want);
+      expect(ids(f, true), `${name}, list texts`).toEqual(want);
+    }
+    for (const r of rows) expect(texts.get(r.id)).toBe(documentSearchText(r));
     expect(documentSearchText(rows[0])).toContain('2462 تومان');
   });
 

@@ -13,7 +13,7 @@ import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { amountInWords } from '../../output/amountInWords';
 import { getDefaultFinancialAccountId } from '../../services/accounts';
@@ -825,9 +825,13 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
 
 type TotalsOptions = Omit<TotalsInput, 'items'>;
 
-/** The summary card: drawn again with every change of the rows, which the form itself is not. */
+/**
+ * The summary card: drawn again with every change of the rows, which the form itself is not.
+ * It follows the rows in a transition, so a key typed into a row is painted
+ * before the totals and the amount in words are worked out again.
+ */
 function DocumentSummary({ store, options, showTax, showDiscount, money }: { store: RowsStore; options: TotalsOptions; showTax: boolean; showDiscount: boolean; money: (n: number) => string }) {
-  const rows = useRows(store);
+  const rows = useDeferredValue(useRows(store));
   const totals = useMemo(() => computeDocumentTotals({ items: rows, ...options }), [rows, options]);
   return (
     <Card size="small" title="جمعبندی" style={{ width: 320 }} className="document-summary">

@@ -30,16 +30,17 @@ import { exportDocumentsWorkbook } from './print/documentExport';
 import type { PrintRequest } from './print/formOutput';
 import { InvoicePrintModal } from './print/InvoicePrintModal';
 import {
-  documentSearchText,
   EMPTY_FILTERS,
   filterDocuments,
   isProforma,
   KIND_CHOICES,
   listTotals,
+  normalizeSearch,
   PAGE_SIZE_KEY,
   readPageSize,
   remainingOfRow,
   rowType,
+  searchTextsOf,
   STATUS_CHOICES,
   toggleFilter,
   TYPE_CHOICES,
@@ -91,8 +92,10 @@ export default function DocumentList() {
     navigate(location.pathname, { replace: true, state: null });
   }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // Search texts are built once per list, not once per key stroke.
-  const searchTexts = useMemo(() => new Map(documents.map((d) => [d.id, documentSearchText(d)])), [documents]);
+  // Search texts are built once per list, not once per key stroke, and only
+  // once a search is typed: the first paint of a long list does not wait for them.
+  const searching = normalizeSearch(filters.search) !== '';
+  const searchTexts = useMemo(() => (searching ? searchTextsOf(documents) : undefined), [documents, searching]);
   const shown = useMemo(() => filterDocuments(documents, filters, searchTexts), [documents, filters, searchTexts]);
   const totals = useMemo(() => listTotals(shown, documents), [shown, documents]);
   const cur = totals.currencyLabel;

@@ -10,7 +10,7 @@ import InputNumber from 'antd/es/input-number';
 import Select from 'antd/es/select';
 import Table from 'antd/es/table';
 import Tooltip from 'antd/es/tooltip';
-import { createContext, memo, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { createContext, memo, useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import type { LayerBreakdownItem } from '../../services/documents';
 import type { Product } from '../../services/products';
 import { dashIfEmpty, toLatinDigits, truncateText } from '../../shell/formatting/digits';
@@ -206,22 +206,15 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         );
       case 'unit_price':
         return (
-          <div>
-            <InputNumber
-              aria-label={type === 'purchase' ? 'قیمت خرید' : 'قیمت واحد'}
-              value={r.unit_price}
-              min={0}
-              precision={0}
-              style={{ width: '100%' }}
-              placeholder={type === 'purchase' ? 'دستی وارد کنید' : undefined}
-              onFocus={() => actions.activate(r.key)}
-              onChange={(v) => actions.typeInRow(r.key, 'unit_price', v)}
-              {...thousands}
-            />
-            {fifo && active && (r.fifo_layer_breakdown?.length ?? 0) > 1 && (
-              <FifoLayerTable layers={r.fifo_layer_breakdown!} chosen={r.preferred_layer_id} precision={qtyPrecision} onChoose={(l) => actions.chooseLayer(r.key, l)} />
-            )}
-          </div>
+          <UnitPriceCell
+            rowKey={r.key}
+            value={r.unit_price}
+            purchase={type === 'purchase'}
+            layers={fifo && active && (r.fifo_layer_breakdown?.length ?? 0) > 1 ? r.fifo_layer_breakdown : null}
+            chosen={r.preferred_layer_id}
+            qtyPrecision={qtyPrecision}
+            actions={actions}
+          />
         );
       case 'suggested_sale_price':
         return (
@@ -251,11 +244,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
           <Input.TextArea value={r.note} maxLength={500} autoSize={{ minRows: 1, maxRows: 3 }} placeholder="یادداشت اختیاری این ردیف" onChange={(e) => actions.typeInRow(r.key, 'note', e.target.value)} />
         );
       case 'delete':
-        return (
-          <Button danger type="text" aria-label="حذف ردیف" onClick={() => actions.removeRow(r.key)}>
-            حذف
-          </Button>
-        );
+        return <RemoveRowButton rowKey={r.key} actions={actions} />;
     }
   };
   return (
@@ -266,6 +255,45 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         </td>
       ))}
     </tr>
+  );
+});
+
+/** The same for the row's whole life, so it is not drawn again with each key typed into the row. */
+const RemoveRowButton = memo(function RemoveRowButton({ rowKey, actions }: { rowKey: string; actions: RowActions }) {
+  return (
+    <Button danger type="text" aria-label="حذف ردیف" onClick={() => actions.removeRow(rowKey)}>
+      حذف
+    </Button>
+  );
+});
+
+type UnitPriceProps = {
+  rowKey: string;
+  value: FormRow['unit_price'];
+  purchase: boolean;
+  layers: LayerBreakdownItem[] | null | undefined;
+  chosen: number | null;
+  qtyPrecision: number;
+  actions: RowActions;
+};
+
+/** The row's price with its cost layers; a key typed into the row's quantity leaves it alone until the price changes. */
+const UnitPriceCell = memo(function UnitPriceCell({ rowKey, value, purchase, layers, chosen, qtyPrecision, actions }: UnitPriceProps) {
+  return (
+    <div>
+      <InputNumber
+        aria-label={purchase ? 'قیمت خرید' : 'قیمت واحد'}
+        value={value}
+        min={0}
+        precision={0}
+        style={{ width: '100%' }}
+        placeholder={purchase ? 'دستی وارد کنید' : undefined}
+        onFocus={() => actions.activate(rowKey)}
+        onChange={(v) => actions.typeInRow(rowKey, 'unit_price', v)}
+        {...thousands}
+      />
+      {layers && <FifoLayerTable layers={layers} chosen={chosen} precision={qtyPrecision} onChoose={(l) => actions.chooseLayer(rowKey, l)} />}
+    </div>
   );
 });
 
@@ -291,6 +319,46 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
           product: p,
         })),
     [products, inStockOnly, productId, allowDup, usedProducts, currencyLabel, precision],
+  );
+  // The chosen product's label and the stock switch above the list are the
+  // same elements from key to key, so typing does not draw them again.
+  const chosenLabel = useMemo(() => {
+    const p = products.find((x) => x.id === productId);
+    return p ? <Tooltip title={p.name}>{truncateText(p.name, 42).replace('…', '...')}</Tooltip> : null;
+  }, [products, productId]);
+  const stockSwitch = useMemo(
+    () => (
+      <Checkbox style={{ padding: 8 }} checked={inStockOnly} onChange={(e) => actions.setInStockOnly(e.target.checked)}>
+        فقط کالاهای موجود
+      </Checkbox>
+    ),
+    [inStockOnly, actions],
+  );
+  const labelRender = useCallback((o: { label?: ReactNode }) => chosenLabel ?? o.label, [chosenLabel]);
+  const popupRender = useCallback(
+    (menu: ReactNode) => (
+      <>
+        {stockSwitch}
+        {menu}
+      </>
+    ),
+    [stockSwitch],
+  );
+  const optionRender = useCallback(
+    (o: { label?: ReactNode; data: unknown }) => {
+      const p = (o.data as { product: Product }).product;
+      return (
+        <div>
+          <div>{o.label}</div>
+          {p.item_type !== 'service' && (
+            <div style={{ fontSize: 12, color: Number(p.current_stock) > 0 ? undefined : '#cf1322' }}>
+              موجودی: {formatNumber(p.current_stock, qtyPrecision)} {p.unit ?? ''}
+            </div>
+          )}
+        </div>
+      );
+    },
+    [qtyPrecision],
   );
   return (
     <Select
@@ -332,31 +400,9 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
           'موردی یافت نشد'
         )
       }
-      labelRender={(o) => {
-        const p = products.find((x) => x.id === o.value);
-        return p ? <Tooltip title={p.name}>{truncateText(p.name, 42).replace('…', '...')}</Tooltip> : o.label;
-      }}
-      optionRender={(o) => {
-        const p = (o.data as { product: Product }).product;
-        return (
-          <div>
-            <div>{o.label}</div>
-            {p.item_type !== 'service' && (
-              <div style={{ fontSize: 12, color: Number(p.current_stock) > 0 ? undefined : '#cf1322' }}>
-                موجودی: {formatNumber(p.current_stock, qtyPrecision)} {p.unit ?? ''}
-              </div>
-            )}
-          </div>
-        );
-      }}
-      popupRender={(menu) => (
-        <>
-          <Checkbox style={{ padding: 8 }} checked={inStockOnly} onChange={(e) => actions.setInStockOnly(e.target.checked)}>
-            فقط کالاهای موجود
-          </Checkbox>
-          {menu}
-        </>
-      )}
+      labelRender={labelRender}
+      optionRender={optionRender}
+      popupRender={popupRender}
     />
   );
 });

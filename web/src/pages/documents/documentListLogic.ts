@@ -48,21 +48,34 @@ export const remainingOfRow = (d: Pick<Document, 'payable_amount' | 'paid_amount
 export function normalizeSearch(text: unknown): string {
   return String(text ?? '')
     .toLowerCase()
-    .replace(/\u200c/g, ' ')
-    .replace(/\s+/g, ' ')
+    .replace(/[\s\u200c]+/g, ' ')
     .trim();
 }
 
-export function documentSearchText(d: Document): string {
+export function documentSearchText(d: Document, jalali: (date: string) => string = toJalali): string {
   const values: unknown[] = [
     d.id, d.type, d.document_type, documentTypeLabel(rowType(d)), d.invoice_kind, invoiceKindLabel(d.invoice_kind),
     d.payment_type, paymentTypeLabel(d.payment_type), d.invoice_number, d.contact_id, d.contact_name, d.description,
-    d.date, d.date ? toJalali(d.date) : null, d.subtotal, d.tax_enabled, d.tax_mode, d.tax_rate, d.tax_value,
+    d.date, d.date ? jalali(d.date) : null, d.subtotal, d.tax_enabled, d.tax_mode, d.tax_rate, d.tax_value,
     d.discount_enabled, d.discount_mode, d.discount_rate, d.discount_value, d.payable_amount, d.adjustment_scope,
     d.currency_label, d.currency_precision, d.created_at, toPersianDigits(d.id), toPersianDigits(d.payable_amount),
     `${d.payable_amount} ${d.currency_label ?? ''}`,
   ];
   return normalizeSearch(values.filter((v) => v !== null && v !== undefined).join(' '));
+}
+
+/**
+ * The search texts of a whole list, keyed by row id. Many rows share a day,
+ * so each day's Jalali text is worked out once.
+ */
+export function searchTextsOf(rows: readonly Document[]): Map<number, string> {
+  const days = new Map<string, string>();
+  const jalali = (date: string) => {
+    let text = days.get(date);
+    if (text === undefined) days.set(date, (text = toJalali(date)));
+    return text;
+  };
+  return new Map(rows.map((d) => [d.id, documentSearchText(d, jalali)]));
 }
 
 const startOfDay = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
