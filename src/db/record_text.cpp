@@ -8,22 +8,32 @@ namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
 
-// Eight bytes of printable ASCII other than '"' and '\' (a byte that is
-// sent on for a second look only costs time).
-bool plain_ascii_word(std::uint64_t x) {
-  const std::uint64_t quote = x ^ (kOnes * '"'), solidus = x ^ (kOnes * '\\');
-  return ((x | ((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) | ((solidus - kOnes) & ~solidus)) & kHigh) == 0;
+// 0x80 in each byte of `t` that is zero, 0 in the others (exact: no borrow
+// reaches a neighbour).
+constexpr std::uint64_t zero_bytes(std::uint64_t t) {
+  constexpr std::uint64_t kLow7 = kOnes * 0x7F;
+  return ~(((t & kLow7) + kLow7) | t) & kHigh;
 }
 
-// Eight bytes that are four whole two-byte sequences, a lead byte C2..DF
-// before each continuation byte 80..BF: Persian and Arabic letters.
-bool letter_pairs_word(std::uint64_t x) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  // Lowest byte first: leads 110xxxxx at even places, continuations 10xxxxxx at odd ones.
-  if ((x & 0xC0E0C0E0C0E0C0E0ULL) != 0x80C080C080C080C0ULL) return false;
-  // C0 and C1 lead no sequence: each lead has a bit among 0x1E.
-  const std::uint64_t t = x & 0x001E001E001E001EULL;
-  return ((t + 0x007F007F007F007FULL) & 0x0080008000800080ULL) == 0x0080008000800080ULL;
+// How many of the eight bytes at `x` can be copied as they are, 8 or 7 (the
+// last byte starts a letter that ends in the next word), or 0 when the word
+// needs a closer look: it holds an ASCII byte that is written escaped, a
+// sequence of three or four bytes, or a byte that is not UTF-8 here. What is
+// copied is plain ASCII and whole two-byte sequences, a lead byte C2..DF
+// before each continuation byte 80..BF (Persian and Arabic letters are all of
+// this kind). The word starts where a character starts.
+int plain_prefix(std::uint64_t x) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  const std::uint64_t high = x & kHigh;
+  const std::uint64_t lead = zero_bytes((x & (kOnes * 0xE0)) ^ (kOnes * 0xC0));
+  const std::uint64_t cont = zero_bytes((x & (kOnes * 0xC0)) ^ (kOnes * 0x80));
+  // Lowest byte first: every continuation right after a lead and every lead
+  // (but the last byte's) before a continuation; C0 and C1 lead nothing.
+  const std::uint64_t bad_lead = lead & zero_bytes(x & (kOnes * 0x1E));
+  const std::uint64_t escaped = (zero_bytes(x & (kOnes * 0xE0)) & ~high) | zero_bytes(x ^ (kOnes * '"')) |
+                                zero_bytes(x ^ (kOnes * '\\'));
+  if ((lead | cont) != high || cont != (lead << 8) || bad_lead || escaped) return 0;
+  return (lead >> 56) ? 7 : 8;
 }
 
 // The length of the well-formed sequence of two to four bytes at s[i], or 0.
@@ -58,14 +68,15 @@ char* copy_plain_string(char* to, std::string_view text) {
   *to++ = '"';
   std::size_t i = 0;
   while (i < n) {
-    // Whole words while they are plain ASCII or whole letters; the word is
-    // stored as it was loaded.
+    // Whole words while they are plain ASCII and whole letters; the word
+    // is stored as it was loaded.
     while (i + 8 <= n) {
       std::uint64_t x;
       std::memcpy(&x, s + i, 8);
-      if (!plain_ascii_word(x) && !letter_pairs_word(x)) break;
+      const int take = plain_prefix(x);
+      if (!take) break;
       std::memcpy(to + i, &x, 8);
-      i += 8;
+      i += static_cast<std::size_t>(take);
     }
     if (i >= n) break;
     const unsigned char c = s[i];

@@ -122,6 +122,7 @@ TEST_F(RecordText, RefusesWhatTheStrictReadRefusesInItsWords) {
       {"bad-second-byte", row("CAST(X'C328' AS TEXT)")},
       {"overlong-lead", row("CAST(X'C0AF' AS TEXT)")},
       {"overlong-lead-among-letters", row("CAST(X'D8A7C1BFD8A7D8A7' AS TEXT) || 'abc'")},
+      {"lead-ending-a-word-before-ascii", row("'abcdefg' || CAST(X'C3' AS TEXT) || 'abcdefgh'")},
       {"lead-without-continuation-among-letters", row("CAST(X'D8A7D8D8A7D8A7D8A7' AS TEXT)")},
       {"cut-short-at-the-end", row("'ab' || CAST(X'E282' AS TEXT)")},
       {"surrogate", row("'x'", "CAST(X'EDA080' AS TEXT)")},
