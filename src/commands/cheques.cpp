@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/trim.h"
 #include "db/record_row.h"
+#include "db/record_text.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -423,19 +424,19 @@ bool change_cheque_received_status(db::Connection& db, std::int64_t id, const Up
 std::string_view cheque_issued_select() { return kIssuedSelect; }
 std::string_view cheque_received_select() { return kReceivedSelect; }
 
-Result<rec::Rows<ChequeIssued>> get_cheques_issued(db::Connection& db) {
+Result<rec::TextRows<ChequeIssued>> get_cheques_issued(db::Connection& db) {
   // The size hint is the whole book: counting the table without a condition
   // reads its smallest index, while counting by status read every row. Room
   // reserved for the unused cheques is never written, so never touched.
   auto n = db.one_i64("SELECT COUNT(*) FROM cheques_issued").value_or(0);
-  return db::record_rows<ChequeIssued>(db.prepare(with(kIssuedSelect, " WHERE status != 'unused' ORDER BY due_date ASC")),
-                                       static_cast<std::size_t>(n));
+  return db::record_text_rows<ChequeIssued>(
+      db.prepare(with(kIssuedSelect, " WHERE status != 'unused' ORDER BY due_date ASC")), static_cast<std::size_t>(n));
 }
 
-Result<rec::Rows<ChequeReceived>> get_cheques_received(db::Connection& db) {
+Result<rec::TextRows<ChequeReceived>> get_cheques_received(db::Connection& db) {
   auto n = db.one_i64("SELECT COUNT(*) FROM cheques_received").value_or(0);
-  return db::record_rows<ChequeReceived>(db.prepare(with(kReceivedSelect, " ORDER BY due_date ASC")),
-                                         static_cast<std::size_t>(n));
+  return db::record_text_rows<ChequeReceived>(db.prepare(with(kReceivedSelect, " ORDER BY due_date ASC")),
+                                              static_cast<std::size_t>(n));
 }
 
 // ---- command bodies ------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "db/connection.h"
 #include "records/json.h"
 #include "records/rows.h"
+#include "records/text_rows.h"
 
 namespace orv::cheques {
 
@@ -480,9 +481,9 @@ ChequeIssuedInput issued_cheque_from_details(const ChequeDetailsInput& d, const 
 std::string_view cheque_issued_select();
 std::string_view cheque_received_select();
 // The issued list leaves out unfilled book leaves; both are by due date and
-// answered row by row.
-Result<rec::Rows<ChequeIssued>> get_cheques_issued(db::Connection& db);
-Result<rec::Rows<ChequeReceived>> get_cheques_received(db::Connection& db);
+// written row by row straight from their statement into the reply.
+Result<rec::TextRows<ChequeIssued>> get_cheques_issued(db::Connection& db);
+Result<rec::TextRows<ChequeReceived>> get_cheques_received(db::Connection& db);
 
 // ---- booking operations ----------------------------------------------------
 

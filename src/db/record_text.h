@@ -1,0 +1,285 @@
+#pragma once
+// A listing written straight from its rows as the reply is written
+// (rec::TextRows): no record is filled, and no text is copied out of the
+// statement before it goes into the reply. The SELECT gives exactly the
+// record's fields, in the order its ORV_RECORD declares them and under their
+// keys, so that column i is field i; the reader checks that once, when it is
+// made for the prepared statement, and then reads each column by its place.
+//
+// The values are read as Reads::strict reads them (db/record_row.h): a value
+// of another kind, or stored text that is not UTF-8, fails the listing with
+// the text that read gives, and the text written is the text of the record
+// that read would have filled.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "core/result.h"
+#include "db/connection.h"
+#include "db/typed_read.h"
+#include "records/json.h"
+#include "records/text_rows.h"
+#include "records/write.h"
+
+namespace orv::db {
+
+namespace detail {
+
+// A row's text is gathered here and goes into the reply in one append when
+// the row ends (or when it runs out of room), instead of one append per key
+// and value. Writers ask for room first; kSlack more bytes past it may be
+// written over, for copies of whole words.
+class RowText {
+ public:
+  static constexpr std::size_t kRoom = 16384, kSlack = 64;
+  explicit RowText(std::string& out) : out_(out) {}
+  RowText(const RowText&) = delete;
+  RowText& operator=(const RowText&) = delete;
+
+  // At least `n` bytes (n <= kRoom) from the returned place on.
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(buf_ + kRoom - at_) < n) flush();
+    return at_;
+  }
+  void advance(char* to) { at_ = to; }
+  // The reply itself, for writers that append to it.
+  std::string& out() {
+    flush();
+    return out_;
+  }
+  void flush() {
+    out_.append(buf_, static_cast<std::size_t>(at_ - buf_));
+    at_ = buf_;
+  }
+
+ private:
+  std::string& out_;
+  char buf_[kRoom + kSlack];
+  char* at_ = buf_;
+};
+
+// Copies `s` to `to` as a JSON string when it is well-formed UTF-8 that
+// needs no escape, and answers the end of what it wrote; answers nullptr when
+// it needs the general writer. `to` has room for s.size() + 2 bytes and
+// RowText::kSlack more.
+char* copy_plain_string(char* to, std::string_view s);
+
+template <std::size_t N>
+struct KeyText {
+  std::array<char, N> text{};
+  std::size_t size = 0;
+};
+
+template <class R>
+constexpr auto record_keys() {
+  constexpr auto fs = rec::Record<R>::fields();
+  std::array<std::string_view, std::tuple_size_v<decltype(fs)>> out{};
+  std::size_t i = 0;
+  std::apply([&](const auto&... f) { ((out[i++] = f.key), ...); }, fs);
+  return out;
+}
+
+
+// `,"name":` for every field (the first field's without its comma), in slots
+// of one size, so that a key is copied with one fixed-size copy.
+template <class R>
+constexpr auto key_slot() {
+  constexpr auto names = record_keys<R>();
+  std::size_t longest = 0;
+  for (auto n : names) longest = std::max(longest, n.size());
+  return (longest + 4 + 15) / 16 * 16;
+}
+template <class R>
+constexpr auto key_texts(bool first) {
+  constexpr auto names = record_keys<R>();
+  std::array<KeyText<key_slot<R>()>, names.size()> out{};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto& k = out[i];
+    if (!first) k.text[k.size++] = ',';
+    k.text[k.size++] = '"';
+    for (char c : names[i]) k.text[k.size++] = c;
+    k.text[k.size++] = '"';
+    k.text[k.size++] = ':';
+  }
+  return out;
+}
+template <class R>
+constexpr bool plain_keys() {
+  for (auto n : record_keys<R>())
+    for (char c : n)
+      if (c < 0x20 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+template <class R>
+inline constexpr auto kFirstKeys = key_texts<R>(true);
+template <class R>
+inline constexpr auto kAfterKeys = key_texts<R>(false);
+
+template <class R, std::size_t I, bool kFirst>
+char* put_key(char* to) {
+  constexpr auto& k = kFirst ? kFirstKeys<R>[I] : kAfterKeys<R>[I];
+  std::memcpy(to, k.text.data(), k.text.size());
+  return to + k.size;
+}
+
+// One field: its key, then the value of its column, read as the strict read
+// reads it (a refusal throws that read's failure).
+template <class R, std::size_t I, bool kFirst, class M>
+void write_field(RowText& row, const Stmt& s) {
+  constexpr std::size_t kKey = key_slot<R>();
+  constexpr int col = static_cast<int>(I);
+  sqlite3_stmt* st = s.raw();
+  const int type = sqlite3_column_type(st, col);
+  using V = typename std::conditional_t<rec::is_optional<M>::value, M, std::optional<M>>::value_type;
+  if constexpr (rec::is_optional<M>::value) {
+    if (type == SQLITE_NULL) {
+      char* to = put_key<R, I, kFirst>(row.room(kKey + 8));
+      std::memcpy(to, "null", 4);
+      row.advance(to + 4);
+      return;
+    }
+  }
+  if constexpr (std::is_same_v<V, std::int64_t>) {
+    if (type != SQLITE_INTEGER) typed::i64(s, col);  // refuses it
+    char* to = put_key<R, I, kFirst>(row.room(kKey + 24));
+    row.advance(std::to_chars(to, to + 24, static_cast<std::int64_t>(sqlite3_column_int64(st, col))).ptr);
+  } else if constexpr (std::is_same_v<V, bool>) {
+    const bool v = typed::i64(s, col) != 0;
+    char* to = put_key<R, I, kFirst>(row.room(kKey + 8));
+    std::memcpy(to, v ? "true" : "false", v ? 4 : 5);
+    row.advance(to + (v ? 4 : 5));
+  } else if constexpr (std::is_same_v<V, double>) {
+    const double v = typed::f64(s, col);
+    row.advance(put_key<R, I, kFirst>(row.room(kKey)));
+    rec::write_double(row.out(), v);
+  } else {
+    static_assert(std::is_same_v<V, std::string>, "a field no column can fill");
+    if (type == SQLITE_TEXT) {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      const std::string_view v = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col)))
+                                   : std::string_view();
+      if (v.size() <= RowText::kRoom / 2) {
+        char* to = put_key<R, I, kFirst>(row.room(kKey + v.size() + 2));
+        if (char* end = copy_plain_string(to, v)) {
+          row.advance(end);
+          return;
+        }
+        row.advance(to);
+      } else {
+        row.advance(put_key<R, I, kFirst>(row.room(kKey)));
+      }
+      if (rec::write_valid_string(row.out(), v)) return;
+    } else {
+      row.advance(put_key<R, I, kFirst>(row.room(kKey)));
+    }
+    // Another kind, or text that is not UTF-8: the strict read refuses it in
+    // its own words.
+    rec::write_string(row.out(), typed::text(s, col));
+  }
+}
+
+// The fields' places in byte order of their keys, the order a peer gets.
+template <class R>
+constexpr auto sorted_places() {
+  constexpr auto names = record_keys<R>();
+  std::array<std::size_t, names.size()> at{};
+  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+  std::sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+  return at;
+}
+template <class R>
+inline constexpr auto kSortedPlaces = sorted_places<R>();
+
+template <class R>
+constexpr bool unique_keys() {
+  constexpr auto names = record_keys<R>();
+  for (std::size_t i = 1; i < names.size(); ++i)
+    if (names[kSortedPlaces<R>[i - 1]] == names[kSortedPlaces<R>[i]]) return false;
+  return true;
+}
+
+}  // namespace detail
+
+template <class R>
+class RecordTextWriter {
+  static_assert(detail::unique_keys<R>(), "a record written from its columns names each key once");
+
+ public:
+  // Fails with the query's fault when its columns are not the record's fields
+  // in order.
+  explicit RecordTextWriter(const Stmt& s) {
+    constexpr auto names = detail::record_keys<R>();
+    const int n = s.column_count();
+    if (n != static_cast<int>(kFields))
+      fail("the query has " + std::to_string(n) + " columns where " + std::string(rec::Record<R>::name) + " has " +
+           std::to_string(kFields) + " fields");
+    for (int col = 0; col < n; ++col) {
+      const char* raw = sqlite3_column_name(s.raw(), col);
+      std::string_view name = raw ? raw : "";
+      if (name != names[static_cast<std::size_t>(col)])
+        fail("column `" + std::string(name) + "` of the query is not field `" +
+             std::string(names[static_cast<std::size_t>(col)]) + "` of " + std::string(rec::Record<R>::name));
+    }
+  }
+
+  // The object of the statement's current row.
+  static void write(std::string& out, const Stmt& s, rec::KeyOrder order) {
+    detail::RowText row(out);
+    *row.room(1) = '{';
+    row.advance(row.room(1) + 1);
+    if (order == rec::KeyOrder::declared)
+      write_fields(row, s, std::make_index_sequence<kFields>());
+    else
+      write_sorted(row, s, std::make_index_sequence<kFields>());
+    char* to = row.room(1);
+    *to = '}';
+    row.advance(to + 1);
+    row.flush();
+  }
+
+ private:
+  static constexpr std::size_t kFields = std::tuple_size_v<std::decay_t<decltype(rec::Record<R>::fields())>>;
+  static_assert(detail::plain_keys<R>(), "keys written as they are need no escape");
+
+  template <std::size_t I>
+  using Member = std::decay_t<decltype(std::declval<const R&>().*(std::get<I>(rec::Record<R>::fields()).member))>;
+
+  template <std::size_t... J>
+  static void write_fields(detail::RowText& row, const Stmt& s, std::index_sequence<J...>) {
+    (detail::write_field<R, J, J == 0, Member<J>>(row, s), ...);
+  }
+  template <std::size_t... J>
+  static void write_sorted(detail::RowText& row, const Stmt& s, std::index_sequence<J...>) {
+    (detail::write_field<R, detail::kSortedPlaces<R>[J], J == 0, Member<detail::kSortedPlaces<R>[J]>>(row, s), ...);
+  }
+};
+
+// A listing answered row by row straight into its reply. The statement is
+// prepared and bound; `size_hint` is the expected number of rows.
+template <class R>
+rec::TextRows<R> record_text_rows(Stmt&& s, std::size_t size_hint) {
+  rec::TextRows<R> rows;
+  rows.size_hint = size_hint;
+  auto st = std::make_shared<Stmt>(std::move(s));
+  RecordTextWriter<R> checked(*st);
+  rows.write_next = [st](std::string& out, rec::KeyOrder order) {
+    if (!st->step()) return false;
+    RecordTextWriter<R>::write(out, *st, order);
+    return true;
+  };
+  return rows;
+}
+
+}  // namespace orv::db

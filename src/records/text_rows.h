@@ -1,0 +1,56 @@
+#pragma once
+// A list written straight from the rows it is read from. Where rec::Rows<R>
+// fills one record per row and then writes it, a TextRows<R> writes each row's
+// object into the reply itself, the values going from their source to the text
+// without a record or a copy of their texts in between. It stands for the same
+// std::vector<R> in the page's contract and in both key orders, and, like
+// Rows, it is written while its statement is still open (is_rows), under the
+// lock of the command that answers it.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "records/rows.h"
+#include "records/write.h"
+
+namespace orv::rec {
+
+template <class R>
+struct TextRows {
+  using value_type = R;
+  // Appends the next row's object in the given key order and answers true;
+  // answers false, having appended nothing, after the last row.
+  std::function<bool(std::string&, KeyOrder)> write_next;
+  std::size_t size_hint = 0;  // the expected number of rows, to size the text once
+};
+
+template <class R>
+struct is_rows<TextRows<R>> : std::true_type {};
+
+// The text write_string gives for `s` when `s` is well-formed UTF-8 (nothing
+// to replace), and true; false, with nothing appended, when it is not.
+bool write_valid_string(std::string& out, std::string_view s);
+
+// Found for a TextRows by argument-dependent lookup, ahead of the general
+// write_value, wherever a reply is written.
+template <class R>
+void write_value(std::string& out, const TextRows<R>& v, KeyOrder order) {
+  out += '[';
+  const std::size_t before = out.size();
+  if (v.write_next(out, order)) {
+    // Room for the rest from the first row's share, as for Rows.
+    if (v.size_hint > 16) reserve_reply(out, (out.size() - before + 1) * (v.size_hint - 1) * 3 / 2);
+    for (;;) {
+      out += ',';
+      if (!v.write_next(out, order)) {
+        out.pop_back();
+        break;
+      }
+    }
+  }
+  out += ']';
+}
+
+}  // namespace orv::rec

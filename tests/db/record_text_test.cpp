@@ -1,0 +1,163 @@
+// Writing a listing straight from its rows must give, byte for byte and in
+// both key orders, the text of the same rows read strictly into records and
+// then written, and must refuse what the strict read refuses, in its words.
+// The cases reach every way a value is copied: whole words of ASCII and of
+// two-byte letters, single bytes and longer sequences between them, texts
+// that need escapes, texts longer than a row's gathering room, and rows that
+// outgrow that room midway.
+#include <gtest/gtest.h>
+
+#include "db/record_row.h"
+#include "db/record_text.h"
+#include "records/write.h"
+
+namespace orv::test {
+namespace {
+
+struct Line {
+  std::int64_t id = 0;
+  std::string name;
+  std::optional<std::string> note;
+  std::optional<std::string> memo;
+  std::optional<std::int64_t> owner;
+  double amount = 0;
+  bool active = false;
+};
+
+}  // namespace
+}  // namespace orv::test
+
+ORV_RECORD(orv::test::Line, "Line", field("id", &orv::test::Line::id), field("name", &orv::test::Line::name),
+           field("note", &orv::test::Line::note), field("memo", &orv::test::Line::memo), field("owner", &orv::test::Line::owner),
+           field("amount", &orv::test::Line::amount), field("active", &orv::test::Line::active));
+
+namespace orv::test {
+namespace {
+
+class RecordText : public ::testing::Test {
+ protected:
+  std::unique_ptr<db::Connection> c = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+
+  // The reply text of `sql`, or "failed: " and the failure text.
+  template <class F>
+  static std::string text_or_failure(F&& write) {
+    try {
+      return write();
+    } catch (const Failure& e) {
+      return std::string("failed: ") + e.what();
+    }
+  }
+  std::string by_records(const std::string& sql, rec::KeyOrder order) {
+    return text_or_failure([&] {
+      auto s = c->prepare(sql);
+      return rec::to_json_text(db::read_records<Line>(s), order);
+    });
+  }
+  std::string straight(const std::string& sql, rec::KeyOrder order) {
+    return text_or_failure(
+        [&] { return rec::to_json_text(db::record_text_rows<Line>(c->prepare(sql), 100), order); });
+  }
+  // One row whose texts are the given SQL expressions.
+  static std::string row(const std::string& name, const std::string& note = "NULL",
+                         const std::string& memo = "'m'") {
+    return "SELECT 1 AS id, " + name + " AS name, " + note + " AS note, " + memo +
+           " AS memo, 7 AS owner, 2.5 AS amount, 1 AS active";
+  }
+};
+
+TEST_F(RecordText, WritesTheTextOfTheRecordsTheStrictReadFills) {
+  const std::string persian = "'گیرنده چک'";  // two-byte letters around a space
+  const std::string long_persian = "replace(hex(zeroblob(3000)), '00', 'شعبه ')";  // 15,000 bytes
+  struct Case {
+    const char* name;
+    std::string sql;
+  } cases[] = {
+      {"no-rows", row("'x'") + " WHERE 0"},
+      {"ascii-of-every-length-around-a-word",
+       row("'a'", "'abcdefg'") + " UNION ALL " + row("'abcdefgh'", "'abcdefghi'") + " UNION ALL " +
+           row("''", "'abcdefghijklmnopq'")},
+      {"persian-and-mixed", row(persian, "'بانک ملت 0101010101 شعبه مرکزی'") + " UNION ALL " +
+                                row("'a' || " + persian, "'12' || " + persian + " || 'z'")},
+      {"three-and-four-byte-sequences", row("'نیم‌فاصله'", "'€ and 😀 and 中文'")},
+      {"odd-leads-and-edges", row("char(128) || char(2047) || char(2048) || char(65535)",
+                                  "char(65536) || char(1114111) || 'ok'")},
+      {"escapes", row("'say \"hi\" \\ there'", "'line' || char(10) || 'tab' || char(9) || char(1) || char(31) || "
+                                              "char(127) || char(8) || char(12) || char(13)")},
+      {"escape-after-letter-words", row(persian + " || '\"' || " + persian, "'شرح' || char(10)")},
+      {"nulls-and-numbers",
+       "SELECT -9223372036854775808 AS id, 'n' AS name, NULL AS note, NULL AS memo, NULL AS owner, 3 AS amount, 0 AS active "
+       "UNION ALL SELECT 9223372036854775807, 'm', 'x', '', -1, 1e300, 5"},
+      {"text-longer-than-the-room", row(long_persian, long_persian + " || '\"'")},
+      // Three texts just short of half the room each: the row goes into
+      // the reply in parts.
+      {"row-longer-than-the-room",
+       row("replace(hex(zeroblob(1600)), '00', 'چک ')", "replace(hex(zeroblob(2600)), '00', 'abc')",
+           "replace(hex(zeroblob(1600)), '00', 'شب ')") +
+           " UNION ALL " + row("'after'", "'تمام'")},
+      {"long-text-with-escapes", row("replace(hex(zeroblob(2000)), '00', 'ab' || char(10))")},
+  };
+  for (const auto& k : cases) {
+    for (auto order : {rec::KeyOrder::declared, rec::KeyOrder::sorted}) {
+      const std::string want = by_records(k.sql, order);
+      ASSERT_EQ(want.rfind("failed", 0), std::string::npos) << k.name << ": " << want;
+      EXPECT_EQ(straight(k.sql, order), want) << k.name << " order " << static_cast<int>(order);
+    }
+  }
+  // The keys of a row in each order, and null for an absent value.
+  EXPECT_EQ(straight("SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 0.5 AS amount, 0 AS active",
+                     rec::KeyOrder::declared),
+            R"([{"id":1,"name":"x","note":null,"memo":null,"owner":null,"amount":0.5,"active":false}])");
+  EXPECT_EQ(straight("SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 0.5 AS amount, 0 AS active",
+                     rec::KeyOrder::sorted),
+            R"([{"active":false,"amount":0.5,"id":1,"memo":null,"name":"x","note":null,"owner":null}])");
+}
+
+TEST_F(RecordText, RefusesWhatTheStrictReadRefusesInItsWords) {
+  const std::string letters = "'شعبه مرکزی'";
+  struct Case {
+    const char* name;
+    std::string sql;
+  } cases[] = {
+      {"lone-continuation", row("CAST(X'80' AS TEXT)")},
+      {"bad-second-byte", row("CAST(X'C328' AS TEXT)")},
+      {"overlong-lead", row("CAST(X'C0AF' AS TEXT)")},
+      {"overlong-lead-among-letters", row("CAST(X'D8A7C1BFD8A7D8A7' AS TEXT) || 'abc'")},
+      {"lead-ending-a-word-before-ascii", row("'abcdefg' || CAST(X'C3' AS TEXT) || 'abcdefgh'")},
+      {"lead-without-continuation-among-letters", row("CAST(X'D8A7D8D8A7D8A7D8A7' AS TEXT)")},
+      {"cut-short-at-the-end", row("'ab' || CAST(X'E282' AS TEXT)")},
+      {"surrogate", row("'x'", "CAST(X'EDA080' AS TEXT)")},
+      {"past-the-last-code-point", row("'x'", "CAST(X'F4908080' AS TEXT)")},
+      {"after-letter-words", row(letters + " || " + letters + " || CAST(X'D8' AS TEXT)")},
+      {"after-an-escape", row("'\"' || " + letters + " || CAST(X'FF' AS TEXT)")},
+      {"inside-a-long-text", row("replace(hex(zeroblob(3000)), '00', 'شعبه ') || CAST(X'C3' AS TEXT) || 'x'")},
+      {"after-good-rows", row("'fine'") + " UNION ALL " + row("'x'", "CAST(X'E0A0' AS TEXT)")},
+      {"null-text", row("NULL")},
+      {"number-as-text", row("12")},
+      {"text-as-number", "SELECT 'one' AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 1 AS amount, 1 AS active"},
+      {"real-as-integer", "SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, 1.5 AS owner, 1 AS amount, 1 AS active"},
+      {"text-as-real", "SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 'a' AS amount, 1 AS active"},
+      {"null-flag", "SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 1 AS amount, NULL AS active"},
+  };
+  for (const auto& k : cases) {
+    for (auto order : {rec::KeyOrder::declared, rec::KeyOrder::sorted}) {
+      const std::string want = by_records(k.sql, order);
+      ASSERT_EQ(want.rfind("failed: ", 0), 0u) << k.name << ": " << want;
+      EXPECT_EQ(straight(k.sql, order), want) << k.name << " order " << static_cast<int>(order);
+    }
+  }
+}
+
+TEST_F(RecordText, RefusesAQueryWhoseColumnsAreNotTheFieldsInOrder) {
+  const struct {
+    const char* sql;
+    const char* want;
+  } cases[] = {
+      {"SELECT 'x' AS name, 1 AS id, NULL AS note, NULL AS memo, NULL AS owner, 1 AS amount, 1 AS active",
+       "failed: column `name` of the query is not field `id` of Line"},
+      {"SELECT 1 AS id, 'x' AS name", "failed: the query has 2 columns where Line has 7 fields"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(straight(k.sql, rec::KeyOrder::declared), k.want) << k.sql;
+}
+
+}  // namespace
+}  // namespace orv::test
