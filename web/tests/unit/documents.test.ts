@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Document } from '../../src/services/documents';
 import {
   applyFifoSuggestion,
@@ -26,7 +26,7 @@ import {
   type HeaderValues,
   type TotalsInput,
 } from '../../src/pages/documents/documentsLogic';
-import { documentSearchText, filterDocuments, EMPTY_FILTERS, listTotals, readPageSize, PAGE_SIZE_KEY, searchTextsOf, toggleFilter } from '../../src/pages/documents/documentListLogic';
+import { documentSearchText, filterDocuments, EMPTY_FILTERS, listTotals, readPageSize, PAGE_SIZE_KEY, searchTextsInSlices, searchTextsOf, toggleFilter } from '../../src/pages/documents/documentListLogic';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { useDraftInvoiceStore } from '../../src/stores/draftInvoiceStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
@@ -336,6 +336,25 @@ describe('the document list', () => {
     doc(3, { document_type: 'purchase', payable_amount: 300, paid_amount: 300, payment_status: 'paid', date: '2026-11-01' }),
     doc(4, { date: 'not a date', payable_amount: 10 }),
   ];
+  it('builds the search texts in slices between timers, and stops when told', () => {
+    vi.useFakeTimers();
+    try {
+      const long = Array.from({ length: 7 }, (_, i) => ({ ...rows[i % rows.length], id: i + 1 }));
+      let got: Map<number, string> | null = null;
+      searchTextsInSlices(long, (t) => (got = t), 3);
+      vi.advanceTimersToNextTimer();
+      vi.advanceTimersToNextTimer();
+      expect(got).toBeNull(); // two slices of three rows: one row still to go
+      vi.advanceTimersToNextTimer();
+      expect(got).toEqual(searchTextsOf(long));
+      let stopped: Map<number, string> | null = null;
+      searchTextsInSlices(long, (t) => (stopped = t), 3)();
+      vi.runAllTimers();
+      expect(stopped).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
   it('filters by kind, type, status, dates and normalised text', () => {
     // Each case runs with the texts built row by row and with the texts of the whole list, whose rows 1 and 2 share a day.
     const texts = searchTextsOf(rows);

@@ -41,6 +41,7 @@ import {
   remainingOfRow,
   rowType,
   searchTextsOf,
+  searchTextsInSlices,
   STATUS_CHOICES,
   toggleFilter,
   TYPE_CHOICES,
@@ -92,10 +93,17 @@ export default function DocumentList() {
     navigate(location.pathname, { replace: true, state: null });
   }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // Search texts are built once per list, not once per key stroke, and only
-  // once a search is typed: the first paint of a long list does not wait for them.
+  // Search texts are built once per list, not once per key stroke, and in
+  // slices after the list has painted, so that neither the first paint of a
+  // long list nor the first key typed waits for them. A search typed before
+  // they are ready builds them at once.
+  const [sliced, setSliced] = useState<{ of: readonly Document[]; texts: Map<number, string> } | null>(null);
+  useEffect(() => searchTextsInSlices(documents, (texts) => setSliced({ of: documents, texts })), [documents]);
   const searching = normalizeSearch(filters.search) !== '';
-  const searchTexts = useMemo(() => (searching ? searchTextsOf(documents) : undefined), [documents, searching]);
+  const searchTexts = useMemo(
+    () => (!searching ? undefined : sliced?.of === documents ? sliced.texts : searchTextsOf(documents)),
+    [documents, searching, sliced],
+  );
   const shown = useMemo(() => filterDocuments(documents, filters, searchTexts), [documents, filters, searchTexts]);
   const totals = useMemo(() => listTotals(shown, documents), [shown, documents]);
   const cur = totals.currencyLabel;

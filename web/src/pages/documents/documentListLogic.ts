@@ -68,14 +68,38 @@ export function documentSearchText(d: Document, jalali: (date: string) => string
  * The search texts of a whole list, keyed by row id. Many rows share a day,
  * so each day's Jalali text is worked out once.
  */
-export function searchTextsOf(rows: readonly Document[]): Map<number, string> {
+function jalaliOnce() {
   const days = new Map<string, string>();
-  const jalali = (date: string) => {
+  return (date: string) => {
     let text = days.get(date);
     if (text === undefined) days.set(date, (text = toJalali(date)));
     return text;
   };
+}
+
+export function searchTextsOf(rows: readonly Document[]): Map<number, string> {
+  const jalali = jalaliOnce();
   return new Map(rows.map((d) => [d.id, documentSearchText(d, jalali)]));
+}
+
+/**
+ * The same texts built a slice at a time between the page's other work, so a
+ * long list is searchable soon after it paints without holding up a click or
+ * a key. `done` gets the whole map; the returned function stops the building.
+ */
+export function searchTextsInSlices(rows: readonly Document[], done: (texts: Map<number, string>) => void, slice = 2_000): () => void {
+  const jalali = jalaliOnce();
+  const texts = new Map<number, string>();
+  let next = 0;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const step = () => {
+    const end = Math.min(rows.length, next + slice);
+    for (; next < end; next += 1) texts.set(rows[next].id, documentSearchText(rows[next], jalali));
+    if (next < rows.length) timer = setTimeout(step, 0);
+    else done(texts);
+  };
+  timer = setTimeout(step, 0);
+  return () => clearTimeout(timer);
 }
 
 const startOfDay = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
