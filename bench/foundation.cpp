@@ -98,7 +98,12 @@ struct Stack {
         if (!auth::bootstrap_admin(g.conn(), "bench-pass").ok()) die("bootstrap_admin");
       g->run("INSERT OR REPLACE INTO settings (key, value) VALUES ('bench_key', 'bench value')");
     }
-    server = std::make_unique<server::Server>(app);
+    // Every client here comes from this one address; on a LAN each would be a
+    // machine of its own, so the limit of connections per address is lifted
+    // above the clients' count instead of refusing the later ones.
+    server::ConnectionLimits limits;
+    limits.per_address = 64;
+    server = std::make_unique<server::Server>(app, server::steady_now, limits);
     auto p = server->listen("127.0.0.1", 0);
     if (!p.ok()) die(p.error());
     port = p.value();
@@ -176,13 +181,15 @@ double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::i
   });
 }
 
-// The product list's own query (src/commands/products.cpp), stepped bare.
-const char* const kProductsSql = R"(
+// The product list's own statements (src/commands/products.cpp), stepped
+// bare: the products with their movement totals, and the profit of every
+// counted sale line.
+const std::vector<std::string> kProductsSql = {R"(
 SELECT p.id, p.code, p.name, p.item_type, p.category, p.unit, p.sale_price,
        COALESCE(p.purchase_price, 0) AS purchase_price, COALESCE(p.initial_stock, 0) AS initial_stock,
        p.current_stock, COALESCE(p.reorder_point, 0) AS reorder_point,
        COALESCE(m.total_in, 0) AS total_in, COALESCE(m.total_out, 0) AS total_out,
-       COALESCE(f.total_profit, 0) AS total_profit, p.created_at, p.created_by, p.note
+       0 AS total_profit, p.created_at, p.created_by, p.note
 FROM products p
 LEFT JOIN (
   SELECT product_id,
@@ -192,25 +199,21 @@ LEFT JOIN (
            AS total_out
   FROM stock_movements GROUP BY product_id
 ) m ON m.product_id = p.id
-LEFT JOIN (
-  SELECT di.product_id,
-         CAST(SUM(
-           (CASE WHEN d.subtotal > 0
-                 THEN CAST(di.line_total AS REAL) * COALESCE(d.payable_amount, d.subtotal) / d.subtotal
-                 ELSE CAST(di.line_total AS REAL) END)
-           - di.quantity * (CASE WHEN COALESCE(di.unit_cost, 0) = 0 THEN COALESCE(pp.purchase_price, 0)
-                                 ELSE di.unit_cost END)
-         ) AS INTEGER) AS total_profit
-  FROM documents d
-  CROSS JOIN document_items di ON di.document_id = d.id
-  LEFT JOIN products pp ON pp.id = di.product_id
-  WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
-    AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed'
-    AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma'
-  GROUP BY di.product_id
-) f ON f.product_id = p.id
 ORDER BY CASE WHEN TRIM(p.code) GLOB '[0-9]*' THEN CAST(TRIM(p.code) AS INTEGER) ELSE -1 END DESC,
-         p.code DESC)";
+         p.code DESC)",
+                                               R"(
+SELECT di.product_id,
+       (CASE WHEN d.subtotal > 0
+             THEN CAST(di.line_total AS REAL) * COALESCE(d.payable_amount, d.subtotal) / d.subtotal
+             ELSE CAST(di.line_total AS REAL) END)
+       - di.quantity * (CASE WHEN COALESCE(di.unit_cost, 0) = 0 THEN COALESCE(pp.purchase_price, 0)
+                             ELSE di.unit_cost END)
+FROM documents d
+CROSS JOIN document_items di ON di.document_id = d.id
+LEFT JOIN products pp ON pp.id = di.product_id
+WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
+  AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed'
+  AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma')"};
 
 void line(const char* figure, double value, double floor, const char* unit = "ms") {
   std::printf("  %-44s %10.2f %s  floor %10.2f %s  ratio %6.2f\n", figure, value, unit, floor, unit, value / floor);
@@ -262,7 +265,7 @@ void replies() {
         "WHERE product_id = ?1 AND quantity_remaining > 0 ORDER BY id ASC"},
        product},
       {"get_products (2,000 products)", json::object(), R"({"command":"get_products","payload":{}})",
-       {kProductsSql}},
+       kProductsSql},
   };
   for (auto& l : ls) {
     std::string name = l.name;
@@ -370,7 +373,7 @@ void products(std::int64_t documents) {
   db::DbState st(std::move(c).value(), file.string());
   App app;
   app.db = &st;
-  double sql = bare_sql_ms(st, {kProductsSql});
+  double sql = bare_sql_ms(st, kProductsSql);
   double body = time_ms(3, [&] {
     Invoke inv;
     inv.name = "get_products";

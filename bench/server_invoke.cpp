@@ -89,7 +89,11 @@ int main(int argc, char** argv) {
     admin = g->one_i64("SELECT id FROM users WHERE username = 'admin'").value_or(0);
   }
 
-  orv::server::Server server(app);
+  // The clients all come from this one address, where a LAN's would come
+  // from machines of their own: the per-address limit is lifted above them.
+  orv::server::ConnectionLimits limits;
+  limits.per_address = static_cast<std::size_t>(clients) * 2;
+  orv::server::Server server(app, orv::server::steady_now, limits);
   auto port = server.listen("127.0.0.1", 0);
   if (!port.ok()) {
     std::fprintf(stderr, "%s\n", port.error().c_str());

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 #include "commands/cost_layers.h"
 #include "commands/stock.h"
@@ -208,21 +210,38 @@ Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput p)
   return {};
 }
 
-Result<std::vector<Product>> get_products(db::Connection& db) {
-  // One pass: the movement totals and the profit of confirmed sale invoices are
-  // grouped per product and joined to the rows. A line's revenue shares the
-  // document's discounts and additions in proportion to its total; its cost is
-  // its own unit cost, or the product's purchase price when it has none.
-  // The lines are read document by document (CROSS JOIN keeps that order),
-  // through an index that holds every column used, so the pass grows with
-  // the history and never looks documents up one line at a time. The columns
-  // are named as the record's keys and read strictly.
-  auto s = db.prepare(R"(
+// The profit of the lines of confirmed sale invoices, summed per product.
+// A line's revenue shares the document's discounts and additions in
+// proportion to its total; its cost is its own unit cost, or the product's
+// purchase price when it has none. The lines are read document by document
+// (CROSS JOIN keeps that order): the documents through an index of only the
+// counted ones and the columns used, the lines through one that holds every
+// column used, so nothing is looked up one line at a time. They are summed
+// here rather than by a GROUP BY, which sorts every line of the history by
+// product first and so grew faster than the history itself.
+const char* const kProfitLinesSql = R"(
+SELECT di.product_id,
+       (CASE WHEN d.subtotal > 0
+             THEN CAST(di.line_total AS REAL) * COALESCE(d.payable_amount, d.subtotal) / d.subtotal
+             ELSE CAST(di.line_total AS REAL) END)
+       - di.quantity * (CASE WHEN COALESCE(di.unit_cost, 0) = 0 THEN COALESCE(pp.purchase_price, 0)
+                             ELSE di.unit_cost END)
+FROM documents d
+CROSS JOIN document_items di ON di.document_id = d.id
+LEFT JOIN products pp ON pp.id = di.product_id
+WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
+  AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed'
+  AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma')";
+
+// The products with their movement totals, in the list's order; the profit
+// is filled in from the sums above. The columns are named as the record's
+// keys and read strictly.
+const char* const kProductRowsSql = R"(
 SELECT p.id, p.code, p.name, p.item_type, p.category, p.unit, p.sale_price,
        COALESCE(p.purchase_price, 0) AS purchase_price, COALESCE(p.initial_stock, 0) AS initial_stock,
        p.current_stock, COALESCE(p.reorder_point, 0) AS reorder_point,
        COALESCE(m.total_in, 0) AS total_in, COALESCE(m.total_out, 0) AS total_out,
-       COALESCE(f.total_profit, 0) AS total_profit, p.created_at, p.created_by, p.note
+       0 AS total_profit, p.created_at, p.created_by, p.note
 FROM products p
 LEFT JOIN (
   SELECT product_id,
@@ -232,26 +251,40 @@ LEFT JOIN (
            AS total_out
   FROM stock_movements GROUP BY product_id
 ) m ON m.product_id = p.id
-LEFT JOIN (
-  SELECT di.product_id,
-         CAST(SUM(
-           (CASE WHEN d.subtotal > 0
-                 THEN CAST(di.line_total AS REAL) * COALESCE(d.payable_amount, d.subtotal) / d.subtotal
-                 ELSE CAST(di.line_total AS REAL) END)
-           - di.quantity * (CASE WHEN COALESCE(di.unit_cost, 0) = 0 THEN COALESCE(pp.purchase_price, 0)
-                                 ELSE di.unit_cost END)
-         ) AS INTEGER) AS total_profit
-  FROM documents d
-  CROSS JOIN document_items di ON di.document_id = d.id
-  LEFT JOIN products pp ON pp.id = di.product_id
-  WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
-    AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed'
-    AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma'
-  GROUP BY di.product_id
-) f ON f.product_id = p.id
 ORDER BY CASE WHEN TRIM(p.code) GLOB '[0-9]*' THEN CAST(TRIM(p.code) AS INTEGER) ELSE -1 END DESC,
-         p.code DESC)");
-  return db::read_records<Product>(s);
+         p.code DESC)";
+
+namespace {
+
+// A sum of REAL values as CAST(... AS INTEGER) turns it: truncated toward
+// zero, held at the ends of the 64-bit range.
+std::int64_t sql_integer(double v) {
+  constexpr double lo = -9223372036854775808.0, hi = 9223372036854775807.0;
+  if (std::isnan(v)) return 0;
+  if (v <= lo) return std::numeric_limits<std::int64_t>::min();
+  if (v >= hi) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+Result<std::vector<Product>> get_products(db::Connection& db) {
+  std::unordered_map<std::int64_t, double> profit;
+  {
+    auto s = db.prepare(kProfitLinesSql);
+    while (s.step()) {
+      // A line of no product belongs to no row; a line whose figure is NULL
+      // adds nothing, as SUM skips it.
+      if (s.is_null(0) || s.is_null(1)) continue;
+      profit[s.i64(0)] += s.f64(1);
+    }
+  }
+  auto s = db.prepare(kProductRowsSql);
+  auto rows = db::read_records<Product>(s);
+  if (!profit.empty())
+    for (Product& p : rows)
+      if (auto it = profit.find(p.id); it != profit.end()) p.total_profit = sql_integer(it->second);
+  return rows;
 }
 
 Result<void> delete_product(db::Connection& db, std::int64_t id) {

@@ -908,12 +908,18 @@ CREATE INDEX IF NOT EXISTS idx_account_ledger_source ON account_ledger_entries(s
 
 // Indexes the busiest reads need. The stock sums of the product list read
 // the movements and the sale lines through indexes that hold every column
-// they use; a sale reads only the open layers of its product, whatever the
+// they use, and its profit reads only the documents it counts, in a narrow
+// index whose condition is the list's own, term for term (the planner uses a
+// partial index only then), instead of every document's whole row; a sale reads only the open layers of its product, whatever the
 // number of used-up ones; and each reference a delete has to check (the
 // database's own foreign-key checks included) is found through an index.
 const char* const kReadIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_stock_movements_product_sums ON stock_movements(product_id, movement_type, quantity);
 CREATE INDEX IF NOT EXISTS idx_document_items_document_lines ON document_items(document_id, product_id, line_total, quantity, unit_cost);
+CREATE INDEX IF NOT EXISTS idx_documents_counted_sales ON documents(id, subtotal, payable_amount, document_type, status, invoice_kind)
+  WHERE COALESCE(NULLIF(TRIM(document_type), ''), 'sale') = 'sale'
+    AND COALESCE(NULLIF(TRIM(status), ''), 'confirmed') = 'confirmed'
+    AND COALESCE(NULLIF(TRIM(invoice_kind), ''), 'invoice') <> 'proforma';
 CREATE INDEX IF NOT EXISTS idx_cost_layers_open ON product_cost_layers(product_id, id) WHERE quantity_remaining > 0;
 CREATE INDEX IF NOT EXISTS idx_document_payments_account ON document_payments(account_id);
 CREATE INDEX IF NOT EXISTS idx_document_payments_installment ON document_payments(installment_id);

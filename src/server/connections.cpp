@@ -3,12 +3,14 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace orv::server {
 
@@ -55,6 +57,9 @@ class DeadlineStream : public httplib::Stream {
 
   bool is_readable() const override {
     if (off_ < len_) return true;
+    // Whatever was written before the wait goes out first: the peer may be
+    // waiting for it (an interim "100 Continue") before it sends more.
+    if (!out_.empty() && !const_cast<DeadlineStream*>(this)->flush()) return false;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
     return wait_for(sock_, POLLIN, std::min(read_timeout_, left));
   }
@@ -78,13 +83,48 @@ class DeadlineStream : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
 
+  // The library writes a reply as its header and then its body. Small
+  // writes are gathered and go out together with the next large one, or when
+  // the request is done (flush), so that a short reply is one send and one
+  // packet instead of two: the client then wakes once, not twice.
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
-    for (;;) {
-      ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      return n;
+    if (out_.size() + size <= kGather) {
+      out_.append(ptr, size);
+      return static_cast<ssize_t>(size);
     }
+    while (!out_.empty()) {
+      if (!is_writable()) return -1;
+      iovec parts[2] = {{out_.data(), out_.size()}, {const_cast<char*>(ptr), size}};
+      msghdr m{};
+      m.msg_iov = parts;
+      m.msg_iovlen = 2;
+      ssize_t n = ::sendmsg(sock_, &m, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return n;
+      auto sent = static_cast<std::size_t>(n);
+      if (sent < out_.size()) {
+        out_.erase(0, sent);
+        continue;
+      }
+      sent -= out_.size();
+      out_.clear();
+      return static_cast<ssize_t>(sent);
+    }
+    return send_now(ptr, size);
+  }
+  // Sends what has been gathered; false when the connection failed.
+  bool flush() {
+    std::size_t off = 0;
+    while (off < out_.size()) {
+      ssize_t n = send_now(out_.data() + off, out_.size() - off);
+      if (n < 0) {
+        out_.clear();
+        return false;
+      }
+      off += static_cast<std::size_t>(n);
+    }
+    out_.clear();
+    return true;
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -100,6 +140,14 @@ class DeadlineStream : public httplib::Stream {
   socket_t socket() const override { return sock_; }
 
  private:
+  ssize_t send_now(const char* ptr, std::size_t size) {
+    if (!is_writable()) return -1;
+    for (;;) {
+      ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
   ssize_t receive(char* ptr, std::size_t size) {
     for (;;) {
       ssize_t n = ::recv(sock_, ptr, size, 0);
@@ -112,7 +160,9 @@ class DeadlineStream : public httplib::Stream {
   std::chrono::milliseconds read_timeout_;
   std::chrono::milliseconds write_timeout_;
   Clock::time_point deadline_{};
+  static constexpr std::size_t kGather = 16 * 1024;
   std::array<char, 4096> buf_{};
+  std::string out_;  // written, not yet sent
   std::size_t off_ = 0;
   std::size_t len_ = 0;
 };
@@ -195,6 +245,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     bool closed = false;
     reply_closes = false;
     ret = process_request(strm, left == 1, closed, nullptr);
+    if (!strm.flush()) ret = false;
     if (!ret || closed || reply_closes) break;
   }
   close_socket(sock);

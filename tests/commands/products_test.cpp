@@ -3,6 +3,8 @@
 // invoice-usage question and the next product code.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "commands/products_fixture.h"
 
 namespace orv::test {
@@ -219,6 +221,23 @@ TEST_F(ProductCommands, TheListOrdersByLeadingNumberAndCarriesTotals) {
   EXPECT_EQ(t.fails("get_products"), "Invalid column type Null at index: 6, name: sale_price");
   exec("UPDATE products SET sale_price = 1500.5 WHERE code = '9'");
   EXPECT_EQ(t.fails("get_products"), "Invalid column type Real at index: 6, name: sale_price");
+}
+
+// A product's profit is the sum of its lines, each a share of its document's
+// payable amount less its cost, turned into an integer only at the end and
+// toward zero: a line here loses two thirds of a unit.
+TEST_F(ProductCommands, TheProfitIsTruncatedTowardZeroAfterTheLinesAreSummed) {
+  auto once = add(product("1", 1, 5, 0));
+  auto twice = add(product("2", 1, 5, 0));
+  auto losing_line = [](std::int64_t product) {
+    return Line{.product_id = product, .quantity = 1, .unit_price = 1, .unit_cost = 1};
+  };
+  insert_document(t.db().conn(), {.subtotal = 3, .payable_amount = 1}, {losing_line(once), losing_line(twice)});
+  insert_document(t.db().conn(), {.subtotal = 3, .payable_amount = 1}, {losing_line(twice)});
+  std::map<std::string, std::int64_t> profit;
+  for (const auto& p : t.ok("get_products")) profit[p["code"]] = p["total_profit"];
+  // -2/3 is 0, not -1; -4/3 is -1, not the 0 of two lines truncated apart.
+  EXPECT_EQ(profit, (std::map<std::string, std::int64_t>{{"1", 0}, {"2", -1}}));
 }
 
 TEST_F(ProductCommands, DeletingAProductUsedOnAnyDocumentIsRefused) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -33,6 +34,35 @@ TEST(Turns, ServesInTheOrderDrawnWhateverOrderTheWaitersArrive) {
     for (auto& t : pool) t.join();
     EXPECT_EQ(served, drawn) << "round " << round;
   }
+}
+
+// Many threads drawing and waiting over and over, as callers of a lock do:
+// one holder at a time, turns served in the order drawn, and every waiter
+// woken (a holder that draws again while others sleep or spin goes behind
+// them). Some turns are long enough that spinners give up and sleep.
+TEST(Turns, ManyCallersDrawingAgainAndAgainHoldTheirTurnsAloneAndInOrder) {
+  Turns turns;
+  const int threads = 16, rounds = 500;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<std::uint64_t> served;
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      for (int i = 0; i < rounds; ++i) {
+        std::uint64_t n = turns.take();
+        turns.wait(n);
+        if (inside.fetch_add(1) != 0) overlapped = true;
+        served.push_back(n);
+        if ((i + t) % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        inside.fetch_sub(1);
+        turns.pass();
+      }
+    });
+  for (auto& th : pool) th.join();
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(served.size(), static_cast<std::size_t>(threads * rounds));
+  for (std::size_t i = 0; i < served.size(); ++i) ASSERT_EQ(served[i], i) << "position " << i;
 }
 
 }  // namespace

@@ -722,6 +722,7 @@ inline const std::vector<Index> kIndexes = {
     {"idx_admin_recovery_codes_user", "admin_recovery_codes", "user_id", false, false},
     {"idx_stock_movements_product_sums", "stock_movements", "product_id,movement_type,quantity", false, false},
     {"idx_document_items_document_lines", "document_items", "document_id,product_id,line_total,quantity,unit_cost", false, false},
+    {"idx_documents_counted_sales", "documents", "id,subtotal,payable_amount,document_type,status,invoice_kind", false, true},
     {"idx_cost_layers_open", "product_cost_layers", "product_id,id", false, true},
     {"idx_document_payments_account", "document_payments", "account_id", false, false},
     {"idx_document_payments_installment", "document_payments", "installment_id", false, false},

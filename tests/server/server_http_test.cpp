@@ -177,6 +177,35 @@ TEST_F(ServerHttp, BodyRefusals) {
   EXPECT_EQ(state().login_limiter.tracked_addresses(), 0u);
 }
 
+// A client that asks before sending its body gets the interim answer while
+// it waits, although a reply's short writes are otherwise held back to go out
+// together: held back here, it would leave both sides waiting.
+TEST_F(ServerHttp, TheInterimContinueReachesAClientWaitingToSendItsBody) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  timeval tv{3, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  const std::string body = R"({"command":"get_setting","payload":{"key":"x"}})";
+  const std::string head = "POST /api/invoke HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                           "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n";
+  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  char buf[4096];
+  ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+  std::string interim = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "";
+  EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+  ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+  std::string reply;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << reply;  // no session: refused once the body is read
+  EXPECT_NE(reply.find("\r\n\r\n{\"success\":false"), std::string::npos) << reply;
+}
+
 TEST_F(ServerHttp, BodySizeLimit) {
   // {"command":"x","payload":"<padding>"} padded to exactly the limit.
   const std::string head = R"({"command":"x","payload":")";
