@@ -1,7 +1,8 @@
 #include "commands/contact_ledger.h"
 
 #include <algorithm>
-#include <deque>
+#include <charconv>
+#include <initializer_list>
 #include <memory>
 #include <numeric>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "commands/payment_settlement.h"
 #include "core/trim.h"
 #include "db/typed_read.h"
+#include "records/write.h"
 #include "table/command.h"
 
 namespace orv::contact_ledger {
@@ -38,16 +40,18 @@ void each_readable_row(db::Stmt& s, F&& read) {
   }
 }
 
+// The ledger type as a view of a fixed text: the trimmed type when it is
+// purchase, return_sale or return_purchase, else "sale".
+std::string_view ledger_type_of(std::string_view type) {
+  auto t = text::trim(type);
+  if (t == "purchase") return "purchase";
+  if (t == "return_sale") return "return_sale";
+  if (t == "return_purchase") return "return_purchase";
+  return "sale";
+}
+
 bool is_purchase_side(std::string_view ledger_type) {
   return ledger_type == "purchase" || ledger_type == "return_sale";
-}
-
-std::string invoice_text(const std::optional<std::string>& number, std::int64_t document_id) {
-  return number ? *number : std::to_string(document_id);
-}
-
-std::string with_remaining(const std::string& status, std::int64_t remaining) {
-  return status + std::string(texts::remaining_label) + std::to_string(remaining) + ")";
 }
 
 // The statuses in which a cheque pays nothing, as its booking counts them: a
@@ -56,13 +60,372 @@ bool is_void_cheque_status(std::string_view status) {
   return status == "cancelled" || status == "bounced" || status == "returned";
 }
 
-struct PaymentCheque {
-  std::int64_t id = 0;
-  std::string kind;
-  std::optional<std::string> number, due_date, bank_name, status;
+// An id or amount in decimal, for the texts a row is made of.
+class Dec {
+ public:
+  explicit Dec(std::int64_t v) : end_(std::to_chars(buf_, buf_ + sizeof buf_, v).ptr) {}
+  operator std::string_view() const { return {buf_, static_cast<std::size_t>(end_ - buf_)}; }
+
+ private:
+  char buf_[24];
+  char* end_;
 };
 
-void append_documents(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
+// The statement held compactly while it is collected and sorted: every text
+// of every row in one block of bytes, and each row a slot per field (an
+// integer, a flag, or the place of a text in the block), so that a row costs
+// no allocation of its own and the reply is written straight from the slots.
+
+// The fields of a row in the order the page gets them.
+enum Field : unsigned {
+  kRowKey, kSource, kDate, kTitle, kAmount, kFlow, kDocumentId, kInvoiceNumber, kManualPaymentId, kManualDebtId,
+  kStatus, kPaymentMethod, kPaidAmount, kRemainingAmount, kChequeId, kChequeKind, kChequeNumber, kChequeDueDate,
+  kChequeBankName, kDocumentType, kManualPaymentType, kAllocations, kCreditPortion, kIsPaymentExcess,
+  kChequeStatus, kChequeUnapplied, kDebtSettledAmount, kFieldCount
+};
+
+enum class Kind : unsigned char { text, integer, flag, allocations };
+
+struct FieldSpec {
+  std::string_view key;
+  Kind kind;
+};
+
+constexpr FieldSpec kFields[kFieldCount] = {
+    {"row_key", Kind::text},          {"source", Kind::text},
+    {"transaction_date", Kind::text}, {"title", Kind::text},
+    {"amount", Kind::integer},        {"flow", Kind::text},
+    {"document_id", Kind::integer},   {"invoice_number", Kind::text},
+    {"manual_payment_id", Kind::integer}, {"manual_debt_id", Kind::integer},
+    {"status", Kind::text},           {"payment_method", Kind::text},
+    {"paid_amount", Kind::integer},   {"remaining_amount", Kind::integer},
+    {"cheque_id", Kind::integer},     {"cheque_kind", Kind::text},
+    {"cheque_number", Kind::text},    {"cheque_due_date", Kind::text},
+    {"cheque_bank_name", Kind::text}, {"document_type", Kind::text},
+    {"manual_payment_type", Kind::text}, {"allocations", Kind::allocations},
+    {"credit_portion", Kind::integer}, {"is_payment_excess", Kind::flag},
+    {"cheque_status", Kind::text},    {"cheque_unapplied", Kind::flag},
+    {"debt_settled_amount", Kind::integer},
+};
+
+// A text of the block: where its bytes start and how many there are.
+struct Span {
+  std::uint32_t at = 0, size = 0;
+};
+
+struct Row {
+  std::uint64_t slot[kFieldCount] = {};
+  std::uint32_t present;  // a bit per field that holds a value; the flags always do
+
+  Row() : present((1u << kIsPaymentExcess) | (1u << kChequeUnapplied)) {}
+  void text(Field f, Span s) {
+    slot[f] = (std::uint64_t{s.at} << 32) | s.size;
+    present |= 1u << f;
+  }
+  void text(Field f, const std::optional<Span>& s) {
+    if (s) text(f, *s);
+  }
+  void i64(Field f, std::int64_t v) {
+    slot[f] = static_cast<std::uint64_t>(v);
+    present |= 1u << f;
+  }
+  void i64(Field f, std::optional<std::int64_t> v) {
+    if (v) i64(f, *v);
+  }
+  void flag(Field f, bool v) { slot[f] = v ? 1 : 0; }
+  bool has(Field f) const { return (present >> f) & 1u; }
+  Span span(Field f) const { return {static_cast<std::uint32_t>(slot[f] >> 32), static_cast<std::uint32_t>(slot[f])}; }
+  std::int64_t num(Field f) const { return static_cast<std::int64_t>(slot[f]); }
+};
+
+// One invoice payment of a manual payment's allocations.
+struct Allocation {
+  std::int64_t document_id = 0;
+  std::int64_t amount = 0;
+  std::optional<Span> invoice_number;
+};
+
+// Rows in blocks that never move: a growing vector would copy every row again
+// at each doubling.
+class RowStore {
+ public:
+  static constexpr std::size_t kBlock = 1024;
+  using Blocks = std::vector<std::unique_ptr<Row[]>>;
+  explicit RowStore(Blocks blocks) : blocks_(std::move(blocks)) {}
+  void push(const Row& r) {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique_for_overwrite<Row[]>(kBlock));
+    blocks_[size_ / kBlock][size_ % kBlock] = r;
+    ++size_;
+  }
+  const Row& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  std::size_t size() const { return size_; }
+  Blocks release() { return std::move(blocks_); }
+
+ private:
+  Blocks blocks_;
+  std::size_t size_ = 0;
+};
+
+// The room of the last statement built on this thread, taken up by the next:
+// a statement of ten thousand rows needs megabytes, and fresh memory costs
+// more to touch page by page than the rows cost to fill. Room past kKeep is
+// let go.
+struct LedgerRoom {
+  static constexpr std::size_t kKeep = std::size_t{32} << 20;
+  RowStore::Blocks blocks;
+  std::string text;
+  std::vector<std::uint32_t> order;
+  std::size_t bytes() const {
+    return blocks.size() * RowStore::kBlock * sizeof(Row) + text.capacity() + order.capacity() * sizeof(std::uint32_t);
+  }
+  static std::unique_ptr<LedgerRoom>& spare() {
+    thread_local std::unique_ptr<LedgerRoom> room;
+    return room;
+  }
+  static LedgerRoom take() {
+    auto& s = spare();
+    if (!s) return {};
+    LedgerRoom r = std::move(*s);
+    s.reset();
+    return r;
+  }
+};
+
+class Ledger {
+ public:
+  Ledger() : Ledger(LedgerRoom::take()) {}
+  explicit Ledger(LedgerRoom room)
+      : text_(std::move(room.text)), rows_(std::move(room.blocks)), order_(std::move(room.order)) {
+    text_.clear();
+    order_.clear();
+    text_.reserve(std::size_t{1} << 16);
+    for (std::size_t i = 0; i < kFixedCount; ++i) fixed_[i] = keep(kFixed[i]);
+  }
+  ~Ledger() {
+    LedgerRoom room{rows_.release(), std::move(text_), std::move(order_)};
+    auto& spare = LedgerRoom::spare();
+    if (!spare && room.bytes() <= LedgerRoom::kKeep) spare = std::make_unique<LedgerRoom>(std::move(room));
+  }
+  Ledger(const Ledger&) = delete;
+  Ledger& operator=(const Ledger&) = delete;
+
+  // The fixed texts rows share, kept once.
+  enum Fixed : unsigned {
+    kDocument, kDocumentPayment, kManual, kInstallment, kManualDebtPayment, kManualDebt, kChequeReceived,
+    kChequeIssued, kDebit, kCredit, kNeutral, kCheque, kReceived, kIssued, kPayToCustomer, kReceiveFromCustomer,
+    kSurplusCredit, kPaidToCustomer, kReceivedFromCustomer, kDebtPayment, kClaimCollection, kFixedCount
+  };
+  Span fixed(Fixed f) const { return fixed_[f]; }
+
+  // Copies `s` into the block. Never pass a view of the block itself: the
+  // block may move while it grows.
+  Span keep(std::string_view s) {
+    Span r{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(s.size())};
+    text_.append(s);
+    return r;
+  }
+  std::optional<Span> keep(const std::optional<std::string_view>& s) {
+    if (!s) return std::nullopt;
+    return keep(*s);
+  }
+  // The parts one after the other as one text (the same rule as keep).
+  Span join(std::initializer_list<std::string_view> parts) {
+    Span r{static_cast<std::uint32_t>(text_.size()), 0};
+    for (auto p : parts) text_.append(p);
+    r.size = static_cast<std::uint32_t>(text_.size() - r.at);
+    return r;
+  }
+  std::string_view view(Span s) const { return {text_.data() + s.at, s.size}; }
+
+  void add(const Row& r) { rows_.push(r); }
+  // The allocations of a payment, as one run of entries; the slot's value.
+  std::uint64_t add_allocations(const std::vector<Allocation>& entries, std::size_t from, std::size_t count) {
+    std::uint64_t first = allocations_.size();
+    allocations_.insert(allocations_.end(), entries.begin() + static_cast<std::ptrdiff_t>(from),
+                        entries.begin() + static_cast<std::ptrdiff_t>(from + count));
+    return (first << 32) | count;
+  }
+
+  // Newest first by the date text, byte by byte; equal dates keep the order
+  // in which the rows were added. The positions are sorted, not the rows.
+  void sort() {
+    order_.resize(rows_.size());
+    std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+    std::stable_sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return view(rows_[a].span(kDate)) > view(rows_[b].span(kDate));
+    });
+  }
+
+  std::size_t size() const { return order_.size(); }
+  ContactLedgerRow record(std::size_t i) const;
+  void write(std::string& out, rec::KeyOrder order) const;
+
+ private:
+  static constexpr std::string_view kFixed[kFixedCount] = {
+      "document", "document_payment", "manual", "installment", "manual_debt_payment", "manual_debt",
+      "cheque_received", "cheque_issued", "debit", "credit", "neutral", "cheque", "received", "issued",
+      "pay_to_customer", "receive_from_customer", texts::surplus_credit, texts::paid_to_customer,
+      texts::received_from_customer, texts::debt_payment, texts::claim_collection};
+
+  void write_allocations(std::string& out, std::uint64_t slot, rec::KeyOrder order) const;
+
+  std::string text_;
+  Span fixed_[kFixedCount];
+  RowStore rows_;
+  std::vector<Allocation> allocations_;
+  std::vector<std::uint32_t> order_;
+};
+
+// The record of the i-th row in statement order.
+ContactLedgerRow Ledger::record(std::size_t i) const {
+  const Row& r = rows_[order_[i]];
+  ContactLedgerRow out;
+  auto text = [&](Field f) { return std::string(view(r.span(f))); };
+  auto opt_text = [&](Field f) { return r.has(f) ? std::optional<std::string>(text(f)) : std::nullopt; };
+  auto opt_i64 = [&](Field f) { return r.has(f) ? std::optional<std::int64_t>(r.num(f)) : std::nullopt; };
+  out.row_key = text(kRowKey);
+  out.source = text(kSource);
+  out.transaction_date = text(kDate);
+  out.title = text(kTitle);
+  out.amount = r.num(kAmount);
+  out.flow = text(kFlow);
+  out.document_id = opt_i64(kDocumentId);
+  out.invoice_number = opt_text(kInvoiceNumber);
+  out.manual_payment_id = opt_i64(kManualPaymentId);
+  out.manual_debt_id = opt_i64(kManualDebtId);
+  out.status = opt_text(kStatus);
+  out.payment_method = opt_text(kPaymentMethod);
+  out.paid_amount = opt_i64(kPaidAmount);
+  out.remaining_amount = opt_i64(kRemainingAmount);
+  out.cheque_id = opt_i64(kChequeId);
+  out.cheque_kind = opt_text(kChequeKind);
+  out.cheque_number = opt_text(kChequeNumber);
+  out.cheque_due_date = opt_text(kChequeDueDate);
+  out.cheque_bank_name = opt_text(kChequeBankName);
+  out.document_type = opt_text(kDocumentType);
+  out.manual_payment_type = opt_text(kManualPaymentType);
+  if (r.has(kAllocations)) {
+    auto& list = out.allocations.emplace();
+    std::uint64_t first = r.slot[kAllocations] >> 32, count = r.slot[kAllocations] & 0xffffffffu;
+    for (std::uint64_t k = first; k < first + count; ++k) {
+      const Allocation& a = allocations_[k];
+      list.push_back({a.document_id,
+                      a.invoice_number ? std::optional<std::string>(std::string(view(*a.invoice_number)))
+                                       : std::nullopt,
+                      a.amount});
+    }
+  }
+  out.credit_portion = opt_i64(kCreditPortion);
+  out.is_payment_excess = r.slot[kIsPaymentExcess] != 0;
+  out.cheque_status = opt_text(kChequeStatus);
+  out.cheque_unapplied = r.slot[kChequeUnapplied] != 0;
+  out.debt_settled_amount = opt_i64(kDebtSettledAmount);
+  return out;
+}
+
+// The keys as written in one order: the first with the object's opening
+// brace, the others with the comma before them.
+struct KeyTexts {
+  std::string text[kFieldCount];
+  std::string null_text[kFieldCount];  // the same with the null after it, most fields of a row being null
+  Field field[kFieldCount];
+  std::size_t bytes = 0;  // all of them together
+
+  explicit KeyTexts(rec::KeyOrder order) {
+    for (unsigned i = 0; i < kFieldCount; ++i) field[i] = static_cast<Field>(i);
+    if (order == rec::KeyOrder::sorted)
+      std::sort(field, field + kFieldCount, [](Field a, Field b) { return kFields[a].key < kFields[b].key; });
+    for (unsigned i = 0; i < kFieldCount; ++i) {
+      text[i] = i == 0 ? "{" : ",";
+      rec::write_string(text[i], kFields[field[i]].key);
+      text[i] += ':';
+      null_text[i] = text[i] + "null";
+      bytes += text[i].size();
+    }
+  }
+  static const KeyTexts& of(rec::KeyOrder order) {
+    static const KeyTexts declared(rec::KeyOrder::declared), sorted(rec::KeyOrder::sorted);
+    return order == rec::KeyOrder::sorted ? sorted : declared;
+  }
+};
+
+void Ledger::write_allocations(std::string& out, std::uint64_t slot, rec::KeyOrder order) const {
+  std::uint64_t first = slot >> 32, count = slot & 0xffffffffu;
+  out += '[';
+  for (std::uint64_t k = first; k < first + count; ++k) {
+    const Allocation& a = allocations_[k];
+    if (k != first) out += ',';
+    auto invoice = [&] {
+      if (a.invoice_number)
+        rec::write_string(out, view(*a.invoice_number));
+      else
+        out += "null";
+    };
+    if (order == rec::KeyOrder::sorted) {
+      out += "{\"amount\":";
+      rec::detail::write_integer(out, a.amount);
+      out += ",\"document_id\":";
+      rec::detail::write_integer(out, a.document_id);
+      out += ",\"invoice_number\":";
+      invoice();
+    } else {
+      out += "{\"document_id\":";
+      rec::detail::write_integer(out, a.document_id);
+      out += ",\"invoice_number\":";
+      invoice();
+      out += ",\"amount\":";
+      rec::detail::write_integer(out, a.amount);
+    }
+    out += '}';
+  }
+  out += ']';
+}
+
+void Ledger::write(std::string& out, rec::KeyOrder order) const {
+  const KeyTexts& keys = KeyTexts::of(order);
+  // Room for the whole reply at once: the keys, each text with its quotes
+  // (escapes aside), each number at its longest.
+  std::size_t bytes = 2;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Row& r = rows_[order_[i]];
+    bytes += keys.bytes + 2 + 4 * kFieldCount;
+    for (unsigned f = 0; f < kFieldCount; ++f) {
+      if (!r.has(static_cast<Field>(f))) continue;
+      if (kFields[f].kind == Kind::text) bytes += (r.slot[f] & 0xffffffffu) + 2;
+      else if (kFields[f].kind == Kind::integer) bytes += 20;
+      else if (kFields[f].kind == Kind::allocations) bytes += (r.slot[f] & 0xffffffffu) * 96;
+    }
+  }
+  rec::reserve_reply(out, bytes);
+
+  out += '[';
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (i) out += ',';
+    const Row& r = rows_[order_[i]];
+    for (unsigned k = 0; k < kFieldCount; ++k) {
+      const Field f = keys.field[k];
+      if (!r.has(f)) {
+        out += keys.null_text[k];
+        continue;
+      }
+      out += keys.text[k];
+      switch (kFields[f].kind) {
+        case Kind::text: rec::write_string(out, view(r.span(f))); break;
+        case Kind::integer: rec::detail::write_integer(out, r.num(f)); break;
+        case Kind::flag: out += r.slot[f] ? "true" : "false"; break;
+        case Kind::allocations: write_allocations(out, r.slot[f], order); break;
+      }
+    }
+    out += '}';
+  }
+  out += ']';
+}
+
+Span with_remaining(Ledger& l, std::string_view status, std::int64_t remaining) {
+  return l.join({status, texts::remaining_label, Dec(remaining), ")"});
+}
+
+void append_documents(db::Connection& db, std::int64_t contact, Ledger& l) {
   auto s = db.prepare(
       "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, d.paid_amount, "
       "d.remaining_amount, " ORV_LEDGER_DOC_TYPE " FROM documents d WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA
@@ -70,31 +433,39 @@ void append_documents(db::Connection& db, std::int64_t contact, std::deque<Conta
       "ORDER BY d.date DESC, d.id DESC");
   s.bind(1, contact);
   each_readable_row(s, [&] {
-    ContactLedgerRow r;
     std::int64_t id = typed::i64(s, 0);
-    r.transaction_date = typed::text(s, 1);
-    r.invoice_number = typed::opt_text(s, 2);
-    r.amount = typed::i64(s, 3);
-    r.status = typed::text(s, 4);
-    r.paid_amount = typed::i64(s, 5);
-    r.remaining_amount = typed::i64(s, 6);
-    r.document_type = typed::text(s, 7);
-    std::string lt = ledger_document_type(*r.document_type);
+    auto date = typed::text_view(s, 1);
+    auto number = typed::opt_text_view(s, 2);
+    std::int64_t amount = typed::i64(s, 3);
+    auto status = typed::text_view(s, 4);
+    std::int64_t paid = typed::i64(s, 5);
+    std::int64_t remaining = typed::i64(s, 6);
+    auto type = typed::text_view(s, 7);
+    std::string_view lt = ledger_type_of(type);
     std::string_view label = lt == "purchase"          ? texts::purchase_invoice
                              : lt == "return_sale"     ? texts::sale_return
                              : lt == "return_purchase" ? texts::purchase_return
                                                        : texts::sale_invoice;
-    r.row_key = "doc-" + std::to_string(id);
-    r.source = "document";
-    r.title = std::string(label) + " " + invoice_text(r.invoice_number, id);
-    r.flow = is_purchase_side(lt) ? "credit" : "debit";
-    r.document_id = id;
-    out.push_back(std::move(r));
+    Dec id_text(id);
+    Row r;
+    r.text(kRowKey, l.join({"doc-", id_text}));
+    r.text(kSource, l.fixed(Ledger::kDocument));
+    r.text(kDate, l.keep(date));
+    r.text(kTitle, l.join({label, " ", number ? *number : std::string_view(id_text)}));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(is_purchase_side(lt) ? Ledger::kCredit : Ledger::kDebit));
+    r.i64(kDocumentId, id);
+    r.text(kInvoiceNumber, l.keep(number));
+    r.text(kStatus, l.keep(status));
+    r.i64(kPaidAmount, paid);
+    r.i64(kRemainingAmount, remaining);
+    r.text(kDocumentType, l.keep(type));
+    l.add(r);
   });
 }
 
 // Payments made by a manual payment are shown in that payment's row instead.
-void append_document_payments(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
+void append_document_payments(db::Connection& db, std::int64_t contact, Ledger& l) {
   auto s = db.prepare(
       "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, "
       "dp.document_id, d.invoice_number, " ORV_LEDGER_DOC_TYPE ", dp.manual_payment_id "
@@ -102,30 +473,36 @@ void append_document_payments(db::Connection& db, std::int64_t contact, std::deq
       "WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA " ORDER BY dp.payment_date DESC, dp.id DESC");
   s.bind(1, contact);
   each_readable_row(s, [&] {
-    ContactLedgerRow r;
     std::int64_t id = typed::i64(s, 0);
-    r.transaction_date = typed::text(s, 1);
-    r.amount = typed::i64(s, 2);
-    r.payment_method = typed::text(s, 3);
-    auto description = typed::opt_text(s, 4);
-    r.status = typed::text(s, 5);
+    auto date = typed::text_view(s, 1);
+    std::int64_t amount = typed::i64(s, 2);
+    auto method = typed::text_view(s, 3);
+    auto description = typed::opt_text_view(s, 4);
+    auto status = typed::text_view(s, 5);
     std::int64_t doc = typed::i64(s, 6);
-    r.invoice_number = typed::opt_text(s, 7);
-    r.document_type = typed::text(s, 8);
+    auto number = typed::opt_text_view(s, 7);
+    auto type = typed::text_view(s, 8);
     if (typed::opt_i64(s, 9)) return;
-    bool purchase = is_purchase_side(ledger_document_type(*r.document_type));
-    r.row_key = "pay-" + std::to_string(id);
-    r.source = "document_payment";
-    r.title = description ? *description
-                          : std::string(purchase ? texts::purchase_payment : texts::sale_receipt) +
-                                invoice_text(r.invoice_number, doc);
-    r.flow = purchase ? "debit" : "credit";
-    r.document_id = doc;
-    out.push_back(std::move(r));
+    bool purchase = is_purchase_side(ledger_type_of(type));
+    Row r;
+    r.text(kRowKey, l.join({"pay-", Dec(id)}));
+    r.text(kSource, l.fixed(Ledger::kDocumentPayment));
+    r.text(kDate, l.keep(date));
+    r.text(kTitle, description ? l.keep(*description)
+                               : l.join({purchase ? texts::purchase_payment : texts::sale_receipt,
+                                         number ? *number : std::string_view(Dec(doc))}));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(purchase ? Ledger::kDebit : Ledger::kCredit));
+    r.i64(kDocumentId, doc);
+    r.text(kInvoiceNumber, l.keep(number));
+    r.text(kStatus, l.keep(status));
+    r.text(kPaymentMethod, l.keep(method));
+    r.text(kDocumentType, l.keep(type));
+    l.add(r);
   });
 }
 
-void append_manual_payments(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
+void append_manual_payments(db::Connection& db, std::int64_t contact, Ledger& l) {
   // What stays open of the auto-credit rows a payment out left, by that payment.
   std::unordered_map<std::int64_t, std::int64_t> batch_open;
   {
@@ -139,8 +516,9 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, std::deque
   }
   // The invoice payments, debt settlements and cheques of all the contact's
   // manual payments, each in one pass, by payment.
-  std::unordered_map<std::int64_t, std::vector<AllocatedInvoice>> allocations;
+  std::unordered_map<std::int64_t, std::uint64_t> allocations;  // the slot of each payment's run
   {
+    std::vector<std::pair<std::int64_t, Allocation>> read;
     auto s = db.prepare(
         "SELECT dp.manual_payment_id, dp.document_id, d.invoice_number, dp.payment_amount "
         "FROM contact_manual_payments m JOIN document_payments dp ON dp.manual_payment_id = m.id "
@@ -148,9 +526,22 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, std::deque
     s.bind(1, contact);
     each_readable_row(s, [&] {
       std::int64_t mp = typed::i64(s, 0);
-      AllocatedInvoice a{typed::i64(s, 1), typed::opt_text(s, 2), typed::i64(s, 3)};
-      allocations[mp].push_back(std::move(a));
+      std::int64_t doc = typed::i64(s, 1);
+      auto number = typed::opt_text_view(s, 2);
+      std::int64_t amount = typed::i64(s, 3);
+      read.push_back({mp, Allocation{doc, amount, l.keep(number)}});
     });
+    // Each payment's entries together, still in the order of the payments' ids.
+    std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Allocation> entries;
+    entries.reserve(read.size());
+    for (auto& e : read) entries.push_back(e.second);
+    for (std::size_t i = 0; i < read.size();) {
+      std::size_t j = i;
+      while (j < read.size() && read[j].first == read[i].first) ++j;
+      allocations[read[i].first] = l.add_allocations(entries, i, j - i);
+      i = j;
+    }
   }
   std::unordered_map<std::int64_t, std::int64_t> debt_part;
   {
@@ -163,6 +554,11 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, std::deque
     s.bind(1, contact);
     while (s.step()) debt_part[typed::i64(s, 0)] = typed::i64(s, 1);
   }
+  struct PaymentCheque {
+    std::int64_t id = 0;
+    bool received = true;
+    std::optional<Span> number, due_date, bank_name, status;
+  };
   std::unordered_map<std::int64_t, PaymentCheque> cheques;  // the first one per payment, received first
   {
     auto s = db.prepare(
@@ -176,13 +572,17 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, std::deque
       std::int64_t mp = typed::i64(s, 0);
       if (cheques.count(mp)) continue;
       PaymentCheque c;
-      c.kind = typed::i64(s, 1) == 0 ? "received" : "issued";
+      c.received = typed::i64(s, 1) == 0;
       c.id = typed::i64(s, 2);
-      c.number = typed::opt_text(s, 3);
-      c.due_date = typed::opt_text(s, 4);
-      c.bank_name = typed::opt_text(s, 5);
-      c.status = typed::opt_text(s, 6);
-      cheques.emplace(mp, std::move(c));
+      auto number = typed::opt_text_view(s, 3);
+      auto due_date = typed::opt_text_view(s, 4);
+      auto bank_name = typed::opt_text_view(s, 5);
+      auto status = typed::opt_text_view(s, 6);
+      c.number = l.keep(number);
+      c.due_date = l.keep(due_date);
+      c.bank_name = l.keep(bank_name);
+      c.status = l.keep(status);
+      cheques.emplace(mp, c);
     }
   }
 
@@ -193,13 +593,12 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, std::deque
   s.bind(1, contact);
   each_readable_row(s, [&] {
     std::int64_t id = typed::i64(s, 0);
-    std::string type = typed::text(s, 1);
-    ContactLedgerRow r;
-    r.transaction_date = typed::text(s, 2);
-    r.amount = typed::i64(s, 3);
-    r.payment_method = typed::text(s, 4);
-    auto description = typed::opt_text(s, 5);
-    std::string status = typed::text(s, 6);
+    auto type = typed::text_view(s, 1);
+    auto date = typed::text_view(s, 2);
+    std::int64_t amount = typed::i64(s, 3);
+    auto method = typed::text_view(s, 4);
+    auto description = typed::opt_text_view(s, 5);
+    auto status = typed::text_view(s, 6);
     std::int64_t remaining = typed::i64(s, 7);
     bool auto_credit = typed::i64(s, 8) != 0;
     auto batch = typed::opt_i64(s, 9);
@@ -208,80 +607,91 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, std::deque
 
     auto own_open = batch_open.find(id);
     std::int64_t credit = remaining + (own_open == batch_open.end() ? 0 : own_open->second);
-    std::string_view type_title;
+    Ledger::Fixed type_title, flow;
     if (auto_credit) {
-      type_title = texts::surplus_credit;
-      r.flow = "debit";
+      type_title = Ledger::kSurplusCredit;
+      flow = Ledger::kDebit;
     } else if (type == "pay_to_customer") {
-      type_title = texts::paid_to_customer;
-      r.flow = "debit";
+      type_title = Ledger::kPaidToCustomer;
+      flow = Ledger::kDebit;
     } else {
-      type_title = texts::received_from_customer;
-      r.flow = "credit";
+      type_title = Ledger::kReceivedFromCustomer;
+      flow = Ledger::kCredit;
     }
-    r.row_key = "manual-" + std::to_string(id);
-    r.source = "manual";
-    r.title = description ? *description : std::string(type_title);
-    r.manual_payment_id = batch ? *batch : id;
-    r.status = with_remaining(status, credit);
-    r.remaining_amount = credit;
-    if (credit > 0) r.credit_portion = credit;
-    if (auto a = allocations.find(id); a != allocations.end()) r.allocations = a->second;
-    if (auto d = debt_part.find(id); d != debt_part.end() && d->second > 0) r.debt_settled_amount = d->second;
+    Row r;
+    r.text(kRowKey, l.join({"manual-", Dec(id)}));
+    r.text(kSource, l.fixed(Ledger::kManual));
+    r.text(kDate, l.keep(date));
+    r.text(kTitle, description ? l.keep(*description) : l.fixed(type_title));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(flow));
+    r.i64(kManualPaymentId, batch ? *batch : id);
+    r.text(kStatus, with_remaining(l, status, credit));
+    r.text(kPaymentMethod, l.keep(method));
+    r.i64(kRemainingAmount, credit);
+    if (credit > 0) r.i64(kCreditPortion, credit);
+    if (auto a = allocations.find(id); a != allocations.end()) {
+      r.slot[kAllocations] = a->second;
+      r.present |= 1u << kAllocations;
+    }
+    if (auto d = debt_part.find(id); d != debt_part.end() && d->second > 0) r.i64(kDebtSettledAmount, d->second);
     if (!auto_credit) {
       if (auto c = cheques.find(id); c != cheques.end()) {
-        r.cheque_id = c->second.id;
-        r.cheque_kind = c->second.kind;
-        r.cheque_number = c->second.number;
-        r.cheque_due_date = c->second.due_date;
-        r.cheque_bank_name = c->second.bank_name;
-        r.cheque_status = c->second.status;
+        r.i64(kChequeId, c->second.id);
+        r.text(kChequeKind, l.fixed(c->second.received ? Ledger::kReceived : Ledger::kIssued));
+        r.text(kChequeNumber, c->second.number);
+        r.text(kChequeDueDate, c->second.due_date);
+        r.text(kChequeBankName, c->second.bank_name);
+        r.text(kChequeStatus, c->second.status);
       }
     }
-    r.manual_payment_type = auto_credit ? std::string("pay_to_customer") : type;
-    r.is_payment_excess = auto_credit;
-    out.push_back(std::move(r));
+    r.text(kManualPaymentType, auto_credit ? l.fixed(Ledger::kPayToCustomer) : l.keep(type));
+    r.flag(kIsPaymentExcess, auto_credit);
+    l.add(r);
   });
 }
 
-void append_installments(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
+void append_installments(db::Connection& db, std::int64_t contact, Ledger& l) {
   auto s = db.prepare(
       "SELECT i.id, i.due_date, i.amount, i.remaining_amount, i.status, i.installment_number, d.id, d.invoice_number "
       "FROM installments i JOIN documents d ON d.id = i.document_id WHERE d.contact_id = ?1 "
       "ORDER BY i.due_date DESC, i.id DESC");
   s.bind(1, contact);
   each_readable_row(s, [&] {
-    ContactLedgerRow r;
     std::int64_t id = typed::i64(s, 0);
-    r.transaction_date = typed::text(s, 1);
-    r.amount = typed::i64(s, 2);
+    auto date = typed::text_view(s, 1);
+    std::int64_t amount = typed::i64(s, 2);
     std::int64_t remaining = typed::i64(s, 3);
-    std::string status = typed::text(s, 4);
+    auto status = typed::text_view(s, 4);
     std::int64_t number = typed::i64(s, 5);
     if (number < INT32_MIN || number > INT32_MAX) return;
     std::int64_t doc = typed::i64(s, 6);
-    r.invoice_number = typed::opt_text(s, 7);
-    r.row_key = "inst-" + std::to_string(id);
-    r.source = "installment";
-    r.title = std::string(texts::installment) + std::to_string(number) + std::string(texts::installment_invoice) +
-              invoice_text(r.invoice_number, doc);
-    r.flow = remaining > 0 ? "debit" : "credit";
-    r.document_id = doc;
-    r.status = with_remaining(status, remaining);
-    r.remaining_amount = remaining;
-    out.push_back(std::move(r));
+    auto invoice = typed::opt_text_view(s, 7);
+    Row r;
+    r.text(kRowKey, l.join({"inst-", Dec(id)}));
+    r.text(kSource, l.fixed(Ledger::kInstallment));
+    r.text(kDate, l.keep(date));
+    r.text(kTitle, l.join({texts::installment, Dec(number), texts::installment_invoice,
+                           invoice ? *invoice : std::string_view(Dec(doc))}));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(remaining > 0 ? Ledger::kDebit : Ledger::kCredit));
+    r.i64(kDocumentId, doc);
+    r.text(kInvoiceNumber, l.keep(invoice));
+    r.text(kStatus, with_remaining(l, status, remaining));
+    r.i64(kRemainingAmount, remaining);
+    l.add(r);
   });
 }
 
 // A debt's row shows what its repayments and settlements explain; a paid part
 // nothing explains is taken off its amount. Rows here are read strictly: one
 // that does not fit fails the statement.
-void append_manual_debts(db::Connection& db, std::int64_t contact, std::deque<ContactLedgerRow>& out) {
+void append_manual_debts(db::Connection& db, std::int64_t contact, Ledger& l) {
   struct Entry {
     std::int64_t id;
-    std::string date;
+    Span date;
     std::int64_t amount;
-    std::optional<std::string> description;
+    std::optional<Span> description;
   };
   std::unordered_map<std::int64_t, std::vector<Entry>> entries;
   {
@@ -292,8 +702,11 @@ void append_manual_debts(db::Connection& db, std::int64_t contact, std::deque<Co
     s.bind(1, contact);
     while (s.step()) {
       std::int64_t debt = typed::i64(s, 0);
-      Entry e{typed::i64(s, 1), typed::text(s, 2), typed::i64(s, 3), typed::opt_text(s, 4)};
-      entries[debt].push_back(std::move(e));
+      std::int64_t id = typed::i64(s, 1);
+      auto date = typed::text_view(s, 2);
+      std::int64_t amount = typed::i64(s, 3);
+      auto description = typed::opt_text_view(s, 4);
+      entries[debt].push_back(Entry{id, l.keep(date), amount, l.keep(description)});
     }
   }
   auto s = db.prepare(
@@ -305,12 +718,12 @@ void append_manual_debts(db::Connection& db, std::int64_t contact, std::deque<Co
   s.bind(1, contact);
   while (s.step()) {
     std::int64_t id = typed::i64(s, 0);
-    std::string debt_type = typed::text(s, 1);
+    auto debt_type = typed::text_view(s, 1);
     std::int64_t amount = typed::i64(s, 2);
     std::int64_t remaining = typed::i64(s, 3);
-    std::string issue_date = typed::text(s, 4);
-    auto description = typed::opt_text(s, 5);
-    std::string status = typed::text(s, 6);
+    auto issue_date = typed::text_view(s, 4);
+    auto description = typed::opt_text_view(s, 5);
+    auto status = typed::text_view(s, 6);
     std::int64_t settled = typed::i64(s, 7);
     bool payable = debt_type == "payable";
 
@@ -319,39 +732,45 @@ void append_manual_debts(db::Connection& db, std::int64_t contact, std::deque<Co
     if (it != entries.end()) {
       for (const auto& e : it->second) {
         traced += e.amount;
-        ContactLedgerRow r;
-        r.row_key = "mdpay-" + std::to_string(e.id);
-        r.source = "manual_debt_payment";
-        r.transaction_date = e.date;
-        r.title = e.description ? *e.description : std::string(payable ? texts::debt_payment : texts::claim_collection);
-        r.amount = e.amount;
-        r.flow = payable ? "debit" : "credit";
-        r.manual_debt_id = id;
-        r.manual_payment_type = payable ? "pay_to_customer" : "receive_from_customer";
-        out.push_back(std::move(r));
+        Row r;
+        r.text(kRowKey, l.join({"mdpay-", Dec(e.id)}));
+        r.text(kSource, l.fixed(Ledger::kManualDebtPayment));
+        r.text(kDate, e.date);
+        r.text(kTitle, e.description ? *e.description
+                                     : l.fixed(payable ? Ledger::kDebtPayment : Ledger::kClaimCollection));
+        r.i64(kAmount, e.amount);
+        r.text(kFlow, l.fixed(payable ? Ledger::kDebit : Ledger::kCredit));
+        r.i64(kManualDebtId, id);
+        r.text(kManualPaymentType, l.fixed(payable ? Ledger::kPayToCustomer : Ledger::kReceiveFromCustomer));
+        l.add(r);
       }
     }
     std::int64_t paid = amount - remaining;
     std::int64_t untraced = std::max<std::int64_t>(paid - traced, 0);
     std::int64_t shown = amount - untraced;
     if (shown <= 0) continue;
-    ContactLedgerRow r;
-    r.row_key = "mdebt-" + std::to_string(id);
-    r.source = "manual_debt";
-    r.transaction_date = issue_date;
-    r.title = manual_debt_title(debt_type, description);
-    r.amount = shown;
-    r.flow = payable ? "credit" : "debit";
-    r.manual_debt_id = id;
-    r.status = with_remaining(status, remaining);
-    r.paid_amount = paid;
-    r.remaining_amount = remaining;
-    out.push_back(std::move(r));
+    std::string_view title = texts::lent_claim;
+    if (description && !text::trim(*description).empty())
+      title = text::trim(*description);
+    else if (payable)
+      title = texts::borrowed_debt;
+    Row r;
+    r.text(kRowKey, l.join({"mdebt-", Dec(id)}));
+    r.text(kSource, l.fixed(Ledger::kManualDebt));
+    r.text(kDate, l.keep(issue_date));
+    r.text(kTitle, l.keep(title));
+    r.i64(kAmount, shown);
+    r.text(kFlow, l.fixed(payable ? Ledger::kCredit : Ledger::kDebit));
+    r.i64(kManualDebtId, id);
+    r.text(kStatus, with_remaining(l, status, remaining));
+    r.i64(kPaidAmount, paid);
+    r.i64(kRemainingAmount, remaining);
+    l.add(r);
   }
 }
 
 // Cheques held by a live manual payment are shown on that payment's row.
-void append_cheques(db::Connection& db, std::int64_t contact, bool received, std::deque<ContactLedgerRow>& out) {
+void append_cheques(db::Connection& db, std::int64_t contact, bool received, Ledger& l) {
   auto s = db.prepare(
       received
           ? "SELECT c.id, c.cheque_number, c.bank_name, c.amount, c.issue_date, c.due_date, c.document_id, "
@@ -368,43 +787,62 @@ void append_cheques(db::Connection& db, std::int64_t contact, bool received, std
             "FROM cheques_issued c WHERE c.contact_id = ?1 ORDER BY c.due_date DESC, c.id DESC");
   s.bind(1, contact);
   each_readable_row(s, [&] {
-    ContactLedgerRow r;
     std::int64_t id = typed::i64(s, 0);
-    r.cheque_number = typed::text(s, 1);
-    r.cheque_bank_name = typed::text(s, 2);
-    r.amount = typed::i64(s, 3);
-    typed::text(s, 4);  // the issue date must read, though it is not shown
-    r.transaction_date = typed::text(s, 5);
-    r.document_id = typed::opt_i64(s, 6);
-    r.invoice_number = typed::opt_text(s, 7);
-    std::string status = typed::text(s, 8);
-    auto description = typed::opt_text(s, 9);
-    auto payment_status = typed::opt_text(s, 10);
+    auto number = typed::text_view(s, 1);
+    auto bank = typed::text_view(s, 2);
+    std::int64_t amount = typed::i64(s, 3);
+    typed::text_view(s, 4);  // the issue date must read, though it is not shown
+    auto due_date = typed::text_view(s, 5);
+    auto document = typed::opt_i64(s, 6);
+    auto document_number = typed::opt_text_view(s, 7);
+    auto status = typed::text_view(s, 8);
+    auto description = typed::opt_text_view(s, 9);
+    auto payment_status = typed::opt_text_view(s, 10);
     bool applied = typed::i64(s, 11) != 0;
     if (payment_status && *payment_status != "cancelled") return;
-    r.row_key = (received ? "cheque-recv-" : "cheque-issued-") + std::to_string(id);
-    r.source = received ? "cheque_received" : "cheque_issued";
-    r.title = description ? *description
-                          : std::string(received ? texts::received_cheque : texts::issued_cheque) + *r.cheque_number;
-    r.flow = received ? "neutral" : issued_cheque_flow(status, r.document_id.has_value());
-    r.status = status;
-    r.cheque_status = status;
-    r.payment_method = "cheque";
-    r.cheque_id = id;
-    r.cheque_kind = received ? "received" : "issued";
-    r.cheque_due_date = r.transaction_date;
-    r.cheque_unapplied = !applied && !is_void_cheque_status(status) && (received || r.document_id.has_value());
-    out.push_back(std::move(r));
+    Ledger::Fixed flow = received ? Ledger::kNeutral
+                         : issued_cheque_flow(status, document.has_value()) == "debit" ? Ledger::kDebit
+                                                                                       : Ledger::kNeutral;
+    Span date = l.keep(due_date), status_text = l.keep(status);
+    Row r;
+    r.text(kRowKey, l.join({received ? "cheque-recv-" : "cheque-issued-", Dec(id)}));
+    r.text(kSource, l.fixed(received ? Ledger::kChequeReceived : Ledger::kChequeIssued));
+    r.text(kDate, date);
+    r.text(kTitle, description ? l.keep(*description)
+                               : l.join({received ? texts::received_cheque : texts::issued_cheque, number}));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(flow));
+    r.i64(kDocumentId, document);
+    r.text(kInvoiceNumber, l.keep(document_number));
+    r.text(kStatus, status_text);
+    r.text(kPaymentMethod, l.fixed(Ledger::kCheque));
+    r.i64(kChequeId, id);
+    r.text(kChequeKind, l.fixed(received ? Ledger::kReceived : Ledger::kIssued));
+    r.text(kChequeNumber, l.keep(number));
+    r.text(kChequeDueDate, date);
+    r.text(kChequeBankName, l.keep(bank));
+    r.text(kChequeStatus, status_text);
+    r.flag(kChequeUnapplied, !applied && !is_void_cheque_status(status) && (received || document.has_value()));
+    l.add(r);
   });
+}
+
+std::shared_ptr<Ledger> collect_contact_ledger(db::Connection& db, std::int64_t contact_id) {
+  auto l = std::make_shared<Ledger>();
+  append_documents(db, contact_id, *l);
+  append_document_payments(db, contact_id, *l);
+  append_manual_payments(db, contact_id, *l);
+  append_installments(db, contact_id, *l);
+  append_manual_debts(db, contact_id, *l);
+  append_cheques(db, contact_id, true, *l);
+  append_cheques(db, contact_id, false, *l);
+  l->sort();
+  return l;
 }
 
 }  // namespace
 
-std::string ledger_document_type(std::string_view type) {
-  auto t = text::trim(type);
-  if (t == "purchase" || t == "return_sale" || t == "return_purchase") return std::string(t);
-  return "sale";
-}
+std::string ledger_document_type(std::string_view type) { return std::string(ledger_type_of(type)); }
 
 std::string issued_cheque_flow(std::string_view status, bool linked_to_document) {
   if (linked_to_document) return "neutral";
@@ -420,45 +858,12 @@ std::string manual_debt_title(std::string_view debt_type, const std::optional<st
   return std::string(debt_type == "payable" ? texts::borrowed_debt : texts::lent_claim);
 }
 
-namespace {
-
-// The statement's rows where they were collected, and their order. Rows are
-// large: kept where they never move again (a vector growing row by row moved
-// each one several times, and a second vector in their order was megabytes
-// of fresh memory for every statement).
-struct CollectedLedger {
-  std::deque<ContactLedgerRow> rows;
-  std::vector<std::size_t> order;
-};
-
-CollectedLedger collect_contact_ledger(db::Connection& db, std::int64_t contact_id) {
-  CollectedLedger c;
-  auto& rows = c.rows;
-  append_documents(db, contact_id, rows);
-  append_document_payments(db, contact_id, rows);
-  append_manual_payments(db, contact_id, rows);
-  append_installments(db, contact_id, rows);
-  append_manual_debts(db, contact_id, rows);
-  append_cheques(db, contact_id, true, rows);
-  append_cheques(db, contact_id, false, rows);
-  // Newest first by the date text, byte by byte; equal dates keep the order
-  // of the kinds of row above. The positions are sorted, not the rows.
-  c.order.resize(rows.size());
-  std::iota(c.order.begin(), c.order.end(), std::size_t{0});
-  std::stable_sort(c.order.begin(), c.order.end(), [&rows](std::size_t a, std::size_t b) {
-    return rows[a].transaction_date > rows[b].transaction_date;
-  });
-  return c;
-}
-
-}  // namespace
-
 std::vector<ContactLedgerRow> build_contact_ledger(db::Connection& db, std::int64_t contact_id) {
-  auto c = collect_contact_ledger(db, contact_id);
-  std::vector<ContactLedgerRow> sorted;
-  sorted.reserve(c.rows.size());
-  for (auto i : c.order) sorted.push_back(std::move(c.rows[i]));
-  return sorted;
+  auto l = collect_contact_ledger(db, contact_id);
+  std::vector<ContactLedgerRow> rows;
+  rows.reserve(l->size());
+  for (std::size_t i = 0; i < l->size(); ++i) rows.push_back(l->record(i));
+  return rows;
 }
 
 NetBalance ledger_net_balance(const std::vector<ContactLedgerRow>& rows) {
@@ -670,17 +1075,12 @@ ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id
   return b;
 }
 
-// Written in order straight from where the rows were collected.
-Result<rec::Rows<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id) {
-  auto c = std::make_shared<CollectedLedger>(collect_contact_ledger(db, contact_id));
-  rec::Rows<ContactLedgerRow> rows;
-  rows.size_hint = c->rows.size();
-  rows.next = [c, at = std::size_t{0}](ContactLedgerRow& r) mutable {
-    if (at == c->order.size()) return false;
-    r = std::move(c->rows[c->order[at++]]);
-    return true;
-  };
-  return rows;
+// The reply is written straight from the collected slots, after the lock is let go.
+Result<rec::WrittenList<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id) {
+  auto l = collect_contact_ledger(db, contact_id);
+  rec::WrittenList<ContactLedgerRow> list;
+  list.write = [l](std::string& out, rec::KeyOrder order) { l->write(out, order); };
+  return list;
 }
 
 Result<ContactBalance> get_contact_ledger(db::Connection& db, std::int64_t contact_id) {

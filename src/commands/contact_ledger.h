@@ -180,7 +180,7 @@ void resettle_installment_documents(db::Connection& db, std::optional<std::int64
 
 ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id);
 
-Result<rec::Rows<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id);
+Result<rec::WrittenList<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id);
 Result<ContactBalance> get_contact_ledger(db::Connection& db, std::int64_t contact_id);
 
 }  // namespace orv::contact_ledger

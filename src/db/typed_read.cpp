@@ -97,13 +97,23 @@ double f64(const Stmt& s, int col) {
   return sqlite3_column_double(s.raw(), col);
 }
 
-void text_into(const Stmt& s, int col, std::string& out) {
+std::string_view text_view(const Stmt& s, int col) {
   int type = sqlite3_column_type(s.raw(), col);
   if (type != SQLITE_TEXT) refuse(s, col);
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.raw(), col));
   std::string_view v = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s.raw(), col)))
                          : std::string_view();
   if (auto e = utf8_error(v)) fail("Conversion error from type Text at index: " + std::to_string(col) + ", " + *e);
+  return v;
+}
+
+std::optional<std::string_view> opt_text_view(const Stmt& s, int col) {
+  if (sqlite3_column_type(s.raw(), col) == SQLITE_NULL) return std::nullopt;
+  return text_view(s, col);
+}
+
+void text_into(const Stmt& s, int col, std::string& out) {
+  auto v = text_view(s, col);
   out.assign(v.data(), v.size());
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/connection.h"
 
@@ -28,5 +29,9 @@ std::optional<std::string> opt_text(const Stmt& s, int col);
 // The same read into `out`, reusing the room of the text it already holds.
 void opt_text_into(const Stmt& s, int col, std::optional<std::string>& out);
 std::optional<std::int64_t> opt_i64(const Stmt& s, int col);
+// The same checks as text and opt_text, answering the stored bytes in place:
+// the view is good until the statement steps again.
+std::string_view text_view(const Stmt& s, int col);
+std::optional<std::string_view> opt_text_view(const Stmt& s, int col);
 
 }  // namespace orv::db::typed

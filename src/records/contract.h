@@ -78,7 +78,7 @@ std::string ts_type(TsTypes& types) {
     return "unknown";
   } else if constexpr (is_optional<T>::value) {
     return ts_type<typename T::value_type>(types) + " | null";
-  } else if constexpr (detail::is_vector<T>::value || is_rows<T>::value) {
+  } else if constexpr (detail::is_vector<T>::value || is_rows<T>::value || is_written_list<T>::value) {
     return "Array<" + ts_type<typename T::value_type>(types) + ">";
   } else if constexpr (detail::is_map<T>::value) {
     return "Record<string, " + ts_type<typename T::mapped_type>(types) + ">";

@@ -12,6 +12,7 @@
 // std::vector<R>.
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <type_traits>
 
 namespace orv::rec {
@@ -27,5 +28,24 @@ template <class T>
 struct is_rows : std::false_type {};
 template <class R>
 struct is_rows<Rows<R>> : std::true_type {};
+
+enum class KeyOrder;  // records/write.h
+
+// A list that writes its own JSON text, for a long list that the body holds
+// more compactly than as records (texts in one block, fields in slots) and
+// that it writes faster than record by record. `write` appends the text of
+// the whole array in the given key order; the text and the page's contract
+// must be those of std::vector<R>. It is written after the database lock is
+// let go, so it holds everything it writes.
+template <class R>
+struct WrittenList {
+  using value_type = R;
+  std::function<void(std::string& out, KeyOrder order)> write;
+};
+
+template <class T>
+struct is_written_list : std::false_type {};
+template <class R>
+struct is_written_list<WrittenList<R>> : std::true_type {};
 
 }  // namespace orv::rec

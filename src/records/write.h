@@ -211,6 +211,11 @@ void write_value(std::string& out, const T& v, KeyOrder order) {
       for (const auto& [k, e] : v) entry(k, e);  // a std::map of text is already in byte order
     }
     out += '}';
+  } else if constexpr (is_written_list<T>::value) {
+    if (v.write)
+      v.write(out, order);
+    else
+      out += "[]";
   } else {
     static_assert(is_record<T>::value, "a value with no JSON form");
     out += '{';

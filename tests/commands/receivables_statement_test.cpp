@@ -26,6 +26,7 @@
 #include "commands/contact_summaries.h"
 #include "commands/receivables.h"
 #include "core/clock.h"
+#include "records/write.h"
 #include "commands/money_rows.h"
 #include "support/test_app.h"
 
@@ -466,6 +467,34 @@ TEST_F(MoneyBook, StatementRemoteRepliesTheSameRowsAndReadsContactId) {
   EXPECT_EQ(t.ok("get_contact_transactions", {{"contactId", 9999}}), json::array());
 }
 
+// The reply is written from the statement's compact rows, not from its
+// records: byte for byte it must be the text of the records, in the page's
+// key order and in a peer's, texts that need escapes included.
+TEST_F(MoneyBook, StatementReplyIsTheTextOfItsRecords) {
+  {
+    auto g = t.db();
+    g->run("UPDATE cheques_received SET description = ?1 WHERE id = ?2", "چک \"ویژه\"\n\\ پشت\u200cنویسی\t",
+           book.cr1);
+    g->run("UPDATE document_payments SET description = ?1 WHERE id = ?2", "a\x01" "b", book.dp1);
+  }
+  for (std::int64_t c : {book.a, book.b, book.c, book.dn, std::int64_t{9999}}) {
+    SCOPED_TRACE(c);
+    std::vector<ContactLedgerRow> rows;
+    std::string peer;
+    {
+      auto g = t.db();
+      rows = contact_ledger::build_contact_ledger(g.conn(), c);
+      auto list = contact_ledger::get_contact_transactions(g.conn(), c);
+      ASSERT_TRUE(list.ok()) << list.error();
+      list.value().write(peer, rec::KeyOrder::sorted);
+    }
+    auto page = t.call("get_contact_transactions", {{"contactId", c}});
+    ASSERT_TRUE(page.ok) << page.text;
+    EXPECT_EQ(page.text, rec::to_json_text(rows, rec::KeyOrder::declared));
+    EXPECT_EQ(peer, rec::to_json_text(rows, rec::KeyOrder::sorted));
+  }
+}
+
 // The net balances of the contact list are counted for all contacts at once;
 // they must equal what each contact's own statement gives, over books with
 // every odd row the tables allow.
@@ -546,6 +575,12 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
       auto rows = contact_ledger::build_contact_ledger(g.conn(), c);
       std::int64_t grouped = net.count(c) ? net[c] : 0;
       EXPECT_EQ(grouped, contact_ledger::ledger_net_balance(rows).net) << "seed " << seed << " contact " << c;
+      // The reply of the same statement is the text of these rows.
+      auto list = contact_ledger::get_contact_transactions(g.conn(), c);
+      ASSERT_TRUE(list.ok()) << list.error();
+      std::string page;
+      list.value().write(page, rec::KeyOrder::declared);
+      EXPECT_EQ(page, rec::to_json_text(rows, rec::KeyOrder::declared)) << "seed " << seed << " contact " << c;
     }
   }
 }
