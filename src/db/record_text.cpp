@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "core/utf8.h"
+
 namespace orv::db::detail {
 
 namespace {
@@ -36,30 +38,6 @@ int plain_prefix(std::uint64_t x) {
   return (lead >> 56) ? 7 : 8;
 }
 
-// The length of the well-formed sequence of two to four bytes at s[i], or 0.
-std::size_t sequence_at(const unsigned char* s, std::size_t n, std::size_t i) {
-  const unsigned c = s[i];
-  std::size_t len;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + len > n || s[i + 1] < lo || s[i + 1] > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if ((s[i + k] & 0xC0) != 0x80) return 0;
-  return len;
-}
-
 }  // namespace
 
 char* copy_plain_string(char* to, std::string_view text) {
@@ -83,7 +61,7 @@ char* copy_plain_string(char* to, std::string_view text) {
     if (c < 0x80) {
       if (c < 0x20 || c == '"' || c == '\\') return nullptr;  // written escaped
       to[i++] = static_cast<char>(c);
-    } else if (std::size_t len = sequence_at(s, n, i)) {
+    } else if (std::size_t len = utf8::sequence_at(s, n, i)) {
       for (std::size_t k = 0; k < len; ++k) to[i + k] = static_cast<char>(s[i + k]);
       i += len;
     } else {

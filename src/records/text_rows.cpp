@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/utf8.h"
+
 namespace orv::rec {
 
 namespace {
@@ -35,29 +37,6 @@ bool letter_pairs_word(std::uint64_t x) {
   return ((t + 0x007F007F007F007FULL) & 0x0080008000800080ULL) == 0x0080008000800080ULL;
 }
 
-// The length of the well-formed sequence of three or four bytes at p[i], or 0.
-std::size_t long_sequence_at(const unsigned char* p, std::size_t n, std::size_t i) {
-  const unsigned c = p[i];
-  std::size_t len;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + len > n) return 0;
-  if (p[i + 1] < lo || p[i + 1] > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if ((p[i + k] & 0xC0) != 0x80) return 0;
-  return len;
-}
-
 }  // namespace
 
 bool write_valid_string(std::string& out, std::string_view s) {
@@ -76,7 +55,7 @@ bool write_valid_string(std::string& out, std::string_view s) {
     } else if (c >= 0xC2 && c <= 0xDF) {
       if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
       i += 2;
-    } else if (std::size_t len = long_sequence_at(p, n, i)) {
+    } else if (std::size_t len = utf8::sequence_at(p, n, i)) {
       i += len;
     } else {
       return false;
