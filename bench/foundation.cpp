@@ -30,6 +30,7 @@
 
 #include "commands/auth.h"
 #include "commands/cost_layers.h"
+#include "commands/products.h"
 #include "db/db_state.h"
 #include "db/open.h"
 #include "server/server.h"
@@ -181,39 +182,9 @@ double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::i
   });
 }
 
-// The product list's own statements (src/commands/products.cpp), stepped
-// bare: the products with their movement totals, and the profit of every
-// counted sale line.
-const std::vector<std::string> kProductsSql = {R"(
-SELECT p.id, p.code, p.name, p.item_type, p.category, p.unit, p.sale_price,
-       COALESCE(p.purchase_price, 0) AS purchase_price, COALESCE(p.initial_stock, 0) AS initial_stock,
-       p.current_stock, COALESCE(p.reorder_point, 0) AS reorder_point,
-       COALESCE(m.total_in, 0) AS total_in, COALESCE(m.total_out, 0) AS total_out,
-       0 AS total_profit, p.created_at, p.created_by, p.note
-FROM products p
-LEFT JOIN (
-  SELECT product_id,
-         SUM(CASE WHEN movement_type IN ('purchase', 'return_sale', 'initial', 'manual_in') THEN quantity ELSE 0 END)
-           AS total_in,
-         SUM(CASE WHEN movement_type IN ('sale', 'return_purchase', 'manual_out') THEN quantity ELSE 0 END)
-           AS total_out
-  FROM stock_movements GROUP BY product_id
-) m ON m.product_id = p.id
-ORDER BY CASE WHEN TRIM(p.code) GLOB '[0-9]*' THEN CAST(TRIM(p.code) AS INTEGER) ELSE -1 END DESC,
-         p.code DESC)",
-                                               R"(
-SELECT di.product_id,
-       (CASE WHEN d.subtotal > 0
-             THEN CAST(di.line_total AS REAL) * COALESCE(d.payable_amount, d.subtotal) / d.subtotal
-             ELSE CAST(di.line_total AS REAL) END)
-       - di.quantity * (CASE WHEN COALESCE(di.unit_cost, 0) = 0 THEN COALESCE(pp.purchase_price, 0)
-                             ELSE di.unit_cost END)
-FROM documents d
-CROSS JOIN document_items di ON di.document_id = d.id
-LEFT JOIN products pp ON pp.id = di.product_id
-WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
-  AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed'
-  AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma')"};
+// The product list's own statements, stepped bare: the products with their
+// movement totals, and the profit of every counted sale line.
+const std::vector<std::string> kProductsSql = {orv::products::kProductRowsSql, orv::products::kProfitLinesSql};
 
 void line(const char* figure, double value, double floor, const char* unit = "ms") {
   std::printf("  %-44s %10.2f %s  floor %10.2f %s  ratio %6.2f\n", figure, value, unit, floor, unit, value / floor);
@@ -365,7 +336,7 @@ fs::path generated(const Folder& f, std::int64_t documents) {
   return file;
 }
 
-void products(std::int64_t documents) {
+void products_section(std::int64_t documents) {
   Folder f("products");
   fs::path file = generated(f, documents);
   auto c = db::open_database(file);  // the file's first opening after the generator
@@ -461,7 +432,7 @@ int main(int argc, char** argv) {
   else if (section == "clients")
     clients();
   else if (section == "products")
-    products(n);
+    products_section(n);
   else if (section == "sale")
     sale(n);
   else if (section == "opening")

@@ -91,6 +91,12 @@ inline constexpr const char* kDirectionInvalid = "جهت تغییر نامعتب
 inline constexpr const char* kFieldInvalid = "فیلد قیمت نامعتبر است";
 }  // namespace texts
 
+// The product list's own two statements: its rows with their movement totals,
+// and the profit of every counted sale line (kept here so that the list's
+// benchmark steps exactly what the command runs).
+extern const char* const kProductRowsSql;
+extern const char* const kProfitLinesSql;
+
 // "service" exactly gives "service"; every other text gives "good".
 std::string normalize_item_type(const std::string& item_type);
 
