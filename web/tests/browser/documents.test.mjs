@@ -3,7 +3,8 @@
 // cheque at issue, the list and the detail checked against the native rows,
 // an edit that changes a quantity, and a contact and a product made from the
 // form's pickers with the prompt before the changed form is left, by its own
-// buttons or by the side menu.
+// buttons or by the side menu; and the list at a large zoom, where its sticky
+// operations column must not lie over a contact's name.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, settled, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
@@ -295,5 +296,40 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await menu.getByText('فاکتورها', { exact: true }).click();
     await page.locator('.document-list').waitFor();
     assert.equal(await confirm.count(), 0);
+  });
+
+  test('at zoom 1.5 the sticky operations column lies over no contact name at the starting scroll position', async () => {
+    const name = 'شرکت بازرگانی پارس‌نگار شمال و جنوب کشور';
+    const contact = await app.invoke('add_contact', { contact: { name, phone_fax: '09120000009' } });
+    await app.invoke('create_document', {
+      document: {
+        document_type: 'sale', contact_id: contact, date: new Date().toISOString().slice(0, 10),
+        subtotal: 12_500_000, tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0,
+        discount_enabled: false, discount_mode: 'percent', discount_rate: 0, discount_value: 0, payable_amount: 12_500_000,
+        adjustment_scope: 'invoice', currency_label: 'تومان', currency_precision: 0, invoice_number: 'S-ZOOM',
+      },
+      items: [{ product_id: ids['کابل'], quantity: 1, unit_price: 12_500_000, line_total: 12_500_000 }],
+    });
+    // a reload, since the page may stand on the list already and would not read it again
+    await page.goto(`${app.origin}/documents${new URL(app.url).hash}`);
+    await page.reload();
+    await page.locator('#password, .document-list').first().waitFor();
+    if (await page.locator('#password').isVisible()) await signInAsAdmin(app, page);
+    const row = page.locator('.document-list tr.ant-table-row', { hasText: 'S-ZOOM' });
+    await row.waitFor();
+    // the zoom keys, as a user zooms in, up to the largest step they allow
+    const zoom = () => page.evaluate(() => document.documentElement.style.getPropertyValue('zoom'));
+    try {
+      for (let i = 0; i < 12 && (await zoom()) !== '1.5'; i++) await page.keyboard.press('Control+Equal');
+      assert.equal(await zoom(), '1.5');
+      await settled(page);
+      const link = await row.getByRole('link', { name }).boundingBox();
+      const operations = await row.locator('td').last().boundingBox();
+      await page.screenshot({ path: screenshotPath('document-list-zoom-1.5.png') });
+      // right to left: the operations column is at the row's left end, the name must end to its right
+      assert.ok(link.x >= operations.x + operations.width - 1, `the name runs under the operations column: ${JSON.stringify({ link, operations })}`);
+    } finally {
+      await page.keyboard.press('Control+0');
+    }
   });
 });

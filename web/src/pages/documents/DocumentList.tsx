@@ -156,7 +156,7 @@ export default function DocumentList() {
       render: (_, d) => d.invoice_number || toPersianDigits(d.id),
     },
     {
-      title: 'طرف حساب', key: 'contact', sorter: (a, b) => collator.compare(a.contact_name ?? '', b.contact_name ?? ''),
+      title: 'طرف حساب', key: 'contact', className: 'document-list-wrap', sorter: (a, b) => collator.compare(a.contact_name ?? '', b.contact_name ?? ''),
       render: (_, d) =>
         !d.contact_name ? '—' : d.contact_id ? (
           <Tooltip title={`${rowType(d) === 'sale' ? 'خریدار' : 'فروشنده'} — مشاهده ریز دریافت و پرداخت`}>
@@ -165,7 +165,7 @@ export default function DocumentList() {
         ) : d.contact_name,
     },
     {
-      title: 'شرح', key: 'description', sorter: (a, b) => collator.compare(a.description ?? '', b.description ?? ''),
+      title: 'شرح', key: 'description', className: 'document-list-wrap', sorter: (a, b) => collator.compare(a.description ?? '', b.description ?? ''),
       render: (_, d) => (d.description ? <Tooltip title={d.description}>{truncateText(d.description, 36)}</Tooltip> : '—'),
     },
     { title: 'تاریخ', key: 'date', sorter: (a, b) => time(a) - time(b), render: (_, d) => toJalali(d.date) },
@@ -233,7 +233,8 @@ export default function DocumentList() {
         size="small"
         dataSource={shown}
         columns={columns}
-        scroll={{ x: 'max-content' }}
+        scroll={{ x: true }}
+        tableLayout="auto"
         showSorterTooltip={{ title: 'مرتبسازی' }}
         rowClassName={(d) => (d.id === highlight ? 'global-search-highlight-row' : '')}
         pagination={{

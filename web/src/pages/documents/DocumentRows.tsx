@@ -176,6 +176,10 @@ type RowProps = {
   focused: boolean;
 };
 
+// The rows' number boxes go without their step arrows (the arrow keys still
+// step): with fifty rows, the browser's drawing of every box's arrows after
+// each key typed anywhere in the table cost more per key than the page's own
+// script did.
 const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, active, focused }: RowProps) {
   const { type, fifo, precision, qtyPrecision } = view;
   const qtyStep = qtyPrecision === 0 ? 1 : 10 ** -qtyPrecision;
@@ -188,6 +192,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
       case 'quantity':
         return (
           <InputNumber
+            controls={false}
             aria-label="مقدار"
             value={r.quantity}
             min={qtyStep}
@@ -218,7 +223,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         );
       case 'suggested_sale_price':
         return (
-          <InputNumber aria-label="قیمت فروش" value={r.suggested_sale_price} min={0} precision={0} placeholder="دستی وارد کنید" style={{ width: '100%' }}
+          <InputNumber controls={false} aria-label="قیمت فروش" value={r.suggested_sale_price} min={0} precision={0} placeholder="دستی وارد کنید" style={{ width: '100%' }}
             onChange={(v) => actions.typeInRow(r.key, 'suggested_sale_price', v)} {...thousands} />
         );
       case 'line_total':
@@ -229,14 +234,14 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         );
       case 'discount':
         return r.discount_mode === 'fixed' ? (
-          <InputNumber value={r.discount_value} min={0} precision={0} onChange={(v) => actions.typeInRow(r.key, 'discount_value', v)} {...thousands} />
+          <InputNumber controls={false} value={r.discount_value} min={0} precision={0} onChange={(v) => actions.typeInRow(r.key, 'discount_value', v)} {...thousands} />
         ) : (
-          <InputNumber value={r.discount_rate} min={0} max={100} precision={1} onChange={(v) => actions.typeInRow(r.key, 'discount_rate', v)} />
+          <InputNumber controls={false} value={r.discount_rate} min={0} max={100} precision={1} onChange={(v) => actions.typeInRow(r.key, 'discount_rate', v)} />
         );
       case 'discount_value':
         return formatNumber(r.discount_value, precision);
       case 'tax_rate':
-        return <InputNumber value={r.tax_rate} min={0} max={100} precision={1} onChange={(v) => actions.typeInRow(r.key, 'tax_rate', v)} />;
+        return <InputNumber controls={false} value={r.tax_rate} min={0} max={100} precision={1} onChange={(v) => actions.typeInRow(r.key, 'tax_rate', v)} />;
       case 'tax_value':
         return formatNumber(r.tax_value, precision);
       case 'note':
@@ -282,6 +287,7 @@ const UnitPriceCell = memo(function UnitPriceCell({ rowKey, value, purchase, lay
   return (
     <div>
       <InputNumber
+        controls={false}
         aria-label={purchase ? 'قیمت خرید' : 'قیمت واحد'}
         value={value}
         min={0}
