@@ -135,7 +135,9 @@ const ContactTable = memo(function ContactTable({
 
   const columns = useMemo<ColumnsType<ContactRow>>(() => [
     { title: 'ردیف', key: 'index', width: 50, align: 'center', render: (_v, _r, i) => formatNumber((page - 1) * pageSize + i + 1) },
-    { title: 'نام', dataIndex: 'name', sorter: (a, b) => collator.compare(a.name, b.name), render: (v: string) => <b>{v}</b> },
+    // wide enough for a usual name on one line: left to share, it got a tenth
+    // of the table and broke most names over three lines
+    { title: 'نام', dataIndex: 'name', width: 200, sorter: (a, b) => collator.compare(a.name, b.name), render: (v: string) => <b>{v}</b> },
     {
       title: 'برچسبها',
       key: 'tags',
