@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PastelIconButton } from '../../src/shell/components/PastelIconButton';
+import { PastelIconButton, PastelRowButton } from '../../src/shell/components/PastelIconButton';
 import { SharedPopups, useSharedPopups } from '../../src/shell/components/SharedPopups';
 
 beforeEach(() => {
@@ -80,5 +80,43 @@ describe('one tooltip and one confirmation for the rows of a table', () => {
     await wait(500);
     expect(onConfirm).toHaveBeenCalledTimes(1);
     expect(screen.queryByText('مطمئنید؟')).toBeNull();
+  });
+});
+
+describe('the plain row button', () => {
+  it('shows its text through the shared tooltip inside a table, and through its own outside one', async () => {
+    render(
+      <>
+        <SharedPopups>
+          <PastelRowButton variant="blue" title="حساب و تراکنشها" icon={<span />} />
+        </SharedPopups>
+        <PastelRowButton title="تنها" icon={<span />} />
+      </>,
+    );
+    fireEvent.mouseOver(screen.getByRole('button', { name: 'حساب و تراکنشها' }));
+    await wait(150);
+    expect(tooltip()).toBe('حساب و تراکنشها');
+    fireEvent.mouseMove(screen.getByRole('button', { name: 'تنها' }));
+    fireEvent.mouseEnter(screen.getByRole('button', { name: 'تنها' }));
+    await wait(500);
+    expect(tooltip()).toBe('تنها');
+  });
+
+  it.each([
+    { state: 'ready', loading: false, disabled: false, clicks: 1, spinner: false },
+    { state: 'busy', loading: true, disabled: false, clicks: 0, spinner: true },
+    { state: 'disabled', loading: false, disabled: true, clicks: 0, spinner: false },
+  ])('a $state button takes $clicks clicks', ({ loading, disabled, clicks, spinner }) => {
+    const onClick = vi.fn();
+    render(
+      <SharedPopups>
+        <PastelRowButton variant="green" title="خروجی" icon={<span className="own-icon" />} loading={loading} disabled={disabled} onClick={onClick} />
+      </SharedPopups>,
+    );
+    const button = screen.getByRole('button', { name: 'خروجی' });
+    fireEvent.click(button);
+    expect(onClick).toHaveBeenCalledTimes(clicks);
+    expect(button.querySelector('.anticon-loading') !== null).toBe(spinner);
+    expect(button.querySelector('.own-icon') !== null).toBe(!spinner);
   });
 });

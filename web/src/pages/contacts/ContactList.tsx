@@ -21,13 +21,13 @@ import { getReceivables } from '../../services/receivables';
 import type { ReceivableItem } from '../../services/receivables';
 import type { ContactSummary } from '../../services/contacts';
 import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { PastelIconButton } from '../../shell/components/PastelIconButton';
+import { PastelRowButton } from '../../shell/components/PastelIconButton';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../shell/components/SharedPopups';
 import { ToneTag } from '../../shell/components/ToneTag';
 import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
 import { normalizePhone } from '../../shell/formatting/digits';
 import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { formatMoney, formatNumber, warmNumberFormats } from '../../shell/formatting/numberFormat';
 import { HELP_SLUGS } from '../../shell/help';
 import { latestOnly, STALE } from '../../shell/transport/latestOnly';
 import { useContactStore, useTagStore } from '../../stores/contactStore';
@@ -85,7 +85,7 @@ const DELETE_CONFIRM = {
 function DeleteButton({ onConfirm }: { onConfirm: () => void }) {
   const shared = useSharedPopups();
   const button = (
-    <PastelIconButton
+    <PastelRowButton
       variant="delete"
       title="حذف"
       icon={<DeleteOutlined />}
@@ -135,7 +135,9 @@ const ContactTable = memo(function ContactTable({
 
   const columns = useMemo<ColumnsType<ContactRow>>(() => [
     { title: 'ردیف', key: 'index', width: 50, align: 'center', render: (_v, _r, i) => formatNumber((page - 1) * pageSize + i + 1) },
-    { title: 'نام', dataIndex: 'name', sorter: (a, b) => collator.compare(a.name, b.name), render: (v: string) => <b>{v}</b> },
+    // wide enough for a usual name on one line: left to share, it got a tenth
+    // of the table and broke most names over three lines
+    { title: 'نام', dataIndex: 'name', width: 200, sorter: (a, b) => collator.compare(a.name, b.name), render: (v: string) => <b>{v}</b> },
     {
       title: 'برچسبها',
       key: 'tags',
@@ -181,7 +183,7 @@ const ContactTable = memo(function ContactTable({
       fixed: 'end',
       render: (_v, r) => (
         <div className="contact-row-actions" style={ROW_ACTIONS}>
-          <PastelIconButton
+          <PastelRowButton
             variant="green"
             title="خروجی اکسل فاکتورها و ریز اقلام"
             icon={<FileExcelOutlined />}
@@ -189,10 +191,10 @@ const ContactTable = memo(function ContactTable({
             disabled={exportingId !== null && exportingId !== r.id}
             onClick={() => actions.exportInvoices(r)}
           />
-          <PastelIconButton variant="edit" title="دریافت از طرفحساب" icon={<DollarOutlined />} onClick={() => actions.openWizard(r, 'receive')} />
-          <PastelIconButton variant="orange" title="پرداخت به طرفحساب" icon={<WalletOutlined />} onClick={() => actions.openWizard(r, 'pay')} />
-          <PastelIconButton variant="blue" title="حساب و تراکنشها" icon={<ReadOutlined />} onClick={() => actions.openLedger(r.id)} />
-          <PastelIconButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => actions.edit(r.id)} />
+          <PastelRowButton variant="edit" title="دریافت از طرفحساب" icon={<DollarOutlined />} onClick={() => actions.openWizard(r, 'receive')} />
+          <PastelRowButton variant="orange" title="پرداخت به طرفحساب" icon={<WalletOutlined />} onClick={() => actions.openWizard(r, 'pay')} />
+          <PastelRowButton variant="blue" title="حساب و تراکنشها" icon={<ReadOutlined />} onClick={() => actions.openLedger(r.id)} />
+          <PastelRowButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => actions.edit(r.id)} />
           <DeleteButton onConfirm={() => actions.remove(r)} />
         </div>
       ),
@@ -313,6 +315,7 @@ export function ContactList() {
   }, []);
 
   useEffect(() => {
+    warmNumberFormats();
     void useContactStore.getState().fetchContacts().catch((e) => message.error(errorText(e)));
     void useTagStore.getState().fetchTags().catch(() => undefined);
     void reloadSummaries();

@@ -1,6 +1,7 @@
+import LoadingOutlined from '@ant-design/icons/LoadingOutlined';
 import Button, { type ButtonProps } from 'antd/es/button';
 import Tooltip from 'antd/es/tooltip';
-import type { ReactNode } from 'react';
+import type { MouseEvent, ReactNode } from 'react';
 import { TIP_ATTRIBUTE, useSharedPopups } from './SharedPopups';
 
 export type PastelVariant = 'delete' | 'edit' | 'blue' | 'orange' | 'green';
@@ -13,6 +14,7 @@ const VARIANTS: Record<PastelVariant, { background: string; borderColor: string;
   green: { background: '#e6fffb', borderColor: '#87e8de', color: '#08979c' },
 };
 
+// The colours are those of .pastel-row-button in the style sheet as well.
 // One style object per variant, so a table of these buttons hands React the
 // same object on every render instead of a fresh one per button.
 const STYLES = Object.fromEntries(
@@ -49,3 +51,37 @@ export function PastelIconButton({ variant = 'edit', title, tooltip, icon, style
 }
 
 export default PastelIconButton;
+
+type RowButtonProps = {
+  variant?: PastelVariant;
+  title: string;
+  icon: ReactNode;
+  loading?: boolean;
+  disabled?: boolean;
+  onClick?: (e: MouseEvent<HTMLButtonElement>) => void;
+};
+
+/**
+ * The same square pastel button as a plain element, for the rows of long
+ * tables: the kit's button brings its own theme look-up, click wave and style
+ * registration to each of the several buttons of every row, which costs more
+ * than the rest of the row together. Its look comes from the style sheet
+ * (.pastel-row-button). While busy it shows a turning icon and takes no click.
+ */
+export function PastelRowButton({ variant = 'edit', title, icon, loading = false, disabled = false, onClick }: RowButtonProps) {
+  const shared = useSharedPopups();
+  const button = (
+    <button
+      type="button"
+      className={`pastel-row-button pastel-${VARIANTS[variant] ? variant : 'edit'}`}
+      aria-label={title}
+      aria-busy={loading || undefined}
+      disabled={disabled}
+      {...(shared ? { [TIP_ATTRIBUTE]: title } : null)}
+      onClick={loading ? undefined : onClick}
+    >
+      {loading ? <LoadingOutlined /> : icon}
+    </button>
+  );
+  return shared ? button : <Tooltip title={title}>{button}</Tooltip>;
+}

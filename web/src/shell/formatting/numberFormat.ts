@@ -29,6 +29,16 @@ function persianFormat(n: number, minDecimals: number, maxDecimals: number): str
   return f.format(n);
 }
 
+/**
+ * Makes the formatters of whole numbers and money ahead of their first use.
+ * The first Persian number format of a page load costs tens of milliseconds
+ * (the locale's number data is read then); a screen that calls this while its
+ * commands are still on the way paints its first table without that wait.
+ */
+export function warmNumberFormats(): void {
+  for (const [min, max] of [[0, 0], [0, 2], [2, 2]]) persianFormat(0, min, max);
+}
+
 export function formatNumber(value: unknown, decimals?: number): string {
   const n = asNumber(value);
   if (n === null) return '-';
