@@ -420,6 +420,7 @@ struct Shape {
   std::vector<Part> parts;
   std::string tail;
   std::size_t literal_bytes = 0;
+  std::size_t number_bytes = 0;  // each number at its longest
 
   Shape(std::uint32_t mask, const KeyTexts& keys) : present(mask) {
     std::string lit;
@@ -439,6 +440,11 @@ struct Shape {
     tail = std::move(lit);
     literal_bytes = tail.size();
     for (const auto& p : parts) literal_bytes += p.before.size();
+    number_bytes = 0;
+    for (const auto& p : parts) {
+      if (kFields[p.field].kind == Kind::integer) number_bytes += 20;
+      if (kFields[p.field].kind == Kind::flag) number_bytes += 5;
+    }
   }
 };
 
@@ -479,12 +485,11 @@ void Ledger::write(std::string& out, rec::KeyOrder order) const {
   std::size_t bytes = 2 + order_.size();
   for (std::size_t i = 0; i < order_.size(); ++i) {
     const Row& r = rows_[i];
-    bytes += shape_of(r.present).literal_bytes;
-    for (unsigned f = 0; f < kFieldCount; ++f) {
-      if (!r.has(static_cast<Field>(f))) continue;
+    const Shape& shape = shape_of(r.present);
+    bytes += shape.literal_bytes + shape.number_bytes;
+    for (const auto& part : shape.parts) {
+      const Field f = part.field;
       if (kFields[f].kind == Kind::text) bytes += r.slot[f] & 0xffffffffu;
-      else if (kFields[f].kind == Kind::integer) bytes += 20;
-      else if (kFields[f].kind == Kind::flag) bytes += 5;
       else if (kFields[f].kind == Kind::allocations) bytes += (r.slot[f] & 0xffffffffu) * 96;
     }
   }
