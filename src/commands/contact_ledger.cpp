@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <numeric>
@@ -248,12 +249,35 @@ class Ledger {
 
   // Newest first by the date text, byte by byte; equal dates keep the order
   // in which the rows were added. The positions are sorted, not the rows.
+  // Each kind of row is read newest first already, so the positions fall into
+  // a few stretches that are in order each (found here, not assumed); these
+  // are merged pairwise, the earlier stretch winning ties.
   void sort() {
-    order_.resize(rows_.size());
+    const std::size_t n = rows_.size();
+    dates_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) dates_[i] = rows_[i].span(kDate);
+    auto newer = [this](std::uint32_t a, std::uint32_t b) { return view(dates_[a]) > view(dates_[b]); };
+    order_.resize(n);
     std::iota(order_.begin(), order_.end(), std::uint32_t{0});
-    std::stable_sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return view(rows_[a].span(kDate)) > view(rows_[b].span(kDate));
-    });
+    runs_.clear();
+    runs_.push_back(0);
+    for (std::uint32_t i = 1; i < n; ++i)
+      if (newer(i, i - 1)) runs_.push_back(i);
+    runs_.push_back(static_cast<std::uint32_t>(n));
+    merged_.resize(n);
+    while (runs_.size() > 2) {
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k + 1 < runs_.size(); k += 2) {
+        const std::uint32_t from = runs_[k], mid = runs_[k + 1];
+        const std::uint32_t to = k + 2 < runs_.size() ? runs_[k + 2] : mid;
+        std::merge(order_.begin() + from, order_.begin() + mid, order_.begin() + mid, order_.begin() + to,
+                   merged_.begin() + from, newer);
+        runs_[kept++] = from;
+      }
+      runs_[kept++] = static_cast<std::uint32_t>(n);
+      runs_.resize(kept);
+      order_.swap(merged_);
+    }
   }
 
   std::size_t size() const { return order_.size(); }
@@ -274,6 +298,8 @@ class Ledger {
   RowStore rows_;
   std::vector<Allocation> allocations_;
   std::vector<std::uint32_t> order_;
+  std::vector<Span> dates_;  // the date of each row, for the sort
+  std::vector<std::uint32_t> runs_, merged_;
 };
 
 // The record of the i-th row in statement order.
@@ -329,7 +355,6 @@ struct KeyTexts {
   std::string text[kFieldCount];
   std::string null_text[kFieldCount];  // the same with the null after it, most fields of a row being null
   Field field[kFieldCount];
-  std::size_t bytes = 0;  // all of them together
 
   explicit KeyTexts(rec::KeyOrder order) {
     for (unsigned i = 0; i < kFieldCount; ++i) field[i] = static_cast<Field>(i);
@@ -340,7 +365,6 @@ struct KeyTexts {
       rec::write_string(text[i], kFields[field[i]].key);
       text[i] += ':';
       null_text[i] = text[i] + "null";
-      bytes += text[i].size();
     }
   }
   static const KeyTexts& of(rec::KeyOrder order) {
@@ -381,42 +405,171 @@ void Ledger::write_allocations(std::string& out, std::uint64_t slot, rec::KeyOrd
   out += ']';
 }
 
+// The text of a row in one key order depends only on which fields it holds:
+// rows of one kind hold the same ones. For each such set the literal parts
+// are joined once (a present field's key with the quotation mark that opens a
+// text, the keys of the null fields that follow, the mark that closes it), so
+// that writing a row appends one literal and one value per present field
+// instead of a key per field.
+struct Shape {
+  std::uint32_t present = 0;
+  struct Part {
+    Field field;
+    std::string before;
+  };
+  std::vector<Part> parts;
+  std::string tail;
+  std::size_t literal_bytes = 0;
+  std::size_t number_bytes = 0;  // each number at its longest
+
+  Shape(std::uint32_t mask, const KeyTexts& keys) : present(mask) {
+    std::string lit;
+    for (unsigned k = 0; k < kFieldCount; ++k) {
+      const Field f = keys.field[k];
+      if (!((mask >> f) & 1u)) {
+        lit += keys.null_text[k];
+        continue;
+      }
+      lit += keys.text[k];
+      const bool text = kFields[f].kind == Kind::text;
+      if (text) lit += '"';
+      parts.push_back({f, std::move(lit)});
+      lit = text ? "\"" : "";
+    }
+    lit += '}';
+    tail = std::move(lit);
+    literal_bytes = tail.size();
+    for (const auto& p : parts) literal_bytes += p.before.size();
+    number_bytes = 0;
+    for (const auto& p : parts) {
+      if (kFields[p.field].kind == Kind::integer) number_bytes += 20;
+      if (kFields[p.field].kind == Kind::flag) number_bytes += 5;
+    }
+  }
+};
+
+// Whether `s` is written inside a JSON string as it is. Every text of the
+// block was read through the typed readers, which refuse ill-formed UTF-8
+// (or is a fixed text or a number), so only quotation marks, reverse solidi
+// and control characters can need more than a copy.
+bool copies_as_is(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const std::uint64_t quote = x ^ (kOnes * '"'), solidus = x ^ (kOnes * '\\');
+    // A byte below 0x20, or one equal to either mark, sets its high bit here;
+    // bytes of 0x80 and more (letters past ASCII) do not.
+    if ((((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) | ((solidus - kOnes) & ~solidus)) & kHigh)
+      return false;
+  }
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 void Ledger::write(std::string& out, rec::KeyOrder order) const {
   const KeyTexts& keys = KeyTexts::of(order);
-  // Room for the whole reply at once: the keys, each text with its quotes
-  // (escapes aside), each number at its longest.
-  std::size_t bytes = 2;
+  std::vector<Shape> shapes;
+  auto shape_of = [&](std::uint32_t mask) -> const Shape& {
+    for (const auto& s : shapes)
+      if (s.present == mask) return s;
+    return shapes.emplace_back(mask, keys);
+  };
+  // Room for the whole reply at once: the literals, each text (escapes
+  // aside), each number at its longest.
+  std::size_t bytes = 2 + order_.size();
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    const Row& r = rows_[order_[i]];
-    bytes += keys.bytes + 2 + 4 * kFieldCount;
-    for (unsigned f = 0; f < kFieldCount; ++f) {
-      if (!r.has(static_cast<Field>(f))) continue;
-      if (kFields[f].kind == Kind::text) bytes += (r.slot[f] & 0xffffffffu) + 2;
-      else if (kFields[f].kind == Kind::integer) bytes += 20;
+    const Row& r = rows_[i];
+    const Shape& shape = shape_of(r.present);
+    bytes += shape.literal_bytes + shape.number_bytes;
+    for (const auto& part : shape.parts) {
+      const Field f = part.field;
+      if (kFields[f].kind == Kind::text) bytes += r.slot[f] & 0xffffffffu;
       else if (kFields[f].kind == Kind::allocations) bytes += (r.slot[f] & 0xffffffffu) * 96;
     }
   }
   rec::reserve_reply(out, bytes);
 
+  // Each row is written through a pointer into room made for it (its
+  // literals, texts and numbers at their longest), and the text is then cut
+  // to what was written. A text that needs escapes and the allocations are
+  // written the general way aside first and copied in.
+  std::string aside;
+  struct Piece {
+    std::uint32_t at, size;
+  };
+  Piece pieces[kFieldCount];
   out += '[';
   for (std::size_t i = 0; i < order_.size(); ++i) {
-    if (i) out += ',';
     const Row& r = rows_[order_[i]];
-    for (unsigned k = 0; k < kFieldCount; ++k) {
-      const Field f = keys.field[k];
-      if (!r.has(f)) {
-        out += keys.null_text[k];
+    const Shape& shape = shape_of(r.present);
+    aside.clear();
+    std::uint32_t set_aside = 0;
+    std::size_t room = shape.literal_bytes + 1;
+    for (const auto& part : shape.parts) {
+      const Field f = part.field;
+      switch (kFields[f].kind) {
+        case Kind::text: {
+          const std::string_view v = view(r.span(f));
+          if (copies_as_is(v)) {
+            room += v.size();
+            continue;
+          }
+          const std::size_t at = aside.size();
+          rec::write_string(aside, v);
+          pieces[f] = {static_cast<std::uint32_t>(at + 1), static_cast<std::uint32_t>(aside.size() - at - 2)};
+          break;
+        }
+        case Kind::allocations: {
+          const std::size_t at = aside.size();
+          write_allocations(aside, r.slot[f], order);
+          pieces[f] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(aside.size() - at)};
+          break;
+        }
+        case Kind::integer: room += 20; continue;
+        case Kind::flag: room += 5; continue;
+      }
+      set_aside |= 1u << f;
+      room += pieces[f].size;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + room);
+    char* p = out.data() + start;
+    auto put = [&p](const char* d, std::size_t n) {
+      std::memcpy(p, d, n);
+      p += n;
+    };
+    if (i) *p++ = ',';
+    for (const auto& part : shape.parts) {
+      put(part.before.data(), part.before.size());
+      const Field f = part.field;
+      if ((set_aside >> f) & 1u) {
+        put(aside.data() + pieces[f].at, pieces[f].size);
         continue;
       }
-      out += keys.text[k];
       switch (kFields[f].kind) {
-        case Kind::text: rec::write_string(out, view(r.span(f))); break;
-        case Kind::integer: rec::detail::write_integer(out, r.num(f)); break;
-        case Kind::flag: out += r.slot[f] ? "true" : "false"; break;
-        case Kind::allocations: write_allocations(out, r.slot[f], order); break;
+        case Kind::text: {
+          const std::string_view v = view(r.span(f));
+          put(v.data(), v.size());
+          break;
+        }
+        case Kind::integer: p = std::to_chars(p, p + 20, r.num(f)).ptr; break;
+        case Kind::flag:
+          if (r.slot[f])
+            put("true", 4);
+          else
+            put("false", 5);
+          break;
+        case Kind::allocations: break;
       }
     }
-    out += '}';
+    put(shape.tail.data(), shape.tail.size());
+    out.resize(static_cast<std::size_t>(p - out.data()));
   }
   out += ']';
 }

@@ -467,6 +467,31 @@ TEST_F(MoneyBook, StatementRemoteRepliesTheSameRowsAndReadsContactId) {
   EXPECT_EQ(t.ok("get_contact_transactions", {{"contactId", 9999}}), json::array());
 }
 
+// The order is the whole date text's, newest first, whatever order each
+// kind of row is read in: a debt's repayments come oldest first, and a date
+// with a time after it sorts ahead of the bare date even from a later step.
+TEST_F(MoneyBook, StatementOrdersByTheWholeDateTextWhateverOrderTheRowsComeIn) {
+  std::int64_t who, doc, debt, first, second, cheque;
+  {
+    auto g = t.db();
+    test::money::MoneyRows w(g.conn());
+    who = w.contact("ژاله");
+    doc = w.document({.contact = who, .date = "2024-03-01", .payable = 100, .invoice_number = "E-1"});
+    debt = w.debt({.contact = who, .contact_name = "ژاله", .amount = 500, .remaining = 200,
+                   .issue_date = "2024-02-01"});
+    first = w.debt_entry(debt, ledger::source::manual_debt_payment, ledger::in, book.k, 100, "2024-03-01");
+    second = w.debt_entry(debt, ledger::source::manual_debt_payment, ledger::in, book.k, 200, "2024-04-01");
+    cheque = w.cheque_received({.contact = who, .number = "R-9", .bank = "ملت", .amount = 50,
+                                .due_date = "2024-03-01 09:30", .status = "pending"});
+  }
+  auto key = [](const char* p, std::int64_t id) { return std::string(p) + std::to_string(id); };
+  std::vector<std::string> want{key("mdpay-", second), key("cheque-recv-", cheque), key("doc-", doc),
+                                key("mdpay-", first), key("mdebt-", debt)};
+  std::vector<std::string> got;
+  for (const auto& r : t.ok("get_contact_transactions", {{"contactId", who}})) got.push_back(r["row_key"]);
+  EXPECT_EQ(got, want);
+}
+
 // The reply is written from the statement's compact rows, not from its
 // records: byte for byte it must be the text of the records, in the page's
 // key order and in a peer's, texts that need escapes included.
