@@ -1,16 +1,19 @@
-// The one rule for a well-formed UTF-8 sequence that the fast text paths share.
+// The one rule for a well-formed UTF-8 sequence that the text writers share.
 #pragma once
 
 #include <cstddef>
 
 namespace orv::utf8 {
 
-// The length of the well-formed sequence of two to four bytes at s[i] (of n
-// bytes), or 0. Overlong forms, surrogates and code points past U+10FFFF are
-// not well formed.
-inline std::size_t sequence_at(const unsigned char* s, std::size_t n, std::size_t i) {
+// Reads the sequence of two to four bytes at s[i] (of n bytes): its length
+// when it is well formed, or else minus the number of bytes of its longest
+// valid beginning (-1 for a byte that starts no sequence); a writer that
+// replaces a broken sequence drops that beginning for one replacement
+// character, and the byte that broke it starts the next one. Overlong forms,
+// surrogates and code points past U+10FFFF are not well formed.
+inline std::ptrdiff_t read_sequence(const unsigned char* s, std::size_t n, std::size_t i) {
   const unsigned c = s[i];
-  std::size_t len;
+  std::ptrdiff_t len;
   unsigned lo = 0x80, hi = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
     len = 2;
@@ -23,12 +26,20 @@ inline std::size_t sequence_at(const unsigned char* s, std::size_t n, std::size_
     if (c == 0xF0) lo = 0x90;
     if (c == 0xF4) hi = 0x8F;
   } else {
-    return 0;
+    return -1;
   }
-  if (i + len > n || s[i + 1] < lo || s[i + 1] > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k)
-    if ((s[i + k] & 0xC0) != 0x80) return 0;
+  for (std::ptrdiff_t k = 1; k < len; ++k) {
+    if (i + static_cast<std::size_t>(k) >= n) return -k;
+    const unsigned x = s[i + static_cast<std::size_t>(k)];
+    if (k == 1 ? (x < lo || x > hi) : (x & 0xC0) != 0x80) return -k;
+  }
   return len;
+}
+
+// The length of the well-formed sequence of two to four bytes at s[i], or 0.
+inline std::size_t sequence_at(const unsigned char* s, std::size_t n, std::size_t i) {
+  const std::ptrdiff_t len = read_sequence(s, n, i);
+  return len > 0 ? static_cast<std::size_t>(len) : 0;
 }
 
 }  // namespace orv::utf8

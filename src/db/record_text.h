@@ -72,8 +72,7 @@ class RowText {
 
 // Copies `s` to `to` as a JSON string when it is well-formed UTF-8 that
 // needs no escape, and answers the end of what it wrote; answers nullptr when
-// it needs the general writer. `to` has room for s.size() + 2 bytes and
-// RowText::kSlack more.
+// it needs the general writer. `to` has room for s.size() + 2 bytes.
 char* copy_plain_string(char* to, std::string_view s);
 
 template <std::size_t N>

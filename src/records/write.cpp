@@ -1,5 +1,6 @@
 #include "records/write.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <sys/mman.h>
 
 #include <nlohmann/detail/conversions/to_chars.hpp>
+
+#include "core/utf8.h"
 
 namespace orv::rec {
 
@@ -29,87 +32,94 @@ void reserve_reply(std::string& out, std::size_t bytes) {
 
 namespace {
 
-// Bytes copied as they are: printable ASCII other than '"' and '\'.
-constexpr bool plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+thread_local std::string reply_room;
 
-// The number of bytes of the well-formed UTF-8 sequence at s[i], or, when it
-// is not well formed, minus the number of bytes that make up its longest
-// valid beginning (at least one byte is always consumed: -1 for a byte that
-// cannot start a sequence). Overlong forms, surrogates and code points past
-// U+10FFFF are not well formed.
-int sequence_at(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) -> int { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : -1; };
-  int c = b(0);
-  int len, lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < len; ++k) {
-    int x = b(k);
-    int want_lo = k == 1 ? lo : 0x80, want_hi = k == 1 ? hi : 0xBF;
-    if (x < want_lo || x > want_hi) return -k;
-  }
-  return len;
+}  // namespace
+
+std::string take_reply_room() {
+  std::string out = std::move(reply_room);
+  reply_room = std::string();
+  out.clear();
+  return out;
+}
+
+void give_back_reply_room(std::string&& text) {
+  if (text.capacity() > reply_room.capacity()) reply_room = std::move(text);
+}
+
+void drop_reply_room() { reply_room = std::string(); }
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+
+// 0x80 in each byte of `t` that is zero, 0 in the others (exact: no borrow
+// reaches a neighbour).
+constexpr std::uint64_t zero_bytes(std::uint64_t t) {
+  constexpr std::uint64_t kLow7 = kOnes * 0x7F;
+  return ~(((t & kLow7) + kLow7) | t) & kHigh;
+}
+
+// How many of the eight bytes at `x` go into a JSON string as they are: 8,
+// or 7 when the last byte starts a letter that ends in the next word; 0 when
+// the word needs a closer look (an ASCII byte that is written escaped, a
+// sequence of three or four bytes, or a byte that is not UTF-8 here). What
+// passes is plain ASCII and whole two-byte sequences, a lead byte C2..DF
+// before each continuation byte 80..BF: Persian and Arabic letters are all of
+// this kind, and the spaces between words are ASCII. The word starts where a
+// character starts.
+int verbatim_prefix(std::uint64_t x) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  const std::uint64_t high = x & kHigh;
+  const std::uint64_t lead = zero_bytes((x & (kOnes * 0xE0)) ^ (kOnes * 0xC0));
+  const std::uint64_t cont = zero_bytes((x & (kOnes * 0xC0)) ^ (kOnes * 0x80));
+  // Lowest byte first: every continuation right after a lead and every lead
+  // (but the last byte's) before a continuation; C0 and C1 lead nothing.
+  const std::uint64_t bad_lead = lead & zero_bytes(x & (kOnes * 0x1E));
+  const std::uint64_t escaped = (zero_bytes(x & (kOnes * 0xE0)) & ~high) | zero_bytes(x ^ (kOnes * '"')) |
+                                zero_bytes(x ^ (kOnes * '\\'));
+  if ((lead | cont) != high || cont != (lead << 8) || bad_lead || escaped) return 0;
+  return (lead >> 56) ? 7 : 8;
 }
 
 }  // namespace
 
+std::size_t verbatim_end(std::string_view text, std::size_t i) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  while (i < n) {
+    while (i + 8 <= n) {
+      std::uint64_t x;
+      std::memcpy(&x, s + i, 8);
+      const int take = verbatim_prefix(x);
+      if (!take) break;
+      i += static_cast<std::size_t>(take);
+    }
+    if (i >= n) break;
+    const unsigned c = s[i];
+    if (c < 0x80) {
+      if (c < 0x20 || c == '"' || c == '\\') break;
+      ++i;
+    } else if (std::size_t len = utf8::sequence_at(s, n, i)) {
+      i += len;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
 void write_string(std::string& out, std::string_view s) {
   out.reserve(out.size() + s.size() + 2);
   out += '"';
-  std::size_t i = 0, n = s.size();
-  while (i < n) {
-    // The longest run that is copied as it is: plain ASCII and well-formed
-    // multi-byte sequences, appended at once (Persian text is almost all
-    // two-byte sequences).
-    std::size_t run = i;
-    for (;;) {
-      // Eight bytes at a time while none of them needs a second look: a byte
-      // of 0x80 or more, below 0x20, a quotation mark or a reverse solidus
-      // sends the word to the byte-wise reading below.
-      while (run + 8 <= n) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-        std::uint64_t x;
-        std::memcpy(&x, s.data() + run, 8);
-        const std::uint64_t quote = x ^ (kOnes * '"'), solidus = x ^ (kOnes * '\\');
-        const std::uint64_t stop = (x | ((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) |
-                                    ((solidus - kOnes) & ~solidus)) & kHigh;
-        if (stop) break;
-        run += 8;
-      }
-      while (run < n) {
-        const auto c = static_cast<unsigned char>(s[run]);
-        if (plain(c)) {
-          ++run;
-        } else if (c >= 0xC2 && c <= 0xDF && run + 1 < n && (static_cast<unsigned char>(s[run + 1]) & 0xC0) == 0x80) {
-          run += 2;  // a two-byte letter, checked here without the general reader
-        } else {
-          break;
-        }
-      }
-      if (run < n && static_cast<unsigned char>(s[run]) >= 0x80) {
-        int len = sequence_at(s, run);
-        if (len > 0) {
-          run += static_cast<std::size_t>(len);
-          continue;
-        }
-      }
-      break;
-    }
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  for (;;) {
+    const std::size_t run = verbatim_end(s, i);
     out.append(s.data() + i, run - i);
     i = run;
     if (i >= n) break;
-    unsigned char c = static_cast<unsigned char>(s[i]);
+    const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
         case '"': out += "\\\""; break;
@@ -128,10 +138,9 @@ void write_string(std::string& out, std::string_view s) {
       ++i;
       continue;
     }
-    // Not well formed: the valid beginning is dropped for one replacement
-    // character; the byte that broke the sequence starts the next one.
+    // Not well formed: its valid beginning goes for one replacement character.
     out += "\xEF\xBF\xBD";
-    i += static_cast<std::size_t>(-sequence_at(s, i));
+    i += static_cast<std::size_t>(-utf8::read_sequence(reinterpret_cast<const unsigned char*>(s.data()), n, i));
   }
   out += '"';
 }

@@ -32,6 +32,11 @@ enum class KeyOrder { declared, sorted };
 // escaped, other code points written as they are, and each invalid UTF-8
 // sequence replaced by U+FFFD.
 void write_string(std::string& out, std::string_view s);
+// Where the run of `s` from `from` on that a JSON string holds as it is
+// ends: printable ASCII other than '"' and '\', and well-formed UTF-8
+// sequences. The byte there, if any, is written escaped or starts a sequence
+// that is not well formed. Every fast text path of the replies asks this.
+std::size_t verbatim_end(std::string_view s, std::size_t from = 0);
 // Shortest text that reads back as the same double; NaN and infinities as null.
 void write_double(std::string& out, double v);
 // Values that already are JSON (objects of `json` come in byte order anyway;
@@ -40,6 +45,18 @@ void write_json_value(std::string& out, const json& v);
 void write_json_value(std::string& out, const ojson& v, KeyOrder order);
 // Makes room for `bytes` more bytes of a long reply in one step.
 void reserve_reply(std::string& out, std::size_t bytes);
+
+// The room of a reply already sent, kept by the thread that wrote it for its
+// next reply. A long list written into fresh memory pays for every page of
+// it (a fault, and the kernel zeroing the page) on top of the writing; the
+// server's connection threads give a sent reply's text back and write the
+// next one into the same pages. take_reply_room answers an empty text, with
+// the room given back if there is one; drop_reply_room frees it (a
+// connection thread does when its connection ends, so that an idle worker
+// holds no reply).
+std::string take_reply_room();
+void give_back_reply_room(std::string&& text);
+void drop_reply_room();
 
 template <class T>
 void write_value(std::string& out, const T& v, KeyOrder order);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "records/write.h"
+
 namespace orv::server {
 
 namespace {
@@ -250,6 +252,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   }
   close_socket(sock);
   release(address);
+  rec::drop_reply_room();  // a worker waiting for its next connection holds no reply
   return ret;
 }
 

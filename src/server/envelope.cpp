@@ -20,11 +20,28 @@ std::string write_envelope(const ApiResponse& r) {
   return out;
 }
 
-std::string write_envelope(ApiResponse&& r) {
-  if (!r.data || r.error) return write_envelope(static_cast<const ApiResponse&>(r));
-  std::string out = std::move(*r.data);
-  out.insert(0, r.success ? "{\"success\":true,\"data\":" : "{\"success\":false,\"data\":");
-  out += '}';
+namespace {
+
+constexpr std::string_view kDataAfterSuccess = "{\"success\":true,\"data\":";
+constexpr std::string_view kDataAfterFailure = "{\"success\":false,\"data\":";
+
+}  // namespace
+
+std::string write_envelope(ApiResponse&& r) { return Reply::envelope(200, std::move(r)).joined(); }
+
+Reply Reply::envelope(int status, ApiResponse&& r) {
+  if (!r.data || r.error) return envelope(status, static_cast<const ApiResponse&>(r));
+  Reply out{status, kJsonContentType, std::move(*r.data)};
+  out.before = r.success ? kDataAfterSuccess : kDataAfterFailure;
+  out.after = "}";
+  return out;
+}
+
+std::string Reply::joined() && {
+  if (before.empty() && after.empty()) return std::move(body);
+  std::string out;
+  out.reserve(size());
+  out.append(before).append(body).append(after);
   return out;
 }
 

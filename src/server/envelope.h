@@ -26,7 +26,7 @@ struct ApiResponse {
 };
 
 std::string write_envelope(const ApiResponse& r);
-// The same, built in the text of `data` itself: a long reply is not copied.
+// The same, built in the text of `data` itself.
 std::string write_envelope(ApiResponse&& r);
 
 // The type of every JSON reply. The charset is exact, and it also keeps the
@@ -36,21 +36,26 @@ std::string write_envelope(ApiResponse&& r);
 // browsers and web views ask for it). On a LAN the plain text is faster.
 inline constexpr const char* kJsonContentType = "application/json; charset=utf-8";
 
-// A route's answer before it becomes an HTTP reply.
+// A route's answer before it becomes an HTTP reply. The body is sent as
+// `before`, `body` and `after` one after the other: a command's reply goes
+// out between the envelope's opening and its closing brace as it was
+// written, never copied or moved to make room for them.
 struct Reply {
   int status = 200;
   std::string content_type;  // empty: no body
   std::string body;
+  std::string_view before{}, after{};  // texts that live as long as the program
 
   static Reply envelope(int status, const ApiResponse& r) {
     return Reply{status, kJsonContentType, write_envelope(r)};
   }
-  static Reply envelope(int status, ApiResponse&& r) {
-    return Reply{status, kJsonContentType, write_envelope(std::move(r))};
-  }
+  static Reply envelope(int status, ApiResponse&& r);
   static Reply text(int status, std::string body) {
     return Reply{status, "text/plain; charset=utf-8", std::move(body)};
   }
+  std::size_t size() const { return before.size() + body.size() + after.size(); }
+  // The whole body in one text.
+  std::string joined() &&;
 };
 
 }  // namespace orv::server

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <optional>
 
+#include "records/write.h"
 #include "server/body.h"
 #include "server/connections.h"
 #include "server/routes.h"
@@ -61,15 +62,45 @@ bool body_reaches_handler(const httplib::Request& req) {
 // gets its reply instead of a reset connection; beyond it the connection ends.
 constexpr std::size_t kDrainLimit = 2 * kMaxBodyBytes;
 
-// The body is moved into the response, not copied: a listing's reply may
-// run to tens of megabytes.
+// Above this a reply is sent from its own text, piece by piece, instead of
+// being joined to its envelope first.
+constexpr std::size_t kSentInPieces = 64 * 1024;
+
+// A listing's reply may run to tens of megabytes: it is never copied. A long
+// one is handed to the library as a provider of its pieces (the library then
+// sends what it is given as it is), and its text is given back to this
+// thread afterwards for the next reply on the connection.
 void send(httplib::Response& res, Reply r) {
   res.status = r.status;
   if (r.content_type.empty()) return;
   auto types = res.headers.equal_range("Content-Type");
   res.headers.erase(types.first, types.second);
-  res.set_header("Content-Type", r.content_type);
-  res.body = std::move(r.body);
+  if (r.size() < kSentInPieces) {
+    res.set_header("Content-Type", r.content_type);
+    res.body = std::move(r).joined();
+    return;
+  }
+  const std::size_t size = r.size();
+  auto text = std::make_shared<std::string>(std::move(r.body));
+  res.set_content_provider(
+      size, r.content_type,
+      [text, before = r.before, after = r.after](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        // Whatever the library asks for from `offset` on, in at most three writes.
+        const std::string_view pieces[] = {before, *text, after};
+        std::size_t at = 0;
+        for (std::string_view p : pieces) {
+          if (offset < at + p.size() && length > 0) {
+            const std::size_t from = offset - at;
+            const std::size_t n = std::min(p.size() - from, length);
+            if (!sink.write(p.data() + from, n)) return false;
+            offset += n;
+            length -= n;
+          }
+          at += p.size();
+        }
+        return true;
+      },
+      [text](bool) { rec::give_back_reply_room(std::move(*text)); });
 }
 
 void drain(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res) {

@@ -199,7 +199,9 @@ auto guarded(db::Connection* conn, F&& f) -> decltype(f()) {
 template <class T>
 Result<std::string> reply_text(Result<T>&& r, rec::KeyOrder order = rec::KeyOrder::declared) {
   if (!r.ok()) return err(r.error());
-  return rec::to_json_text(r.value(), order);
+  std::string out = rec::take_reply_room();
+  rec::write_value(out, r.value(), order);
+  return out;
 }
 inline Result<std::string> reply_text(Result<void>&& r, rec::KeyOrder = rec::KeyOrder::declared) {
   if (!r.ok()) return err(r.error());

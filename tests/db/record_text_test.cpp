@@ -159,5 +159,54 @@ TEST_F(RecordText, RefusesAQueryWhoseColumnsAreNotTheFieldsInOrder) {
   for (const auto& k : cases) EXPECT_EQ(straight(k.sql, rec::KeyOrder::declared), k.want) << k.sql;
 }
 
+// The fast copies of a text agree with the serialiser on every text: the
+// plain copy takes exactly the well-formed texts that need no escape, the
+// checked write exactly the well-formed ones (and writes nothing for the
+// others). Texts are strung from letters, escapes and broken sequences, so
+// that words of eight bytes start and end at every place among them.
+TEST(TextCopies, AgreeWithTheSerialiserOnWhatTheyTakeAndWrite) {
+  const std::string_view pieces[] = {"a", "abc", " ", "\"", "\\", "\n", "\x01", "\x7f", "ب", "گیر", "€", "😀",
+                                     "\xC3", "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xED\xA0\x80",
+                                     "\xF4\x90\x80\x80", "\xE0\xA0", "\xF0\x9F\x98", "\xFF"};
+  std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+  auto next = [&] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x;
+  };
+  std::size_t plain = 0, valid = 0, broken = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::string s;
+    const std::uint64_t count = next() % 12 + (n % 100 == 0 ? 300 : 0);
+    // Mostly letters and ASCII, so that many texts are whole; some broken.
+    const std::size_t kinds = n % 3 == 0 ? std::size(pieces) : 12;
+    for (std::uint64_t i = 0; i < count; ++i) s += pieces[next() % kinds];
+    const std::string want = json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+    bool well_formed = true;
+    try {
+      (void)json(s).dump(-1, ' ', false, json::error_handler_t::strict);
+    } catch (const json::exception&) {
+      well_formed = false;
+    }
+    const std::string shown = json(s).dump(-1, ' ', true, json::error_handler_t::replace);
+
+    std::string checked = "<";
+    ASSERT_EQ(rec::write_valid_string(checked, s), well_formed) << shown;
+    EXPECT_EQ(checked, well_formed ? "<" + want : "<") << shown;
+
+    std::string room(s.size() + 2, '\0');
+    char* end = db::detail::copy_plain_string(room.data(), s);
+    const bool verbatim = well_formed && want.size() == s.size() + 2;
+    ASSERT_EQ(end != nullptr, verbatim) << shown;
+    if (end) EXPECT_EQ(std::string(room.data(), end), want) << shown;
+    plain += verbatim;
+    valid += well_formed && !verbatim;
+    broken += !well_formed;
+  }
+  // The strings reach all three outcomes often.
+  EXPECT_GT(plain, 2000u);
+  EXPECT_GT(valid, 2000u);
+  EXPECT_GT(broken, 2000u);
+}
+
 }  // namespace
 }  // namespace orv::test
