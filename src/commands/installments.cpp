@@ -20,13 +20,6 @@ namespace {
 
 namespace t = db::typed;
 
-std::int32_t read_i32(const db::Stmt& s, int col) {
-  std::int64_t v = t::i64(s, col);
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    fail(fmt::format("Integral value out of range at index: {}, value: {}", col, v));
-  return static_cast<std::int32_t>(v);
-}
-
 // Money sums held at the 64-bit limits instead of wrapping.
 std::int64_t sat_add(std::int64_t a, std::int64_t b) {
   std::int64_t r;
