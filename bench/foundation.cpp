@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <httplib.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "commands/auth.h"
@@ -299,7 +300,41 @@ void clients() {
     auto c = std::shared_ptr<httplib::Client>(s.client());
     return std::function<bool()>([&s, &body, c] { return s.http(*c, body); });
   };
+  // The cheapest fair hand-over there is: the setting's bare statement on the
+  // same connection, each thread waiting on its ticket with nothing else to
+  // do and never sleeping. What many threads reach this way is what one connection served in
+  // call order can give on this machine, whatever the command around it does.
+  sqlite3* raw = s.state->lock()->raw();
+  sqlite3_stmt* bare_stmt = nullptr;
+  if (sqlite3_prepare_v2(raw, "SELECT value FROM settings WHERE key = ?", -1, &bare_stmt, nullptr) != SQLITE_OK)
+    die("prepare");
+  std::atomic<std::uint64_t> next{0}, serving{0};
+  auto bare = [&] {
+    return std::function<bool()>([&] {
+      const std::uint64_t mine = next.fetch_add(1);
+      // Gives the processor up between looks: where threads outnumber
+      // processors, a spin that never does leaves the holder waiting to run.
+      while (serving.load(std::memory_order_acquire) != mine) sched_yield();
+      sqlite3_bind_text(bare_stmt, 1, "bench_key", -1, SQLITE_STATIC);
+      bool got = sqlite3_step(bare_stmt) == SQLITE_ROW && sqlite3_column_bytes(bare_stmt, 0) > 0;
+      sqlite3_reset(bare_stmt);
+      serving.fetch_add(1, std::memory_order_release);
+      return got;
+    });
+  };
   const int total = 64000;
+  {
+    run_threads(8, 100, bare);
+    Run one = run_threads(1, total, bare);
+    std::printf("bare statement in ticket order: 1 client %.0f calls/s\n", one.per_second);
+    for (int n : {8, 32}) {
+      Run r = run_threads(n, total / n, bare);
+      char fig[64];
+      std::snprintf(fig, sizeof fig, "%d clients: calls/s / 1 client", n);
+      line(fig, r.per_second, one.per_second, "/s");
+    }
+  }
+  sqlite3_finalize(bare_stmt);
   for (auto [label, make, calls] : {std::tuple{"in-process", std::function<std::function<bool()>()>(in_process), total},
                                     std::tuple{"HTTP", std::function<std::function<bool()>()>(over_http), total / 8}}) {
     run_threads(8, 100, make);  // warm-up

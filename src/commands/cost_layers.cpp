@@ -480,7 +480,7 @@ ORDER BY m.product_id, m.id)");
     }
     write(o.id, {{o.purchase, o.stock, o.stock, "initial", std::nullopt, sale}});
   }
-  db.run("INSERT OR REPLACE INTO settings (key, value) VALUES ('cost_layers_migrated', 'true')");
+  db.run("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, 'true')", kLayersBuiltKey);
 }
 
 }  // namespace
@@ -488,7 +488,8 @@ ORDER BY m.product_id, m.id)");
 Result<void> migrate_cost_layers(db::Connection& db) {
   try {
     {
-      auto s = db.prepare("SELECT value FROM settings WHERE key = 'cost_layers_migrated'");
+      auto s = db.prepare("SELECT value FROM settings WHERE key = ?1");
+      s.bind(1, kLayersBuiltKey);
       if (s.step() && sqlite3_column_type(s.raw(), 0) == SQLITE_TEXT && s.text(0) == "true") return {};
     }
     if (db.in_transaction()) {

@@ -143,7 +143,7 @@ std::optional<std::int64_t> remove_document_payment(db::Connection& db, std::int
     return std::nullopt;
   }
   if (installment && installment_marked_paid(db, *installment)) {
-    installments::unpay_installment(db, *installment);
+    installments::unpay_installment_payment(db, *installment, payment_id);
   } else {
     ledger::remove_account_ledger_entries(db, ledger::source::document_payment, payment_id).take();
     if (db.run("DELETE FROM document_payments WHERE id = ?1", payment_id) == 0) return std::nullopt;

@@ -2,15 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <chrono>
 #include <memory>
-#include <limits>
 #include <set>
 
 #include "commands/payment_method.h"
 #include "commands/settings.h"
 #include "commands/stock.h"
+#include "core/calendar.h"
 #include "core/trim.h"
 #include "db/typed_read.h"
 #include "table/command.h"
@@ -20,39 +19,6 @@ namespace orv::documents {
 namespace {
 
 namespace t = db::typed;
-
-// A 32-bit column: an integer of that range, else the read fails like any
-// other refused column.
-std::int32_t read_i32(const db::Stmt& s, int col) {
-  std::int64_t v = t::i64(s, col);
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    fail(fmt::format("Integral value out of range at index: {}, value: {}", col, v));
-  return static_cast<std::int32_t>(v);
-}
-std::optional<std::int32_t> read_opt_i32(const db::Stmt& s, int col) {
-  if (s.is_null(col)) return std::nullopt;
-  return read_i32(s, col);
-}
-
-// A date "YYYY-MM-DD" (month and day of one or two digits) as a calendar day.
-std::optional<std::chrono::sys_days> parse_date(std::string_view s) {
-  auto num = [&](std::size_t& pos, std::size_t max_digits, int& out) {
-    std::size_t start = pos;
-    while (pos < s.size() && pos - start < max_digits && s[pos] >= '0' && s[pos] <= '9') ++pos;
-    if (pos == start) return false;
-    std::from_chars(s.data() + start, s.data() + pos, out);
-    return true;
-  };
-  std::size_t pos = 0;
-  int y = 0, m = 0, d = 0;
-  if (!num(pos, 4, y) || pos >= s.size() || s[pos++] != '-') return std::nullopt;
-  if (!num(pos, 2, m) || pos >= s.size() || s[pos++] != '-') return std::nullopt;
-  if (!num(pos, 2, d) || pos != s.size()) return std::nullopt;
-  std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
-                                  std::chrono::day(static_cast<unsigned>(d))};
-  if (!ymd.ok()) return std::nullopt;
-  return std::chrono::sys_days(ymd);
-}
 
 }  // namespace
 
@@ -122,16 +88,15 @@ std::optional<std::string> validate_installment_plan_input(const DocumentInput& 
 }
 
 std::optional<std::string> add_days(std::string_view date, std::int64_t days) {
-  auto d = parse_date(text::trim(date));
-  if (!d) return std::nullopt;
+  auto day = calendar::parse(text::trim(date));
+  if (!day) return std::nullopt;
   using namespace std::chrono;
   // Checked on the day count, before the calendar's short year could wrap.
   const std::int64_t first = sys_days(year(0) / January / 1).time_since_epoch().count();
   const std::int64_t last = sys_days(year(9999) / December / 31).time_since_epoch().count();
-  const std::int64_t from = d->time_since_epoch().count();
+  const std::int64_t from = sys_days(*day).time_since_epoch().count();
   if (days > last - from || days < first - from) return std::nullopt;
-  year_month_day ymd(*d + std::chrono::days(days));
-  return fmt::format("{:04}-{:02}-{:02}", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+  return calendar::format(year_month_day(sys_days(*day) + std::chrono::days(days)));
 }
 
 DocumentSettlementTerms derive_document_settlement(const DocumentInput& doc, std::string_view invoice_kind) {
@@ -221,10 +186,10 @@ void map_document_row(const db::Stmt& s, Document& d) {
   d.payment_method = std::string(normalize_payment_method(t::opt_text(s, 24).value_or("cash")));
   d.adjustment_scope = normalize_adjustment_scope(t::opt_text(s, 25).value_or("invoice"));
   t::text_into(s, 26, d.currency_label);
-  d.currency_precision = read_i32(s, 27);
+  d.currency_precision = t::i32(s, 27);
   t::text_into(s, 28, d.created_at);
   d.created_by = t::opt_i64(s, 29);
-  d.installment_count = read_opt_i32(s, 30);
+  d.installment_count = t::opt_i32(s, 30);
   d.profit_amount = t::i64(s, 31);
 }
 Document map_document_row(const db::Stmt& s) {

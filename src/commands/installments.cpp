@@ -20,13 +20,6 @@ namespace {
 
 namespace t = db::typed;
 
-std::int32_t read_i32(const db::Stmt& s, int col) {
-  std::int64_t v = t::i64(s, col);
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-    fail(fmt::format("Integral value out of range at index: {}, value: {}", col, v));
-  return static_cast<std::int32_t>(v);
-}
-
 // Money sums held at the 64-bit limits instead of wrapping.
 std::int64_t sat_add(std::int64_t a, std::int64_t b) {
   std::int64_t r;
@@ -69,7 +62,7 @@ Installment map_installment_row(const db::Stmt& s, int base, const calendar::Day
   i.status = t::text(s, base + 11);
   i.due_date = t::text(s, base + 4);
   std::int64_t flag = t::i64(s, base + 12);
-  std::int32_t days = read_i32(s, base + 13);
+  std::int32_t days = t::i32(s, base + 13);
   if (flag != 0 || !today) {
     i.is_overdue = flag != 0;
     i.overdue_days = days;
@@ -79,7 +72,7 @@ Installment map_installment_row(const db::Stmt& s, int base, const calendar::Day
   i.id = t::i64(s, base + 0);
   i.installment_sale_id = t::i64(s, base + 1);
   i.document_id = t::i64(s, base + 2);
-  i.installment_number = read_i32(s, base + 3);
+  i.installment_number = t::i32(s, base + 3);
   i.amount = t::i64(s, base + 5);
   i.paid_amount = t::i64(s, base + 6);
   i.remaining_amount = t::i64(s, base + 7);
@@ -101,13 +94,13 @@ InstallmentSale map_sale_row(const db::Stmt& s) {
   if (std::isfinite(pct)) x.profit_percentage = pct;
   x.profit_amount = t::i64(s, 6);
   x.total_with_profit = t::i64(s, 7);
-  x.number_of_installments = read_i32(s, 8);
+  x.number_of_installments = t::i32(s, 8);
   x.installment_period = t::text(s, 9);
   x.start_date = t::text(s, 10);
   x.paid_amount = t::i64(s, 11);
   x.remaining_amount = t::i64(s, 12);
-  x.paid_installments = read_i32(s, 13);
-  x.remaining_installments = read_i32(s, 14);
+  x.paid_installments = t::i32(s, 13);
+  x.remaining_installments = t::i32(s, 14);
   x.status = t::text(s, 15);
   x.description = t::opt_text(s, 16);
   x.internal_notes = t::opt_text(s, 17);
@@ -600,6 +593,45 @@ InstallmentPlan unpay_installment(db::Connection& db, std::int64_t installment_i
          "reference_number = NULL, bank_name = NULL, status = 'unpaid', is_overdue = ?2, overdue_days = ?3, "
          "updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
          amount, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
+  return settle_and_reload(db, document_id, sale_id);
+}
+
+InstallmentPlan unpay_installment_payment(db::Connection& db, std::int64_t installment_id, std::int64_t payment_id) {
+  std::int64_t document_id = 0, sale_id = 0, amount = 0, paid = 0;
+  std::string due_date;
+  try {
+    auto s = db.prepare("SELECT document_id, installment_sale_id, amount, paid_amount, due_date FROM installments "
+                        "WHERE id = ?1");
+    s.bind(1, installment_id);
+    if (!s.step()) fail(db::kNoRows);
+    document_id = t::i64(s, 0);
+    sale_id = t::i64(s, 1);
+    amount = t::i64(s, 2);
+    paid = t::i64(s, 3);
+    due_date = t::text(s, 4);
+  } catch (const Failure&) {
+    fail(texts::kInstallmentNotFound);
+  }
+  const std::int64_t share =
+      db.one_i64("SELECT payment_amount FROM document_payments WHERE id = ?1 AND installment_id = ?2", payment_id,
+                 installment_id)
+          .value_or(0);
+  ledger::remove_account_ledger_entries(db, ledger::source::document_payment, payment_id).take();
+  db.run("DELETE FROM document_payments WHERE id = ?1", payment_id);
+
+  const std::int64_t left = std::max<std::int64_t>(sat_sub(paid, std::max<std::int64_t>(share, 0)), 0);
+  const std::int64_t remaining = std::max<std::int64_t>(sat_sub(amount, left), 0);
+  const std::string status = left <= 0 ? "unpaid" : remaining <= 0 ? "paid" : "partial";
+  const auto [overdue, days] = installment_overdue_state(due_date, status);
+  if (status == "unpaid")
+    db.run("UPDATE installments SET paid_amount = 0, remaining_amount = ?1, payment_date = NULL, "
+           "payment_method = NULL, reference_number = NULL, bank_name = NULL, status = 'unpaid', is_overdue = ?2, "
+           "overdue_days = ?3, updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
+           remaining, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
+  else
+    db.run("UPDATE installments SET paid_amount = ?1, remaining_amount = ?2, status = ?3, is_overdue = ?4, "
+           "overdue_days = ?5, updated_at = CURRENT_TIMESTAMP WHERE id = ?6",
+           left, remaining, status, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
   return settle_and_reload(db, document_id, sale_id);
 }
 

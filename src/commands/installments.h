@@ -259,6 +259,10 @@ InstallmentPlan revert_installment_payment(db::Connection& db, std::int64_t inst
 // unpaid again and its sale and document are settled anew. Refused when the
 // installment holds no payment.
 InstallmentPlan unpay_installment(db::Connection& db, std::int64_t installment_id);
+// One payment of the installment taken back inside the caller's transaction:
+// that payment goes with its ledger rows, the installment keeps what its other
+// payments paid, and its sale and document are settled anew.
+InstallmentPlan unpay_installment_payment(db::Connection& db, std::int64_t installment_id, std::int64_t payment_id);
 std::vector<OverdueInstallment> fetch_overdue_installments(db::Connection& db);
 std::map<std::int64_t, std::int64_t> sum_contact_installment_debts(db::Connection& db);
 void remove_installment_sale(db::Connection& db, std::int64_t document_id);

@@ -377,16 +377,19 @@ Result<std::int64_t> bulk_update_product_prices(db::Connection& db, BulkPriceUpd
   db::Tx tx(db);
   std::int64_t changed = 0;
   for (std::int64_t id : in.ids) {
-    std::int64_t sale = 0, purchase = 0;
+    std::optional<std::int64_t> sale;
+    std::int64_t purchase = 0;
     {
       auto s = db.prepare("SELECT sale_price, COALESCE(purchase_price, 0) FROM products WHERE id = ?1");
       s.bind(1, id);
       if (!s.step()) continue;  // an unknown id is skipped, not counted
-      sale = db::typed::i64(s, 0);
+      sale = db::typed::opt_i64(s, 0);
       purchase = db::typed::i64(s, 1);
     }
     // An id given twice is changed twice, each time from the price left before.
-    const std::int64_t new_sale = change_sale ? changed_price(sale, change) : sale;
+    // A product that has no sale price yet is changed from 0, and keeps none
+    // when only the purchase price changes.
+    const std::optional<std::int64_t> new_sale = change_sale ? changed_price(sale.value_or(0), change) : sale;
     const std::int64_t new_purchase = change_purchase ? changed_price(purchase, change) : purchase;
     db.run("UPDATE products SET sale_price = ?1, purchase_price = ?2 WHERE id = ?3", new_sale, new_purchase, id);
     if (change_sale)

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "access_control/access.h"
+#include "commands/cost_layers.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -38,7 +39,11 @@ Result<std::optional<std::string>> get_setting_body(db::Connection& db, std::str
 // The initial administrator password is what is_admin_password_default
 // compares the administrator's password with; anyone else who could rewrite
 // it could test guesses at that password through the check.
+//
+// The mark of built cost layers is the program's own: written by anyone else,
+// the next opening would throw away every layer and allocation.
 Result<void> set_setting_body(db::Connection& db, std::string key, std::string value) {
+  if (key == cost_layers::kLayersBuiltKey) return err(texts::program_setting);
   if (key == kDefaultAdminPasswordKey)
     if (auto admin = access::require_admin(db); !admin) return admin;
   return set_setting(db, key, value);

@@ -1,5 +1,6 @@
 #include "db/typed_read.h"
 
+#include <limits>
 #include <string_view>
 
 namespace orv::db::typed {
@@ -89,6 +90,18 @@ std::int64_t i64(const Stmt& s, int col) {
   int type = sqlite3_column_type(s.raw(), col);
   if (type != SQLITE_INTEGER) refuse(s, col);
   return sqlite3_column_int64(s.raw(), col);
+}
+
+std::int32_t i32(const Stmt& s, int col) {
+  std::int64_t v = i64(s, col);
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    fail("Integral value out of range at index: " + std::to_string(col) + ", value: " + std::to_string(v));
+  return static_cast<std::int32_t>(v);
+}
+
+std::optional<std::int32_t> opt_i32(const Stmt& s, int col) {
+  if (sqlite3_column_type(s.raw(), col) == SQLITE_NULL) return std::nullopt;
+  return i32(s, col);
 }
 
 double f64(const Stmt& s, int col) {

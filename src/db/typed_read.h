@@ -21,6 +21,10 @@ namespace orv::db::typed {
 std::string column_type_error(const Stmt& s, int col);
 
 std::int64_t i64(const Stmt& s, int col);
+// An integer column of the 32-bit range; a wider value is refused with
+//   "Integral value out of range at index: {i}, value: {v}".
+std::int32_t i32(const Stmt& s, int col);
+std::optional<std::int32_t> opt_i32(const Stmt& s, int col);
 double f64(const Stmt& s, int col);
 std::string text(const Stmt& s, int col);
 // The same read into `out`, whose room is reused (a record read row by row).

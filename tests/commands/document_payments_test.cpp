@@ -142,10 +142,10 @@ TEST_F(DocumentPayments, DeletingAPaymentTakesItsMoneyAndItsReceiptsShareBack) {
   EXPECT_EQ(balance(), 0);
 }
 
-// An installment's payment deleted from the document's payment list takes the
-// installment's paid mark with it, as cancelling the installment's payment
-// does: every payment of that installment goes, the other installment keeps
-// its own, and the sale and the document owe the money again.
+// An installment's payment deleted from the document's payment list takes its
+// share of the installment's paid mark with it: the installment keeps what its
+// other payment paid, the other installment keeps its own, and the sale and the
+// document owe that payment's money again. Deleting the last one unpays it.
 TEST_F(DocumentPayments, DeletingAnInstallmentsPaymentUnpaysTheInstallment) {
   PinnedDay today("2024-01-20");  // before every due date
   std::int64_t sale = invoice("sale", 120000);
@@ -174,12 +174,20 @@ TEST_F(DocumentPayments, DeletingAnInstallmentsPaymentUnpaysTheInstallment) {
 
   json doc = t.ok("delete_document_payment", {{"paymentId", later}});
   EXPECT_EQ(doc["id"], sale);
+  EXPECT_EQ(doc["remaining_amount"], 70000);
+  EXPECT_EQ(installment(first), std::make_tuple(30000, 30000, std::string("partial"), 1));
+  EXPECT_EQ(installment(second), std::make_tuple(20000, 40000, std::string("partial"), 1));
+  EXPECT_EQ(value("SELECT paid_amount FROM installment_sales WHERE document_id = ?1", sale), 50000);
+  EXPECT_EQ(balance(), before - 30000);
+  EXPECT_EQ(t.fails("delete_document_payment", {{"paymentId", later}}), std::string(dt::payment_not_found));
+
+  const std::int64_t earlier = value("SELECT id FROM document_payments WHERE installment_id = ?1", first);
+  doc = t.ok("delete_document_payment", {{"paymentId", earlier}});
   EXPECT_EQ(doc["remaining_amount"], 100000);
   EXPECT_EQ(installment(first), std::make_tuple(0, 60000, std::string("unpaid"), 0));
-  EXPECT_EQ(installment(second), std::make_tuple(20000, 40000, std::string("partial"), 1));
-  EXPECT_EQ(value("SELECT paid_amount FROM installment_sales WHERE document_id = ?1", sale), 20000);
+  EXPECT_TRUE(t.ok("get_installment_sale_by_document", {{"documentId", sale}})["installments"][0]["payment_date"]
+                  .is_null());
   EXPECT_EQ(balance(), before - 60000);
-  EXPECT_EQ(t.fails("delete_document_payment", {{"paymentId", later}}), std::string(dt::payment_not_found));
 }
 
 }  // namespace

@@ -122,11 +122,30 @@ TEST_F(BulkPrices, RefusalsInTheirOrder) {
 TEST_F(BulkPrices, AFailingProductLeavesEveryProductAsItWas) {
   std::vector<std::int64_t> ids;
   for (int i = 1; i <= 5; ++i) ids.push_back(add(product(std::to_string(i), 1000, 500, 1)));
-  exec("UPDATE products SET sale_price = NULL WHERE code = '3'");  // a product without a sale price
+  exec("CREATE TRIGGER refuse_third BEFORE UPDATE OF sale_price ON products WHEN NEW.code = '3' "
+       "BEGIN SELECT RAISE(ABORT, 'third refused'); END");
   EXPECT_EQ(t.fails("bulk_update_product_prices", {{"input", input(ids, "both", "percent", "increase", 10)}}),
-            "Invalid column type Null at index: 0, name: sale_price");
-  for (int i : {0, 1, 3, 4}) EXPECT_EQ(prices(ids[i]), std::make_pair(std::int64_t{1000}, std::int64_t{500}));
+            "third refused");
+  for (int i : {0, 1, 2, 3, 4}) EXPECT_EQ(prices(ids[i]), std::make_pair(std::int64_t{1000}, std::int64_t{500}));
   for (int i : {0, 1}) EXPECT_EQ(layers(ids[i])[0].suggested, 1000);
+}
+
+// A product without a sale price (older data) neither stops the others nor
+// gets one when only purchase prices change.
+TEST_F(BulkPrices, AProductWithoutASalePriceIsChangedFromZero) {
+  std::vector<std::int64_t> ids;
+  for (int i = 1; i <= 3; ++i) ids.push_back(add(product(std::to_string(i), 1000, 500, 1)));
+  exec("UPDATE products SET sale_price = NULL WHERE code = '2'");
+  auto sale_is_null = [&](std::int64_t id) {
+    auto g = t.db();
+    return g->one_i64("SELECT sale_price IS NULL FROM products WHERE id = ?1", id).value_or(-1) == 1;
+  };
+  EXPECT_EQ(run(input(ids, "purchase", "fixed", "increase", 100)), 3);
+  EXPECT_TRUE(sale_is_null(ids[1]));
+  EXPECT_EQ(prices(ids[0]), std::make_pair(std::int64_t{1000}, std::int64_t{600}));
+  EXPECT_EQ(run(input(ids, "sale", "fixed", "increase", 250)), 3);
+  EXPECT_EQ(prices(ids[1]), std::make_pair(std::int64_t{250}, std::int64_t{600}));
+  EXPECT_EQ(prices(ids[2]).first, 1250);
 }
 
 }  // namespace

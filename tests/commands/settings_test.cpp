@@ -5,6 +5,7 @@
 
 #include "access/users_fixture.h"
 #include "access_control/access.h"
+#include "commands/cost_layers.h"
 #include "commands/settings.h"
 
 namespace orv::test {
@@ -120,6 +121,20 @@ TEST_F(SettingsCommands, RemotePeersReadAndWriteSettingsButNotTheNetworkOnes) {
     EXPECT_EQ(remote(viewer, local_only, {{"mode", "server"}, {"port", 1}}).error(),
               std::string("Unknown command: ") + local_only);
   EXPECT_EQ(stored("network_mode"), std::nullopt);
+}
+
+// A mark other than "true" would make the next opening throw away every cost
+// layer and allocation, so no caller may write it, the administrator included.
+TEST_F(SettingsCommands, NobodyRewritesTheMarkOfBuiltCostLayers) {
+  auto admin = add_admin();
+  sign_in(admin);
+  const std::string key(cost_layers::kLayersBuiltKey);
+  EXPECT_EQ(stored(key), "true");
+  EXPECT_EQ(t.fails("set_setting", {{"key", key}, {"value", "false"}}), settings::texts::program_setting);
+  EXPECT_EQ(remote(admin, "set_setting", {{"key", key}, {"value", "no"}}).error(), settings::texts::program_setting);
+  EXPECT_EQ(remote(admin, "set_setting", json::array({key, ""})).error(), settings::texts::program_setting);
+  EXPECT_EQ(stored(key), "true");
+  EXPECT_EQ(t.ok("get_setting", {{"key", key}}), "true");
 }
 
 // is_admin_password_default compares the administrator's password with this
