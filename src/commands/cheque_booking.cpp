@@ -449,8 +449,13 @@ std::vector<LinkableManualPayment> list_linkable_manual_payments(db::Connection&
       "AND COALESCE(m.is_auto_credit, 0) = 0 "
       "AND NOT EXISTS (SELECT 1 FROM cheques_received c WHERE c.manual_payment_id = m.id) "
       "AND NOT EXISTS (SELECT 1 FROM cheques_issued c WHERE c.manual_payment_id = m.id) "
+      // One that moved its own money is refused by the link; it is not offered.
+      "AND NOT EXISTS (SELECT 1 FROM account_ledger_entries l WHERE l.source_type = ?4 AND l.source_id = m.id) "
       "ORDER BY (m.amount = ?3) DESC, (m.payment_method = 'cheque') DESC, m.payment_date DESC, m.id DESC");
-  s.bind(1, row.details->contact_id).bind(2, payment_type_of(kind)).bind(3, row.details->amount);
+  s.bind(1, row.details->contact_id)
+      .bind(2, payment_type_of(kind))
+      .bind(3, row.details->amount)
+      .bind(4, ledger::source::manual_payment);
   return db::read_records<LinkableManualPayment>(s);
 }
 

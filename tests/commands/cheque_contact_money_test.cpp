@@ -424,6 +424,12 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
     issued_on_m = g->insert(insert, "issued", customer);
     cancelled = g->insert(insert, "cancelled", customer);
   }
+  // The picker offers what the link may take: the receipt by cheque, not the
+  // cash receipts (they booked their own money) or the surplus row.
+  std::vector<std::int64_t> offered;
+  for (const auto& p : t.ok("get_linkable_manual_payments", {{"kind", "received"}, {"id", id}}))
+    offered.push_back(p["id"].get<std::int64_t>());
+  EXPECT_EQ(offered, (std::vector<std::int64_t>{m}));
   auto link = [&](const char* kind, std::int64_t cheque, std::int64_t payment) {
     return t.call("link_cheque_to_manual_payment", {{"kind", kind}, {"id", cheque}, {"manualPaymentId", payment}});
   };
