@@ -200,6 +200,25 @@ bool remove_legacy_cheque_payment(db::Connection& db, Kind kind, std::int64_t id
   return true;
 }
 
+namespace {
+
+// A cheque that paid its document directly lost that payment on entering a
+// void status; standing again, it pays the document again. A cheque that
+// still holds its payment there (never lost it) is left alone.
+bool restore_legacy_cheque_payment(db::Connection& db, Kind kind, std::int64_t id,
+                                   std::optional<std::int64_t> document) {
+  if (!document || !db.exists("SELECT 1 FROM documents WHERE id = ?1", *document)) return false;
+  if (db.exists(sql("SELECT 1 FROM document_payments dp JOIN ", kind,
+                    " c ON c.id = ?2 WHERE dp.document_id = ?1 AND dp.payment_method = 'cheque' "
+                    "AND dp.cheque_number = c.cheque_number AND dp.manual_payment_id IS NULL"),
+                *document, id))
+    return false;
+  record_cheque_invoice_payment(db, kind, id);
+  return true;
+}
+
+}  // namespace
+
 bool unbook_cheque(db::Connection& db, Kind kind, std::int64_t id) {
   BookingRow row = load_cheque_booking_row(db, kind, id);
   if (row.manual_payment_id) return cancel_cheque_manual_payment(db, kind, id, true);
@@ -261,16 +280,23 @@ void attach_cheque_to_manual_payment(db::Connection& db, Kind kind, std::int64_t
   auto linked = read_linked_manual_payment(db, row.manual_payment_id);
   if (linked && linked->status != status::cancelled) fail(std::string(texts::already_booked));
   if (!row.details) fail(std::string(texts::link_needs_counterparty));
+  // A void cheque pays nothing; linked, it would stand as booked while its
+  // payment keeps counting in the contact's account.
+  if (is_void_status(row.status)) fail(std::string(texts::void_cannot_be_applied));
   std::int64_t contact = 0, amount = 0;
   std::string type, payment_status;
+  bool auto_credit = false;
   try {
-    auto s = db.prepare("SELECT contact_id, payment_type, amount, status FROM contact_manual_payments WHERE id = ?1");
+    auto s = db.prepare(
+        "SELECT contact_id, payment_type, amount, status, COALESCE(is_auto_credit, 0) FROM contact_manual_payments "
+        "WHERE id = ?1");
     s.bind(1, manual_payment_id);
     if (!s.step()) fail(db::kNoRows);
     contact = t::i64(s, 0);
     type = t::text(s, 1);
     amount = t::i64(s, 2);
     payment_status = t::text(s, 3);
+    auto_credit = t::i64(s, 4) != 0;
   } catch (const Failure&) {
     fail(std::string(texts::link_payment_not_found));
   }
@@ -280,6 +306,12 @@ void attach_cheque_to_manual_payment(db::Connection& db, Kind kind, std::int64_t
     fail(std::string(texts::link_amount_a) + std::to_string(amount) + std::string(texts::link_amount_b) +
          std::to_string(row.details->amount) + std::string(texts::link_amount_c));
   if (count_cheques_by_manual_payment(db, manual_payment_id) >= 1) fail(std::string(texts::payment_linked_elsewhere));
+  if (auto_credit) fail(std::string(texts::link_auto_credit));
+  // The cheque's money moves when it is cashed; a payment that already moved
+  // its own (cash, card, transfer) would bring it in a second time.
+  if (db.exists("SELECT 1 FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2",
+                ledger::source::manual_payment, manual_payment_id))
+    fail(std::string(texts::link_payment_moved_money));
 
   if (row.manual_payment_id) cancel_cheque_manual_payment(db, kind, id, true);
   remove_legacy_cheque_payment(db, kind, id);
@@ -350,7 +382,8 @@ bool sync_cheque_booking_on_status(db::Connection& db, Kind kind, std::int64_t i
   if (was_void && !is_void) {
     BookingRow row = load_cheque_booking_row(db, kind, id);
     auto linked = read_linked_manual_payment(db, row.manual_payment_id);
-    if (!linked || linked->status != status::cancelled) return false;
+    if (!linked) return restore_legacy_cheque_payment(db, kind, id, row.document_id);
+    if (linked->status != status::cancelled) return false;
     cancel_cheque_manual_payment(db, kind, id, true);
     BookingSettlement settlement;
     settlement.first_document_id = row.document_id;
@@ -416,8 +449,13 @@ std::vector<LinkableManualPayment> list_linkable_manual_payments(db::Connection&
       "AND COALESCE(m.is_auto_credit, 0) = 0 "
       "AND NOT EXISTS (SELECT 1 FROM cheques_received c WHERE c.manual_payment_id = m.id) "
       "AND NOT EXISTS (SELECT 1 FROM cheques_issued c WHERE c.manual_payment_id = m.id) "
+      // One that moved its own money is refused by the link; it is not offered.
+      "AND NOT EXISTS (SELECT 1 FROM account_ledger_entries l WHERE l.source_type = ?4 AND l.source_id = m.id) "
       "ORDER BY (m.amount = ?3) DESC, (m.payment_method = 'cheque') DESC, m.payment_date DESC, m.id DESC");
-  s.bind(1, row.details->contact_id).bind(2, payment_type_of(kind)).bind(3, row.details->amount);
+  s.bind(1, row.details->contact_id)
+      .bind(2, payment_type_of(kind))
+      .bind(3, row.details->amount)
+      .bind(4, ledger::source::manual_payment);
   return db::read_records<LinkableManualPayment>(s);
 }
 

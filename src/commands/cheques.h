@@ -374,6 +374,11 @@ inline constexpr std::string_view link_amount_a = "مبلغ دریافت/پرد�
 inline constexpr std::string_view link_amount_b = ") با مبلغ چک (";
 inline constexpr std::string_view link_amount_c = ") برابر نیست";
 inline constexpr std::string_view payment_linked_elsewhere = "این دریافت/پرداخت به چک دیگری وصل است";
+// A payment that booked its own money in an account: the cheque's cashing
+// books it once more, so the account would get it twice.
+inline constexpr std::string_view link_payment_moved_money =
+    "این دریافت/پرداخت پول خود را در حساب ثبت کرده است و به چک وصل نمیشود؛ با وصل شدن، مبلغ دو بار در حساب میآمد";
+inline constexpr std::string_view link_auto_credit = "این ردیف مازاد یک پرداخت است و به چک وصل نمیشود";
 }  // namespace texts
 
 enum class Kind { received, issued };

@@ -392,22 +392,44 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
   // A receipt by cheque recorded without its cheque, and an unbooked cheque
   // of the same contact (stored first, its contact set by an edit).
   std::int64_t m = receipt(2500, {{"payment_method", "cheque"}, {"cheque_number", "old"}}).value()["manual_payment_id"];
-  std::int64_t other = receipt(2400).value()["manual_payment_id"];
+  // With nothing open, the payment out leaves its whole amount on a surplus
+  // row; the cash receipts after it use that row up and book their own money.
   std::int64_t out = payment_out(2500).value().get<std::int64_t>();
+  std::int64_t surplus = value("SELECT id FROM contact_manual_payments WHERE is_auto_credit = 1 AND batch_source_id = ?1",
+                               out);
+  std::int64_t other = receipt(2400).value()["manual_payment_id"];
+  std::int64_t cash = receipt(2500).value()["manual_payment_id"];
+  ASSERT_EQ(value("SELECT amount FROM contact_manual_payments WHERE id = ?1", surplus), 2500);
+  ASSERT_EQ(value("SELECT COUNT(*) FROM account_ledger_entries WHERE source_type = 'manual_payment' AND "
+                  "source_id = ?1",
+                  cash),
+            1);
+  // A booked cheque of the contact that bounced, and a cancelled one of an older version.
+  std::int64_t bounced = t.ok("add_cheque_received", {{"cheque", received(2500, {{"cheque_number", "1002"}})}})
+                             .get<std::int64_t>();
+  t.ok("update_cheque_received_status", {{"id", bounced}, {"input", {{"status", "bounced"}}}});
+  ASSERT_EQ(state_of("received", bounced), "voided");
   json stored = received(2500, {{"bank_name", "سپه"}});
   stored.erase("contact_id");
   std::int64_t id = t.ok("add_cheque_received", {{"cheque", stored}}).get<std::int64_t>();
   std::int64_t loose = t.ok("add_cheque_received", {{"cheque", stored}}).get<std::int64_t>();
   t.ok("update_cheque_received", {{"id", id}, {"cheque", received(2500, {{"bank_name", "سپه"}})}});
   EXPECT_EQ(state_of("received", id), "unbooked");
-  std::int64_t issued_on_m;
+  std::int64_t issued_on_m, cancelled;
   {
     auto g = t.db();
-    issued_on_m = g->insert(
+    const char* insert =
         "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status, "
-        "contact_id) VALUES ('5', 'ملی', 2500, '2024-02-01', '2024-04-01', 'مشتری', 'issued', ?1)",
-        customer);
+        "contact_id) VALUES ('5', 'ملی', 2500, '2024-02-01', '2024-04-01', 'مشتری', ?1, ?2)";
+    issued_on_m = g->insert(insert, "issued", customer);
+    cancelled = g->insert(insert, "cancelled", customer);
   }
+  // The picker offers what the link may take: the receipt by cheque, not the
+  // cash receipts (they booked their own money) or the surplus row.
+  std::vector<std::int64_t> offered;
+  for (const auto& p : t.ok("get_linkable_manual_payments", {{"kind", "received"}, {"id", id}}))
+    offered.push_back(p["id"].get<std::int64_t>());
+  EXPECT_EQ(offered, (std::vector<std::int64_t>{m}));
   auto link = [&](const char* kind, std::int64_t cheque, std::int64_t payment) {
     return t.call("link_cheque_to_manual_payment", {{"kind", kind}, {"id", cheque}, {"manualPaymentId", payment}});
   };
@@ -429,6 +451,11 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
       {"a payment out", "received", id, out, std::string(ct::link_payment_mismatch)},
       {"another amount", "received", id, other, "مبلغ دریافت/پرداخت (2400) با مبلغ چک (2500) برابر نیست"},
       {"already booked", "issued", issued_on_m, m, std::string(ct::already_booked)},
+      // Cashing the cheque would bring the receipt's money in a second time.
+      {"a cash receipt", "received", id, cash, std::string(ct::link_payment_moved_money)},
+      {"a surplus row", "received", id, surplus, std::string(ct::link_auto_credit)},
+      {"a bounced cheque", "received", bounced, m, std::string(ct::void_cannot_be_applied)},
+      {"a cancelled cheque", "issued", cancelled, out, std::string(ct::void_cannot_be_applied)},
   };
   std::string before = money_state();
   for (const auto& r : refusals) {
@@ -461,10 +488,22 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
   t.ok("update_cheque_received", {{"id", loose}, {"cheque", received(2500, {{"bank_name", "سپه"}})}});
   EXPECT_EQ(link("received", loose, m).text, ct::payment_linked_elsewhere);
 
-  // A voided cheque linked by an edit: its cancelled payment goes, the link is made.
+  // A bounced cheque is not linked by an edit either: the edit is undone whole.
   t.ok("update_cheque_received_status", {{"id", id}, {"input", {{"status", "bounced"}}}});
   EXPECT_EQ(mp_status(m), "cancelled");
   std::int64_t again = receipt(2500, {{"payment_method", "cheque"}}).value()["manual_payment_id"];
+  before = money_state();
+  auto edit = t.call("update_cheque_received",
+                     {{"id", id}, {"cheque", received(2500, {{"link_manual_payment_id", again}, {"bank_name", "تجارت"}})}});
+  EXPECT_EQ(edit.text, ct::void_cannot_be_applied);
+  EXPECT_EQ(money_state(), before);
+
+  // A voided cheque that stands open again (as older versions left some): its
+  // cancelled payment goes, the link is made.
+  {
+    auto g = t.db();
+    g->run("UPDATE cheques_received SET status = 'pending' WHERE id = ?1", id);
+  }
   t.ok("update_cheque_received", {{"id", id}, {"cheque", received(2500, {{"link_manual_payment_id", again}})}});
   EXPECT_EQ(value("SELECT manual_payment_id FROM cheques_received WHERE id = ?1", id), again);
   EXPECT_EQ(value("SELECT COUNT(*) FROM contact_manual_payments WHERE id = ?1", m), 0);

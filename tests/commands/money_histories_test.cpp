@@ -138,6 +138,20 @@ void more_money_rules(db::Connection& c, std::string& bad) {
                 "JOIN contact_manual_payments m ON m.id = k.manual_payment_id WHERE m.status <> 'cancelled' "
                 "AND (m.payment_type <> k.type OR m.contact_id <> k.party OR m.amount <> k.amount)",
                 bad);
+  // A cheque's money moves when it is cashed, so the payment carrying it moves none.
+  rows_breaking(c, "cheque-booked payment moving money of its own",
+                "SELECT m.id FROM contact_manual_payments m WHERE m.status <> 'cancelled' AND m.id IN ("
+                "  SELECT manual_payment_id FROM cheques_received UNION ALL SELECT manual_payment_id FROM cheques_issued) "
+                "AND EXISTS (SELECT 1 FROM account_ledger_entries l WHERE l.source_type = 'manual_payment' "
+                "  AND l.source_id = m.id)",
+                bad);
+  rows_breaking(c, "void cheque standing on a live payment",
+                "SELECT k.kind || ' ' || k.id || ' (' || k.status || ') on ' || m.id FROM ("
+                "  SELECT 'received' AS kind, id, status, manual_payment_id FROM cheques_received UNION ALL "
+                "  SELECT 'issued', id, status, manual_payment_id FROM cheques_issued) k "
+                "JOIN contact_manual_payments m ON m.id = k.manual_payment_id "
+                "WHERE k.status IN ('bounced', 'cancelled', 'returned') AND m.status <> 'cancelled'",
+                bad);
   rows_breaking(c, "opening balance differs from its opening rows",
                 "SELECT a.id FROM financial_accounts a WHERE a.initial_balance IS NOT (SELECT COALESCE(SUM(amount), 0) "
                 "FROM account_ledger_entries l WHERE l.account_id = a.id AND l.source_type IN ('opening', "
