@@ -708,15 +708,17 @@ TEST(MoneyCoreHistories, EveryStepKeepsTheMoneyInvariants) {
     for (std::size_t i = 0; i < steps && failed.failure.empty(); ++i) {
       history.push_back(gen.next());
       std::string bad = w.apply(history.back());
-      if (!bad.empty()) failed = {bad, i};
+      if (!bad.empty()) failed = {bad, i, {}};
     }
     // Books that keep every invariant show no error in the health report
     // either: a finding there is a fault of the check or of the books.
     if (failed.failure.empty()) {
       json report = w.t.ok("check_accounting_health");
-      for (const auto& c : report["checks"])
-        if (c["severity"] == "error")
+      for (const auto& c : report["checks"]) {
+        if (c["severity"] == "error") {
           EXPECT_EQ(c["count"], 0) << c["key"] << " after " << steps << " steps: " << c["items"].dump();
+        }
+      }
     }
   }
   if (failed.failure.empty()) return;
@@ -788,7 +790,9 @@ TEST(MoneyCoreHistories, RecordedHistoriesStayMended) {
     if (r.last_reply && o.failure.empty()) {
       const std::string expected = r.last_reply;
       EXPECT_EQ(o.last.ok, expected.empty()) << o.last.text;
-      if (!expected.empty()) EXPECT_EQ(o.last.text, expected);
+      if (!expected.empty()) {
+        EXPECT_EQ(o.last.text, expected);
+      }
     }
   }
 }
