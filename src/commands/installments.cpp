@@ -553,26 +553,64 @@ InstallmentPlan revert_installment_payment(db::Connection& db, std::int64_t inst
   return out;
 }
 
-InstallmentPlan unpay_installment(db::Connection& db, std::int64_t installment_id) {
+namespace {
+
+struct PaidInstallment {
   std::int64_t document_id = 0, sale_id = 0, amount = 0, paid = 0;
   std::string due_date, status;
+};
+
+PaidInstallment read_paid_installment(db::Connection& db, std::int64_t installment_id) {
+  PaidInstallment i;
   try {
     auto s = db.prepare(
         "SELECT document_id, installment_sale_id, amount, paid_amount, due_date, status FROM installments "
         "WHERE id = ?1");
     s.bind(1, installment_id);
     if (!s.step()) fail(db::kNoRows);
-    document_id = t::i64(s, 0);
-    sale_id = t::i64(s, 1);
-    amount = t::i64(s, 2);
-    paid = t::i64(s, 3);
-    due_date = t::text(s, 4);
-    status = t::text(s, 5);
+    i.document_id = t::i64(s, 0);
+    i.sale_id = t::i64(s, 1);
+    i.amount = t::i64(s, 2);
+    i.paid = t::i64(s, 3);
+    i.due_date = t::text(s, 4);
+    i.status = t::text(s, 5);
   } catch (const Failure&) {
     fail(texts::kInstallmentNotFound);
   }
-  if (paid <= 0 || status == "unpaid") fail(texts::kNothingToCancel);
+  return i;
+}
 
+void remove_installment_payment(db::Connection& db, std::int64_t payment_id) {
+  ledger::remove_account_ledger_entries(db, ledger::source::document_payment, payment_id).take();
+  db.run("DELETE FROM document_payments WHERE id = ?1", payment_id);
+}
+
+// The installment holding `left` of its amount after payments were taken back,
+// its sale and document settled anew. With nothing left it is unpaid and keeps
+// no trace of the last payment.
+InstallmentPlan keep_paid_share(db::Connection& db, std::int64_t installment_id, const PaidInstallment& i,
+                                std::int64_t left) {
+  left = std::max<std::int64_t>(left, 0);
+  const std::int64_t remaining = std::max<std::int64_t>(sat_sub(i.amount, left), 0);
+  const std::string status = left <= 0 ? "unpaid" : remaining <= 0 ? "paid" : "partial";
+  const auto [overdue, days] = installment_overdue_state(i.due_date, status);
+  if (status == "unpaid")
+    db.run("UPDATE installments SET paid_amount = 0, remaining_amount = ?1, payment_date = NULL, "
+           "payment_method = NULL, reference_number = NULL, bank_name = NULL, status = 'unpaid', is_overdue = ?2, "
+           "overdue_days = ?3, updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
+           remaining, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
+  else
+    db.run("UPDATE installments SET paid_amount = ?1, remaining_amount = ?2, status = ?3, is_overdue = ?4, "
+           "overdue_days = ?5, updated_at = CURRENT_TIMESTAMP WHERE id = ?6",
+           left, remaining, status, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
+  return settle_and_reload(db, i.document_id, i.sale_id);
+}
+
+}  // namespace
+
+InstallmentPlan unpay_installment(db::Connection& db, std::int64_t installment_id) {
+  const PaidInstallment i = read_paid_installment(db, installment_id);
+  if (i.paid <= 0 || i.status == "unpaid") fail(texts::kNothingToCancel);
   std::vector<std::int64_t> ids;
   {
     auto s = db.prepare("SELECT id FROM document_payments WHERE installment_id = ?1");
@@ -584,55 +622,18 @@ InstallmentPlan unpay_installment(db::Connection& db, std::int64_t installment_i
       }
     }
   }
-  for (auto id : ids) {
-    ledger::remove_account_ledger_entries(db, ledger::source::document_payment, id).take();
-    db.run("DELETE FROM document_payments WHERE id = ?1", id);
-  }
-  const auto [overdue, days] = installment_overdue_state(due_date, "unpaid");
-  db.run("UPDATE installments SET paid_amount = 0, remaining_amount = ?1, payment_date = NULL, payment_method = NULL, "
-         "reference_number = NULL, bank_name = NULL, status = 'unpaid', is_overdue = ?2, overdue_days = ?3, "
-         "updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
-         amount, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
-  return settle_and_reload(db, document_id, sale_id);
+  for (auto id : ids) remove_installment_payment(db, id);
+  return keep_paid_share(db, installment_id, i, 0);
 }
 
 InstallmentPlan unpay_installment_payment(db::Connection& db, std::int64_t installment_id, std::int64_t payment_id) {
-  std::int64_t document_id = 0, sale_id = 0, amount = 0, paid = 0;
-  std::string due_date;
-  try {
-    auto s = db.prepare("SELECT document_id, installment_sale_id, amount, paid_amount, due_date FROM installments "
-                        "WHERE id = ?1");
-    s.bind(1, installment_id);
-    if (!s.step()) fail(db::kNoRows);
-    document_id = t::i64(s, 0);
-    sale_id = t::i64(s, 1);
-    amount = t::i64(s, 2);
-    paid = t::i64(s, 3);
-    due_date = t::text(s, 4);
-  } catch (const Failure&) {
-    fail(texts::kInstallmentNotFound);
-  }
+  const PaidInstallment i = read_paid_installment(db, installment_id);
   const std::int64_t share =
       db.one_i64("SELECT payment_amount FROM document_payments WHERE id = ?1 AND installment_id = ?2", payment_id,
                  installment_id)
           .value_or(0);
-  ledger::remove_account_ledger_entries(db, ledger::source::document_payment, payment_id).take();
-  db.run("DELETE FROM document_payments WHERE id = ?1", payment_id);
-
-  const std::int64_t left = std::max<std::int64_t>(sat_sub(paid, std::max<std::int64_t>(share, 0)), 0);
-  const std::int64_t remaining = std::max<std::int64_t>(sat_sub(amount, left), 0);
-  const std::string status = left <= 0 ? "unpaid" : remaining <= 0 ? "paid" : "partial";
-  const auto [overdue, days] = installment_overdue_state(due_date, status);
-  if (status == "unpaid")
-    db.run("UPDATE installments SET paid_amount = 0, remaining_amount = ?1, payment_date = NULL, "
-           "payment_method = NULL, reference_number = NULL, bank_name = NULL, status = 'unpaid', is_overdue = ?2, "
-           "overdue_days = ?3, updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
-           remaining, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
-  else
-    db.run("UPDATE installments SET paid_amount = ?1, remaining_amount = ?2, status = ?3, is_overdue = ?4, "
-           "overdue_days = ?5, updated_at = CURRENT_TIMESTAMP WHERE id = ?6",
-           left, remaining, status, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
-  return settle_and_reload(db, document_id, sale_id);
+  remove_installment_payment(db, payment_id);
+  return keep_paid_share(db, installment_id, i, sat_sub(i.paid, std::max<std::int64_t>(share, 0)));
 }
 
 std::string_view overdue_list_sql() {
