@@ -14,6 +14,7 @@
 #include "core/rounding.h"
 #include "db/steps.h"
 #include "db/record_row.h"
+#include "db/record_text.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -541,7 +542,9 @@ FifoPricePreview compute_fifo_price_preview(db::Connection& db, std::int64_t pro
   return out;
 }
 
-Result<std::vector<CostLayer>> get_product_cost_layers(db::Connection& db, std::int64_t product_id) {
+// Written row by row straight from the statement into the reply: a product
+// bought often has tens of thousands of open layers.
+Result<rec::TextRows<CostLayer>> get_product_cost_layers(db::Connection& db, std::int64_t product_id) {
   if (db.one_i64("SELECT COUNT(*) FROM products WHERE id = ?1", product_id).value_or(0) == 0)
     return err(products::texts::kProductNotFound);
   auto s = db.prepare(
@@ -549,7 +552,12 @@ Result<std::vector<CostLayer>> get_product_cost_layers(db::Connection& db, std::
       "COALESCE(suggested_sale_price, 0) AS suggested_sale_price, created_at FROM product_cost_layers "
       "WHERE product_id = ?1 AND quantity_remaining > 0 ORDER BY id ASC");
   s.bind(1, product_id);
-  return db::read_records<CostLayer>(s);
+  // Counted on the index of open layers alone; the count only sizes the text.
+  const auto n = db.one_i64("SELECT COUNT(*) FROM product_cost_layers WHERE product_id = ?1 AND "
+                            "quantity_remaining > 0",
+                            product_id)
+                     .value_or(0);
+  return db::record_text_rows<CostLayer>(std::move(s), static_cast<std::size_t>(n));
 }
 
 Result<void> update_product_cost_layer_sale_price(db::Connection& db, std::int64_t layer_id,

@@ -27,6 +27,7 @@
 
 #include "core/result.h"
 #include "db/connection.h"
+#include "records/text_rows.h"
 #include "records/json.h"
 
 namespace orv::cost_layers {
@@ -146,7 +147,7 @@ struct FifoPricePreview {
 FifoPricePreview compute_fifo_price_preview(db::Connection& db, std::int64_t product_id, double quantity,
                                             std::optional<std::int64_t> preferred_layer_id);
 
-Result<std::vector<CostLayer>> get_product_cost_layers(db::Connection& db, std::int64_t product_id);
+Result<rec::TextRows<CostLayer>> get_product_cost_layers(db::Connection& db, std::int64_t product_id);
 Result<void> update_product_cost_layer_sale_price(db::Connection& db, std::int64_t layer_id,
                                                   std::int64_t suggested_sale_price);
 Result<FifoPricePreview> preview_fifo_sale_price(db::Connection& db, std::int64_t product_id, double quantity,

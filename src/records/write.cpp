@@ -150,6 +150,17 @@ void write_double(std::string& out, double v) {
     out += "null";
     return;
   }
+  // Most quantities are whole: below 10^15 the shortest text of a whole
+  // double is its integer and ".0", with no digit search. Zero goes the long
+  // way, which keeps the sign of -0.0.
+  if (v != 0 && v > -1e15 && v < 1e15) {
+    const auto whole = static_cast<std::int64_t>(v);
+    if (static_cast<double>(whole) == v) {
+      detail::write_integer(out, whole);
+      out += ".0";
+      return;
+    }
+  }
   char buf[64];
   char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, end);

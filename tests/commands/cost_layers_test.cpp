@@ -52,6 +52,11 @@ TEST_F(CostLayerCommands, OpenLayersOldestFirst) {
                      R"(,"unit_cost":50,"quantity_initial":10.0,"quantity_remaining":4.0,"source_type":"initial",)"
                      R"("source_document_id":null,"suggested_sale_price":120,"created_at":")";
   EXPECT_EQ(text.substr(0, head.size()), head);
+  // The remote path: the same values, each row's keys in name order.
+  auto remote_text = find_command("get_product_cost_layers")->run_remote(t.app, {{"product_id", p}});
+  ASSERT_TRUE(remote_text.ok()) << remote_text.error();
+  EXPECT_EQ(json::parse(remote_text.value()), list);
+  EXPECT_EQ(remote_text.value().substr(0, 15), R"([{"created_at":)");
 
   EXPECT_EQ(t.fails("get_product_cost_layers", {{"productId", 999}}), "کالا یافت نشد");
   EXPECT_EQ(orv::test::parsed(find_command("get_product_cost_layers")->run_remote(t.app, {{"productId", p}})).error(),

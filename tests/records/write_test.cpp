@@ -113,6 +113,12 @@ std::vector<double> tricky_doubles() {
           2.5,
           -1234.5678,
           1e-7,
+          3.0,
+          -7.0,
+          999999999999999.0,  // the largest whole value below 10^15
+          -999999999999999.0,
+          1e15,
+          4503599627370497.0,  // 2^52 + 1
           1e16,
           1e21,
           123456789012345680.0,
@@ -314,6 +320,18 @@ TEST(ReplyWriter, NestedOptionalsMapsPairsAndJsonValues) {
 
 TEST(ReplyWriter, ScalarsAndStringsMatchTheSerialiser) {
   for (double d : tricky_doubles()) expect_same_as_tree(d, "double");
+  // Whole values of every magnitude, their halves and their neighbours, as the
+  // serialiser writes them.
+  std::uint64_t r = 0x9E3779B97F4A7C15ULL;
+  for (int n = 0; n < 20000; ++n) {
+    r ^= r << 13, r ^= r >> 7, r ^= r << 17;
+    const double whole = static_cast<double>(static_cast<std::int64_t>(r >> (n % 60 + 4))) * (n % 2 ? -1 : 1);
+    for (double d : {whole, whole / 2, std::nextafter(whole, 0.0), std::nextafter(whole, 1e300)}) {
+      std::string mine;
+      write_double(mine, d);
+      ASSERT_EQ(mine, json(d).dump()) << d;
+    }
+  }
   for (const auto& s : tricky_strings()) expect_same_as_tree(s, "string");
   for (auto i : samples<std::int64_t>()) expect_same_as_tree(i, "i64");
   expect_same_as_tree(tricky_json(), "json");
