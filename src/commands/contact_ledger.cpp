@@ -448,30 +448,6 @@ struct Shape {
   }
 };
 
-// Whether `s` is written inside a JSON string as it is. Every text of the
-// block was read through the typed readers, which refuse ill-formed UTF-8
-// (or is a fixed text or a number), so only quotation marks, reverse solidi
-// and control characters can need more than a copy.
-bool copies_as_is(std::string_view s) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, s.data() + i, 8);
-    const std::uint64_t quote = x ^ (kOnes * '"'), solidus = x ^ (kOnes * '\\');
-    // A byte below 0x20, or one equal to either mark, sets its high bit here;
-    // bytes of 0x80 and more (letters past ASCII) do not.
-    if ((((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) | ((solidus - kOnes) & ~solidus)) & kHigh)
-      return false;
-  }
-  for (; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c == '"' || c == '\\') return false;
-  }
-  return true;
-}
-
 void Ledger::write(std::string& out, rec::KeyOrder order) const {
   const KeyTexts& keys = KeyTexts::of(order);
   std::vector<Shape> shapes;
@@ -516,7 +492,7 @@ void Ledger::write(std::string& out, rec::KeyOrder order) const {
       switch (kFields[f].kind) {
         case Kind::text: {
           const std::string_view v = view(r.span(f));
-          if (copies_as_is(v)) {
+          if (rec::verbatim_end(v) == v.size()) {  // needs no escape
             room += v.size();
             continue;
           }
