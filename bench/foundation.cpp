@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,7 +27,10 @@
 #include <vector>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "commands/auth.h"
@@ -163,6 +167,93 @@ struct Stack {
   }
 };
 
+// A keep-alive client that reads a reply as a browser does: the head, then
+// the body straight into one buffer of its length, in reads as long as the
+// socket has data. The library's client reads 4 KB at a time with a wait
+// before each read, which for a reply of megabytes costs more than the
+// server's sending and is no part of the server.
+class WholeReadClient {
+ public:
+  WholeReadClient(std::uint16_t port, std::string token) : port_(port), token_(std::move(token)) {}
+  ~WholeReadClient() { disconnect(); }
+  WholeReadClient(const WholeReadClient&) = delete;
+  WholeReadClient& operator=(const WholeReadClient&) = delete;
+
+  // The reply's body size, or 0 when the reply is not a success. A
+  // connection the server ended while it was idle is opened again, as a
+  // browser does.
+  std::size_t post(const std::string& body) {
+    if (fd_ >= 0) {
+      char probe;
+      if (::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) disconnect();
+    }
+    if (fd_ < 0) connect();
+    const std::string req = "POST /api/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
+                            "Content-Type: application/json\r\nX-Session-Token: " +
+                            token_ + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (std::size_t at = 0; at < req.size();) {
+      ssize_t n = ::send(fd_, req.data() + at, req.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) die("send");
+      at += static_cast<std::size_t>(n);
+    }
+    std::string head;
+    std::size_t end = std::string::npos;
+    char buf[65536];
+    while ((end = head.find("\r\n\r\n")) == std::string::npos) {
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) die("recv head");
+      head.append(buf, static_cast<std::size_t>(n));
+    }
+    std::size_t length = 0;
+    bool closes = false;
+    for (std::size_t at = 0; at < end;) {
+      const std::size_t eol = head.find("\r\n", at);
+      std::string h = head.substr(at, eol - at);
+      std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (h.rfind("content-length:", 0) == 0) length = std::stoull(h.substr(15));
+      if (h.rfind("connection:", 0) == 0 && h.find("close") != std::string::npos) closes = true;
+      at = eol + 2;
+    }
+    if (length > room_) {
+      body_.reset(new char[length]);
+      room_ = length;
+    }
+    std::size_t got = std::min(length, head.size() - end - 4);
+    std::memcpy(body_.get(), head.data() + end + 4, got);
+    while (got < length) {
+      ssize_t n = ::recv(fd_, body_.get() + got, length - got, 0);
+      if (n <= 0) die("recv body");
+      got += static_cast<std::size_t>(n);
+    }
+    const bool ok = head.rfind("HTTP/1.1 200", 0) == 0 && length >= 15 &&
+                    std::string_view(body_.get(), 15) == "{\"success\":true";
+    if (closes) disconnect();
+    return ok ? length : 0;
+  }
+
+ private:
+  void connect() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port_);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) die("connect");
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  void disconnect() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::uint16_t port_;
+  int fd_ = -1;
+  std::string token_;
+  std::unique_ptr<char[]> body_;
+  std::size_t room_ = 0;
+};
+
 // The statement stepped with every column read once: the floor of a listing.
 double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::int64_t bind1 = 0) {
   return time_ms(5, [&] {
@@ -215,6 +306,7 @@ void replies() {
   }
   Stack s(file);
   auto client = s.client();
+  WholeReadClient whole(s.port, s.token);
   struct Listing {
     const char* name;
     json args;
@@ -239,18 +331,27 @@ void replies() {
       {"get_products (2,000 products)", json::object(), R"({"command":"get_products","payload":{}})",
        kProductsSql},
   };
+  // ORV_BENCH_ONLY=text times only the listings whose names hold it (to
+  // profile one).
+  const char* only = std::getenv("ORV_BENCH_ONLY");
+  const int runs = std::getenv("ORV_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("ORV_BENCH_RUNS"))) : 5;
   for (auto& l : ls) {
     std::string name = l.name;
+    if (only && name.find(only) == std::string::npos) continue;
     std::string cmd = name.substr(0, name.find(' '));
     double sql = bare_sql_ms(*s.state, l.sql, l.bind);
-    double page = time_ms(5, [&] { s.page(cmd, l.args); });
+    double page = time_ms(runs, [&] { s.page(cmd, l.args); });
     std::size_t bytes = 0;
-    double http = time_ms(5, [&] {
-      if (!s.http(*client, l.body, &bytes)) die("http " + cmd);
+    double http = time_ms(runs, [&] {
+      if ((bytes = whole.post(l.body)) == 0) die("http " + cmd);
+    });
+    double library = time_ms(runs, [&] {
+      if (!s.http(*client, l.body)) die("http " + cmd);
     });
     std::printf("%s, reply %zu bytes\n", l.name, bytes);
     line("page path / bare SQL", page, sql);
     line("HTTP / bare SQL", http, sql);
+    line("HTTP, the library's client / bare SQL", library, sql);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "commands/contacts.h"
 
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "commands/tags.h"
 #include "core/trim.h"
 #include "db/record_row.h"
+#include "db/record_text.h"
 #include "db/typed_read.h"
 #include "local_session/current_user.h"
 #include "table/command.h"
@@ -118,12 +120,13 @@ Result<void> delete_contact(db::Connection& db, std::int64_t id) {
   return ok();
 }
 
-// Answered row by row (rec::Rows): the list is written as the statement
-// steps, never held as records.
-Result<rec::Rows<Contact>> get_contacts(db::Connection& db) {
+// Written row by row straight from the statement into the reply; the tags,
+// which no column holds, come from a map of the few contacts that have any.
+Result<rec::TextRows<Contact>> get_contacts(db::Connection& db) {
   // All tag names first, in one pass and already in slot order per contact:
   // few contacts have tags, so the map stays small however long the list.
-  auto tags = std::make_shared<std::unordered_map<std::int64_t, std::vector<std::string>>>();
+  using TagMap = std::unordered_map<std::int64_t, std::vector<std::string>>;
+  auto tags = std::make_shared<TagMap>();
   {
     auto t = db.prepare(
         "SELECT ct.contact_id, t.name FROM contact_tags ct JOIN tags t ON t.id = ct.tag_id "
@@ -142,19 +145,19 @@ Result<rec::Rows<Contact>> get_contacts(db::Connection& db) {
     }
     flush();
   }
-  rec::Rows<Contact> rows;
-  rows.size_hint = static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM contacts").value_or(0));
-  auto s = std::make_shared<db::Stmt>(db.prepare(CONTACT_SELECT " ORDER BY name"));
-  auto reader = std::make_shared<db::RecordReader<Contact>>(*s);
-  rows.next = [s, reader, tags](Contact& c) {
-    if (!s->step()) return false;
-    reader->fill(*s, c);
-    c.tags.clear();
+  const auto count = static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM contacts").value_or(0));
+  // Column 0 is the id, already read strictly for its own field.
+  auto write_tags = [tags](auto, db::RowText& row, const db::Stmt& s) {
     if (!tags->empty())
-      if (auto it = tags->find(c.id); it != tags->end()) c.tags = it->second;
-    return true;
+      if (auto it = tags->find(sqlite3_column_int64(s.raw(), 0)); it != tags->end()) {
+        rec::write_value(row.out(), it->second, rec::KeyOrder::declared);
+        return;
+      }
+    char* to = row.room(2);
+    std::memcpy(to, "[]", 2);
+    row.advance(to + 2);
   };
-  return rows;
+  return db::record_text_rows<Contact>(db.prepare(CONTACT_SELECT " ORDER BY name"), count, std::move(write_tags));
 }
 
 std::optional<Contact> find_contact(db::Connection& db, std::int64_t id) {

@@ -13,6 +13,7 @@
 #include "db/connection.h"
 #include "records/json.h"
 #include "records/rows.h"
+#include "records/text_rows.h"
 
 namespace orv {
 
@@ -73,7 +74,7 @@ struct BulkImportResult {
 Result<std::int64_t> add_contact(db::Connection& db, const ContactInput& contact);
 Result<void> update_contact(db::Connection& db, std::int64_t id, const ContactInput& contact);
 Result<void> delete_contact(db::Connection& db, std::int64_t id);
-Result<rec::Rows<Contact>> get_contacts(db::Connection& db);
+Result<rec::TextRows<Contact>> get_contacts(db::Connection& db);
 Result<BulkImportResult> bulk_import_contacts(db::Connection& db, const std::vector<BulkContactItem>& items);
 
 // One contact by id with its tag names, as get_contacts lists it; none when no

@@ -552,12 +552,9 @@ Result<rec::TextRows<CostLayer>> get_product_cost_layers(db::Connection& db, std
       "COALESCE(suggested_sale_price, 0) AS suggested_sale_price, created_at FROM product_cost_layers "
       "WHERE product_id = ?1 AND quantity_remaining > 0 ORDER BY id ASC");
   s.bind(1, product_id);
-  // Counted on the index of open layers alone; the count only sizes the text.
-  const auto n = db.one_i64("SELECT COUNT(*) FROM product_cost_layers WHERE product_id = ?1 AND "
-                            "quantity_remaining > 0",
-                            product_id)
-                     .value_or(0);
-  return db::record_text_rows<CostLayer>(std::move(s), static_cast<std::size_t>(n));
+  // Not counted first: counting the open layers on their index costs more
+  // than growing the text as it fills.
+  return db::record_text_rows<CostLayer>(std::move(s), 0);
 }
 
 Result<void> update_product_cost_layer_sale_price(db::Connection& db, std::int64_t layer_id,

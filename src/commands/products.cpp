@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "commands/cost_layers.h"
@@ -13,6 +14,7 @@
 #include "core/rounding.h"
 #include "core/trim.h"
 #include "db/record_row.h"
+#include "db/record_text.h"
 #include "db/typed_read.h"
 #include "local_session/current_user.h"
 #include "table/command.h"
@@ -234,14 +236,14 @@ WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
   AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma')";
 
 // The products with their movement totals, in the list's order; the profit
-// is filled in from the sums above. The columns are named as the record's
-// keys and read strictly.
+// is written from the sums above, and has no column. The columns are named as
+// the record's keys and read strictly.
 const char* const kProductRowsSql = R"(
 SELECT p.id, p.code, p.name, p.item_type, p.category, p.unit, p.sale_price,
        COALESCE(p.purchase_price, 0) AS purchase_price, COALESCE(p.initial_stock, 0) AS initial_stock,
        p.current_stock, COALESCE(p.reorder_point, 0) AS reorder_point,
        COALESCE(m.total_in, 0) AS total_in, COALESCE(m.total_out, 0) AS total_out,
-       0 AS total_profit, p.created_at, p.created_by, p.note
+       p.created_at, p.created_by, p.note
 FROM products p
 LEFT JOIN (
   SELECT product_id,
@@ -266,25 +268,37 @@ std::int64_t sql_integer(double v) {
   return static_cast<std::int64_t>(v);
 }
 
+// Each product's profit, summed over its counted sale lines, written into its
+// row as the list is written (column 0 is the row's id, read strictly for its
+// own field first).
+struct ProductProfit {
+  std::shared_ptr<const std::unordered_map<std::int64_t, double>> profit;
+  static constexpr bool writes(std::size_t field) { return field == db::field_index<Product>("total_profit"); }
+  void operator()(auto, db::RowText& row, const db::Stmt& s) const {
+    std::int64_t v = 0;
+    if (!profit->empty())
+      if (auto it = profit->find(sqlite3_column_int64(s.raw(), 0)); it != profit->end()) v = sql_integer(it->second);
+    char* to = row.room(24);
+    row.advance(std::to_chars(to, to + 24, v).ptr);
+  }
+};
+
 }  // namespace
 
-Result<std::vector<Product>> get_products(db::Connection& db) {
-  std::unordered_map<std::int64_t, double> profit;
+// Written row by row straight from the statement into the reply.
+Result<rec::TextRows<Product>> get_products(db::Connection& db) {
+  auto profit = std::make_shared<std::unordered_map<std::int64_t, double>>();
   {
     auto s = db.prepare(kProfitLinesSql);
     while (s.step()) {
       // A line of no product belongs to no row; a line whose figure is NULL
       // adds nothing, as SUM skips it.
       if (s.is_null(0) || s.is_null(1)) continue;
-      profit[s.i64(0)] += s.f64(1);
+      (*profit)[s.i64(0)] += s.f64(1);
     }
   }
-  auto s = db.prepare(kProductRowsSql);
-  auto rows = db::read_records<Product>(s);
-  if (!profit.empty())
-    for (Product& p : rows)
-      if (auto it = profit.find(p.id); it != profit.end()) p.total_profit = sql_integer(it->second);
-  return rows;
+  const auto count = static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM products").value_or(0));
+  return db::record_text_rows<Product>(db.prepare(kProductRowsSql), count, ProductProfit{std::move(profit)});
 }
 
 Result<void> delete_product(db::Connection& db, std::int64_t id) {

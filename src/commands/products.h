@@ -15,6 +15,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "records/json.h"
+#include "records/text_rows.h"
 
 namespace orv {
 
@@ -120,7 +121,7 @@ std::int64_t changed_price(std::int64_t current, const PriceChange& c);
 
 Result<std::int64_t> add_product(db::Connection& db, ProductInput product);
 Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput product);
-Result<std::vector<Product>> get_products(db::Connection& db);
+Result<rec::TextRows<Product>> get_products(db::Connection& db);
 Result<void> delete_product(db::Connection& db, std::int64_t id);
 Result<std::string> generate_product_code(db::Connection& db, std::optional<std::string> start_code);
 Result<bool> product_has_invoice_usage(db::Connection& db, std::int64_t id);

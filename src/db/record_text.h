@@ -6,6 +6,12 @@
 // keys, so that column i is field i; the reader checks that once, when it is
 // made for the prepared statement, and then reads each column by its place.
 //
+// A field that no column can fill (a list, say, such as a contact's tags),
+// or one the listing works out apart from its statement, takes no column:
+// the columns are the other fields in order, and the listing's side writer
+// writes that field's value from the row, after its key (see
+// record_text_rows).
+//
 // The values are read as Reads::strict reads them (db/record_row.h): a value
 // of another kind, or stored text that is not UTF-8, fails the listing with
 // the text that read gives, and the text written is the text of the record
@@ -15,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <concepts>
 #include <cstring>
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +41,6 @@
 #include "records/write.h"
 
 namespace orv::db {
-
-namespace detail {
 
 // A row's text is gathered here and goes into the reply in one append when
 // the row ends (or when it runs out of room), instead of one append per key
@@ -70,6 +75,8 @@ class RowText {
   char* at_ = buf_;
 };
 
+namespace detail {
+
 // Copies `s` to `to` as a JSON string when it is well-formed UTF-8 that
 // needs no escape, and answers the end of what it wrote; answers nullptr when
 // it needs the general writer. `to` has room for s.size() + 2 bytes.
@@ -90,6 +97,51 @@ constexpr auto record_keys() {
   return out;
 }
 
+template <class R, std::size_t I>
+using member_t = std::decay_t<decltype(std::declval<const R&>().*(std::get<I>(rec::Record<R>::fields()).member))>;
+
+template <class R>
+inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::decay_t<decltype(rec::Record<R>::fields())>>;
+
+// Whether a column fills a field of this type: a number, flag or text, or
+// one that may be absent.
+template <class M>
+constexpr bool column_kind() {
+  using V = typename std::conditional_t<rec::is_optional<M>::value, M, std::optional<M>>::value_type;
+  return std::is_same_v<V, std::int64_t> || std::is_same_v<V, bool> || std::is_same_v<V, double> ||
+         std::is_same_v<V, std::string>;
+}
+
+// A side writer may also take fields a column could fill, a figure worked
+// out apart from the statement, say: it names them with a static
+// `constexpr bool writes(std::size_t field)`.
+template <class Side>
+concept NamesItsFields = requires { Side::writes(std::size_t{}); };
+
+template <class R, class Side, std::size_t I>
+constexpr bool side_field() {
+  if constexpr (NamesItsFields<Side>)
+    if (Side::writes(I)) return true;
+  return !column_kind<member_t<R, I>>();
+}
+
+// The column of each field, or -1 for a field the side writer writes.
+template <class R, class Side, std::size_t... I>
+constexpr auto column_places(std::index_sequence<I...>) {
+  std::array<int, sizeof...(I)> at{};
+  int next = 0;
+  ((at[I] = side_field<R, Side, I>() ? -1 : next++), ...);
+  return at;
+}
+template <class R, class Side>
+inline constexpr auto kColumnOf = column_places<R, Side>(std::make_index_sequence<kFieldCount<R>>());
+
+template <class R, class Side>
+constexpr std::size_t column_count() {
+  std::size_t n = 0;
+  for (int c : kColumnOf<R, Side>) n += c >= 0;
+  return n;
+}
 
 // `,"name":` for every field (the first field's without its comma), in slots
 // of one size, so that a key is copied with one fixed-size copy.
@@ -135,10 +187,10 @@ char* put_key(char* to) {
 
 // One field: its key, then the value of its column, read as the strict read
 // reads it (a refusal throws that read's failure).
-template <class R, std::size_t I, bool kFirst, class M>
+template <class R, class Side, std::size_t I, bool kFirst, class M>
 void write_field(RowText& row, const Stmt& s) {
   constexpr std::size_t kKey = key_slot<R>();
-  constexpr int col = static_cast<int>(I);
+  constexpr int col = kColumnOf<R, Side>[I];
   sqlite3_stmt* st = s.raw();
   const int type = sqlite3_column_type(st, col);
   using V = typename std::conditional_t<rec::is_optional<M>::value, M, std::optional<M>>::value_type;
@@ -160,9 +212,9 @@ void write_field(RowText& row, const Stmt& s) {
     std::memcpy(to, v ? "true" : "false", v ? 4 : 5);
     row.advance(to + (v ? 4 : 5));
   } else if constexpr (std::is_same_v<V, double>) {
-    const double v = typed::f64(s, col);
-    row.advance(put_key<R, I, kFirst>(row.room(kKey)));
-    rec::write_double(row.out(), v);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) typed::f64(s, col);  // refuses it
+    char* to = put_key<R, I, kFirst>(row.room(kKey + rec::kDoubleRoom));
+    row.advance(rec::write_double(to, sqlite3_column_double(st, col)));
   } else {
     static_assert(std::is_same_v<V, std::string>, "a field no column can fill");
     if (type == SQLITE_TEXT) {
@@ -189,6 +241,18 @@ void write_field(RowText& row, const Stmt& s) {
   }
 }
 
+template <class R, std::size_t I, bool kFirst, class Side>
+void write_one(RowText& row, const Stmt& s, const Side& side) {
+  if constexpr (!side_field<R, Side, I>()) {
+    write_field<R, Side, I, kFirst, member_t<R, I>>(row, s);
+  } else {
+    static_assert(std::is_invocable_v<const Side&, std::integral_constant<std::size_t, I>, RowText&, const Stmt&>,
+                  "a field no column fills needs the listing's side writer");
+    row.advance(put_key<R, I, kFirst>(row.room(key_slot<R>())));
+    side(std::integral_constant<std::size_t, I>{}, row, s);
+  }
+}
+
 // The fields' places in byte order of their keys, the order a peer gets.
 template <class R>
 constexpr auto sorted_places() {
@@ -211,37 +275,53 @@ constexpr bool unique_keys() {
 
 }  // namespace detail
 
+// For listings whose every field comes from a column.
+struct NoSideWriter {};
+
+// The place of the field with this key among R's fields (for a side
+// writer's `writes`).
 template <class R>
+constexpr std::size_t field_index(std::string_view key) {
+  constexpr auto names = detail::record_keys<R>();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == key) return i;
+  return names.size();
+}
+
+template <class R, class Side = NoSideWriter>
 class RecordTextWriter {
   static_assert(detail::unique_keys<R>(), "a record written from its columns names each key once");
 
  public:
-  // Fails with the query's fault when its columns are not the record's fields
-  // in order.
+  // Fails with the query's fault when its columns are not the record's
+  // column-filled fields in order.
   explicit RecordTextWriter(const Stmt& s) {
     constexpr auto names = detail::record_keys<R>();
+    constexpr std::size_t kColumns = detail::column_count<R, Side>();
     const int n = s.column_count();
-    if (n != static_cast<int>(kFields))
+    if (n != static_cast<int>(kColumns))
       fail("the query has " + std::to_string(n) + " columns where " + std::string(rec::Record<R>::name) + " has " +
-           std::to_string(kFields) + " fields");
-    for (int col = 0; col < n; ++col) {
+           std::to_string(kColumns) + (kColumns == kFields ? " fields" : " fields filled by columns"));
+    for (std::size_t i = 0; i < kFields; ++i) {
+      const int col = detail::kColumnOf<R, Side>[i];
+      if (col < 0) continue;
       const char* raw = sqlite3_column_name(s.raw(), col);
       std::string_view name = raw ? raw : "";
-      if (name != names[static_cast<std::size_t>(col)])
-        fail("column `" + std::string(name) + "` of the query is not field `" +
-             std::string(names[static_cast<std::size_t>(col)]) + "` of " + std::string(rec::Record<R>::name));
+      if (name != names[i])
+        fail("column `" + std::string(name) + "` of the query is not field `" + std::string(names[i]) + "` of " +
+             std::string(rec::Record<R>::name));
     }
   }
 
   // The object of the statement's current row.
-  static void write(std::string& out, const Stmt& s, rec::KeyOrder order) {
-    detail::RowText row(out);
+  static void write(std::string& out, const Stmt& s, rec::KeyOrder order, const Side& side = {}) {
+    RowText row(out);
     *row.room(1) = '{';
     row.advance(row.room(1) + 1);
     if (order == rec::KeyOrder::declared)
-      write_fields(row, s, std::make_index_sequence<kFields>());
+      write_fields(row, s, side, std::make_index_sequence<kFields>());
     else
-      write_sorted(row, s, std::make_index_sequence<kFields>());
+      write_sorted(row, s, side, std::make_index_sequence<kFields>());
     char* to = row.room(1);
     *to = '}';
     row.advance(to + 1);
@@ -249,33 +329,33 @@ class RecordTextWriter {
   }
 
  private:
-  static constexpr std::size_t kFields = std::tuple_size_v<std::decay_t<decltype(rec::Record<R>::fields())>>;
+  static constexpr std::size_t kFields = detail::kFieldCount<R>;
   static_assert(detail::plain_keys<R>(), "keys written as they are need no escape");
 
-  template <std::size_t I>
-  using Member = std::decay_t<decltype(std::declval<const R&>().*(std::get<I>(rec::Record<R>::fields()).member))>;
-
   template <std::size_t... J>
-  static void write_fields(detail::RowText& row, const Stmt& s, std::index_sequence<J...>) {
-    (detail::write_field<R, J, J == 0, Member<J>>(row, s), ...);
+  static void write_fields(RowText& row, const Stmt& s, const Side& side, std::index_sequence<J...>) {
+    (detail::write_one<R, J, J == 0>(row, s, side), ...);
   }
   template <std::size_t... J>
-  static void write_sorted(detail::RowText& row, const Stmt& s, std::index_sequence<J...>) {
-    (detail::write_field<R, detail::kSortedPlaces<R>[J], J == 0, Member<detail::kSortedPlaces<R>[J]>>(row, s), ...);
+  static void write_sorted(RowText& row, const Stmt& s, const Side& side, std::index_sequence<J...>) {
+    (detail::write_one<R, detail::kSortedPlaces<R>[J], J == 0>(row, s, side), ...);
   }
 };
 
 // A listing answered row by row straight into its reply. The statement is
-// prepared and bound; `size_hint` is the expected number of rows.
-template <class R>
-rec::TextRows<R> record_text_rows(Stmt&& s, std::size_t size_hint) {
+// prepared and bound; `size_hint` is the expected number of rows. `side`
+// writes the fields no column fills: called as side(integral_constant<I>,
+// row, statement) for field I, after its key is written, it writes the value
+// (RowText::room and advance, or append to RowText::out).
+template <class R, class Side = NoSideWriter>
+rec::TextRows<R> record_text_rows(Stmt&& s, std::size_t size_hint, Side side = {}) {
   rec::TextRows<R> rows;
   rows.size_hint = size_hint;
   auto st = std::make_shared<Stmt>(std::move(s));
-  RecordTextWriter<R> checked(*st);
-  rows.write_next = [st](std::string& out, rec::KeyOrder order) {
+  RecordTextWriter<R, Side> checked(*st);
+  rows.write_next = [st, side = std::move(side)](std::string& out, rec::KeyOrder order) {
     if (!st->step()) return false;
-    RecordTextWriter<R>::write(out, *st, order);
+    RecordTextWriter<R, Side>::write(out, *st, order, side);
     return true;
   };
   return rows;

@@ -6,6 +6,7 @@
 // std::vector<R> in the page's contract and in both key orders, and, like
 // Rows, it is written while its statement is still open (is_rows), under the
 // lock of the command that answers it.
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -23,7 +24,9 @@ struct TextRows {
   // Appends the next row's object in the given key order and answers true;
   // answers false, having appended nothing, after the last row.
   std::function<bool(std::string&, KeyOrder)> write_next;
-  std::size_t size_hint = 0;  // the expected number of rows, to size the text once
+  // The expected number of rows, to size the text once; 0 when counting them
+  // would cost more than growing the text as it fills.
+  std::size_t size_hint = 0;
 };
 
 template <class R>
@@ -42,7 +45,13 @@ void write_value(std::string& out, const TextRows<R>& v, KeyOrder order) {
   if (v.write_next(out, order)) {
     // Room for the rest from the first row's share, as for Rows.
     if (v.size_hint > 16) reserve_reply(out, (out.size() - before + 1) * (v.size_hint - 1) * 3 / 2);
+    // Without a count the text grows fourfold before it runs short, so that a
+    // long list is copied into new room a few times rather than at every
+    // doubling. (A row goes in whole or in pieces of at most 16 KB.)
+    constexpr std::size_t kAhead = std::size_t{64} << 10, kFirstRoom = std::size_t{256} << 10;
     for (;;) {
+      if (v.size_hint == 0 && out.capacity() - out.size() < kAhead)
+        reserve_reply(out, std::max(out.size() * 3, kFirstRoom));
       out += ',';
       if (!v.write_next(out, order)) {
         out.pop_back();

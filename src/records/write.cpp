@@ -1,6 +1,7 @@
 #include "records/write.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -145,25 +146,49 @@ void write_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void write_double(std::string& out, double v) {
+char* write_double(char* to, double v) {
   if (!std::isfinite(v)) {
-    out += "null";
-    return;
+    std::memcpy(to, "null", 4);
+    return to + 4;
   }
-  // Most quantities are whole: below 10^15 the shortest text of a whole
-  // double is its integer and ".0", with no digit search. Zero goes the long
-  // way, which keeps the sign of -0.0.
+  // Most quantities are whole, and most of the rest are halves, quarters and
+  // the like. Below 10^15 the shortest text of a whole double is its integer
+  // and ".0"; below 2^40 a multiple of 1/16 is written exactly in at most
+  // four decimals, and no shorter decimal lies within half a unit of its last
+  // place, so that exact text is the shortest. Neither needs the digit
+  // search. Zero goes the long way, which keeps the sign of -0.0.
   if (v != 0 && v > -1e15 && v < 1e15) {
     const auto whole = static_cast<std::int64_t>(v);
     if (static_cast<double>(whole) == v) {
-      detail::write_integer(out, whole);
-      out += ".0";
-      return;
+      to = std::to_chars(to, to + 24, whole).ptr;
+      std::memcpy(to, ".0", 2);
+      return to + 2;
+    }
+    constexpr double kSixteenthsBelow = 1099511627776.0;  // 2^40
+    const double a = std::fabs(v);
+    if (a < kSixteenthsBelow) {
+      const auto sixteenths = static_cast<std::int64_t>(a * 16);
+      if (static_cast<double>(sixteenths) == a * 16) {
+        if (v < 0) *to++ = '-';
+        to = std::to_chars(to, to + 24, sixteenths >> 4).ptr;
+        *to++ = '.';
+        // n/16 = n * 625 / 10^4: four digits, trailing zeros dropped.
+        auto frac = static_cast<unsigned>(sixteenths & 15) * 625u;
+        char digits[4] = {static_cast<char>('0' + frac / 1000), static_cast<char>('0' + frac / 100 % 10),
+                          static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10)};
+        int n = 4;
+        while (digits[n - 1] == '0') --n;
+        std::memcpy(to, digits, 4);
+        return to + n;
+      }
     }
   }
-  char buf[64];
-  char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, end);
+  return nlohmann::detail::to_chars(to, to + kDoubleRoom, v);
+}
+
+void write_double(std::string& out, double v) {
+  char buf[kDoubleRoom];
+  out.append(buf, write_double(buf, v));
 }
 
 namespace {

@@ -39,6 +39,9 @@ void write_string(std::string& out, std::string_view s);
 std::size_t verbatim_end(std::string_view s, std::size_t from = 0);
 // Shortest text that reads back as the same double; NaN and infinities as null.
 void write_double(std::string& out, double v);
+// The same text at `to`, which has kDoubleRoom bytes of room; answers its end.
+inline constexpr std::size_t kDoubleRoom = 32;
+char* write_double(char* to, double v);
 // Values that already are JSON (objects of `json` come in byte order anyway;
 // an `ojson` object keeps its order for the page and is sorted for a peer).
 void write_json_value(std::string& out, const json& v);

@@ -7,6 +7,9 @@
 // outgrow that room midway.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "db/record_row.h"
 #include "db/record_text.h"
 #include "records/write.h"
@@ -24,9 +27,18 @@ struct Line {
   bool active = false;
 };
 
+// A field no column fills, between two that columns fill.
+struct Tagged {
+  std::int64_t id = 0;
+  std::vector<std::string> tags;
+  std::string name;
+};
+
 }  // namespace
 }  // namespace orv::test
 
+ORV_RECORD(orv::test::Tagged, "Tagged", field("id", &orv::test::Tagged::id), field("tags", &orv::test::Tagged::tags),
+           field("name", &orv::test::Tagged::name));
 ORV_RECORD(orv::test::Line, "Line", field("id", &orv::test::Line::id), field("name", &orv::test::Line::name),
            field("note", &orv::test::Line::note), field("memo", &orv::test::Line::memo), field("owner", &orv::test::Line::owner),
            field("amount", &orv::test::Line::amount), field("active", &orv::test::Line::active));
@@ -53,9 +65,9 @@ class RecordText : public ::testing::Test {
       return rec::to_json_text(db::read_records<Line>(s), order);
     });
   }
-  std::string straight(const std::string& sql, rec::KeyOrder order) {
+  std::string straight(const std::string& sql, rec::KeyOrder order, std::size_t size_hint = 100) {
     return text_or_failure(
-        [&] { return rec::to_json_text(db::record_text_rows<Line>(c->prepare(sql), 100), order); });
+        [&] { return rec::to_json_text(db::record_text_rows<Line>(c->prepare(sql), size_hint), order); });
   }
   // One row whose texts are the given SQL expressions.
   static std::string row(const std::string& name, const std::string& note = "NULL",
@@ -110,6 +122,46 @@ TEST_F(RecordText, WritesTheTextOfTheRecordsTheStrictReadFills) {
   EXPECT_EQ(straight("SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 0.5 AS amount, 0 AS active",
                      rec::KeyOrder::sorted),
             R"([{"active":false,"amount":0.5,"id":1,"memo":null,"name":"x","note":null,"owner":null}])");
+}
+
+// Without a count the text grows as it fills, past the first room and a few
+// times over; the rows are those of a counted listing.
+TEST_F(RecordText, AnUncountedListingWritesEveryRow) {
+  const std::string sql =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+      "SELECT i AS id, printf('%.*c', i % 400, 'x') || 'شعبه' AS name, NULL AS note, 'm' AS memo, i AS owner, "
+      "i / 4.0 AS amount, i % 2 AS active FROM n";
+  for (auto order : {rec::KeyOrder::declared, rec::KeyOrder::sorted}) {
+    const std::string want = by_records(sql, order);
+    ASSERT_GT(want.size(), std::size_t{1} << 20);
+    EXPECT_EQ(straight(sql, order, 0), want);
+    EXPECT_EQ(straight(sql, order, 3), want);  // a count far too low
+  }
+}
+
+// A field no column fills takes no column and is written by the listing's
+// side writer, in its place in either key order.
+TEST_F(RecordText, WritesAFieldNoColumnFillsFromTheSideWriter) {
+  const std::map<std::int64_t, std::vector<std::string>> tags = {{2, {"vip", "گروه \"الف\""}}};
+  auto side = [&](auto, db::RowText& row, const db::Stmt& s) {
+    auto it = tags.find(sqlite3_column_int64(s.raw(), 0));
+    rec::write_value(row.out(), it == tags.end() ? std::vector<std::string>{} : it->second, rec::KeyOrder::declared);
+  };
+  const std::string sql = "SELECT 1 AS id, 'a' AS name UNION ALL SELECT 2, 'b' ORDER BY id";
+  const std::vector<Tagged> want = {{1, {}, "a"}, {2, tags.at(2), "b"}};
+  for (auto order : {rec::KeyOrder::declared, rec::KeyOrder::sorted})
+    EXPECT_EQ(rec::to_json_text(db::record_text_rows<Tagged>(c->prepare(sql), 2, side), order),
+              rec::to_json_text(want, order));
+  EXPECT_EQ(text_or_failure([&] {
+              return rec::to_json_text(db::record_text_rows<Tagged>(c->prepare("SELECT 1 AS id, NULL AS tags, 'a' AS name"), 1, side),
+                                       rec::KeyOrder::declared);
+            }),
+            "failed: the query has 3 columns where Tagged has 2 fields filled by columns");
+  EXPECT_EQ(text_or_failure([&] {
+              return rec::to_json_text(db::record_text_rows<Tagged>(c->prepare("SELECT 'a' AS name, 1 AS id"), 1, side),
+                                       rec::KeyOrder::declared);
+            }),
+            "failed: column `name` of the query is not field `id` of Tagged");
 }
 
 TEST_F(RecordText, RefusesWhatTheStrictReadRefusesInItsWords) {

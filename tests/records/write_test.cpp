@@ -111,6 +111,11 @@ std::vector<double> tricky_doubles() {
           1.0,
           0.1,
           2.5,
+          -0.5,
+          0.0625,
+          -3.9375,
+          1099511627775.9375,  // the last sixteenth below 2^40
+          1099511627776.5,
           -1234.5678,
           1e-7,
           3.0,
@@ -330,6 +335,19 @@ TEST(ReplyWriter, ScalarsAndStringsMatchTheSerialiser) {
       std::string mine;
       write_double(mine, d);
       ASSERT_EQ(mine, json(d).dump()) << d;
+    }
+    // Sixteenths up to and past 2^40, where the exact text stops being the
+    // shortest, and their neighbours.
+    const double base = static_cast<double>(r >> (n % 44 + 20)) * (n % 2 ? -1 : 1);
+    for (int j = 1; j < 16; ++j) {
+      const double d = base + j / 16.0;
+      for (double e : {d, std::nextafter(d, 0.0), std::nextafter(d, 1e300), d / 1024}) {
+        std::string mine;
+        char room[kDoubleRoom];
+        write_double(mine, e);
+        ASSERT_EQ(mine, json(e).dump()) << e;
+        ASSERT_EQ(std::string(room, write_double(room, e)), mine) << e;
+      }
     }
   }
   for (const auto& s : tricky_strings()) expect_same_as_tree(s, "string");
