@@ -543,11 +543,12 @@ void opening(std::int64_t documents) {
     first = ms_since(t);
     if (!c.ok()) die(c.error());
   }
-  double prepared = time_ms(7, [&] {
+  const int runs = std::getenv("ORV_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("ORV_BENCH_RUNS"))) : 7;
+  double prepared = time_ms(runs, [&] {
     auto c = db::open_database(file);
     if (!c.ok()) die(c.error());
   });
-  double bare = time_ms(7, [&] {
+  double bare = time_ms(runs, [&] {
     sqlite3* h = nullptr;
     sqlite3_open_v2(file.string().c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(h, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);

@@ -38,6 +38,38 @@ void ignored_each(Connection& c, upgrade::Group g) {
   for (const char* s : g) ignored(c, s);
 }
 
+// Whether a table of marks holds any; a table that cannot be read counts as
+// holding some, so that the step that follows the marks runs and decides.
+bool has_marks(Connection& c, const char* table) {
+  try {
+    return c.one_i64("SELECT EXISTS (SELECT 1 FROM " + std::string(table) + ")").value_or(1) != 0;
+  } catch (const Failure&) {
+    return true;
+  }
+}
+
+// Ignored steps run in one transaction: each statement on its own would take
+// and give back the write lock even when it changes nothing, which costs
+// more than finding that out. A statement that fails is undone alone, as
+// before; when SQLite gives up the whole transaction, the rest run on their
+// own, and a commit that fails takes the steps back for the next opening.
+template <class F>
+void ignored_together(Connection& c, F&& steps) {
+  try {
+    c.exec("BEGIN");
+  } catch (const Failure&) {
+    steps();
+    return;
+  }
+  steps();
+  if (!c.in_transaction()) return;
+  try {
+    c.exec("COMMIT");
+  } catch (const Failure&) {
+    ignored(c, "ROLLBACK");
+  }
+}
+
 void run_upgrade(Connection& c, UpgradeFn fn, const char* prefix = "") {
   if (!fn) return;
   auto r = fn(c);
@@ -88,7 +120,7 @@ struct Digest {
 const std::string& preparation_stamp() {
   static const std::string stamp = [] {
     Digest d;
-    d.add("preparation revision 3");
+    d.add("preparation revision 4");
     for (const char* s : {upgrade::kEarlyContactsType, upgrade::kEarlyDocumentsInvoiceNumber, schema::kMain,
                           schema::kSeeds, schema::kInsertSettingIfMissing, schema::kSellerAddressDetailBackfill,
                           schema::kTags, schema::kContactTagsMoved, schema::kManualDebts, schema::kSmsAndCrm, schema::kCrmNextContactIndex,
@@ -114,16 +146,17 @@ const std::string& preparation_stamp() {
   return stamp;
 }
 
-// The schema as it stands: every table, index and trigger with its SQL.
-std::string schema_digest(Connection& c) {
-  Digest d;
-  auto st = c.prepare("SELECT type, name, tbl_name, COALESCE(sql, '') FROM sqlite_master ORDER BY type, name");
-  while (st.step())
-    for (int i = 0; i < 4; ++i) d.add(st.text(i));
-  return d.text();
+// Which schema the file has: SQLite counts every change of any table, index
+// or trigger in the file's header, whichever program makes it, so an equal
+// count means the schema this preparation left. (A VACUUM counts too, and
+// brings one full preparation.) Reading the count costs nothing, where a
+// digest of every statement of the schema cost as much as the rest of the
+// opening of a prepared file.
+std::string schema_count(Connection& c) {
+  return "schema " + std::to_string(c.one_i64("PRAGMA schema_version").value_or(0));
 }
 
-std::string prepared_value(Connection& c) { return preparation_stamp() + " " + schema_digest(c); }
+std::string prepared_value(Connection& c) { return preparation_stamp() + " " + schema_count(c); }
 
 bool already_prepared(Connection& c) {
   try {
@@ -231,14 +264,20 @@ void prepare(Connection& c, const OpeningSteps& steps) {
 // own conditions, the payment totals and the tags for the rows marked since,
 // and the conversions, which decide from the file's version or a setting.
 void prepare_again(Connection& c, const OpeningSteps& steps) {
-  ignored_each(c, upgrade::kBackfillPaymentType);
-  ignored_each(c, upgrade::kBackfillContacts);
-  ignored(c, schema::kSellerAddressDetailBackfill);
-  ignored_each(c, upgrade::kBackfillDocumentsEarly);
-  ignored_each(c, upgrade::kBackfillDocumentsLate);
-  upgrade::migrate_contact_tags(c, true);
-  upgrade::settle_payment_totals(c, true);
-  ignored_each(c, upgrade::kBackfillLayerSalePrice);
+  ignored_together(c, [&] {
+    ignored_each(c, upgrade::kBackfillPaymentType);
+    ignored_each(c, upgrade::kBackfillContacts);
+    ignored(c, schema::kSellerAddressDetailBackfill);
+    ignored_each(c, upgrade::kBackfillDocumentsEarly);
+    ignored_each(c, upgrade::kBackfillDocumentsLate);
+  });
+  // The tags and payment totals of rows marked since; with no marks there is
+  // nothing to look at.
+  if (has_marks(c, "contact_tags_pending")) upgrade::migrate_contact_tags(c, true);  // a transaction of its own
+  ignored_together(c, [&] {
+    if (has_marks(c, "payment_totals_pending")) upgrade::settle_payment_totals(c, true);
+    ignored_each(c, upgrade::kBackfillLayerSalePrice);
+  });
   run_upgrade(c, steps.version_1);
   run_upgrade(c, steps.cost_layers, kCostLayersPrefix);
   run_upgrade(c, steps.version_2);
