@@ -50,9 +50,9 @@ bool has_marks(Connection& c, const char* table) {
 
 // Ignored steps run in one transaction: each statement on its own would take
 // and give back the write lock even when it changes nothing, which costs
-// more than finding that out. A statement that fails is undone alone, as
-// before; when SQLite gives up the whole transaction, the rest run on their
-// own, and a commit that fails takes the steps back for the next opening.
+// more than finding that out. A statement that fails is undone alone; when
+// SQLite gives up the whole transaction, the rest run on their own, and a
+// commit that fails takes the steps back for the next opening.
 template <class F>
 void ignored_together(Connection& c, F&& steps) {
   try {
@@ -149,9 +149,9 @@ const std::string& preparation_stamp() {
 // Which schema the file has: SQLite counts every change of any table, index
 // or trigger in the file's header, whichever program makes it, so an equal
 // count means the schema this preparation left. (A VACUUM counts too, and
-// brings one full preparation.) Reading the count costs nothing, where a
-// digest of every statement of the schema cost as much as the rest of the
-// opening of a prepared file.
+// brings one full preparation.) Reading the count costs next to nothing; a
+// digest of every statement of the schema took a tenth of the opening of a
+// prepared file.
 std::string schema_count(Connection& c) {
   return "schema " + std::to_string(c.one_i64("PRAGMA schema_version").value_or(0));
 }
