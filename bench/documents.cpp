@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     }
     listed = 0;
     auto counted = r.value();
-    counted.next = [&, next = r.value().next](Document& d) { return next(d) && ++listed; };
+    counted.write_next = [&, next = r.value().write_next](std::string& out, rec::KeyOrder order) {
+      return next(out, order) && ++listed;
+    };
     bytes = rec::to_json_text(counted, rec::KeyOrder::declared).size();
   });
   double list_bare_ms = best_of(3, [&] {

@@ -1,7 +1,8 @@
 // The foundation's costs as ratios to what they are built on, measured side by
 // side in one run (medians):
-//   replies   listings (get_contacts, get_product_cost_layers, get_products) on
-//             the page path and over HTTP, against their own SQL stepped bare
+//   replies   listings (get_contacts, get_product_cost_layers, get_products,
+//             get_documents) on the page path and over HTTP, against their own
+//             SQL stepped bare
 //   clients   get_setting from 1, 8 and 32 threads in-process and over HTTP,
 //             against one thread or client; p99 against p50
 //   products  get_products on a file of N documents, against its own SQL
@@ -35,6 +36,7 @@
 
 #include "commands/auth.h"
 #include "commands/cost_layers.h"
+#include "commands/documents.h"
 #include "commands/products.h"
 #include "db/db_state.h"
 #include "db/open.h"
@@ -294,7 +296,7 @@ void replies() {
     bench::GenOptions o;
     o.contacts = 100000;
     o.products = 2000;
-    o.documents = 0;
+    o.documents = 100000;
     bench::generate(**c, o);
     db::Tx tx(**c);
     product = (*c)->one_i64("SELECT MIN(id) FROM products").value_or(1);
@@ -330,6 +332,8 @@ void replies() {
        product},
       {"get_products (2,000 products)", json::object(), R"({"command":"get_products","payload":{}})",
        kProductsSql},
+      {"get_documents (100,000 documents)", json::object(), R"({"command":"get_documents","payload":{}})",
+       {std::string(orv::documents::document_list_sql())}},
   };
   // ORV_BENCH_ONLY=text times only the listings whose names hold it (to
   // profile one).

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "commands/stock.h"
 #include "core/calendar.h"
 #include "core/trim.h"
+#include "db/record_text.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -127,14 +129,20 @@ namespace {
 #define ORV_DOC_PROFIT                                                                                 \
   "CAST(ROUND(COALESCE((SELECT SUM(di.line_total - (di.quantity * COALESCE(di.unit_cost, 0))) "       \
   "FROM document_items di WHERE di.document_id = d.id), 0)) AS INTEGER)"
+// Its columns are named as the list's keys, in the list's order (the type,
+// which repeats the document type, has none).
 constexpr const char* kDocumentQuery =
     "SELECT d.id, " ORV_DOC_TYPE
-    ", COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed'), COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice'), "
-    "COALESCE(NULLIF(TRIM(d.payment_type), ''), 'cash'), d.contact_id, c.name, d.date, d.description, "
+    " AS document_type, COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') AS status, "
+    "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') AS invoice_kind, "
+    "COALESCE(NULLIF(TRIM(d.payment_type), ''), 'cash') AS payment_type, d.contact_id, c.name AS contact_name, "
+    "d.date, d.description, "
     "d.invoice_number, d.subtotal, d.tax_enabled, d.tax_mode, d.tax_rate, d.tax_value, d.discount_enabled, "
-    "d.discount_mode, d.discount_rate, d.discount_value, d.payable_amount, COALESCE(d.paid_amount, 0), "
-    "COALESCE(d.remaining_amount, d.payable_amount), COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid'), "
-    "d.due_date, COALESCE(NULLIF(TRIM(d.payment_method), ''), 'cash'), COALESCE(d.adjustment_scope, 'invoice'), "
+    "d.discount_mode, d.discount_rate, d.discount_value, d.payable_amount, COALESCE(d.paid_amount, 0) AS paid_amount, "
+    "COALESCE(d.remaining_amount, d.payable_amount) AS remaining_amount, "
+    "COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid') AS payment_status, "
+    "d.due_date, COALESCE(NULLIF(TRIM(d.payment_method), ''), 'cash') AS payment_method, "
+    "COALESCE(d.adjustment_scope, 'invoice') AS adjustment_scope, "
     "d.currency_label, d.currency_precision, d.created_at, d.created_by, "
     "inst.remaining_installments AS installment_count, "
     "CASE " ORV_DOC_TYPE " WHEN 'sale' THEN " ORV_DOC_PROFIT " WHEN 'return_sale' THEN -" ORV_DOC_PROFIT
@@ -155,9 +163,10 @@ constexpr const char* kLinesQuery =
     "FROM document_items di LEFT JOIN products p ON di.product_id = p.id WHERE di.document_id = ?1 "
     "ORDER BY di.id ASC";
 
-// The texts are read into the record's own room, so that one record reused
-// for every row of the list allocates nothing for them.
-void map_document_row(const db::Stmt& s, Document& d) {
+// One stored document as the document query gives it (the list writes the
+// same fields straight from its statement, with DocumentListWords below).
+Document map_document_row(const db::Stmt& s) {
+  Document d;
   t::text_into(s, 1, d.document_type);  // read first: a row without a type says so first
   d.type = d.document_type;
   d.id = t::i64(s, 0);
@@ -191,10 +200,6 @@ void map_document_row(const db::Stmt& s, Document& d) {
   d.created_by = t::opt_i64(s, 29);
   d.installment_count = t::opt_i32(s, 30);
   d.profit_amount = t::i64(s, 31);
-}
-Document map_document_row(const db::Stmt& s) {
-  Document d;
-  map_document_row(s, d);
   return d;
 }
 
@@ -274,18 +279,47 @@ Result<Document> query_document_by_id(db::Connection& db, std::int64_t id) {
   return err(texts::kNotFound);
 }
 
-// Answered row by row (rec::Rows): the list is written as the statement
-// steps, never held as records.
-Result<rec::Rows<Document>> get_documents(db::Connection& db) {
-  rec::Rows<Document> rows;
-  rows.size_hint = static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM documents").value_or(0));
-  auto s = std::make_shared<db::Stmt>(db.prepare(kListQuery));
-  rows.next = [s](Document& d) {
-    if (!s->step()) return false;
-    map_document_row(*s, d);  // sets every field
-    return true;
-  };
-  return rows;
+namespace {
+
+// The list's fields that are not written as stored: the type repeats the
+// document type, and the stored words and flags are given in their canonical
+// form, read as map_document_row reads them.
+struct DocumentListWords {
+  static constexpr std::size_t field(std::string_view key) { return db::field_index<Document>(key); }
+  static constexpr bool writes(std::size_t f) { return f == field("type"); }
+  static constexpr bool takes(std::size_t f) {
+    return f == field("invoice_kind") || f == field("payment_type") || f == field("tax_enabled") ||
+           f == field("discount_enabled") || f == field("payment_method") || f == field("adjustment_scope");
+  }
+  template <std::size_t I>
+  void operator()(std::integral_constant<std::size_t, I>, db::RowText& row, const db::Stmt& s) const {
+    constexpr int col = db::column_of<Document, DocumentListWords>(I);
+    if constexpr (I == field("type")) {
+      db::put_text(row, t::text_view(s, db::column_of<Document, DocumentListWords>(field("document_type"))));
+    } else if constexpr (I == field("invoice_kind")) {
+      db::put_text(row, normalize_invoice_kind(t::opt_text(s, col)));
+    } else if constexpr (I == field("payment_type")) {
+      db::put_text(row, normalize_payment_type(t::opt_text(s, col)));
+    } else if constexpr (I == field("tax_enabled") || I == field("discount_enabled")) {
+      const bool on = settings::text_flag_is_true(t::text_view(s, col));
+      char* to = row.room(5);
+      std::memcpy(to, on ? "true" : "false", on ? 4 : 5);
+      row.advance(to + (on ? 4 : 5));
+    } else if constexpr (I == field("payment_method")) {
+      db::put_text(row, normalize_payment_method(t::opt_text_view(s, col).value_or("cash")));
+    } else {
+      static_assert(I == field("adjustment_scope"));
+      db::put_text(row, normalize_adjustment_scope(t::opt_text_view(s, col).value_or("invoice")));
+    }
+  }
+};
+
+}  // namespace
+
+// Written row by row straight from the statement into the reply.
+Result<rec::TextRows<Document>> get_documents(db::Connection& db) {
+  const auto count = static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM documents").value_or(0));
+  return db::record_text_rows<Document>(db.prepare(kListQuery), count, DocumentListWords{});
 }
 
 Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id) {

@@ -23,6 +23,7 @@
 #include "commands/payment_settlement.h"
 #include "core/result.h"
 #include "db/connection.h"
+#include "records/text_rows.h"
 #include "records/json.h"
 #include "records/rows.h"
 
@@ -397,7 +398,7 @@ Result<SavedDocument> create_document(db::Connection& db, DocumentInput document
 Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, DocumentInput document,
                                       std::vector<DocumentItemInput> items);
 Result<void> delete_document(db::Connection& db, std::int64_t id);
-Result<rec::Rows<Document>> get_documents(db::Connection& db);
+Result<rec::TextRows<Document>> get_documents(db::Connection& db);
 Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id);
 Result<std::string> generate_invoice_number(db::Connection& db, std::optional<std::string> document_type,
                                             std::optional<std::string> invoice_kind,

@@ -108,29 +108,46 @@ inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::decay_t<declty
 template <class M>
 constexpr bool column_kind() {
   using V = typename std::conditional_t<rec::is_optional<M>::value, M, std::optional<M>>::value_type;
-  return std::is_same_v<V, std::int64_t> || std::is_same_v<V, bool> || std::is_same_v<V, double> ||
-         std::is_same_v<V, std::string>;
+  return std::is_same_v<V, std::int64_t> || std::is_same_v<V, std::int32_t> || std::is_same_v<V, bool> ||
+         std::is_same_v<V, double> || std::is_same_v<V, std::string>;
 }
 
-// A side writer may also take fields a column could fill, a figure worked
-// out apart from the statement, say: it names them with a static
-// `constexpr bool writes(std::size_t field)`.
+// A side writer may also take fields a column could fill. It names those
+// with no column of their own (a figure worked out apart from the
+// statement, say) with a static `constexpr bool writes(std::size_t field)`,
+// and those it writes from their own column (a stored word given in its
+// canonical form, say) with `constexpr bool takes(std::size_t field)`.
 template <class Side>
 concept NamesItsFields = requires { Side::writes(std::size_t{}); };
+template <class Side>
+concept TakesColumns = requires { Side::takes(std::size_t{}); };
+
+template <class Side>
+constexpr bool side_takes(std::size_t i) {
+  if constexpr (TakesColumns<Side>)
+    return Side::takes(i);
+  else
+    return false;
+}
 
 template <class R, class Side, std::size_t I>
 constexpr bool side_field() {
   if constexpr (NamesItsFields<Side>)
     if (Side::writes(I)) return true;
-  return !column_kind<member_t<R, I>>();
+  return side_takes<Side>(I) || !column_kind<member_t<R, I>>();
+}
+template <class R, class Side, std::size_t I>
+constexpr bool has_column() {
+  return side_takes<Side>(I) || !side_field<R, Side, I>();
 }
 
-// The column of each field, or -1 for a field the side writer writes.
+// The column of each field, or -1 for a field the side writer writes
+// without one.
 template <class R, class Side, std::size_t... I>
 constexpr auto column_places(std::index_sequence<I...>) {
   std::array<int, sizeof...(I)> at{};
   int next = 0;
-  ((at[I] = side_field<R, Side, I>() ? -1 : next++), ...);
+  ((at[I] = has_column<R, Side, I>() ? next++ : -1), ...);
   return at;
 }
 template <class R, class Side>
@@ -206,6 +223,10 @@ void write_field(RowText& row, const Stmt& s) {
     if (type != SQLITE_INTEGER) typed::i64(s, col);  // refuses it
     char* to = put_key<R, I, kFirst>(row.room(kKey + 24));
     row.advance(std::to_chars(to, to + 24, static_cast<std::int64_t>(sqlite3_column_int64(st, col))).ptr);
+  } else if constexpr (std::is_same_v<V, std::int32_t>) {
+    const std::int32_t v = typed::i32(s, col);  // refuses another kind and what does not fit
+    char* to = put_key<R, I, kFirst>(row.room(kKey + 24));
+    row.advance(std::to_chars(to, to + 24, v).ptr);
   } else if constexpr (std::is_same_v<V, bool>) {
     const bool v = typed::i64(s, col) != 0;
     char* to = put_key<R, I, kFirst>(row.room(kKey + 8));
@@ -277,6 +298,25 @@ constexpr bool unique_keys() {
 
 // For listings whose every field comes from a column.
 struct NoSideWriter {};
+
+// The column of field `field` for a listing with this side writer (for a
+// side writer's own reads); -1 for a field it writes without one.
+template <class R, class Side>
+constexpr int column_of(std::size_t field) {
+  return detail::kColumnOf<R, Side>[field];
+}
+
+// A text written as a JSON string into the row (for side writers).
+inline void put_text(RowText& row, std::string_view v) {
+  if (v.size() <= RowText::kRoom / 2) {
+    char* to = row.room(v.size() + 2);
+    if (char* end = detail::copy_plain_string(to, v)) {
+      row.advance(end);
+      return;
+    }
+  }
+  rec::write_string(row.out(), v);
+}
 
 // The place of the field with this key among R's fields (for a side
 // writer's `writes`).

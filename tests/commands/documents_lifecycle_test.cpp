@@ -4,7 +4,9 @@
 // every command by the harness.
 #include <gtest/gtest.h>
 
+#include "commands/documents.h"
 #include "commands/documents_fixture.h"
+#include "records/write.h"
 
 namespace orv::test {
 namespace {
@@ -222,6 +224,17 @@ TEST_F(DocumentLifecycle, TheRowMappingReadsStoredValuesThroughTheCanonicalWords
       g->exec(c.sql);
     }
     EXPECT_EQ(listed(id)[c.key], c.want) << c.sql;
+    // The list is written straight from its statement; its text is that of
+    // the record the row mapping fills, in both key orders.
+    auto g = t.db();
+    auto one = documents::query_document_by_id(g.conn(), id);
+    ASSERT_TRUE(one.ok()) << c.sql;
+    for (auto order : {rec::KeyOrder::declared, rec::KeyOrder::sorted}) {
+      auto list = documents::get_documents(g.conn());
+      ASSERT_TRUE(list.ok());
+      EXPECT_EQ(rec::to_json_text(list.value(), order), rec::to_json_text(std::vector<Document>{one.value()}, order))
+          << c.sql;
+    }
   }
   // Profit: 100 - 1.5 x 33 = 50.5 rounds away from zero; a sale return negates it.
   {
