@@ -26,10 +26,18 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
     await page.keyboard.type(text);
     await page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: text }).first().click();
   };
+  // The options of the open list. A list still closing, or one whose options
+  // are drawn again just as they are read, gives none for a moment: read
+  // again until the open list shows its options.
   const offered = async () => {
-    const list = page.locator('.ant-select-dropdown:visible');
-    await list.locator('.ant-select-item-option').first().waitFor();
-    return list.locator('.ant-select-item-option').allInnerTexts();
+    const options = page.locator('.ant-select-dropdown:visible:not([class*="-leave"]) .ant-select-item-option');
+    await options.first().waitFor();
+    for (let tries = 0; tries < 50; tries += 1) {
+      const texts = await options.allInnerTexts();
+      if (texts.length > 0) return texts;
+      await page.waitForTimeout(100);
+    }
+    return options.allInnerTexts();
   };
 
   before(async () => {
