@@ -57,6 +57,13 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// ORV_BENCH_RUNS=n times each figure over n calls instead of `fallback` (to
+// profile one).
+int runs_or(int fallback) {
+  const char* n = std::getenv("ORV_BENCH_RUNS");
+  return n ? std::max(1, std::atoi(n)) : fallback;
+}
+
 // Median time of `runs` calls, after one untimed call.
 double time_ms(int runs, const std::function<void()>& f) {
   f();
@@ -138,7 +145,7 @@ struct Stack {
     if (!r.ok()) die(name + ": " + r.error());
     return r.value().size();
   }
-  bool http(httplib::Client& c, const std::string& body, std::size_t* size = nullptr) const {
+  bool http(httplib::Client& c, const std::string& body) const {
     // The reply is received whole into a buffer sized once from its length,
     // as a browser does; the client's own way (4 KB pieces appended to a
     // string that grows by doubling) costs more than the server does for a
@@ -157,7 +164,6 @@ struct Stack {
     };
     auto r = c.send(req);
     if (r) r->body = std::move(received);
-    if (size && r) *size = r->body.size();
     // ORV_BENCH_DUMP=folder keeps the last reply of each body, to compare builds.
     if (const char* d = std::getenv("ORV_BENCH_DUMP"); d && r) {
       if (FILE* f = std::fopen((std::string(d) + "/" + std::to_string(std::hash<std::string>{}(body))).c_str(), "w")) {
@@ -338,7 +344,7 @@ void replies() {
   // ORV_BENCH_ONLY=text times only the listings whose names hold it (to
   // profile one).
   const char* only = std::getenv("ORV_BENCH_ONLY");
-  const int runs = std::getenv("ORV_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("ORV_BENCH_RUNS"))) : 5;
+  const int runs = runs_or(5);
   for (auto& l : ls) {
     std::string name = l.name;
     if (only && name.find(only) == std::string::npos) continue;
@@ -547,7 +553,7 @@ void opening(std::int64_t documents) {
     first = ms_since(t);
     if (!c.ok()) die(c.error());
   }
-  const int runs = std::getenv("ORV_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("ORV_BENCH_RUNS"))) : 7;
+  const int runs = runs_or(7);
   double prepared = time_ms(runs, [&] {
     auto c = db::open_database(file);
     if (!c.ok()) die(c.error());

@@ -163,6 +163,16 @@ constexpr const char* kLinesQuery =
     "FROM document_items di LEFT JOIN products p ON di.product_id = p.id WHERE di.document_id = ?1 "
     "ORDER BY di.id ASC";
 
+// A document's stored words and flags in their canonical form, as the load by
+// id and the list both give them.
+bool stored_flag(const db::Stmt& s, int col) { return settings::text_flag_is_true(t::text_view(s, col)); }
+std::string_view stored_payment_method(const db::Stmt& s, int col) {
+  return normalize_payment_method(t::opt_text_view(s, col).value_or("cash"));
+}
+std::string stored_adjustment_scope(const db::Stmt& s, int col) {
+  return normalize_adjustment_scope(t::opt_text_view(s, col).value_or("invoice"));
+}
+
 // One stored document as the document query gives it (the list writes the
 // same fields straight from its statement, with DocumentListWords below).
 Document map_document_row(const db::Stmt& s) {
@@ -179,11 +189,11 @@ Document map_document_row(const db::Stmt& s) {
   t::opt_text_into(s, 8, d.description);
   t::opt_text_into(s, 9, d.invoice_number);
   d.subtotal = t::i64(s, 10);
-  d.tax_enabled = settings::text_flag_is_true(t::text(s, 11));
+  d.tax_enabled = stored_flag(s, 11);
   t::text_into(s, 12, d.tax_mode);
   d.tax_rate = t::f64(s, 13);
   d.tax_value = t::i64(s, 14);
-  d.discount_enabled = settings::text_flag_is_true(t::text(s, 15));
+  d.discount_enabled = stored_flag(s, 15);
   t::text_into(s, 16, d.discount_mode);
   d.discount_rate = t::f64(s, 17);
   d.discount_value = t::i64(s, 18);
@@ -192,8 +202,8 @@ Document map_document_row(const db::Stmt& s) {
   d.remaining_amount = t::i64(s, 21);
   t::text_into(s, 22, d.payment_status);
   t::opt_text_into(s, 23, d.due_date);
-  d.payment_method = std::string(normalize_payment_method(t::opt_text(s, 24).value_or("cash")));
-  d.adjustment_scope = normalize_adjustment_scope(t::opt_text(s, 25).value_or("invoice"));
+  d.payment_method = std::string(stored_payment_method(s, 24));
+  d.adjustment_scope = stored_adjustment_scope(s, 25);
   t::text_into(s, 26, d.currency_label);
   d.currency_precision = t::i32(s, 27);
   t::text_into(s, 28, d.created_at);
@@ -301,15 +311,15 @@ struct DocumentListWords {
     } else if constexpr (I == field("payment_type")) {
       db::put_text(row, normalize_payment_type(t::opt_text(s, col)));
     } else if constexpr (I == field("tax_enabled") || I == field("discount_enabled")) {
-      const bool on = settings::text_flag_is_true(t::text_view(s, col));
+      const bool on = stored_flag(s, col);
       char* to = row.room(5);
       std::memcpy(to, on ? "true" : "false", on ? 4 : 5);
       row.advance(to + (on ? 4 : 5));
     } else if constexpr (I == field("payment_method")) {
-      db::put_text(row, normalize_payment_method(t::opt_text_view(s, col).value_or("cash")));
+      db::put_text(row, stored_payment_method(s, col));
     } else {
       static_assert(I == field("adjustment_scope"));
-      db::put_text(row, normalize_adjustment_scope(t::opt_text_view(s, col).value_or("invoice")));
+      db::put_text(row, stored_adjustment_scope(s, col));
     }
   }
 };
