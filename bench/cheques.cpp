@@ -21,26 +21,29 @@ using namespace orv;
 
 namespace {
 
-using orv::bench::ms_since;
-using orv::bench::best_of;
 using orv::bench::bare_rows;
+using orv::bench::best_of;
+using orv::bench::ms_since;
 
 void generate(db::Connection& c, long n) {
   db::Tx tx(c);
   const char* statuses_i[] = {"issued", "delivered", "cashed", "bounced", "unused"};
   const char* statuses_r[] = {"pending", "cashed", "bounced", "transferred"};
   for (long i = 0; i < n; ++i) {
-    std::string day = "2024-" + std::to_string(1 + i % 12 + 100).substr(1) + "-" + std::to_string(1 + i % 28 + 100).substr(1);
-    c.run("INSERT INTO cheques_issued (cheque_number, bank_name, branch_name, account_number, amount, issue_date, "
-          "due_date, payee_name, payee_phone, description, status, sayadi_number, serial_number) "
-          "VALUES (?1, 'بانک ملت', 'شعبه مرکزی', '0101010101', ?2, '2024-01-01', ?3, 'گیرنده چک', '09120000000', "
-          "'شرح چک صادره', ?4, '1234567890123456', 'A1')",
-          "I-" + std::to_string(i), 100000 + i, day, statuses_i[i % 5]);
-    c.run("INSERT INTO cheques_received (cheque_number, bank_name, branch_name, account_number, amount, issue_date, "
-          "due_date, contact_name, contact_phone, description, status, sayadi_number, serial_number) "
-          "VALUES (?1, 'بانک صادرات', 'شعبه بازار', '0202020202', ?2, '2024-01-01', ?3, 'صادرکننده چک', "
-          "'09130000000', 'شرح چک دریافتی', ?4, '6543210987654321', 'B2')",
-          "R-" + std::to_string(i), 200000 + i, day, statuses_r[i % 4]);
+    std::string day =
+        "2024-" + std::to_string(1 + i % 12 + 100).substr(1) + "-" + std::to_string(1 + i % 28 + 100).substr(1);
+    c.run(
+        "INSERT INTO cheques_issued (cheque_number, bank_name, branch_name, account_number, amount, issue_date, "
+        "due_date, payee_name, payee_phone, description, status, sayadi_number, serial_number) "
+        "VALUES (?1, 'بانک ملت', 'شعبه مرکزی', '0101010101', ?2, '2024-01-01', ?3, 'گیرنده چک', '09120000000', "
+        "'شرح چک صادره', ?4, '1234567890123456', 'A1')",
+        "I-" + std::to_string(i), 100000 + i, day, statuses_i[i % 5]);
+    c.run(
+        "INSERT INTO cheques_received (cheque_number, bank_name, branch_name, account_number, amount, issue_date, "
+        "due_date, contact_name, contact_phone, description, status, sayadi_number, serial_number) "
+        "VALUES (?1, 'بانک صادرات', 'شعبه بازار', '0202020202', ?2, '2024-01-01', ?3, 'صادرکننده چک', "
+        "'09130000000', 'شرح چک دریافتی', ?4, '6543210987654321', 'B2')",
+        "R-" + std::to_string(i), 200000 + i, day, statuses_r[i % 4]);
   }
   tx.commit();
 }

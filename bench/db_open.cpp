@@ -66,9 +66,8 @@ int main(int argc, char** argv) {
     o.contacts = 5000;
     o.products = 2000;
     auto n = orv::bench::generate(**c, o);
-    std::printf("generated %lld documents, %lld items, %lld payments in %.0f ms\n",
-                static_cast<long long>(n.documents), static_cast<long long>(n.items),
-                static_cast<long long>(n.payments), ms_since(t));
+    std::printf("generated %lld documents, %lld items, %lld payments in %.0f ms\n", static_cast<long long>(n.documents),
+                static_cast<long long>(n.items), static_cast<long long>(n.payments), ms_since(t));
   }
 
   std::vector<double> big_ms;

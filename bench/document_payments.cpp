@@ -20,8 +20,8 @@ using namespace orv;
 
 namespace {
 
-using orv::bench::ms_since;
 using orv::bench::median;
+using orv::bench::ms_since;
 
 }  // namespace
 
@@ -67,20 +67,23 @@ int main(int argc, char** argv) {
   auto bare = [&] {
     db::Tx tx(c);
     c.one_i64("SELECT payable_amount FROM documents WHERE id = ?1", doc);
-    c.one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
-              "status = 'completed'",
-              doc);
+    c.one_i64(
+        "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+        "status = 'completed'",
+        doc);
     auto id = c.insert(
         "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status, "
         "account_id) VALUES (?1, '2024-02-01', 10, 'cash', 'completed', ?2)",
         doc, account);
-    c.run("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
-          "VALUES (?1, '2024-02-01', 10, 'in', 'document_payment', ?2)",
-          account, id);
+    c.run(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+        "VALUES (?1, '2024-02-01', 10, 'in', 'document_payment', ?2)",
+        account, id);
     c.run("UPDATE financial_accounts SET balance = balance + 10 WHERE id = ?1", account);
-    auto sum = c.one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
-                         "status = 'completed'",
-                         doc)
+    auto sum = c.one_i64(
+                    "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+                    "status = 'completed'",
+                    doc)
                    .value_or(0);
     c.run("UPDATE documents SET paid_amount = ?1, remaining_amount = 1000000000 - ?1 WHERE id = ?2", sum, doc);
     tx.commit();

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "commands/documents.h"
-#include "records/write.h"
 #include "local_session/current_user.h"
+#include "records/write.h"
 #include "support/data_gen.h"
 #include "support/temp_db.h"
 #include "support/timing.h"
@@ -19,9 +19,9 @@ using namespace orv;
 
 namespace {
 
-using orv::bench::ms_since;
-using orv::bench::best_of;
 using orv::bench::bare_rows;
+using orv::bench::best_of;
+using orv::bench::ms_since;
 
 }  // namespace
 
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     auto s = c.prepare(documents::document_list_sql());
     bare = bare_rows(s);
   });
-  std::printf("get_documents: %zu rows (reply %zu bytes), %.1f ms; bare SQL %zu rows, %.1f ms; ratio %.2f\n", listed, bytes, list_ms, bare,
-              list_bare_ms, list_ms / list_bare_ms);
+  std::printf("get_documents: %zu rows (reply %zu bytes), %.1f ms; bare SQL %zu rows, %.1f ms; ratio %.2f\n", listed,
+              bytes, list_ms, bare, list_bare_ms, list_ms / list_bare_ms);
 
   // The detail of 2,000 documents spread over the file.
   const int detail_runs = 2000;
@@ -115,9 +115,10 @@ int main(int argc, char** argv) {
           "VALUES (?1, ?2, 'good', 1000, 600, 1000)",
           "L-" + std::to_string(g), "لایه‌دار " + std::to_string(g));
       for (int l = 0; l < 1000; ++l)
-        c.run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
-              "source_type, suggested_sale_price) VALUES (?1, ?2, 1, 1, 'initial', 1000)",
-              id, 500 + l % 200);
+        c.run(
+            "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+            "source_type, suggested_sale_price) VALUES (?1, ?2, 1, 1, 'initial', 1000)",
+            id, 500 + l % 200);
       goods.push_back(id);
     }
     tx.commit();

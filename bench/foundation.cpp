@@ -196,9 +196,10 @@ class WholeReadClient {
       if (::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) disconnect();
     }
     if (fd_ < 0) connect();
-    const std::string req = "POST /api/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
-                            "Content-Type: application/json\r\nX-Session-Token: " +
-                            token_ + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string req =
+        "POST /api/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
+        "Content-Type: application/json\r\nX-Session-Token: " +
+        token_ + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     for (std::size_t at = 0; at < req.size();) {
       ssize_t n = ::send(fd_, req.data() + at, req.size() - at, MSG_NOSIGNAL);
       if (n <= 0) die("send");
@@ -233,8 +234,8 @@ class WholeReadClient {
       if (n <= 0) die("recv body");
       got += static_cast<std::size_t>(n);
     }
-    const bool ok = head.rfind("HTTP/1.1 200", 0) == 0 && length >= 15 &&
-                    std::string_view(body_.get(), 15) == "{\"success\":true";
+    const bool ok =
+        head.rfind("HTTP/1.1 200", 0) == 0 && length >= 15 && std::string_view(body_.get(), 15) == "{\"success\":true";
     if (closes) disconnect();
     return ok ? length : 0;
   }
@@ -272,10 +273,17 @@ double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::i
       while (s.step())
         for (int i = 0; i < s.column_count(); ++i) {
           switch (sqlite3_column_type(s.raw(), i)) {
-            case SQLITE_INTEGER: (void)sqlite3_column_int64(s.raw(), i); break;
-            case SQLITE_FLOAT: (void)sqlite3_column_double(s.raw(), i); break;
-            case SQLITE_TEXT: (void)sqlite3_column_text(s.raw(), i); break;
-            default: break;
+            case SQLITE_INTEGER:
+              (void)sqlite3_column_int64(s.raw(), i);
+              break;
+            case SQLITE_FLOAT:
+              (void)sqlite3_column_double(s.raw(), i);
+              break;
+            case SQLITE_TEXT:
+              (void)sqlite3_column_text(s.raw(), i);
+              break;
+            default:
+              break;
           }
         }
     }
@@ -307,9 +315,10 @@ void replies() {
     db::Tx tx(**c);
     product = (*c)->one_i64("SELECT MIN(id) FROM products").value_or(1);
     for (int i = 0; i < 20000; ++i)
-      (*c)->run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
-                "source_type, suggested_sale_price) VALUES (?1, ?2, 3, 2.5, 'purchase', ?3)",
-                product, 500 + i % 300, 900 + i % 200);
+      (*c)->run(
+          "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+          "source_type, suggested_sale_price) VALUES (?1, ?2, 3, 2.5, 'purchase', ?3)",
+          product, 500 + i % 300, 900 + i % 200);
     tx.commit();
   }
   Stack s(file);
@@ -323,22 +332,26 @@ void replies() {
     std::int64_t bind = 0;
   };
   std::vector<Listing> ls = {
-      {"get_contacts (100,000 contacts)", json::object(), R"({"command":"get_contacts","payload":{}})",
+      {"get_contacts (100,000 contacts)",
+       json::object(),
+       R"({"command":"get_contacts","payload":{}})",
        // The listing's own statements (src/commands/contacts.cpp).
        {"SELECT id, name, economic_number, national_id, province, city, address_detail, postal_code, "
         "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone), notes, created_at, created_by "
         "FROM contacts ORDER BY name",
         "SELECT ct.contact_id, t.name FROM contact_tags ct JOIN tags t ON t.id = ct.tag_id "
         "ORDER BY ct.contact_id, ct.slot"}},
-      {"get_product_cost_layers (20,000 layers)", json{{"productId", product}},
+      {"get_product_cost_layers (20,000 layers)",
+       json{{"productId", product}},
        R"({"command":"get_product_cost_layers","payload":{"product_id":)" + std::to_string(product) + "}}",
        {"SELECT id, product_id, unit_cost, quantity_initial, quantity_remaining, source_type, source_document_id, "
         "COALESCE(suggested_sale_price, 0) AS suggested_sale_price, created_at FROM product_cost_layers "
         "WHERE product_id = ?1 AND quantity_remaining > 0 ORDER BY id ASC"},
        product},
-      {"get_products (2,000 products)", json::object(), R"({"command":"get_products","payload":{}})",
-       kProductsSql},
-      {"get_documents (100,000 documents)", json::object(), R"({"command":"get_documents","payload":{}})",
+      {"get_products (2,000 products)", json::object(), R"({"command":"get_products","payload":{}})", kProductsSql},
+      {"get_documents (100,000 documents)",
+       json::object(),
+       R"({"command":"get_documents","payload":{}})",
        {std::string(orv::documents::document_list_sql())}},
   };
   // ORV_BENCH_ONLY=text times only the listings whose names hold it (to
@@ -476,9 +489,8 @@ fs::path generated(const Folder& f, std::int64_t documents) {
   o.products = 2000;
   auto t = Clock::now();
   auto n = bench::generate(**c, o);
-  std::printf("generated %lld documents, %lld items, %lld payments in %.0f ms\n",
-              static_cast<long long>(n.documents), static_cast<long long>(n.items),
-              static_cast<long long>(n.payments), ms_since(t));
+  std::printf("generated %lld documents, %lld items, %lld payments in %.0f ms\n", static_cast<long long>(n.documents),
+              static_cast<long long>(n.items), static_cast<long long>(n.payments), ms_since(t));
   return file;
 }
 
@@ -497,8 +509,7 @@ void products_section(std::int64_t documents) {
     auto r = find_command("get_products")->run_local(app, inv, nullptr);
     if (!r.ok()) die(r.error());
   });
-  std::printf("get_products with 2,000 products at %lld documents: %.1f ms\n", static_cast<long long>(documents),
-              body);
+  std::printf("get_products with 2,000 products at %lld documents: %.1f ms\n", static_cast<long long>(documents), body);
   line("page path / bare SQL", body, sql);
 }
 
@@ -515,14 +526,16 @@ void sale(std::int64_t used_up) {
     doc = db.insert("INSERT INTO documents (type, document_type, date) VALUES ('purchase', 'purchase', '2024-01-01')");
     // Product a: many used-up layers before its open ones; product b: only open ones.
     for (std::int64_t i = 0; i < used_up; ++i)
-      db.run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
-             "source_type, source_document_id) VALUES (?1, 500, 1, 0, 'purchase', ?2)",
-             product_a, doc);
+      db.run(
+          "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+          "source_type, source_document_id) VALUES (?1, 500, 1, 0, 'purchase', ?2)",
+          product_a, doc);
     for (auto p : {product_a, product_b})
       for (int i = 0; i < 1000; ++i)
-        db.run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
-               "source_type, source_document_id) VALUES (?1, 500, 1000, 1000, 'purchase', ?2)",
-               p, doc);
+        db.run(
+            "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+            "source_type, source_document_id) VALUES (?1, 500, 1000, 1000, 'purchase', ?2)",
+            p, doc);
     db.run("UPDATE products SET current_stock = 1000000");
     tx.commit();
   }

@@ -20,8 +20,8 @@ using namespace orv;
 
 namespace {
 
-using orv::bench::ms_since;
 using orv::bench::bare_rows;
+using orv::bench::ms_since;
 
 void reset_flags(db::Connection& c) {
   c.exec("UPDATE installments SET is_overdue = 0, overdue_days = 0, status = 'unpaid' WHERE status = 'overdue'");
@@ -31,13 +31,14 @@ void reset_flags(db::Connection& c) {
 // at least.
 void bare_refresh(db::Connection& c, const char* today) {
   db::Tx tx(c);
-  c.run("UPDATE installments SET "
-        "is_overdue = CASE WHEN julianday(?1) > julianday(due_date) THEN 1 ELSE 0 END, "
-        "overdue_days = CASE WHEN julianday(?1) > julianday(due_date) THEN CAST(julianday(?1) - julianday(due_date) "
-        "AS INTEGER) ELSE 0 END, "
-        "status = CASE WHEN status = 'unpaid' AND julianday(?1) > julianday(due_date) THEN 'overdue' ELSE status END "
-        "WHERE status NOT IN ('paid', 'cancelled')",
-        today);
+  c.run(
+      "UPDATE installments SET "
+      "is_overdue = CASE WHEN julianday(?1) > julianday(due_date) THEN 1 ELSE 0 END, "
+      "overdue_days = CASE WHEN julianday(?1) > julianday(due_date) THEN CAST(julianday(?1) - julianday(due_date) "
+      "AS INTEGER) ELSE 0 END, "
+      "status = CASE WHEN status = 'unpaid' AND julianday(?1) > julianday(due_date) THEN 'overdue' ELSE status END "
+      "WHERE status NOT IN ('paid', 'cancelled')",
+      today);
   auto s = c.prepare(installments::overdue_list_sql());
   bare_rows(s);
   tx.commit();
@@ -78,11 +79,12 @@ int main(int argc, char** argv) {
           "VALUES (?1, 10000, 10000, 10000, 10, date('2023-01-01', ?2), 10000, 10)",
           static_cast<std::int64_t>(s), "+" + std::to_string(s % 1000) + " days");
       for (int k = 0; k < 10; ++k)
-        c.run("INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
-              "paid_amount, remaining_amount, status) SELECT ?1, ?2, ?3, date(start_date, ?4), 1000, ?5, ?6, ?7 "
-              "FROM installment_sales WHERE id = ?1",
-              sale, static_cast<std::int64_t>(s), k + 1, "+" + std::to_string(k) + " months",
-              k == 0 ? 1000 : 0, k == 0 ? 0 : 1000, k == 0 ? "paid" : "unpaid");
+        c.run(
+            "INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
+            "paid_amount, remaining_amount, status) SELECT ?1, ?2, ?3, date(start_date, ?4), 1000, ?5, ?6, ?7 "
+            "FROM installment_sales WHERE id = ?1",
+            sale, static_cast<std::int64_t>(s), k + 1, "+" + std::to_string(k) + " months", k == 0 ? 1000 : 0,
+            k == 0 ? 0 : 1000, k == 0 ? "paid" : "unpaid");
     }
     tx.commit();
   }
@@ -116,7 +118,9 @@ int main(int argc, char** argv) {
     current_bare = std::min(current_bare, ms_since(a));
   }
   std::printf("list_overdue_installments, %ld installments, %zu overdue\n", n, listed);
-  std::printf("  flags changing: %.1f ms; bare SQL %.1f ms; ratio %.2f\n", changed, changed_bare, changed / changed_bare);
-  std::printf("  flags current:  %.1f ms; bare SQL %.1f ms; ratio %.2f\n", current, current_bare, current / current_bare);
+  std::printf("  flags changing: %.1f ms; bare SQL %.1f ms; ratio %.2f\n", changed, changed_bare,
+              changed / changed_bare);
+  std::printf("  flags current:  %.1f ms; bare SQL %.1f ms; ratio %.2f\n", current, current_bare,
+              current / current_bare);
   return 0;
 }

@@ -26,16 +26,22 @@ int main(int argc, char** argv) {
   std::int64_t product = 0, sale = 0, item = 0;
   {
     db::Tx tx(c);
-    product = c.insert("INSERT INTO products (code, name, sale_price, purchase_price) VALUES ('1', 'bench', 1000, 600)");
-    std::int64_t purchase = c.insert("INSERT INTO documents (type, document_type, date) VALUES ('purchase', 'purchase', '2024-01-01')");
+    product =
+        c.insert("INSERT INTO products (code, name, sale_price, purchase_price) VALUES ('1', 'bench', 1000, 600)");
+    std::int64_t purchase =
+        c.insert("INSERT INTO documents (type, document_type, date) VALUES ('purchase', 'purchase', '2024-01-01')");
     for (long i = 0; i < n; ++i)
-      c.run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
-            "source_type, source_document_id, suggested_sale_price) VALUES (?1, ?2, 1, 1, 'purchase', ?3, ?4)",
-            product, 500 + i % 200, purchase, 900 + i % 300);
+      c.run(
+          "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+          "source_type, source_document_id, suggested_sale_price) VALUES (?1, ?2, 1, 1, 'purchase', ?3, ?4)",
+          product, 500 + i % 200, purchase, 900 + i % 300);
     c.run("UPDATE products SET current_stock = ?1 WHERE id = ?2", static_cast<double>(n), product);
-    sale = c.insert("INSERT INTO documents (type, document_type, date, invoice_number) VALUES ('sale', 'sale', '2024-02-01', 'S-1')");
-    item = c.insert("INSERT INTO document_items (document_id, product_id, quantity, unit_price) VALUES (?1, ?2, ?3, 1000)",
-                    sale, product, static_cast<double>(n));
+    sale = c.insert(
+        "INSERT INTO documents (type, document_type, date, invoice_number) VALUES ('sale', 'sale', '2024-02-01', "
+        "'S-1')");
+    item =
+        c.insert("INSERT INTO document_items (document_id, product_id, quantity, unit_price) VALUES (?1, ?2, ?3, 1000)",
+                 sale, product, static_cast<double>(n));
     tx.commit();
   }
 
@@ -46,8 +52,9 @@ int main(int argc, char** argv) {
   a = std::chrono::steady_clock::now();
   {
     db::Tx tx(c);
-    cost_layers::apply_document_cost_layers(c, sale, "sale", "invoice", "confirmed",
-                                            {{std::nullopt, std::nullopt, item, product, static_cast<double>(n), 1000}});
+    cost_layers::apply_document_cost_layers(
+        c, sale, "sale", "invoice", "confirmed",
+        {{std::nullopt, std::nullopt, item, product, static_cast<double>(n), 1000}});
     stock::apply_document_stock_movements(c, sale, "sale", "invoice", "confirmed", "2024-02-01", "S-1",
                                           {{product, static_cast<double>(n), 1000}});
     tx.commit();

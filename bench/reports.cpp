@@ -23,8 +23,8 @@
 #include "db/db_state.h"
 #include "db/open.h"
 #include "support/data_gen.h"
-#include "table/command.h"
 #include "support/timing.h"
+#include "table/command.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -91,10 +91,17 @@ struct Book {
         while (s.step())
           for (int i = 0; i < s.column_count(); ++i) {
             switch (sqlite3_column_type(s.raw(), i)) {
-              case SQLITE_INTEGER: (void)sqlite3_column_int64(s.raw(), i); break;
-              case SQLITE_FLOAT: (void)sqlite3_column_double(s.raw(), i); break;
-              case SQLITE_TEXT: (void)sqlite3_column_text(s.raw(), i); break;
-              default: break;
+              case SQLITE_INTEGER:
+                (void)sqlite3_column_int64(s.raw(), i);
+                break;
+              case SQLITE_FLOAT:
+                (void)sqlite3_column_double(s.raw(), i);
+                break;
+              case SQLITE_TEXT:
+                (void)sqlite3_column_text(s.raw(), i);
+                break;
+              default:
+                break;
             }
           }
       }
@@ -155,8 +162,10 @@ void receivables_section(Book& b) {
   auto swapped = [](std::string sql) {
     const std::string a = "IN ('sale', 'return_purchase')", b = "IN ('purchase', 'return_sale')";
     auto pa = sql.find(a), pb = sql.find(b);
-    if (pa != std::string::npos) sql.replace(pa, a.size(), b);
-    else if (pb != std::string::npos) sql.replace(pb, b.size(), a);
+    if (pa != std::string::npos)
+      sql.replace(pa, a.size(), b);
+    else if (pb != std::string::npos)
+      sql.replace(pb, b.size(), a);
     return sql;
   };
   for (int side = 0; side < 2; ++side) {
@@ -169,10 +178,11 @@ void receivables_section(Book& b) {
                                 "due_date, status FROM cheques_issued WHERE status NOT IN ('cashed', 'cancelled', "
                                 "'returned', 'unused') ORDER BY due_date",
                     {}});
-    sqls.push_back({"SELECT id, contact_id, contact_name, amount, remaining_amount, issue_date, due_date, "
-                    "description, status FROM manual_debts WHERE debt_type = " +
-                        std::string(side == 0 ? "'receivable'" : "'payable'") + " AND status = 'active' ORDER BY due_date",
-                    {}});
+    sqls.push_back(
+        {"SELECT id, contact_id, contact_name, amount, remaining_amount, issue_date, due_date, "
+         "description, status FROM manual_debts WHERE debt_type = " +
+             std::string(side == 0 ? "'receivable'" : "'payable'") + " AND status = 'active' ORDER BY due_date",
+         {}});
   }
   b.report("receivables", ms, b.bare(sqls));
 }
@@ -301,21 +311,25 @@ void ledger_section(Book& b) {
     account = g->one_i64("SELECT MIN(id) FROM financial_accounts").value_or(0);
     db::Tx tx(g.conn());
     g->run("DELETE FROM account_ledger_entries WHERE account_id = ?1", account);
-    g->run("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
-           "SELECT ?1, payment_date, payment_amount, 'in', 'document_payment', id FROM document_payments "
-           "WHERE manual_payment_id IS NULL LIMIT 90000",
-           account);
-    g->run("INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
-           "SELECT ?1, payment_date, amount, 'in', 'manual_payment', id FROM contact_manual_payments "
-           "LIMIT 100000 - (SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1)",
-           account);
-    g->run("UPDATE financial_accounts SET balance = (SELECT SUM(amount) FROM account_ledger_entries "
-           "WHERE account_id = ?1), is_active = 1 WHERE id = ?1",
-           account);
+    g->run(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+        "SELECT ?1, payment_date, payment_amount, 'in', 'document_payment', id FROM document_payments "
+        "WHERE manual_payment_id IS NULL LIMIT 90000",
+        account);
+    g->run(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+        "SELECT ?1, payment_date, amount, 'in', 'manual_payment', id FROM contact_manual_payments "
+        "LIMIT 100000 - (SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1)",
+        account);
+    g->run(
+        "UPDATE financial_accounts SET balance = (SELECT SUM(amount) FROM account_ledger_entries "
+        "WHERE account_id = ?1), is_active = 1 WHERE id = ?1",
+        account);
     tx.commit();
-    std::printf("(ledger rows %lld)\n",
-                static_cast<long long>(
-                    g->one_i64("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", account).value_or(0)));
+    std::printf(
+        "(ledger rows %lld)\n",
+        static_cast<long long>(
+            g->one_i64("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", account).value_or(0)));
   }
   double ms = time_ms(5, [&] { b.page("get_account_ledger", {{"accountId", account}}); });
   // The listing's own statement (src/commands/account_ledger_list.cpp), stepped bare.
@@ -324,7 +338,8 @@ void ledger_section(Book& b) {
       "e.counterparty_account_id, COALESCE(ca.name, dc.name, mc.name, md.contact_name, ex.supplier_name, "
       "inc.customer_name, cr.contact_name, ci.payee_name, exc.name, incc.name), e.description, e.created_at, "
       "CASE WHEN e.source_type = 'manual_payment' THEN (SELECT GROUP_CONCAT(DISTINCT ld.invoice_number) "
-      " FROM document_payments lp JOIN documents ld ON ld.id = lp.document_id WHERE lp.manual_payment_id = e.source_id) "
+      " FROM document_payments lp JOIN documents ld ON ld.id = lp.document_id WHERE lp.manual_payment_id = "
+      "e.source_id) "
       "END FROM account_ledger_entries e "
       "LEFT JOIN financial_accounts ca ON ca.id = e.counterparty_account_id "
       "LEFT JOIN document_payments dp ON e.source_type = 'document_payment' AND dp.id = e.source_id "

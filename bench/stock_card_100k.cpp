@@ -33,11 +33,12 @@ int main(int argc, char** argv) {
       std::optional<std::int64_t> doc;
       if (i % 4 < 2) {
         if (i % 100 == 0 || !with_contact)
-          with_contact = c.insert("INSERT INTO documents (type, date, contact_id) VALUES ('sale', ?1, ?2)", date,
-                                  contact);
+          with_contact =
+              c.insert("INSERT INTO documents (type, date, contact_id) VALUES ('sale', ?1, ?2)", date, contact);
         doc = with_contact;
       } else if (i % 4 == 2) {
-        if (i % 100 == 2 || !without) without = c.insert("INSERT INTO documents (type, date) VALUES ('purchase', ?1)", date);
+        if (i % 100 == 2 || !without)
+          without = c.insert("INSERT INTO documents (type, date) VALUES ('purchase', ?1)", date);
         doc = without;
       }
       c.run(

@@ -48,9 +48,8 @@ std::string compress(const std::string& plain) {
   if (out.empty()) out.resize(plain.size() + 1024);
   size_t n = out.size();
   // Quality 9 keeps the build quick; the table is still about a third of the plain size.
-  if (!BrotliEncoderCompress(9, 22, BROTLI_MODE_GENERIC, plain.size(),
-                             reinterpret_cast<const uint8_t*>(plain.data()), &n,
-                             reinterpret_cast<uint8_t*>(out.data())))
+  if (!BrotliEncoderCompress(9, 22, BROTLI_MODE_GENERIC, plain.size(), reinterpret_cast<const uint8_t*>(plain.data()),
+                             &n, reinterpret_cast<uint8_t*>(out.data())))
     throw std::runtime_error("brotli compression failed");
   out.resize(n);
   return out;
@@ -110,7 +109,8 @@ int main(int argc, char** argv) {
         entries.push_back({"/" + rel, compress(read_all(it->path()))});
       }
       std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-      bool has_index = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.key == "/index.html"; });
+      bool has_index =
+          std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.key == "/index.html"; });
       if (!has_index) throw std::runtime_error(input.string() + " has no index.html");
     }
 

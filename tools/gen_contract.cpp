@@ -22,8 +22,7 @@ std::string contract() {
   std::string names;
   for (const orv::Command* c : orv::all_commands()) {
     std::string args;
-    for (const auto& a : c->args)
-      args += " " + std::string(a.key) + (a.optional ? "?: " : ": ") + a.type(types) + ";";
+    for (const auto& a : c->args) args += " " + std::string(a.key) + (a.optional ? "?: " : ": ") + a.type(types) + ";";
     std::string reply = c->reply_type ? c->reply_type(types) : "unknown";
     commands += "  " + c->name + ": { args: {" + (args.empty() ? "" : args + " ") + "}; reply: " + reply + " };\n";
     names += "  '" + c->name + "',\n";

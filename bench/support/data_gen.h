@@ -19,9 +19,9 @@ struct GenOptions {
   std::int64_t contacts = 2000;
   std::int64_t products = 1000;
   std::int64_t documents = 10000;
-  int items_per_document = 3;        // 1 to this many items each
-  bool exact_items = false;          // exactly items_per_document each
-  int paid_percent = 70;             // documents fully paid; the rest split partial/unpaid
+  int items_per_document = 3;  // 1 to this many items each
+  bool exact_items = false;    // exactly items_per_document each
+  int paid_percent = 70;       // documents fully paid; the rest split partial/unpaid
   std::string first_date = "2023-01-01";
   std::uint64_t seed = 42;
 };
@@ -78,10 +78,11 @@ inline GenCounts generate(db::Connection& c, const GenOptions& o) {
   auto first_product = c.one_i64("SELECT COALESCE(MAX(id), 0) FROM products").value_or(0) + 1;
   for (std::int64_t i = 0; i < o.products; ++i) {
     std::int64_t cost = rng.between(10, 5000) * 100;
-    c.run("INSERT INTO products (code, name, item_type, unit, sale_price, purchase_price, current_stock) "
-          "VALUES (?1, ?2, 'good', 'عدد', ?3, ?4, ?5)",
-          "G-" + std::to_string(first_product + i), "کالا " + std::to_string(first_product + i),
-          cost + cost / 4, cost, static_cast<double>(rng.between(0, 500)));
+    c.run(
+        "INSERT INTO products (code, name, item_type, unit, sale_price, purchase_price, current_stock) "
+        "VALUES (?1, ?2, 'good', 'عدد', ?3, ?4, ?5)",
+        "G-" + std::to_string(first_product + i), "کالا " + std::to_string(first_product + i), cost + cost / 4, cost,
+        static_cast<double>(rng.between(0, 500)));
     ++n.products;
   }
 
@@ -133,21 +134,24 @@ inline GenCounts generate(db::Connection& c, const GenOptions& o) {
           doc, lines[k].product, lines[k].qty, lines[k].unit_price,
           static_cast<std::int64_t>(lines[k].qty) * lines[k].unit_price, purchase ? 0 : lines[k].unit_price * 3 / 4);
       ++n.items;
-      c.run("INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity, "
-            "unit_price, reference_number) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-            lines[k].product, doc, date, kind, lines[k].qty, lines[k].unit_price,
-            (purchase ? "P-" : "S-") + std::to_string(i + 1));
+      c.run(
+          "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity, "
+          "unit_price, reference_number) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+          lines[k].product, doc, date, kind, lines[k].qty, lines[k].unit_price,
+          (purchase ? "P-" : "S-") + std::to_string(i + 1));
       if (purchase)
-        c.run("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
-              "source_type, source_document_id, suggested_sale_price) "
-              "VALUES (?1, ?2, ?3, ?4, 'purchase', ?5, ?6)",
-              lines[k].product, lines[k].unit_price, lines[k].qty, layer_open ? lines[k].qty : 0.0, doc,
-              lines[k].unit_price + lines[k].unit_price / 4);
+        c.run(
+            "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+            "source_type, source_document_id, suggested_sale_price) "
+            "VALUES (?1, ?2, ?3, ?4, 'purchase', ?5, ?6)",
+            lines[k].product, lines[k].unit_price, lines[k].qty, layer_open ? lines[k].qty : 0.0, doc,
+            lines[k].unit_price + lines[k].unit_price / 4);
     }
     if (paid > 0) {
-      c.run("INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status) "
-            "VALUES (?1, ?2, ?3, 'cash', 'completed')",
-            doc, date, paid);
+      c.run(
+          "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status) "
+          "VALUES (?1, ?2, ?3, 'cash', 'completed')",
+          doc, date, paid);
       ++n.payments;
     }
   }
@@ -182,23 +186,28 @@ inline void generate_money(db::Connection& c, const MoneyOptions& o) {
         "payment_method, status) VALUES (?1, 'receive_from_customer', ?2, ?3, ?4, 'cash', ?5)",
         contact, amount, left, date, left > 0 ? "active" : "settled");
     if (auto doc = c.one_i64("SELECT id FROM documents WHERE contact_id = ?1 ORDER BY id LIMIT 1", contact))
-      c.run("INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status, "
-            "manual_payment_id, description) VALUES (?1, ?2, ?3, 'cash', 'completed', ?4, 'دریافت دستی')",
-            *doc, date, amount - left, receipt);
-    c.run("INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
-          "payment_method, status) VALUES (?1, 'pay_to_customer', ?2, 0, ?3, 'cash', 'settled')",
-          contact, amount / 2, date);
+      c.run(
+          "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status, "
+          "manual_payment_id, description) VALUES (?1, ?2, ?3, 'cash', 'completed', ?4, 'دریافت دستی')",
+          *doc, date, amount - left, receipt);
+    c.run(
+        "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
+        "payment_method, status) VALUES (?1, 'pay_to_customer', ?2, 0, ?3, 'cash', 'settled')",
+        contact, amount / 2, date);
     std::int64_t debt = rng.between(1, 30) * 10000;
-    c.run("INSERT INTO manual_debts (contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, "
-          "due_date, status) VALUES (?1, 'طرف', ?2, ?3, ?4, ?5, ?5, 'active')",
-          contact, i % 2 ? "payable" : "receivable", debt, debt / 2, date);
+    c.run(
+        "INSERT INTO manual_debts (contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, "
+        "due_date, status) VALUES (?1, 'طرف', ?2, ?3, ?4, ?5, ?5, 'active')",
+        contact, i % 2 ? "payable" : "receivable", debt, debt / 2, date);
     if (i % 3 == 0) {
-      c.run("INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
-            "contact_name, status) VALUES (?1, 'ملت', ?2, ?3, ?3, ?4, 'طرف', 'pending')",
-            "R" + std::to_string(i), amount, date, contact);
-      c.run("INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
-            "payee_name, status) VALUES (?1, 'ملی', ?2, ?3, ?3, ?4, 'طرف', 'issued')",
-            "I" + std::to_string(i), amount / 3, date, contact);
+      c.run(
+          "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
+          "contact_name, status) VALUES (?1, 'ملت', ?2, ?3, ?3, ?4, 'طرف', 'pending')",
+          "R" + std::to_string(i), amount, date, contact);
+      c.run(
+          "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
+          "payee_name, status) VALUES (?1, 'ملی', ?2, ?3, ?3, ?4, 'طرف', 'issued')",
+          "I" + std::to_string(i), amount / 3, date, contact);
     }
   }
   tx.commit();

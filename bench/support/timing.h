@@ -41,13 +41,18 @@ inline std::size_t bare_rows(db::Stmt& s) {
   while (s.step()) {
     for (int i = 0; i < n; ++i) {
       switch (sqlite3_column_type(s.raw(), i)) {
-        case SQLITE_INTEGER: sink = sink + sqlite3_column_int64(s.raw(), i); break;
-        case SQLITE_FLOAT: sink = sink + static_cast<std::int64_t>(sqlite3_column_double(s.raw(), i)); break;
+        case SQLITE_INTEGER:
+          sink = sink + sqlite3_column_int64(s.raw(), i);
+          break;
+        case SQLITE_FLOAT:
+          sink = sink + static_cast<std::int64_t>(sqlite3_column_double(s.raw(), i));
+          break;
         case SQLITE_TEXT:
           sink = sink + reinterpret_cast<std::intptr_t>(sqlite3_column_text(s.raw(), i)) +
                  sqlite3_column_bytes(s.raw(), i);
           break;
-        default: break;
+        default:
+          break;
       }
     }
     ++rows;

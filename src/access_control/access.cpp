@@ -32,8 +32,7 @@ Result<bool> is_admin_user(db::Connection& db, std::int64_t user) {
 
 std::string access_denied_error() { return texts::access_denied; }
 
-Result<void> check_command_permission(db::Connection& db, std::optional<std::int64_t> user,
-                                      std::string_view command) {
+Result<void> check_command_permission(db::Connection& db, std::optional<std::int64_t> user, std::string_view command) {
   auto req = required_permissions(command);
   if (req.kind == Requirement::Kind::none) return ok();
   if (!user) return err(texts::sign_in_first);
@@ -44,9 +43,9 @@ Result<void> check_command_permission(db::Connection& db, std::optional<std::int
 
   std::optional<db::Stmt> st;
   try {
-    st.emplace(db.prepare(
-        "SELECT p.key FROM permissions p JOIN role_permissions rp ON rp.permission_id = p.id "
-        "JOIN user_roles ur ON ur.role_id = rp.role_id WHERE ur.user_id = ?1"));
+    st.emplace(
+        db.prepare("SELECT p.key FROM permissions p JOIN role_permissions rp ON rp.permission_id = p.id "
+                   "JOIN user_roles ur ON ur.role_id = rp.role_id WHERE ur.user_id = ?1"));
     st->bind(1, *user);
   } catch (const std::exception& e) {
     return err(e.what());
@@ -102,10 +101,14 @@ Result<void> authorize_local_command(db::Connection& db, std::string_view comman
 
 int RemoteAuthorization::status() const {
   switch (kind) {
-    case Kind::authorised: return 200;
-    case Kind::unauthenticated: return 401;
-    case Kind::forbidden: return 403;
-    case Kind::failed: break;
+    case Kind::authorised:
+      return 200;
+    case Kind::unauthenticated:
+      return 401;
+    case Kind::forbidden:
+      return 403;
+    case Kind::failed:
+      break;
   }
   return 500;
 }

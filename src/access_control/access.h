@@ -39,8 +39,7 @@ std::vector<std::string_view> listed_commands();
 Result<bool> is_admin_user(db::Connection& db, std::int64_t user);
 
 // Allowed, or the Persian refusal for this user (none = nobody signed in).
-Result<void> check_command_permission(db::Connection& db, std::optional<std::int64_t> user,
-                                      std::string_view command);
+Result<void> check_command_permission(db::Connection& db, std::optional<std::int64_t> user, std::string_view command);
 
 // Checks that command bodies make for the current user.
 Result<void> require_admin(db::Connection& db);

@@ -27,11 +27,10 @@ constexpr std::string_view k_bulk_sms[] = {"customers.manage", "cheques.manage"}
 constexpr std::string_view k_debts[] = {"customers.manage", "cashflow.manage", "accounts.manage"};
 constexpr std::string_view k_pay[] = {"customers.manage",    "cashflow.manage", "accounts.manage",
                                       "installments.manage", "invoices.create", "invoices.edit"};
-constexpr std::string_view k_unpay[] = {"customers.manage", "cashflow.manage", "accounts.manage",
-                                        "installments.manage", "invoices.edit"};
+constexpr std::string_view k_unpay[] = {"customers.manage", "cashflow.manage", "accounts.manage", "installments.manage",
+                                        "invoices.edit"};
 constexpr std::string_view k_installments[] = {"installments.manage", "invoices.create", "invoices.edit"};
-constexpr std::string_view k_cheque_add[] = {"cheques.manage", "invoices.create", "invoices.edit",
-                                             "accounts.manage"};
+constexpr std::string_view k_cheque_add[] = {"cheques.manage", "invoices.create", "invoices.edit", "accounts.manage"};
 constexpr std::string_view k_settings_change[] = {"settings.manage", "settings.update"};
 constexpr std::string_view k_settings_read[] = {"settings.manage", "settings.view", "settings.update"};
 constexpr std::string_view k_restore[] = {"settings.manage", "settings.backup.restore"};

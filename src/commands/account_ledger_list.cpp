@@ -57,8 +57,8 @@ Result<rec::Rows<AccountLedgerEntry>> get_account_ledger(db::Connection& db, std
 
 // [total balance, number of accounts], both over the active accounts.
 Result<std::pair<std::int64_t, std::int64_t>> get_accounts_summary(db::Connection& db) {
-  std::int64_t total = db.one_i64("SELECT COALESCE(SUM(balance), 0) FROM financial_accounts WHERE is_active = 1")
-                           .value_or(0);
+  std::int64_t total =
+      db.one_i64("SELECT COALESCE(SUM(balance), 0) FROM financial_accounts WHERE is_active = 1").value_or(0);
   std::int64_t count = db.one_i64("SELECT COUNT(*) FROM financial_accounts WHERE is_active = 1").value_or(0);
   return std::pair<std::int64_t, std::int64_t>{total, count};
 }

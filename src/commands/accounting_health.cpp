@@ -98,67 +98,81 @@ struct CheckDef {
 
 namespace defs {
 const CheckDef account_balance{"account_balance", groups::kAccounts, Severity::error,
-    "موجودی حساب با جمع گردش آن برابر نیست",
-    "موجودی هر حساب باید دقیقاً جمع ردیفهای گردش آن باشد. اختلاف یعنی ردیفی بدون بهروزرسانی موجودی حذف یا اضافه شده است."};
-const CheckDef ledger_orphans{"ledger_orphans", groups::kAccounts, Severity::error,
-    "ردیف گردش حساب بدون سند مبدأ",
-    "این ردیفها موجودی حساب را تغییر دادهاند اما سندی که آنها را ساخته دیگر وجود ندارد؛ موجودی حساب بیش یا کم نشان داده میشود."};
-const CheckDef document_payment_status{"document_payment_status", groups::kPayments, Severity::error,
+                               "موجودی حساب با جمع گردش آن برابر نیست",
+                               "موجودی هر حساب باید دقیقاً جمع ردیفهای گردش آن باشد. اختلاف یعنی ردیفی بدون بهروزرسانی "
+                               "موجودی حذف یا اضافه شده است."};
+const CheckDef ledger_orphans{"ledger_orphans", groups::kAccounts, Severity::error, "ردیف گردش حساب بدون سند مبدأ",
+                              "این ردیفها موجودی حساب را تغییر دادهاند اما سندی که آنها را ساخته دیگر وجود ندارد؛ "
+                              "موجودی حساب بیش یا کم نشان داده میشود."};
+const CheckDef document_payment_status{
+    "document_payment_status", groups::kPayments, Severity::error,
     "مبلغ پرداختشده یا وضعیت فاکتور با پرداختهایش نمیخواند",
     "مانده و وضعیت فاکتور باید از جمع پرداختهای آن به دست بیاید. گزارش بدهکاران از این اعداد استفاده میکند."};
-const CheckDef orphan_document_payments{"orphan_document_payments", groups::kPayments, Severity::error,
+const CheckDef orphan_document_payments{
+    "orphan_document_payments", groups::kPayments, Severity::error,
     "پرداخت فاکتور بدون فاکتور یا بدون دریافت/پرداخت مادر",
     "این پرداختها به فاکتوری که حذف شده، یا به دریافت/پرداخت دستیای که دیگر وجود ندارد اشاره میکنند."};
-const CheckDef duplicate_cheque_payments{"duplicate_cheque_payments", groups::kPayments, Severity::error,
-    "یک چک چند بار روی یک فاکتور ثبت شده",
-    "ویرایش چکی که به فاکتور وصل است در نسخههای قبلی هر بار یک پرداخت تازه میساخت؛ بعد برنامه همهی پرداختها را کوچک میکرد تا در فاکتور جا شوند، و مبلغهای درست هم خراب میشد. پرداختهای اضافی را حذف کنید تا فقط یکی بماند."};
-const CheckDef cheque_paid_twice{"cheque_paid_twice", groups::kPayments, Severity::error,
+const CheckDef duplicate_cheque_payments{
+    "duplicate_cheque_payments", groups::kPayments, Severity::error, "یک چک چند بار روی یک فاکتور ثبت شده",
+    "ویرایش چکی که به فاکتور وصل است در نسخههای قبلی هر بار یک پرداخت تازه میساخت؛ بعد برنامه همهی پرداختها را کوچک "
+    "میکرد تا در فاکتور جا شوند، و مبلغهای درست هم خراب میشد. پرداختهای اضافی را حذف کنید تا فقط یکی بماند."};
+const CheckDef cheque_paid_twice{
+    "cheque_paid_twice", groups::kPayments, Severity::error,
     "چکی که هم بهعنوان دریافت/پرداخت ثبت شده و هم مستقیم روی فاکتور",
-    "مبلغ این چک یک بار از طریق دریافت/پرداختِ خودش به فاکتورها تخصیص یافته و یک بار دیگر بهصورت پرداخت جداگانه با همان شمارهی چک روی فاکتور نشسته است؛ یعنی فاکتور دو بار پرداختشده دیده میشود. پرداخت جداگانه را از فاکتور حذف کنید."};
-const CheckDef cheque_not_booked{"cheque_not_booked", groups::kContacts, Severity::warning,
-    "چکی که روی حساب طرفحساب اعمال نشده",
-    "این چکها در فهرست چکها و ریز حساب دیده میشوند، اما نه بهعنوان دریافت/پرداخت ثبت شدهاند و نه فاکتوری را پرداخت کردهاند؛ پس ماندهی طرفحساب را تغییر ندادهاند. چک را ویرایش کنید و در بخش «تسویه» روی فاکتورها اعمالش کنید، یا اگر دریافت/پرداختش جداگانه ثبت شده، به همان وصلش کنید."};
+    "مبلغ این چک یک بار از طریق دریافت/پرداختِ خودش به فاکتورها تخصیص یافته و یک بار دیگر بهصورت پرداخت جداگانه با همان "
+    "شمارهی چک روی فاکتور نشسته است؛ یعنی فاکتور دو بار پرداختشده دیده میشود. پرداخت جداگانه را از فاکتور حذف کنید."};
+const CheckDef cheque_not_booked{
+    "cheque_not_booked", groups::kContacts, Severity::warning, "چکی که روی حساب طرفحساب اعمال نشده",
+    "این چکها در فهرست چکها و ریز حساب دیده میشوند، اما نه بهعنوان دریافت/پرداخت ثبت شدهاند و نه فاکتوری را پرداخت "
+    "کردهاند؛ پس ماندهی طرفحساب را تغییر ندادهاند. چک را ویرایش کنید و در بخش «تسویه» روی فاکتورها اعمالش کنید، یا اگر "
+    "دریافت/پرداختش جداگانه ثبت شده، به همان وصلش کنید."};
 const CheckDef cancelled_payment_still_applied{"cancelled_payment_still_applied", groups::kPayments, Severity::error,
-    "دریافت/پرداخت لغوشده که پرداخت فاکتورش هنوز برقرار است",
-    "این موارد در نسخههای قبلی لغو شدهاند و فاکتور هنوز «پرداختشده» است، در حالی که مبلغ از گردش حساب طرفحساب و بانک حذف شده است."};
+                                               "دریافت/پرداخت لغوشده که پرداخت فاکتورش هنوز برقرار است",
+                                               "این موارد در نسخههای قبلی لغو شدهاند و فاکتور هنوز «پرداختشده» است، در "
+                                               "حالی که مبلغ از گردش حساب طرفحساب و بانک حذف شده است."};
 const CheckDef manual_payment_amounts{"manual_payment_amounts", groups::kContacts, Severity::error,
-    "مانده یا وضعیت دریافت/پرداخت دستی نامعتبر است",
-    "مانده باید بین صفر و مبلغ باشد؛ ردیف «تسویهشده» با مانده یا ردیف «فعال» بدون مانده در تسویههای بعدی نادیده گرفته یا اشتباه مصرف میشود."};
+                                      "مانده یا وضعیت دریافت/پرداخت دستی نامعتبر است",
+                                      "مانده باید بین صفر و مبلغ باشد؛ ردیف «تسویهشده» با مانده یا ردیف «فعال» بدون "
+                                      "مانده در تسویههای بعدی نادیده گرفته یا اشتباه مصرف میشود."};
 const CheckDef manual_debt_amounts{"manual_debt_amounts", groups::kContacts, Severity::error,
-    "مانده یا وضعیت سند طلب/بدهی دستی نامعتبر است",
-    "مانده باید بین صفر و مبلغ باشد و سند «پرداختشده» مانده نداشته باشد."};
-const CheckDef orphan_payment_excess{"orphan_payment_excess", groups::kContacts, Severity::error,
-    "مازاد پرداختی بدون پرداخت مادر",
+                                   "مانده یا وضعیت سند طلب/بدهی دستی نامعتبر است",
+                                   "مانده باید بین صفر و مبلغ باشد و سند «پرداختشده» مانده نداشته باشد."};
+const CheckDef orphan_payment_excess{
+    "orphan_payment_excess", groups::kContacts, Severity::error, "مازاد پرداختی بدون پرداخت مادر",
     "این ردیفها طلب از طرفحساب نشان میدهند، اما پرداختی که آنها را ساخته حذف یا لغو شده است."};
 const CheckDef dangling_settlements{"dangling_settlements", groups::kContacts, Severity::warning,
-    "پیوند تسویه به ردیفی که وجود ندارد",
-    "برنامه ثبت میکند هر دریافت/پرداخت چه چیزی را تسویه کرده تا لغوش درست برگردد؛ این پیوندها به ردیف حذفشده اشاره میکنند."};
-const CheckDef untraceable_manual_payments{"untraceable_manual_payments", groups::kContacts, Severity::warning,
-    "بخشی از دریافت/پرداخت مشخص نیست صرف چه شده",
-    "ماندهی این ردیفها کمتر از چیزی است که تسویهشان را توضیح میدهد؛ یعنی اعتباری که باید به طرفحساب برگردد گم شده و او بدهکارتر از واقعیت دیده میشود. برنامه این فاصله را هنگام اولین اجرای نسخهی جدید یک بار اصلاح میکند (سوابق در جدول repair_log)؛ اگر دوباره ظاهر شد یعنی مسیر تازهای همان اشکال را میسازد."};
-const CheckDef stock_mismatch{"stock_mismatch", groups::kStock, Severity::error,
-    "موجودی کالا با گردش انبار آن برابر نیست",
+                                    "پیوند تسویه به ردیفی که وجود ندارد",
+                                    "برنامه ثبت میکند هر دریافت/پرداخت چه چیزی را تسویه کرده تا لغوش درست برگردد؛ این "
+                                    "پیوندها به ردیف حذفشده اشاره میکنند."};
+const CheckDef untraceable_manual_payments{
+    "untraceable_manual_payments", groups::kContacts, Severity::warning, "بخشی از دریافت/پرداخت مشخص نیست صرف چه شده",
+    "ماندهی این ردیفها کمتر از چیزی است که تسویهشان را توضیح میدهد؛ یعنی اعتباری که باید به طرفحساب برگردد گم شده و او "
+    "بدهکارتر از واقعیت دیده میشود. برنامه این فاصله را هنگام اولین اجرای نسخهی جدید یک بار اصلاح میکند (سوابق در جدول "
+    "repair_log)؛ اگر دوباره ظاهر شد یعنی مسیر تازهای همان اشکال را میسازد."};
+const CheckDef stock_mismatch{
+    "stock_mismatch", groups::kStock, Severity::error, "موجودی کالا با گردش انبار آن برابر نیست",
     "موجودی هر کالا باید جمع ورودها منهای خروجهای کاردکس باشد (موجودی اول دوره هم یک ورود است)."};
 const CheckDef stock_movement_orphans{"stock_movement_orphans", groups::kStock, Severity::error,
-    "گردش انبار مربوط به فاکتوری که وجود ندارد",
-    "این ردیفهای کاردکس موجودی کالا را تغییر دادهاند اما فاکتورشان حذف شده است."};
+                                      "گردش انبار مربوط به فاکتوری که وجود ندارد",
+                                      "این ردیفهای کاردکس موجودی کالا را تغییر دادهاند اما فاکتورشان حذف شده است."};
 const CheckDef cost_layer_stock{"cost_layer_stock", groups::kStock, Severity::warning,
-    "لایههای بهای تمامشده با موجودی کالا نمیخواند",
-    "ماندهی لایههای FIFO هر کالا باید با موجودی آن برابر باشد؛ اختلاف یعنی سود فروشهای بعدی با بهای اشتباه محاسبه میشود."};
-const CheckDef cost_layer_source{"cost_layer_source", groups::kStock, Severity::warning,
-    "لایهی بهای تمامشده بدون سند ورود معتبر",
-    "هر لایه باید از یک ورود واقعی بیاید: فاکتور خرید برای لایهی خرید و برگشت از فروش برای لایهی برگشتی، و مصرفش با تخصیصها برابر باشد. معمولاً پس از تغییر نوع یا حذف فاکتور میماند."};
-const CheckDef sale_cost_allocation{"sale_cost_allocation", groups::kStock, Severity::warning,
-    "ردیف فروش که بهای تمامشدهاش کامل تخصیص نیافته",
+                                "لایههای بهای تمامشده با موجودی کالا نمیخواند",
+                                "ماندهی لایههای FIFO هر کالا باید با موجودی آن برابر باشد؛ اختلاف یعنی سود فروشهای "
+                                "بعدی با بهای اشتباه محاسبه میشود."};
+const CheckDef cost_layer_source{
+    "cost_layer_source", groups::kStock, Severity::warning, "لایهی بهای تمامشده بدون سند ورود معتبر",
+    "هر لایه باید از یک ورود واقعی بیاید: فاکتور خرید برای لایهی خرید و برگشت از فروش برای لایهی برگشتی، و مصرفش با "
+    "تخصیصها برابر باشد. معمولاً پس از تغییر نوع یا حذف فاکتور میماند."};
+const CheckDef sale_cost_allocation{
+    "sale_cost_allocation", groups::kStock, Severity::warning, "ردیف فروش که بهای تمامشدهاش کامل تخصیص نیافته",
     "مقدار هر ردیف فروش کالا باید به لایههای FIFO تخصیص یافته باشد؛ در غیر این صورت سود آن ردیف تقریبی است."};
 const CheckDef installment_totals{"installment_totals", groups::kInstallments, Severity::warning,
-    "جمع پرداختی و ماندهی فروش اقساطی با کل آن برابر نیست",
-    "پرداختی بهعلاوهی مانده باید برابر مبلغ کل با سود باشد."};
+                                  "جمع پرداختی و ماندهی فروش اقساطی با کل آن برابر نیست",
+                                  "پرداختی بهعلاوهی مانده باید برابر مبلغ کل با سود باشد."};
 }  // namespace defs
 
 // A document's effective type: the newer column, then the older one, then a sale.
-#define ORV_EFFECTIVE_TYPE(d) \
-  "COALESCE(NULLIF(TRIM(" d ".document_type), ''), NULLIF(TRIM(" d ".type), ''), 'sale')"
+#define ORV_EFFECTIVE_TYPE(d) "COALESCE(NULLIF(TRIM(" d ".document_type), ''), NULLIF(TRIM(" d ".type), ''), 'sale')"
 // A document that is not a pre-invoice (an empty or missing kind is an invoice).
 #define ORV_NOT_PROFORMA(d) "COALESCE(NULLIF(TRIM(" d ".invoice_kind), ''), 'invoice') != 'proforma'"
 // How a query names an invoice: its number, else "#" and its id.
@@ -236,21 +250,20 @@ Result<HealthCheck> query_check(db::Connection& db, const CheckDef& def, const c
 // ---- money accounts, documents and their payments ------------------------------------
 
 Result<HealthCheck> check_account_balance(db::Connection& db) {
-  return query_check(
-      db, defs::account_balance,
-      "SELECT a.id, a.name, a.balance, COALESCE(SUM(l.amount), 0) FROM financial_accounts a "
-      "LEFT JOIN account_ledger_entries l ON l.account_id = a.id "
-      "GROUP BY a.id HAVING a.balance != COALESCE(SUM(l.amount), 0)",
-      [](const db::Stmt& s, HealthCheckItem* item) {
-        std::int64_t id = t::i64(s, 0);
-        std::string name = t::text(s, 1);
-        std::int64_t balance = t::i64(s, 2), sum = t::i64(s, 3);
-        if (!item) return;
-        item->label = std::move(name);
-        item->detail = format(texts::balance_detail, format_health_amount(balance), format_health_amount(sum),
-                              format_difference(balance, sum));
-        item->link = link("account", id);
-      });
+  return query_check(db, defs::account_balance,
+                     "SELECT a.id, a.name, a.balance, COALESCE(SUM(l.amount), 0) FROM financial_accounts a "
+                     "LEFT JOIN account_ledger_entries l ON l.account_id = a.id "
+                     "GROUP BY a.id HAVING a.balance != COALESCE(SUM(l.amount), 0)",
+                     [](const db::Stmt& s, HealthCheckItem* item) {
+                       std::int64_t id = t::i64(s, 0);
+                       std::string name = t::text(s, 1);
+                       std::int64_t balance = t::i64(s, 2), sum = t::i64(s, 3);
+                       if (!item) return;
+                       item->label = std::move(name);
+                       item->detail = format(texts::balance_detail, format_health_amount(balance),
+                                             format_health_amount(sum), format_difference(balance, sum));
+                       item->link = link("account", id);
+                     });
 }
 
 // A cancelled manual payment no longer stands behind its ledger row.
@@ -421,7 +434,8 @@ Result<HealthCheck> check_cheque_not_booked(db::Connection& db) {
         std::int64_t amount = t::i64(s, 3);
         bool received = t::text(s, 4) == "in";
         if (!item) return;
-        item->label = format(texts::not_booked_label, name, received ? texts::received_word : texts::issued_word, cheque);
+        item->label =
+            format(texts::not_booked_label, name, received ? texts::received_word : texts::issued_word, cheque);
         item->detail = format(texts::not_booked_detail, format_health_amount(amount));
         item->link = link("contact", contact);
       });
@@ -451,23 +465,22 @@ Result<HealthCheck> check_cancelled_payment_still_applied(db::Connection& db) {
 // An "active" row with nothing left is not this check's finding: an
 // automatic credit row may stand so until its parent is settled.
 Result<HealthCheck> check_manual_payment_amounts(db::Connection& db) {
-  return query_check(
-      db, defs::manual_payment_amounts,
-      "SELECT m.id, m.contact_id, COALESCE(c.name, ''), m.amount, m.remaining_amount, m.status "
-      "FROM contact_manual_payments m LEFT JOIN contacts c ON c.id = m.contact_id "
-      "WHERE m.status != 'cancelled' AND (m.remaining_amount < 0 OR m.remaining_amount > m.amount "
-      " OR (m.remaining_amount > 0 AND m.status = 'settled'))",
-      [](const db::Stmt& s, HealthCheckItem* item) {
-        std::int64_t id = t::i64(s, 0), contact = t::i64(s, 1);
-        std::string name = t::text(s, 2);
-        std::int64_t amount = t::i64(s, 3), remaining = t::i64(s, 4);
-        std::string status = t::text(s, 5);
-        if (!item) return;
-        item->label = format(texts::contact_row_label, name, id);
-        item->detail =
-            format(texts::amounts_detail, format_health_amount(amount), format_health_amount(remaining), status);
-        item->link = link("contact", contact);
-      });
+  return query_check(db, defs::manual_payment_amounts,
+                     "SELECT m.id, m.contact_id, COALESCE(c.name, ''), m.amount, m.remaining_amount, m.status "
+                     "FROM contact_manual_payments m LEFT JOIN contacts c ON c.id = m.contact_id "
+                     "WHERE m.status != 'cancelled' AND (m.remaining_amount < 0 OR m.remaining_amount > m.amount "
+                     " OR (m.remaining_amount > 0 AND m.status = 'settled'))",
+                     [](const db::Stmt& s, HealthCheckItem* item) {
+                       std::int64_t id = t::i64(s, 0), contact = t::i64(s, 1);
+                       std::string name = t::text(s, 2);
+                       std::int64_t amount = t::i64(s, 3), remaining = t::i64(s, 4);
+                       std::string status = t::text(s, 5);
+                       if (!item) return;
+                       item->label = format(texts::contact_row_label, name, id);
+                       item->detail = format(texts::amounts_detail, format_health_amount(amount),
+                                             format_health_amount(remaining), status);
+                       item->link = link("contact", contact);
+                     });
 }
 
 // A debt is "active" exactly while something of it is left and "paid" once
@@ -496,22 +509,21 @@ Result<HealthCheck> check_manual_debt_amounts(db::Connection& db) {
 // An automatic credit row stands for money its parent payment paid out; with
 // the parent gone or cancelled the credit owed to us is baseless.
 Result<HealthCheck> check_orphan_payment_excess(db::Connection& db) {
-  return query_check(
-      db, defs::orphan_payment_excess,
-      "SELECT m.id, m.contact_id, COALESCE(c.name, ''), m.remaining_amount "
-      "FROM contact_manual_payments m LEFT JOIN contacts c ON c.id = m.contact_id "
-      "WHERE COALESCE(m.is_auto_credit, 0) = 1 AND m.status = 'active' AND m.remaining_amount > 0 "
-      "AND (m.batch_source_id IS NULL OR NOT EXISTS (SELECT 1 FROM contact_manual_payments x "
-      " WHERE x.id = m.batch_source_id AND x.status IS NOT NULL AND x.status != 'cancelled'))",
-      [](const db::Stmt& s, HealthCheckItem* item) {
-        std::int64_t id = t::i64(s, 0), contact = t::i64(s, 1);
-        std::string name = t::text(s, 2);
-        std::int64_t remaining = t::i64(s, 3);
-        if (!item) return;
-        item->label = format(texts::contact_row_label, name, id);
-        item->detail = format(texts::excess_detail, format_health_amount(remaining));
-        item->link = link("contact", contact);
-      });
+  return query_check(db, defs::orphan_payment_excess,
+                     "SELECT m.id, m.contact_id, COALESCE(c.name, ''), m.remaining_amount "
+                     "FROM contact_manual_payments m LEFT JOIN contacts c ON c.id = m.contact_id "
+                     "WHERE COALESCE(m.is_auto_credit, 0) = 1 AND m.status = 'active' AND m.remaining_amount > 0 "
+                     "AND (m.batch_source_id IS NULL OR NOT EXISTS (SELECT 1 FROM contact_manual_payments x "
+                     " WHERE x.id = m.batch_source_id AND x.status IS NOT NULL AND x.status != 'cancelled'))",
+                     [](const db::Stmt& s, HealthCheckItem* item) {
+                       std::int64_t id = t::i64(s, 0), contact = t::i64(s, 1);
+                       std::string name = t::text(s, 2);
+                       std::int64_t remaining = t::i64(s, 3);
+                       if (!item) return;
+                       item->label = format(texts::contact_row_label, name, id);
+                       item->detail = format(texts::excess_detail, format_health_amount(remaining));
+                       item->link = link("contact", contact);
+                     });
 }
 
 // A cancelled payment still exists for this check: its links are what its
@@ -551,8 +563,7 @@ Result<HealthCheck> check_untraceable_manual_payments(db::Connection& db) {
         "SELECT m.id, m.contact_id, COALESCE(c.name, ''), m.payment_date, m.amount "
         "FROM contact_manual_payments m LEFT JOIN contacts c ON c.id = m.contact_id "
         "WHERE m.status != 'cancelled' ORDER BY m.payment_date, m.id");
-    while (s.step())
-      payments.push_back({t::i64(s, 0), t::i64(s, 1), t::text(s, 2), t::text(s, 3), t::i64(s, 4)});
+    while (s.step()) payments.push_back({t::i64(s, 0), t::i64(s, 1), t::text(s, 2), t::text(s, 3), t::i64(s, 4)});
   } catch (const std::exception& e) {
     return err(e.what());
   }
@@ -563,10 +574,10 @@ Result<HealthCheck> check_untraceable_manual_payments(db::Connection& db) {
     if (*untraced <= 0) continue;
     ++c.count;
     if (c.items.size() >= kItemLimit) continue;
-    c.items.push_back({format(texts::untraceable_label, p.name, p.id, p.date),
-                       format(texts::untraceable_detail, format_health_amount(p.amount),
-                              format_health_amount(*untraced)),
-                       link("contact", p.contact)});
+    c.items.push_back(
+        {format(texts::untraceable_label, p.name, p.id, p.date),
+         format(texts::untraceable_detail, format_health_amount(p.amount), format_health_amount(*untraced)),
+         link("contact", p.contact)});
   }
   return c;
 }
@@ -576,23 +587,24 @@ Result<HealthCheck> check_untraceable_manual_payments(db::Connection& db) {
 // Services are not left out: a service has no stock card, so any stock
 // recorded for one is a finding.
 Result<HealthCheck> check_stock_mismatch(db::Connection& db) {
-  return query_check(
-      db, defs::stock_mismatch,
-      "SELECT id, name, stock, card FROM (SELECT p.id, p.name, COALESCE(p.current_stock, 0) AS stock, "
-      " COALESCE((SELECT SUM(m.quantity) FROM stock_movements m WHERE m.product_id = p.id "
-      "  AND m.movement_type IN " ORV_STOCK_IN "), 0) "
-      " - COALESCE((SELECT SUM(m.quantity) FROM stock_movements m WHERE m.product_id = p.id "
-      "  AND m.movement_type IN " ORV_STOCK_OUT "), 0) AS card FROM products p) "
-      "WHERE ABS(stock - card) > 1e-6 ORDER BY name",
-      [](const db::Stmt& s, HealthCheckItem* item) {
-        std::int64_t id = t::i64(s, 0);
-        std::string name = t::text(s, 1);
-        double stock = t::f64(s, 2), card = t::f64(s, 3);
-        if (!item) return;
-        item->label = std::move(name);
-        item->detail = format(texts::stock_detail, format_quantity(stock), format_quantity(card));
-        item->link = link("product", id);
-      });
+  return query_check(db, defs::stock_mismatch,
+                     "SELECT id, name, stock, card FROM (SELECT p.id, p.name, COALESCE(p.current_stock, 0) AS stock, "
+                     " COALESCE((SELECT SUM(m.quantity) FROM stock_movements m WHERE m.product_id = p.id "
+                     "  AND m.movement_type IN " ORV_STOCK_IN
+                     "), 0) "
+                     " - COALESCE((SELECT SUM(m.quantity) FROM stock_movements m WHERE m.product_id = p.id "
+                     "  AND m.movement_type IN " ORV_STOCK_OUT
+                     "), 0) AS card FROM products p) "
+                     "WHERE ABS(stock - card) > 1e-6 ORDER BY name",
+                     [](const db::Stmt& s, HealthCheckItem* item) {
+                       std::int64_t id = t::i64(s, 0);
+                       std::string name = t::text(s, 1);
+                       double stock = t::f64(s, 2), card = t::f64(s, 3);
+                       if (!item) return;
+                       item->label = std::move(name);
+                       item->detail = format(texts::stock_detail, format_quantity(stock), format_quantity(card));
+                       item->link = link("product", id);
+                     });
 }
 
 Result<HealthCheck> check_stock_movement_orphans(db::Connection& db) {
@@ -608,7 +620,8 @@ Result<HealthCheck> check_stock_movement_orphans(db::Connection& db) {
         std::int64_t document = t::i64(s, 4);
         if (!item) return;
         item->label = std::move(name);
-        item->detail = format(texts::movement_orphan_detail, source_type_label(type), format_quantity(quantity), document);
+        item->detail =
+            format(texts::movement_orphan_detail, source_type_label(type), format_quantity(quantity), document);
         item->link = link("product", id);
       });
 }
@@ -705,37 +718,45 @@ Result<HealthCheck> check_sale_cost_allocation(db::Connection& db) {
 // ---- installment sales -----------------------------------------------------------------
 
 Result<HealthCheck> check_installment_totals(db::Connection& db) {
-  return query_check(
-      db, defs::installment_totals,
-      "SELECT d.id, d.invoice_number, s.total_with_profit, s.paid_amount, s.remaining_amount "
-      "FROM installment_sales s JOIN documents d ON d.id = s.document_id "
-      "WHERE s.paid_amount < 0 OR s.remaining_amount < 0 "
-      "OR s.paid_amount + s.remaining_amount != s.total_with_profit",
-      [](const db::Stmt& s, HealthCheckItem* item) {
-        std::int64_t document = t::i64(s, 0);
-        auto number = t::opt_text(s, 1);
-        std::int64_t total = t::i64(s, 2), paid = t::i64(s, 3), remaining = t::i64(s, 4);
-        if (!item) return;
-        item->label = document_label(number, document);
-        item->detail = format(texts::installment_detail, format_health_amount(total), format_health_amount(paid),
-                              format_health_amount(remaining));
-        item->link = link("document", document);
-      });
+  return query_check(db, defs::installment_totals,
+                     "SELECT d.id, d.invoice_number, s.total_with_profit, s.paid_amount, s.remaining_amount "
+                     "FROM installment_sales s JOIN documents d ON d.id = s.document_id "
+                     "WHERE s.paid_amount < 0 OR s.remaining_amount < 0 "
+                     "OR s.paid_amount + s.remaining_amount != s.total_with_profit",
+                     [](const db::Stmt& s, HealthCheckItem* item) {
+                       std::int64_t document = t::i64(s, 0);
+                       auto number = t::opt_text(s, 1);
+                       std::int64_t total = t::i64(s, 2), paid = t::i64(s, 3), remaining = t::i64(s, 4);
+                       if (!item) return;
+                       item->label = document_label(number, document);
+                       item->detail = format(texts::installment_detail, format_health_amount(total),
+                                             format_health_amount(paid), format_health_amount(remaining));
+                       item->link = link("document", document);
+                     });
 }
 
 using CheckFn = Result<HealthCheck> (*)(db::Connection&);
 
 // The report's fixed order.
 constexpr CheckFn kChecks[] = {
-    check_account_balance,          check_ledger_orphans,
-    check_document_payment_status,  check_orphan_document_payments,
-    check_duplicate_cheque_payments, check_cheque_paid_twice,
-    check_cheque_not_booked,        check_cancelled_payment_still_applied,
-    check_manual_payment_amounts,   check_manual_debt_amounts,
-    check_orphan_payment_excess,    check_dangling_settlements,
-    check_untraceable_manual_payments, check_stock_mismatch,
-    check_stock_movement_orphans,   check_cost_layer_stock,
-    check_cost_layer_source,        check_sale_cost_allocation,
+    check_account_balance,
+    check_ledger_orphans,
+    check_document_payment_status,
+    check_orphan_document_payments,
+    check_duplicate_cheque_payments,
+    check_cheque_paid_twice,
+    check_cheque_not_booked,
+    check_cancelled_payment_still_applied,
+    check_manual_payment_amounts,
+    check_manual_debt_amounts,
+    check_orphan_payment_excess,
+    check_dangling_settlements,
+    check_untraceable_manual_payments,
+    check_stock_mismatch,
+    check_stock_movement_orphans,
+    check_cost_layer_stock,
+    check_cost_layer_source,
+    check_sale_cost_allocation,
     check_installment_totals,
 };
 
@@ -751,9 +772,12 @@ const Registration reg{
 
 std::string_view severity_text(Severity s) {
   switch (s) {
-    case Severity::error: return "error";
-    case Severity::warning: return "warning";
-    case Severity::info: return "info";
+    case Severity::error:
+      return "error";
+    case Severity::warning:
+      return "warning";
+    case Severity::info:
+      return "info";
   }
   return "info";
 }

@@ -45,12 +45,12 @@ struct HealthCheck {
   std::string title;
   std::string hint;
   std::string severity;
-  std::uint64_t count = 0;              // every finding
-  std::vector<HealthCheckItem> items;   // the first 50, in the check's order
+  std::uint64_t count = 0;             // every finding
+  std::vector<HealthCheckItem> items;  // the first 50, in the check's order
 };
 
 struct HealthReport {
-  std::string checked_at;  // YYYY-MM-DD HH:MM:SS, local time, taken after the checks
+  std::string checked_at;      // YYYY-MM-DD HH:MM:SS, local time, taken after the checks
   std::uint64_t errors = 0;    // findings of the error checks
   std::uint64_t warnings = 0;  // findings of the warning checks
   std::vector<HealthCheck> checks;
@@ -82,13 +82,11 @@ json health_report_to_value(const HealthReport& report);
 ORV_RECORD(orv::health::HealthLink, "HealthLink", field("kind", &orv::health::HealthLink::kind),
            field("id", &orv::health::HealthLink::id));
 ORV_RECORD(orv::health::HealthCheckItem, "HealthCheckItem", field("label", &orv::health::HealthCheckItem::label),
-           field("detail", &orv::health::HealthCheckItem::detail),
-           field("link", &orv::health::HealthCheckItem::link));
+           field("detail", &orv::health::HealthCheckItem::detail), field("link", &orv::health::HealthCheckItem::link));
 ORV_RECORD(orv::health::HealthCheck, "HealthCheck", field("key", &orv::health::HealthCheck::key),
            field("group", &orv::health::HealthCheck::group), field("title", &orv::health::HealthCheck::title),
            field("hint", &orv::health::HealthCheck::hint), field("severity", &orv::health::HealthCheck::severity),
            field("count", &orv::health::HealthCheck::count), field("items", &orv::health::HealthCheck::items));
 ORV_RECORD(orv::health::HealthReport, "HealthReport", field("checked_at", &orv::health::HealthReport::checked_at),
-           field("errors", &orv::health::HealthReport::errors),
-           field("warnings", &orv::health::HealthReport::warnings),
+           field("errors", &orv::health::HealthReport::errors), field("warnings", &orv::health::HealthReport::warnings),
            field("checks", &orv::health::HealthReport::checks));

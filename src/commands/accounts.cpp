@@ -52,8 +52,8 @@ AccountTexts trimmed_texts(const FinancialAccountInput& in, std::string_view typ
   return t;
 }
 
-void book_opening(db::Connection& db, std::int64_t account_id, std::string_view source_type,
-                  std::string_view direction, std::int64_t amount, std::string_view description) {
+void book_opening(db::Connection& db, std::int64_t account_id, std::string_view source_type, std::string_view direction,
+                  std::int64_t amount, std::string_view description) {
   ledger::add_account_ledger_entry(db, {.account_id = account_id,
                                         .entry_date = clock::today(),
                                         .amount = amount,
@@ -96,8 +96,8 @@ Result<std::int64_t> add_financial_account(db::Connection& db, const FinancialAc
   db::Tx tx(db);
   std::int64_t active_defaults = 0, active = 0;
   {
-    auto s = db.prepare(
-        "SELECT COALESCE(SUM(is_default = 1), 0), COUNT(*) FROM financial_accounts WHERE is_active = 1");
+    auto s =
+        db.prepare("SELECT COALESCE(SUM(is_default = 1), 0), COUNT(*) FROM financial_accounts WHERE is_active = 1");
     s.step();
     active_defaults = s.i64(0);
     active = s.i64(1);
@@ -222,8 +222,7 @@ const Registration reg{
     command("add_financial_account", Runs::task, add_financial_account, arg<FinancialAccountInput>("account")),
     command("update_financial_account", Runs::task, update_financial_account, arg<std::int64_t>("id"),
             arg<FinancialAccountInput>("account")),
-    command("transfer_between_accounts", Runs::task, transfer_between_accounts,
-            arg<AccountTransferInput>("transfer")),
+    command("transfer_between_accounts", Runs::task, transfer_between_accounts, arg<AccountTransferInput>("transfer")),
     command("cancel_account_transfer", Runs::task, cancel_account_transfer, arg<std::int64_t>("transferId")),
 };
 }  // namespace

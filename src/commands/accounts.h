@@ -58,11 +58,10 @@ struct FinancialAccount : AccountTexts {
 }  // namespace orv
 
 // The bank details of AccountTexts, bank_name to color, for the record T.
-#define ORV_ACCOUNT_BANK_FIELDS(T)                                                          \
-  field("bank_name", &T::bank_name), field("account_number", &T::account_number),        \
-      field("card_number", &T::card_number), field("iban", &T::iban),                    \
-      field("branch_name", &T::branch_name), field("holder_name", &T::holder_name),      \
-      field("color", &T::color)
+#define ORV_ACCOUNT_BANK_FIELDS(T)                                                                           \
+  field("bank_name", &T::bank_name), field("account_number", &T::account_number),                            \
+      field("card_number", &T::card_number), field("iban", &T::iban), field("branch_name", &T::branch_name), \
+      field("holder_name", &T::holder_name), field("color", &T::color)
 
 ORV_RECORD(orv::FinancialAccountInput, "FinancialAccountInput", field("name", &orv::FinancialAccountInput::name),
            field("account_type", &orv::FinancialAccountInput::account_type),

@@ -54,7 +54,8 @@ Result<SessionInfo> get_session_info(db::Connection& db) {
   }
   bool admin = false;
   {
-    auto st = db.prepare("SELECT r.id, r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1");
+    auto st =
+        db.prepare("SELECT r.id, r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1");
     st.bind(1, *current);
     while (st.step()) {
       if (!is_integer(st, 0) || !is_text(st, 1)) continue;
@@ -156,7 +157,8 @@ Result<bool> is_admin_password_default(db::Connection& db) {
 
 namespace {
 const Registration reg{
-    command("login", Runs::task, login, arg<LoginInput>("payload")).not_offered(),  // the server signs in on its own route
+    command("login", Runs::task, login, arg<LoginInput>("payload"))
+        .not_offered(),  // the server signs in on its own route
     command("logout", Runs::task, logout),
     command("get_session_info", Runs::task, get_session_info),
     command("bootstrap_admin", Runs::task, bootstrap_admin, arg<std::string>("password")),

@@ -10,8 +10,8 @@
 
 #include "core/result.h"
 #include "db/connection.h"
-#include "table/app.h"
 #include "records/json.h"
+#include "table/app.h"
 
 namespace orv::auth {
 
@@ -25,7 +25,7 @@ struct User {
 };
 
 struct SessionInfo {
-  std::optional<User> user;          // none when nobody is signed in
+  std::optional<User> user;              // none when nobody is signed in
   std::vector<std::string> permissions;  // sorted by key
 };
 
@@ -150,17 +150,15 @@ Result<std::vector<UserActivity>> get_activity_report(db::Connection& db);
 
 }  // namespace orv::auth
 
-ORV_RECORD(orv::auth::User, "User", field("id", &orv::auth::User::id),
-           field("username", &orv::auth::User::username), field("full_name", &orv::auth::User::full_name),
-           field("is_active", &orv::auth::User::is_active), field("roles", &orv::auth::User::roles),
-           field("role_ids", &orv::auth::User::role_ids));
+ORV_RECORD(orv::auth::User, "User", field("id", &orv::auth::User::id), field("username", &orv::auth::User::username),
+           field("full_name", &orv::auth::User::full_name), field("is_active", &orv::auth::User::is_active),
+           field("roles", &orv::auth::User::roles), field("role_ids", &orv::auth::User::role_ids));
 ORV_RECORD(orv::auth::SessionInfo, "SessionInfo", field("user", &orv::auth::SessionInfo::user),
            field("permissions", &orv::auth::SessionInfo::permissions));
 ORV_RECORD(orv::auth::LoginInput, "LoginInput", field("username", &orv::auth::LoginInput::username),
            field("password", &orv::auth::LoginInput::password));
 ORV_RECORD(orv::auth::UserInput, "UserInput", field("username", &orv::auth::UserInput::username),
-           field("full_name", &orv::auth::UserInput::full_name),
-           field("password", &orv::auth::UserInput::password),
+           field("full_name", &orv::auth::UserInput::full_name), field("password", &orv::auth::UserInput::password),
            field("role_ids", &orv::auth::UserInput::role_ids));
 ORV_RECORD(orv::auth::UpdateUserInput, "UpdateUserInput", field("id", &orv::auth::UpdateUserInput::id),
            field("username", &orv::auth::UpdateUserInput::username),

@@ -36,7 +36,8 @@ Result<std::vector<std::string>> regenerate_recovery_codes(db::Connection& db, s
   }
   db::Tx tx(db);
   db.run("DELETE FROM admin_recovery_codes WHERE user_id = ?1", admin_id);
-  for (const auto& h : hashes) db.run("INSERT INTO admin_recovery_codes (user_id, code_hash) VALUES (?1, ?2)", admin_id, h);
+  for (const auto& h : hashes)
+    db.run("INSERT INTO admin_recovery_codes (user_id, code_hash) VALUES (?1, ?2)", admin_id, h);
   tx.commit();
   return shown;
 }

@@ -47,7 +47,8 @@ Result<std::vector<User>> get_users(db::Connection& db) {
     }
   }
   for (auto& u : users) {
-    auto st = db.prepare("SELECT r.id, r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1");
+    auto st =
+        db.prepare("SELECT r.id, r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1");
     st.bind(1, u.id);
     while (st.step()) {
       if (!is_integer(st, 0) || !is_text(st, 1)) continue;
@@ -110,8 +111,7 @@ Result<void> update_user(db::Connection& db, const UpdateUserInput& input) {
          static_cast<std::int64_t>(input.is_active ? 1 : 0), input.id);
   if (new_hash) db.run("UPDATE users SET password_hash = ?1 WHERE id = ?2", *new_hash, input.id);
   db.run("DELETE FROM user_roles WHERE user_id = ?1", input.id);
-  for (auto role : input.role_ids)
-    db.run("INSERT INTO user_roles (user_id, role_id) VALUES (?1, ?2)", input.id, role);
+  for (auto role : input.role_ids) db.run("INSERT INTO user_roles (user_id, role_id) VALUES (?1, ?2)", input.id, role);
   tx.commit();
   // Sign-ins made with the old password, or by an account now switched off, end.
   if (new_hash || !input.is_active) session::access_ended(input.id);
@@ -151,9 +151,8 @@ constexpr std::string_view q_invoice_total =
     "SELECT COALESCE(SUM(payable_amount), 0) FROM documents WHERE created_by = ?1 AND " ORV_KIND " != 'proforma'";
 constexpr std::string_view q_product_count = "SELECT COUNT(*) FROM products WHERE created_by = ?1";
 constexpr std::string_view q_contact_count = "SELECT COUNT(*) FROM contacts WHERE created_by = ?1";
-constexpr std::string_view q_recent_count =
-    "SELECT COUNT(*) FROM documents WHERE created_by = ?1 AND " ORV_KIND
-    " != 'proforma' AND created_at >= date('now', '-30 days')";
+constexpr std::string_view q_recent_count = "SELECT COUNT(*) FROM documents WHERE created_by = ?1 AND " ORV_KIND
+                                            " != 'proforma' AND created_at >= date('now', '-30 days')";
 constexpr std::string_view q_recent_total =
     "SELECT COALESCE(SUM(payable_amount), 0) FROM documents WHERE created_by = ?1 AND " ORV_KIND
     " != 'proforma' AND created_at >= date('now', '-30 days')";

@@ -2,12 +2,12 @@
 // connected installations, and the program's own exit.
 #include "commands/backup.h"
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -154,12 +154,11 @@ Result<void> check_restore_candidate(const std::string& path) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   OwnedDb h(raw);
-  if (rc != SQLITE_OK)
-    return err(texts::prepare_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  if (rc != SQLITE_OK) return err(texts::prepare_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(h.get(),
-                         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('products', 'documents')",
-                         -1, &st, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(
+          h.get(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('products', 'documents')", -1,
+          &st, nullptr) != SQLITE_OK)
     return err(texts::prepare_failed + std::string(sqlite3_errmsg(h.get())));
   rc = sqlite3_step(st);
   std::int64_t tables = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
@@ -249,13 +248,42 @@ Result<void> reclaim_database_space(db::Connection& db) {
 // Business tables, children before the rows they point to. Users, roles,
 // permissions, settings, notifications and the repair log stay.
 constexpr const char* kClearedTables[] = {
-    "manual_payment_settlements", "document_item_cost_allocations", "product_cost_layers", "contact_tags",
-    "sms_campaign_recipients", "sms_log", "contact_manual_payments", "installments", "installment_sales",
-    "document_items", "document_payments", "stock_movements", "documents", "expenses", "incomes",
-    "expense_categories", "income_categories", "cheques_received", "cheques_issued", "cheque_books",
-    "cheque_print_templates", "manual_debts", "calendar_reminders", "crm_interactions", "crm_tasks",
-    "sms_campaigns", "sms_templates", "products", "contacts", "tags", "import_meta", "active_sessions",
-    "account_ledger_entries", "account_transfers", "financial_accounts", "payment_totals_pending",
+    "manual_payment_settlements",
+    "document_item_cost_allocations",
+    "product_cost_layers",
+    "contact_tags",
+    "sms_campaign_recipients",
+    "sms_log",
+    "contact_manual_payments",
+    "installments",
+    "installment_sales",
+    "document_items",
+    "document_payments",
+    "stock_movements",
+    "documents",
+    "expenses",
+    "incomes",
+    "expense_categories",
+    "income_categories",
+    "cheques_received",
+    "cheques_issued",
+    "cheque_books",
+    "cheque_print_templates",
+    "manual_debts",
+    "calendar_reminders",
+    "crm_interactions",
+    "crm_tasks",
+    "sms_campaigns",
+    "sms_templates",
+    "products",
+    "contacts",
+    "tags",
+    "import_meta",
+    "active_sessions",
+    "account_ledger_entries",
+    "account_transfers",
+    "financial_accounts",
+    "payment_totals_pending",
     "contact_tags_pending",
 };
 
@@ -298,8 +326,7 @@ Result<void> clear_all_data(db::Connection& db) {
 // ---------------------------------------------------------------------------
 // Connected installations: active while the last heartbeat is at most 90 seconds old.
 
-constexpr const char* kPrune =
-    "DELETE FROM active_sessions WHERE datetime(last_seen) < datetime('now', '-90 seconds')";
+constexpr const char* kPrune = "DELETE FROM active_sessions WHERE datetime(last_seen) < datetime('now', '-90 seconds')";
 constexpr const char* kCount =
     "SELECT COUNT(*) FROM active_sessions WHERE datetime(last_seen) >= datetime('now', '-90 seconds')";
 

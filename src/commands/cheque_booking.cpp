@@ -41,10 +41,11 @@ Result<Kind> parse_kind(std::string_view text) {
 
 BookingRow load_cheque_booking_row(db::Connection& db, Kind kind, std::int64_t id) {
   try {
-    auto s = db.prepare(sql("SELECT c.status, COALESCE(c.contact_id, d.contact_id), c.amount, c.issue_date, "
-                            "c.due_date, c.cheque_number, c.bank_name, c.account_number, c.description, "
-                            "c.manual_payment_id, c.document_id FROM ",
-                            kind, " c LEFT JOIN documents d ON d.id = c.document_id WHERE c.id = ?1"));
+    auto s =
+        db.prepare(sql("SELECT c.status, COALESCE(c.contact_id, d.contact_id), c.amount, c.issue_date, "
+                       "c.due_date, c.cheque_number, c.bank_name, c.account_number, c.description, "
+                       "c.manual_payment_id, c.document_id FROM ",
+                       kind, " c LEFT JOIN documents d ON d.id = c.document_id WHERE c.id = ?1"));
     s.bind(1, id);
     if (!s.step()) not_found();
     BookingRow row;
@@ -115,7 +116,7 @@ std::optional<BookingOutcome> book_cheque_payment(db::Connection& db, Kind kind,
   if (!row.details) return std::nullopt;
   const BookingDetails& d = *row.details;
   if (d.amount <= 0) fail(std::string(texts::amount_not_positive));
-  engine::ChequeMoney money{d.issue_date,  d.amount,      d.bank_name,  d.account_number,
+  engine::ChequeMoney money{d.issue_date,    d.amount,   d.bank_name,  d.account_number,
                             d.cheque_number, d.due_date, d.description};
   BookingOutcome out;
   if (kind == Kind::received)
@@ -244,9 +245,10 @@ void record_cheque_invoice_payment(db::Connection& db, Kind kind, std::int64_t i
   std::optional<std::int64_t> document;
   payments::NewDocumentPayment p;
   try {
-    auto s = db.prepare(sql("SELECT document_id, amount, issue_date, due_date, cheque_number, bank_name, "
-                            "account_number, description FROM ",
-                            kind, " WHERE id = ?1"));
+    auto s =
+        db.prepare(sql("SELECT document_id, amount, issue_date, due_date, cheque_number, bank_name, "
+                       "account_number, description FROM ",
+                       kind, " WHERE id = ?1"));
     s.bind(1, id);
     if (!s.step()) not_found();
     document = t::opt_i64(s, 0);
@@ -269,9 +271,10 @@ void record_cheque_invoice_payment(db::Connection& db, Kind kind, std::int64_t i
 
 std::int64_t count_cheques_by_manual_payment(db::Connection& db, std::int64_t manual_payment_id) {
   return db
-      .one_i64("SELECT (SELECT COUNT(*) FROM cheques_received WHERE manual_payment_id = ?1) + "
-               "(SELECT COUNT(*) FROM cheques_issued WHERE manual_payment_id = ?1)",
-               manual_payment_id)
+      .one_i64(
+          "SELECT (SELECT COUNT(*) FROM cheques_received WHERE manual_payment_id = ?1) + "
+          "(SELECT COUNT(*) FROM cheques_issued WHERE manual_payment_id = ?1)",
+          manual_payment_id)
       .value_or(0);
 }
 
@@ -345,8 +348,7 @@ void rebook_cheque_after_edit(db::Connection& db, Kind kind, std::int64_t id, co
   if (!row.details)
     changed = old.has_counterparty;
   else
-    changed = old.amount != row.details->amount || !old.has_counterparty ||
-              old.contact_id != row.details->contact_id;
+    changed = old.amount != row.details->amount || !old.has_counterparty || old.contact_id != row.details->contact_id;
 
   auto linked = read_linked_manual_payment(db, row.manual_payment_id);
   if (!linked || linked->status == status::cancelled) {

@@ -142,9 +142,10 @@ Result<std::vector<cheques::ChequeIssued>> get_unused_cheques(db::Connection& db
 
 Result<std::int64_t> get_pending_cheque_total_by_bank(db::Connection& db, const std::string& bank_name) {
   return db
-      .one_i64("SELECT COALESCE(SUM(amount), 0) FROM cheques_issued WHERE bank_name=?1 AND status IN "
-               "('issued','delivered')",
-               bank_name)
+      .one_i64(
+          "SELECT COALESCE(SUM(amount), 0) FROM cheques_issued WHERE bank_name=?1 AND status IN "
+          "('issued','delivered')",
+          bank_name)
       .value_or(0);
 }
 

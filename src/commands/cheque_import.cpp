@@ -34,10 +34,10 @@ std::string upper_status(std::string_view s) {
     static const struct {
       std::string_view from, to;
     } kToAscii[] = {
-        {"\xC4\xB1", "I"},        // dotless i
-        {"\xC5\xBF", "S"},        // long s
-        {"\xEF\xAC\x80", "FF"},   {"\xEF\xAC\x81", "FI"}, {"\xEF\xAC\x82", "FL"}, {"\xEF\xAC\x83", "FFI"},
-        {"\xEF\xAC\x84", "FFL"},  {"\xEF\xAC\x85", "ST"}, {"\xEF\xAC\x86", "ST"},
+        {"\xC4\xB1", "I"},  // dotless i
+        {"\xC5\xBF", "S"},  // long s
+        {"\xEF\xAC\x80", "FF"},  {"\xEF\xAC\x81", "FI"}, {"\xEF\xAC\x82", "FL"}, {"\xEF\xAC\x83", "FFI"},
+        {"\xEF\xAC\x84", "FFL"}, {"\xEF\xAC\x85", "ST"}, {"\xEF\xAC\x86", "ST"},
     };
     bool mapped = false;
     for (const auto& m : kToAscii) {
@@ -73,11 +73,11 @@ struct SourceTable {
 };
 
 const SourceTable kTemplates{"print_templates", {"name", "width", "height", "items", "is_default"}, ""};
-const SourceTable kBooks{"cheque_books",
-                         {"id", "bank_name", "branch_name", "branch_code", "c_series", "start_cheque_num",
-                          "start_sayadi_num", "page_count", "account_number", "sheba_number", "card_number",
-                          "account_holder", "description"},
-                         ""};
+const SourceTable kBooks{
+    "cheque_books",
+    {"id", "bank_name", "branch_name", "branch_code", "c_series", "start_cheque_num", "start_sayadi_num", "page_count",
+     "account_number", "sheba_number", "card_number", "account_holder", "description"},
+    ""};
 // Rows marked exactly "UNUSED" are blank leaves there; a NULL status is not
 // selected either.
 const SourceTable kCheques{"cheques",
@@ -188,16 +188,15 @@ Source read_source(db::Connection& src) {
   auto present = complete_tables(src);
   if (present.count(kTemplates.name)) {
     auto s = src.prepare(select_of(kTemplates));
-    while (s.step())
-      out.templates.push_back({t::text(s, 0), i32(s, 1), i32(s, 2), t::text(s, 3), i32(s, 4)});
+    while (s.step()) out.templates.push_back({t::text(s, 0), i32(s, 1), i32(s, 2), t::text(s, 3), i32(s, 4)});
   }
   if (present.count(kBooks.name)) {
     auto s = src.prepare(select_of(kBooks));
     while (s.step()) {
       t::i64(s, 0);  // the source's own id: checked, not carried over
       out.books.push_back({t::text(s, 1), t::opt_text(s, 2), t::opt_text(s, 3), t::opt_text(s, 4), t::text(s, 5),
-                           t::opt_text(s, 6), i32(s, 7), t::opt_text(s, 8), t::opt_text(s, 9),
-                           t::opt_text(s, 10), t::opt_text(s, 11), t::opt_text(s, 12)});
+                           t::opt_text(s, 6), i32(s, 7), t::opt_text(s, 8), t::opt_text(s, 9), t::opt_text(s, 10),
+                           t::opt_text(s, 11), t::opt_text(s, 12)});
     }
   }
   if (present.count(kCheques.name)) {
@@ -233,9 +232,8 @@ struct StatusPair {
   std::string_view source, issued, received;
 };
 constexpr StatusPair kStatuses[] = {
-    {"ISSUED", "issued", "pending"},         {"DELIVERED", "delivered", "pending"},
-    {"CASHED", "cashed", "cashed"},          {"PASSED", "cashed", "cashed"},
-    {"BOUNCED", "bounced", "bounced"},       {"RETURNED", "bounced", "bounced"},
+    {"ISSUED", "issued", "pending"},         {"DELIVERED", "delivered", "pending"}, {"CASHED", "cashed", "cashed"},
+    {"PASSED", "cashed", "cashed"},          {"BOUNCED", "bounced", "bounced"},     {"RETURNED", "bounced", "bounced"},
     {"CANCELLED", "cancelled", "cancelled"}, {"PENDING", "issued", "pending"},
 };
 

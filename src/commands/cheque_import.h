@@ -29,7 +29,8 @@ namespace texts {
 // Followed by the reason.
 inline constexpr std::string_view open_failed = "باز کردن فایل cheques.db ناموفق: ";
 inline constexpr std::string_view not_cheque_file =
-    "این فایل هیچ‌یک از جدول‌های print_templates، cheque_books و cheques را با ستون‌های لازم ندارد";
+    "این فایل هیچ‌یک از جدول‌های print_templates، cheque_books و cheques را با ستون‌های لازم "
+    "ندارد";
 inline constexpr std::string_view unspecified_bank = "نامشخص";
 }  // namespace texts
 

@@ -40,9 +40,12 @@ Result<ChequeReportStats> get_cheque_report_stats(db::Connection& db, const Cheq
   {
     const std::string sql =
         "SELECT status, 'received' AS kind, COUNT(*) AS count, COALESCE(SUM(amount),0) AS total "
-        "FROM cheques_received " + f.condition + " GROUP BY status UNION ALL "
+        "FROM cheques_received " +
+        f.condition +
+        " GROUP BY status UNION ALL "
         "SELECT status, 'issued' AS kind, COUNT(*) AS count, COALESCE(SUM(amount),0) AS total "
-        "FROM cheques_issued " + f.condition + " GROUP BY status";
+        "FROM cheques_issued " +
+        f.condition + " GROUP BY status";
     auto s = prepare_bound(db, sql, f);
     out.status_stats = db::read_records<ChequeStatusStat>(s);
   }
@@ -50,20 +53,23 @@ Result<ChequeReportStats> get_cheque_report_stats(db::Connection& db, const Cheq
   const std::string cond = f.condition + " AND due_date IS NOT NULL AND length(due_date) >= 7";
   const std::string sql =
       "SELECT substr(due_date,1,7) AS month, 'received' AS kind, COALESCE(SUM(amount),0) AS total "
-      "FROM cheques_received " + cond + " GROUP BY month UNION ALL "
+      "FROM cheques_received " +
+      cond +
+      " GROUP BY month UNION ALL "
       "SELECT substr(due_date,1,7) AS month, 'issued' AS kind, COALESCE(SUM(amount),0) AS total "
-      "FROM cheques_issued " + cond + " GROUP BY month ORDER BY month DESC LIMIT 24";
+      "FROM cheques_issued " +
+      cond + " GROUP BY month ORDER BY month DESC LIMIT 24";
   auto s = prepare_bound(db, sql, f);
   out.monthly_stats = db::read_records<ChequeMonthlyStat>(s);
   return out;
 }
 
-Result<std::vector<ChequeExportRow>> get_cheques_for_export(db::Connection& db,
-                                                            const ChequeReportFilters& filters) {
+Result<std::vector<ChequeExportRow>> get_cheques_for_export(db::Connection& db, const ChequeReportFilters& filters) {
   const ReportFilter f = filter_of(filters);
   const std::string sql =
       "SELECT 'received' AS kind, id, cheque_number, bank_name, branch_name, amount, issue_date, due_date, "
-      "contact_name AS party_name, status, description, sayadi_number FROM cheques_received " + f.condition +
+      "contact_name AS party_name, status, description, sayadi_number FROM cheques_received " +
+      f.condition +
       " UNION ALL SELECT 'issued' AS kind, id, cheque_number, bank_name, branch_name, amount, issue_date, "
       "due_date, payee_name AS party_name, status, description, sayadi_number FROM cheques_issued " +
       f.condition + " ORDER BY due_date ASC";

@@ -85,7 +85,7 @@ ORV_RECORD(orv::cheque_reports::ChequeStatusStat, "ChequeStatusStat", ORV_CR_FIE
 ORV_RECORD(orv::cheque_reports::ChequeMonthlyStat, "ChequeMonthlyStat", ORV_CR_FIELD(ChequeMonthlyStat, month),
            ORV_CR_FIELD(ChequeMonthlyStat, kind), ORV_CR_FIELD(ChequeMonthlyStat, total));
 
-ORV_RECORD(orv::cheque_reports::ChequeReportStats, "ChequeReportStats",
-           ORV_CR_FIELD(ChequeReportStats, status_stats), ORV_CR_FIELD(ChequeReportStats, monthly_stats));
+ORV_RECORD(orv::cheque_reports::ChequeReportStats, "ChequeReportStats", ORV_CR_FIELD(ChequeReportStats, status_stats),
+           ORV_CR_FIELD(ChequeReportStats, monthly_stats));
 
 #undef ORV_CR_FIELD

@@ -39,9 +39,8 @@ Result<std::int64_t> save_cheque_print_template(db::Connection& db, const Cheque
         "INSERT INTO cheque_print_templates (name, width, height, items, is_default) VALUES (?1, ?2, ?3, ?4, ?5)",
         t.name, t.width, t.height, t.items, make_default ? 1 : 0);
   } else {
-    db.run(
-        "UPDATE cheque_print_templates SET name=?1, width=?2, height=?3, items=?4, is_default=?5 WHERE id=?6",
-        t.name, t.width, t.height, t.items, make_default ? 1 : 0, *t.id);
+    db.run("UPDATE cheque_print_templates SET name=?1, width=?2, height=?3, items=?4, is_default=?5 WHERE id=?6",
+           t.name, t.width, t.height, t.items, make_default ? 1 : 0, *t.id);
     id = *t.id;
   }
   tx.commit();

@@ -140,7 +140,7 @@ void sync_cheque_cashing_entry(db::Connection& db, Kind kind, std::int64_t id, s
              .source_id = id,
              .counterparty_account_id = std::nullopt,
              .description = std::string(kind == Kind::received ? ledger::texts::received_cheque_cashed
-                                                                : ledger::texts::issued_cheque_cashed)})
+                                                               : ledger::texts::issued_cheque_cashed)})
         .take();
   } else if (old_status == status::cashed && new_status != status::cashed) {
     remove_cashing_entries(db, kind, id);
@@ -239,10 +239,9 @@ InsertOutcome insert_cheque_received(db::Connection& db, const ChequeReceivedInp
       "account_holder, amount, issue_date, due_date, contact_id, contact_name, contact_phone, document_id, "
       "document_number, document_type, description, internal_notes, sayadi_number, serial_number, status) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, 'pending')",
-      in.cheque_number, in.bank_name, in.branch_name, in.branch_code, in.account_number, in.account_holder,
-      in.amount, in.issue_date, in.due_date, in.contact_id, in.contact_name, in.contact_phone, in.document_id,
-      in.document_number, in.document_type.value_or("sale"), in.description, in.internal_notes, in.sayadi_number,
-      in.serial_number);
+      in.cheque_number, in.bank_name, in.branch_name, in.branch_code, in.account_number, in.account_holder, in.amount,
+      in.issue_date, in.due_date, in.contact_id, in.contact_name, in.contact_phone, in.document_id, in.document_number,
+      in.document_type.value_or("sale"), in.description, in.internal_notes, in.sayadi_number, in.serial_number);
   return book_new(db, Kind::received, id,
                   settlement ? *settlement : new_settlement(in.settlement_mode, in.allocations, in.document_id));
 }
@@ -263,8 +262,8 @@ InsertOutcome insert_cheque_issued(db::Connection& db, const ChequeIssuedInput& 
         "branch_code=COALESCE(?15, branch_code), account_holder=COALESCE(?16, account_holder), status='issued', "
         "updated_at=CURRENT_TIMESTAMP WHERE id=?17 AND status='unused'",
         in.amount, in.issue_date, in.due_date, in.contact_id, in.payee_name, in.payee_phone, in.payee_national_id,
-        in.document_id, in.document_number, type, in.description, in.internal_notes, in.sayadi_number,
-        in.serial_number, in.branch_code, in.account_holder, *in.unused_cheque_id);
+        in.document_id, in.document_number, type, in.description, in.internal_notes, in.sayadi_number, in.serial_number,
+        in.branch_code, in.account_holder, *in.unused_cheque_id);
     if (changed == 0) fail(std::string(texts::leaf_already_used));
     id = *in.unused_cheque_id;
   } else {
@@ -274,10 +273,10 @@ InsertOutcome insert_cheque_issued(db::Connection& db, const ChequeIssuedInput& 
         "document_id, document_number, document_type, description, internal_notes, sayadi_number, serial_number, "
         "cheque_book_id, status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
         "?17, ?18, ?19, ?20, ?21, 'issued')",
-        in.cheque_number, in.bank_name, in.branch_name, in.branch_code, in.account_number, in.account_holder,
-        in.amount, in.issue_date, in.due_date, in.contact_id, in.payee_name, in.payee_phone, in.payee_national_id,
-        in.document_id, in.document_number, type, in.description, in.internal_notes, in.sayadi_number,
-        in.serial_number, in.cheque_book_id);
+        in.cheque_number, in.bank_name, in.branch_name, in.branch_code, in.account_number, in.account_holder, in.amount,
+        in.issue_date, in.due_date, in.contact_id, in.payee_name, in.payee_phone, in.payee_national_id, in.document_id,
+        in.document_number, type, in.description, in.internal_notes, in.sayadi_number, in.serial_number,
+        in.cheque_book_id);
   }
   return book_new(db, Kind::issued, id,
                   settlement ? *settlement : new_settlement(in.settlement_mode, in.allocations, in.document_id));
@@ -293,13 +292,12 @@ void edit_cheque_received(db::Connection& db, std::int64_t id, const ChequeRecei
       "account_number=?5, account_holder=?6, amount=?7, issue_date=?8, due_date=?9, contact_id=?10, "
       "contact_name=?11, contact_phone=?12, document_type=?13, description=?14, internal_notes=?15, "
       "sayadi_number=?16, serial_number=?17, updated_at=CURRENT_TIMESTAMP WHERE id=?18",
-      in.cheque_number, in.bank_name, in.branch_name, in.branch_code, in.account_number, in.account_holder,
-      in.amount, in.issue_date, in.due_date, in.contact_id, in.contact_name, in.contact_phone,
-      in.document_type.value_or("sale"), in.description, in.internal_notes, in.sayadi_number, in.serial_number, id);
-  rebook_cheque_after_edit(
-      db, Kind::received, id, old,
-      {in.link_manual_payment_id, edit_settlement(in.settlement_mode, in.allocations, in.document_id,
-                                                  stored.document_id)});
+      in.cheque_number, in.bank_name, in.branch_name, in.branch_code, in.account_number, in.account_holder, in.amount,
+      in.issue_date, in.due_date, in.contact_id, in.contact_name, in.contact_phone, in.document_type.value_or("sale"),
+      in.description, in.internal_notes, in.sayadi_number, in.serial_number, id);
+  rebook_cheque_after_edit(db, Kind::received, id, old,
+                           {in.link_manual_payment_id,
+                            edit_settlement(in.settlement_mode, in.allocations, in.document_id, stored.document_id)});
 }
 
 void edit_cheque_issued(db::Connection& db, std::int64_t id, const ChequeIssuedInput& in) {
@@ -312,14 +310,12 @@ void edit_cheque_issued(db::Connection& db, std::int64_t id, const ChequeIssuedI
       "account_number=?5, account_holder=?6, amount=?7, issue_date=?8, due_date=?9, contact_id=?10, "
       "payee_name=?11, payee_phone=?12, payee_national_id=?13, document_type=?14, description=?15, "
       "internal_notes=?16, sayadi_number=?17, serial_number=?18, updated_at=CURRENT_TIMESTAMP WHERE id=?19",
-      in.cheque_number, in.bank_name, in.branch_name, in.branch_code, in.account_number, in.account_holder,
-      in.amount, in.issue_date, in.due_date, in.contact_id, in.payee_name, in.payee_phone, in.payee_national_id,
-      in.document_type.value_or("purchase"), in.description, in.internal_notes, in.sayadi_number, in.serial_number,
-      id);
-  rebook_cheque_after_edit(
-      db, Kind::issued, id, old,
-      {in.link_manual_payment_id, edit_settlement(in.settlement_mode, in.allocations, in.document_id,
-                                                  stored.document_id)});
+      in.cheque_number, in.bank_name, in.branch_name, in.branch_code, in.account_number, in.account_holder, in.amount,
+      in.issue_date, in.due_date, in.contact_id, in.payee_name, in.payee_phone, in.payee_national_id,
+      in.document_type.value_or("purchase"), in.description, in.internal_notes, in.sayadi_number, in.serial_number, id);
+  rebook_cheque_after_edit(db, Kind::issued, id, old,
+                           {in.link_manual_payment_id,
+                            edit_settlement(in.settlement_mode, in.allocations, in.document_id, stored.document_id)});
 }
 
 bool remove_cheque_received(db::Connection& db, std::int64_t id) {
@@ -415,8 +411,8 @@ bool change_cheque_received_status(db::Connection& db, std::int64_t id, const Up
       "transferred_document_id=?10, transferred_payment_id=?11, transferred_payment_kind=?12, "
       "updated_at=CURRENT_TIMESTAMP WHERE id=?13",
       in.status, in.cashed_date, in.cashed_bank, in.cashed_reference, account, in.status_note, in.transferred_to,
-      in.transferred_date, in.transferred_to_contact_id, in.transferred_document_id, transfer_payment,
-      transfer_kind, id);
+      in.transferred_date, in.transferred_to_contact_id, in.transferred_document_id, transfer_payment, transfer_kind,
+      id);
   sync_cheque_cashing_entry(db, Kind::received, id, old, in.status, amount, in);
   return sync_cheque_booking_on_status(db, Kind::received, id, old, in.status);
 }
@@ -443,7 +439,6 @@ Result<rec::TextRows<ChequeReceived>> get_cheques_received(db::Connection& db) {
 
 namespace {
 
-
 Result<std::optional<ChequeIssued>> get_cheque_issued_by_id(db::Connection& db, std::int64_t id) {
   auto s = db.prepare(with(kIssuedSelect, " WHERE id=?1"));
   s.bind(1, id);
@@ -452,14 +447,12 @@ Result<std::optional<ChequeIssued>> get_cheque_issued_by_id(db::Connection& db, 
   return std::optional<ChequeIssued>(rows.read(s));
 }
 
-
 ChequeStats read_stats(db::Connection& db, std::string_view pending, std::string_view from) {
   std::string q = "SELECT COUNT(*) AS total_count, COALESCE(SUM(amount),0) AS total_amount, COALESCE(SUM(CASE WHEN ";
   q += pending;
-  q +=
-      " THEN amount ELSE 0 END),0) AS pending_amount, COALESCE(SUM(CASE WHEN status='cashed' THEN amount ELSE 0 "
-      "END),0) AS cashed_amount, COALESCE(SUM(CASE WHEN status='bounced' THEN amount ELSE 0 END),0) AS "
-      "bounced_amount ";
+  q += " THEN amount ELSE 0 END),0) AS pending_amount, COALESCE(SUM(CASE WHEN status='cashed' THEN amount ELSE 0 "
+       "END),0) AS cashed_amount, COALESCE(SUM(CASE WHEN status='bounced' THEN amount ELSE 0 END),0) AS "
+       "bounced_amount ";
   q += from;
   auto s = db.prepare(q);
   db::RecordReader<ChequeStats> rows(s);
@@ -597,8 +590,7 @@ const Registration reg{
     command("delete_cheque_issued", Runs::inline_, delete_cheque_issued, arg<std::int64_t>("id")),
     command("delete_cheque_issued_cascade", Runs::inline_, delete_cheque_issued_cascade, arg<std::int64_t>("id")),
     command("delete_cheque_received", Runs::inline_, delete_cheque_received, arg<std::int64_t>("id")),
-    command("delete_cheque_received_cascade", Runs::inline_, delete_cheque_received_cascade,
-            arg<std::int64_t>("id")),
+    command("delete_cheque_received_cascade", Runs::inline_, delete_cheque_received_cascade, arg<std::int64_t>("id")),
     command("update_cheque_issued_status", Runs::inline_, update_cheque_issued_status, arg<std::int64_t>("id"),
             arg<UpdateChequeStatusInput>("input")),
     command("update_cheque_issued_status_cascade", Runs::inline_, update_cheque_issued_status_cascade,

@@ -79,10 +79,34 @@ class Dec {
 
 // The fields of a row in the order the page gets them.
 enum Field : unsigned {
-  kRowKey, kSource, kDate, kTitle, kAmount, kFlow, kDocumentId, kInvoiceNumber, kManualPaymentId, kManualDebtId,
-  kStatus, kPaymentMethod, kPaidAmount, kRemainingAmount, kChequeId, kChequeKind, kChequeNumber, kChequeDueDate,
-  kChequeBankName, kDocumentType, kManualPaymentType, kAllocations, kCreditPortion, kIsPaymentExcess,
-  kChequeStatus, kChequeUnapplied, kDebtSettledAmount, kFieldCount
+  kRowKey,
+  kSource,
+  kDate,
+  kTitle,
+  kAmount,
+  kFlow,
+  kDocumentId,
+  kInvoiceNumber,
+  kManualPaymentId,
+  kManualDebtId,
+  kStatus,
+  kPaymentMethod,
+  kPaidAmount,
+  kRemainingAmount,
+  kChequeId,
+  kChequeKind,
+  kChequeNumber,
+  kChequeDueDate,
+  kChequeBankName,
+  kDocumentType,
+  kManualPaymentType,
+  kAllocations,
+  kCreditPortion,
+  kIsPaymentExcess,
+  kChequeStatus,
+  kChequeUnapplied,
+  kDebtSettledAmount,
+  kFieldCount
 };
 
 enum class Kind : unsigned char { text, integer, flag, allocations };
@@ -93,19 +117,32 @@ struct FieldSpec {
 };
 
 constexpr FieldSpec kFields[kFieldCount] = {
-    {"row_key", Kind::text},          {"source", Kind::text},
-    {"transaction_date", Kind::text}, {"title", Kind::text},
-    {"amount", Kind::integer},        {"flow", Kind::text},
-    {"document_id", Kind::integer},   {"invoice_number", Kind::text},
-    {"manual_payment_id", Kind::integer}, {"manual_debt_id", Kind::integer},
-    {"status", Kind::text},           {"payment_method", Kind::text},
-    {"paid_amount", Kind::integer},   {"remaining_amount", Kind::integer},
-    {"cheque_id", Kind::integer},     {"cheque_kind", Kind::text},
-    {"cheque_number", Kind::text},    {"cheque_due_date", Kind::text},
-    {"cheque_bank_name", Kind::text}, {"document_type", Kind::text},
-    {"manual_payment_type", Kind::text}, {"allocations", Kind::allocations},
-    {"credit_portion", Kind::integer}, {"is_payment_excess", Kind::flag},
-    {"cheque_status", Kind::text},    {"cheque_unapplied", Kind::flag},
+    {"row_key", Kind::text},
+    {"source", Kind::text},
+    {"transaction_date", Kind::text},
+    {"title", Kind::text},
+    {"amount", Kind::integer},
+    {"flow", Kind::text},
+    {"document_id", Kind::integer},
+    {"invoice_number", Kind::text},
+    {"manual_payment_id", Kind::integer},
+    {"manual_debt_id", Kind::integer},
+    {"status", Kind::text},
+    {"payment_method", Kind::text},
+    {"paid_amount", Kind::integer},
+    {"remaining_amount", Kind::integer},
+    {"cheque_id", Kind::integer},
+    {"cheque_kind", Kind::text},
+    {"cheque_number", Kind::text},
+    {"cheque_due_date", Kind::text},
+    {"cheque_bank_name", Kind::text},
+    {"document_type", Kind::text},
+    {"manual_payment_type", Kind::text},
+    {"allocations", Kind::allocations},
+    {"credit_portion", Kind::integer},
+    {"is_payment_excess", Kind::flag},
+    {"cheque_status", Kind::text},
+    {"cheque_unapplied", Kind::flag},
     {"debt_settled_amount", Kind::integer},
 };
 
@@ -212,9 +249,28 @@ class Ledger {
 
   // The fixed texts rows share, kept once.
   enum Fixed : unsigned {
-    kDocument, kDocumentPayment, kManual, kInstallment, kManualDebtPayment, kManualDebt, kChequeReceived,
-    kChequeIssued, kDebit, kCredit, kNeutral, kCheque, kReceived, kIssued, kPayToCustomer, kReceiveFromCustomer,
-    kSurplusCredit, kPaidToCustomer, kReceivedFromCustomer, kDebtPayment, kClaimCollection, kFixedCount
+    kDocument,
+    kDocumentPayment,
+    kManual,
+    kInstallment,
+    kManualDebtPayment,
+    kManualDebt,
+    kChequeReceived,
+    kChequeIssued,
+    kDebit,
+    kCredit,
+    kNeutral,
+    kCheque,
+    kReceived,
+    kIssued,
+    kPayToCustomer,
+    kReceiveFromCustomer,
+    kSurplusCredit,
+    kPaidToCustomer,
+    kReceivedFromCustomer,
+    kDebtPayment,
+    kClaimCollection,
+    kFixedCount
   };
   Span fixed(Fixed f) const { return fixed_[f]; }
 
@@ -285,11 +341,27 @@ class Ledger {
   void write(std::string& out, rec::KeyOrder order) const;
 
  private:
-  static constexpr std::string_view kFixed[kFixedCount] = {
-      "document", "document_payment", "manual", "installment", "manual_debt_payment", "manual_debt",
-      "cheque_received", "cheque_issued", "debit", "credit", "neutral", "cheque", "received", "issued",
-      "pay_to_customer", "receive_from_customer", texts::surplus_credit, texts::paid_to_customer,
-      texts::received_from_customer, texts::debt_payment, texts::claim_collection};
+  static constexpr std::string_view kFixed[kFixedCount] = {"document",
+                                                           "document_payment",
+                                                           "manual",
+                                                           "installment",
+                                                           "manual_debt_payment",
+                                                           "manual_debt",
+                                                           "cheque_received",
+                                                           "cheque_issued",
+                                                           "debit",
+                                                           "credit",
+                                                           "neutral",
+                                                           "cheque",
+                                                           "received",
+                                                           "issued",
+                                                           "pay_to_customer",
+                                                           "receive_from_customer",
+                                                           texts::surplus_credit,
+                                                           texts::paid_to_customer,
+                                                           texts::received_from_customer,
+                                                           texts::debt_payment,
+                                                           texts::claim_collection};
 
   void write_allocations(std::string& out, std::uint64_t slot, rec::KeyOrder order) const;
 
@@ -335,10 +407,10 @@ ContactLedgerRow Ledger::record(std::size_t i) const {
     std::uint64_t first = r.slot[kAllocations] >> 32, count = r.slot[kAllocations] & 0xffffffffu;
     for (std::uint64_t k = first; k < first + count; ++k) {
       const Allocation& a = allocations_[k];
-      list.push_back({a.document_id,
-                      a.invoice_number ? std::optional<std::string>(std::string(view(*a.invoice_number)))
-                                       : std::nullopt,
-                      a.amount});
+      list.push_back(
+          {a.document_id,
+           a.invoice_number ? std::optional<std::string>(std::string(view(*a.invoice_number))) : std::nullopt,
+           a.amount});
     }
   }
   out.credit_portion = opt_i64(kCreditPortion);
@@ -465,8 +537,10 @@ void Ledger::write(std::string& out, rec::KeyOrder order) const {
     bytes += shape.literal_bytes + shape.number_bytes;
     for (const auto& part : shape.parts) {
       const Field f = part.field;
-      if (kFields[f].kind == Kind::text) bytes += r.slot[f] & 0xffffffffu;
-      else if (kFields[f].kind == Kind::allocations) bytes += (r.slot[f] & 0xffffffffu) * 96;
+      if (kFields[f].kind == Kind::text)
+        bytes += r.slot[f] & 0xffffffffu;
+      else if (kFields[f].kind == Kind::allocations)
+        bytes += (r.slot[f] & 0xffffffffu) * 96;
     }
   }
   rec::reserve_reply(out, bytes);
@@ -507,8 +581,12 @@ void Ledger::write(std::string& out, rec::KeyOrder order) const {
           pieces[f] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(aside.size() - at)};
           break;
         }
-        case Kind::integer: room += 20; continue;
-        case Kind::flag: room += 5; continue;
+        case Kind::integer:
+          room += 20;
+          continue;
+        case Kind::flag:
+          room += 5;
+          continue;
       }
       set_aside |= 1u << f;
       room += pieces[f].size;
@@ -534,14 +612,17 @@ void Ledger::write(std::string& out, rec::KeyOrder order) const {
           put(v.data(), v.size());
           break;
         }
-        case Kind::integer: p = std::to_chars(p, p + 20, r.num(f)).ptr; break;
+        case Kind::integer:
+          p = std::to_chars(p, p + 20, r.num(f)).ptr;
+          break;
         case Kind::flag:
           if (r.slot[f])
             put("true", 4);
           else
             put("false", 5);
           break;
-        case Kind::allocations: break;
+        case Kind::allocations:
+          break;
       }
     }
     put(shape.tail.data(), shape.tail.size());
@@ -558,7 +639,8 @@ void append_documents(db::Connection& db, std::int64_t contact, Ledger& l) {
   auto s = db.prepare(
       "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, d.paid_amount, "
       "d.remaining_amount, " ORV_LEDGER_DOC_TYPE " FROM documents d WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA
-      " AND " ORV_LEDGER_DOC_TYPE " IN ('sale', 'purchase', 'return_sale', 'return_purchase') "
+      " AND " ORV_LEDGER_DOC_TYPE
+      " IN ('sale', 'purchase', 'return_sale', 'return_purchase') "
       "ORDER BY d.date DESC, d.id DESC");
   s.bind(1, contact);
   each_readable_row(s, [&] {
@@ -597,7 +679,8 @@ void append_documents(db::Connection& db, std::int64_t contact, Ledger& l) {
 void append_document_payments(db::Connection& db, std::int64_t contact, Ledger& l) {
   auto s = db.prepare(
       "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, "
-      "dp.document_id, d.invoice_number, " ORV_LEDGER_DOC_TYPE ", dp.manual_payment_id "
+      "dp.document_id, d.invoice_number, " ORV_LEDGER_DOC_TYPE
+      ", dp.manual_payment_id "
       "FROM document_payments dp JOIN documents d ON d.id = dp.document_id "
       "WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA " ORDER BY dp.payment_date DESC, dp.id DESC");
   s.bind(1, contact);
@@ -865,8 +948,8 @@ void append_manual_debts(db::Connection& db, std::int64_t contact, Ledger& l) {
         r.text(kRowKey, l.join({"mdpay-", Dec(e.id)}));
         r.text(kSource, l.fixed(Ledger::kManualDebtPayment));
         r.text(kDate, e.date);
-        r.text(kTitle, e.description ? *e.description
-                                     : l.fixed(payable ? Ledger::kDebtPayment : Ledger::kClaimCollection));
+        r.text(kTitle,
+               e.description ? *e.description : l.fixed(payable ? Ledger::kDebtPayment : Ledger::kClaimCollection));
         r.i64(kAmount, e.amount);
         r.text(kFlow, l.fixed(payable ? Ledger::kDebit : Ledger::kCredit));
         r.i64(kManualDebtId, id);
@@ -929,7 +1012,7 @@ void append_cheques(db::Connection& db, std::int64_t contact, bool received, Led
     auto payment_status = typed::opt_text_view(s, 10);
     bool applied = typed::i64(s, 11) != 0;
     if (payment_status && *payment_status != "cancelled") return;
-    Ledger::Fixed flow = received ? Ledger::kNeutral
+    Ledger::Fixed flow = received                                                      ? Ledger::kNeutral
                          : issued_cheque_flow(status, document.has_value()) == "debit" ? Ledger::kDebit
                                                                                        : Ledger::kNeutral;
     Span date = l.keep(due_date), status_text = l.keep(status);
@@ -1023,15 +1106,15 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
   // Manual debts and their repayments are read strictly, as the statement
   // reads them: a row that does not fit fails the count, with the text the
   // statement of its contact gives.
-  if (auto bad = db.one_i64(
-          "SELECT m.contact_id FROM manual_debts m WHERE m.contact_id IS NOT NULL "
-          "AND COALESCE(m.status, '') <> 'cancelled' AND (typeof(m.id) <> 'integer' "
-          "OR typeof(m.debt_type) <> 'text' OR typeof(m.amount) <> 'integer' "
-          "OR typeof(m.remaining_amount) <> 'integer' OR typeof(m.issue_date) <> 'text' "
-          "OR typeof(m.status) <> 'text' OR (m.description IS NOT NULL AND typeof(m.description) <> 'text') "
-          "OR EXISTS(SELECT 1 FROM account_ledger_entries e WHERE e.source_type = 'manual_debt_payment' "
-          "AND e.source_id = m.id AND (typeof(e.entry_date) <> 'text' OR typeof(ABS(e.amount)) <> 'integer' "
-          "OR (e.description IS NOT NULL AND typeof(e.description) <> 'text')))) LIMIT 1")) {
+  if (auto bad =
+          db.one_i64("SELECT m.contact_id FROM manual_debts m WHERE m.contact_id IS NOT NULL "
+                     "AND COALESCE(m.status, '') <> 'cancelled' AND (typeof(m.id) <> 'integer' "
+                     "OR typeof(m.debt_type) <> 'text' OR typeof(m.amount) <> 'integer' "
+                     "OR typeof(m.remaining_amount) <> 'integer' OR typeof(m.issue_date) <> 'text' "
+                     "OR typeof(m.status) <> 'text' OR (m.description IS NOT NULL AND typeof(m.description) <> 'text') "
+                     "OR EXISTS(SELECT 1 FROM account_ledger_entries e WHERE e.source_type = 'manual_debt_payment' "
+                     "AND e.source_id = m.id AND (typeof(e.entry_date) <> 'text' OR typeof(ABS(e.amount)) <> 'integer' "
+                     "OR (e.description IS NOT NULL AND typeof(e.description) <> 'text')))) LIMIT 1")) {
     build_contact_ledger(db, *bad);
   }
 
@@ -1039,7 +1122,8 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
   // customers' returns credits.
   {
     auto s = db.prepare(
-        "SELECT d.contact_id, " ORV_LEDGER_DOC_TYPE ", SUM(d.payable_amount) FROM documents d "
+        "SELECT d.contact_id, " ORV_LEDGER_DOC_TYPE
+        ", SUM(d.payable_amount) FROM documents d "
         "WHERE d.contact_id IS NOT NULL AND " ORV_NOT_PROFORMA " AND " ORV_LEDGER_DOC_TYPE
         " IN ('sale', 'purchase', 'return_sale', 'return_purchase') "
         "AND typeof(d.date) = 'text' AND typeof(d.payment_status) = 'text' AND typeof(d.payable_amount) = 'integer' "
@@ -1054,14 +1138,15 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
   // Document payments not made by a manual payment: paid out on purchases
   // is a debit, received on sales a credit.
   {
-    auto s = db.prepare(
-        "SELECT d.contact_id, " ORV_LEDGER_DOC_TYPE ", SUM(dp.payment_amount) FROM document_payments dp "
-        "JOIN documents d ON d.id = dp.document_id WHERE d.contact_id IS NOT NULL AND " ORV_NOT_PROFORMA
-        " AND dp.manual_payment_id IS NULL AND typeof(dp.payment_date) = 'text' "
-        "AND typeof(dp.payment_amount) = 'integer' AND typeof(dp.payment_method) = 'text' "
-        "AND typeof(dp.status) = 'text' AND (dp.description IS NULL OR typeof(dp.description) = 'text') "
-        "AND (d.invoice_number IS NULL OR typeof(d.invoice_number) = 'text') AND dp.payment_amount > 0 "
-        "GROUP BY 1, 2");
+    auto s =
+        db.prepare("SELECT d.contact_id, " ORV_LEDGER_DOC_TYPE
+                   ", SUM(dp.payment_amount) FROM document_payments dp "
+                   "JOIN documents d ON d.id = dp.document_id WHERE d.contact_id IS NOT NULL AND " ORV_NOT_PROFORMA
+                   " AND dp.manual_payment_id IS NULL AND typeof(dp.payment_date) = 'text' "
+                   "AND typeof(dp.payment_amount) = 'integer' AND typeof(dp.payment_method) = 'text' "
+                   "AND typeof(dp.status) = 'text' AND (dp.description IS NULL OR typeof(dp.description) = 'text') "
+                   "AND (d.invoice_number IS NULL OR typeof(d.invoice_number) = 'text') AND dp.payment_amount > 0 "
+                   "GROUP BY 1, 2");
     while (s.step()) {
       std::int64_t sum = s.i64(2);
       net[s.i64(0)] += is_purchase_side(ledger_document_type(s.text(1))) ? sum : -sum;
@@ -1138,10 +1223,12 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
 void resettle_installment_documents(db::Connection& db, std::optional<std::int64_t> contact_id) {
   std::vector<std::int64_t> docs;
   {
-    auto s = contact_id ? db.prepare("SELECT ist.document_id FROM installment_sales ist "
-                                     "JOIN documents d ON d.id = ist.document_id WHERE d.contact_id = ?1")
-                        : db.prepare("SELECT ist.document_id FROM installment_sales ist "
-                                     "JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL");
+    auto s = contact_id ? db.prepare(
+                              "SELECT ist.document_id FROM installment_sales ist "
+                              "JOIN documents d ON d.id = ist.document_id WHERE d.contact_id = ?1")
+                        : db.prepare(
+                              "SELECT ist.document_id FROM installment_sales ist "
+                              "JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL");
     if (contact_id) s.bind(1, *contact_id);
     while (s.step()) docs.push_back(typed::i64(s, 0));
   }
@@ -1170,7 +1257,8 @@ ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id
     bool manual = r.source == "manual" && !r.is_payment_excess;
     bool paid_out = r.manual_payment_type && *r.manual_payment_type == "pay_to_customer";
     if ((manual && !paid_out) ||
-        (r.source == "manual_debt_payment" && r.manual_payment_type == std::optional<std::string>("receive_from_customer")) ||
+        (r.source == "manual_debt_payment" &&
+         r.manual_payment_type == std::optional<std::string>("receive_from_customer")) ||
         (r.source == "document_payment" && r.flow == "credit"))
       b.total_received += r.amount;
     if ((manual && paid_out) || (r.source == "manual_debt_payment" && paid_out) ||
@@ -1193,10 +1281,11 @@ ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id
   }
   try {
     b.manual_balance =
-        db.one_i64("SELECT COALESCE(SUM(CASE WHEN payment_type = 'pay_to_customer' OR COALESCE(is_auto_credit, 0) = 1 "
-                   "THEN remaining_amount WHEN payment_type = 'receive_from_customer' THEN -remaining_amount "
-                   "ELSE 0 END), 0) FROM contact_manual_payments WHERE contact_id = ?1 AND status = 'active'",
-                   contact_id)
+        db.one_i64(
+              "SELECT COALESCE(SUM(CASE WHEN payment_type = 'pay_to_customer' OR COALESCE(is_auto_credit, 0) = 1 "
+              "THEN remaining_amount WHEN payment_type = 'receive_from_customer' THEN -remaining_amount "
+              "ELSE 0 END), 0) FROM contact_manual_payments WHERE contact_id = ?1 AND status = 'active'",
+              contact_id)
             .value_or(0);
   } catch (const Failure&) {
     b.manual_balance = 0;

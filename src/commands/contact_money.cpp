@@ -191,15 +191,16 @@ std::int64_t insert_settled_pay_to_customer(db::Connection& db, std::int64_t con
       "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
       "payment_method, reference_number, bank_name, account_number, cheque_number, cheque_date, description, "
       "status) VALUES (?1, 'pay_to_customer', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 'settled')",
-      contact_id, amount, std::int64_t{0}, text::trimmed(in.payment_date), method, in.reference_number,
-      in.bank_name, in.account_number, in.cheque_number, in.cheque_date, in.description);
+      contact_id, amount, std::int64_t{0}, text::trimmed(in.payment_date), method, in.reference_number, in.bank_name,
+      in.account_number, in.cheque_number, in.cheque_date, in.description);
 }
 
 void insert_manual_payment_settlement(db::Connection& db, std::int64_t manual_payment_id, bool debt,
                                       std::int64_t target_id, std::int64_t amount) {
-  db.run("INSERT INTO manual_payment_settlements (manual_payment_id, target_kind, target_id, amount) "
-         "VALUES (?1, ?2, ?3, ?4)",
-         manual_payment_id, debt ? kTargetDebt : kTargetPayment, target_id, amount);
+  db.run(
+      "INSERT INTO manual_payment_settlements (manual_payment_id, target_kind, target_id, amount) "
+      "VALUES (?1, ?2, ?3, ?4)",
+      manual_payment_id, debt ? kTargetDebt : kTargetPayment, target_id, amount);
 }
 
 void update_manual_debt_remaining(db::Connection& db, std::int64_t debt_id, std::int64_t remaining) {
@@ -209,15 +210,17 @@ void update_manual_debt_remaining(db::Connection& db, std::int64_t debt_id, std:
 
 void consume_manual_payment(db::Connection& db, const Open& p, std::int64_t part) {
   std::int64_t left = p.remaining - part;
-  db.run("UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
-         "WHERE id = ?3",
-         left, left <= 0 ? "settled" : "active", p.id);
+  db.run(
+      "UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
+      "WHERE id = ?3",
+      left, left <= 0 ? "settled" : "active", p.id);
 }
 
 void store_receipt_rest(db::Connection& db, std::int64_t receipt_id, std::int64_t left) {
-  db.run("UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
-         "WHERE id = ?3",
-         left, left > 0 ? "active" : "settled", receipt_id);
+  db.run(
+      "UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, updated_at = CURRENT_TIMESTAMP "
+      "WHERE id = ?3",
+      left, left > 0 ? "active" : "settled", receipt_id);
 }
 
 // What of a new receipt is accounted for by its own traces. A linked payment
@@ -226,9 +229,10 @@ void store_receipt_rest(db::Connection& db, std::int64_t receipt_id, std::int64_
 // losing it from every trace.
 std::int64_t traced_by_new_receipt(db::Connection& db, std::int64_t receipt_id) {
   return db
-      .one_i64("SELECT (SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE manual_payment_id = ?1)"
-               " + (SELECT COALESCE(SUM(amount), 0) FROM manual_payment_settlements WHERE manual_payment_id = ?1)",
-               receipt_id)
+      .one_i64(
+          "SELECT (SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE manual_payment_id = ?1)"
+          " + (SELECT COALESCE(SUM(amount), 0) FROM manual_payment_settlements WHERE manual_payment_id = ?1)",
+          receipt_id)
       .value_or(0);
 }
 
@@ -323,8 +327,8 @@ Result<ContactPaymentResult> apply_contact_receipt(db::Connection& db, std::int6
     OwnTx tx(db);
     ContactPaymentResult r;
     r.total_payment = x;
-    r.manual_payment_id = insert_receipt_row(db, contact_id, x, x, in, method, "active", false, std::nullopt,
-                                             in.description);
+    r.manual_payment_id =
+        insert_receipt_row(db, contact_id, x, x, in, method, "active", false, std::nullopt, in.description);
     if (credits.empty() && debts.empty() && invoices.empty()) {
       book_money(db, r.manual_payment_id, kReceive, method, in);
       tx.commit();
@@ -399,8 +403,7 @@ Result<PaymentOutIds> apply_contact_payment_out(db::Connection& db, std::int64_t
     for (const auto& i : invoices) {
       if (left <= 0) break;
       std::int64_t part = std::min(i.remaining_amount, left);
-      record_linked_invoice_payment(db, p, i.document_id, i.invoice_number, part, method, in,
-                                    texts::payment_out_label);
+      record_linked_invoice_payment(db, p, i.document_id, i.invoice_number, part, method, in, texts::payment_out_label);
       left -= part;
     }
     book_money(db, p, kPayOut, method, in);
@@ -424,15 +427,15 @@ Result<std::vector<ValidAllocation>> validate_invoice_allocations(db::Connection
     for (const auto& a : allocations) {
       if (a.amount <= 0) continue;
       if (seen.count(a.document_id)) fail(text_of(texts::invoice_chosen_twice));
-      auto o = std::find_if(open.begin(), open.end(),
-                            [&](const OpenInvoice& i) { return i.document_id == a.document_id; });
+      auto o =
+          std::find_if(open.begin(), open.end(), [&](const OpenInvoice& i) { return i.document_id == a.document_id; });
       if (o == open.end())
         fail(text_of(texts::invoice_not_open_a) + std::to_string(a.document_id) + text_of(texts::invoice_not_open_b));
       if (a.amount > o->remaining_amount)
         fail(text_of(texts::allocation_above_remaining_a) +
-             (o->invoice_number ? *o->invoice_number : std::to_string(a.document_id)) + " (" +
-             format_amount(a.amount) + ")" + text_of(texts::allocation_above_remaining_b) +
-             format_amount(o->remaining_amount) + text_of(texts::allocation_above_remaining_c));
+             (o->invoice_number ? *o->invoice_number : std::to_string(a.document_id)) + " (" + format_amount(a.amount) +
+             ")" + text_of(texts::allocation_above_remaining_b) + format_amount(o->remaining_amount) +
+             text_of(texts::allocation_above_remaining_c));
       seen.insert(a.document_id);
       kept.push_back({a.document_id, a.amount, o->invoice_number});
       // Each part is at most its invoice's remaining amount; a sum beyond the
@@ -457,8 +460,8 @@ Result<ContactPaymentResult> apply_contact_receipt_to_invoices(db::Connection& d
     OwnTx tx(db);
     ContactPaymentResult r;
     r.total_payment = x;
-    r.manual_payment_id = insert_receipt_row(db, contact_id, x, x, in, method, "active", false, std::nullopt,
-                                             in.description);
+    r.manual_payment_id =
+        insert_receipt_row(db, contact_id, x, x, in, method, "active", false, std::nullopt, in.description);
     for (const auto& k : kept) {
       record_linked_invoice_payment(db, r.manual_payment_id, k.document_id, k.invoice_number, k.amount, method, in,
                                     texts::receipt_label);
@@ -501,8 +504,8 @@ Result<PaymentOutIds> apply_contact_payment_out_to_invoices(db::Connection& db, 
   });
 }
 
-Result<std::int64_t> settle_manual_debt_by_payment(db::Connection& db, std::int64_t contact_id,
-                                                   std::int64_t debt_id, const ManualPaymentInput& in) {
+Result<std::int64_t> settle_manual_debt_by_payment(db::Connection& db, std::int64_t contact_id, std::int64_t debt_id,
+                                                   const ManualPaymentInput& in) {
   return answer<std::int64_t>([&] {
     std::string debt_type;
     std::int64_t remaining = 0;
@@ -563,9 +566,10 @@ Result<void> restore_settlement_target(db::Connection& db, std::string_view targ
       update_manual_debt_remaining(db, target_id, std::min(total, back));
       return ok();
     }
-    db.run("UPDATE contact_manual_payments SET remaining_amount = MIN(amount, remaining_amount + ?1), "
-           "status = 'active', updated_at = CURRENT_TIMESTAMP WHERE id = ?2 AND status <> 'cancelled'",
-           amount, target_id);
+    db.run(
+        "UPDATE contact_manual_payments SET remaining_amount = MIN(amount, remaining_amount + ?1), "
+        "status = 'active', updated_at = CURRENT_TIMESTAMP WHERE id = ?2 AND status <> 'cancelled'",
+        amount, target_id);
     return ok();
   });
 }
@@ -608,9 +612,10 @@ Result<void> release_batch_auto_credits(db::Connection& db, std::int64_t source_
     for (auto id : ids) {
       std::int64_t back = reverse_target_settlements(db, kTargetPayment, id).take();
       if (back >= 1)
-        db.run("UPDATE contact_manual_payments SET remaining_amount = MIN(amount, remaining_amount + ?1) "
-               "WHERE id = ?2",
-               back, id);
+        db.run(
+            "UPDATE contact_manual_payments SET remaining_amount = MIN(amount, remaining_amount + ?1) "
+            "WHERE id = ?2",
+            back, id);
     }
     struct Row {
       std::int64_t id, amount, remaining;
@@ -624,10 +629,11 @@ Result<void> release_batch_auto_credits(db::Connection& db, std::int64_t source_
     for (const auto& r : rows) {
       std::int64_t consumed = r.amount - std::max<std::int64_t>(r.remaining, 0);
       if (consumed > 0)
-        db.run("UPDATE contact_manual_payments SET is_auto_credit = 0, batch_source_id = NULL, amount = ?1, "
-               "remaining_amount = ?1, status = 'active', description = ?2, updated_at = CURRENT_TIMESTAMP "
-               "WHERE id = ?3",
-               consumed, texts::cancelled_surplus_receipt, r.id);
+        db.run(
+            "UPDATE contact_manual_payments SET is_auto_credit = 0, batch_source_id = NULL, amount = ?1, "
+            "remaining_amount = ?1, status = 'active', description = ?2, updated_at = CURRENT_TIMESTAMP "
+            "WHERE id = ?3",
+            consumed, texts::cancelled_surplus_receipt, r.id);
       else if (hard_delete)
         db.run("DELETE FROM contact_manual_payments WHERE id = ?1", r.id);
       else
@@ -693,9 +699,10 @@ Result<void> cancel_manual_payment(db::Connection& db, std::int64_t payment_id, 
     } else {
       db.run("UPDATE document_payments SET manual_payment_id = NULL WHERE manual_payment_id = ?1", payment_id);
       db.run("UPDATE contact_manual_payments SET batch_source_id = NULL WHERE batch_source_id = ?1", payment_id);
-      db.run("DELETE FROM manual_payment_settlements WHERE manual_payment_id = ?1 OR "
-             "(target_kind = 'manual_payment' AND target_id = ?1)",
-             payment_id);
+      db.run(
+          "DELETE FROM manual_payment_settlements WHERE manual_payment_id = ?1 OR "
+          "(target_kind = 'manual_payment' AND target_id = ?1)",
+          payment_id);
       db.run("DELETE FROM contact_manual_payments WHERE id = ?1", payment_id);
     }
     tx.commit();
@@ -885,12 +892,12 @@ Result<void> cancel_contact_manual_payment(db::Connection& db, std::int64_t paym
 }
 
 const Registration reg{
-    command("apply_contact_receipt_command", Runs::task, apply_contact_receipt_command,
-            arg<std::int64_t>("contactId"), arg<ContactMoneyInput>("payment")),
+    command("apply_contact_receipt_command", Runs::task, apply_contact_receipt_command, arg<std::int64_t>("contactId"),
+            arg<ContactMoneyInput>("payment")),
     command("apply_contact_payment_out_command", Runs::task, apply_contact_payment_out_command,
             arg<std::int64_t>("contactId"), arg<ContactMoneyInput>("payment")),
-    command("cancel_contact_manual_payment", Runs::task, cancel_contact_manual_payment,
-            arg<std::int64_t>("paymentId"), arg<std::optional<bool>>("hardDelete")),
+    command("cancel_contact_manual_payment", Runs::task, cancel_contact_manual_payment, arg<std::int64_t>("paymentId"),
+            arg<std::optional<bool>>("hardDelete")),
 };
 
 }  // namespace

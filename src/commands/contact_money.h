@@ -123,11 +123,11 @@ ORV_RECORD(orv::contact_money::InvoiceAllocation, "InvoiceAllocation",
            field("document_id", &orv::contact_money::InvoiceAllocation::document_id),
            field("amount", &orv::contact_money::InvoiceAllocation::amount));
 
-#define ORV_MANUAL_PAYMENT_FIELDS(T)                                                                            \
-  field("payment_date", &T::payment_date), field("payment_amount", &T::payment_amount),                        \
-      field("payment_method", &T::payment_method), field("reference_number", &T::reference_number),            \
-      field("bank_name", &T::bank_name), field("account_number", &T::account_number),                          \
-      field("cheque_number", &T::cheque_number), field("cheque_date", &T::cheque_date),                        \
+#define ORV_MANUAL_PAYMENT_FIELDS(T)                                                                \
+  field("payment_date", &T::payment_date), field("payment_amount", &T::payment_amount),             \
+      field("payment_method", &T::payment_method), field("reference_number", &T::reference_number), \
+      field("bank_name", &T::bank_name), field("account_number", &T::account_number),               \
+      field("cheque_number", &T::cheque_number), field("cheque_date", &T::cheque_date),             \
       field("description", &T::description), field("account_id", &T::account_id)
 
 ORV_RECORD(orv::contact_money::ManualPaymentInput, "ManualPaymentInput",
@@ -300,8 +300,8 @@ Result<PaymentOutIds> apply_contact_payment_out_to_invoices(db::Connection& db, 
 // payment (a payment out for a payable debt, else a receipt) whose whole
 // amount settles the debt, with its money movement. Answers the payment's id.
 // The debt is read by id and contact together ("طلب/بدهی یافت نشد").
-Result<std::int64_t> settle_manual_debt_by_payment(db::Connection& db, std::int64_t contact_id,
-                                                   std::int64_t debt_id, const ManualPaymentInput& in);
+Result<std::int64_t> settle_manual_debt_by_payment(db::Connection& db, std::int64_t contact_id, std::int64_t debt_id,
+                                                   const ManualPaymentInput& in);
 
 // ---- undoing --------------------------------------------------------------------
 

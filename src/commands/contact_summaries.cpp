@@ -42,11 +42,14 @@ ContactSummaries compute_contact_summaries(db::Connection& db) {
   ContactSummaries map;
   read_leniently(db,
                  "SELECT d.contact_id, COUNT(*), "
-                 "COALESCE(SUM(CASE WHEN " ORV_SUMMARY_TYPE " = 'sale' THEN d.payable_amount ELSE 0 END), 0), "
-                 "COALESCE(SUM(CASE WHEN " ORV_SUMMARY_TYPE " = 'sale' AND " ORV_SUMMARY_STATUS " <> 'paid' "
+                 "COALESCE(SUM(CASE WHEN " ORV_SUMMARY_TYPE
+                 " = 'sale' THEN d.payable_amount ELSE 0 END), 0), "
+                 "COALESCE(SUM(CASE WHEN " ORV_SUMMARY_TYPE " = 'sale' AND " ORV_SUMMARY_STATUS
+                 " <> 'paid' "
                  "THEN MAX(0, d.payable_amount - COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p "
                  "WHERE p.document_id = d.id AND p.status = 'completed'), 0)) ELSE 0 END), 0) "
-                 "FROM documents d WHERE d.contact_id IS NOT NULL AND " ORV_SUMMARY_KIND " <> 'proforma' "
+                 "FROM documents d WHERE d.contact_id IS NOT NULL AND " ORV_SUMMARY_KIND
+                 " <> 'proforma' "
                  "GROUP BY d.contact_id",
                  [&](db::Stmt& s) {
                    ContactSummary c;

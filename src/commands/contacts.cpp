@@ -36,11 +36,11 @@ struct ContactRow {
 };
 
 ContactRow normalise(const ContactInput& in) {
-  return ContactRow{text::trimmed(in.name),          stored_text(in.economic_number),
-                    stored_text(in.national_id),     stored_text(in.province),
-                    stored_text(in.city),            stored_text(in.address_detail),
-                    stored_text(in.postal_code),     stored_text(in.registration_number),
-                    stored_text(in.phone_fax),       stored_text(in.notes)};
+  return ContactRow{text::trimmed(in.name),      stored_text(in.economic_number),
+                    stored_text(in.national_id), stored_text(in.province),
+                    stored_text(in.city),        stored_text(in.address_detail),
+                    stored_text(in.postal_code), stored_text(in.registration_number),
+                    stored_text(in.phone_fax),   stored_text(in.notes)};
 }
 
 std::int64_t insert_contact(db::Connection& db, const ContactRow& r, std::optional<std::int64_t> created_by) {
@@ -68,8 +68,8 @@ int overwrite_contact(db::Connection& db, std::int64_t id, const ContactRow& r) 
 // are read strictly (db::RecordReader): a row that does not fit the record
 // fails the listing with the column it stopped at, rather than showing a wrong
 // value.
-#define CONTACT_SELECT                                                                                    \
-  "SELECT id, name, economic_number, national_id, province, city, address_detail, postal_code, "         \
+#define CONTACT_SELECT                                                                                  \
+  "SELECT id, name, economic_number, national_id, province, city, address_detail, postal_code, "        \
   "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone) AS phone_fax, notes, created_at, " \
   "created_by FROM contacts"
 
@@ -240,8 +240,7 @@ static const Registration reg{
     command("update_contact", Runs::task, update_contact, arg<std::int64_t>("id"), arg<ContactInput>("contact")),
     command("delete_contact", Runs::task, delete_contact, arg<std::int64_t>("id")),
     command("get_contacts", Runs::task, get_contacts),
-    command("bulk_import_contacts", Runs::task, bulk_import_contacts,
-            arg<std::vector<BulkContactItem>>("items")),
+    command("bulk_import_contacts", Runs::task, bulk_import_contacts, arg<std::vector<BulkContactItem>>("items")),
 };
 
 }  // namespace orv

@@ -85,11 +85,11 @@ bool contact_exists(db::Connection& db, std::int64_t id);
 }  // namespace orv
 
 // The fields of ContactDetails, for the record type T that holds them.
-#define ORV_CONTACT_DETAILS_FIELDS(T)                                                                        \
-  field("name", &T::name), field("economic_number", &T::economic_number),                                 \
-      field("national_id", &T::national_id), field("province", &T::province), field("city", &T::city),    \
-      field("address_detail", &T::address_detail), field("postal_code", &T::postal_code),                 \
-      field("registration_number", &T::registration_number), field("phone_fax", &T::phone_fax)
+#define ORV_CONTACT_DETAILS_FIELDS(T)                                                                            \
+  field("name", &T::name), field("economic_number", &T::economic_number), field("national_id", &T::national_id), \
+      field("province", &T::province), field("city", &T::city), field("address_detail", &T::address_detail),     \
+      field("postal_code", &T::postal_code), field("registration_number", &T::registration_number),              \
+      field("phone_fax", &T::phone_fax)
 // The fields of a contact as it is handed over: the details, then notes and
 // tags, both of which may be left out.
 #define ORV_CONTACT_INPUT_FIELDS(T) \

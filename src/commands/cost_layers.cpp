@@ -4,17 +4,17 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <limits>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <set>
 
 #include "commands/products.h"
 #include "commands/stock.h"
 #include "core/rounding.h"
-#include "db/steps.h"
 #include "db/record_row.h"
 #include "db/record_text.h"
+#include "db/steps.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -58,8 +58,7 @@ void set_line_cost(db::Connection& db, std::int64_t document_item_id, std::int64
 // tolerance), then the others oldest first, passing over the preferred id.
 // `take(layer, amount)` is called for each take; returns what is left.
 template <class Take>
-double walk_layers(std::vector<OpenLayer>& layers, double wanted, std::optional<std::int64_t> preferred,
-                   Take&& take) {
+double walk_layers(std::vector<OpenLayer>& layers, double wanted, std::optional<std::int64_t> preferred, Take&& take) {
   double remaining = wanted;
   auto take_from = [&](OpenLayer& l) {
     double t = std::min(remaining, l.remaining);
@@ -141,16 +140,16 @@ void consume_line(db::Connection& db, const CostLayerLine& line, bool allow_out_
   std::int64_t unit_cost = 0;
   if (line.quantity > 0) {
     double cost = 0, taken = 0;
-    double left = walk_open_layers(db, line.product_id, line.quantity, line.preferred_layer_id,
-                                   [&](OpenLayer& l, double t) {
-      db.run("UPDATE product_cost_layers SET quantity_remaining = quantity_remaining - ?1 WHERE id = ?2", t, l.id);
-      db.run(
-          "INSERT INTO document_item_cost_allocations (document_item_id, layer_id, quantity, unit_cost) "
-          "VALUES (?1, ?2, ?3, ?4)",
-          line.document_item_id, l.id, t, l.unit_cost);
-      cost += static_cast<double>(l.unit_cost) * t;
-      taken += t;
-    });
+    double left =
+        walk_open_layers(db, line.product_id, line.quantity, line.preferred_layer_id, [&](OpenLayer& l, double t) {
+          db.run("UPDATE product_cost_layers SET quantity_remaining = quantity_remaining - ?1 WHERE id = ?2", t, l.id);
+          db.run(
+              "INSERT INTO document_item_cost_allocations (document_item_id, layer_id, quantity, unit_cost) "
+              "VALUES (?1, ?2, ?3, ?4)",
+              line.document_item_id, l.id, t, l.unit_cost);
+          cost += static_cast<double>(l.unit_cost) * t;
+          taken += t;
+        });
     if (left > kEps) {
       if (!allow_out_over_stock) fail(cost_layer_shortage_message(line.product_id));
       // Sold beyond the layers: that part is costed at the purchase price, no layer goes negative.
@@ -214,7 +213,8 @@ struct OwnLayer {
   } catch (const Failure&) {
     invoices.clear();
   }
-  std::string list = invoices.empty() ? std::string(texts::kOtherInvoice) : fmt::format("{}", fmt::join(invoices, texts::kListSeparator));
+  std::string list = invoices.empty() ? std::string(texts::kOtherInvoice)
+                                      : fmt::format("{}", fmt::join(invoices, texts::kListSeparator));
   fail(fmt::format(fmt::runtime(texts::kLayerConsumed), name, shortest_decimal(consumed), list));
 }
 
@@ -236,8 +236,7 @@ bool product_is_service(db::Connection& db, std::int64_t product_id) {
   return stock::product_item_type(db, product_id) == "service";
 }
 
-void insert_initial_cost_layer(db::Connection& db, std::int64_t product_id, std::int64_t unit_cost,
-                               double quantity) {
+void insert_initial_cost_layer(db::Connection& db, std::int64_t product_id, std::int64_t unit_cost, double quantity) {
   if (!(quantity > 0)) return;
   std::int64_t sale_price = read_product_sale_price(db, product_id);
   db.run(
@@ -267,8 +266,8 @@ void apply_document_cost_layers(db::Connection& db, std::int64_t document_id, st
   for (const auto& line : lines) {
     if (product_is_service(db, line.product_id)) continue;
     if (type == "purchase")
-      sources.push_back({line.suggested_sale_price, line.document_item_id, line.product_id, line.quantity,
-                         line.unit_price});
+      sources.push_back(
+          {line.suggested_sale_price, line.document_item_id, line.product_id, line.quantity, line.unit_price});
     else
       sources.push_back(
           {std::nullopt, line.document_item_id, line.product_id, line.quantity, return_cost(db, line.product_id)});
@@ -348,8 +347,7 @@ void sync_document_cost_layers(db::Connection& db, std::int64_t document_id, std
           "source_type, source_document_id, suggested_sale_price) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6)",
           line.product_id, line.unit_cost, line.quantity, source_type, document_id, suggestion);
       // Only a good newly brought in with an explicit suggestion changes the product's price.
-      if (explicit_price)
-        db.run("UPDATE products SET sale_price = ?1 WHERE id = ?2", suggestion, line.product_id);
+      if (explicit_price) db.run("UPDATE products SET sale_price = ?1 WHERE id = ?2", suggestion, line.product_id);
     }
     set_line_cost(db, line.document_item_id, line.unit_cost);
   }

@@ -27,8 +27,8 @@
 
 #include "core/result.h"
 #include "db/connection.h"
-#include "records/text_rows.h"
 #include "records/json.h"
+#include "records/text_rows.h"
 
 namespace orv::cost_layers {
 
@@ -94,8 +94,7 @@ void list_consumers_of_document_layers(db::Connection& db, std::int64_t document
 void delete_document_cost_layers(db::Connection& db, std::int64_t document_id);
 
 // The opening-stock layer of a product; nothing for a quantity not above 0.
-void insert_initial_cost_layer(db::Connection& db, std::int64_t product_id, std::int64_t unit_cost,
-                               double quantity);
+void insert_initial_cost_layer(db::Connection& db, std::int64_t product_id, std::int64_t unit_cost, double quantity);
 
 std::int64_t read_product_purchase_price(db::Connection& db, std::int64_t product_id);
 std::int64_t read_product_sale_price(db::Connection& db, std::int64_t product_id);

@@ -136,8 +136,8 @@ std::int64_t convert(db::Connection& db, const DirectionSpec& d) {
   std::int64_t updated = 0;
   for (const auto& c : existing_columns(db)) {
     std::string col(c.column);
-    std::string set = d.multiply ? "COALESCE(" + col + ", 0) * 10"
-                                 : "CAST(ROUND(COALESCE(" + col + ", 0) / 10.0) AS INTEGER)";
+    std::string set =
+        d.multiply ? "COALESCE(" + col + ", 0) * 10" : "CAST(ROUND(COALESCE(" + col + ", 0) / 10.0) AS INTEGER)";
     step(texts::column_failed + std::string(c.table) + "." + col + ": ", [&] {
       updated += db.run("UPDATE " + std::string(c.table) + " SET " + col + " = " + set + " WHERE " + nonzero(c));
     });
@@ -191,8 +191,9 @@ Result<CurrencyConversionResult> apply_currency_conversion(App& app, std::string
   auto g = app.db->lock();
   auto updated = catch_text([&]() -> Result<std::int64_t> { return convert(g.conn(), *d); }, [] {});
   if (!updated.ok()) return err(updated.error());
-  return CurrencyConversionResult{std::string(d->direction), *updated,       preview.indivisible_rows,
-                                  backup_path,               std::string(d->to_label), std::string(d->target_preset)};
+  return CurrencyConversionResult{std::string(d->direction), *updated,
+                                  preview.indivisible_rows,  backup_path,
+                                  std::string(d->to_label),  std::string(d->target_preset)};
 }
 
 const Registration reg{

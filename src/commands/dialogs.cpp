@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "table/host_api.h"
 #include "table/command.h"
+#include "table/host_api.h"
 
 namespace orv {
 namespace {
@@ -43,9 +43,7 @@ Result<std::optional<std::string>> pick_excel_file(App& app) {
   // Opening takes the older format too; saving writes xlsx only.
   return ask(app, Kind::open_file, host::FileFilter{"Excel", {"xlsx", "xls"}});
 }
-Result<std::optional<std::string>> show_open_dialog(App& app) {
-  return ask(app, Kind::open_file, database_filter());
-}
+Result<std::optional<std::string>> show_open_dialog(App& app) { return ask(app, Kind::open_file, database_filter()); }
 Result<std::optional<std::string>> show_open_directory_dialog(App& app) {
   return ask(app, Kind::pick_folder, std::nullopt);
 }

@@ -22,10 +22,10 @@ bool money_comes_in(std::string_view type) { return type == "sale" || type == "r
 struct IssueMoneyContext {
   std::int64_t document_id = 0;
   std::int64_t contact_id = 0;
-  std::string type;          // normalised
-  std::string date;          // the document's date, trimmed
-  std::string method;        // canonical
-  std::string label;         // full or initial payment at issue
+  std::string type;    // normalised
+  std::string date;    // the document's date, trimmed
+  std::string method;  // canonical
+  std::string label;   // full or initial payment at issue
 };
 
 // The cheque given with the document, stored and booked by the cheque writers:
@@ -80,8 +80,8 @@ void record_cheque_at_issue(db::Connection& db, const IssueMoneyContext& c, cons
 // receipt or payment out: it pays this document first, then the contact's
 // other open items oldest first, and the rest stays as the contact's credit
 // (or, for money paid out, as what the contact owes back).
-void record_contact_money_at_issue(db::Connection& db, const IssueMoneyContext& c,
-                                   const DocumentSettlementInput& s, std::int64_t whole) {
+void record_contact_money_at_issue(db::Connection& db, const IssueMoneyContext& c, const DocumentSettlementInput& s,
+                                   std::int64_t whole) {
   contact_money::ManualPaymentInput in;
   in.payment_date = c.date;
   in.payment_amount = whole;

@@ -95,8 +95,7 @@ std::string fallback_invoice_number(db::Connection& db) {
 
 }  // namespace
 
-std::optional<std::string> resolve_numbering_type(db::Connection& db, std::string_view type,
-                                                  std::string_view kind) {
+std::optional<std::string> resolve_numbering_type(db::Connection& db, std::string_view type, std::string_view kind) {
   if (!is_exactly(read_setting_text(db, "invoice_numbering_enabled"), "true")) return std::nullopt;
   std::string numbering;
   if (type == "purchase")
@@ -144,14 +143,15 @@ std::string format_invoice_number(const NumberingConfig& c, std::int64_t number,
 bool invoice_number_taken(db::Connection& db, std::string_view document_type, std::string_view number,
                           std::optional<std::int64_t> leave_out) {
   if (text::trim(number).empty()) return false;
-  std::int64_t n =
-      leave_out ? db.one_i64("SELECT COUNT(*) FROM documents WHERE document_type = ?1 AND invoice_number = ?2 "
-                             "AND id != ?3",
-                             document_type, number, *leave_out)
-                      .value_or(0)
-                : db.one_i64("SELECT COUNT(*) FROM documents WHERE document_type = ?1 AND invoice_number = ?2",
-                             document_type, number)
-                      .value_or(0);
+  std::int64_t n = leave_out
+                       ? db.one_i64(
+                               "SELECT COUNT(*) FROM documents WHERE document_type = ?1 AND invoice_number = ?2 "
+                               "AND id != ?3",
+                               document_type, number, *leave_out)
+                             .value_or(0)
+                       : db.one_i64("SELECT COUNT(*) FROM documents WHERE document_type = ?1 AND invoice_number = ?2",
+                                    document_type, number)
+                             .value_or(0);
   return n > 0;
 }
 
@@ -176,8 +176,7 @@ std::string allocate_invoice_number(db::Connection& db, std::string_view numberi
 }
 
 Result<std::string> generate_invoice_number(db::Connection& db, std::optional<std::string> document_type,
-                                            std::optional<std::string> invoice_kind,
-                                            std::optional<std::string> year) {
+                                            std::optional<std::string> invoice_kind, std::optional<std::string> year) {
   const std::string type = stock::normalize_document_type(document_type);
   const std::string kind = normalize_invoice_kind(invoice_kind);
   if (auto numbering = resolve_numbering_type(db, type, kind)) {

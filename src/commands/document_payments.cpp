@@ -58,11 +58,11 @@ Result<Document> add_document_payment(db::Connection& db, std::int64_t document_
     return err(text_of(texts::document_not_found));
   }
   if (kind == "proforma") return err(text_of(texts::proforma_refused));
-  std::int64_t paid =
-      db.one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
-                 "status = 'completed'",
-                 document_id)
-          .value_or(0);
+  std::int64_t paid = db.one_i64(
+                            "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+                            "status = 'completed'",
+                            document_id)
+                          .value_or(0);
   std::int64_t owed;
   if (__builtin_sub_overflow(payable, paid, &owed)) owed = paid < 0 ? INT64_MAX : 0;
   const std::int64_t remaining = std::max<std::int64_t>(owed, 0);
@@ -117,8 +117,7 @@ namespace {
 // Whether the installment is marked as (partly) paid.
 bool installment_marked_paid(db::Connection& db, std::int64_t installment_id) {
   try {
-    return db.one_i64("SELECT paid_amount > 0 AND status <> 'unpaid' FROM installments WHERE id = ?1",
-                      installment_id)
+    return db.one_i64("SELECT paid_amount > 0 AND status <> 'unpaid' FROM installments WHERE id = ?1", installment_id)
                .value_or(0) != 0;
   } catch (const Failure&) {
     return false;

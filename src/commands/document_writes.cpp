@@ -53,9 +53,8 @@ Result<Prepared> prepare(const DocumentInput& doc, const std::vector<DocumentIte
   p.seller_branding = branding_text(doc.seller_branding);
   p.tax_mode = doc.tax_mode == "fixed" ? "fixed" : "percent";
   p.discount_mode = doc.discount_mode == "fixed" ? "fixed" : "percent";
-  p.adjustment_scope = is_line(doc.tax_scope) || is_line(doc.discount_scope)
-                           ? "line"
-                           : normalize_adjustment_scope(doc.adjustment_scope);
+  p.adjustment_scope =
+      is_line(doc.tax_scope) || is_line(doc.discount_scope) ? "line" : normalize_adjustment_scope(doc.adjustment_scope);
   for (const auto& line : items) p.stock_lines.push_back({line.product_id, line.quantity, line.unit_price});
   return p;
 }
@@ -66,13 +65,13 @@ std::vector<std::int64_t> insert_document_items(db::Connection& db, std::int64_t
   std::vector<std::int64_t> ids;
   ids.reserve(items.size());
   for (const auto& l : items)
-    ids.push_back(db.insert(
-        "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total, note, "
-        "discount_rate, discount_value, tax_rate, tax_value, unit_cost, suggested_sale_price) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0, ?11)",
-        document_id, l.product_id, l.quantity, l.unit_price, l.line_total, l.note, l.discount_rate.value_or(0.0),
-        l.discount_value.value_or(0), l.tax_rate.value_or(0.0), l.tax_value.value_or(0),
-        l.suggested_sale_price.value_or(0)));
+    ids.push_back(
+        db.insert("INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total, note, "
+                  "discount_rate, discount_value, tax_rate, tax_value, unit_cost, suggested_sale_price) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0, ?11)",
+                  document_id, l.product_id, l.quantity, l.unit_price, l.line_total, l.note,
+                  l.discount_rate.value_or(0.0), l.discount_value.value_or(0), l.tax_rate.value_or(0.0),
+                  l.tax_value.value_or(0), l.suggested_sale_price.value_or(0)));
   return ids;
 }
 
@@ -86,7 +85,9 @@ std::vector<cost_layers::CostLayerLine> cost_layer_lines(const std::vector<Docum
   return out;
 }
 
-std::string number_taken_text(const std::string& number) { return fmt::format(fmt::runtime(texts::kNumberTaken), number); }
+std::string number_taken_text(const std::string& number) {
+  return fmt::format(fmt::runtime(texts::kNumberTaken), number);
+}
 
 // The saved document, loaded before the commit: were it unreadable, the whole
 // change is rolled back rather than saved behind an error the page would
@@ -146,11 +147,11 @@ Result<SavedDocument> create_document(db::Connection& db, DocumentInput doc, std
       "currency_precision, total_amount, paid_amount, remaining_amount, payment_status, due_date, created_by, "
       "seller_branding) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
       "?18, ?19, ?20, ?21, ?22, ?19, 0, ?19, 'unpaid', ?23, ?24, ?25)",
-      p.type, p.status, p.kind, p.terms.payment_type, p.terms.payment_method, doc.contact_id, doc.date,
-      doc.description, number, doc.subtotal, doc.tax_enabled ? "true" : "false", p.tax_mode, doc.tax_rate,
-      doc.tax_value, doc.discount_enabled ? "true" : "false", p.discount_mode, doc.discount_rate,
-      doc.discount_value, doc.payable_amount, p.adjustment_scope, doc.currency_label, doc.currency_precision,
-      p.terms.due_date, session::current_session_user(), p.seller_branding);
+      p.type, p.status, p.kind, p.terms.payment_type, p.terms.payment_method, doc.contact_id, doc.date, doc.description,
+      number, doc.subtotal, doc.tax_enabled ? "true" : "false", p.tax_mode, doc.tax_rate, doc.tax_value,
+      doc.discount_enabled ? "true" : "false", p.discount_mode, doc.discount_rate, doc.discount_value,
+      doc.payable_amount, p.adjustment_scope, doc.currency_label, doc.currency_precision, p.terms.due_date,
+      session::current_session_user(), p.seller_branding);
 
   const auto item_ids = insert_document_items(db, id, items);
   cost_layers::apply_document_cost_layers(db, id, p.type, p.kind, p.status, cost_layer_lines(items, item_ids));
@@ -199,8 +200,7 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
   stock::check_document_stock_for_update(db, id, p.type, p.kind, p.status, p.stock_lines, allow_over);
   bool has_sale = false;
   try {
-    has_sale =
-        db.one_i64("SELECT EXISTS(SELECT 1 FROM installment_sales WHERE document_id = ?1)", id).value_or(0) != 0;
+    has_sale = db.one_i64("SELECT EXISTS(SELECT 1 FROM installment_sales WHERE document_id = ?1)", id).value_or(0) != 0;
   } catch (const Failure&) {
   }
   if (has_sale && doc.settlement && normalize_settlement_mode(doc.settlement) == "installment")
@@ -223,16 +223,15 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
       "discount_mode = ?16, discount_rate = ?17, discount_value = ?18, payable_amount = ?19, total_amount = ?19, "
       "adjustment_scope = ?20, currency_label = ?21, currency_precision = ?22, due_date = ?23, "
       "seller_branding = ?24 WHERE id = ?25",
-      p.type, p.status, p.kind, p.terms.payment_type, p.terms.payment_method, doc.contact_id, doc.date,
-      doc.description, doc.invoice_number, doc.subtotal, doc.tax_enabled ? "true" : "false", p.tax_mode,
-      doc.tax_rate, doc.tax_value, doc.discount_enabled ? "true" : "false", p.discount_mode, doc.discount_rate,
-      doc.discount_value, doc.payable_amount, p.adjustment_scope, doc.currency_label, doc.currency_precision,
-      p.terms.due_date, p.seller_branding, id);
+      p.type, p.status, p.kind, p.terms.payment_type, p.terms.payment_method, doc.contact_id, doc.date, doc.description,
+      doc.invoice_number, doc.subtotal, doc.tax_enabled ? "true" : "false", p.tax_mode, doc.tax_rate, doc.tax_value,
+      doc.discount_enabled ? "true" : "false", p.discount_mode, doc.discount_rate, doc.discount_value,
+      doc.payable_amount, p.adjustment_scope, doc.currency_label, doc.currency_precision, p.terms.due_date,
+      p.seller_branding, id);
   db.run("DELETE FROM document_items WHERE document_id = ?1", id);
   const auto item_ids = insert_document_items(db, id, items);
   cost_layers::apply_document_cost_layers(db, id, p.type, p.kind, p.status, cost_layer_lines(items, item_ids));
-  stock::apply_document_stock_movements(db, id, p.type, p.kind, p.status, doc.date, doc.invoice_number,
-                                        p.stock_lines);
+  stock::apply_document_stock_movements(db, id, p.type, p.kind, p.status, doc.date, doc.invoice_number, p.stock_lines);
   turn_payment_movements(db, id, old_type, p.type);
   std::optional<std::int64_t> sale_id;
   if (p.kind != "proforma") sale_id = reprice_installment_sale(db, id, doc.payable_amount);

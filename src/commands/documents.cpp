@@ -126,8 +126,8 @@ namespace {
 // The document query: every stored document as the list shows it. The type
 // prefers the newer column, the profit counts sales and (negated) sale returns.
 #define ORV_DOC_TYPE "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')"
-#define ORV_DOC_PROFIT                                                                                 \
-  "CAST(ROUND(COALESCE((SELECT SUM(di.line_total - (di.quantity * COALESCE(di.unit_cost, 0))) "       \
+#define ORV_DOC_PROFIT                                                                          \
+  "CAST(ROUND(COALESCE((SELECT SUM(di.line_total - (di.quantity * COALESCE(di.unit_cost, 0))) " \
   "FROM document_items di WHERE di.document_id = d.id), 0)) AS INTEGER)"
 // Its columns are named as the list's keys, in the list's order (the type,
 // which repeats the document type, has none).

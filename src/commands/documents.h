@@ -23,9 +23,9 @@
 #include "commands/payment_settlement.h"
 #include "core/result.h"
 #include "db/connection.h"
-#include "records/text_rows.h"
 #include "records/json.h"
 #include "records/rows.h"
+#include "records/text_rows.h"
 
 namespace orv {
 
@@ -194,8 +194,7 @@ ORV_RECORD(orv::CreateInstallmentPlanInput, "CreateInstallmentPlanInput",
            field("internal_notes", &orv::CreateInstallmentPlanInput::internal_notes),
            field("profit_method", &orv::CreateInstallmentPlanInput::profit_method));
 
-ORV_RECORD(orv::DocumentSettlementInput, "DocumentSettlementInput",
-           field("mode", &orv::DocumentSettlementInput::mode),
+ORV_RECORD(orv::DocumentSettlementInput, "DocumentSettlementInput", field("mode", &orv::DocumentSettlementInput::mode),
            field("payment_method", &orv::DocumentSettlementInput::payment_method),
            field("initial_paid_amount", &orv::DocumentSettlementInput::initial_paid_amount),
            field("payment_due_days", &orv::DocumentSettlementInput::payment_due_days),
@@ -247,21 +246,21 @@ ORV_RECORD(orv::DocumentItemInput, "DocumentItemInput", field("product_id", &orv
            defaulted("tax_value", &orv::DocumentItemInput::tax_value),
            defaulted("suggested_sale_price", &orv::DocumentItemInput::suggested_sale_price));
 
-#define ORV_DOCUMENT_HEAD_FIELDS(T)                                                                           \
-  field("id", &T::id), field("type", &T::type), field("document_type", &T::document_type),                    \
+#define ORV_DOCUMENT_HEAD_FIELDS(T)                                                                                  \
+  field("id", &T::id), field("type", &T::type), field("document_type", &T::document_type),                           \
       field("status", &T::status), field("invoice_kind", &T::invoice_kind), field("payment_type", &T::payment_type), \
       field("contact_id", &T::contact_id), field("contact_name", &T::contact_name)
-#define ORV_DOCUMENT_FIELDS(T)                                                                                  \
+#define ORV_DOCUMENT_FIELDS(T)                                                                                 \
   field("date", &T::date), field("description", &T::description), field("invoice_number", &T::invoice_number), \
-      field("subtotal", &T::subtotal), field("tax_enabled", &T::tax_enabled), field("tax_mode", &T::tax_mode),   \
-      field("tax_rate", &T::tax_rate), field("tax_value", &T::tax_value),                                       \
-      field("discount_enabled", &T::discount_enabled), field("discount_mode", &T::discount_mode),               \
-      field("discount_rate", &T::discount_rate), field("discount_value", &T::discount_value),                   \
-      field("payable_amount", &T::payable_amount), field("paid_amount", &T::paid_amount),                       \
-      field("remaining_amount", &T::remaining_amount), field("payment_status", &T::payment_status),             \
-      field("due_date", &T::due_date), field("payment_method", &T::payment_method),                             \
-      field("adjustment_scope", &T::adjustment_scope), field("currency_label", &T::currency_label),             \
-      field("currency_precision", &T::currency_precision), field("created_at", &T::created_at),                 \
+      field("subtotal", &T::subtotal), field("tax_enabled", &T::tax_enabled), field("tax_mode", &T::tax_mode), \
+      field("tax_rate", &T::tax_rate), field("tax_value", &T::tax_value),                                      \
+      field("discount_enabled", &T::discount_enabled), field("discount_mode", &T::discount_mode),              \
+      field("discount_rate", &T::discount_rate), field("discount_value", &T::discount_value),                  \
+      field("payable_amount", &T::payable_amount), field("paid_amount", &T::paid_amount),                      \
+      field("remaining_amount", &T::remaining_amount), field("payment_status", &T::payment_status),            \
+      field("due_date", &T::due_date), field("payment_method", &T::payment_method),                            \
+      field("adjustment_scope", &T::adjustment_scope), field("currency_label", &T::currency_label),            \
+      field("currency_precision", &T::currency_precision), field("created_at", &T::created_at),                \
       field("created_by", &T::created_by)
 
 ORV_RECORD(orv::Document, "Document", ORV_DOCUMENT_HEAD_FIELDS(orv::Document), ORV_DOCUMENT_FIELDS(orv::Document),
@@ -272,23 +271,21 @@ ORV_RECORD(orv::SavedDocument, "SavedDocument", field("id", &orv::SavedDocument:
            field("document", &orv::SavedDocument::document));
 
 ORV_RECORD(orv::DocumentItem, "DocumentItem", field("id", &orv::DocumentItem::id),
-           field("document_id", &orv::DocumentItem::document_id),
-           field("product_id", &orv::DocumentItem::product_id),
+           field("document_id", &orv::DocumentItem::document_id), field("product_id", &orv::DocumentItem::product_id),
            field("product_name", &orv::DocumentItem::product_name),
            field("product_code", &orv::DocumentItem::product_code),
-           field("product_unit", &orv::DocumentItem::product_unit),
-           field("item_type", &orv::DocumentItem::item_type), field("quantity", &orv::DocumentItem::quantity),
-           field("unit_price", &orv::DocumentItem::unit_price), field("line_total", &orv::DocumentItem::line_total),
-           field("note", &orv::DocumentItem::note), field("discount_rate", &orv::DocumentItem::discount_rate),
-           field("discount_value", &orv::DocumentItem::discount_value),
-           field("tax_rate", &orv::DocumentItem::tax_rate), field("tax_value", &orv::DocumentItem::tax_value),
-           field("unit_cost", &orv::DocumentItem::unit_cost),
+           field("product_unit", &orv::DocumentItem::product_unit), field("item_type", &orv::DocumentItem::item_type),
+           field("quantity", &orv::DocumentItem::quantity), field("unit_price", &orv::DocumentItem::unit_price),
+           field("line_total", &orv::DocumentItem::line_total), field("note", &orv::DocumentItem::note),
+           field("discount_rate", &orv::DocumentItem::discount_rate),
+           field("discount_value", &orv::DocumentItem::discount_value), field("tax_rate", &orv::DocumentItem::tax_rate),
+           field("tax_value", &orv::DocumentItem::tax_value), field("unit_cost", &orv::DocumentItem::unit_cost),
            field("suggested_sale_price", &orv::DocumentItem::suggested_sale_price));
 
 ORV_RECORD(orv::DocumentDetail, "DocumentDetail", ORV_DOCUMENT_HEAD_FIELDS(orv::DocumentDetail),
            field("contact_party", &orv::DocumentDetail::contact_party), ORV_DOCUMENT_FIELDS(orv::DocumentDetail),
-           field("seller_branding", &orv::DocumentDetail::seller_branding),
-           field("items", &orv::DocumentDetail::items), field("payments", &orv::DocumentDetail::payments));
+           field("seller_branding", &orv::DocumentDetail::seller_branding), field("items", &orv::DocumentDetail::items),
+           field("payments", &orv::DocumentDetail::payments));
 
 namespace orv::documents {
 
@@ -315,7 +312,8 @@ inline constexpr const char* kChequesPassedOn =
     "این فاکتور قابل حذف نیست زیرا چک(های) دریافتی {} به آن منتقل شده است. ابتدا وضعیت چک را تغییر دهید یا چک را "
     "حذف کنید.";
 inline constexpr const char* kDrawnPaymentsPinned =
-    "بخشی از مبلغ این فاکتور از دریافت یا پرداخت ثبت‌شده‌ی طرف‌حساب تسویه شده است؛ برای تغییر طرف‌حساب "
+    "بخشی از مبلغ این فاکتور از دریافت یا پرداخت ثبت‌شده‌ی طرف‌حساب تسویه شده است؛ برای تغییر "
+    "طرف‌حساب "
     "یا نوع فاکتور ابتدا آن دریافت یا پرداخت را لغو کنید.";
 inline constexpr const char* kDeletedProduct = "کالای حذف\u200cشده";
 inline constexpr const char* kFullPaymentLabel = "پرداخت کامل هنگام صدور فاکتور";
@@ -379,8 +377,7 @@ inline constexpr std::uint64_t kMaxPad = 65535;
 
 // "sale_invoice", "sale_proforma", "purchase_invoice", or none when the
 // document is not numbered from the settings.
-std::optional<std::string> resolve_numbering_type(db::Connection& db, std::string_view type,
-                                                  std::string_view kind);
+std::optional<std::string> resolve_numbering_type(db::Connection& db, std::string_view type, std::string_view kind);
 NumberingConfig load_numbering_config(db::Connection& db, std::string_view numbering_type);
 std::string format_invoice_number(const NumberingConfig& c, std::int64_t number, std::string_view year);
 std::string expand_year_placeholders(std::string_view text, std::string_view year);
@@ -393,15 +390,13 @@ bool invoice_number_taken(db::Connection& db, std::string_view document_type, st
 
 // ---- commands -----------------------------------------------------------------------
 
-Result<SavedDocument> create_document(db::Connection& db, DocumentInput document,
-                                      std::vector<DocumentItemInput> items);
+Result<SavedDocument> create_document(db::Connection& db, DocumentInput document, std::vector<DocumentItemInput> items);
 Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, DocumentInput document,
                                       std::vector<DocumentItemInput> items);
 Result<void> delete_document(db::Connection& db, std::int64_t id);
 Result<rec::TextRows<Document>> get_documents(db::Connection& db);
 Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id);
 Result<std::string> generate_invoice_number(db::Connection& db, std::optional<std::string> document_type,
-                                            std::optional<std::string> invoice_kind,
-                                            std::optional<std::string> year);
+                                            std::optional<std::string> invoice_kind, std::optional<std::string> year);
 
 }  // namespace orv::documents

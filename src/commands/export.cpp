@@ -97,8 +97,9 @@ const std::vector<TableSpec>& export_tables() {
   return tables;
 }
 
-constexpr std::string_view kSensitiveWords[] = {"password", "passwd", "pass_hash",     "token",     "secret", "api_key",
-                                                "apikey",   "private_key", "recovery_code", "code_hash", "salt",   "signature"};
+constexpr std::string_view kSensitiveWords[] = {"password",      "passwd",    "pass_hash", "token",
+                                                "secret",        "api_key",   "apikey",    "private_key",
+                                                "recovery_code", "code_hash", "salt",      "signature"};
 constexpr std::string_view kHiddenSettingWords[] = {"password", "token", "secret", "api_key", "apikey", "hash"};
 
 std::string ascii_lower(std::string_view s) {
@@ -148,13 +149,16 @@ std::vector<std::string> column_names(db::Connection& db, std::string_view table
 // A stored value by its own type: blobs and non-finite reals have no JSON form.
 json cell(db::Stmt& st, int col) {
   switch (sqlite3_column_type(st.raw(), col)) {
-    case SQLITE_INTEGER: return st.i64(col);
+    case SQLITE_INTEGER:
+      return st.i64(col);
     case SQLITE_FLOAT: {
       double v = st.f64(col);
       return std::isfinite(v) ? json(v) : json();
     }
-    case SQLITE_TEXT: return st.text(col);
-    default: return json();
+    case SQLITE_TEXT:
+      return st.text(col);
+    default:
+      return json();
   }
 }
 
@@ -173,7 +177,9 @@ ExportSection table_section(db::Connection& db, const TableSpec& spec) {
   std::string joins;
   for (std::size_t i = 0; i < spec.lookups.size(); ++i) {
     const Lookup& l = spec.lookups[i];
-    auto has = [](const std::vector<std::string>& v, std::string_view n) { return std::find(v.begin(), v.end(), n) != v.end(); };
+    auto has = [](const std::vector<std::string>& v, std::string_view n) {
+      return std::find(v.begin(), v.end(), n) != v.end();
+    };
     if (!has(kept, l.column) || !table_exists(db, l.ref_table) || has(kept, l.alias)) continue;
     if (!has(column_names(db, l.ref_table), l.ref_column)) continue;
     std::string j = "j" + std::to_string(i);
@@ -230,8 +236,8 @@ ExportSection balances_section(db::Connection& db) {
   }
   auto balances = contact_balances(db);
   if (!balances.ok()) fail(balances.error());
-  s.columns = {"contact_id",   "contact_name",         "type",           "phone",
-               "document_count", "purchase_total",     "debt_total",     "installment_debt_total",
+  s.columns = {"contact_id",           "contact_name",         "type",       "phone",
+               "document_count",       "purchase_total",       "debt_total", "installment_debt_total",
                "manual_receipt_total", "manual_payment_total", "has_cheque", "net_balance"};
   std::map<std::int64_t, const ContactBalance*> by_id;
   for (const auto& b : *balances) by_id[b.contact_id] = &b;
@@ -285,7 +291,8 @@ std::string rfc3339_now() {
   }
   long off = tm.tm_gmtoff;
   char zone[8];
-  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", off < 0 ? '-' : '+', std::labs(off) / 3600, std::labs(off) % 3600 / 60);
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", off < 0 ? '-' : '+', std::labs(off) / 3600,
+                std::labs(off) % 3600 / 60);
   return out + zone;
 }
 

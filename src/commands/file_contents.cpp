@@ -1,9 +1,9 @@
 #include "commands/file_contents.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "table/command.h"
 

@@ -117,8 +117,9 @@ calendar::Day due_date_of(const calendar::Day& start, std::string_view period, s
   if (period == "daily")
     d = calendar::add_days(start, static_cast<std::int64_t>(steps));
   else if (period == "weekly")
-    d = steps > static_cast<std::uint64_t>(INT64_MAX / 7) ? std::nullopt
-                                                          : calendar::add_days(start, static_cast<std::int64_t>(7 * steps));
+    d = steps > static_cast<std::uint64_t>(INT64_MAX / 7)
+            ? std::nullopt
+            : calendar::add_days(start, static_cast<std::int64_t>(7 * steps));
   else if (period == "yearly")
     d = calendar::add_years_clamped(start, steps);
   else {
@@ -138,15 +139,14 @@ Split split_total(std::int64_t total, std::int32_t count) {
   return {count, base, total - (n - 1) * base};
 }
 
-void insert_installment_schedule(db::Connection& db, std::int64_t sale_id, std::int64_t document_id,
-                                 std::int64_t total, std::int32_t count, const calendar::Day& start,
-                                 std::string_view period) {
+void insert_installment_schedule(db::Connection& db, std::int64_t sale_id, std::int64_t document_id, std::int64_t total,
+                                 std::int32_t count, const calendar::Day& start, std::string_view period) {
   const Split sp = split_total(total, count);
   for (std::int64_t k = 1; k <= sp.count; ++k)
-    db.run("INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
-           "paid_amount, remaining_amount, status) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?5, 'unpaid')",
-           sale_id, document_id, k, calendar::format(due_date_of(start, period, k)),
-           k == sp.count ? sp.last : sp.base);
+    db.run(
+        "INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
+        "paid_amount, remaining_amount, status) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?5, 'unpaid')",
+        sale_id, document_id, k, calendar::format(due_date_of(start, period, k)), k == sp.count ? sp.last : sp.base);
 }
 
 std::vector<Installment> installments_of_sale(db::Connection& db, std::int64_t sale_id) {
@@ -359,9 +359,10 @@ void refresh_installment_sale_totals(db::Connection& db, std::int64_t sale_id) {
     }
     if (overdue) status = "overdue";
   }
-  db.run("UPDATE installment_sales SET paid_amount = ?1, remaining_amount = ?2, paid_installments = ?3, "
-         "remaining_installments = ?4, status = ?5, updated_at = CURRENT_TIMESTAMP WHERE id = ?6",
-         paid, remaining, paid_count, remaining_count, status, sale_id);
+  db.run(
+      "UPDATE installment_sales SET paid_amount = ?1, remaining_amount = ?2, paid_installments = ?3, "
+      "remaining_installments = ?4, status = ?5, updated_at = CURRENT_TIMESTAMP WHERE id = ?6",
+      paid, remaining, paid_count, remaining_count, status, sale_id);
   sync_installment_document_totals(db, document_id);
 }
 
@@ -372,9 +373,10 @@ void sync_installment_document_totals(db::Connection& db, std::int64_t document_
   db.run("UPDATE documents SET payable_amount = ?1, payment_type = 'credit' WHERE id = ?2", payable, document_id);
   payments::settle_document_payments(db, document_id);
   const std::int64_t paid =
-      db.one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
-                 "status = 'completed'",
-                 document_id)
+      db.one_i64(
+            "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+            "status = 'completed'",
+            document_id)
           .value_or(0);
   const std::int64_t remaining = std::max<std::int64_t>(sat_sub(payable, paid), 0);
   db.run("UPDATE documents SET paid_amount = ?1, remaining_amount = ?2, payment_status = ?3 WHERE id = ?4", paid,
@@ -399,11 +401,12 @@ std::optional<std::int64_t> reprice_installment_sale(db::Connection& db, std::in
   const std::int64_t total = sat_add(financed, profit);
   const auto start = calendar::parse(text::trim(sale->start_date));
   if (!start) fail(texts::kStoredStartDateInvalid);
-  db.run("UPDATE installment_sales SET total_amount = ?1, installment_amount = ?2, profit_amount = ?3, "
-         "total_with_profit = ?4, paid_amount = 0, remaining_amount = ?4, paid_installments = 0, "
-         "remaining_installments = number_of_installments, status = 'active', updated_at = CURRENT_TIMESTAMP "
-         "WHERE id = ?5",
-         payable_amount, financed, profit, total, sale->id);
+  db.run(
+      "UPDATE installment_sales SET total_amount = ?1, installment_amount = ?2, profit_amount = ?3, "
+      "total_with_profit = ?4, paid_amount = 0, remaining_amount = ?4, paid_installments = 0, "
+      "remaining_installments = number_of_installments, status = 'active', updated_at = CURRENT_TIMESTAMP "
+      "WHERE id = ?5",
+      payable_amount, financed, profit, total, sale->id);
   db.run("DELETE FROM installments WHERE installment_sale_id = ?1", sale->id);
   insert_installment_schedule(db, sale->id, document_id, total, sale->number_of_installments, *start, period);
   return sale->id;
@@ -439,8 +442,8 @@ void refresh_installment_overdue_flags(db::Connection& db) {
     // A row already holding these values is left as it is: updated_at is not
     // touched by this refresh, so the result is the same.
     if (r.flag == (overdue ? 1 : 0) && r.days == days && status == r.status) continue;
-    db.run("UPDATE installments SET is_overdue = ?1, overdue_days = ?2, status = ?3 WHERE id = ?4",
-           overdue ? 1 : 0, static_cast<std::int64_t>(days), status, r.id);
+    db.run("UPDATE installments SET is_overdue = ?1, overdue_days = ?2, status = ?3 WHERE id = ?4", overdue ? 1 : 0,
+           static_cast<std::int64_t>(days), status, r.id);
   }
 }
 
@@ -525,11 +528,12 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
   // The installment, its document payment with the money movement, and
   // everything computed from them stand or fall together.
   db::Tx tx(db);
-  db.run("UPDATE installments SET paid_amount = ?1, remaining_amount = ?2, payment_date = ?3, payment_method = ?4, "
-         "reference_number = ?5, bank_name = ?6, description = ?7, status = ?8, is_overdue = ?9, overdue_days = ?10, "
-         "updated_at = CURRENT_TIMESTAMP WHERE id = ?11",
-         paid, remaining, payment.payment_date, method, payment.reference_number, payment.bank_name,
-         payment.description, status, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
+  db.run(
+      "UPDATE installments SET paid_amount = ?1, remaining_amount = ?2, payment_date = ?3, payment_method = ?4, "
+      "reference_number = ?5, bank_name = ?6, description = ?7, status = ?8, is_overdue = ?9, overdue_days = ?10, "
+      "updated_at = CURRENT_TIMESTAMP WHERE id = ?11",
+      paid, remaining, payment.payment_date, method, payment.reference_number, payment.bank_name, payment.description,
+      status, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
   payments::NewDocumentPayment dp;
   dp.document_id = document_id;
   dp.payment_date = payment.payment_date;
@@ -595,14 +599,16 @@ InstallmentPlan keep_paid_share(db::Connection& db, std::int64_t installment_id,
   const std::string status = left <= 0 ? "unpaid" : remaining <= 0 ? "paid" : "partial";
   const auto [overdue, days] = installment_overdue_state(i.due_date, status);
   if (status == "unpaid")
-    db.run("UPDATE installments SET paid_amount = 0, remaining_amount = ?1, payment_date = NULL, "
-           "payment_method = NULL, reference_number = NULL, bank_name = NULL, status = 'unpaid', is_overdue = ?2, "
-           "overdue_days = ?3, updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
-           remaining, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
+    db.run(
+        "UPDATE installments SET paid_amount = 0, remaining_amount = ?1, payment_date = NULL, "
+        "payment_method = NULL, reference_number = NULL, bank_name = NULL, status = 'unpaid', is_overdue = ?2, "
+        "overdue_days = ?3, updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
+        remaining, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
   else
-    db.run("UPDATE installments SET paid_amount = ?1, remaining_amount = ?2, status = ?3, is_overdue = ?4, "
-           "overdue_days = ?5, updated_at = CURRENT_TIMESTAMP WHERE id = ?6",
-           left, remaining, status, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
+    db.run(
+        "UPDATE installments SET paid_amount = ?1, remaining_amount = ?2, status = ?3, is_overdue = ?4, "
+        "overdue_days = ?5, updated_at = CURRENT_TIMESTAMP WHERE id = ?6",
+        left, remaining, status, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
   return settle_and_reload(db, i.document_id, i.sale_id);
 }
 
@@ -716,15 +722,13 @@ Result<InstallmentPlan> create_installment_plan(db::Connection& db, std::int64_t
                                                 CreateInstallmentPlanInput plan) {
   return create_document_installment_plan(db, document_id, plan);
 }
-Result<InstallmentPlan> pay_installment(db::Connection& db, std::int64_t installment_id,
-                                        PayInstallmentInput payment) {
+Result<InstallmentPlan> pay_installment(db::Connection& db, std::int64_t installment_id, PayInstallmentInput payment) {
   return apply_installment_payment(db, installment_id, payment);
 }
 Result<InstallmentPlan> cancel_installment_payment(db::Connection& db, std::int64_t installment_id) {
   return revert_installment_payment(db, installment_id);
 }
-Result<std::optional<InstallmentPlan>> get_installment_sale_by_document(db::Connection& db,
-                                                                        std::int64_t document_id) {
+Result<std::optional<InstallmentPlan>> get_installment_sale_by_document(db::Connection& db, std::int64_t document_id) {
   return load_installment_plan(db, document_id);
 }
 Result<void> delete_installment_sale(db::Connection& db, std::int64_t document_id) {
@@ -743,8 +747,7 @@ const Registration reg{
             arg<CreateInstallmentPlanInput>("plan")),
     command("pay_installment", Runs::task, pay_installment, arg<std::int64_t>("installmentId"),
             arg<PayInstallmentInput>("payment")),
-    command("cancel_installment_payment", Runs::task, cancel_installment_payment,
-            arg<std::int64_t>("installmentId")),
+    command("cancel_installment_payment", Runs::task, cancel_installment_payment, arg<std::int64_t>("installmentId")),
     command("get_installment_sale_by_document", Runs::task, get_installment_sale_by_document,
             arg<std::int64_t>("documentId")),
     command("delete_installment_sale", Runs::task, delete_installment_sale, arg<std::int64_t>("documentId")),

@@ -68,7 +68,7 @@ struct InstallmentSale {
   std::int64_t document_id = 0;
   std::int64_t total_amount = 0;
   std::int64_t down_payment = 0;
-  std::int64_t installment_amount = 0;  // financed by the installments, before profit
+  std::int64_t installment_amount = 0;      // financed by the installments, before profit
   std::optional<double> profit_percentage;  // none when the stored value is not finite
   std::int64_t profit_amount = 0;
   std::int64_t total_with_profit = 0;
@@ -124,8 +124,7 @@ ORV_RECORD(orv::Installment, "Installment", field("id", &orv::Installment::id),
            field("payment_method", &orv::Installment::payment_method),
            field("reference_number", &orv::Installment::reference_number),
            field("bank_name", &orv::Installment::bank_name), field("status", &orv::Installment::status),
-           field("is_overdue", &orv::Installment::is_overdue),
-           field("overdue_days", &orv::Installment::overdue_days),
+           field("is_overdue", &orv::Installment::is_overdue), field("overdue_days", &orv::Installment::overdue_days),
            field("description", &orv::Installment::description));
 
 ORV_RECORD(orv::InstallmentSale, "InstallmentSale", field("id", &orv::InstallmentSale::id),
@@ -143,8 +142,7 @@ ORV_RECORD(orv::InstallmentSale, "InstallmentSale", field("id", &orv::Installmen
            field("remaining_amount", &orv::InstallmentSale::remaining_amount),
            field("paid_installments", &orv::InstallmentSale::paid_installments),
            field("remaining_installments", &orv::InstallmentSale::remaining_installments),
-           field("status", &orv::InstallmentSale::status),
-           field("description", &orv::InstallmentSale::description),
+           field("status", &orv::InstallmentSale::status), field("description", &orv::InstallmentSale::description),
            field("internal_notes", &orv::InstallmentSale::internal_notes),
            field("profit_method", &orv::InstallmentSale::profit_method),
            field("created_at", &orv::InstallmentSale::created_at),
@@ -153,8 +151,7 @@ ORV_RECORD(orv::InstallmentSale, "InstallmentSale", field("id", &orv::Installmen
 ORV_RECORD(orv::InstallmentPlan, "InstallmentPlan", field("sale", &orv::InstallmentPlan::sale),
            field("installments", &orv::InstallmentPlan::installments));
 
-ORV_RECORD(orv::OverdueInstallment, "OverdueInstallment",
-           field("installment", &orv::OverdueInstallment::installment),
+ORV_RECORD(orv::OverdueInstallment, "OverdueInstallment", field("installment", &orv::OverdueInstallment::installment),
            field("installment_sale_id", &orv::OverdueInstallment::installment_sale_id),
            field("document_id", &orv::OverdueInstallment::document_id),
            field("invoice_number", &orv::OverdueInstallment::invoice_number),

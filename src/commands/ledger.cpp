@@ -101,10 +101,9 @@ Result<std::string> read_document_type(db::Connection& db, std::int64_t document
   }
 }
 
-Result<void> book_document_payment_ledger_entry(db::Connection& db, std::int64_t payment_id,
-                                                std::int64_t account_id, std::string_view document_type,
-                                                std::string_view entry_date, std::int64_t amount,
-                                                std::optional<std::string> description) {
+Result<void> book_document_payment_ledger_entry(db::Connection& db, std::int64_t payment_id, std::int64_t account_id,
+                                                std::string_view document_type, std::string_view entry_date,
+                                                std::int64_t amount, std::optional<std::string> description) {
   return add_account_ledger_entry(db, {.account_id = account_id,
                                        .entry_date = std::string(entry_date),
                                        .amount = amount,
@@ -137,10 +136,9 @@ Result<void> book_manual_payment_ledger_entry(db::Connection& db, std::int64_t p
                                        .description = std::move(description)});
 }
 
-Result<void> book_manual_debt_payment_ledger_entry(db::Connection& db, std::int64_t debt_id,
-                                                   std::string_view debt_type, std::int64_t account_id,
-                                                   std::string_view entry_date, std::int64_t amount,
-                                                   std::optional<std::string> description) {
+Result<void> book_manual_debt_payment_ledger_entry(db::Connection& db, std::int64_t debt_id, std::string_view debt_type,
+                                                   std::int64_t account_id, std::string_view entry_date,
+                                                   std::int64_t amount, std::optional<std::string> description) {
   return add_account_ledger_entry(db, {.account_id = account_id,
                                        .entry_date = std::string(entry_date),
                                        .amount = amount,
@@ -151,8 +149,7 @@ Result<void> book_manual_debt_payment_ledger_entry(db::Connection& db, std::int6
                                        .description = std::move(description)});
 }
 
-Result<void> sync_document_payment_ledger_entry(db::Connection& db, std::int64_t payment_id,
-                                                std::int64_t new_amount) {
+Result<void> sync_document_payment_ledger_entry(db::Connection& db, std::int64_t payment_id, std::int64_t new_amount) {
   if (new_amount <= 0) return remove_account_ledger_entries(db, source::document_payment, payment_id);
 
   struct Payment {

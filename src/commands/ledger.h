@@ -42,8 +42,7 @@ struct AccountLedgerEntry {
 
 ORV_RECORD(orv::AccountLedgerEntry, "AccountLedgerEntry", field("id", &orv::AccountLedgerEntry::id),
            field("account_id", &orv::AccountLedgerEntry::account_id),
-           field("entry_date", &orv::AccountLedgerEntry::entry_date),
-           field("amount", &orv::AccountLedgerEntry::amount),
+           field("entry_date", &orv::AccountLedgerEntry::entry_date), field("amount", &orv::AccountLedgerEntry::amount),
            field("direction", &orv::AccountLedgerEntry::direction),
            field("source_type", &orv::AccountLedgerEntry::source_type),
            field("source_id", &orv::AccountLedgerEntry::source_id),
@@ -90,8 +89,8 @@ inline constexpr std::string_view issued_cheque_cashed = "نقد شدن چک ص�
 
 struct NewEntry {
   std::int64_t account_id = 0;
-  std::string entry_date;  // YYYY-MM-DD, chosen by the writer
-  std::int64_t amount = 0;  // above 0; the direction gives the sign
+  std::string entry_date;      // YYYY-MM-DD, chosen by the writer
+  std::int64_t amount = 0;     // above 0; the direction gives the sign
   std::string_view direction;  // "out" stores the amount negated, anything else as given
   std::string_view source_type;
   std::optional<std::int64_t> source_id;
@@ -123,10 +122,9 @@ Result<std::string> read_document_type(db::Connection& db, std::int64_t document
 // Money out for purchases and sale returns, in for every other document.
 std::string_view document_payment_direction(std::string_view document_type);
 
-Result<void> book_document_payment_ledger_entry(db::Connection& db, std::int64_t payment_id,
-                                                std::int64_t account_id, std::string_view document_type,
-                                                std::string_view entry_date, std::int64_t amount,
-                                                std::optional<std::string> description);
+Result<void> book_document_payment_ledger_entry(db::Connection& db, std::int64_t payment_id, std::int64_t account_id,
+                                                std::string_view document_type, std::string_view entry_date,
+                                                std::int64_t amount, std::optional<std::string> description);
 
 // Books a contact's manual receipt or payment and records the account it used
 // on the payment. A cheque, or an amount of 0 or less, books nothing.
@@ -136,16 +134,14 @@ Result<void> book_manual_payment_ledger_entry(db::Connection& db, std::int64_t p
                                               std::int64_t amount, std::optional<std::string> description);
 
 // A payment of a manual debt without contact, on the account the caller resolved.
-Result<void> book_manual_debt_payment_ledger_entry(db::Connection& db, std::int64_t debt_id,
-                                                   std::string_view debt_type, std::int64_t account_id,
-                                                   std::string_view entry_date, std::int64_t amount,
-                                                   std::optional<std::string> description);
+Result<void> book_manual_debt_payment_ledger_entry(db::Connection& db, std::int64_t debt_id, std::string_view debt_type,
+                                                   std::int64_t account_id, std::string_view entry_date,
+                                                   std::int64_t amount, std::optional<std::string> description);
 
 // Brings a document payment's money movement in line with its new amount:
 // removes it at 0 or less, re-amounts the existing row (the balance moves by the
 // difference), or books a row on the payment's account or the default one.
-Result<void> sync_document_payment_ledger_entry(db::Connection& db, std::int64_t payment_id,
-                                                std::int64_t new_amount);
+Result<void> sync_document_payment_ledger_entry(db::Connection& db, std::int64_t payment_id, std::int64_t new_amount);
 
 // Optional free texts are stored trimmed, and as none when nothing is left.
 std::optional<std::string> trim_optional_text(std::optional<std::string> s);

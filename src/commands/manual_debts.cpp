@@ -114,11 +114,12 @@ Result<void> update_manual_debt(db::Connection& db, std::int64_t id, ManualDebtI
   }
   const std::int64_t left = debt.amount - settled;
   db::Tx tx(db);
-  db.run("UPDATE manual_debts SET contact_id = ?1, contact_name = ?2, debt_type = ?3, amount = ?4, "
-         "remaining_amount = ?5, status = ?6, issue_date = ?7, due_date = ?8, description = ?9, "
-         "updated_at = CURRENT_TIMESTAMP WHERE id = ?10",
-         debt.contact_id, debt.contact_name, debt.debt_type, debt.amount, left, left <= 0 ? "paid" : "active",
-         debt.issue_date, debt.due_date, debt.description, id);
+  db.run(
+      "UPDATE manual_debts SET contact_id = ?1, contact_name = ?2, debt_type = ?3, amount = ?4, "
+      "remaining_amount = ?5, status = ?6, issue_date = ?7, due_date = ?8, description = ?9, "
+      "updated_at = CURRENT_TIMESTAMP WHERE id = ?10",
+      debt.contact_id, debt.contact_name, debt.debt_type, debt.amount, left, left <= 0 ? "paid" : "active",
+      debt.issue_date, debt.due_date, debt.description, id);
   auto former = first_opening_account(db, id);
   ledger::remove_account_ledger_entries(db, ledger::source::manual_debt_opening, id).take();
   if (moves_money(debt, former.has_value())) book_opening(db, id, debt, debt.account_id ? debt.account_id : former);

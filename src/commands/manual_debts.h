@@ -54,7 +54,7 @@ struct ManualDebt {
   std::optional<std::string> due_date;
   std::optional<std::string> description;
   std::string status;
-  bool moves_money = false;  // it has an opening ledger row
+  bool moves_money = false;                // it has an opening ledger row
   std::optional<std::int64_t> account_id;  // the account of its first opening row
 };
 

@@ -148,8 +148,7 @@ Result<PhcString> parse_phc(std::string_view text) {
   if (!params.empty()) {
     for (auto pair : split(params, ',')) {
       auto eq = pair.find('=');
-      if (eq == std::string_view::npos || eq == 0 || eq + 1 == pair.size())
-        return format_error("malformed parameter");
+      if (eq == std::string_view::npos || eq == 0 || eq + 1 == pair.size()) return format_error("malformed parameter");
       auto name = pair.substr(0, eq);
       auto value = pair.substr(eq + 1);
       if (name.size() > 32 || value.size() > 64) return format_error("parameter too long");

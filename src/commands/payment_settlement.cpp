@@ -23,11 +23,10 @@ struct PaymentRow {
 // The document's completed payments in id order (descending when asked); a
 // row that cannot be read is left out, as if it were not there.
 std::vector<PaymentRow> completed_payments(db::Connection& db, std::int64_t document_id, bool newest_first) {
-  auto s = db.prepare(newest_first
-                          ? "SELECT id, payment_amount, description, manual_payment_id FROM document_payments "
-                            "WHERE document_id = ?1 AND status = 'completed' ORDER BY id DESC"
-                          : "SELECT id, payment_amount, description, manual_payment_id FROM document_payments "
-                            "WHERE document_id = ?1 AND status = 'completed' ORDER BY id ASC");
+  auto s = db.prepare(newest_first ? "SELECT id, payment_amount, description, manual_payment_id FROM document_payments "
+                                     "WHERE document_id = ?1 AND status = 'completed' ORDER BY id DESC"
+                                   : "SELECT id, payment_amount, description, manual_payment_id FROM document_payments "
+                                     "WHERE document_id = ?1 AND status = 'completed' ORDER BY id ASC");
   s.bind(1, document_id);
   std::vector<PaymentRow> out;
   while (s.step()) {
@@ -41,9 +40,10 @@ std::vector<PaymentRow> completed_payments(db::Connection& db, std::int64_t docu
 
 std::int64_t completed_sum(db::Connection& db, std::int64_t document_id) {
   return db
-      .one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
-               "status = 'completed'",
-               document_id)
+      .one_i64(
+          "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+          "status = 'completed'",
+          document_id)
       .value_or(0);
 }
 
@@ -101,8 +101,7 @@ std::vector<ProRataEntry> split_amount_pro_rata(const std::vector<ProRataEntry>&
     e.share += static_cast<std::int64_t>(add);
     r -= add;
   }
-  out.erase(std::remove_if(out.begin(), out.end(), [](const ProRataEntry& e) { return e.share <= 0; }),
-            out.end());
+  out.erase(std::remove_if(out.begin(), out.end(), [](const ProRataEntry& e) { return e.share <= 0; }), out.end());
   return out;
 }
 
@@ -159,9 +158,10 @@ void settle_document_payments(db::Connection& db, std::int64_t document_id) {
 
   std::int64_t paid = std::min(payable, std::max<std::int64_t>(completed_sum(db, document_id), 0));
   std::int64_t remaining = std::max<std::int64_t>(clamp_sub(payable, paid), 0);
-  db.run("UPDATE documents SET paid_amount = ?1, remaining_amount = ?2, payment_status = ?3, payment_type = ?4 "
-         "WHERE id = ?5",
-         paid, remaining, derive_payment_status(payable, paid), remaining > 0 ? "credit" : "cash", document_id);
+  db.run(
+      "UPDATE documents SET paid_amount = ?1, remaining_amount = ?2, payment_status = ?3, payment_type = ?4 "
+      "WHERE id = ?5",
+      paid, remaining, derive_payment_status(payable, paid), remaining > 0 ? "credit" : "cash", document_id);
 
   // The installment sale's own paid figures follow the document's payments.
   std::int64_t sale_id = 0, total = 0, down = 0;
@@ -174,14 +174,16 @@ void settle_document_payments(db::Connection& db, std::int64_t document_id) {
     down = s.i64(2);
   }
   std::int64_t by_installments =
-      db.one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
-                 "status = 'completed' AND installment_id IS NOT NULL",
-                 document_id)
+      db.one_i64(
+            "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+            "status = 'completed' AND installment_id IS NOT NULL",
+            document_id)
           .value_or(0);
   std::int64_t other =
-      db.one_i64("SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
-                 "status = 'completed' AND installment_id IS NULL",
-                 document_id)
+      db.one_i64(
+            "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+            "status = 'completed' AND installment_id IS NULL",
+            document_id)
           .value_or(0);
   std::int64_t sale_paid = std::min(total, by_installments + std::max<std::int64_t>(clamp_sub(other, down), 0));
   std::int64_t sale_remaining = std::max<std::int64_t>(clamp_sub(total, sale_paid), 0);
@@ -195,16 +197,18 @@ void settle_document_payments(db::Connection& db, std::int64_t document_id) {
       status = "active";
     }
   }
-  db.run("UPDATE installment_sales SET paid_amount = ?1, remaining_amount = ?2, status = ?3, "
-         "updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
-         sale_paid, sale_remaining, status, sale_id);
+  db.run(
+      "UPDATE installment_sales SET paid_amount = ?1, remaining_amount = ?2, status = ?3, "
+      "updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
+      sale_paid, sale_remaining, status, sale_id);
 }
 
 void restore_manual_payment_remaining(db::Connection& db, std::int64_t manual_payment_id, std::int64_t amount) {
   if (amount <= 0) return;
-  db.run("UPDATE contact_manual_payments SET remaining_amount = MIN(amount, MAX(remaining_amount, 0) + ?1), "
-         "status = 'active', updated_at = CURRENT_TIMESTAMP WHERE id = ?2 AND status <> 'cancelled'",
-         amount, manual_payment_id);
+  db.run(
+      "UPDATE contact_manual_payments SET remaining_amount = MIN(amount, MAX(remaining_amount, 0) + ?1), "
+      "status = 'active', updated_at = CURRENT_TIMESTAMP WHERE id = ?2 AND status <> 'cancelled'",
+      amount, manual_payment_id);
 }
 
 void set_document_payment_amount(db::Connection& db, std::int64_t payment_id, std::int64_t amount) {
@@ -226,16 +230,18 @@ void release_manual_payment_amount(db::Connection& db, std::int64_t manual_payme
   if (total <= 0 || status == "cancelled") return;
   std::int64_t back;
   if (!__builtin_add_overflow(remaining, amount, &back) && back < total) {
-    db.run("UPDATE contact_manual_payments SET remaining_amount = ?1, status = 'active', "
-           "updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
-           back, manual_payment_id);
+    db.run(
+        "UPDATE contact_manual_payments SET remaining_amount = ?1, status = 'active', "
+        "updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
+        back, manual_payment_id);
     return;
   }
   // Nothing of it stays used: the whole receipt goes, its money with it.
   ledger::remove_account_ledger_entries(db, ledger::source::manual_payment, manual_payment_id).take();
-  db.run("UPDATE contact_manual_payments SET remaining_amount = 0, status = 'cancelled', "
-         "updated_at = CURRENT_TIMESTAMP WHERE id = ?1",
-         manual_payment_id);
+  db.run(
+      "UPDATE contact_manual_payments SET remaining_amount = 0, status = 'cancelled', "
+      "updated_at = CURRENT_TIMESTAMP WHERE id = ?1",
+      manual_payment_id);
 }
 
 std::vector<DocumentPayment> list_document_payments(db::Connection& db, std::int64_t document_id) {
@@ -279,12 +285,11 @@ std::int64_t insert_document_payment(db::Connection& db, const NewDocumentPaymen
       "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, reference_number, "
       "bank_name, account_number, cheque_number, cheque_date, description, status, account_id, installment_id) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 'completed', ?11, ?12)",
-      p.document_id, date, p.payment_amount, method, p.reference_number, p.bank_name, p.account_number,
-      p.cheque_number, p.cheque_date, p.description, account, p.installment_id);
+      p.document_id, date, p.payment_amount, method, p.reference_number, p.bank_name, p.account_number, p.cheque_number,
+      p.cheque_date, p.description, account, p.installment_id);
   if (p.book_ledger && !cheque && account) {
     const std::string type = text::trimmed(ledger::read_document_type(db, p.document_id).take());
-    ledger::book_document_payment_ledger_entry(db, id, *account, type, date, p.payment_amount, p.description)
-        .take();
+    ledger::book_document_payment_ledger_entry(db, id, *account, type, date, p.payment_amount, p.description).take();
   }
   return id;
 }

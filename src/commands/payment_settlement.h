@@ -54,8 +54,8 @@ ORV_RECORD(orv::DocumentPayment, "DocumentPayment", field("id", &orv::DocumentPa
            field("account_number", &orv::DocumentPayment::account_number),
            field("cheque_number", &orv::DocumentPayment::cheque_number),
            field("cheque_date", &orv::DocumentPayment::cheque_date),
-           field("description", &orv::DocumentPayment::description),
-           field("status", &orv::DocumentPayment::status), field("account_id", &orv::DocumentPayment::account_id),
+           field("description", &orv::DocumentPayment::description), field("status", &orv::DocumentPayment::status),
+           field("account_id", &orv::DocumentPayment::account_id),
            field("account_name", &orv::DocumentPayment::account_name),
            field("created_at", &orv::DocumentPayment::created_at));
 

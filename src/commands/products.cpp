@@ -78,9 +78,7 @@ KardexEntry summary_row(const char* description, double quantity) {
 
 }  // namespace
 
-std::string normalize_item_type(const std::string& item_type) {
-  return item_type == "service" ? "service" : "good";
-}
+std::string normalize_item_type(const std::string& item_type) { return item_type == "service" ? "service" : "good"; }
 
 std::string query_product_name(db::Connection& db, std::int64_t product_id) {
   auto s = db.prepare("SELECT name FROM products WHERE id = ?1");
@@ -191,18 +189,20 @@ Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput p)
 
     db.run("UPDATE products SET current_stock = ?1 WHERE id = ?2", current_new, id);
     if (db.exists("SELECT 1 FROM stock_movements WHERE product_id = ?1 AND movement_type = 'initial'", id)) {
-      db.run("UPDATE stock_movements SET quantity = ?1, balance_after = ?1 WHERE product_id = ?2 AND "
-             "movement_type = 'initial'",
-             q_new, id);
+      db.run(
+          "UPDATE stock_movements SET quantity = ?1, balance_after = ?1 WHERE product_id = ?2 AND "
+          "movement_type = 'initial'",
+          q_new, id);
     } else if (q_new > 0) {
       db.run(
           "INSERT INTO stock_movements (product_id, movement_date, movement_type, quantity, unit_price, "
           "balance_after, description) VALUES (?1, date('now'), 'initial', ?2, ?3, ?2, ?4)",
           id, q_new, p.purchase_price, texts::kOpeningMovementCorrected);
     }
-    db.run("UPDATE stock_movements SET balance_after = balance_after + ?1 WHERE product_id = ?2 AND "
-           "movement_type != 'initial'",
-           d, id);
+    db.run(
+        "UPDATE stock_movements SET balance_after = balance_after + ?1 WHERE product_id = ?2 AND "
+        "movement_type != 'initial'",
+        d, id);
   }
   db.run(
       "UPDATE products SET code = ?1, name = ?2, item_type = ?3, category = ?4, unit = ?5, sale_price = ?6, "
@@ -435,8 +435,7 @@ const Registration reg{
         .remote_decoder(read_remote_start_code),
     command("product_has_invoice_usage", Runs::task, product_has_invoice_usage, arg<std::int64_t>("id")),
     command("get_product_kardex", Runs::task, get_product_kardex, arg<std::int64_t>("productId")),
-    command("bulk_update_product_prices", Runs::task, bulk_update_product_prices,
-            arg<BulkPriceUpdateInput>("input")),
+    command("bulk_update_product_prices", Runs::task, bulk_update_product_prices, arg<BulkPriceUpdateInput>("input")),
 };
 
 }  // namespace

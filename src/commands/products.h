@@ -112,7 +112,7 @@ std::vector<std::string> format_product_invoice_labels(
 struct PriceChange {
   std::string mode;  // "percent" or "fixed"
   double value = 0;
-  double sign = 1;  // +1 increase, -1 decrease
+  double sign = 1;                   // +1 increase, -1 decrease
   std::optional<std::int64_t> step;  // round to a multiple of it
 };
 std::int64_t changed_price(std::int64_t current, const PriceChange& c);
@@ -133,31 +133,28 @@ Result<std::int64_t> bulk_update_product_prices(db::Connection& db, BulkPriceUpd
 
 // The JSON form of the records above.
 // The fields from code to initial_stock of ProductInput, for the record T.
-#define ORV_PRODUCT_DETAILS_FIELDS(T)                                                                      \
-  field("code", &T::code), field("name", &T::name), field("item_type", &T::item_type),                  \
-      field("category", &T::category), field("unit", &T::unit), field("sale_price", &T::sale_price),    \
+#define ORV_PRODUCT_DETAILS_FIELDS(T)                                                                \
+  field("code", &T::code), field("name", &T::name), field("item_type", &T::item_type),               \
+      field("category", &T::category), field("unit", &T::unit), field("sale_price", &T::sale_price), \
       field("purchase_price", &T::purchase_price), field("initial_stock", &T::initial_stock)
 
 ORV_RECORD(orv::ProductInput, "ProductInput", ORV_PRODUCT_DETAILS_FIELDS(orv::ProductInput),
            field("reorder_point", &orv::ProductInput::reorder_point), field("note", &orv::ProductInput::note));
 
 ORV_RECORD(orv::Product, "Product", field("id", &orv::Product::id), ORV_PRODUCT_DETAILS_FIELDS(orv::Product),
-           field("current_stock", &orv::Product::current_stock),
-           field("reorder_point", &orv::Product::reorder_point), field("total_in", &orv::Product::total_in),
-           field("total_out", &orv::Product::total_out), field("total_profit", &orv::Product::total_profit),
-           field("created_at", &orv::Product::created_at), field("created_by", &orv::Product::created_by),
-           field("note", &orv::Product::note));
+           field("current_stock", &orv::Product::current_stock), field("reorder_point", &orv::Product::reorder_point),
+           field("total_in", &orv::Product::total_in), field("total_out", &orv::Product::total_out),
+           field("total_profit", &orv::Product::total_profit), field("created_at", &orv::Product::created_at),
+           field("created_by", &orv::Product::created_by), field("note", &orv::Product::note));
 
 ORV_RECORD(orv::BulkPriceUpdateInput, "BulkPriceUpdateInput", field("ids", &orv::BulkPriceUpdateInput::ids),
            field("field", &orv::BulkPriceUpdateInput::field), field("mode", &orv::BulkPriceUpdateInput::mode),
-           field("direction", &orv::BulkPriceUpdateInput::direction),
-           field("value", &orv::BulkPriceUpdateInput::value),
+           field("direction", &orv::BulkPriceUpdateInput::direction), field("value", &orv::BulkPriceUpdateInput::value),
            field("round_to", &orv::BulkPriceUpdateInput::round_to));
 
 ORV_RECORD(orv::KardexEntry, "KardexEntry", field("date", &orv::KardexEntry::date),
            field("document_type", &orv::KardexEntry::document_type),
-           field("description", &orv::KardexEntry::description),
-           field("quantity_in", &orv::KardexEntry::quantity_in),
+           field("description", &orv::KardexEntry::description), field("quantity_in", &orv::KardexEntry::quantity_in),
            field("quantity_out", &orv::KardexEntry::quantity_out), field("balance", &orv::KardexEntry::balance),
            field("reference_number", &orv::KardexEntry::reference_number),
            field("contact_name", &orv::KardexEntry::contact_name));

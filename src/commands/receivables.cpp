@@ -28,7 +28,7 @@ struct Side {
 // document_type, else the trimmed older type, else the side's assumption;
 // pre-invoices left out; open by payment_status as stored (NULL is unpaid).
 // Every payment row counts, whatever its method or status.
-#define ORV_OPEN_DOCUMENT                                                  \
+#define ORV_OPEN_DOCUMENT                                                \
   "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' " \
   "AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial')"
 
@@ -213,8 +213,8 @@ std::int64_t utc_today_days() {
   return std::chrono::sys_days(ymd).time_since_epoch().count();
 }
 
-std::pair<std::int64_t, std::string> aging_bucket(const std::optional<std::string>& due_date,
-                                                  std::string_view status, std::int64_t today) {
+std::pair<std::int64_t, std::string> aging_bucket(const std::optional<std::string>& due_date, std::string_view status,
+                                                  std::int64_t today) {
   if (status == "paid" || status == "cashed" || !due_date) return {0, "current"};
   auto due = day_number(*due_date);
   if (!due) return {0, "current"};

@@ -57,20 +57,17 @@ struct ReceivablesSummary {
 
 }  // namespace orv
 
-ORV_RECORD(orv::ReceivableItem, "ReceivableItem", field("id", &orv::ReceivableItem::id),
-           field("source_type", &orv::ReceivableItem::source_type),
-           field("document_id", &orv::ReceivableItem::document_id),
-           field("contact_id", &orv::ReceivableItem::contact_id),
-           field("contact_name", &orv::ReceivableItem::contact_name),
-           field("invoice_number", &orv::ReceivableItem::invoice_number),
-           field("description", &orv::ReceivableItem::description),
-           field("total_amount", &orv::ReceivableItem::total_amount),
-           field("paid_amount", &orv::ReceivableItem::paid_amount),
-           field("remaining_amount", &orv::ReceivableItem::remaining_amount),
-           field("date", &orv::ReceivableItem::date), field("due_date", &orv::ReceivableItem::due_date),
-           field("payment_status", &orv::ReceivableItem::payment_status),
-           field("days_overdue", &orv::ReceivableItem::days_overdue),
-           field("aging_bucket", &orv::ReceivableItem::aging_bucket));
+ORV_RECORD(
+    orv::ReceivableItem, "ReceivableItem", field("id", &orv::ReceivableItem::id),
+    field("source_type", &orv::ReceivableItem::source_type), field("document_id", &orv::ReceivableItem::document_id),
+    field("contact_id", &orv::ReceivableItem::contact_id), field("contact_name", &orv::ReceivableItem::contact_name),
+    field("invoice_number", &orv::ReceivableItem::invoice_number),
+    field("description", &orv::ReceivableItem::description), field("total_amount", &orv::ReceivableItem::total_amount),
+    field("paid_amount", &orv::ReceivableItem::paid_amount),
+    field("remaining_amount", &orv::ReceivableItem::remaining_amount), field("date", &orv::ReceivableItem::date),
+    field("due_date", &orv::ReceivableItem::due_date), field("payment_status", &orv::ReceivableItem::payment_status),
+    field("days_overdue", &orv::ReceivableItem::days_overdue),
+    field("aging_bucket", &orv::ReceivableItem::aging_bucket));
 
 ORV_RECORD(orv::ReceivablesSummary, "ReceivablesSummary",
            field("total_receivables", &orv::ReceivablesSummary::total_receivables),
@@ -100,8 +97,8 @@ inline constexpr std::string_view issued_cheque_prefix = "چک پرداختی - 
 // given status, on the UTC day `today` (days since 1970-01-01). A settled
 // line ("paid", "cashed"), a missing or unreadable date, or one not yet past
 // is "current" with 0 days.
-std::pair<std::int64_t, std::string> aging_bucket(const std::optional<std::string>& due_date,
-                                                  std::string_view status, std::int64_t today);
+std::pair<std::int64_t, std::string> aging_bucket(const std::optional<std::string>& due_date, std::string_view status,
+                                                  std::int64_t today);
 // Today's date in UTC as days since 1970-01-01, from the program's clock.
 std::int64_t utc_today_days();
 

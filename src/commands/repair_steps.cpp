@@ -55,9 +55,10 @@ inline constexpr const char* kExcessEatenByLaterPayment = "excess_eaten_by_later
 void log_repair(db::Connection& db, const char* repair, const char* table, std::int64_t row_id, const char* column,
                 const std::string& old_value, const std::optional<std::string>& new_value,
                 const std::optional<std::string>& note) {
-  db.run("INSERT INTO repair_log (repair, table_name, row_id, column_name, old_value, new_value, note) "
-         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-         repair, table, row_id, column, old_value, new_value, note);
+  db.run(
+      "INSERT INTO repair_log (repair, table_name, row_id, column_name, old_value, new_value, note) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      repair, table, row_id, column, old_value, new_value, note);
 }
 
 std::string num(std::int64_t v) { return std::to_string(v); }
@@ -83,10 +84,12 @@ void restore_credit(db::Connection& db, const char* repair, std::int64_t id, std
   std::int64_t now = restored_remaining(amount, remaining, credit);
   log_repair(db, repair, "contact_manual_payments", id, "remaining_amount", num(remaining), num(now),
              std::string(note));
-  if (status != "active") log_repair(db, repair, "contact_manual_payments", id, "status", status, "active", status_note);
-  db.run("UPDATE contact_manual_payments SET remaining_amount = ?1, status = 'active', "
-         "updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
-         now, id);
+  if (status != "active")
+    log_repair(db, repair, "contact_manual_payments", id, "status", status, "active", status_note);
+  db.run(
+      "UPDATE contact_manual_payments SET remaining_amount = ?1, status = 'active', "
+      "updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
+      now, id);
 }
 
 std::int64_t untraced(db::Connection& db, std::int64_t id) {
@@ -112,23 +115,23 @@ Result<std::string> link_old_invoice_allocations(db::Connection& db) {
 // ---- 5: credit lost with deleted invoices --------------------------------------
 
 // The untraced amount of the row m, computed inside the selection.
-#define ORV_UNTRACED_OF_M                                                                                 \
-  "m.amount - MAX(m.remaining_amount, 0) "                                                               \
-  "- (SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE manual_payment_id = m.id) "   \
-  "- (SELECT COALESCE(SUM(amount), 0) FROM manual_payment_settlements WHERE manual_payment_id = m.id) "  \
+#define ORV_UNTRACED_OF_M                                                                                    \
+  "m.amount - MAX(m.remaining_amount, 0) "                                                                   \
+  "- (SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE manual_payment_id = m.id) "       \
+  "- (SELECT COALESCE(SUM(amount), 0) FROM manual_payment_settlements WHERE manual_payment_id = m.id) "      \
   "- (SELECT COALESCE(SUM(amount), 0) FROM manual_payment_settlements WHERE target_kind = 'manual_payment' " \
-  "AND target_id = m.id) "                                                                                \
-  "- (SELECT COALESCE(SUM(x.amount), 0) FROM contact_manual_payments x WHERE x.batch_source_id = m.id "   \
+  "AND target_id = m.id) "                                                                                   \
+  "- (SELECT COALESCE(SUM(x.amount), 0) FROM contact_manual_payments x WHERE x.batch_source_id = m.id "      \
   "AND COALESCE(x.is_auto_credit, 0) = 1 AND x.status <> 'cancelled')"
 
 // Rows m that paid some document and none of whose documents carries more
 // completed payments than it is worth: a shortfall there is credit lost, not
 // money spent untracked (no payment to point at) or scaled down to fit an
 // over-allocated invoice (giving that back would invent money).
-#define ORV_SHORTFALL_IS_LOST                                                                           \
-  "m.status <> 'cancelled' "                                                                            \
-  "AND EXISTS (SELECT 1 FROM document_payments dp WHERE dp.manual_payment_id = m.id) "                  \
-  "AND NOT EXISTS (SELECT 1 FROM document_payments dp JOIN documents d ON d.id = dp.document_id "       \
+#define ORV_SHORTFALL_IS_LOST                                                                                  \
+  "m.status <> 'cancelled' "                                                                                   \
+  "AND EXISTS (SELECT 1 FROM document_payments dp WHERE dp.manual_payment_id = m.id) "                         \
+  "AND NOT EXISTS (SELECT 1 FROM document_payments dp JOIN documents d ON d.id = dp.document_id "              \
   "WHERE dp.manual_payment_id = m.id AND (SELECT COALESCE(SUM(x.payment_amount), 0) FROM document_payments x " \
   "WHERE x.document_id = d.id AND x.status = 'completed') > d.payable_amount)"
 
@@ -171,11 +174,12 @@ struct ChequePass {
   const char* payment_type;
 };
 
-#define ORV_CHEQUE_FITS(table)                                                                               \
-  "SELECT c.id, MIN(m.id), COUNT(m.id) FROM " table " c JOIN contact_manual_payments m "                     \
-  "ON m.contact_id = c.contact_id AND m.payment_type = ?1 AND m.status <> 'cancelled' "                      \
+#define ORV_CHEQUE_FITS(table)                                                                                   \
+  "SELECT c.id, MIN(m.id), COUNT(m.id) FROM " table                                                              \
+  " c JOIN contact_manual_payments m "                                                                           \
+  "ON m.contact_id = c.contact_id AND m.payment_type = ?1 AND m.status <> 'cancelled' "                          \
   "AND COALESCE(m.is_auto_credit, 0) = 0 AND m.payment_method = 'cheque' AND m.cheque_number = c.cheque_number " \
-  "AND m.amount = c.amount WHERE c.manual_payment_id IS NULL AND c.contact_id IS NOT NULL "                  \
+  "AND m.amount = c.amount WHERE c.manual_payment_id IS NULL AND c.contact_id IS NOT NULL "                      \
   "AND TRIM(c.cheque_number) <> '' GROUP BY c.id ORDER BY c.id"
 
 const ChequePass kChequePasses[] = {
@@ -201,9 +205,10 @@ Result<std::string> link_cheques_to_receipts(db::Connection& db) {
       for (const auto& f : fits) {
         if (f.fits != 1) continue;  // more than one candidate: nothing says which
         // One receipt or payment is booked by one cheque at most, either kind.
-        auto named = db.one_i64("SELECT (SELECT COUNT(*) FROM cheques_received WHERE manual_payment_id = ?1) + "
-                                "(SELECT COUNT(*) FROM cheques_issued WHERE manual_payment_id = ?1)",
-                                f.payment);
+        auto named = db.one_i64(
+            "SELECT (SELECT COUNT(*) FROM cheques_received WHERE manual_payment_id = ?1) + "
+            "(SELECT COUNT(*) FROM cheques_issued WHERE manual_payment_id = ?1)",
+            f.payment);
         if (named.value_or(0) != 0) continue;
         db.run(pass.link, f.payment, f.cheque);
         ++count;
@@ -226,13 +231,15 @@ const char* const kDuplicateChequePayments =
     "FROM cheques_received c JOIN contact_manual_payments m ON m.id = c.manual_payment_id AND m.status <> 'cancelled' "
     "JOIN document_payments dp ON dp.payment_method = 'cheque' AND dp.cheque_number = c.cheque_number "
     "AND dp.manual_payment_id IS NULL AND dp.id IS NOT c.transferred_payment_id "
-    "JOIN documents d ON d.id = dp.document_id WHERE " ORV_DOCUMENT_KIND " IN ('sale', 'return_purchase') "
+    "JOIN documents d ON d.id = dp.document_id WHERE " ORV_DOCUMENT_KIND
+    " IN ('sale', 'return_purchase') "
     "UNION ALL "
     "SELECT dp.id, dp.document_id, m.id, c.cheque_number, dp.payment_amount, 1 AS part, c.id AS cheque "
     "FROM cheques_issued c JOIN contact_manual_payments m ON m.id = c.manual_payment_id AND m.status <> 'cancelled' "
     "JOIN document_payments dp ON dp.payment_method = 'cheque' AND dp.cheque_number = c.cheque_number "
     "AND dp.manual_payment_id IS NULL "
-    "JOIN documents d ON d.id = dp.document_id WHERE " ORV_DOCUMENT_KIND " IN ('purchase', 'return_sale') "
+    "JOIN documents d ON d.id = dp.document_id WHERE " ORV_DOCUMENT_KIND
+    " IN ('purchase', 'return_sale') "
     "ORDER BY part, cheque, 1";
 
 Result<std::string> repair_duplicate_cheque_payments(db::Connection& db) {
@@ -250,8 +257,7 @@ Result<std::string> repair_duplicate_cheque_payments(db::Connection& db) {
     }
     std::set<std::int64_t> receipts;
     for (const auto& d : duplicates) {
-      log_repair(db, kind::kDuplicateChequePayment, "document_payments", d.payment, "row", num(d.amount),
-                 std::nullopt,
+      log_repair(db, kind::kDuplicateChequePayment, "document_payments", d.payment, "row", num(d.amount), std::nullopt,
                  std::string(texts::kDuplicateChequeA) + d.cheque_number + texts::kDuplicateChequeB + num(d.receipt) +
                      texts::kDuplicateChequeC);
       ledger::remove_account_ledger_entries(db, ledger::source::document_payment, d.payment).take();
@@ -363,8 +369,9 @@ Result<std::string> restore_receipt_credit_lost_to_invoice_edits(db::Connection&
 
     std::vector<CreditRow> rows;
     {
-      auto s = db.prepare("SELECT m.id, m.amount, m.remaining_amount, m.status FROM contact_manual_payments m "
-                          "WHERE " ORV_SHORTFALL_IS_LOST " ORDER BY m.id");
+      auto s = db.prepare(
+          "SELECT m.id, m.amount, m.remaining_amount, m.status FROM contact_manual_payments m "
+          "WHERE " ORV_SHORTFALL_IS_LOST " ORDER BY m.id");
       while (s.step()) rows.push_back(CreditRow{t::i64(s, 0), t::i64(s, 1), t::i64(s, 2), t::text(s, 3), 0});
     }
     std::int64_t restored = 0;
@@ -414,8 +421,8 @@ Result<std::string> restore_eaten_excess(db::Connection& db) {
             "WHERE src.id = m.batch_source_id AND src.status <> 'cancelled')) ORDER BY m.payment_date, m.id");
         s.bind(1, contact);
         while (s.step())
-          rows.push_back(Row{t::i64(s, 0), t::i64(s, 1), t::i64(s, 2), t::text(s, 3), t::i64(s, 4) != 0,
-                             t::text(s, 5)});
+          rows.push_back(
+              Row{t::i64(s, 0), t::i64(s, 1), t::i64(s, 2), t::text(s, 3), t::i64(s, 4) != 0, t::text(s, 5)});
       }
       std::vector<Row> eaten, unrecorded;
       __int128 eaten_sum = 0, unrecorded_sum = 0, receipts_untraced = 0;
@@ -441,9 +448,10 @@ Result<std::string> restore_eaten_excess(db::Connection& db) {
         if (r.status != "active")
           log_repair(db, kind::kExcessEatenByLaterPayment, "contact_manual_payments", r.id, "status", r.status,
                      "active", std::string());
-        db.run("UPDATE contact_manual_payments SET remaining_amount = ?1, status = 'active', "
-               "updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
-               now, r.id);
+        db.run(
+            "UPDATE contact_manual_payments SET remaining_amount = ?1, status = 'active', "
+            "updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
+            now, r.id);
         ++eaten_restored;
       }
       for (const auto& p : unrecorded) {
@@ -465,8 +473,8 @@ Result<std::string> restore_eaten_excess(db::Connection& db) {
 
 const db::RegisterRepair reg_3{
     {3, "[Migration] settling credits on returns failed, will retry next start: ", false, settle_return_credits}};
-const db::RegisterRepair reg_4{{4, "[Migration] linking old invoice allocations failed, will retry next start: ",
-                                false, link_old_invoice_allocations}};
+const db::RegisterRepair reg_4{{4, "[Migration] linking old invoice allocations failed, will retry next start: ", false,
+                                link_old_invoice_allocations}};
 const db::RegisterRepair reg_5{
     {5, "[Migration] restoring credit lost with deleted invoices failed, will retry next start: ", true,
      restore_credit_lost_with_deleted_invoices}};

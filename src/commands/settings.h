@@ -19,7 +19,8 @@ inline constexpr const char* invalid_mode = "Invalid mode. Must be 'local', 'ser
 // The network mode and port have local-only commands of their own; a remote
 // peer may not move this installation's server through the generic setter.
 inline constexpr const char* network_setting_local_only = "تنظیمات شبکه فقط از روی همین دستگاه قابل تغییر است";
-inline constexpr const char* program_setting = "این تنظیم را خود برنامه نگه می‌دارد و قابل تغییر نیست";
+inline constexpr const char* program_setting =
+    "این تنظیم را خود برنامه نگه می‌دارد و قابل تغییر نیست";
 }  // namespace texts
 
 inline constexpr std::uint16_t kDefaultServerPort = 8080;

@@ -11,7 +11,7 @@ namespace {
 namespace t = db::typed;
 
 struct Credit {
-  std::int64_t id = 0;  // the row lowered by what is applied
+  std::int64_t id = 0;     // the row lowered by what is applied
   std::int64_t owner = 0;  // the receipt or payment the invoice payments belong to
   std::int64_t contact_id = 0;
   std::int64_t remaining = 0;
@@ -49,8 +49,7 @@ std::int64_t apply_to_returns(db::Connection& db, const Credit& c, std::string_v
   for (const auto& inv : list_open_return_invoices(db, c.contact_id, type, c.created_at)) {
     if (left <= 0) break;
     std::int64_t apply = std::min(inv.remaining_amount, left);
-    record_linked_invoice_payment(db, c.owner, inv.document_id, inv.invoice_number, apply, c.payment_method, in,
-                                  label);
+    record_linked_invoice_payment(db, c.owner, inv.document_id, inv.invoice_number, apply, c.payment_method, in, label);
     left -= apply;
     ++count;
   }
@@ -59,8 +58,8 @@ std::int64_t apply_to_returns(db::Connection& db, const Credit& c, std::string_v
 
 }  // namespace
 
-std::vector<OpenInvoice> list_open_return_invoices(db::Connection& db, std::int64_t contact_id,
-                                                   std::string_view type, std::string_view latest) {
+std::vector<OpenInvoice> list_open_return_invoices(db::Connection& db, std::int64_t contact_id, std::string_view type,
+                                                   std::string_view latest) {
   auto s = db.prepare(
       "SELECT d.id, d.invoice_number, d.remaining_amount FROM documents d "
       "LEFT JOIN installment_sales ist ON ist.document_id = d.id WHERE d.contact_id = ?1 "
@@ -76,34 +75,38 @@ Result<std::int64_t> settle_credits_on_returns(db::Connection& db) {
     std::int64_t count = 0;
     // Receipt credit pays what the contact owes on goods returned to it.
     for (const auto& c : read_credits(
-             db, "SELECT id, id, contact_id, remaining_amount, payment_date, payment_method, account_id, created_at "
-                 "FROM contact_manual_payments WHERE payment_type = 'receive_from_customer' AND "
-                 "COALESCE(is_auto_credit, 0) = 0 AND status = 'active' AND remaining_amount > 0 AND "
-                 "created_at IS NOT NULL ORDER BY payment_date ASC, id ASC")) {
+             db,
+             "SELECT id, id, contact_id, remaining_amount, payment_date, payment_method, account_id, created_at "
+             "FROM contact_manual_payments WHERE payment_type = 'receive_from_customer' AND "
+             "COALESCE(is_auto_credit, 0) = 0 AND status = 'active' AND remaining_amount > 0 AND "
+             "created_at IS NOT NULL ORDER BY payment_date ASC, id ASC")) {
       std::int64_t left = apply_to_returns(db, c, "return_purchase", texts::receipt_label, count);
       if (left < c.remaining)
-        db.run("UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, "
-               "updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
-               left, left <= 0 ? "settled" : "active", c.id);
+        db.run(
+            "UPDATE contact_manual_payments SET remaining_amount = ?1, status = ?2, "
+            "updated_at = CURRENT_TIMESTAMP WHERE id = ?3",
+            left, left <= 0 ? "settled" : "active", c.id);
     }
     // An untouched surplus of a payment to the contact pays what is owed to it
     // on goods it returned; the payments belong to the payment, and the
     // surplus shrinks to what is still unapplied.
-    for (const auto& c : read_credits(
-             db, "SELECT a.id, p.id, a.contact_id, a.remaining_amount, p.payment_date, p.payment_method, "
-                 "p.account_id, a.created_at FROM contact_manual_payments a "
-                 "JOIN contact_manual_payments p ON p.id = a.batch_source_id "
-                 "WHERE a.is_auto_credit = 1 AND a.status = 'active' AND a.remaining_amount > 0 AND "
-                 "a.remaining_amount = a.amount AND a.created_at IS NOT NULL AND "
-                 "p.payment_type = 'pay_to_customer' AND p.status <> 'cancelled' "
-                 "ORDER BY p.payment_date ASC, a.id ASC")) {
+    for (const auto& c :
+         read_credits(db,
+                      "SELECT a.id, p.id, a.contact_id, a.remaining_amount, p.payment_date, p.payment_method, "
+                      "p.account_id, a.created_at FROM contact_manual_payments a "
+                      "JOIN contact_manual_payments p ON p.id = a.batch_source_id "
+                      "WHERE a.is_auto_credit = 1 AND a.status = 'active' AND a.remaining_amount > 0 AND "
+                      "a.remaining_amount = a.amount AND a.created_at IS NOT NULL AND "
+                      "p.payment_type = 'pay_to_customer' AND p.status <> 'cancelled' "
+                      "ORDER BY p.payment_date ASC, a.id ASC")) {
       std::int64_t left = apply_to_returns(db, c, "return_sale", texts::payment_out_label, count);
       if (left <= 0)
         db.run("DELETE FROM contact_manual_payments WHERE id = ?1", c.id);
       else if (left < c.remaining)
-        db.run("UPDATE contact_manual_payments SET amount = ?1, remaining_amount = ?1, "
-               "updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
-               left, c.id);
+        db.run(
+            "UPDATE contact_manual_payments SET amount = ?1, remaining_amount = ?1, "
+            "updated_at = CURRENT_TIMESTAMP WHERE id = ?2",
+            left, c.id);
     }
     return count;
   });
@@ -130,9 +133,9 @@ Result<std::int64_t> link_legacy_invoice_allocations(db::Connection& db) {
       if (untraced <= 0) continue;
       // The slices older versions wrote carry the label of the kind of payment
       // they came from and its creation second.
-      std::string prefix = std::string(m.payment_type == "pay_to_customer" ? texts::payment_out_label
-                                                                           : texts::receipt_label) +
-                           std::string(texts::invoice_part.substr(0, texts::invoice_part.size() - 1));
+      std::string prefix =
+          std::string(m.payment_type == "pay_to_customer" ? texts::payment_out_label : texts::receipt_label) +
+          std::string(texts::invoice_part.substr(0, texts::invoice_part.size() - 1));
       std::int64_t rows = 0, sum = 0;
       {
         auto s = db.prepare(
@@ -146,10 +149,11 @@ Result<std::int64_t> link_legacy_invoice_allocations(db::Connection& db) {
         }
       }
       if (rows == 0 || sum != untraced) continue;
-      db.run("UPDATE document_payments SET manual_payment_id = ?1 WHERE manual_payment_id IS NULL AND "
-             "created_at = ?2 AND substr(COALESCE(description, ''), 1, length(?3)) = ?3 AND "
-             "document_id IN (SELECT id FROM documents WHERE contact_id = ?4)",
-             m.id, m.created_at, prefix, m.contact_id);
+      db.run(
+          "UPDATE document_payments SET manual_payment_id = ?1 WHERE manual_payment_id IS NULL AND "
+          "created_at = ?2 AND substr(COALESCE(description, ''), 1, length(?3)) = ?3 AND "
+          "document_id IN (SELECT id FROM documents WHERE contact_id = ?4)",
+          m.id, m.created_at, prefix, m.contact_id);
       ++count;
     }
     return count;

@@ -23,8 +23,8 @@ namespace orv::contact_money {
 // of kind invoice (NULL counts as invoice), not sold on installments, created
 // no later than `latest` (text comparison); by date, then id. Unreadable rows
 // are skipped; a failing step ends the list with what was read.
-std::vector<OpenInvoice> list_open_return_invoices(db::Connection& db, std::int64_t contact_id,
-                                                   std::string_view type, std::string_view latest);
+std::vector<OpenInvoice> list_open_return_invoices(db::Connection& db, std::int64_t contact_id, std::string_view type,
+                                                   std::string_view latest);
 
 // Receipt credit onto the contact's purchase returns, untouched payment
 // surpluses onto its sale returns, oldest credit first; answers the number of

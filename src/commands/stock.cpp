@@ -137,14 +137,13 @@ void check_document_stock_for_update(db::Connection& db, std::int64_t document_i
 
 void apply_document_stock_movements(db::Connection& db, std::int64_t document_id, std::string_view type,
                                     std::string_view invoice_kind, std::string_view status, std::string_view date,
-                                    const std::optional<std::string>& reference,
-                                    const std::vector<StockItem>& items) {
+                                    const std::optional<std::string>& reference, const std::vector<StockItem>& items) {
   int dir = moving_direction(type, invoice_kind, status);
   if (dir == 0) return;
   auto types = load_stock_item_types(db, items);
   const std::string ref = reference.value_or(std::string());
-  const std::string description =
-      movement_label(type) + texts::kSeparator + (ref.empty() ? texts::kDocumentRef + std::to_string(document_id) : ref);
+  const std::string description = movement_label(type) + texts::kSeparator +
+                                  (ref.empty() ? texts::kDocumentRef + std::to_string(document_id) : ref);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (types[i] == "service") continue;
     const auto& it = items[i];

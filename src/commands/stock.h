@@ -38,7 +38,7 @@ inline constexpr const char* kPurchase = "خرید";
 inline constexpr const char* kReturnSale = "برگشت از فروش";
 inline constexpr const char* kReturnPurchase = "برگشت از خرید";
 inline constexpr const char* kSeparator = " — ";
-inline constexpr const char* kDocumentRef = "سند #";                            // + document id
+inline constexpr const char* kDocumentRef = "سند #";  // + document id
 inline constexpr const char* kShortage = "موجودی کالای «{}» کافی نیست (موجودی قابل استفاده: {})";
 inline constexpr const char* kProductMissing = "کالا با شناسه {} یافت نشد";  // product id
 }  // namespace texts
@@ -104,8 +104,7 @@ void check_document_stock_for_update(db::Connection& db, std::int64_t document_i
 // type with a direction.
 void apply_document_stock_movements(db::Connection& db, std::int64_t document_id, std::string_view type,
                                     std::string_view invoice_kind, std::string_view status, std::string_view date,
-                                    const std::optional<std::string>& reference,
-                                    const std::vector<StockItem>& items);
+                                    const std::optional<std::string>& reference, const std::vector<StockItem>& items);
 
 // Takes every movement of the document back out of its product's stock and
 // deletes the movements.

@@ -78,7 +78,8 @@ Result<void> write_backup_zip(const fs::path& source, const fs::path& archive, c
   };
   std::error_code ec;
   auto size = fs::file_size(source, ec);
-  if (ec || !std::ifstream(source, std::ios::binary)) return give_up(texts::read_failed, ec ? ec.message() : "cannot be opened");
+  if (ec || !std::ifstream(source, std::ios::binary))
+    return give_up(texts::read_failed, ec ? ec.message() : "cannot be opened");
   if (size >= (std::uintmax_t(1) << 32)) return give_up(texts::compress_failed, texts::too_large);
   zip_source_t* src = zip_source_file(za, source.c_str(), 0, -1);
   if (!src) return give_up(texts::read_failed, zip_strerror(za));

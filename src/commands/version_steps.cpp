@@ -21,8 +21,8 @@ namespace t = db::typed;
 #define ORV_KIND "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')"
 // Whether document d moves stock: confirmed (blank reads as confirmed), not a
 // pre-invoice (blank reads as an invoice), and of a stock-moving kind.
-#define ORV_COUNTS_FOR_STOCK                                                      \
-  "COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed' AND "          \
+#define ORV_COUNTS_FOR_STOCK                                                          \
+  "COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed' AND "              \
   "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' AND " ORV_KIND \
   " IN ('sale', 'purchase', 'return_sale', 'return_purchase')"
 // +1 for the kinds that bring goods in, -1 for those that take them out.
@@ -40,7 +40,8 @@ const char* label(const std::string& kind) {
 double product_stock(db::Connection& c, std::int64_t product_id) {
   try {
     return c
-        .one_f64("SELECT COALESCE(SUM(di.quantity * " ORV_DIRECTION "), 0) FROM document_items di "
+        .one_f64("SELECT COALESCE(SUM(di.quantity * " ORV_DIRECTION
+                 "), 0) FROM document_items di "
                  "JOIN documents d ON d.id = di.document_id WHERE di.product_id = ?1 AND " ORV_COUNTS_FOR_STOCK,
                  product_id)
         .value_or(0);
@@ -89,10 +90,11 @@ void write_missing_movements(db::Connection& c, std::int64_t product_id) {
     if (has_movement(c, l.document_id, product_id)) continue;
     std::string reference =
         l.invoice_number.empty() ? stock::texts::kDocumentRef + std::to_string(l.document_id) : l.invoice_number;
-    c.run("INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity, unit_price, "
-          "balance_after, reference_number, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-          product_id, l.document_id, l.date, l.kind, std::fabs(l.quantity), l.unit_price, balance, l.invoice_number,
-          std::string(label(l.kind)) + stock::texts::kSeparator + reference);
+    c.run(
+        "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity, unit_price, "
+        "balance_after, reference_number, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+        product_id, l.document_id, l.date, l.kind, std::fabs(l.quantity), l.unit_price, balance, l.invoice_number,
+        std::string(label(l.kind)) + stock::texts::kSeparator + reference);
   }
 }
 
@@ -106,9 +108,10 @@ Result<void> convert_service_products(db::Connection& c) {
   try {
     std::vector<std::int64_t> products;
     {
-      auto s = c.prepare("SELECT DISTINCT p.id, p.code, p.name, p.current_stock FROM products p "
-                         "JOIN document_items di ON di.product_id = p.id JOIN documents d ON d.id = di.document_id "
-                         "WHERE p.item_type = 'service' AND " ORV_COUNTS_FOR_STOCK " ORDER BY p.id");
+      auto s = c.prepare(
+          "SELECT DISTINCT p.id, p.code, p.name, p.current_stock FROM products p "
+          "JOIN document_items di ON di.product_id = p.id JOIN documents d ON d.id = di.document_id "
+          "WHERE p.item_type = 'service' AND " ORV_COUNTS_FOR_STOCK " ORDER BY p.id");
       while (s.step()) {
         try {
           products.push_back(t::i64(s, 0));
@@ -131,7 +134,7 @@ Result<void> convert_service_products(db::Connection& c) {
 
 // S: the completed payments of the sale's document; I and N: those of them
 // with and without an installment.
-#define ORV_PAID_ON(doc, cond)                                                                          \
+#define ORV_PAID_ON(doc, cond)                                                                     \
   "(SELECT COALESCE(SUM(p.payment_amount), 0) FROM document_payments p WHERE p.document_id = " doc \
   " AND p.status = 'completed'" cond ")"
 

@@ -28,9 +28,9 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
   Result(Error e) : v_(std::in_place_index<1>, std::move(e)) {}
-  template <class U, class = std::enable_if_t<std::is_constructible_v<T, U&&> &&
-                                              !std::is_same_v<std::decay_t<U>, Error> &&
-                                              !std::is_same_v<std::decay_t<U>, T>>>
+  template <class U,
+            class = std::enable_if_t<std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Error> &&
+                                     !std::is_same_v<std::decay_t<U>, T>>>
   Result(U&& u) : v_(std::in_place_index<0>, T(std::forward<U>(u))) {}
 
   bool ok() const { return v_.index() == 0; }

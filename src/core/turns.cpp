@@ -40,8 +40,7 @@ void Turns::pass() {
   // Woken while the lock is held: the sleeper's condition lives on its stack
   // and may be gone as soon as it can see that it may go on.
   for (Sleeper* p = sleepers_; p; p = p->next)
-    if ((p->until == Until::turn && p->n == s) || (p->until == Until::near && p->n - s <= near))
-      p->wake.notify_one();
+    if ((p->until == Until::turn && p->n == s) || (p->until == Until::near && p->n - s <= near)) p->wake.notify_one();
 }
 
 bool Turns::may_go(std::uint64_t n, Until until) const {

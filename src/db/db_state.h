@@ -17,8 +17,7 @@ namespace orv::db {
 
 class DbState {
  public:
-  DbState(std::unique_ptr<Connection> conn, std::string path)
-      : conn_(std::move(conn)), path_(std::move(path)) {}
+  DbState(std::unique_ptr<Connection> conn, std::string path) : conn_(std::move(conn)), path_(std::move(path)) {}
   DbState(const DbState&) = delete;
   DbState& operator=(const DbState&) = delete;
 

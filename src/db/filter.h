@@ -76,12 +76,18 @@ class Filter {
   }
   static const char* op_text(Op op) {
     switch (op) {
-      case Op::eq: return " = ";
-      case Op::ne: return " <> ";
-      case Op::lt: return " < ";
-      case Op::le: return " <= ";
-      case Op::gt: return " > ";
-      case Op::ge: return " >= ";
+      case Op::eq:
+        return " = ";
+      case Op::ne:
+        return " <> ";
+      case Op::lt:
+        return " < ";
+      case Op::le:
+        return " <= ";
+      case Op::gt:
+        return " > ";
+      case Op::ge:
+        return " >= ";
     }
     return " = ";
   }

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "db/open.h"
 #include "core/trim.h"
+#include "db/open.h"
 #include "db/text.h"
 
 namespace orv::db {

@@ -121,25 +121,42 @@ const std::string& preparation_stamp() {
   static const std::string stamp = [] {
     Digest d;
     d.add("preparation revision 4");
-    for (const char* s : {upgrade::kEarlyContactsType, upgrade::kEarlyDocumentsInvoiceNumber, schema::kMain,
-                          schema::kSeeds, schema::kInsertSettingIfMissing, schema::kSellerAddressDetailBackfill,
-                          schema::kTags, schema::kContactTagsMoved, schema::kManualDebts, schema::kSmsAndCrm, schema::kCrmNextContactIndex,
-                          schema::kChequeBooksAndTemplates, schema::kChequesIssuedBookIndex,
-                          schema::kDefaultChequeTemplateItems, schema::kInsertDefaultChequeTemplate,
-                          schema::kCostLayers, schema::kAdminRecoveryCodes, schema::kFinancialAccounts,
+    for (const char* s : {upgrade::kEarlyContactsType,
+                          upgrade::kEarlyDocumentsInvoiceNumber,
+                          schema::kMain,
+                          schema::kSeeds,
+                          schema::kInsertSettingIfMissing,
+                          schema::kSellerAddressDetailBackfill,
+                          schema::kTags,
+                          schema::kContactTagsMoved,
+                          schema::kManualDebts,
+                          schema::kSmsAndCrm,
+                          schema::kCrmNextContactIndex,
+                          schema::kChequeBooksAndTemplates,
+                          schema::kChequesIssuedBookIndex,
+                          schema::kDefaultChequeTemplateItems,
+                          schema::kInsertDefaultChequeTemplate,
+                          schema::kCostLayers,
+                          schema::kAdminRecoveryCodes,
+                          schema::kFinancialAccounts,
                           schema::kInsertDefaultCashAccount,
-                          schema::kAccountTransfers, schema::kNotifications, upgrade::kNotificationsRemoteId,
-                          schema::kNotificationsRemoteIdIndex, schema::kManualPaymentSettlements,
-                          schema::kChequeManualPaymentIndexes, schema::kLateIndexes, schema::kReadIndexes,
-                          schema::kBackfillIndexes, schema::kOpeningRecord})
+                          schema::kAccountTransfers,
+                          schema::kNotifications,
+                          upgrade::kNotificationsRemoteId,
+                          schema::kNotificationsRemoteIdIndex,
+                          schema::kManualPaymentSettlements,
+                          schema::kChequeManualPaymentIndexes,
+                          schema::kLateIndexes,
+                          schema::kReadIndexes,
+                          schema::kBackfillIndexes,
+                          schema::kOpeningRecord})
       d.add(s);
     for (const char* key : schema::kSellerSettingKeys) d.add(key);
-    for (upgrade::Group g : {upgrade::kGroupA, upgrade::kGroupB, upgrade::kGroupC, upgrade::kGroupD,
-                             upgrade::kGroupE, upgrade::kGroupF, upgrade::kGroupG, upgrade::kGroupH,
-                             upgrade::kGroupI, upgrade::kGroupJ, upgrade::kBackfillPaymentType,
-                             upgrade::kBackfillContacts, upgrade::kBackfillDocumentsEarly,
-                             upgrade::kBackfillDocumentsLate, upgrade::kBackfillPaymentTotals,
-                             upgrade::kBackfillLayerSalePrice})
+    for (upgrade::Group g :
+         {upgrade::kGroupA, upgrade::kGroupB, upgrade::kGroupC, upgrade::kGroupD, upgrade::kGroupE, upgrade::kGroupF,
+          upgrade::kGroupG, upgrade::kGroupH, upgrade::kGroupI, upgrade::kGroupJ, upgrade::kBackfillPaymentType,
+          upgrade::kBackfillContacts, upgrade::kBackfillDocumentsEarly, upgrade::kBackfillDocumentsLate,
+          upgrade::kBackfillPaymentTotals, upgrade::kBackfillLayerSalePrice})
       for (const char* s : g) d.add(s);
     return d.text();
   }();
@@ -234,8 +251,7 @@ void prepare(Connection& c, const OpeningSteps& steps) {
 
   ignored(c, schema::kAdminRecoveryCodes);
   c.exec(schema::kFinancialAccounts);
-  insert_when_empty(c, "SELECT COUNT(*) FROM financial_accounts",
-                    [&] { c.run(schema::kInsertDefaultCashAccount); });
+  insert_when_empty(c, "SELECT COUNT(*) FROM financial_accounts", [&] { c.run(schema::kInsertDefaultCashAccount); });
   upgrade::add_columns(c, upgrade::kGroupI);
   ignored(c, schema::kAccountTransfers);
 
@@ -324,8 +340,7 @@ Result<std::unique_ptr<Connection>> open_database(const fs::path& file, const Op
   for (const char* suffix : {"-wal", "-shm"}) keep_private_file(name + suffix);
 
   try {
-    auto c = Connection::open(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                        SQLITE_OPEN_NOMUTEX);
+    auto c = Connection::open(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     c->exec(kPragmas);
     // Every preparation step can be repeated, and the write-ahead log keeps the
     // file whole without a sync per commit; a crash can only take back the

@@ -22,9 +22,9 @@
 #include <array>
 #include <charconv>
 #include <concepts>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,9 +118,13 @@ constexpr bool column_kind() {
 // and those it writes from their own column (a stored word given in its
 // canonical form, say) with `constexpr bool takes(std::size_t field)`.
 template <class Side>
-concept NamesItsFields = requires { Side::writes(std::size_t{}); };
+concept NamesItsFields = requires {
+  Side::writes(std::size_t{});
+};
 template <class Side>
-concept TakesColumns = requires { Side::takes(std::size_t{}); };
+concept TakesColumns = requires {
+  Side::takes(std::size_t{});
+};
 
 template <class Side>
 constexpr bool side_takes(std::size_t i) {
@@ -240,8 +244,8 @@ void write_field(RowText& row, const Stmt& s) {
     static_assert(std::is_same_v<V, std::string>, "a field no column can fill");
     if (type == SQLITE_TEXT) {
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      const std::string_view v = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col)))
-                                   : std::string_view();
+      const std::string_view v =
+          p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string_view();
       if (v.size() <= RowText::kRoom / 2) {
         char* to = put_key<R, I, kFirst>(row.room(kKey + v.size() + 2));
         if (char* end = copy_plain_string(to, v)) {

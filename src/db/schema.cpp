@@ -910,9 +910,9 @@ CREATE INDEX IF NOT EXISTS idx_account_ledger_source ON account_ledger_entries(s
 // the movements and the sale lines through indexes that hold every column
 // they use, and its profit reads only the documents it counts, in a narrow
 // index whose condition is the list's own, term for term (the planner uses a
-// partial index only then), instead of every document's whole row; a sale reads only the open layers of its product, whatever the
-// number of used-up ones; and each reference a delete has to check (the
-// database's own foreign-key checks included) is found through an index.
+// partial index only then), instead of every document's whole row; a sale reads only the open layers of its product,
+// whatever the number of used-up ones; and each reference a delete has to check (the database's own foreign-key checks
+// included) is found through an index.
 const char* const kReadIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_stock_movements_product_sums ON stock_movements(product_id, movement_type, quantity);
 CREATE INDEX IF NOT EXISTS idx_document_items_document_lines ON document_items(document_id, product_id, line_total, quantity, unit_cost);

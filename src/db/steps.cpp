@@ -1,5 +1,5 @@
-#include "core/console.h"
 #include "db/steps.h"
+#include "core/console.h"
 
 #include <algorithm>
 #include <array>
@@ -31,8 +31,7 @@ RegisterUpgrade::RegisterUpgrade(UpgradeSlot slot, UpgradeFn fn) {
 
 RegisterRepair::RegisterRepair(RepairStep step) {
   auto& v = repairs();
-  if (step.number < 3 || step.number > kNewestSchemaVersion)
-    throw std::logic_error("repair step number out of range");
+  if (step.number < 3 || step.number > kNewestSchemaVersion) throw std::logic_error("repair step number out of range");
   for (const auto& s : v)
     if (s.number == step.number) throw std::logic_error("two repair steps registered for one number");
   v.push_back(step);

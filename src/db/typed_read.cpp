@@ -9,11 +9,16 @@ namespace {
 
 const char* kind_name(int type) {
   switch (type) {
-    case SQLITE_NULL: return "Null";
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    default: return "Blob";
+    case SQLITE_NULL:
+      return "Null";
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    default:
+      return "Blob";
   }
 }
 
@@ -71,8 +76,7 @@ std::optional<std::string> utf8_error(std::string_view t) {
     std::size_t len = 0;
     int bad = bad_sequence(t, i, len);
     if (bad == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
-    if (bad > 0)
-      return "invalid utf-8 sequence of " + std::to_string(bad) + " bytes from index " + std::to_string(i);
+    if (bad > 0) return "invalid utf-8 sequence of " + std::to_string(bad) + " bytes from index " + std::to_string(i);
     i += len;
   }
   return std::nullopt;
@@ -114,8 +118,8 @@ std::string_view text_view(const Stmt& s, int col) {
   int type = sqlite3_column_type(s.raw(), col);
   if (type != SQLITE_TEXT) refuse(s, col);
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.raw(), col));
-  std::string_view v = p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s.raw(), col)))
-                         : std::string_view();
+  std::string_view v =
+      p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s.raw(), col))) : std::string_view();
   if (auto e = utf8_error(v)) fail("Conversion error from type Text at index: " + std::to_string(col) + ", " + *e);
   return v;
 }

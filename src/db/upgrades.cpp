@@ -225,8 +225,8 @@ struct OldColumn {
 // name can hold; anything else is dropped rather than spliced into SQL.
 bool plain_type(const std::string& t) {
   return std::all_of(t.begin(), t.end(), [](char ch) {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' ||
-           ch == ' ' || ch == '(' || ch == ')' || ch == ',' || ch == '+' || ch == '-';
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == ' ' ||
+           ch == '(' || ch == ')' || ch == ',' || ch == '+' || ch == '-';
   });
 }
 
@@ -416,8 +416,8 @@ void migrate_contact_tags(Connection& c, bool marked_only) {
     if (p.has_rows) continue;
     std::vector<std::string> names;
     json parsed = json::parse(p.tags, nullptr, false);
-    bool all_strings = parsed.is_array() &&
-                       std::all_of(parsed.begin(), parsed.end(), [](const json& v) { return v.is_string(); });
+    bool all_strings =
+        parsed.is_array() && std::all_of(parsed.begin(), parsed.end(), [](const json& v) { return v.is_string(); });
     if (all_strings) {
       for (const auto& v : parsed) {
         std::string name(text::trim(v.get_ref<const std::string&>()));

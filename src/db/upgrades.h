@@ -27,12 +27,12 @@ void add_column_if_missing(Connection& c, std::string_view alter);
 void add_columns(Connection& c, Group g);
 
 // Back-fills, each one statement; the opening ignores their failures.
-extern const Group kBackfillPaymentType;       // after group A
-extern const Group kBackfillContacts;          // after group B
-extern const Group kBackfillDocumentsEarly;    // before the rebuild
-extern const Group kBackfillDocumentsLate;     // after group C
-extern const Group kBackfillPaymentTotals;     // after the cheque tables
-extern const Group kBackfillLayerSalePrice;    // after group H
+extern const Group kBackfillPaymentType;     // after group A
+extern const Group kBackfillContacts;        // after group B
+extern const Group kBackfillDocumentsEarly;  // before the rebuild
+extern const Group kBackfillDocumentsLate;   // after group C
+extern const Group kBackfillPaymentTotals;   // after the cheque tables
+extern const Group kBackfillLayerSalePrice;  // after group H
 
 // Settles the paid and remaining amounts of open documents from their
 // completed payments (kBackfillPaymentTotals), of every document or only of

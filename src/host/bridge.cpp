@@ -30,8 +30,7 @@ bool is_web_target(std::string_view target) {
   for (std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
     if (target.substr(0, prefix.size()) != prefix) continue;
     std::size_t k = prefix.size();
-    if (k + 1 < target.size() && is_word_char(target[k]) && target[k + 1] != '\n' && target[k + 1] != '\r')
-      return true;
+    if (k + 1 < target.size() && is_word_char(target[k]) && target[k + 1] != '\n' && target[k + 1] != '\r') return true;
   }
   return false;
 }

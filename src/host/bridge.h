@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "table/app.h"
 #include "records/json.h"
+#include "table/app.h"
 
 namespace orv::host {
 

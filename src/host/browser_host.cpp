@@ -200,8 +200,9 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
   auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
   auto fut = answer->get_future();
   post([this, op, request = std::move(request), answer]() mutable {
-    handle_operation(*app_, *this, op, request,
-                     [answer](bool ok, const std::string& payload) { answer->set_value({ok, payload}); });
+    handle_operation(*app_, *this, op, request, [answer](bool ok, const std::string& payload) {
+      answer->set_value({ok, payload});
+    });
   });
   // A call that never answers (force_exit) keeps its connection until the process ends.
   while (fut.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
@@ -271,26 +272,27 @@ void BrowserHost::install_routes() {
 
   if (options_.test_hooks) {
     s.Post("/__host/test/request-close", with_body([this](const Request&, const std::string&, Response& res) {
-      json_reply(res, 200, answer_json(true, "null"));
-      request_close();
-    }));
-    s.Post("/__host/test/dialog-answers", with_body([this](const Request&, const std::string& text, Response& res) {
-      json body = json::parse(text, nullptr, false);
-      auto it = body.is_object() ? body.find("answers") : body.end();
-      bool valid = it != body.end() && it->is_array();
-      if (valid)
-        for (auto& a : *it) valid = valid && (a.is_null() || a.is_string());
-      if (!valid) {
-        json_reply(res, 400, answer_json(false, "answers must be a list of paths or nulls"));
-        return;
-      }
-      {
-        std::lock_guard<std::mutex> l(m_);
-        for (auto& a : *it)
-          dialog_answers_.push_back(a.is_null() ? std::nullopt : std::optional<std::string>(a.get<std::string>()));
-      }
-      json_reply(res, 200, answer_json(true, "null"));
-    }));
+             json_reply(res, 200, answer_json(true, "null"));
+             request_close();
+           }));
+    s.Post(
+        "/__host/test/dialog-answers", with_body([this](const Request&, const std::string& text, Response& res) {
+          json body = json::parse(text, nullptr, false);
+          auto it = body.is_object() ? body.find("answers") : body.end();
+          bool valid = it != body.end() && it->is_array();
+          if (valid)
+            for (auto& a : *it) valid = valid && (a.is_null() || a.is_string());
+          if (!valid) {
+            json_reply(res, 400, answer_json(false, "answers must be a list of paths or nulls"));
+            return;
+          }
+          {
+            std::lock_guard<std::mutex> l(m_);
+            for (auto& a : *it)
+              dialog_answers_.push_back(a.is_null() ? std::nullopt : std::optional<std::string>(a.get<std::string>()));
+          }
+          json_reply(res, 200, answer_json(true, "null"));
+        }));
     s.Get("/__host/test/launches", [this](const Request&, Response& res) {
       std::lock_guard<std::mutex> l(m_);
       json_reply(res, 200, answer_json(true, json(launches_).dump()));

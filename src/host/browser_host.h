@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "config/embedded.h"
 #include "core/result.h"
 #include "host/bridge.h"
-#include "config/embedded.h"
 #include "table/host_api.h"
 
 namespace httplib {

@@ -32,12 +32,11 @@ std::string percent_decode(std::string_view s) {
 
 std::string content_type_for(std::string_view key) {
   static const std::pair<std::string_view, std::string_view> types[] = {
-      {".html", "text/html"},         {".js", "text/javascript"},   {".mjs", "text/javascript"},
-      {".css", "text/css"},           {".png", "image/png"},        {".ttf", "font/ttf"},
-      {".woff2", "font/woff2"},       {".woff", "font/woff"},       {".svg", "image/svg+xml"},
-      {".json", "application/json"},  {".map", "application/json"}, {".ico", "image/x-icon"},
-      {".jpg", "image/jpeg"},         {".jpeg", "image/jpeg"},      {".webp", "image/webp"},
-      {".gif", "image/gif"},          {".txt", "text/plain"},       {".wasm", "application/wasm"},
+      {".html", "text/html"},    {".js", "text/javascript"},    {".mjs", "text/javascript"},  {".css", "text/css"},
+      {".png", "image/png"},     {".ttf", "font/ttf"},          {".woff2", "font/woff2"},     {".woff", "font/woff"},
+      {".svg", "image/svg+xml"}, {".json", "application/json"}, {".map", "application/json"}, {".ico", "image/x-icon"},
+      {".jpg", "image/jpeg"},    {".jpeg", "image/jpeg"},       {".webp", "image/webp"},      {".gif", "image/gif"},
+      {".txt", "text/plain"},    {".wasm", "application/wasm"},
   };
   auto slash = key.rfind('/');
   std::string_view base = slash == std::string_view::npos ? key : key.substr(slash + 1);

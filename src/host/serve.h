@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/result.h"
 #include "config/embedded.h"
+#include "core/result.h"
 
 namespace orv::host {
 

@@ -21,9 +21,9 @@
 #include "host/browser_host.h"
 #include "host/gtk/window_host.h"
 #include "host/options.h"
+#include "main/setup.h"
 #include "table/app.h"
 #include "table/command.h"
-#include "main/setup.h"
 
 extern const orv::host::EmbeddedTable orv_embedded_table;
 
@@ -70,8 +70,8 @@ orv::config::AppContext build_context_on_its_thread() {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_t thread;
-  bool started = pthread_attr_setstacksize(&attr, kContextStack) == 0 &&
-                 pthread_create(&thread, &attr, build_context, &job) == 0;
+  bool started =
+      pthread_attr_setstacksize(&attr, kContextStack) == 0 && pthread_create(&thread, &attr, build_context, &job) == 0;
   pthread_attr_destroy(&attr);
   if (!started) fatal("unable to create thread with 8MiB stack");
   pthread_join(thread, nullptr);

@@ -49,12 +49,13 @@ std::string ts_record(TsTypes& types) {
     std::string body = "{";
     std::apply(
         [&](const auto&... f) {
-          ((body += [&] {
-             using M = std::decay_t<decltype(std::declval<R>().*(f.member))>;
-             // A field that may be left out is optional on input and null on output.
-             std::string mark = f.presence == Presence::required ? ": " : "?: ";
-             return " " + std::string(f.key) + mark + ts_type<M>(types) + ";";
-           }()),
+          ((body +=
+            [&] {
+              using M = std::decay_t<decltype(std::declval<R>().*(f.member))>;
+              // A field that may be left out is optional on input and null on output.
+              std::string mark = f.presence == Presence::required ? ": " : "?: ";
+              return " " + std::string(f.key) + mark + ts_type<M>(types) + ";";
+            }()),
            ...);
         },
         Record<R>::fields());

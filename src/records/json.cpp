@@ -52,12 +52,24 @@ static std::string quoted(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char b[12];
@@ -73,15 +85,24 @@ static std::string quoted(const std::string& s) {
 
 std::string found(const json& v) {
   switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case json::value_t::number_float: return "floating point `" + shortest_real(v.get<double>()) + "`";
-    case json::value_t::string: return "string " + quoted(v.get_ref<const std::string&>());
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "bytes";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case json::value_t::number_float:
+      return "floating point `" + shortest_real(v.get<double>()) + "`";
+    case json::value_t::string:
+      return "string " + quoted(v.get_ref<const std::string&>());
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "bytes";
   }
 }
 
@@ -155,12 +176,23 @@ void encode(ojson& out, const json& v) {
         out.push_back(std::move(x));
       }
       break;
-    case json::value_t::boolean: out = v.get<bool>(); break;
-    case json::value_t::number_integer: out = v.get<std::int64_t>(); break;
-    case json::value_t::number_unsigned: out = v.get<std::uint64_t>(); break;
-    case json::value_t::number_float: out = v.get<double>(); break;
-    case json::value_t::string: out = v.get<std::string>(); break;
-    default: out = nullptr;
+    case json::value_t::boolean:
+      out = v.get<bool>();
+      break;
+    case json::value_t::number_integer:
+      out = v.get<std::int64_t>();
+      break;
+    case json::value_t::number_unsigned:
+      out = v.get<std::uint64_t>();
+      break;
+    case json::value_t::number_float:
+      out = v.get<double>();
+      break;
+    case json::value_t::string:
+      out = v.get<std::string>();
+      break;
+    default:
+      out = nullptr;
   }
 }
 
@@ -178,13 +210,20 @@ json to_sorted(const ojson& v) {
       for (const auto& e : v) a.push_back(to_sorted(e));
       return a;
     }
-    case ojson::value_t::null: return nullptr;
-    case ojson::value_t::boolean: return v.get<bool>();
-    case ojson::value_t::number_integer: return v.get<std::int64_t>();
-    case ojson::value_t::number_unsigned: return v.get<std::uint64_t>();
-    case ojson::value_t::number_float: return v.get<double>();
-    case ojson::value_t::string: return v.get<std::string>();
-    default: return nullptr;
+    case ojson::value_t::null:
+      return nullptr;
+    case ojson::value_t::boolean:
+      return v.get<bool>();
+    case ojson::value_t::number_integer:
+      return v.get<std::int64_t>();
+    case ojson::value_t::number_unsigned:
+      return v.get<std::uint64_t>();
+    case ojson::value_t::number_float:
+      return v.get<double>();
+    case ojson::value_t::string:
+      return v.get<std::string>();
+    default:
+      return nullptr;
   }
 }
 

@@ -304,12 +304,13 @@ void encode(ojson& out, const R& r) {
   out = ojson::object();
   std::apply(
       [&](const auto&... f) {
-        ((void)[&] {
-          ojson x;
-          encode(x, r.*(f.member));
-          out[std::string(f.key)] = std::move(x);
-        }(),
-         ...);
+        (
+            (void)[&] {
+              ojson x;
+              encode(x, r.*(f.member));
+              out[std::string(f.key)] = std::move(x);
+            }(),
+            ...);
       },
       Record<R>::fields());
 }
@@ -331,28 +332,28 @@ json to_sorted(const ojson& v);
 
 // Declares the JSON form of a record, at global scope:
 //   ORV_RECORD(orv::TagInput, "TagInput", field("name", &orv::TagInput::name))
-#define ORV_RECORD(Type, Name, ...)                                                   \
-  template <>                                                                         \
-  struct orv::rec::Record<Type> {                                                     \
-    static constexpr std::string_view name = Name;                                    \
-    static constexpr bool array_form = true;                                          \
-    static constexpr auto fields() {                                                  \
-      using orv::rec::field;                                                          \
-      using orv::rec::defaulted;                                                      \
-      return std::make_tuple(__VA_ARGS__);                                            \
-    }                                                                                 \
+#define ORV_RECORD(Type, Name, ...)                \
+  template <>                                      \
+  struct orv::rec::Record<Type> {                  \
+    static constexpr std::string_view name = Name; \
+    static constexpr bool array_form = true;       \
+    static constexpr auto fields() {               \
+      using orv::rec::field;                       \
+      using orv::rec::defaulted;                   \
+      return std::make_tuple(__VA_ARGS__);         \
+    }                                              \
   }
 // The same for a record that has no array form (only an object is accepted).
-#define ORV_RECORD_MAP_ONLY(Type, Name, ...)                                          \
-  template <>                                                                         \
-  struct orv::rec::Record<Type> {                                                     \
-    static constexpr std::string_view name = Name;                                    \
-    static constexpr bool array_form = false;                                         \
-    static constexpr auto fields() {                                                  \
-      using orv::rec::field;                                                          \
-      using orv::rec::defaulted;                                                      \
-      return std::make_tuple(__VA_ARGS__);                                            \
-    }                                                                                 \
+#define ORV_RECORD_MAP_ONLY(Type, Name, ...)       \
+  template <>                                      \
+  struct orv::rec::Record<Type> {                  \
+    static constexpr std::string_view name = Name; \
+    static constexpr bool array_form = false;      \
+    static constexpr auto fields() {               \
+      using orv::rec::field;                       \
+      using orv::rec::defaulted;                   \
+      return std::make_tuple(__VA_ARGS__);         \
+    }                                              \
   }
 
 // Records reach the generic readers (lists, optionals) through this bridge.

@@ -3,8 +3,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -77,8 +77,8 @@ int verbatim_prefix(std::uint64_t x) {
   // Lowest byte first: every continuation right after a lead and every lead
   // (but the last byte's) before a continuation; C0 and C1 lead nothing.
   const std::uint64_t bad_lead = lead & zero_bytes(x & (kOnes * 0x1E));
-  const std::uint64_t escaped = (zero_bytes(x & (kOnes * 0xE0)) & ~high) | zero_bytes(x ^ (kOnes * '"')) |
-                                zero_bytes(x ^ (kOnes * '\\'));
+  const std::uint64_t escaped =
+      (zero_bytes(x & (kOnes * 0xE0)) & ~high) | zero_bytes(x ^ (kOnes * '"')) | zero_bytes(x ^ (kOnes * '\\'));
   if ((lead | cont) != high || cont != (lead << 8) || bad_lead || escaped) return 0;
   return (lead >> 56) ? 7 : 8;
 }
@@ -123,13 +123,27 @@ void write_string(std::string& out, std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
         default: {
           char buf[8];
           std::snprintf(buf, sizeof buf, "\\u%04x", c);
@@ -196,12 +210,23 @@ namespace {
 template <class J>
 void write_scalar(std::string& out, const J& v) {
   switch (v.type()) {
-    case J::value_t::boolean: out += v.template get<bool>() ? "true" : "false"; break;
-    case J::value_t::number_integer: detail::write_integer(out, v.template get<std::int64_t>()); break;
-    case J::value_t::number_unsigned: detail::write_integer(out, v.template get<std::uint64_t>()); break;
-    case J::value_t::number_float: write_double(out, v.template get<double>()); break;
-    case J::value_t::string: write_string(out, v.template get_ref<const std::string&>()); break;
-    default: out += "null";
+    case J::value_t::boolean:
+      out += v.template get<bool>() ? "true" : "false";
+      break;
+    case J::value_t::number_integer:
+      detail::write_integer(out, v.template get<std::int64_t>());
+      break;
+    case J::value_t::number_unsigned:
+      detail::write_integer(out, v.template get<std::uint64_t>());
+      break;
+    case J::value_t::number_float:
+      write_double(out, v.template get<double>());
+      break;
+    case J::value_t::string:
+      write_string(out, v.template get_ref<const std::string&>());
+      break;
+    default:
+      out += "null";
   }
 }
 

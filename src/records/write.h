@@ -78,8 +78,8 @@ class RecordWriter {
  public:
   using FieldFn = void (*)(std::string&, const R&, KeyOrder);
   struct Slot {
-    std::string key;     // as written: "\"name\":"
-    std::string after;   // the same after an earlier field: ",\"name\":"
+    std::string key;    // as written: "\"name\":"
+    std::string after;  // the same after an earlier field: ",\"name\":"
     std::string_view raw;
     FieldFn write;
   };

@@ -9,9 +9,7 @@
 namespace orv::server {
 
 BodyRejection wrong_media_type() { return {415, body_texts::wrong_media_type}; }
-BodyRejection body_too_large() {
-  return {413, std::string(body_texts::buffer_failed) + body_texts::length_limit};
-}
+BodyRejection body_too_large() { return {413, std::string(body_texts::buffer_failed) + body_texts::length_limit}; }
 BodyRejection body_read_failed(const std::string& description) {
   return {400, std::string(body_texts::buffer_failed) + description};
 }
@@ -81,8 +79,21 @@ namespace {
 bool is_token_char(unsigned char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
       return true;
     default:
       return false;
@@ -653,14 +664,30 @@ class Reader {
         if (i_ >= s_.size()) fail("EOF while parsing a string");
         char e = s_[i_++];
         switch (e) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
+          case '"':
+            out += '"';
+            break;
+          case '\\':
+            out += '\\';
+            break;
+          case '/':
+            out += '/';
+            break;
+          case 'b':
+            out += '\b';
+            break;
+          case 'f':
+            out += '\f';
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case 't':
+            out += '\t';
+            break;
           case 'u': {
             unsigned n1 = hex4();
             if (n1 >= 0xDC00 && n1 <= 0xDFFF) fail("lone leading surrogate in hex escape");
@@ -759,8 +786,7 @@ std::variant<json, BodyRejection> decode_json_value(std::string_view body) {
 }
 
 std::variant<LoginRequest, BodyRejection> decode_login_request(std::string_view body) {
-  auto r = decode(body, "LoginRequest",
-                  {{"username", FieldKind::text, true}, {"password", FieldKind::text, true}});
+  auto r = decode(body, "LoginRequest", {{"username", FieldKind::text, true}, {"password", FieldKind::text, true}});
   if (auto* rej = std::get_if<BodyRejection>(&r)) return *rej;
   auto& v = std::get<std::vector<json>>(r);
   return LoginRequest{v[0].get<std::string>(), v[1].get<std::string>()};

@@ -40,7 +40,7 @@ BodyRejection body_read_failed(const std::string& description);
 // Up to `limit` bytes beyond it are read and dropped so that the client gets
 // the reply; past that, or when the connection fails, it is closed.
 struct BodyRead {
-  std::optional<std::string> body;       // none when refused
+  std::optional<std::string> body;  // none when refused
   std::optional<BodyRejection> refusal;
   bool close_connection = false;
 };

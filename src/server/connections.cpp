@@ -228,7 +228,8 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     close_socket(sock);
     return false;
   }
-  DeadlineStream strm(sock, to_ms(read_timeout_sec_, read_timeout_usec_), to_ms(write_timeout_sec_, write_timeout_usec_));
+  DeadlineStream strm(sock, to_ms(read_timeout_sec_, read_timeout_usec_),
+                      to_ms(write_timeout_sec_, write_timeout_usec_));
   const auto idle_limit = std::chrono::seconds(keep_alive_timeout_sec_);
   bool ret = false;
   for (std::size_t left = std::max<std::size_t>(keep_alive_max_count_, 1); left > 0; --left) {

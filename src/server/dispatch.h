@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "table/app.h"
 #include "records/json.h"
+#include "table/app.h"
 
 namespace orv::server {
 

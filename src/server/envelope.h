@@ -46,9 +46,7 @@ struct Reply {
   std::string body;
   std::string_view before{}, after{};  // texts that live as long as the program
 
-  static Reply envelope(int status, const ApiResponse& r) {
-    return Reply{status, kJsonContentType, write_envelope(r)};
-  }
+  static Reply envelope(int status, const ApiResponse& r) { return Reply{status, kJsonContentType, write_envelope(r)}; }
   static Reply envelope(int status, ApiResponse&& r);
   static Reply text(int status, std::string body) {
     return Reply{status, "text/plain; charset=utf-8", std::move(body)};

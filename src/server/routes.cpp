@@ -111,8 +111,8 @@ Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_
       break;
     case access::RemoteAuthorization::Kind::unauthenticated:
       s.sessions.remove_session(signed_in.token);
-      return Reply::envelope(
-          401, ApiResponse::fail(auth.text.empty() ? route_texts::authentication_required : auth.text));
+      return Reply::envelope(401,
+                             ApiResponse::fail(auth.text.empty() ? route_texts::authentication_required : auth.text));
     case access::RemoteAuthorization::Kind::forbidden:
       return Reply::envelope(403, ApiResponse::fail(auth.text));
     case access::RemoteAuthorization::Kind::failed:

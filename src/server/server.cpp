@@ -1,5 +1,5 @@
-#include "core/console.h"
 #include "server/server.h"
+#include "core/console.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,11 +35,8 @@ struct Route {
   std::string_view method;
 };
 constexpr Route kRoutes[] = {
-    {"/api/health", "GET"},
-    {"/api/auth/login", "POST"},
-    {"/api/auth/reset-with-recovery-code", "POST"},
-    {"/api/auth/logout", "POST"},
-    {"/api/invoke", "POST"},
+    {"/api/health", "GET"},       {"/api/auth/login", "POST"}, {"/api/auth/reset-with-recovery-code", "POST"},
+    {"/api/auth/logout", "POST"}, {"/api/invoke", "POST"},
 };
 
 // Requests wait on the request lock while holding a worker, so the pool is
@@ -265,8 +262,7 @@ std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state, Conn
              [state](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
                guarded(res, [&] {
                  if (!admitted(req, res, reader)) return;
-                 if (auto body = read_body(req, res, reader))
-                   send(res, handle_login(*state, req.remote_addr, *body));
+                 if (auto body = read_body(req, res, reader)) send(res, handle_login(*state, req.remote_addr, *body));
                });
              });
   http->Post("/api/auth/reset-with-recovery-code",

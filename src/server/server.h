@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "core/result.h"
-#include "table/app.h"
 #include "server/clock.h"
 #include "server/connections.h"
+#include "table/app.h"
 
 namespace orv::server {
 

@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "local_session/current_user.h"
-#include "table/app.h"
 #include "server/clock.h"
 #include "server/limiter.h"
 #include "server/request_lock.h"
 #include "server/sessions.h"
+#include "table/app.h"
 
 namespace orv::server {
 
@@ -19,11 +19,8 @@ inline constexpr const char* kServerVersion = "3.8.7";
 // (http, https and its custom scheme), then the front end's development
 // server under both loopback names. Compared byte for byte.
 inline constexpr std::array<std::string_view, 5> kAllowedOrigins = {
-    "http://orvandimax.localhost",
-    "https://orvandimax.localhost",
-    "orvandimax://localhost",
-    "http://localhost:1930",
-    "http://127.0.0.1:1930",
+    "http://orvandimax.localhost", "https://orvandimax.localhost", "orvandimax://localhost",
+    "http://localhost:1930",       "http://127.0.0.1:1930",
 };
 
 bool is_allowed_origin(std::string_view origin);

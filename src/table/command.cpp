@@ -1,8 +1,8 @@
 #include "table/command.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <algorithm>
 #include <mutex>
 #include <thread>
 

@@ -286,8 +286,7 @@ Result<std::tuple<P...>> read_remote_args(const json& payload, const std::vector
     rec::FieldInfo info[n];
     for (std::size_t i = 0; i < n; ++i) info[i] = {keys[i], rec::Presence::required};
     std::size_t k = 0;
-    ((info[k].presence = rec::is_optional<P>::value ? rec::Presence::optional : rec::Presence::required, ++k),
-     ...);
+    ((info[k].presence = rec::is_optional<P>::value ? rec::Presence::optional : rec::Presence::required, ++k), ...);
     auto at = [&](std::size_t i, const json& val) -> rec::Refusal {
       rec::Refusal r;
       std::apply(
@@ -329,8 +328,7 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
             db::Connection& c = held->conn();
             return detail::guarded(&c, [&] { return finish(detail::call_body<Ret, First, P...>(fn, c, a...)); });
           } else {
-            return detail::guarded(nullptr,
-                                   [&] { return finish(detail::call_body<Ret, First, P...>(fn, app, a...)); });
+            return detail::guarded(nullptr, [&] { return finish(detail::call_body<Ret, First, P...>(fn, app, a...)); });
           }
         },
         tup);
@@ -352,8 +350,7 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
   c.takes_db = takes_db;
   c.args = {ArgInfo{args.key, &rec::ts_type<A>, rec::is_optional<A>::value}...};
   c.reply_type = &rec::ts_type<Value>;
-  c.run_local = [answer, local_keys](App& app, const Invoke& inv,
-                                       db::DbState::Guard* held) -> Result<std::string> {
+  c.run_local = [answer, local_keys](App& app, const Invoke& inv, db::DbState::Guard* held) -> Result<std::string> {
     std::tuple<A...> vals{};
     std::optional<std::string> failure;
     std::size_t i = 0;

@@ -107,8 +107,9 @@ TEST_F(AccessCheck, GrantChangesCountFromTheNextCheck) {
   EXPECT_EQ(decide(viewer, "delete_document"), access_denied);
   {
     auto g = t.db();
-    g->run("INSERT INTO role_permissions (role_id, permission_id) SELECT 6, id FROM permissions "
-           "WHERE key = 'invoices.delete'");
+    g->run(
+        "INSERT INTO role_permissions (role_id, permission_id) SELECT 6, id FROM permissions "
+        "WHERE key = 'invoices.delete'");
   }
   EXPECT_EQ(decide(viewer, "delete_document"), "ok");
 }
@@ -119,8 +120,9 @@ TEST_F(AccessCheck, BodyChecksForTheCurrentUser) {
   auto viewer = add_user("viewer", {kViewer});
   {
     auto g = t.db();
-    g->run("INSERT INTO role_permissions (role_id, permission_id) SELECT r.id, p.id FROM roles r, permissions p "
-           "WHERE r.id IN (3, 4) AND p.key = 'users.manage'");
+    g->run(
+        "INSERT INTO role_permissions (role_id, permission_id) SELECT r.id, p.id FROM roles r, permissions p "
+        "WHERE r.id IN (3, 4) AND p.key = 'users.manage'");
   }
   auto run = [&](auto check) {
     auto g = t.db();

@@ -22,8 +22,10 @@ TEST(AccessTable, ListsNinetyOneCommandsOnceEach) {
   for (auto n : names) {
     auto r = required_permissions(n);
     EXPECT_NE(r.kind, Requirement::Kind::none) << n;
-    if (r.kind == Requirement::Kind::admin_only) ++admin_only;
-    else EXPECT_FALSE(r.keys.empty()) << n;
+    if (r.kind == Requirement::Kind::admin_only)
+      ++admin_only;
+    else
+      EXPECT_FALSE(r.keys.empty()) << n;
   }
   EXPECT_EQ(admin_only, 1u);
 }
@@ -45,9 +47,9 @@ TEST(AccessTable, RequirementsOfSampleCommands) {
 }
 
 TEST(AccessTable, UnlistedAndNearMissNamesNeedNothing) {
-  const char* names[] = {"get_documents", "set_setting",    "backup_database", "login",
-                         "get_roles",     "bootstrap_admin", "no_such_command", "Clear_all_data",
-                         "clear_all_data ", "CREATE_DOCUMENT", "create_documen", ""};
+  const char* names[] = {"get_documents",   "set_setting",     "backup_database", "login",
+                         "get_roles",       "bootstrap_admin", "no_such_command", "Clear_all_data",
+                         "clear_all_data ", "CREATE_DOCUMENT", "create_documen",  ""};
   for (const char* n : names) EXPECT_EQ(required_permissions(n).kind, Requirement::Kind::none) << "'" << n << "'";
 }
 

@@ -11,10 +11,10 @@
 #include "commands/password.h"
 #include "local_session/current_user.h"
 #include "server/dispatch.h"
-#include "support/harness.h"
-#include "table/command.h"
 #include "support/admin.h"
+#include "support/harness.h"
 #include "support/test_app.h"
+#include "table/command.h"
 
 namespace orv::test {
 

@@ -18,8 +18,8 @@ class LedgerDelete : public ContactMoneyTest {
  protected:
   void SetUp() override {
     ContactMoneyTest::SetUp();
-    bank = t.ok("add_financial_account", {{"account", {{"name", "بانک"}, {"initial_balance", 5000}}}})
-               .get<std::int64_t>();
+    bank =
+        t.ok("add_financial_account", {{"account", {{"name", "بانک"}, {"initial_balance", 5000}}}}).get<std::int64_t>();
     auto g = t.db();
     category = g->insert("INSERT INTO income_categories (name) VALUES ('سود')");
     expense_category = g->insert("INSERT INTO expense_categories (name) VALUES ('اجاره')");
@@ -47,8 +47,11 @@ class LedgerDelete : public ContactMoneyTest {
         "INSERT INTO incomes (income_date, category_id, amount, total_amount, account_id) "
         "VALUES ('2024-03-01', ?1, ?2, ?2, ?3)",
         category, amount, account);
-    ledger::add_account_ledger_entry(g.conn(), {.account_id = account, .entry_date = "2024-03-01", .amount = amount,
-                                                .direction = ledger::in, .source_type = ledger::source::income,
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = account,
+                                                .entry_date = "2024-03-01",
+                                                .amount = amount,
+                                                .direction = ledger::in,
+                                                .source_type = ledger::source::income,
                                                 .source_id = id})
         .take();
     return id;
@@ -59,8 +62,11 @@ class LedgerDelete : public ContactMoneyTest {
         "INSERT INTO expenses (expense_date, category_id, amount, total_amount, account_id) "
         "VALUES ('2024-03-01', ?1, ?2, ?2, ?3)",
         expense_category, amount, account);
-    ledger::add_account_ledger_entry(g.conn(), {.account_id = account, .entry_date = "2024-03-01", .amount = amount,
-                                                .direction = ledger::out, .source_type = ledger::source::expense,
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = account,
+                                                .entry_date = "2024-03-01",
+                                                .amount = amount,
+                                                .direction = ledger::out,
+                                                .source_type = ledger::source::expense,
                                                 .source_id = id})
         .take();
     return id;
@@ -76,9 +82,9 @@ class LedgerDelete : public ContactMoneyTest {
   std::string everything() {
     std::string out = money_state();
     auto g = t.db();
-    for (const char* sql : {"SELECT * FROM incomes ORDER BY id", "SELECT * FROM expenses ORDER BY id",
-                            "SELECT * FROM account_transfers ORDER BY id",
-                            "SELECT * FROM financial_accounts ORDER BY id"}) {
+    for (const char* sql :
+         {"SELECT * FROM incomes ORDER BY id", "SELECT * FROM expenses ORDER BY id",
+          "SELECT * FROM account_transfers ORDER BY id", "SELECT * FROM financial_accounts ORDER BY id"}) {
       auto s = g->prepare(sql);
       while (s.step()) {
         for (int i = 0; i < s.column_count(); ++i) out += (s.is_null(i) ? std::string("∅") : s.text(i)) + "|";
@@ -184,8 +190,7 @@ TEST_F(LedgerDelete, ACompleteDeletionGivesAPaymentTakenFromAReceiptBackToIt) {
   std::int64_t last = value("SELECT id FROM document_payments WHERE document_id = ?1", other);
   {
     auto g = t.db();
-    ledger::book_document_payment_ledger_entry(g.conn(), last, account, "sale", "2024-02-01", 200, std::nullopt)
-        .take();
+    ledger::book_document_payment_ledger_entry(g.conn(), last, account, "sale", "2024-02-01", 200, std::nullopt).take();
   }
   ASSERT_TRUE(remove(entry_of("document_payment", last), true).ok);
   EXPECT_EQ(mp_status(receipt_id), "cancelled");
@@ -208,15 +213,18 @@ void PrintTo(const Inst& i, std::ostream* os) {
 TEST_F(LedgerDelete, AnInstallmentsPaymentGoesWithItsPaidMark) {
   PinnedDay today("2024-01-20");  // before every due date
   std::int64_t sale = invoice("sale", 120000);
-  json plan = t.ok("create_installment_plan",
-                   {{"documentId", sale},
-                    {"plan", {{"down_payment", 0}, {"profit_percentage", 0}, {"number_of_installments", 2},
-                              {"installment_period", "monthly"}, {"start_date", "2024-02-01"}}}});
+  json plan = t.ok("create_installment_plan", {{"documentId", sale},
+                                               {"plan",
+                                                {{"down_payment", 0},
+                                                 {"profit_percentage", 0},
+                                                 {"number_of_installments", 2},
+                                                 {"installment_period", "monthly"},
+                                                 {"start_date", "2024-02-01"}}}});
   std::int64_t first = plan["installments"][0]["id"], second = plan["installments"][1]["id"];
   auto pay = [&](std::int64_t installment, std::int64_t amount) {
-    t.ok("pay_installment", {{"installmentId", installment},
-                             {"payment", {{"payment_amount", amount}, {"payment_date", "2024-01-20"},
-                                          {"payment_method", "cash"}}}});
+    t.ok("pay_installment",
+         {{"installmentId", installment},
+          {"payment", {{"payment_amount", amount}, {"payment_date", "2024-01-20"}, {"payment_method", "cash"}}}});
     return value("SELECT MAX(id) FROM document_payments WHERE installment_id = ?1", installment);
   };
   auto inst = [&](std::int64_t id) {
@@ -315,16 +323,19 @@ TEST_F(LedgerDelete, DeletingADebtGivesWhatAReceiptPaidOnItBack) {
 }
 
 TEST_F(LedgerDelete, ACashedChequeGoesBackOnlyInTheCompleteForm) {
-  json received = {{"cheque_number", "1001"}, {"bank_name", "ملت"},        {"amount", 900},
+  json received = {{"cheque_number", "1001"},    {"bank_name", "ملت"},       {"amount", 900},
                    {"issue_date", "2024-05-01"}, {"due_date", "2024-07-01"}, {"contact_name", "خریدار"}};
-  json issued = {{"cheque_number", "2001"}, {"bank_name", "صادرات"},     {"amount", 250},
+  json issued = {{"cheque_number", "2001"},    {"bank_name", "صادرات"},    {"amount", 250},
                  {"issue_date", "2024-05-01"}, {"due_date", "2024-07-01"}, {"payee_name", "فروشنده"}};
   std::int64_t in_id = t.ok("add_cheque_received", {{"cheque", received}}).get<std::int64_t>();
   std::int64_t out_id = t.ok("add_cheque_issued", {{"cheque", issued}}).get<std::int64_t>();
   // Received and issued cheques are numbered apart: give both the same id.
   ASSERT_EQ(in_id, out_id);
-  json cash = {{"status", "cashed"}, {"cashed_date", "2024-07-02"}, {"cashed_bank", "ملت"},
-               {"cashed_reference", "R-9"}, {"cashed_account_id", account}};
+  json cash = {{"status", "cashed"},
+               {"cashed_date", "2024-07-02"},
+               {"cashed_bank", "ملت"},
+               {"cashed_reference", "R-9"},
+               {"cashed_account_id", account}};
   t.ok("update_cheque_received_status", {{"id", in_id}, {"input", cash}});
   t.ok("update_cheque_issued_status", {{"id", out_id}, {"input", cash}});
   const std::int64_t row = entry_of("cheque_cashed", out_id, "out");
@@ -336,17 +347,17 @@ TEST_F(LedgerDelete, ACashedChequeGoesBackOnlyInTheCompleteForm) {
   const std::int64_t cash_before = balance();
   ASSERT_TRUE(remove(row, true).ok);
   EXPECT_EQ(balance(), cash_before + 250);
-  EXPECT_EQ(word("SELECT status || '|' || COALESCE(cashed_date, '∅') || COALESCE(cashed_bank, '∅') || "
-                 "COALESCE(cashed_reference, '∅') || COALESCE(cashed_account_id, '∅') FROM cheques_issued WHERE id = ?1",
-                 out_id),
-            "issued|∅∅∅∅");
+  EXPECT_EQ(
+      word("SELECT status || '|' || COALESCE(cashed_date, '∅') || COALESCE(cashed_bank, '∅') || "
+           "COALESCE(cashed_reference, '∅') || COALESCE(cashed_account_id, '∅') FROM cheques_issued WHERE id = ?1",
+           out_id),
+      "issued|∅∅∅∅");
   // The received cheque of the same id keeps its cashing.
   EXPECT_EQ(word("SELECT status FROM cheques_received WHERE id = ?1", in_id), "cashed");
   EXPECT_EQ(rows_of("cheque_cashed", in_id), 1);
 
   ASSERT_TRUE(remove(entry_of("cheque_cashed", in_id, "in"), true).ok);
-  EXPECT_EQ(word("SELECT status || '|' || COALESCE(cashed_account_id, '∅') FROM cheques_received WHERE id = ?1",
-                 in_id),
+  EXPECT_EQ(word("SELECT status || '|' || COALESCE(cashed_account_id, '∅') FROM cheques_received WHERE id = ?1", in_id),
             "in_hand|∅");
   EXPECT_EQ(balance(), cash_before + 250 - 900);
 }
@@ -355,18 +366,26 @@ TEST_F(LedgerDelete, RowsWithoutARecordGoAloneAndRefusalsChangeNothing) {
   std::int64_t stray = 0, odd = 0;
   {
     auto g = t.db();
-    ledger::add_account_ledger_entry(g.conn(), {.account_id = account, .entry_date = "2024-03-01", .amount = 70,
-                                                .direction = ledger::in, .source_type = ledger::source::income})
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = account,
+                                                .entry_date = "2024-03-01",
+                                                .amount = 70,
+                                                .direction = ledger::in,
+                                                .source_type = ledger::source::income})
         .take();
     stray = g->one_i64("SELECT MAX(id) FROM account_ledger_entries").value_or(0);
-    ledger::add_account_ledger_entry(g.conn(), {.account_id = account, .entry_date = "2024-03-01", .amount = 5,
-                                                .direction = ledger::in, .source_type = "bonus", .source_id = 7})
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = account,
+                                                .entry_date = "2024-03-01",
+                                                .amount = 5,
+                                                .direction = ledger::in,
+                                                .source_type = "bonus",
+                                                .source_id = 7})
         .take();
     odd = g->one_i64("SELECT MAX(id) FROM account_ledger_entries").value_or(0);
   }
-  std::int64_t opening = value("SELECT id FROM account_ledger_entries WHERE source_type = 'opening' AND "
-                               "account_id = ?1",
-                               bank);
+  std::int64_t opening = value(
+      "SELECT id FROM account_ledger_entries WHERE source_type = 'opening' AND "
+      "account_id = ?1",
+      bank);
   std::int64_t sale = invoice("sale", 1000);
   t.ok("add_document_payment", {{"documentId", sale}, {"payment", money(400)}});
   std::int64_t paid = value("SELECT MAX(id) FROM document_payments WHERE document_id = ?1", sale);
@@ -386,7 +405,8 @@ TEST_F(LedgerDelete, RowsWithoutARecordGoAloneAndRefusalsChangeNothing) {
       {"unknown-row", 123456, false, std::string(lt::entry_not_found)},
       {"opening-plain", opening, false, std::string(lt::opening_not_here)},
       {"opening-complete", opening, true, std::string(lt::opening_not_here)},
-      {"unsupported-kind", odd, true, std::string(lt::unsupported_kind_a) + "bonus" + std::string(lt::unsupported_kind_b)},
+      {"unsupported-kind", odd, true,
+       std::string(lt::unsupported_kind_a) + "bonus" + std::string(lt::unsupported_kind_b)},
       {"payment-gone", paid_row, true, std::string(lt::document_payment_not_found)},
   };
   const std::string before = everything();
@@ -410,9 +430,11 @@ TEST_F(LedgerDelete, AnAccountGoesOnlyWhenNothingNamesIt) {
   const std::int64_t empty = add("خالی");
   // A cheque payment keeps the account it was given, with no ledger row.
   std::int64_t sale = invoice("sale", 1000);
-  t.ok("add_document_payment",
-       {{"documentId", sale},
-        {"payment", money(100, {{"payment_method", "cheque"}, {"cheque_number", "55"}, {"cheque_date", "2024-04-01"}, {"account_id", cheque_account}})}});
+  t.ok("add_document_payment", {{"documentId", sale},
+                                {"payment", money(100, {{"payment_method", "cheque"},
+                                                        {"cheque_number", "55"},
+                                                        {"cheque_date", "2024-04-01"},
+                                                        {"account_id", cheque_account}})}});
   ASSERT_EQ(value("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", cheque_account), 0);
 
   struct Case {

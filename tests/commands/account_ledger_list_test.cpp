@@ -22,15 +22,22 @@ class AccountLedgerList : public ::testing::Test {
     test::money::MoneyRows w(g.conn());
     main = w.account("صندوق");
     bank = w.account("بانک ملت");
-    ledger::add_account_ledger_entry(g.conn(), {.account_id = main, .entry_date = "2024-01-01", .amount = 10000,
-                                                .direction = ledger::in, .source_type = ledger::source::opening,
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = main,
+                                                .entry_date = "2024-01-01",
+                                                .amount = 10000,
+                                                .direction = ledger::in,
+                                                .source_type = ledger::source::opening,
                                                 .description = "موجودی اولیه"})
         .take();
     customer = w.contact("آرش");
     std::int64_t f12 = w.document({.contact = customer, .payable = 900, .invoice_number = "F-12"});
     std::int64_t f15 = w.document({.contact = customer, .payable = 900, .invoice_number = "F-15"});
-    receipt = w.manual({.contact = customer, .amount = 600, .remaining = 0, .date = "2024-03-05",
-                        .status = "settled", .account = main});
+    receipt = w.manual({.contact = customer,
+                        .amount = 600,
+                        .remaining = 0,
+                        .date = "2024-03-05",
+                        .status = "settled",
+                        .account = main});
     for (auto [doc, amount] : {std::pair{f12, 200}, std::pair{f15, 300}, std::pair{f12, 100}})
       w.payment({.document = doc, .amount = amount, .date = "2024-03-05", .manual_payment = receipt});
     paid = w.payment({.document = f15, .amount = 50, .date = "2024-03-05", .account = main});
@@ -40,8 +47,11 @@ class AccountLedgerList : public ::testing::Test {
     income = g->insert(
         "INSERT INTO incomes (category_id, amount, income_date, account_id) VALUES (?1, 70, '2024-03-06', ?2)",
         category, main);
-    ledger::add_account_ledger_entry(g.conn(), {.account_id = main, .entry_date = "2024-03-06", .amount = 70,
-                                                .direction = ledger::in, .source_type = ledger::source::income,
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = main,
+                                                .entry_date = "2024-03-06",
+                                                .amount = 70,
+                                                .direction = ledger::in,
+                                                .source_type = ledger::source::income,
                                                 .source_id = income})
         .take();
   }
@@ -64,9 +74,9 @@ TEST_F(AccountLedgerList, NamesWhoEachRowCameFromNewestFirst) {
   for (const auto& r : rows)
     got.emplace_back(r["source_type"], r["amount"], r["counterparty_account_name"], r["linked_invoice_numbers"]);
   std::vector<std::tuple<std::string, std::int64_t, json, json>> want{
-      {"transfer", -300, "بانک ملت", nullptr},       {"income", 70, "سود بانکی", nullptr},
+      {"transfer", -300, "بانک ملت", nullptr},          {"income", 70, "سود بانکی", nullptr},
       {"manual_debt_opening", -400, "همسایه", nullptr}, {"document_payment", 50, "آرش", nullptr},
-      {"manual_payment", 600, "آرش", "F-12,F-15"},    {"opening", 10000, nullptr, nullptr}};
+      {"manual_payment", 600, "آرش", "F-12,F-15"},      {"opening", 10000, nullptr, nullptr}};
   EXPECT_EQ(got, want);
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0].size(), 12u);

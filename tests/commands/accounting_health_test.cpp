@@ -17,12 +17,24 @@ namespace orv::test {
 namespace {
 
 constexpr const char* kOrder[] = {
-    "account_balance",         "ledger_orphans",        "document_payment_status",
-    "orphan_document_payments", "duplicate_cheque_payments", "cheque_paid_twice",
-    "cheque_not_booked",       "cancelled_payment_still_applied", "manual_payment_amounts",
-    "manual_debt_amounts",     "orphan_payment_excess", "dangling_settlements",
-    "untraceable_manual_payments", "stock_mismatch",    "stock_movement_orphans",
-    "cost_layer_stock",        "cost_layer_source",     "sale_cost_allocation",
+    "account_balance",
+    "ledger_orphans",
+    "document_payment_status",
+    "orphan_document_payments",
+    "duplicate_cheque_payments",
+    "cheque_paid_twice",
+    "cheque_not_booked",
+    "cancelled_payment_still_applied",
+    "manual_payment_amounts",
+    "manual_debt_amounts",
+    "orphan_payment_excess",
+    "dangling_settlements",
+    "untraceable_manual_payments",
+    "stock_mismatch",
+    "stock_movement_orphans",
+    "cost_layer_stock",
+    "cost_layer_source",
+    "sale_cost_allocation",
     "installment_totals",
 };
 
@@ -91,12 +103,14 @@ const BrokenCase kBroken[] = {
      "  VALUES (1, 'I-1', 'ملت', 400, '2024-01-01', '2024-02-01', 'x', 'bounced'),"
      "         (2, 'I-2', 'ملت', 500, '2024-01-01', '2024-02-01', 'x', 'cashed');"
      "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
-     "  VALUES (50, '2024-02-01', -400, 'out', 'cheque_cashed', 1), (50, '2024-02-01', -500, 'out', 'cheque_cashed', 2);",
+     "  VALUES (50, '2024-02-01', -400, 'out', 'cheque_cashed', 1), (50, '2024-02-01', -500, 'out', 'cheque_cashed', "
+     "2);",
      "ledger_orphans", 1, "بانک — 2024-02-01", "مبلغ -400 ، نوع «وصول چک» شماره 1", "account", 50},
     {"ledger-3: the row of a cancelled manual payment",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
      "INSERT INTO financial_accounts (id, name, balance) VALUES (50, 'صندوق', 300);"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) "
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status) "
      "  VALUES (20, 3, 'receive_from_customer', 300, 300, '2024-01-01', 'cancelled');"
      "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
      "  VALUES (50, '2024-01-01', 300, 'in', 'manual_payment', 20);",
@@ -137,12 +151,14 @@ const BrokenCase kBroken[] = {
      "INSERT INTO documents (id, type, date, contact_id, invoice_number, payable_amount, paid_amount, "
      "  remaining_amount, payment_status) VALUES (7, 'sale', '2024-01-01', 3, 'S-7', 1500, 1500, 0, 'paid');"
      "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, cheque_number, status) "
-     "  VALUES (7, '2024-01-02', 500, 'cheque', 'C-1', 'completed'), (7, '2024-01-02', 500, 'cheque', 'C-1', 'completed'),"
+     "  VALUES (7, '2024-01-02', 500, 'cheque', 'C-1', 'completed'), (7, '2024-01-02', 500, 'cheque', 'C-1', "
+     "'completed'),"
      "         (7, '2024-01-02', 500, 'cheque', ' C-1', 'completed');",
      "duplicate_cheque_payments", 1, "رضا — S-7 ، چک C-1", "2 پرداخت به جمع 1,000 روی فاکتور 1,500", "contact", 3},
     {"paid-twice-1: a booked received cheque also paid straight onto a sale",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) "
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status) "
      "  VALUES (20, 3, 'receive_from_customer', 500, 500, '2024-01-01', 'active');"
      "INSERT INTO documents (id, type, date, contact_id, invoice_number, payable_amount, paid_amount, "
      "  remaining_amount, payment_status) VALUES (7, 'sale', '2024-01-01', 3, 'S-7', 500, 500, 0, 'paid');"
@@ -153,7 +169,8 @@ const BrokenCase kBroken[] = {
      "cheque_paid_twice", 1, "رضا — چک R-1", "پرداخت اضافهی 500 روی فاکتور S-7", "contact", 3},
     {"paid-twice-2: a received cheque's own transfer payment is no second payment",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) "
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status) "
      "  VALUES (20, 3, 'receive_from_customer', 500, 500, '2024-01-01', 'active');"
      "INSERT INTO documents (id, type, date, contact_id, invoice_number, payable_amount, paid_amount, "
      "  remaining_amount, payment_status, document_type) "
@@ -163,7 +180,12 @@ const BrokenCase kBroken[] = {
      "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_id, contact_name, "
      "  manual_payment_id, transferred_payment_id) "
      "  VALUES ('R-1', 'ملت', 500, '2024-01-01', '2024-02-01', 3, 'رضا', 20, 30);",
-     "cheque_paid_twice", 1, "رضا — چک R-1", "پرداخت اضافهی 300 روی فاکتور #7", "contact", 3,
+     "cheque_paid_twice",
+     1,
+     "رضا — چک R-1",
+     "پرداخت اضافهی 300 روی فاکتور #7",
+     "contact",
+     3,
      {"duplicate_cheque_payments"}},
     {"not-booked-1: a received cheque that no payment books; an unused issued leaf is none",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
@@ -178,7 +200,8 @@ const BrokenCase kBroken[] = {
     {"not-booked-2: an issued cheque of an invoice booked on a payment since cancelled",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
      "INSERT INTO documents (id, type, date, contact_id, payable_amount) VALUES (7, 'purchase', '2024-01-01', 3, 0);"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) "
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status) "
      "  VALUES (20, 3, 'pay_to_customer', 900, 900, '2024-01-01', 'cancelled');"
      "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, contact_id, payee_name, "
      "  document_id, status, manual_payment_id) "
@@ -186,24 +209,32 @@ const BrokenCase kBroken[] = {
      "cheque_not_booked", 1, "تامین — چک پرداختی I-2", "مبلغ 900 به حساب اعمال نشده", "contact", 3},
     {"cancelled-applied-1: a cancelled receipt whose invoice payments stand",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) "
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status) "
      "  VALUES (20, 3, 'receive_from_customer', 800, 0, '2024-01-01', 'cancelled');"
      "INSERT INTO documents (id, type, date, contact_id, invoice_number, payable_amount, paid_amount, "
      "  remaining_amount, payment_status) VALUES (7, 'sale', '2024-01-01', 3, 'S-7', 400, 400, 0, 'paid'),"
      "  (8, 'sale', '2024-01-01', 3, NULL, 400, 400, 0, 'paid');"
      "INSERT INTO document_payments (document_id, payment_date, payment_amount, manual_payment_id) "
      "  VALUES (7, '2024-01-01', 400, 20), (8, '2024-01-01', 400, 20), (404, '2024-01-01', 50, 20);",
-     "cancelled_payment_still_applied", 1, "رضا — دریافت/پرداخت #20", "مبلغ 800 لغو شده اما 800 روی S-7، #8 باقی است",
-     "contact", 3, {"orphan_document_payments"}},
+     "cancelled_payment_still_applied",
+     1,
+     "رضا — دریافت/پرداخت #20",
+     "مبلغ 800 لغو شده اما 800 روی S-7، #8 باقی است",
+     "contact",
+     3,
+     {"orphan_document_payments"}},
     {"payment-amounts-1: more left than the payment's amount",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) "
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status) "
      "  VALUES (21, 3, 'receive_from_customer', 100, 150, '2024-01-01', 'active'),"
      "         (22, 3, 'receive_from_customer', 100, 100, '2024-01-01', NULL);",
      "manual_payment_amounts", 1, "رضا — #21", "مبلغ 100 ، مانده 150 ، وضعیت «active»", "contact", 3},
     {"payment-amounts-2: a settled payment with money left",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) "
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status) "
      "  VALUES (21, 3, 'receive_from_customer', 1000000, 2500, '2024-01-01', 'settled');"
      "INSERT INTO manual_payment_settlements (manual_payment_id, target_kind, target_id, amount) "
      "  VALUES (21, 'manual_debt', 1, 997500);"
@@ -223,19 +254,23 @@ const BrokenCase kBroken[] = {
      "manual_debt_amounts", 2, "رضا — سند #7", "مبلغ 500 ، مانده 0 ، وضعیت «active»", "contact", 3},
     {"excess-1: an automatic credit whose parent payment is gone",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status, "
-     "  is_auto_credit, batch_source_id) VALUES (22, 3, 'receive_from_customer', 300, 300, '2024-01-01', 'active', 1, 99);",
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status, "
+     "  is_auto_credit, batch_source_id) VALUES (22, 3, 'receive_from_customer', 300, 300, '2024-01-01', 'active', 1, "
+     "99);",
      "orphan_payment_excess", 1, "رضا — #22", "طلب 300 بدون پرداخت مادر", "contact", 3},
     {"settlement-1: a settlement against a debt that was deleted",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) "
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status) "
      "  VALUES (20, 3, 'receive_from_customer', 400, 0, '2024-01-01', 'settled');"
      "INSERT INTO manual_payment_settlements (id, manual_payment_id, target_kind, target_id, amount) "
      "  VALUES (5, 20, 'manual_debt', 88, 400);",
      "dangling_settlements", 1, "پیوند #5", "دریافت/پرداخت #20 → سند طلب/بدهی #88 ، مبلغ 400", nullptr, 0},
     {"untraceable-1: part of a receipt used by nothing",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
-     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, status) "
+     "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+     "status) "
      "  VALUES (20, 3, 'receive_from_customer', 1000, 400, '2024-04-01', 'active'),"
      "         (21, 3, 'receive_from_customer', 1000, 1000, '2024-03-01', 'active');",
      "untraceable_manual_payments", 1, "رضا — #20 (2024-04-01)", "مبلغ 1,000 ، غیرقابل ردیابی 600", "contact", 3},
@@ -266,7 +301,8 @@ const BrokenCase kBroken[] = {
      "cost_layer_stock", 1, "قلم", "موجودی -2 ، ماندهی لایهها 1", "product", 4},
     {"layer-source-1: a purchase layer whose invoice is a sale now",
      "INSERT INTO products (id, code, name, current_stock) VALUES (4, 'P4', 'قلم', 4);"
-     "INSERT INTO documents (id, type, document_type, date, invoice_number) VALUES (30, 'sale', 'sale', '2024-01-01', '1001');"
+     "INSERT INTO documents (id, type, document_type, date, invoice_number) VALUES (30, 'sale', 'sale', '2024-01-01', "
+     "'1001');"
      "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity) "
      "  VALUES (4, 30, '2024-01-01', 'purchase', 4);"
      "INSERT INTO product_cost_layers (id, product_id, quantity_initial, quantity_remaining, source_type, "
@@ -289,7 +325,12 @@ const BrokenCase kBroken[] = {
      "INSERT INTO product_cost_layers (id, product_id, quantity_initial, quantity_remaining, source_type, "
      "  source_document_id) VALUES (12, 4, 10, 4, 'purchase', 30);"
      "INSERT INTO document_item_cost_allocations (document_item_id, layer_id, quantity) VALUES (40, 12, 5);",
-     "cost_layer_source", 1, "قلم", "لایهی «خرید» #12 ؛ مصرفشده 6 اما تخصیصیافته 5", "product", 4,
+     "cost_layer_source",
+     1,
+     "قلم",
+     "لایهی «خرید» #12 ؛ مصرفشده 6 اما تخصیصیافته 5",
+     "product",
+     4,
      {"sale_cost_allocation"}},
     {"layer-source-4: a purchase layer without a document or a movement",
      "INSERT INTO products (id, code, name, current_stock) VALUES (4, 'P4', 'قلم', 4);"
@@ -301,7 +342,8 @@ const BrokenCase kBroken[] = {
     {"sale-allocation-1: a confirmed sale line drawn from no layer; a draft's line is none",
      "INSERT INTO products (id, code, name, current_stock) VALUES (4, 'P4', 'قلم', 0);"
      "INSERT INTO documents (id, type, document_type, date, invoice_number, status) "
-     "  VALUES (31, 'sale', 'sale', '2024-01-02', 'S-31', ' confirmed '), (32, 'sale', 'sale', '2024-01-02', 'S-32', 'draft');"
+     "  VALUES (31, 'sale', 'sale', '2024-01-02', 'S-31', ' confirmed '), (32, 'sale', 'sale', '2024-01-02', 'S-32', "
+     "'draft');"
      "INSERT INTO document_items (document_id, product_id, quantity) VALUES (31, 4, 3), (32, 4, 3);",
      "sale_cost_allocation", 1, "فاکتور S-31 — قلم", "مقدار 3 ، تخصیصیافته 0", "document", 31},
     {"installments-1: paid and remaining that do not make the total",
@@ -354,8 +396,8 @@ TEST(AccountingHealth, AnEmptyFileGivesNineteenEmptyChecksInOrder) {
             std::string::npos);
   EXPECT_NE(r.text.find("\"severity\":\"error\",\"count\":0,\"items\":[]}"), std::string::npos);
   json report = r.value();
-  EXPECT_TRUE(std::regex_match(report["checked_at"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
+  EXPECT_TRUE(
+      std::regex_match(report["checked_at"].get<std::string>(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
   ASSERT_EQ(report["checks"].size(), std::size(kOrder));
   const std::set<std::string> warnings = {"cheque_not_booked", "dangling_settlements", "untraceable_manual_payments",
                                           "cost_layer_stock",  "cost_layer_source",    "sale_cost_allocation",
@@ -389,53 +431,78 @@ TEST(AccountingHealth, BooksWrittenByTheCommandsAreHealthy) {
     supplier = g->insert("INSERT INTO contacts (name, type) VALUES ('تامین کننده', 'supplier')");
   }
   auto product = [](const std::string& code, const std::string& type, std::int64_t price, double stock) {
-    return json{{"code", code},         {"name", "کالا " + code}, {"item_type", type},    {"category", nullptr},
-                {"unit", nullptr},      {"sale_price", price},   {"purchase_price", price}, {"initial_stock", stock},
-                {"reorder_point", 0},   {"note", nullptr}};
+    return json{{"code", code},       {"name", "کالا " + code}, {"item_type", type},       {"category", nullptr},
+                {"unit", nullptr},    {"sale_price", price},    {"purchase_price", price}, {"initial_stock", stock},
+                {"reorder_point", 0}, {"note", nullptr}};
   };
   const std::int64_t good = t.ok("add_product", {{"product", product("G", "good", 500, 40)}}).get<std::int64_t>();
   const std::int64_t svc = t.ok("add_product", {{"product", product("S", "service", 0, 0)}}).get<std::int64_t>();
   const std::int64_t cash =
-      t.ok("add_financial_account", {{"account", {{"name", "صندوق"}, {"account_type", "cash"},
-                                                  {"initial_balance", 200000}, {"is_default", true}}}})
+      t.ok("add_financial_account",
+           {{"account",
+             {{"name", "صندوق"}, {"account_type", "cash"}, {"initial_balance", 200000}, {"is_default", true}}}})
           .get<std::int64_t>();
   const std::int64_t bank =
-      t.ok("add_financial_account", {{"account", {{"name", "بانک"}, {"account_type", "bank"}, {"initial_balance", 50000}}}})
+      t.ok("add_financial_account",
+           {{"account", {{"name", "بانک"}, {"account_type", "bank"}, {"initial_balance", 50000}}}})
           .get<std::int64_t>();
 
   auto document = [&](const std::string& type, std::int64_t contact, std::int64_t product_id, double qty,
                       std::int64_t price, json settlement, const std::string& kind = "invoice") {
     const auto total = static_cast<std::int64_t>(qty * static_cast<double>(price));
-    json d = {{"document_type", type},     {"contact_id", contact},  {"date", "2024-03-15"},
-              {"subtotal", total},         {"tax_enabled", false},   {"tax_mode", "percent"},
-              {"tax_rate", 0},             {"tax_value", 0},         {"discount_enabled", false},
-              {"discount_mode", "percent"}, {"discount_rate", 0},   {"discount_value", 0},
-              {"payable_amount", total},   {"adjustment_scope", "invoice"}, {"currency_label", "تومان"},
-              {"currency_precision", 0},   {"invoice_kind", kind}};
+    json d = {{"document_type", type},
+              {"contact_id", contact},
+              {"date", "2024-03-15"},
+              {"subtotal", total},
+              {"tax_enabled", false},
+              {"tax_mode", "percent"},
+              {"tax_rate", 0},
+              {"tax_value", 0},
+              {"discount_enabled", false},
+              {"discount_mode", "percent"},
+              {"discount_rate", 0},
+              {"discount_value", 0},
+              {"payable_amount", total},
+              {"adjustment_scope", "invoice"},
+              {"currency_label", "تومان"},
+              {"currency_precision", 0},
+              {"invoice_kind", kind}};
     if (!settlement.is_null()) d["settlement"] = std::move(settlement);
-    json items = json::array({{{"product_id", product_id}, {"quantity", qty}, {"unit_price", price}, {"line_total", total}}});
+    json items =
+        json::array({{{"product_id", product_id}, {"quantity", qty}, {"unit_price", price}, {"line_total", total}}});
     json r = t.ok("create_document", {{"document", d}, {"items", items}});
     return r.is_object() ? r["id"].get<std::int64_t>() : r.get<std::int64_t>();
   };
   auto partial = [](std::int64_t paid, const std::string& method, std::int64_t account) {
-    return json{{"mode", "partial"}, {"initial_paid_amount", paid}, {"payment_method", method}, {"account_id", account}};
+    return json{
+        {"mode", "partial"}, {"initial_paid_amount", paid}, {"payment_method", method}, {"account_id", account}};
   };
 
   // Stock in, out, back in; money at issue, later, by cheque and by instalments.
   document("purchase", supplier, good, 10, 400, partial(2000, "cash", cash));
   const std::int64_t sale = document("sale", customer, good, 3, 900, partial(1000, "cash", cash));
   t.ok("add_document_payment", {{"documentId", sale},
-                                {"payment", {{"payment_date", "2024-03-16"}, {"payment_amount", 700},
-                                             {"payment_method", "transfer"}, {"account_id", bank}}}});
+                                {"payment",
+                                 {{"payment_date", "2024-03-16"},
+                                  {"payment_amount", 700},
+                                  {"payment_method", "transfer"},
+                                  {"account_id", bank}}}});
   document("sale", customer, svc, 1, 1500,
-           {{"mode", "full"}, {"initial_paid_amount", 1500}, {"payment_method", "چک"}, {"cheque_number", "7001"},
-            {"cheque_date", "2024-06-01"}, {"cheque_bank", "ملت"}});
-  const std::int64_t on_plan =
-      document("sale", customer, svc, 1, 6000,
-               {{"mode", "installment"},
-                {"installment_plan", {{"down_payment", 1000}, {"profit_percentage", 10.0}, {"number_of_installments", 3},
-                                      {"installment_period", "monthly"}, {"start_date", "2024-04-01"},
-                                      {"profit_method", "simple"}}}});
+           {{"mode", "full"},
+            {"initial_paid_amount", 1500},
+            {"payment_method", "چک"},
+            {"cheque_number", "7001"},
+            {"cheque_date", "2024-06-01"},
+            {"cheque_bank", "ملت"}});
+  const std::int64_t on_plan = document("sale", customer, svc, 1, 6000,
+                                        {{"mode", "installment"},
+                                         {"installment_plan",
+                                          {{"down_payment", 1000},
+                                           {"profit_percentage", 10.0},
+                                           {"number_of_installments", 3},
+                                           {"installment_period", "monthly"},
+                                           {"start_date", "2024-04-01"},
+                                           {"profit_method", "simple"}}}});
   {
     std::optional<std::int64_t> first;
     {
@@ -444,40 +511,62 @@ TEST(AccountingHealth, BooksWrittenByTheCommandsAreHealthy) {
     }
     ASSERT_TRUE(first);
     t.ok("pay_installment", {{"installmentId", *first},
-                             {"payment", {{"payment_amount", 500}, {"payment_date", "2024-04-02"},
-                                          {"payment_method", "cash"}, {"account_id", cash}}}});
+                             {"payment",
+                              {{"payment_amount", 500},
+                               {"payment_date", "2024-04-02"},
+                               {"payment_method", "cash"},
+                               {"account_id", cash}}}});
   }
   document("return_sale", customer, good, 1, 900, nullptr);
   document("return_purchase", supplier, good, 2, 400, partial(0, "cash", cash));
   document("sale", customer, good, 1, 900, nullptr, "proforma");
 
   // Contacts' own money: debts, receipts settled on invoices, payments out by cheque.
-  const std::int64_t debt =
-      t.ok("add_manual_debt", {{"debt", {{"debt_type", "receivable"}, {"amount", 3000}, {"issue_date", "2024-03-15"},
-                                         {"moves_money", false}, {"payment_method", "cash"}, {"account_id", cash},
-                                         {"contact_id", customer}}}})
-          .get<std::int64_t>();
-  t.ok("pay_manual_debt", {{"id", debt},
-                           {"payment", {{"amount", 1000}, {"payment_method", "cash"}, {"account_id", cash},
-                                        {"payment_date", "2024-03-20"}}}});
-  t.ok("apply_contact_receipt_command",
-       {{"contactId", customer},
-        {"payment", {{"payment_date", "2024-03-21"}, {"payment_amount", 900}, {"payment_method", "cash"},
-                     {"account_id", cash}, {"settlement_mode", "manual"},
-                     {"allocations", json::array({{{"document_id", sale}, {"amount", 500}}})}}}});
+  const std::int64_t debt = t.ok("add_manual_debt", {{"debt",
+                                                      {{"debt_type", "receivable"},
+                                                       {"amount", 3000},
+                                                       {"issue_date", "2024-03-15"},
+                                                       {"moves_money", false},
+                                                       {"payment_method", "cash"},
+                                                       {"account_id", cash},
+                                                       {"contact_id", customer}}}})
+                                .get<std::int64_t>();
+  t.ok("pay_manual_debt",
+       {{"id", debt},
+        {"payment",
+         {{"amount", 1000}, {"payment_method", "cash"}, {"account_id", cash}, {"payment_date", "2024-03-20"}}}});
+  t.ok("apply_contact_receipt_command", {{"contactId", customer},
+                                         {"payment",
+                                          {{"payment_date", "2024-03-21"},
+                                           {"payment_amount", 900},
+                                           {"payment_method", "cash"},
+                                           {"account_id", cash},
+                                           {"settlement_mode", "manual"},
+                                           {"allocations", json::array({{{"document_id", sale}, {"amount", 500}}})}}}});
   t.ok("apply_contact_payment_out_command",
        {{"contactId", supplier},
-        {"payment", {{"payment_date", "2024-03-22"}, {"payment_amount", 1200}, {"payment_method", "چک"},
-                     {"cheque", {{"cheque_number", "8001"}, {"bank_name", "ملی"}, {"due_date", "2024-07-01"}}}}}});
-  const std::int64_t received =
-      t.ok("add_cheque_received", {{"cheque", {{"cheque_number", "9001"}, {"bank_name", "ملت"}, {"amount", 800},
-                                               {"issue_date", "2024-03-23"}, {"due_date", "2024-07-01"},
-                                               {"contact_name", "مشتری"}, {"contact_id", customer}}}})
-          .get<std::int64_t>();
+        {"payment",
+         {{"payment_date", "2024-03-22"},
+          {"payment_amount", 1200},
+          {"payment_method", "چک"},
+          {"cheque", {{"cheque_number", "8001"}, {"bank_name", "ملی"}, {"due_date", "2024-07-01"}}}}}});
+  const std::int64_t received = t.ok("add_cheque_received", {{"cheque",
+                                                              {{"cheque_number", "9001"},
+                                                               {"bank_name", "ملت"},
+                                                               {"amount", 800},
+                                                               {"issue_date", "2024-03-23"},
+                                                               {"due_date", "2024-07-01"},
+                                                               {"contact_name", "مشتری"},
+                                                               {"contact_id", customer}}}})
+                                    .get<std::int64_t>();
   t.ok("update_cheque_received_status",
-       {{"id", received}, {"input", {{"status", "cashed"}, {"cashed_date", "2024-07-02"}, {"cashed_account_id", bank}}}});
-  t.ok("transfer_between_accounts", {{"transfer", {{"source_account_id", cash}, {"destination_account_id", bank},
-                                                   {"amount", 5000}, {"transfer_date", "2024-03-25"}}}});
+       {{"id", received},
+        {"input", {{"status", "cashed"}, {"cashed_date", "2024-07-02"}, {"cashed_account_id", bank}}}});
+  t.ok("transfer_between_accounts", {{"transfer",
+                                      {{"source_account_id", cash},
+                                       {"destination_account_id", bank},
+                                       {"amount", 5000},
+                                       {"transfer_date", "2024-03-25"}}}});
 
   json report = t.ok("check_accounting_health");
   EXPECT_EQ(findings(report), (std::map<std::string, std::uint64_t>{})) << report.dump(1);
@@ -496,16 +585,17 @@ TEST(AccountingHealth, FindingsBeyondFiftyAreCountedNotDescribed) {
   InvariantsUnchecked damaged_on_purpose;
   TestApp t;
   sign_in_admin(t);
-  write_rows(t,
-             "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
-             "INSERT INTO manual_debts (id, contact_name, debt_type, amount, remaining_amount, issue_date, status) "
-             "  SELECT i, 'بدهکار', 'receivable', 100, -i, '2024-01-01', 'active' FROM n;"
-             // Dates run backwards against the ids, so the order is the date's.
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70) "
-             "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
-             "  status) SELECT 1000 + i, 3, 'receive_from_customer', 100, 0, date('2024-12-31', '-' || i || ' days'), "
-             "  'active' FROM n;");
+  write_rows(
+      t,
+      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+      "INSERT INTO manual_debts (id, contact_name, debt_type, amount, remaining_amount, issue_date, status) "
+      "  SELECT i, 'بدهکار', 'receivable', 100, -i, '2024-01-01', 'active' FROM n;"
+      // Dates run backwards against the ids, so the order is the date's.
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70) "
+      "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
+      "  status) SELECT 1000 + i, 3, 'receive_from_customer', 100, 0, date('2024-12-31', '-' || i || ' days'), "
+      "  'active' FROM n;");
   json report = t.ok("check_accounting_health");
   const json& debts = check_of(report, "manual_debt_amounts");
   EXPECT_EQ(debts["count"], 120);
@@ -530,7 +620,8 @@ TEST(AccountingHealth, AFailingCheckEndsTheWholeReport) {
     const char* damage;
     const char* text;
   } cases[] = {
-      {"missing-table-1", "DROP TABLE account_ledger_entries;", "account_balance: no such table: account_ledger_entries"},
+      {"missing-table-1", "DROP TABLE account_ledger_entries;",
+       "account_balance: no such table: account_ledger_entries"},
       {"missing-table-2", "DROP TABLE product_cost_layers;", "cost_layer_stock: no such table: product_cost_layers"},
       {"null-on-a-finding",
        "INSERT INTO documents (id, type, date, payable_amount, paid_amount, remaining_amount, payment_status) "
@@ -559,8 +650,9 @@ TEST(AccountingHealth, TheExportAndTheServerCarryTheSameReport) {
   TestApp t;
   sign_in_admin(t);
   write_rows(t, kBroken[0].rows);
-  write_rows(t, "INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, "
-                "issue_date, status) VALUES (7, NULL, NULL, 'receivable', 100, 150, '2024-01-01', 'active');");
+  write_rows(t,
+             "INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, "
+             "issue_date, status) VALUES (7, NULL, NULL, 'receivable', 100, 150, '2024-01-01', 'active');");
   auto without_time = [](json r) {
     EXPECT_TRUE(r.contains("checked_at"));
     r.erase("checked_at");
@@ -581,16 +673,29 @@ TEST(AccountingHealth, TheExportAndTheServerCarryTheSameReport) {
 
 TEST(AccountingHealthTexts, AmountsQuantitiesAndLabels) {
   const std::pair<std::int64_t, const char*> amounts[] = {
-      {0, "0"},        {100, "100"},     {999, "999"},       {1000, "1,000"},
-      {2500000, "2,500,000"}, {-1, "-1"}, {-1500, "-1,500"}, {-1000000, "-1,000,000"},
+      {0, "0"},
+      {100, "100"},
+      {999, "999"},
+      {1000, "1,000"},
+      {2500000, "2,500,000"},
+      {-1, "-1"},
+      {-1500, "-1,500"},
+      {-1000000, "-1,000,000"},
       {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
       {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
   };
   for (const auto& [v, text] : amounts) EXPECT_EQ(health::format_health_amount(v), text) << v;
 
   const std::pair<double, const char*> quantities[] = {
-      {3, "3"},       {-2, "-2"},      {0, "0"},          {2.5, "2.500"},       {1.0 / 3, "0.333"},
-      {-1.25, "-1.250"}, {2.9999999999, "3.000"}, {10.0000000001, "10"}, {-0.0000000001, "0"},
+      {3, "3"},
+      {-2, "-2"},
+      {0, "0"},
+      {2.5, "2.500"},
+      {1.0 / 3, "0.333"},
+      {-1.25, "-1.250"},
+      {2.9999999999, "3.000"},
+      {10.0000000001, "10"},
+      {-0.0000000001, "0"},
       {1e19, "10000000000000000000"},
   };
   for (const auto& [v, text] : quantities) EXPECT_EQ(health::format_quantity(v), text) << v;

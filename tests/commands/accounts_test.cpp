@@ -21,7 +21,9 @@ class AccountTest : public ::testing::Test {
   }
   ~AccountTest() override { clock::set_for_tests(std::nullopt); }
 
-  std::int64_t add(json account) { return t.ok("add_financial_account", {{"account", std::move(account)}}).get<std::int64_t>(); }
+  std::int64_t add(json account) {
+    return t.ok("add_financial_account", {{"account", std::move(account)}}).get<std::int64_t>();
+  }
   void update(std::int64_t id, json account) {
     EXPECT_TRUE(t.ok("update_financial_account", {{"id", id}, {"account", std::move(account)}}).is_null());
   }
@@ -42,11 +44,11 @@ class AccountTest : public ::testing::Test {
   json ledger_rows(std::int64_t account) {
     json out = json::array();
     auto g = t.db();
-    auto s = g->prepare("SELECT source_type, direction, amount, description, entry_date, source_id IS NULL "
-                        "FROM account_ledger_entries WHERE account_id = ?1 ORDER BY id");
+    auto s = g->prepare(
+        "SELECT source_type, direction, amount, description, entry_date, source_id IS NULL "
+        "FROM account_ledger_entries WHERE account_id = ?1 ORDER BY id");
     s.bind(1, account);
-    while (s.step())
-      out.push_back({s.text(0), s.text(1), s.i64(2), s.text(3), s.text(4), s.boolean(5)});
+    while (s.step()) out.push_back({s.text(0), s.text(1), s.i64(2), s.text(3), s.text(4), s.boolean(5)});
     return out;
   }
 
@@ -75,7 +77,7 @@ TEST_F(AccountTest, AccountTypeNormalisation) {
     json type;
     const char* stored;
   };
-  const Case cases[] = {{" صندوق ", "cash"}, {"نقد", "cash"}, {"cash", "cash"}, {"\tcash\n", "cash"},
+  const Case cases[] = {{" صندوق ", "cash"}, {"نقد", "cash"},  {"cash", "cash"}, {"\tcash\n", "cash"},
                         {"Cash", "bank"},    {"bank", "bank"}, {"حساب", "bank"}, {nullptr, "bank"}};
   for (const auto& c : cases) {
     json in = {{"name", "x"}};
@@ -85,9 +87,8 @@ TEST_F(AccountTest, AccountTypeNormalisation) {
 }
 
 TEST_F(AccountTest, BankDetailsOnlyOnBankAccounts) {
-  json details = {{"bank_name", " ملت "}, {"account_number", " 123 "}, {"card_number", "6104"},
-                  {"iban", "IR12"},       {"branch_name", "مرکزی"},   {"holder_name", " علی "},
-                  {"color", " #0a0 "},    {"notes", "   "}};
+  json details = {{"bank_name", " ملت "},   {"account_number", " 123 "}, {"card_number", "6104"}, {"iban", "IR12"},
+                  {"branch_name", "مرکزی"}, {"holder_name", " علی "},    {"color", " #0a0 "},     {"notes", "   "}};
   json cash = details;
   cash["name"] = "صندوق دوم";
   cash["account_type"] = "cash";
@@ -121,8 +122,7 @@ TEST_F(AccountTest, OpeningBalanceEntersAsLedgerRow) {
   json a = row(id);
   EXPECT_EQ(a["initial_balance"], 1500);
   EXPECT_EQ(a["balance"], 1500);
-  EXPECT_EQ(ledger_rows(id), json::parse(R"([["opening","in",1500,"موجودی اولیه",")" + clock::today() +
-                                         R"(",true]])"));
+  EXPECT_EQ(ledger_rows(id), json::parse(R"([["opening","in",1500,"موجودی اولیه",")" + clock::today() + R"(",true]])"));
   for (json opening : {json(0), json(-500), json(nullptr)}) {
     json in = {{"name", "خالی"}};
     if (!opening.is_null()) in["initial_balance"] = opening;
@@ -273,7 +273,9 @@ TEST_F(AccountTest, PageArgumentDecoding) {
 }
 
 TEST_F(AccountTest, RemotePayloads) {
-  auto remote = [&](const char* name, json payload) { return orv::test::parsed(find_command(name)->run_remote(t.app, payload)); };
+  auto remote = [&](const char* name, json payload) {
+    return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
+  };
 
   // The account's fields at the top level, or under `account`.
   auto added = remote("add_financial_account", {{"name", "سرور"}, {"initial_balance", 300}});

@@ -22,8 +22,8 @@ class TransferTest : public ::testing::Test {
         .get<std::int64_t>();
   }
   static json transfer(std::int64_t from, std::int64_t to, json amount, json date, json description = nullptr) {
-    json tr = {{"source_account_id", from}, {"destination_account_id", to}, {"amount", amount},
-               {"transfer_date", date}};
+    json tr = {
+        {"source_account_id", from}, {"destination_account_id", to}, {"amount", amount}, {"transfer_date", date}};
     if (!description.is_null()) tr["description"] = description;
     return tr;
   }
@@ -52,13 +52,14 @@ class TransferTest : public ::testing::Test {
 };
 
 TEST_F(TransferTest, MovesTheWholeBalanceWithTwoRows) {
-  EXPECT_TRUE(
-      t.ok("transfer_between_accounts", {{"transfer", transfer(source, destination, 1000, "  2024-05-01 ")}}).is_null());
+  EXPECT_TRUE(t.ok("transfer_between_accounts", {{"transfer", transfer(source, destination, 1000, "  2024-05-01 ")}})
+                  .is_null());
   std::int64_t id = last_transfer();
   {
     auto g = t.db();
-    auto s = g->prepare("SELECT source_account_id, destination_account_id, amount, transfer_date, description "
-                        "FROM account_transfers WHERE id = ?1");
+    auto s = g->prepare(
+        "SELECT source_account_id, destination_account_id, amount, transfer_date, description "
+        "FROM account_transfers WHERE id = ?1");
     s.bind(1, id);
     ASSERT_TRUE(s.step());
     EXPECT_EQ(s.i64(0), source);
@@ -67,11 +68,13 @@ TEST_F(TransferTest, MovesTheWholeBalanceWithTwoRows) {
     EXPECT_EQ(s.text(3), "2024-05-01");
     EXPECT_TRUE(s.is_null(4));  // the default text stands only on the ledger rows
   }
-  EXPECT_EQ(entries(id), json::parse(R"([
-    [)" + std::to_string(source) + R"(, -1000, "out", )" + std::to_string(destination) +
-                                     R"(, "انتقال بین حسابها", "2024-05-01"],
-    [)" + std::to_string(destination) + R"(, 1000, "in", )" + std::to_string(source) +
-                                     R"(, "انتقال بین حسابها", "2024-05-01"]])"));
+  EXPECT_EQ(entries(id),
+            json::parse(R"([
+    [)" + std::to_string(source) +
+                        R"(, -1000, "out", )" + std::to_string(destination) +
+                        R"(, "انتقال بین حسابها", "2024-05-01"],
+    [)" + std::to_string(destination) +
+                        R"(, 1000, "in", )" + std::to_string(source) + R"(, "انتقال بین حسابها", "2024-05-01"]])"));
   EXPECT_EQ(balance(source), 0);
   EXPECT_EQ(balance(destination), 1200);
   EXPECT_TRUE(test::ledger_consistent(*t.db()));
@@ -160,23 +163,24 @@ TEST_F(TransferTest, CancellationMayTakeTheDestinationBelowZero) {
 }
 
 TEST_F(TransferTest, RemotePayloads) {
-  auto remote = [&](const char* name, json payload) { return orv::test::parsed(find_command(name)->run_remote(t.app, payload)); };
+  auto remote = [&](const char* name, json payload) {
+    return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
+  };
 
   // The record's fields at the top level, as an array, or under `transfer`.
   ASSERT_TRUE(remote("transfer_between_accounts", transfer(source, destination, 100, "2024-05-01")).ok());
-  ASSERT_TRUE(remote("transfer_between_accounts",
-                     json::array({source, destination, 50, "2024-05-01", nullptr}))
-                  .ok());
-  ASSERT_TRUE(remote("transfer_between_accounts", {{"transfer", transfer(source, destination, 25, "2024-05-01")}})
-                  .ok());
+  ASSERT_TRUE(remote("transfer_between_accounts", json::array({source, destination, 50, "2024-05-01", nullptr})).ok());
+  ASSERT_TRUE(
+      remote("transfer_between_accounts", {{"transfer", transfer(source, destination, 25, "2024-05-01")}}).ok());
   EXPECT_EQ(balance(source), 825);
 
   auto before = state();
   EXPECT_EQ(remote("transfer_between_accounts", json::array({source, destination, 50, "2024-05-01"})).error(),
             "Invalid parameters: invalid length 4, expected struct AccountTransferInput with 5 elements");
-  EXPECT_EQ(remote("transfer_between_accounts",
-                   {{"sourceAccountId", source}, {"destinationAccountId", destination}, {"amount", 5},
-                    {"transferDate", "2024-05-01"}})
+  EXPECT_EQ(remote("transfer_between_accounts", {{"sourceAccountId", source},
+                                                 {"destinationAccountId", destination},
+                                                 {"amount", 5},
+                                                 {"transferDate", "2024-05-01"}})
                 .error(),
             "Invalid parameters: missing field `source_account_id`");
   EXPECT_EQ(remote("transfer_between_accounts", transfer(source, source, 5, "2024-05-01")).error(),

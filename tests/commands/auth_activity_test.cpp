@@ -12,9 +12,10 @@ class AuthActivity : public UsersTest {
   void doc(std::optional<std::int64_t> by, const char* kind, std::int64_t amount, std::optional<std::int64_t> contact,
            const char* date, std::optional<std::string> created_at = "2000-01-01 10:00:00") {
     auto g = t.db();
-    g->run("INSERT INTO documents (type, date, invoice_kind, payable_amount, contact_id, created_by, created_at) "
-           "VALUES ('sale', ?1, ?2, ?3, ?4, ?5, ?6)",
-           date, kind ? std::optional<std::string>(kind) : std::nullopt, amount, contact, by, created_at);
+    g->run(
+        "INSERT INTO documents (type, date, invoice_kind, payable_amount, contact_id, created_by, created_at) "
+        "VALUES ('sale', ?1, ?2, ?3, ?4, ?5, ?6)",
+        date, kind ? std::optional<std::string>(kind) : std::nullopt, amount, contact, by, created_at);
   }
   std::int64_t contact(std::optional<std::int64_t> by, const char* name) {
     auto g = t.db();
@@ -60,9 +61,10 @@ TEST_F(AuthActivity, CountsWhatEachUserCreated) {
   // A recent invoice of admin's.
   {
     auto g = t.db();
-    g->run("INSERT INTO documents (type, date, invoice_kind, payable_amount, created_by) "
-           "VALUES ('purchase', '1402-05-01', 'invoice', 70, ?1)",
-           admin);
+    g->run(
+        "INSERT INTO documents (type, date, invoice_kind, payable_amount, created_by) "
+        "VALUES ('purchase', '1402-05-01', 'invoice', 70, ?1)",
+        admin);
   }
   doc(gone, "invoice", 99, c1, "1402-01-01");
   {

@@ -111,15 +111,12 @@ TEST_F(AuthLogin, RefusalsLeaveThePreviousUserSignedIn) {
     std::string expected;
   };
   const Case cases[] = {
-      {"ali", "pass", wrong_credentials},     // names are case-sensitive
-      {"Ali", "pass ", wrong_credentials},    // passwords are not trimmed
-      {"Ali", "wrong", wrong_credentials},
-      {"nobody", "pass", wrong_credentials},
-      {"off", "wrong", wrong_credentials},    // inactive is told only to who knows the password
-      {"off", "pass", inactive_user},
-      {"odd", "wrong", wrong_credentials},
-      {"odd", "pass", inactive_user},
-      {"nul", "pass", wrong_credentials},     // an unreadable row
+      {"ali", "pass", wrong_credentials},   // names are case-sensitive
+      {"Ali", "pass ", wrong_credentials},  // passwords are not trimmed
+      {"Ali", "wrong", wrong_credentials}, {"nobody", "pass", wrong_credentials},
+      {"off", "wrong", wrong_credentials},  // inactive is told only to who knows the password
+      {"off", "pass", inactive_user},      {"odd", "wrong", wrong_credentials},
+      {"odd", "pass", inactive_user},      {"nul", "pass", wrong_credentials},  // an unreadable row
   };
   for (const auto& c : cases) {
     EXPECT_EQ(t.fails("login", login_args(c.user, c.password)), c.expected) << c.user << "/" << c.password;
@@ -143,8 +140,8 @@ TEST_F(AuthLogin, EverySignInRunsOnePasswordVerification) {
   }
   (void)auth::dummy_password_hash();  // made once, before counting
   const std::pair<const char*, const char*> attempts[] = {
-      {"nobody", "pass"}, {"", ""}, {"ali", "pass"}, {"Ali", "wrong"}, {"off", "wrong"},
-      {"off", "pass"},    {"nul", "pass"}, {"Ali", "pass"},
+      {"nobody", "pass"}, {"", ""},        {"ali", "pass"}, {"Ali", "wrong"},
+      {"off", "wrong"},   {"off", "pass"}, {"nul", "pass"}, {"Ali", "pass"},
   };
   for (const auto& [user, password] : attempts) {
     auto before = auth::argon2_verifications();

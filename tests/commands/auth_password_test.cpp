@@ -12,13 +12,13 @@ namespace orv::auth {
 namespace {
 
 // A stored string written by the reference Argon2 library itself.
-std::string reference_hash(argon2_type type, std::uint32_t version, std::uint32_t t, std::uint32_t m,
-                           std::uint32_t p, const std::string& password) {
+std::string reference_hash(argon2_type type, std::uint32_t version, std::uint32_t t, std::uint32_t m, std::uint32_t p,
+                           const std::string& password) {
   const std::string salt = "saltsaltsalt1234";
   std::uint8_t out[32];
   char encoded[256];
-  int rc = argon2_hash(t, m, p, password.data(), password.size(), salt.data(), salt.size(), out, sizeof out,
-                       encoded, sizeof encoded, type, version);
+  int rc = argon2_hash(t, m, p, password.data(), password.size(), salt.data(), salt.size(), out, sizeof out, encoded,
+                       sizeof encoded, type, version);
   EXPECT_EQ(rc, ARGON2_OK) << argon2_error_message(rc);
   return encoded;
 }
@@ -96,12 +96,9 @@ TEST(AuthPassword, StoredStringsOfEveryVariantVerifyByTheirOwnParameters) {
 TEST(AuthPassword, CostsBeyondTheCapsAreRefusedWithoutRunning) {
   std::string base = reference_hash(Argon2_id, ARGON2_VERSION_13, 2, 64, 1, "x");
   const std::string huge[] = {
-      replace(base, "m=64", "m=4294967295"),
-      replace(base, "m=64", "m=" + std::to_string(kMaxMemoryKib + 1)),
-      replace(base, "t=2", "t=4000000000"),
-      replace(base, "t=2", "t=" + std::to_string(kMaxTimeCost + 1)),
-      replace(base, "p=1", "p=255"),
-      replace(base, "m=64", "m=99999999999"),  // beyond 32 bits
+      replace(base, "m=64", "m=4294967295"), replace(base, "m=64", "m=" + std::to_string(kMaxMemoryKib + 1)),
+      replace(base, "t=2", "t=4000000000"),  replace(base, "t=2", "t=" + std::to_string(kMaxTimeCost + 1)),
+      replace(base, "p=1", "p=255"),         replace(base, "m=64", "m=99999999999"),  // beyond 32 bits
   };
   auto start = std::chrono::steady_clock::now();
   for (const auto& s : huge) {
@@ -118,17 +115,17 @@ TEST(AuthPassword, DamagedStringsAreFormatErrors) {
   const std::string damaged[] = {
       "",
       "plain text password",
-      good.substr(1),                          // no leading '$'
-      good.substr(0, good.rfind('$')),         // no hash
-      good + "$extra",                         // a field too many
-      replace(good, "$v=19$", "$$"),           // an empty field
+      good.substr(1),                             // no leading '$'
+      good.substr(0, good.rfind('$')),            // no hash
+      good + "$extra",                            // a field too many
+      replace(good, "$v=19$", "$$"),              // an empty field
       replace(good, "$argon2id$", "$Argon2id$"),  // capitals in the identifier
-      replace(good, "m=64", "m"),              // a parameter without a value
-      replace(good, "m=64,", "m=64,m=64,"),    // a parameter twice
+      replace(good, "m=64", "m"),                 // a parameter without a value
+      replace(good, "m=64,", "m=64,m=64,"),       // a parameter twice
       replace(good, "v=19", "v=x"),
-      good.substr(0, good.size() - 1) + "*",   // a character outside Base64
-      good.substr(0, good.size() - 1) + "=",   // padding
-      good + "AA",                             // a Base64 length that cannot be
+      good.substr(0, good.size() - 1) + "*",  // a character outside Base64
+      good.substr(0, good.size() - 1) + "=",  // padding
+      good + "AA",                            // a Base64 length that cannot be
       "$argon2id$v=19$m=64,t=2,p=1" + std::string("$"),
       "$argon2id" + salt_and_hash.substr(0, salt_and_hash.rfind('$')),  // a salt alone
   };

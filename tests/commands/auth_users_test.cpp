@@ -18,8 +18,9 @@ class AuthUsers : public UsersTest {
     manager = add_user("manager", {kSalesOperator});
     {
       auto g = t.db();
-      g->run("INSERT INTO role_permissions (role_id, permission_id) "
-             "SELECT 2, id FROM permissions WHERE key = 'users.manage'");
+      g->run(
+          "INSERT INTO role_permissions (role_id, permission_id) "
+          "SELECT 2, id FROM permissions WHERE key = 'users.manage'");
     }
     sign_in(admin);
   }

@@ -112,8 +112,10 @@ TEST(Backup, ACopyTakenWhileAnotherConnectionWritesIsWhole) {
     sqlite3_open((t.dir.path() / "orvandimax.db").c_str(), &h);
     sqlite3_busy_timeout(h, 5000);
     for (int i = 0; !stop; ++i) {
-      std::string sql = "BEGIN; INSERT INTO tags (name) VALUES ('w" + std::to_string(i) + "'); "
-                        "INSERT INTO tags (name) VALUES ('v" + std::to_string(i) + "'); COMMIT;";
+      std::string sql = "BEGIN; INSERT INTO tags (name) VALUES ('w" + std::to_string(i) +
+                        "'); "
+                        "INSERT INTO tags (name) VALUES ('v" +
+                        std::to_string(i) + "'); COMMIT;";
       if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) ++written;
       // Room for the program's own writes between the writer's commits.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -147,7 +149,8 @@ TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
   auto live = t.state->path();
 
   auto foreign = t.dir.path() / "other-program.db";
-  dbtest::write_fixture(foreign, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x');");
+  dbtest::write_fixture(foreign,
+                        "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x');");
   auto damaged = t.dir.path() / "damaged.db";
   std::ofstream(damaged) << std::string(8192, 'j');
   auto empty = t.dir.path() / "empty.db";
@@ -179,7 +182,8 @@ TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
     EXPECT_EQ(count(g.conn(), "SELECT COUNT(*) FROM tags"), 2);
   }
   // The foreign file was only read.
-  EXPECT_EQ(dbtest::table_names(*std::unique_ptr<db::Connection>(db::Connection::open(foreign.string(), SQLITE_OPEN_READONLY))),
+  EXPECT_EQ(dbtest::table_names(
+                *std::unique_ptr<db::Connection>(db::Connection::open(foreign.string(), SQLITE_OPEN_READONLY))),
             std::vector<std::string>{"notes"});
 
   EXPECT_TRUE(t.ok("restore_database", {{"sourcePath", backup_file}}).is_null());
@@ -199,9 +203,10 @@ TEST(Restore, AFileThatCannotBePreparedPutsThePreviousOverrideBack) {
   // A database of this program whose upgrade cannot run: a table the schema
   // creates exists as a view, so preparing it fails.
   auto bad = t.dir.path() / "bad.db";
-  dbtest::write_fixture(bad,
-                        "CREATE TABLE products (id INTEGER PRIMARY KEY); CREATE TABLE documents (id INTEGER PRIMARY KEY);"
-                        "CREATE VIEW contacts AS SELECT 1 AS id;");
+  dbtest::write_fixture(
+      bad,
+      "CREATE TABLE products (id INTEGER PRIMARY KEY); CREATE TABLE documents (id INTEGER PRIMARY KEY);"
+      "CREATE VIEW contacts AS SELECT 1 AS id;");
   auto text = t.fails("restore_database", {{"sourcePath", bad.string()}});
   EXPECT_EQ(text.rfind(backup::texts::prepare_failed, 0), 0u) << text;
   std::ifstream in(override_file);
@@ -316,13 +321,15 @@ TEST_F(ClearAllData, LeavesOneCashAccountAndNumbersFromOneAgain) {
     EXPECT_TRUE(call_ok(t.app, "clear_all_data").is_null());
     EXPECT_EQ(business(), std::vector<std::string>{"0 | 0 | 0 | 0 | 0 | 1 | 'dark'"}) << round;
     auto g = t.db();
-    EXPECT_EQ(dbtest::rows(g.conn(), "SELECT id, name, account_type, initial_balance, balance, is_default, is_active "
-                                     "FROM financial_accounts"),
+    EXPECT_EQ(dbtest::rows(g.conn(),
+                           "SELECT id, name, account_type, initial_balance, balance, is_default, is_active "
+                           "FROM financial_accounts"),
               std::vector<std::string>{"1 | 'صندوق' | 'cash' | 0 | 0 | 1 | 1"});
     EXPECT_EQ(count(g.conn(), "PRAGMA foreign_keys"), 1);
-    EXPECT_EQ(count(g.conn(), "SELECT COUNT(*) FROM sqlite_sequence WHERE name <> 'financial_accounts' AND "
-                              "name NOT IN ('users', 'roles', 'permissions', 'role_permissions', 'user_roles', "
-                              "'settings', 'notifications', 'repair_log', 'admin_recovery_codes')"),
+    EXPECT_EQ(count(g.conn(),
+                    "SELECT COUNT(*) FROM sqlite_sequence WHERE name <> 'financial_accounts' AND "
+                    "name NOT IN ('users', 'roles', 'permissions', 'role_permissions', 'user_roles', "
+                    "'settings', 'notifications', 'repair_log', 'admin_recovery_codes')"),
               0);
     EXPECT_EQ(g->insert("INSERT INTO contacts (name) VALUES ('new')"), 1);
     g->exec("DELETE FROM contacts;");
@@ -333,8 +340,9 @@ TEST_F(ClearAllData, AFailurePartWayKeepsEverythingAndTurnsForeignKeysBackOn) {
   DesktopUser as(admin);
   {
     auto g = t.db();
-    g->exec("CREATE TRIGGER keep_accounts BEFORE DELETE ON financial_accounts BEGIN SELECT RAISE(ABORT, 'kept'); END;"
-            "INSERT INTO financial_accounts (name, account_type) VALUES ('bank', 'bank');");
+    g->exec(
+        "CREATE TRIGGER keep_accounts BEFORE DELETE ON financial_accounts BEGIN SELECT RAISE(ABORT, 'kept'); END;"
+        "INSERT INTO financial_accounts (name, account_type) VALUES ('bank', 'bank');");
   }
   auto before = business();
   EXPECT_EQ(call_err(t.app, "clear_all_data"), "kept");
@@ -353,8 +361,9 @@ TEST(ConnectedClients, CountsInstallationsSeenInTheLastNinetySeconds) {
     EXPECT_EQ(dbtest::rows(g.conn(), "SELECT client_id, device_name FROM active_sessions ORDER BY client_id"),
               (std::vector<std::string>{"'a' | 'Unknown device'", "'b' | 'Unknown device'"}));
     // One second inside the window: a clock second may pass before the status is read.
-    g->exec("UPDATE active_sessions SET last_seen = datetime('now', '-89 seconds') WHERE client_id = 'a';"
-            "INSERT INTO active_sessions VALUES ('old', 'x', datetime('now', '-91 seconds'));");
+    g->exec(
+        "UPDATE active_sessions SET last_seen = datetime('now', '-89 seconds') WHERE client_id = 'a';"
+        "INSERT INTO active_sessions VALUES ('old', 'x', datetime('now', '-91 seconds'));");
   }
   auto status = t.ok("get_connection_status");
   EXPECT_EQ(status["active_users"], 2);

@@ -44,7 +44,7 @@ class ChequeBooksTest : public ::testing::Test {
   std::int64_t count(const std::string& sql) { return *t.db()->one_i64(sql); }
 
   std::int64_t fill(std::int64_t leaf, std::int64_t amount, json over = json::object()) {
-    json c = {{"cheque_number", "ignored"}, {"bank_name", "ignored"}, {"amount", amount},
+    json c = {{"cheque_number", "ignored"}, {"bank_name", "ignored"},   {"amount", amount},
               {"issue_date", "2024-05-01"}, {"due_date", "2024-07-01"}, {"payee_name", "فروشنده"},
               {"unused_cheque_id", leaf}};
     for (auto it = over.begin(); it != over.end(); ++it) c[it.key()] = it.value();
@@ -100,10 +100,8 @@ TEST_F(ChequeBooksTest, LeavesAreNumberedFromTheDigitsOfTheStart) {
     ASSERT_EQ(static_cast<std::int64_t>(ls.size()), c.stored_pages) << c.name;
     EXPECT_EQ(ls.front().number, c.first) << c.name;
     EXPECT_EQ(ls.back().number, c.last) << c.name;
-    EXPECT_EQ(ls.front().sayadi, c.first_sayadi ? std::optional<std::string>(*c.first_sayadi) : std::nullopt)
-        << c.name;
-    EXPECT_EQ(ls.back().sayadi, c.last_sayadi ? std::optional<std::string>(*c.last_sayadi) : std::nullopt)
-        << c.name;
+    EXPECT_EQ(ls.front().sayadi, c.first_sayadi ? std::optional<std::string>(*c.first_sayadi) : std::nullopt) << c.name;
+    EXPECT_EQ(ls.back().sayadi, c.last_sayadi ? std::optional<std::string>(*c.last_sayadi) : std::nullopt) << c.name;
     // The book keeps what was typed and the count after clamping.
     json row = book_row(id);
     EXPECT_EQ(row["start_cheque_num"], c.start) << c.name;
@@ -180,9 +178,14 @@ TEST_F(ChequeBooksTest, LeavesWaitAsBlankRowsAndFillingOneSpendsIt) {
   EXPECT_EQ(issued[0]["bank_name"], "ملت");
   EXPECT_EQ(issued[0]["cheque_book_id"], id);
   EXPECT_EQ(t.ok("get_unused_cheques").size(), 1u);
-  EXPECT_EQ(t.fails("add_cheque_issued", {{"cheque", {{"cheque_number", "x"}, {"bank_name", "x"}, {"amount", 1},
-                                                      {"issue_date", "2024-05-01"}, {"due_date", "2024-07-01"},
-                                                      {"payee_name", "x"}, {"unused_cheque_id", leaf}}}}),
+  EXPECT_EQ(t.fails("add_cheque_issued", {{"cheque",
+                                           {{"cheque_number", "x"},
+                                            {"bank_name", "x"},
+                                            {"amount", 1},
+                                            {"issue_date", "2024-05-01"},
+                                            {"due_date", "2024-07-01"},
+                                            {"payee_name", "x"},
+                                            {"unused_cheque_id", leaf}}}}),
             cheques::texts::leaf_already_used);
   EXPECT_EQ(t.ok("get_pending_cheque_total_by_bank", {{"bankName", "ملت"}}), 5000);
 
@@ -216,12 +219,9 @@ TEST_F(ChequeBooksTest, ListsFilterByExactBankAndPendingCountsOnlyOpenCheques) {
     std::size_t leaves;
   };
   const Case cases[] = {
-      {"absent", json::object(), 3},
-      {"null", {{"bankName", nullptr}}, 3},
-      {"empty", {{"bankName", ""}}, 3},
-      {"exact", {{"bankName", "ملت"}}, 2},
-      {"other", {{"bankName", "صادرات"}}, 1},
-      {"trailing-space", {{"bankName", "ملت "}}, 0},
+      {"absent", json::object(), 3},          {"null", {{"bankName", nullptr}}, 3},
+      {"empty", {{"bankName", ""}}, 3},       {"exact", {{"bankName", "ملت"}}, 2},
+      {"other", {{"bankName", "صادرات"}}, 1}, {"trailing-space", {{"bankName", "ملت "}}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(t.ok("get_unused_cheques", c.args).size(), c.leaves) << c.name;
 
@@ -229,11 +229,13 @@ TEST_F(ChequeBooksTest, ListsFilterByExactBankAndPendingCountsOnlyOpenCheques) {
     auto g = t.db();
     for (auto [status, amount] : std::vector<std::pair<const char*, int>>{
              {"issued", 100}, {"delivered", 20}, {"cashed", 3000}, {"bounced", 4000}, {"cancelled", 5000}})
-      g->run("INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, "
-             "status) VALUES ('7', 'ملت', ?1, '2024-01-01', '2024-02-01', 'p', ?2)",
-             amount, status);
-    g->run("INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status) "
-           "VALUES ('8', 'ملت ', 900, '2024-01-01', '2024-02-01', 'p', 'issued')");
+      g->run(
+          "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, "
+          "status) VALUES ('7', 'ملت', ?1, '2024-01-01', '2024-02-01', 'p', ?2)",
+          amount, status);
+    g->run(
+        "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status) "
+        "VALUES ('8', 'ملت ', 900, '2024-01-01', '2024-02-01', 'p', 'issued')");
   }
   EXPECT_EQ(t.ok("get_pending_cheque_total_by_bank", {{"bankName", "ملت"}}), 120);
   EXPECT_EQ(t.ok("get_pending_cheque_total_by_bank", {{"bankName", "ملت "}}), 900);
@@ -301,8 +303,8 @@ TEST_F(ChequeBooksTest, RecordsDecodeOnBothPaths) {
     const char* remote_text;
   };
   json only_required = {{"bank_name", "ملت"}, {"start_cheque_num", "457"}, {"page_count", 25}};
-  json twelve = json::array({"ملت", nullptr, nullptr, nullptr, "1", nullptr, 2, nullptr, nullptr, nullptr, nullptr,
-                             nullptr});
+  json twelve =
+      json::array({"ملت", nullptr, nullptr, nullptr, "1", nullptr, 2, nullptr, nullptr, nullptr, nullptr, nullptr});
   json eleven = twelve;
   eleven.erase(eleven.end() - 1);
   json thirteen = twelve;
@@ -311,28 +313,56 @@ TEST_F(ChequeBooksTest, RecordsDecodeOnBothPaths) {
       {"input-required-only", "create_cheque_book", {{"input", only_required}}, "input", true, ""},
       {"input-as-payload", "create_cheque_book", only_required, nullptr, true, ""},
       {"input-array-12", "create_cheque_book", {{"input", twelve}}, "input", true, ""},
-      {"input-array-11", "create_cheque_book", {{"input", eleven}}, "input", false,
+      {"input-array-11",
+       "create_cheque_book",
+       {{"input", eleven}},
+       "input",
+       false,
        "Invalid parameters: invalid length 11, expected struct ChequeBookInput with 12 elements"},
-      {"input-array-13", "create_cheque_book", {{"input", thirteen}}, "input", false,
+      {"input-array-13",
+       "create_cheque_book",
+       {{"input", thirteen}},
+       "input",
+       false,
        "Invalid parameters: invalid length 13, expected fewer elements in array"},
-      {"page-count-missing", "create_cheque_book", {{"input", {{"bank_name", "a"}, {"start_cheque_num", "1"}}}},
-       "input", false, "Invalid parameters: missing field `page_count`"},
-      {"page-count-real", "create_cheque_book",
-       {{"input", {{"bank_name", "a"}, {"start_cheque_num", "1"}, {"page_count", 25.0}}}}, "input", false,
+      {"page-count-missing",
+       "create_cheque_book",
+       {{"input", {{"bank_name", "a"}, {"start_cheque_num", "1"}}}},
+       "input",
+       false,
+       "Invalid parameters: missing field `page_count`"},
+      {"page-count-real",
+       "create_cheque_book",
+       {{"input", {{"bank_name", "a"}, {"start_cheque_num", "1"}, {"page_count", 25.0}}}},
+       "input",
+       false,
        "Invalid parameters: invalid type: floating point `25.0`, expected i32"},
-      {"page-count-wide", "create_cheque_book",
-       {{"input", {{"bank_name", "a"}, {"start_cheque_num", "1"}, {"page_count", 3000000000LL}}}}, "input", false,
+      {"page-count-wide",
+       "create_cheque_book",
+       {{"input", {{"bank_name", "a"}, {"start_cheque_num", "1"}, {"page_count", 3000000000LL}}}},
+       "input",
+       false,
        "Invalid parameters: invalid value: integer `3000000000`, expected i32"},
-      {"start-number", "create_cheque_book",
-       {{"input", {{"bank_name", "a"}, {"start_cheque_num", 1001}, {"page_count", 1}}}}, "input", false,
+      {"start-number",
+       "create_cheque_book",
+       {{"input", {{"bank_name", "a"}, {"start_cheque_num", 1001}, {"page_count", 1}}}},
+       "input",
+       false,
        "Invalid parameters: invalid type: integer `1001`, expected a string"},
       {"update-only-id", "update_cheque_book", {{"book", {{"id", 7}, {"bank_name", "a"}}}}, "book", true, ""},
-      {"update-array-9", "update_cheque_book",
-       {{"book", json::array({7, "a", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr})}}, "book",
-       false, "Invalid parameters: invalid length 9, expected struct ChequeBookUpdate with 10 elements"},
+      {"update-array-9",
+       "update_cheque_book",
+       {{"book", json::array({7, "a", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr})}},
+       "book",
+       false,
+       "Invalid parameters: invalid length 9, expected struct ChequeBookUpdate with 10 elements"},
       {"pending-no-bank", "get_pending_cheque_total_by_bank", json::object(), nullptr, false,
        "Invalid param (bank_name): invalid type: null, expected a string"},
-      {"unused-bank-number", "get_unused_cheques", {{"bank_name", 5}}, nullptr, false,
+      {"unused-bank-number",
+       "get_unused_cheques",
+       {{"bank_name", 5}},
+       nullptr,
+       false,
        "Invalid param (bank_name): invalid type: integer `5`, expected a string"},
   };
   for (const auto& c : cases) {

@@ -27,14 +27,14 @@ class ChequeMoneyTest : public ContactMoneyTest {
   }
 
   json received(std::int64_t amount, json over = json::object()) const {
-    json c = {{"cheque_number", "1001"}, {"bank_name", "ملت"},        {"amount", amount},
+    json c = {{"cheque_number", "1001"},    {"bank_name", "ملت"},       {"amount", amount},
               {"issue_date", "2024-02-01"}, {"due_date", "2024-04-01"}, {"contact_name", "مشتری"},
               {"contact_id", customer}};
     for (auto it = over.begin(); it != over.end(); ++it) c[it.key()] = it.value();
     return c;
   }
   json issued(std::int64_t amount, json over = json::object()) const {
-    json c = {{"cheque_number", "2001"}, {"bank_name", "صادرات"},     {"amount", amount},
+    json c = {{"cheque_number", "2001"},    {"bank_name", "صادرات"},    {"amount", amount},
               {"issue_date", "2024-02-01"}, {"due_date", "2024-04-01"}, {"payee_name", "تامین کننده"},
               {"contact_id", supplier}};
     for (auto it = over.begin(); it != over.end(); ++it) c[it.key()] = it.value();
@@ -310,8 +310,9 @@ TEST_F(ChequeMoneyTest, CancellingATransferPaymentTakesTheChequeBack) {
     const std::int64_t customer_net = net(customer), supplier_net = net(supplier);
     ASSERT_EQ(doc_remaining(a), 2000);
     t.ok("update_cheque_received_status",
-         {{"id", id}, {"input", {{"status", "transferred"}, {"transferred_to", "تامین کننده"},
-                                 {"transferred_to_contact_id", supplier}}}});
+         {{"id", id},
+          {"input",
+           {{"status", "transferred"}, {"transferred_to", "تامین کننده"}, {"transferred_to_contact_id", supplier}}}});
     std::int64_t paid = value("SELECT transferred_payment_id FROM cheques_received WHERE id = ?1", id);
     ASSERT_GT(paid, 0);
     ASSERT_NE(net(supplier), supplier_net);
@@ -366,9 +367,9 @@ TEST_F(ChequeMoneyTest, PaymentOutByChequeIssuesItsChequeOnTheChosenInvoices) {
   // out; the unapplied 500 is an auto-credit row the cheque does not name.
   EXPECT_EQ(count("cheques_issued"), 1);
   EXPECT_EQ(value("SELECT manual_payment_id FROM cheques_issued WHERE id = ?1", leaf), mp);
-  EXPECT_EQ(word("SELECT cheque_number || '/' || status || '/' || payee_national_id FROM cheques_issued WHERE id = ?1",
-                 leaf),
-            "L-7/issued/0012345678");
+  EXPECT_EQ(
+      word("SELECT cheque_number || '/' || status || '/' || payee_national_id FROM cheques_issued WHERE id = ?1", leaf),
+      "L-7/issued/0012345678");
   EXPECT_EQ(word("SELECT payment_type FROM contact_manual_payments WHERE id = ?1", mp), "pay_to_customer");
   EXPECT_EQ(value("SELECT amount FROM contact_manual_payments WHERE batch_source_id = ?1 AND is_auto_credit = 1", mp),
             500);
@@ -395,8 +396,8 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
   // With nothing open, the payment out leaves its whole amount on a surplus
   // row; the cash receipts after it use that row up and book their own money.
   std::int64_t out = payment_out(2500).value().get<std::int64_t>();
-  std::int64_t surplus = value("SELECT id FROM contact_manual_payments WHERE is_auto_credit = 1 AND batch_source_id = ?1",
-                               out);
+  std::int64_t surplus =
+      value("SELECT id FROM contact_manual_payments WHERE is_auto_credit = 1 AND batch_source_id = ?1", out);
   std::int64_t other = receipt(2400).value()["manual_payment_id"];
   std::int64_t cash = receipt(2500).value()["manual_payment_id"];
   ASSERT_EQ(value("SELECT amount FROM contact_manual_payments WHERE id = ?1", surplus), 2500);
@@ -405,8 +406,8 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
                   cash),
             1);
   // A booked cheque of the contact that bounced, and a cancelled one of an older version.
-  std::int64_t bounced = t.ok("add_cheque_received", {{"cheque", received(2500, {{"cheque_number", "1002"}})}})
-                             .get<std::int64_t>();
+  std::int64_t bounced =
+      t.ok("add_cheque_received", {{"cheque", received(2500, {{"cheque_number", "1002"}})}}).get<std::int64_t>();
   t.ok("update_cheque_received_status", {{"id", bounced}, {"input", {{"status", "bounced"}}}});
   ASSERT_EQ(state_of("received", bounced), "voided");
   json stored = received(2500, {{"bank_name", "سپه"}});
@@ -493,8 +494,9 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
   EXPECT_EQ(mp_status(m), "cancelled");
   std::int64_t again = receipt(2500, {{"payment_method", "cheque"}}).value()["manual_payment_id"];
   before = money_state();
-  auto edit = t.call("update_cheque_received",
-                     {{"id", id}, {"cheque", received(2500, {{"link_manual_payment_id", again}, {"bank_name", "تجارت"}})}});
+  auto edit =
+      t.call("update_cheque_received",
+             {{"id", id}, {"cheque", received(2500, {{"link_manual_payment_id", again}, {"bank_name", "تجارت"}})}});
   EXPECT_EQ(edit.text, ct::void_cannot_be_applied);
   EXPECT_EQ(money_state(), before);
 
@@ -537,12 +539,15 @@ TEST_F(ChequeMoneyTest, ARefusalHalfWayLeavesEveryRowAsItWas) {
                                                     {{"document_id", a + 100}, {"amount", 1}}})}}),
        "فاکتور #" + std::to_string(a + 100) + " باز نیست یا متعلق به این طرفحساب نیست", nullptr},
       {"zero amount",
-       [this] { return receipt(0, {{"payment_method", "cheque"}, {"cheque", details()}}); },
+       [this] {
+         return receipt(0, {{"payment_method", "cheque"}, {"cheque", details()}});
+       },
        std::string(ct::amount_not_positive), nullptr},
       {"unknown counterparty",
        [this] {
-         return t.call("apply_contact_receipt_command",
-                       {{"contactId", 999}, {"payment", money(10, {{"payment_method", "cheque"}, {"cheque", details()}})}});
+         return t.call(
+             "apply_contact_receipt_command",
+             {{"contactId", 999}, {"payment", money(10, {{"payment_method", "cheque"}, {"cheque", details()}})}});
        },
        std::string(tx::counterparty_not_found), nullptr},
       // The link is written last, after the receipt consumed the credit and paid the invoice.
@@ -557,8 +562,10 @@ TEST_F(ChequeMoneyTest, ARefusalHalfWayLeavesEveryRowAsItWas) {
        "boom",
        "CREATE TRIGGER boom AFTER UPDATE OF status ON contact_manual_payments BEGIN SELECT RAISE(ABORT, 'boom'); END"},
       {"delete fails at the end",
-       [&] { return t.call("delete_cheque_received_cascade", {{"id", booked}}); }, "boom",
-       "CREATE TRIGGER boom BEFORE DELETE ON cheques_received BEGIN SELECT RAISE(ABORT, 'boom'); END"},
+       [&] {
+         return t.call("delete_cheque_received_cascade", {{"id", booked}});
+       },
+       "boom", "CREATE TRIGGER boom BEFORE DELETE ON cheques_received BEGIN SELECT RAISE(ABORT, 'boom'); END"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

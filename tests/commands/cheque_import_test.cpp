@@ -105,8 +105,8 @@ TEST_F(ChequeImportTest, CarriesOverTemplatesBooksAndChequesAndSkipsKnownCheques
   sql += cheque_row("'C1'", "'گیرنده'", "'صادرکننده'", "7.5", "'INCOMING'", "'2024-02-01'", "'ملت'", "'DELIVERED'",
                     "'2024-01-01'");
   sql += cheque_row("'C2'", "'گیرنده'", "NULL", "-2.5", "'INCOMING'", "NULL", "'ملت'", "'cashed'", "'2024-01-05'");
-  sql += cheque_row("'C3'", "'گیرنده'", "'صادرکننده'", "1000", "'incoming'", "'2024-03-01'", "'ملت'", "'PENDING'",
-                    "NULL");
+  sql +=
+      cheque_row("'C3'", "'گیرنده'", "'صادرکننده'", "1000", "'incoming'", "'2024-03-01'", "'ملت'", "'PENDING'", "NULL");
   sql += cheque_row("'C4'", "NULL", "'صادرکننده'", "2000", "NULL", "NULL", "'ملت'", "'pa\u017f\u017fed'", "NULL");
   sql += cheque_row("'C5'", "'a'", "NULL", "1", "'OUTGOING'", "'2024-04-01'", "'ملت'", "'unused'", "'2024-04-01'");
   sql += cheque_row("'C6'", "'a'", "NULL", "1", "'OUTGOING'", "'2024-04-01'", "'ملت'", "'UNUSED'", "'2024-04-01'");
@@ -115,15 +115,14 @@ TEST_F(ChequeImportTest, CarriesOverTemplatesBooksAndChequesAndSkipsKnownCheques
   sql += cheque_row("NULL", "'b'", "NULL", "4", "'INCOMING'", "'2024-05-02'", "NULL", "'ISSUED'", "'2024-05-02'");
   sql += cheque_row("'C1'", "'c'", "NULL", "9", "'OUTGOING'", "'2024-06-01'", "'ملت'", "'ISSUED'", "'2024-06-01'");
   sql += cheque_row("'K1'", "'c'", "NULL", "9", "'OUTGOING'", "'2024-06-01'", "'ملت'", "'ISSUED'", "'2024-06-01'");
-  sql += cheque_row("'C1'", "'c'", "NULL", "9", "'OUTGOING'", "'2024-06-01'", "'صادرات'", "'BOUNCED'",
-                    "'2024-06-01'");
+  sql += cheque_row("'C1'", "'c'", "NULL", "9", "'OUTGOING'", "'2024-06-01'", "'صادرات'", "'BOUNCED'", "'2024-06-01'");
   std::string path = source("cheques.db", sql);
   const std::string file_before = bytes(path);
   const auto files_before = std::distance(fs::directory_iterator(fs::path(path).parent_path()), {});
 
   auto sum = import(path);
   EXPECT_EQ(sum.text, R"({"books_imported":1,"cheques_received":2,"cheques_issued":5,"templates_imported":2,)"
-                        R"("skipped":3})");
+                      R"("skipped":3})");
 
   // Templates: the marked one (kept as 2) is now the only mark.
   {
@@ -133,8 +132,8 @@ TEST_F(ChequeImportTest, CarriesOverTemplatesBooksAndChequesAndSkipsKnownCheques
         "ELSE '…' END || '|' || is_default FROM cheque_print_templates ORDER BY id");
     std::vector<std::string> rows;
     while (s.step()) rows.push_back(s.text(0));
-    EXPECT_EQ(rows, (std::vector<std::string>{"قالب پیشفرض|170|85|…|0", "T1|180|90|{\"raw\": true}|0",
-                                              "T2|0|-5|[]|2"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"قالب پیشفرض|170|85|…|0", "T1|180|90|{\"raw\": true}|0", "T2|0|-5|[]|2"}));
     // The book comes without leaves.
     EXPECT_EQ(*g->one_text("SELECT start_cheque_num || '|' || page_count || '|' || sheba_number FROM cheque_books"),
               "000100|25|IR12");
@@ -173,7 +172,7 @@ TEST_F(ChequeImportTest, CarriesOverTemplatesBooksAndChequesAndSkipsKnownCheques
   // Again: templates and books once more, every cheque read is now known.
   auto again = import(path);
   EXPECT_EQ(again.text, R"({"books_imported":1,"cheques_received":0,"cheques_issued":0,"templates_imported":2,)"
-                          R"("skipped":10})");
+                        R"("skipped":10})");
 }
 
 TEST_F(ChequeImportTest, AFileWithSomeOfTheTablesGivesWhatItHas) {
@@ -232,11 +231,12 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
       {"foreign-database", source("foreign.db", "CREATE TABLE invoices (id INTEGER, total REAL);"),
        open_failed + std::string(it::not_cheque_file), false},
       {"views-not-tables",
-       source("views.db", "CREATE VIEW cheques AS SELECT 'X' AS cheque_number, 1 AS receiver_name, 1 AS issuer_name, "
-                          "1 AS receiver_national_id, 1 AS amount, 1 AS type, 1 AS due_date, 1 AS bank_name, "
-                          "1 AS branch_name, 1 AS branch_code, 1 AS serial_number, 1 AS sayadi_number, "
-                          "1 AS account_number, 'ISSUED' AS status, 1 AS issue_date, 1 AS description, "
-                          "1 AS cheque_book_id;"),
+       source("views.db",
+              "CREATE VIEW cheques AS SELECT 'X' AS cheque_number, 1 AS receiver_name, 1 AS issuer_name, "
+              "1 AS receiver_national_id, 1 AS amount, 1 AS type, 1 AS due_date, 1 AS bank_name, "
+              "1 AS branch_name, 1 AS branch_code, 1 AS serial_number, 1 AS sayadi_number, "
+              "1 AS account_number, 'ISSUED' AS status, 1 AS issue_date, 1 AS description, "
+              "1 AS cheque_book_id;"),
        open_failed + std::string(it::not_cheque_file), false},
       {"cheques-without-book-column",
        source("short.db", "CREATE TABLE cheques (cheque_number TEXT, amount REAL, status TEXT);"),
@@ -262,11 +262,12 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
   EXPECT_FALSE(fs::exists(missing));
 
   // A write that fails here after earlier rows were added takes them all back.
-  const std::string good = source(
-      "good.db", std::string(kTemplatesTable) + kChequesTable +
-                     "INSERT INTO print_templates (name, width, height, items, is_default) VALUES ('T', 1, 1, '{}', 1);" +
-                     cheque_row("'A'", "'a'", "NULL", "5", "'OUTGOING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL") +
-                     cheque_row("'B'", "'a'", "NULL", "5", "'INCOMING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL"));
+  const std::string good =
+      source("good.db",
+             std::string(kTemplatesTable) + kChequesTable +
+                 "INSERT INTO print_templates (name, width, height, items, is_default) VALUES ('T', 1, 1, '{}', 1);" +
+                 cheque_row("'A'", "'a'", "NULL", "5", "'OUTGOING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL") +
+                 cheque_row("'B'", "'a'", "NULL", "5", "'INCOMING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL"));
   t.db()->exec(
       "CREATE TEMP TRIGGER refuse_received BEFORE INSERT ON cheques_received "
       "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
@@ -279,8 +280,12 @@ TEST(ChequeImportValues, StatusesAreUpperCasedAndAmountsMadeWhole) {
     const char* in;
     const char* out;
   };
-  const Upper uppers[] = {{"cashed", "CASHED"}, {"Pa\u017f\u017fed", "PASSED"}, {"\u0131ssued", "ISSUED"},
-                          {"\uFB01le", "FILE"},  {"چک", "چک"},                  {"", ""}};
+  const Upper uppers[] = {{"cashed", "CASHED"},
+                          {"Pa\u017f\u017fed", "PASSED"},
+                          {"\u0131ssued", "ISSUED"},
+                          {"\uFB01le", "FILE"},
+                          {"چک", "چک"},
+                          {"", ""}};
   for (const auto& u : uppers) EXPECT_EQ(cheque_import::upper_status(u.in), u.out) << u.in;
 
   struct Whole {
@@ -289,9 +294,10 @@ TEST(ChequeImportValues, StatusesAreUpperCasedAndAmountsMadeWhole) {
   };
   constexpr auto max = std::numeric_limits<std::int64_t>::max();
   constexpr auto min = std::numeric_limits<std::int64_t>::min();
-  const Whole wholes[] = {{7.5, 8},     {-2.5, -3},          {7.49, 7},  {std::nan(""), 0},
-                          {1e19, max},  {9223372036854775808.0, max}, {-1e19, min},
-                          {-9223372036854775808.0, min}};
+  const Whole wholes[] = {{7.5, 8},     {-2.5, -3},
+                          {7.49, 7},    {std::nan(""), 0},
+                          {1e19, max},  {9223372036854775808.0, max},
+                          {-1e19, min}, {-9223372036854775808.0, min}};
   for (const auto& w : wholes) EXPECT_EQ(cheque_import::whole_amount(w.in), w.out) << w.in;
 }
 

@@ -22,19 +22,21 @@ class ChequeListRows : public ::testing::Test {
     // starts from.
     for (int i = 0; i < 40; ++i) {
       std::string day = "2024-02-" + std::to_string(10 + i % 15);
-      g->run("INSERT INTO cheques_issued (cheque_number, bank_name, branch_name, amount, issue_date, due_date, "
-             "payee_name, description, status, document_type) VALUES (?1, 'بانک ملت', ?2, ?3, '2024-01-01', ?4, "
-             "?5, ?6, ?7, ?8)",
-             "I-" + std::to_string(i), i % 3 ? std::optional<std::string>("شعبه \"مرکزی\"") : std::nullopt,
-             1000 + i, day, "گیرنده " + std::to_string(i),
-             i % 4 ? std::optional<std::string>("سطر\nدوم\t" + std::to_string(i)) : std::nullopt,
-             i % 5 == 0 ? "unused" : "issued", i % 2 ? std::optional<std::string>("sale") : std::nullopt);
-      g->run("INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, "
-             "contact_phone, status, contact_id) VALUES (?1, 'بانک صادرات', ?2, '2024-01-01', ?3, ?4, ?5, 'pending', "
-             "?6)",
-             "R-" + std::to_string(i), 2000 + i, day, "صادرکننده\\" + std::to_string(i),
-             i % 2 ? std::optional<std::string>("0912") : std::nullopt,
-             i % 3 ? std::optional<std::int64_t>() : std::optional<std::int64_t>(contact));
+      g->run(
+          "INSERT INTO cheques_issued (cheque_number, bank_name, branch_name, amount, issue_date, due_date, "
+          "payee_name, description, status, document_type) VALUES (?1, 'بانک ملت', ?2, ?3, '2024-01-01', ?4, "
+          "?5, ?6, ?7, ?8)",
+          "I-" + std::to_string(i), i % 3 ? std::optional<std::string>("شعبه \"مرکزی\"") : std::nullopt, 1000 + i, day,
+          "گیرنده " + std::to_string(i),
+          i % 4 ? std::optional<std::string>("سطر\nدوم\t" + std::to_string(i)) : std::nullopt,
+          i % 5 == 0 ? "unused" : "issued", i % 2 ? std::optional<std::string>("sale") : std::nullopt);
+      g->run(
+          "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, "
+          "contact_phone, status, contact_id) VALUES (?1, 'بانک صادرات', ?2, '2024-01-01', ?3, ?4, ?5, 'pending', "
+          "?6)",
+          "R-" + std::to_string(i), 2000 + i, day, "صادرکننده\\" + std::to_string(i),
+          i % 2 ? std::optional<std::string>("0912") : std::nullopt,
+          i % 3 ? std::optional<std::int64_t>() : std::optional<std::int64_t>(contact));
     }
   }
 
@@ -81,8 +83,9 @@ TEST_F(ChequeListRows, ARowThatCannotBeReadFailsTheListEvenAfterOthersWereWritte
     auto g = t.db();
     // The last rows by due date: every other row is written before these.
     g->run("UPDATE cheques_issued SET amount = 'مبلغ', due_date = '2999-01-01' WHERE cheque_number = 'I-39'");
-    g->run("UPDATE cheques_received SET cheque_number = CAST(X'C328' AS TEXT), due_date = '2999-01-01' "
-           "WHERE cheque_number = 'R-39'");
+    g->run(
+        "UPDATE cheques_received SET cheque_number = CAST(X'C328' AS TEXT), due_date = '2999-01-01' "
+        "WHERE cheque_number = 'R-39'");
   }
   EXPECT_EQ(t.fails("get_cheques_issued"), "Invalid column type Text at index: 7, name: amount");
   EXPECT_EQ(t.fails("get_cheques_received"),
@@ -101,24 +104,26 @@ TEST(ChequeListText, EveryFieldInTheRecordsOrder) {
     std::int64_t contact = g->insert("INSERT INTO contacts (name) VALUES ('مشتری')");
     std::int64_t doc = g->insert("INSERT INTO documents (type, date) VALUES ('sale', '2024-03-01')");
     std::int64_t book = g->insert("INSERT INTO cheque_books (bank_name, start_cheque_num) VALUES ('ملت', '100')");
-    g->run("INSERT INTO cheques_issued (cheque_number, bank_name, branch_name, branch_code, account_number, "
-           "account_holder, amount, issue_date, due_date, contact_id, payee_name, payee_phone, payee_national_id, "
-           "document_id, document_number, document_type, description, internal_notes, status, cashed_date, "
-           "cashed_bank, cashed_reference, sayadi_number, serial_number, cheque_book_id, status_note, created_at, "
-           "updated_at) VALUES ('I-1', 'بانک ملت', 'شعبه \"مرکزی\"', '012', '0101', 'دارنده', 1500000, "
-           "'2024-01-01', '2024-02-01', ?1, 'گیرنده', '0912', '0012345678', ?2, 'F-7', '', 'سطر\nدوم', "
-           "'یادداشت', 'cashed', '2024-02-02', 'تجارت', 'ref\\1', '1234567890123456', 'A1', ?3, 'نقد شد', "
-           "'2024-01-01 10:00:00', '2024-02-02 11:00:00')",
-           contact, doc, book);
-    g->run("INSERT INTO cheques_received (cheque_number, bank_name, branch_name, account_number, account_holder, "
-           "amount, issue_date, due_date, contact_id, contact_name, contact_phone, document_id, document_number, "
-           "document_type, description, internal_notes, status, cashed_date, cashed_bank, cashed_reference, "
-           "sayadi_number, serial_number, branch_code, status_note, transferred_to, transferred_date, "
-           "transferred_to_contact_id, transferred_document_id, created_at, updated_at) VALUES ('R-1', "
-           "'بانک صادرات', 'بازار', '0202', 'صادرکننده', 2500, '2024-01-05', '2024-03-05', ?1, 'مشتری', '0913', ?2, "
-           "'F-7', NULL, 'شرح', 'درونی', 'transferred', NULL, NULL, NULL, '6543210987654321', 'B2', '034', "
-           "'واگذار', 'طرف دیگر', '2024-03-06', ?1, ?2, '2024-01-05 09:00:00', '2024-03-06 12:00:00')",
-           contact, doc);
+    g->run(
+        "INSERT INTO cheques_issued (cheque_number, bank_name, branch_name, branch_code, account_number, "
+        "account_holder, amount, issue_date, due_date, contact_id, payee_name, payee_phone, payee_national_id, "
+        "document_id, document_number, document_type, description, internal_notes, status, cashed_date, "
+        "cashed_bank, cashed_reference, sayadi_number, serial_number, cheque_book_id, status_note, created_at, "
+        "updated_at) VALUES ('I-1', 'بانک ملت', 'شعبه \"مرکزی\"', '012', '0101', 'دارنده', 1500000, "
+        "'2024-01-01', '2024-02-01', ?1, 'گیرنده', '0912', '0012345678', ?2, 'F-7', '', 'سطر\nدوم', "
+        "'یادداشت', 'cashed', '2024-02-02', 'تجارت', 'ref\\1', '1234567890123456', 'A1', ?3, 'نقد شد', "
+        "'2024-01-01 10:00:00', '2024-02-02 11:00:00')",
+        contact, doc, book);
+    g->run(
+        "INSERT INTO cheques_received (cheque_number, bank_name, branch_name, account_number, account_holder, "
+        "amount, issue_date, due_date, contact_id, contact_name, contact_phone, document_id, document_number, "
+        "document_type, description, internal_notes, status, cashed_date, cashed_bank, cashed_reference, "
+        "sayadi_number, serial_number, branch_code, status_note, transferred_to, transferred_date, "
+        "transferred_to_contact_id, transferred_document_id, created_at, updated_at) VALUES ('R-1', "
+        "'بانک صادرات', 'بازار', '0202', 'صادرکننده', 2500, '2024-01-05', '2024-03-05', ?1, 'مشتری', '0913', ?2, "
+        "'F-7', NULL, 'شرح', 'درونی', 'transferred', NULL, NULL, NULL, '6543210987654321', 'B2', '034', "
+        "'واگذار', 'طرف دیگر', '2024-03-06', ?1, ?2, '2024-01-05 09:00:00', '2024-03-06 12:00:00')",
+        contact, doc);
   }
   const struct {
     const char* command;

@@ -118,7 +118,8 @@ TEST_F(ChequeTemplatesTest, TheInputRecordRefusesWhatItCannotStore) {
       {"default-number", tpl("x", {{"is_default", 1}}),
        "invalid args `template` for command `save_cheque_print_template`: invalid type: integer `1`, expected a "
        "boolean"},
-      {"missing-height-and-items", {{"name", "x"}, {"width", 1}},
+      {"missing-height-and-items",
+       {{"name", "x"}, {"width", 1}},
        "invalid args `template` for command `save_cheque_print_template`: missing field `height`"},
       {"zero-and-negative-sizes", tpl("x", {{"width", 0}, {"height", -5}}), ""},
       {"null-id-is-new", tpl("x", {{"id", nullptr}}), ""},

@@ -61,13 +61,13 @@ class ChequesTest : public ::testing::Test {
   }
 
   static json received(std::int64_t amount, json over = json::object()) {
-    json c = {{"cheque_number", "1001"}, {"bank_name", "ملت"},        {"amount", amount},
+    json c = {{"cheque_number", "1001"},    {"bank_name", "ملت"},       {"amount", amount},
               {"issue_date", "2024-05-01"}, {"due_date", "2024-07-01"}, {"contact_name", "خریدار"}};
     for (auto it = over.begin(); it != over.end(); ++it) c[it.key()] = it.value();
     return c;
   }
   static json issued(std::int64_t amount, json over = json::object()) {
-    json c = {{"cheque_number", "2001"}, {"bank_name", "صادرات"},     {"amount", amount},
+    json c = {{"cheque_number", "2001"},    {"bank_name", "صادرات"},    {"amount", amount},
               {"issue_date", "2024-05-01"}, {"due_date", "2024-07-01"}, {"payee_name", "فروشنده"}};
     for (auto it = over.begin(); it != over.end(); ++it) c[it.key()] = it.value();
     return c;
@@ -94,12 +94,12 @@ class ChequesTest : public ::testing::Test {
   std::string snapshot() {
     auto g = t.db();
     std::string out;
-    for (const char* sql : {"SELECT * FROM cheques_received ORDER BY id", "SELECT * FROM cheques_issued ORDER BY id",
-                            "SELECT * FROM document_payments ORDER BY id", "SELECT * FROM documents ORDER BY id",
-                            "SELECT * FROM account_ledger_entries ORDER BY id",
-                            "SELECT id, balance FROM financial_accounts ORDER BY id",
-                            "SELECT * FROM contact_manual_payments ORDER BY id",
-                            "SELECT * FROM manual_payment_settlements ORDER BY id"}) {
+    for (const char* sql :
+         {"SELECT * FROM cheques_received ORDER BY id", "SELECT * FROM cheques_issued ORDER BY id",
+          "SELECT * FROM document_payments ORDER BY id", "SELECT * FROM documents ORDER BY id",
+          "SELECT * FROM account_ledger_entries ORDER BY id", "SELECT id, balance FROM financial_accounts ORDER BY id",
+          "SELECT * FROM contact_manual_payments ORDER BY id",
+          "SELECT * FROM manual_payment_settlements ORDER BY id"}) {
       auto s = g->prepare(sql);
       while (s.step()) {
         for (int i = 0; i < s.column_count(); ++i) out += (s.is_null(i) ? std::string("∅") : s.text(i)) + "|";
@@ -117,10 +117,10 @@ class ChequesTest : public ::testing::Test {
 // ---- life cycles -----------------------------------------------------------
 
 struct Expect {
-  std::string state;        // the booking as get_cheque_settlement reports it
-  std::int64_t document;    // 0: the sale, 1: the purchase
-  DocState doc;             // that document after the step
-  std::int64_t cash_box;    // balances after the step
+  std::string state;      // the booking as get_cheque_settlement reports it
+  std::int64_t document;  // 0: the sale, 1: the purchase
+  DocState doc;           // that document after the step
+  std::int64_t cash_box;  // balances after the step
   std::int64_t bank;
   std::int64_t cashing_rows;
 };
@@ -148,7 +148,9 @@ TEST_F(ChequesTest, LifeCyclesKeepInvoicesAndLedgerInStep) {
   const std::vector<Cycle> cycles = {
       {"received: pending, cashed into the bank, back to pending",
        "received",
-       [&] { return t.ok("add_cheque_received", {{"cheque", received(1000, {{"document_id", s}})}}).get<std::int64_t>(); },
+       [&] {
+         return t.ok("add_cheque_received", {{"cheque", received(1000, {{"document_id", s}})}}).get<std::int64_t>();
+       },
        {{"cashed",
          status("received", {{"status", "cashed"}, {"cashed_account_id", bank}, {"cashed_date", "2024-07-02"}}),
          cascade(false),
@@ -159,16 +161,24 @@ TEST_F(ChequesTest, LifeCyclesKeepInvoicesAndLedgerInStep) {
          {"legacy_invoice", 0, {1000, 0, 1000}, 0, 0, 0}}}},
       {"received: pending, bounced, returned",
        "received",
-       [&] { return t.ok("add_cheque_received", {{"cheque", received(1000, {{"document_id", s}})}}).get<std::int64_t>(); },
+       [&] {
+         return t.ok("add_cheque_received", {{"cheque", received(1000, {{"document_id", s}})}}).get<std::int64_t>();
+       },
        {{"bounced", status("received", {{"status", "bounced"}}), cascade(true), {"unbooked", 0, {0, 1000, 0}, 0, 0, 0}},
-        {"returned", status("received", {{"status", "returned"}}), cascade(false),
+        {"returned",
+         status("received", {{"status", "returned"}}),
+         cascade(false),
          {"unbooked", 0, {0, 1000, 0}, 0, 0, 0}}}},
       // A cheque paying its invoice directly pays it again once it stands again.
       {"received: bounced, back to pending, cashed into the bank",
        "received",
-       [&] { return t.ok("add_cheque_received", {{"cheque", received(1000, {{"document_id", s}})}}).get<std::int64_t>(); },
+       [&] {
+         return t.ok("add_cheque_received", {{"cheque", received(1000, {{"document_id", s}})}}).get<std::int64_t>();
+       },
        {{"bounced", status("received", {{"status", "bounced"}}), cascade(true), {"unbooked", 0, {0, 1000, 0}, 0, 0, 0}},
-        {"pending again", status("received", {{"status", "pending"}}), cascade(true),
+        {"pending again",
+         status("received", {{"status", "pending"}}),
+         cascade(true),
          {"legacy_invoice", 0, {1000, 0, 1000}, 0, 0, 0}},
         {"cashed",
          status("received", {{"status", "cashed"}, {"cashed_account_id", bank}, {"cashed_date", "2024-07-02"}}),
@@ -176,13 +186,19 @@ TEST_F(ChequesTest, LifeCyclesKeepInvoicesAndLedgerInStep) {
          {"legacy_invoice", 0, {1000, 0, 1000}, 0, 1000, 1}}}},
       {"received: bounced, cashed straight away",
        "received",
-       [&] { return t.ok("add_cheque_received", {{"cheque", received(1000, {{"document_id", s}})}}).get<std::int64_t>(); },
+       [&] {
+         return t.ok("add_cheque_received", {{"cheque", received(1000, {{"document_id", s}})}}).get<std::int64_t>();
+       },
        {{"bounced", status("received", {{"status", "bounced"}}), cascade(true), {"unbooked", 0, {0, 1000, 0}, 0, 0, 0}},
-        {"cashed", status("received", {{"status", "cashed"}}), cascade(true),
+        {"cashed",
+         status("received", {{"status", "cashed"}}),
+         cascade(true),
          {"legacy_invoice", 0, {1000, 0, 1000}, 1000, 0, 1}}}},
       {"received: transferred onto the purchase, then undone",
        "received",
-       [&] { return t.ok("add_cheque_received", {{"cheque", received(600)}}).get<std::int64_t>(); },
+       [&] {
+         return t.ok("add_cheque_received", {{"cheque", received(600)}}).get<std::int64_t>();
+       },
        {{"transferred",
          status("received", {{"status", "transferred"},
                              {"transferred_to", "تامین کننده"},
@@ -190,22 +206,39 @@ TEST_F(ChequesTest, LifeCyclesKeepInvoicesAndLedgerInStep) {
                              {"transferred_document_id", p}}),
          cascade(false),
          {"unbooked", 1, {600, 200, 600}, 0, 0, 0}},
-        {"pending again", status("received", {{"status", "pending"}}), cascade(false),
+        {"pending again",
+         status("received", {{"status", "pending"}}),
+         cascade(false),
          {"unbooked", 1, {0, 800, 0}, 0, 0, 0}}}},
       {"issued: issued, cashed from the default account, back to issued",
        "issued",
-       [&] { return t.ok("add_cheque_issued", {{"cheque", issued(800, {{"document_id", p}})}}).get<std::int64_t>(); },
-       {{"cashed", status("issued", {{"status", "cashed"}}), cascade(false),
+       [&] {
+         return t.ok("add_cheque_issued", {{"cheque", issued(800, {{"document_id", p}})}}).get<std::int64_t>();
+       },
+       {{"cashed",
+         status("issued", {{"status", "cashed"}}),
+         cascade(false),
          {"legacy_invoice", 1, {800, 0, 800}, -800, 0, 1}},
-        {"issued again", status("issued", {{"status", "issued"}}), cascade(false),
+        {"issued again",
+         status("issued", {{"status", "issued"}}),
+         cascade(false),
          {"legacy_invoice", 1, {800, 0, 800}, 0, 0, 0}}}},
       {"issued: cancelled, issued again, cashed",
        "issued",
-       [&] { return t.ok("add_cheque_issued", {{"cheque", issued(800, {{"document_id", p}})}}).get<std::int64_t>(); },
-       {{"cancelled", status("issued", {{"status", "cancelled"}}), cascade(true), {"unbooked", 1, {0, 800, 0}, 0, 0, 0}},
-        {"issued again", status("issued", {{"status", "issued"}}), cascade(true),
+       [&] {
+         return t.ok("add_cheque_issued", {{"cheque", issued(800, {{"document_id", p}})}}).get<std::int64_t>();
+       },
+       {{"cancelled",
+         status("issued", {{"status", "cancelled"}}),
+         cascade(true),
+         {"unbooked", 1, {0, 800, 0}, 0, 0, 0}},
+        {"issued again",
+         status("issued", {{"status", "issued"}}),
+         cascade(true),
          {"legacy_invoice", 1, {800, 0, 800}, 0, 0, 0}},
-        {"cashed", status("issued", {{"status", "cashed"}}), cascade(false),
+        {"cashed",
+         status("issued", {{"status", "cashed"}}),
+         cascade(false),
          {"legacy_invoice", 1, {800, 0, 800}, -800, 0, 1}}}},
   };
 
@@ -417,26 +450,43 @@ TEST_F(ChequesTest, RefusalsAnswerTheirTextAndChangeNothing) {
   };
   const std::int64_t missing = 999;
   const std::vector<Case> cases = {
-      {"update unknown", "update_cheque_received", {{"id", missing}, {"cheque", received(1)}}, std::string(ct::not_found)},
-      {"delete unknown", "delete_cheque_issued_cascade", {{"id", missing}}, std::string(ct::not_found)},
-      {"status of unknown", "update_cheque_issued_status", {{"id", missing}, {"input", {{"status", "cashed"}}}},
+      {"update unknown",
+       "update_cheque_received",
+       {{"id", missing}, {"cheque", received(1)}},
        std::string(ct::not_found)},
-      {"settlement of unknown", "get_cheque_settlement", {{"kind", "issued"}, {"id", id + 100}},
+      {"delete unknown", "delete_cheque_issued_cascade", {{"id", missing}}, std::string(ct::not_found)},
+      {"status of unknown",
+       "update_cheque_issued_status",
+       {{"id", missing}, {"input", {{"status", "cashed"}}}},
+       std::string(ct::not_found)},
+      {"settlement of unknown",
+       "get_cheque_settlement",
+       {{"kind", "issued"}, {"id", id + 100}},
        std::string(ct::not_found)},
       {"kind", "get_cheque_settlement", {{"kind", " Issued "}, {"id", id}}, "نوع چک نامعتبر است: Issued"},
-      {"kind of open invoices", "get_contact_open_invoices", {{"contactId", supplier}, {"kind", "cheque"}},
+      {"kind of open invoices",
+       "get_contact_open_invoices",
+       {{"contactId", supplier}, {"kind", "cheque"}},
        "نوع چک نامعتبر است: cheque"},
-      {"unknown account", "update_cheque_received_status",
-       {{"id", id}, {"input", {{"status", "cashed"}, {"cashed_account_id", missing}}}}, "حساب یافت نشد"},
+      {"unknown account",
+       "update_cheque_received_status",
+       {{"id", id}, {"input", {{"status", "cashed"}, {"cashed_account_id", missing}}}},
+       "حساب یافت نشد"},
       {"unknown contact", "add_cheque_received", {{"cheque", received(1, {{"contact_id", missing}})}}, "شخص یافت نشد"},
       {"unknown invoice", "add_cheque_issued", {{"cheque", issued(1, {{"document_id", missing}})}}, "فاکتور یافت نشد"},
-      {"transfer to unknown contact", "update_cheque_received_status",
-       {{"id", id}, {"input", {{"status", "transferred"}, {"transferred_to_contact_id", missing}}}}, "شخص یافت نشد"},
-      {"transfer onto unknown invoice", "update_cheque_received_status",
+      {"transfer to unknown contact",
+       "update_cheque_received_status",
+       {{"id", id}, {"input", {{"status", "transferred"}, {"transferred_to_contact_id", missing}}}},
+       "شخص یافت نشد"},
+      {"transfer onto unknown invoice",
+       "update_cheque_received_status",
        {{"id", id},
-        {"input", {{"status", "transferred"}, {"transferred_to_contact_id", supplier}, {"transferred_document_id", missing}}}},
+        {"input",
+         {{"status", "transferred"}, {"transferred_to_contact_id", supplier}, {"transferred_document_id", missing}}}},
        "فاکتور یافت نشد"},
-      {"leaf used twice", "add_cheque_issued", {{"cheque", issued(100, {{"unused_cheque_id", leaf}})}},
+      {"leaf used twice",
+       "add_cheque_issued",
+       {{"cheque", issued(100, {{"unused_cheque_id", leaf}})}},
        std::string(ct::leaf_already_used)},
       {"cashing nothing", "update_cheque_issued_status", {{"id", leaf}, {"input", {{"status", "cashed"}}}}, ""},
   };
@@ -466,8 +516,9 @@ TEST_F(ChequesTest, RefusalsAnswerTheirTextAndChangeNothing) {
 // payment and cashing row with it, and only the cascade says so.
 TEST_F(ChequesTest, DeleteAndItsCascadeTwinRemoveTheSameRows) {
   auto plain = t.ok("add_cheque_issued", {{"cheque", issued(300, {{"document_id", purchase}})}}).get<std::int64_t>();
-  auto twin = t.ok("add_cheque_issued", {{"cheque", issued(200, {{"document_id", purchase}, {"cheque_number", "2002"}})}})
-                  .get<std::int64_t>();
+  auto twin =
+      t.ok("add_cheque_issued", {{"cheque", issued(200, {{"document_id", purchase}, {"cheque_number", "2002"}})}})
+          .get<std::int64_t>();
   t.ok("update_cheque_issued_status", {{"id", plain}, {"input", {{"status", "cashed"}}}});
   t.ok("update_cheque_issued_status", {{"id", twin}, {"input", {{"status", "cashed"}}}});
   EXPECT_EQ(doc(purchase), (DocState{500, 300, 500}));
@@ -482,16 +533,16 @@ TEST_F(ChequesTest, DeleteAndItsCascadeTwinRemoveTheSameRows) {
 // ---- records ---------------------------------------------------------------
 
 TEST_F(ChequesTest, RecordsDecodeInObjectAndArrayFormWithTheirTexts) {
-  json issued22 = json::array({"2001", "صادرات", nullptr, nullptr, 100, "2024-05-01", "2024-07-01", nullptr,
-                               "فروشنده", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, nullptr, nullptr, nullptr});
+  json issued22 = json::array({"2001",    "صادرات", nullptr, nullptr, 100,     "2024-05-01", "2024-07-01", nullptr,
+                               "فروشنده", nullptr,  nullptr, nullptr, nullptr, nullptr,      nullptr,      nullptr,
+                               nullptr,   nullptr,  nullptr, nullptr, nullptr, nullptr});
   json issued21 = issued22;
   issued21.erase(21);
   json issued26 = issued22;
   for (int i = 0; i < 4; ++i) issued26.push_back(nullptr);
-  json received19 = json::array({"1001", "ملت", nullptr, nullptr, nullptr, 100, "2024-05-01", "2024-07-01", nullptr,
-                                 "خریدار", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr});
+  json received19 =
+      json::array({"1001", "ملت", nullptr, nullptr, nullptr, 100, "2024-05-01", "2024-07-01", nullptr, "خریدار",
+                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
   json received18 = received19;
   received18.erase(18);
   json no_payee = issued(1);
@@ -508,7 +559,8 @@ TEST_F(ChequesTest, RecordsDecodeInObjectAndArrayFormWithTheirTexts) {
     std::string detail;  // empty: accepted
   };
   const std::vector<Case> cases = {
-      {"issued-1 received record sent as issued", "add_cheque_issued", "cheque", received(1), "missing field `payee_name`"},
+      {"issued-1 received record sent as issued", "add_cheque_issued", "cheque", received(1),
+       "missing field `payee_name`"},
       {"issued-2 first missing by declaration", "add_cheque_issued", "cheque", no_bank, "missing field `bank_name`"},
       {"issued-3 null number", "add_cheque_issued", "cheque", issued(1, {{"cheque_number", nullptr}}),
        "invalid type: null, expected a string"},
@@ -522,7 +574,8 @@ TEST_F(ChequesTest, RecordsDecodeInObjectAndArrayFormWithTheirTexts) {
        "invalid length 21, expected struct ChequeIssuedInput with 25 elements"},
       {"issued-9 array of 26", "add_cheque_issued", "cheque", issued26,
        "invalid length 26, expected fewer elements in array"},
-      {"issued-10 a number", "add_cheque_issued", "cheque", 5, "invalid type: integer `5`, expected struct ChequeIssuedInput"},
+      {"issued-10 a number", "add_cheque_issued", "cheque", 5,
+       "invalid type: integer `5`, expected struct ChequeIssuedInput"},
       {"received-1 array of 19", "add_cheque_received", "cheque", received19, ""},
       {"received-2 array of 18", "add_cheque_received", "cheque", received18,
        "invalid length 18, expected struct ChequeReceivedInput with 22 elements"},
@@ -567,7 +620,8 @@ TEST_F(ChequesTest, RemoteParametersFollowTheServersRules) {
   };
   json pair = json::array({7, received(1)});
   const std::vector<Case> cases = {
-      {"delete with no id", "delete_cheque_issued", json::object(), "Invalid param (id): invalid type: null, expected i64"},
+      {"delete with no id", "delete_cheque_issued", json::object(),
+       "Invalid param (id): invalid type: null, expected i64"},
       {"delete with 12.0", "delete_cheque_received", json{{"id", 12.0}},
        "Invalid param (id): invalid type: floating point `12.0`, expected i64"},
       {"days beyond 32 bits", "get_upcoming_cheques", json{{"days", 3000000000LL}},
@@ -575,7 +629,8 @@ TEST_F(ChequesTest, RemoteParametersFollowTheServersRules) {
       {"cheque keys at the top", "add_cheque_received", received(1), ""},
       {"cheque present and null", "add_cheque_received", json{{"cheque", nullptr}},
        "Invalid parameters: invalid type: null, expected struct ChequeReceivedInput"},
-      {"nothing of the record", "add_cheque_issued", json{{"other", 1}}, "Invalid parameters: missing field `cheque_number`"},
+      {"nothing of the record", "add_cheque_issued", json{{"other", 1}},
+       "Invalid parameters: missing field `cheque_number`"},
       {"params of one element", "update_cheque_received", json::array({7}),
        "Invalid parameters: invalid length 1, expected struct __Params with 2 elements"},
       {"params of three", "update_cheque_received", json::array({7, received(1), 3}),
@@ -636,12 +691,16 @@ TEST_F(ChequesTest, ListsStatsAndUpcoming) {
   EXPECT_EQ(list[1]["document_type"], "");
   EXPECT_TRUE(list[0]["branch_name"].is_null());
   EXPECT_EQ(t.ok("get_cheques_received")[0]["document_type"], "sale");
-  EXPECT_EQ(t.ok("get_cheque_issued_stats"),
-            (json{{"total_count", 3}, {"total_amount", 1000}, {"pending_amount", 500}, {"cashed_amount", 0},
-                  {"bounced_amount", 0}}));
-  EXPECT_EQ(t.ok("get_cheque_received_stats"),
-            (json{{"total_count", 3}, {"total_amount", 200}, {"pending_amount", 100}, {"cashed_amount", 0},
-                  {"bounced_amount", 60}}));
+  EXPECT_EQ(t.ok("get_cheque_issued_stats"), (json{{"total_count", 3},
+                                                   {"total_amount", 1000},
+                                                   {"pending_amount", 500},
+                                                   {"cashed_amount", 0},
+                                                   {"bounced_amount", 0}}));
+  EXPECT_EQ(t.ok("get_cheque_received_stats"), (json{{"total_count", 3},
+                                                     {"total_amount", 200},
+                                                     {"pending_amount", 100},
+                                                     {"cashed_amount", 0},
+                                                     {"bounced_amount", 60}}));
   auto upcoming = t.ok("get_upcoming_cheques", {{"days", 30}});
   ASSERT_EQ(upcoming.size(), 2u);
   EXPECT_EQ(upcoming[0]["party_name"].get<std::string>() + upcoming[1]["party_name"].get<std::string>() == "py" ||

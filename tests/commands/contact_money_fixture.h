@@ -19,8 +19,9 @@ class ContactMoneyTest : public DocumentsTest {
     auto g = t.db();
     auto found = ledger::resolve_account_id(g.conn(), std::nullopt);
     account = found.ok() ? found.value()
-                         : g->insert("INSERT INTO financial_accounts (name, account_type, is_default) "
-                                     "VALUES ('صندوق', 'cash', 1)");
+                         : g->insert(
+                               "INSERT INTO financial_accounts (name, account_type, is_default) "
+                               "VALUES ('صندوق', 'cash', 1)");
   }
 
   // An unpaid invoice of `total` on `date`.
@@ -40,7 +41,10 @@ class ContactMoneyTest : public DocumentsTest {
   }
   // A debt of the contact that moved no money when it arose.
   std::int64_t debt(const std::string& type, std::int64_t amount, json over = json::object()) {
-    json d = {{"contact_id", customer}, {"debt_type", type}, {"amount", amount}, {"issue_date", "2024-01-01"},
+    json d = {{"contact_id", customer},
+              {"debt_type", type},
+              {"amount", amount},
+              {"issue_date", "2024-01-01"},
               {"moves_money", false}};
     for (auto it = over.begin(); it != over.end(); ++it) d[it.key()] = it.value();
     return t.ok("add_manual_debt", {{"debt", d}}).get<std::int64_t>();
@@ -63,7 +67,9 @@ class ContactMoneyTest : public DocumentsTest {
   std::int64_t mp_remaining(std::int64_t id) {
     return value("SELECT remaining_amount FROM contact_manual_payments WHERE id = ?1", id);
   }
-  std::string mp_status(std::int64_t id) { return word("SELECT status FROM contact_manual_payments WHERE id = ?1", id); }
+  std::string mp_status(std::int64_t id) {
+    return word("SELECT status FROM contact_manual_payments WHERE id = ?1", id);
+  }
   std::int64_t balance() {
     auto g = t.db();
     return account_balance(g.conn(), account);

@@ -30,8 +30,19 @@ struct ReceiptCase {
 TEST_F(ContactMoneyTest, ReceiptsApplyOldestFirstAndKeepTheRestAsCredit) {
   const ReceiptCase cases[] = {
       {"nothing-open", {}, {}, {}, 700, -1, 0, 0, 700, tx::receipt_as_credit, {}, {}, {}},
-      {"everything-in-order", {300, 100}, {200}, {400, 500}, 1000, -1, 600, 400, 0, tx::receipt_allocated, {0},
-       {0, 500}, {0}},
+      {"everything-in-order",
+       {300, 100},
+       {200},
+       {400, 500},
+       1000,
+       -1,
+       600,
+       400,
+       0,
+       tx::receipt_allocated,
+       {0},
+       {0, 500},
+       {0}},
       {"partial-invoice", {}, {}, {200}, 50, -1, 0, 50, 0, tx::receipt_allocated, {}, {150}, {0}},
       {"more-than-open", {}, {200}, {100}, 500, -1, 200, 100, 200, tx::receipt_with_surplus, {0}, {0}, {0}},
       {"debts-only-surplus", {}, {200, 50}, {}, 300, -1, 250, 0, 50, tx::receipt_with_surplus, {0, 0}, {}, {}},
@@ -219,11 +230,12 @@ TEST_F(ContactMoneyTest, ChosenInvoicesArePaidInTheGivenOrderAndNothingElse) {
   std::int64_t d = debt("receivable", 300);
   auto alloc = [](std::int64_t doc, std::int64_t amount) { return json{{"document_id", doc}, {"amount", amount}}; };
   // A zero allocation beside a positive one is left out; the newer invoice first.
-  json r = t.ok("apply_contact_receipt_command",
-                {{"contactId", customer},
-                 {"payment", money(800, {{"settlement_mode", " manual "},
-                                         {"allocations", json::array({alloc(newer, 500), alloc(newer, 0),
-                                                                      alloc(older, 100)})}})}});
+  json r =
+      t.ok("apply_contact_receipt_command",
+           {{"contactId", customer},
+            {"payment",
+             money(800, {{"settlement_mode", " manual "},
+                         {"allocations", json::array({alloc(newer, 500), alloc(newer, 0), alloc(older, 100)})}})}});
   EXPECT_EQ(r["message"], std::string(tx::chosen_with_credit));
   EXPECT_EQ(r["allocated_to_manual"], 0);
   EXPECT_EQ(r["allocated_to_invoices"], 600);
@@ -235,13 +247,15 @@ TEST_F(ContactMoneyTest, ChosenInvoicesArePaidInTheGivenOrderAndNothingElse) {
   EXPECT_EQ(debt_remaining(d), 300);  // not chosen, not touched
 
   // Exactly the amount: settled. "Manual" with a capital letter is oldest first.
-  r = t.ok("apply_contact_receipt_command",
-           {{"contactId", customer},
-            {"payment", money(300, {{"settlement_mode", "manual"}, {"allocations", json::array({alloc(older, 300)})}})}});
+  r = t.ok(
+      "apply_contact_receipt_command",
+      {{"contactId", customer},
+       {"payment", money(300, {{"settlement_mode", "manual"}, {"allocations", json::array({alloc(older, 300)})}})}});
   EXPECT_EQ(r["message"], std::string(tx::chosen_settled));
   EXPECT_EQ(mp_status(r["manual_payment_id"]), "settled");
   r = t.ok("apply_contact_receipt_command",
-           {{"contactId", customer}, {"payment", money(100, {{"settlement_mode", "Manual"}, {"allocations", json::array()}})}});
+           {{"contactId", customer},
+            {"payment", money(100, {{"settlement_mode", "Manual"}, {"allocations", json::array()}})}});
   EXPECT_EQ(r["allocated_to_manual"], 100);  // the debt, oldest first
   // Manual with nothing positive: the whole receipt stays as credit.
   r = t.ok("apply_contact_receipt_command",
@@ -252,10 +266,10 @@ TEST_F(ContactMoneyTest, ChosenInvoicesArePaidInTheGivenOrderAndNothingElse) {
 
   // A payment out to chosen purchases: the rest is an auto-credit row.
   std::int64_t p1 = invoice("purchase", 700);
-  std::int64_t p = t.ok("apply_contact_payment_out_command",
-                        {{"contactId", customer},
-                         {"payment", money(1000, {{"settlement_mode", "manual"},
-                                                  {"allocations", json::array({alloc(p1, 700)})}})}});
+  std::int64_t p =
+      t.ok("apply_contact_payment_out_command",
+           {{"contactId", customer},
+            {"payment", money(1000, {{"settlement_mode", "manual"}, {"allocations", json::array({alloc(p1, 700)})}})}});
   EXPECT_EQ(doc_remaining(p1), 0);
   EXPECT_EQ(value("SELECT amount FROM contact_manual_payments WHERE batch_source_id = ?1 AND is_auto_credit = 1", p),
             300);
@@ -354,13 +368,14 @@ TEST_F(ContactMoneyTest, CancellingAPartlyUsedReceiptGivesEveryPartBack) {
   EXPECT_EQ(mp_remaining(p), 300);
   EXPECT_EQ(mp_status(p), "active");
   EXPECT_EQ(balance(), -300);
-  EXPECT_EQ(value("SELECT COUNT(*) FROM manual_payment_settlements WHERE manual_payment_id = ?1 OR target_id = ?1",
-                  rec_id),
-            0);
+  EXPECT_EQ(
+      value("SELECT COUNT(*) FROM manual_payment_settlements WHERE manual_payment_id = ?1 OR target_id = ?1", rec_id),
+      0);
   // Cancelling it again removes the row; a missing id is refused.
   t.ok("cancel_contact_manual_payment", {{"paymentId", rec_id}});
   EXPECT_EQ(value("SELECT COUNT(*) FROM contact_manual_payments WHERE id = ?1", rec_id), 0);
-  EXPECT_EQ(t.fails("cancel_contact_manual_payment", {{"paymentId", rec_id}}), std::string(tx::manual_payment_not_found));
+  EXPECT_EQ(t.fails("cancel_contact_manual_payment", {{"paymentId", rec_id}}),
+            std::string(tx::manual_payment_not_found));
 }
 
 TEST_F(ContactMoneyTest, CancellingAPaymentOutReleasesItsAutoCredit) {
@@ -454,10 +469,15 @@ TEST_F(ContactMoneyTest, OwnTransactionRollsBackAFailedReceiptAndJoinsACallersTr
 }
 
 TEST(FormatAmount, GroupsDigitsInThrees) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "0"},          {999, "999"},         {1000, "1,000"},       {-5, "-5"},
-      {100000, "100,000"}, {-100, "-100"},      {1000000, "1,000,000"}, {-4567, "-4,567"},
-      {INT64_MIN, "-9,223,372,036,854,775,808"}};
+  const std::pair<std::int64_t, const char*> cases[] = {{0, "0"},
+                                                        {999, "999"},
+                                                        {1000, "1,000"},
+                                                        {-5, "-5"},
+                                                        {100000, "100,000"},
+                                                        {-100, "-100"},
+                                                        {1000000, "1,000,000"},
+                                                        {-4567, "-4,567"},
+                                                        {INT64_MIN, "-9,223,372,036,854,775,808"}};
   for (const auto& [v, s] : cases) EXPECT_EQ(contact_money::format_amount(v), s) << v;
 }
 

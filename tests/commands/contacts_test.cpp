@@ -145,7 +145,9 @@ TEST_F(ContactsTest, TheContactRecordDecodesOnlyItsJsonForms) {
       {"array of nine", nine, nullptr},
       {"array of eight", eight, "invalid length 8, expected struct ContactInput with 11 elements"},
       {"array of twelve", twelve, "invalid length 12, expected fewer elements in array"},
-      {"national id as a number", {{"name", "n"}, {"national_id", 123}}, "invalid type: integer `123`, expected a string"},
+      {"national id as a number",
+       {{"name", "n"}, {"national_id", 123}},
+       "invalid type: integer `123`, expected a string"},
       {"tags null", {{"name", "n"}, {"tags", nullptr}}, "invalid type: null, expected a sequence"},
       {"tag not a string", {{"name", "n"}, {"tags", {1}}}, "invalid type: integer `1`, expected a string"},
       {"name missing", {{"city", "c"}}, "missing field `name`"},
@@ -367,9 +369,7 @@ TEST_F(ContactsImportTest, InsertsUpdatesAndAssignsTagsByName) {
       {{"name", "   "}, {"tags", {"never"}}, {"set_tags", true}},  // skipped
       {{"name", " جدید "}, {"phone_fax", " 0912 "}, {"tags", {"VIP", " VIP ", "vip"}}, {"set_tags", true}},
       {{"id", kept}, {"name", "به‌روز"}},
-      {{"name", "هشت"},
-       {"tags", {"t1", "t2", "t1", "t3", "", "t4", "t5", "t6", "t7", "t8"}},
-       {"set_tags", true}},
+      {{"name", "هشت"}, {"tags", {"t1", "t2", "t1", "t3", "", "t4", "t5", "t6", "t7", "t8"}}, {"set_tags", true}},
       {{"name", "هم‌برچسب"}, {"tags", {"t1", "vip"}}, {"set_tags", true}},
       // The array form: id, name … phone_fax.
       {nullptr, "آرایه", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "021"},
@@ -474,7 +474,9 @@ TEST_F(ContactsImportTest, CreatorIsNullWithNobodySignedIn) {
 // ---- the network server's forms -------------------------------------------
 
 TEST_F(ContactsTest, RemoteCallsReadTheirPayloadForms) {
-  auto remote = [&](const char* name, const json& payload) { return orv::test::parsed(find_command(name)->run_remote(t.app, payload)); };
+  auto remote = [&](const char* name, const json& payload) {
+    return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
+  };
 
   auto a = remote("add_contact", {{"contact", {{"name", "زیر کلید"}}}});
   ASSERT_TRUE(a.ok()) << a.error();

@@ -28,7 +28,8 @@ class CostLayerCommands : public ProductsTest {
   // (layer, price, quantity) of the breakdown.
   static std::vector<std::tuple<std::int64_t, std::int64_t, double>> breakdown(const json& p) {
     std::vector<std::tuple<std::int64_t, std::int64_t, double>> out;
-    for (const auto& e : p["layer_breakdown"]) out.emplace_back(e["layer_id"], e["suggested_sale_price"], e["quantity"]);
+    for (const auto& e : p["layer_breakdown"])
+      out.emplace_back(e["layer_id"], e["suggested_sale_price"], e["quantity"]);
     return out;
   }
 };
@@ -85,7 +86,8 @@ TEST_F(CostLayerCommands, ALayersSalePriceBecomesTheProductsPrice) {
   EXPECT_EQ(sale_price(), 0);
 
   const auto* cmd = find_command("update_product_cost_layer_sale_price");
-  EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, {{"layer_id", l}, {"suggested_sale_price", -1}})).error(), "قیمت فروش نامعتبر است");
+  EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, {{"layer_id", l}, {"suggested_sale_price", -1}})).error(),
+            "قیمت فروش نامعتبر است");
   EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, {{"layer_id", l}})).error(),
             "Invalid parameters: missing field `suggested_sale_price`");
   EXPECT_TRUE(orv::test::parsed(cmd->run_remote(t.app, json::array({l, 7}))).ok());
@@ -117,7 +119,7 @@ TEST_F(CostLayerCommands, PricePreview) {
       {"nothing wanted", two, 0, nullptr, 170, {}},
       {"a negative quantity", two, -2, nullptr, 170, {}},
       {"within one layer", one, 4, nullptr, 120, {{l1, 120, 4}}},
-      {"beyond the only layer", one, 12, nullptr, 117, {{l1, 120, 10}}},  // (1200 + 200) / 12
+      {"beyond the only layer", one, 12, nullptr, 117, {{l1, 120, 10}}},                    // (1200 + 200) / 12
       {"two layers list both in full", two, 8, nullptr, 158, {{a, 150, 5}, {b, 170, 10}}},  // 1260 / 8
       {"the preferred layer first", two, 8, b, 170, {{a, 150, 5}, {b, 170, 10}}},
       {"a preferred layer of another product", two, 6, l1, 153, {{a, 150, 5}, {b, 170, 10}}},  // (750+170)/6
@@ -199,8 +201,8 @@ TEST_F(CostLayerBuild, MovementsAreReplayedIntoLayers) {
   movement(g1, "purchase", 5, 120);
   movement(g1, "sale", 8);
   auto g2 = good("g2", 90, 210);
-  movement(g2, "purchase", 4, 0);  // no price: the purchase price
-  movement(g2, "manual_out", 6);   // more than the layers hold
+  movement(g2, "purchase", 4, 0);    // no price: the purchase price
+  movement(g2, "manual_out", 6);     // more than the layers hold
   auto g3 = good("g3", 70, 150, 7);  // stock without any movement
   auto svc = good("s", 10, 20, 5, "service");
   movement(svc, "purchase", 3, 10);

@@ -22,7 +22,8 @@ void write_books(db::Connection& c) {
       "INSERT INTO products (code, name, sale_price, purchase_price) VALUES ('P1', 'Pen', 1500, 0);"
       "INSERT INTO documents (type, date, contact_id, subtotal, payable_amount, total_amount, paid_amount, "
       "  remaining_amount) VALUES ('sale', '2024-01-01', 1, 3000, 3000, 3000, 1000, 2000);"
-      "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total) VALUES (1, 1, 2, 1500, 3000);"
+      "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total) VALUES (1, 1, 2, 1500, "
+      "3000);"
       "INSERT INTO manual_debts (contact_id, debt_type, amount, remaining_amount, issue_date) "
       "  VALUES (1, 'receivable', 1000, 0, '2024-01-01');"
       "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date) "
@@ -30,8 +31,10 @@ void write_books(db::Connection& c) {
       "INSERT INTO manual_payment_settlements (manual_payment_id, target_kind, target_id, amount) "
       "  VALUES (1, 'manual_debt', 1, 1000);"
       "DELETE FROM financial_accounts;"
-      "INSERT INTO financial_accounts (id, name, account_type, initial_balance, balance) VALUES (11, 'cash', 'cash', 0, 700);"
-      "INSERT INTO financial_accounts (id, name, account_type, initial_balance, balance) VALUES (12, 'bank', 'bank', 0, 300);"
+      "INSERT INTO financial_accounts (id, name, account_type, initial_balance, balance) VALUES (11, 'cash', 'cash', "
+      "0, 700);"
+      "INSERT INTO financial_accounts (id, name, account_type, initial_balance, balance) VALUES (12, 'bank', 'bank', "
+      "0, 300);"
       "INSERT INTO account_ledger_entries (account_id, entry_date, direction, amount, source_type, source_id) "
       "  VALUES (11, '2024-01-01', 'in', 1000, 'opening', 11);"
       "INSERT INTO account_transfers (source_account_id, destination_account_id, amount, transfer_date) "
@@ -46,19 +49,20 @@ void write_books(db::Connection& c) {
 
 // Every amount the books above hold, in one picture.
 std::vector<std::string> amounts(db::Connection& c) {
-  return rows(c,
-              "SELECT (SELECT group_concat(sale_price) FROM products), "
-              "(SELECT group_concat(payable_amount || '/' || paid_amount || '/' || remaining_amount) FROM documents), "
-              "(SELECT group_concat(unit_price || '/' || line_total) FROM document_items), "
-              "(SELECT group_concat(amount || '/' || remaining_amount) FROM manual_debts), "
-              "(SELECT group_concat(amount || '/' || remaining_amount) FROM contact_manual_payments), "
-              "(SELECT group_concat(amount) FROM manual_payment_settlements), "
-              "(SELECT group_concat(balance) FROM financial_accounts), "
-              "(SELECT group_concat(amount) FROM account_ledger_entries), "
-              "(SELECT group_concat(amount) FROM account_transfers), "
-              "(SELECT group_concat(DISTINCT currency_label) FROM documents), "
-              "(SELECT group_concat(key || '=' || value) FROM settings WHERE key IN ('currency_label', 'currency_preset', "
-              "  'currency_precision', 'tax_value_default', 'discount_value_default') ORDER BY key)");
+  return rows(
+      c,
+      "SELECT (SELECT group_concat(sale_price) FROM products), "
+      "(SELECT group_concat(payable_amount || '/' || paid_amount || '/' || remaining_amount) FROM documents), "
+      "(SELECT group_concat(unit_price || '/' || line_total) FROM document_items), "
+      "(SELECT group_concat(amount || '/' || remaining_amount) FROM manual_debts), "
+      "(SELECT group_concat(amount || '/' || remaining_amount) FROM contact_manual_payments), "
+      "(SELECT group_concat(amount) FROM manual_payment_settlements), "
+      "(SELECT group_concat(balance) FROM financial_accounts), "
+      "(SELECT group_concat(amount) FROM account_ledger_entries), "
+      "(SELECT group_concat(amount) FROM account_transfers), "
+      "(SELECT group_concat(DISTINCT currency_label) FROM documents), "
+      "(SELECT group_concat(key || '=' || value) FROM settings WHERE key IN ('currency_label', 'currency_preset', "
+      "  'currency_precision', 'tax_value_default', 'discount_value_default') ORDER BY key)");
 }
 
 // A copy read as it is, without the opening's preparation and repairs.
@@ -107,8 +111,9 @@ TEST_F(Currency, TomanToRialMultipliesEveryAmountSettlementsIncludedAfterACopy) 
                        "tax_value_default=25005'"});
   // The receipt still adds up: what it settled is its amount less what remains.
   auto g = t.db();
-  EXPECT_EQ(count(g.conn(), "SELECT COUNT(*) FROM contact_manual_payments p WHERE p.amount - p.remaining_amount <> "
-                            "(SELECT SUM(amount) FROM manual_payment_settlements s WHERE s.manual_payment_id = p.id)"),
+  EXPECT_EQ(count(g.conn(),
+                  "SELECT COUNT(*) FROM contact_manual_payments p WHERE p.amount - p.remaining_amount <> "
+                  "(SELECT SUM(amount) FROM manual_payment_settlements s WHERE s.manual_payment_id = p.id)"),
             0);
   // The copy beside the database holds the books as they were.
   auto copies = backups_in(t.dir.path());
@@ -120,15 +125,17 @@ TEST_F(Currency, TomanToRialMultipliesEveryAmountSettlementsIncludedAfterACopy) 
 TEST_F(Currency, DividingRoundsHalvesAwayFromZeroOnlyWithConsent) {
   {
     auto g = t.db();
-    g->exec("UPDATE products SET sale_price = 15 WHERE id = 1;"
-            "INSERT OR REPLACE INTO settings (key, value) VALUES ('currency_preset', 'rial');");
+    g->exec(
+        "UPDATE products SET sale_price = 15 WHERE id = 1;"
+        "INSERT OR REPLACE INTO settings (key, value) VALUES ('currency_preset', 'rial');");
     for (int v : {14, 25, -15, 20, 0})
       g->run("INSERT INTO products (code, name, sale_price) VALUES (?1, 'x', ?2)", "c" + std::to_string(v), v);
   }
   auto preview = t.ok("preview_currency_conversion", {{"direction", "rial_to_toman"}});
   EXPECT_EQ(preview["multiply"], false);
   EXPECT_EQ(preview["indivisible_rows"], 4);
-  EXPECT_EQ(preview["indivisible_details"], (json::array({{{"table", "products"}, {"column", "sale_price"}, {"rows", 4}}})));
+  EXPECT_EQ(preview["indivisible_details"],
+            (json::array({{{"table", "products"}, {"column", "sale_price"}, {"rows", 4}}})));
 
   auto before = now();
   EXPECT_EQ(t.fails("apply_currency_conversion", {{"direction", "rial_to_toman"}, {"force", false}}),
@@ -183,8 +190,9 @@ TEST_F(Currency, RefusesAnUnknownDirectionAndTheUnitTheBooksAreAlreadyIn) {
 TEST_F(Currency, AFailureInTheMiddleRollsEverythingBackAndKeepsTheCopy) {
   {
     auto g = t.db();
-    g->exec("CREATE TRIGGER refuse_transfers BEFORE UPDATE ON account_transfers "
-            "BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+    g->exec(
+        "CREATE TRIGGER refuse_transfers BEFORE UPDATE ON account_transfers "
+        "BEGIN SELECT RAISE(ABORT, 'injected'); END;");
   }
   auto before = now();
   EXPECT_EQ(t.fails("apply_currency_conversion", {{"direction", "toman_to_rial"}, {"force", false}}),

@@ -35,10 +35,10 @@ TEST(PickImageFile, AnswersThePathAsGivenOrNullWhenCancelled) {
     json expected;
   };
   const Case cases[] = {
-      {std::nullopt, nullptr},                                    // closed without a choice
-      {"/tmp/مهر فروشگاه.JPG", "/tmp/مهر فروشگاه.JPG"},             // no case folding, no trimming
+      {std::nullopt, nullptr},                                                 // closed without a choice
+      {"/tmp/مهر فروشگاه.JPG", "/tmp/مهر فروشگاه.JPG"},                        // no case folding, no trimming
       {"/tmp/sign \xF0\x9F\x96\x8B.webp", "/tmp/sign \xF0\x9F\x96\x8B.webp"},  // outside the BMP, intact
-      {"/tmp/bad\xFFname", "/tmp/bad\xEF\xBF\xBDname"},            // not UTF-8: U+FFFD in its place
+      {"/tmp/bad\xFFname", "/tmp/bad\xEF\xBF\xBDname"},                        // not UTF-8: U+FFFD in its place
       {"", ""},
   };
   for (const auto& c : cases) {

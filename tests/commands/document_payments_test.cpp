@@ -149,15 +149,18 @@ TEST_F(DocumentPayments, DeletingAPaymentTakesItsMoneyAndItsReceiptsShareBack) {
 TEST_F(DocumentPayments, DeletingAnInstallmentsPaymentUnpaysTheInstallment) {
   PinnedDay today("2024-01-20");  // before every due date
   std::int64_t sale = invoice("sale", 120000);
-  json plan = t.ok("create_installment_plan",
-                   {{"documentId", sale},
-                    {"plan", {{"down_payment", 0}, {"profit_percentage", 0}, {"number_of_installments", 2},
-                              {"installment_period", "monthly"}, {"start_date", "2024-02-01"}}}});
+  json plan = t.ok("create_installment_plan", {{"documentId", sale},
+                                               {"plan",
+                                                {{"down_payment", 0},
+                                                 {"profit_percentage", 0},
+                                                 {"number_of_installments", 2},
+                                                 {"installment_period", "monthly"},
+                                                 {"start_date", "2024-02-01"}}}});
   std::int64_t first = plan["installments"][0]["id"], second = plan["installments"][1]["id"];
   auto pay_part = [&](std::int64_t installment, std::int64_t amount) {
-    t.ok("pay_installment", {{"installmentId", installment},
-                             {"payment", {{"payment_amount", amount}, {"payment_date", "2024-01-20"},
-                                          {"payment_method", "cash"}}}});
+    t.ok("pay_installment",
+         {{"installmentId", installment},
+          {"payment", {{"payment_amount", amount}, {"payment_date", "2024-01-20"}, {"payment_method", "cash"}}}});
     return value("SELECT MAX(id) FROM document_payments WHERE installment_id = ?1", installment);
   };
   auto installment = [&](std::int64_t id) {
@@ -185,8 +188,8 @@ TEST_F(DocumentPayments, DeletingAnInstallmentsPaymentUnpaysTheInstallment) {
   doc = t.ok("delete_document_payment", {{"paymentId", earlier}});
   EXPECT_EQ(doc["remaining_amount"], 100000);
   EXPECT_EQ(installment(first), std::make_tuple(0, 60000, std::string("unpaid"), 0));
-  EXPECT_TRUE(t.ok("get_installment_sale_by_document", {{"documentId", sale}})["installments"][0]["payment_date"]
-                  .is_null());
+  EXPECT_TRUE(
+      t.ok("get_installment_sale_by_document", {{"documentId", sale}})["installments"][0]["payment_date"].is_null());
   EXPECT_EQ(balance(), before - 60000);
 }
 

@@ -18,11 +18,21 @@ class DocumentsTest : public ProductsTest {
 
   // A document with every required field; `over` replaces or adds fields.
   json doc(const std::string& type = "sale", json over = json::object()) const {
-    json d = {{"document_type", type},     {"contact_id", customer},  {"date", "2024-01-15"},
-              {"subtotal", 0},             {"tax_enabled", false},    {"tax_mode", "percent"},
-              {"tax_rate", 0},             {"tax_value", 0},          {"discount_enabled", false},
-              {"discount_mode", "percent"}, {"discount_rate", 0},     {"discount_value", 0},
-              {"payable_amount", 0},       {"adjustment_scope", "invoice"}, {"currency_label", "تومان"},
+    json d = {{"document_type", type},
+              {"contact_id", customer},
+              {"date", "2024-01-15"},
+              {"subtotal", 0},
+              {"tax_enabled", false},
+              {"tax_mode", "percent"},
+              {"tax_rate", 0},
+              {"tax_value", 0},
+              {"discount_enabled", false},
+              {"discount_mode", "percent"},
+              {"discount_rate", 0},
+              {"discount_value", 0},
+              {"payable_amount", 0},
+              {"adjustment_scope", "invoice"},
+              {"currency_label", "تومان"},
               {"currency_precision", 0}};
     for (auto it = over.begin(); it != over.end(); ++it) d[it.key()] = it.value();
     return d;
@@ -76,12 +86,12 @@ class DocumentsTest : public ProductsTest {
     for (const char* sql :
          {"SELECT * FROM documents ORDER BY id", "SELECT * FROM document_items ORDER BY id",
           "SELECT * FROM stock_movements ORDER BY id", "SELECT * FROM product_cost_layers ORDER BY id",
-          "SELECT * FROM document_item_cost_allocations ORDER BY id", "SELECT id, current_stock, sale_price FROM products ORDER BY id",
-          "SELECT * FROM settings ORDER BY key", "SELECT * FROM document_payments ORDER BY id",
-          "SELECT * FROM account_ledger_entries ORDER BY id", "SELECT id, balance FROM financial_accounts ORDER BY id",
-          "SELECT * FROM contact_manual_payments ORDER BY id", "SELECT * FROM installment_sales ORDER BY id",
-          "SELECT * FROM installments ORDER BY id", "SELECT * FROM cheques_received ORDER BY id",
-          "SELECT * FROM cheques_issued ORDER BY id"}) {
+          "SELECT * FROM document_item_cost_allocations ORDER BY id",
+          "SELECT id, current_stock, sale_price FROM products ORDER BY id", "SELECT * FROM settings ORDER BY key",
+          "SELECT * FROM document_payments ORDER BY id", "SELECT * FROM account_ledger_entries ORDER BY id",
+          "SELECT id, balance FROM financial_accounts ORDER BY id", "SELECT * FROM contact_manual_payments ORDER BY id",
+          "SELECT * FROM installment_sales ORDER BY id", "SELECT * FROM installments ORDER BY id",
+          "SELECT * FROM cheques_received ORDER BY id", "SELECT * FROM cheques_issued ORDER BY id"}) {
       auto s = g->prepare(sql);
       while (s.step()) {
         for (int i = 0; i < s.column_count(); ++i) out += (s.is_null(i) ? std::string("∅") : s.text(i)) + "|";

@@ -73,9 +73,10 @@ class IssueContactMoney : public ContactMoneyTest {
   }
   // "paid|remaining|status|payment type" of a document.
   std::string paid_state(std::int64_t id) {
-    return word("SELECT paid_amount || '|' || remaining_amount || '|' || payment_status || '|' || payment_type "
-                "FROM documents WHERE id = ?1",
-                id);
+    return word(
+        "SELECT paid_amount || '|' || remaining_amount || '|' || payment_status || '|' || payment_type "
+        "FROM documents WHERE id = ?1",
+        id);
   }
   std::int64_t net_balance(std::int64_t contact) {
     return t.ok("get_contact_ledger", {{"contactId", contact}})["net_balance"];
@@ -107,18 +108,40 @@ TEST_F(IssueContactMoney, ASurplusBecomesTheContactsReceiptOrPaymentOut) {
   const std::string initial = pt::kInitialAtIssue;
   const Case cases[] = {
       // The rest stays on the receipt as the contact's credit.
-      {"sale", "sale", 1000000, 1200000, {"receive_from_customer|1200000|200000|active|0|cash|" + initial},
-       "manual_payment:1200000;", 1200000, -200000},
+      {"sale",
+       "sale",
+       1000000,
+       1200000,
+       {"receive_from_customer|1200000|200000|active|0|cash|" + initial},
+       "manual_payment:1200000;",
+       1200000,
+       -200000},
       // The rest of a payment out is what the contact owes back.
-      {"purchase", "purchase", 500000, 800000,
+      {"purchase",
+       "purchase",
+       500000,
+       800000,
        {"pay_to_customer|800000|0|settled|0|cash|" + initial,
         "receive_from_customer|300000|300000|active|1|cash|" + initial},
-       "manual_payment:-800000;", -800000, 300000},
-      {"sale-return", "return_sale", 700, 1000,
+       "manual_payment:-800000;",
+       -800000,
+       300000},
+      {"sale-return",
+       "return_sale",
+       700,
+       1000,
        {"pay_to_customer|1000|0|settled|0|cash|" + initial, "receive_from_customer|300|300|active|1|cash|" + initial},
-       "manual_payment:-1000;", -1000, 300},
-      {"purchase-return", "return_purchase", 400, 450, {"receive_from_customer|450|50|active|0|cash|" + initial},
-       "manual_payment:450;", 450, -50},
+       "manual_payment:-1000;",
+       -1000,
+       300},
+      {"purchase-return",
+       "return_purchase",
+       400,
+       450,
+       {"receive_from_customer|450|50|active|0|cash|" + initial},
+       "manual_payment:450;",
+       450,
+       -50},
   };
   for (const auto& c : cases) {
     const std::int64_t contact = add_contact(c.name);
@@ -149,9 +172,8 @@ TEST_F(IssueContactMoney, ASurplusPaysThisDocumentFirstThenTheContactsOlderInvoi
   // Then oldest first.
   EXPECT_EQ(paid_state(oldest), "30000|0|paid|cash");
   EXPECT_EQ(paid_state(older), "70000|80000|partial|credit");
-  EXPECT_EQ(manual_rows(customer),
-            std::vector<std::string>{"receive_from_customer|1100000|0|settled|0|cash|" +
-                                     std::string(pt::kInitialAtIssue)});
+  EXPECT_EQ(manual_rows(customer), std::vector<std::string>{"receive_from_customer|1100000|0|settled|0|cash|" +
+                                                            std::string(pt::kInitialAtIssue)});
   EXPECT_EQ(net_balance(customer), 80000);
 }
 
@@ -225,9 +247,14 @@ TEST_F(IssueContactMoney, EditingAndDeletingADocumentPaidWithASurplus) {
 class IssueCheque : public IssueContactMoney {
  protected:
   static json cheque(json over = json::object()) {
-    json s = {{"mode", "full"},           {"payment_method", "چک"},     {"cheque_number", "778899"},
-              {"cheque_date", "2024-04-01"}, {"cheque_bank", "ملت"},        {"cheque_branch", "مرکزی"},
-              {"cheque_account", "0101"},    {"cheque_account_holder", "آرش"}};
+    json s = {{"mode", "full"},
+              {"payment_method", "چک"},
+              {"cheque_number", "778899"},
+              {"cheque_date", "2024-04-01"},
+              {"cheque_bank", "ملت"},
+              {"cheque_branch", "مرکزی"},
+              {"cheque_account", "0101"},
+              {"cheque_account_holder", "آرش"}};
     for (auto it = over.begin(); it != over.end(); ++it) s[it.key()] = it.value();
     return s;
   }
@@ -235,13 +262,14 @@ class IssueCheque : public IssueContactMoney {
   std::string cheque_row(bool received, std::int64_t id) {
     const std::string holder = received ? "COALESCE(account_holder, '∅')" : "'-'";
     const std::string party = received ? "contact_name" : "payee_name";
-    return word("SELECT cheque_number || '|' || bank_name || '|' || COALESCE(branch_name, '∅') || '|' || "
-                "COALESCE(account_number, '∅') || '|' || " +
-                    holder + " || '|' || amount || '|' || issue_date || '|' || due_date || '|' || " + party +
-                    " || '|' || COALESCE(document_id, '∅') || '|' || document_type || '|' || "
-                    "COALESCE(description, '∅') || '|' || status FROM " +
-                    (received ? "cheques_received" : "cheques_issued") + " WHERE id = ?1",
-                id);
+    return word(
+        "SELECT cheque_number || '|' || bank_name || '|' || COALESCE(branch_name, '∅') || '|' || "
+        "COALESCE(account_number, '∅') || '|' || " +
+            holder + " || '|' || amount || '|' || issue_date || '|' || due_date || '|' || " + party +
+            " || '|' || COALESCE(document_id, '∅') || '|' || document_type || '|' || "
+            "COALESCE(description, '∅') || '|' || status FROM " +
+            (received ? "cheques_received" : "cheques_issued") + " WHERE id = ?1",
+        id);
   }
   std::int64_t cheque_id(bool received) {
     auto g = t.db();
@@ -264,22 +292,46 @@ TEST_F(IssueCheque, AChequeAtIssueIsStoredAndBookedAgainstTheDocument) {
   };
   const std::string full = pt::kFullAtIssue, initial = pt::kInitialAtIssue;
   const Case cases[] = {
-      {"sale", "sale", 1000000, cheque(), true,
+      {"sale",
+       "sale",
+       1000000,
+       cheque(),
+       true,
        "778899|ملت|مرکزی|0101|آرش|1000000|2024-01-15|2024-04-01|{party}|{doc}|sale|" + full + "|pending",
-       "1000000|0|paid|cash", {"receive_from_customer|1000000|0|settled|0|cheque|" + full}, 0},
-      {"purchase", "purchase", 600000, cheque(), false,
+       "1000000|0|paid|cash",
+       {"receive_from_customer|1000000|0|settled|0|cheque|" + full},
+       0},
+      {"purchase",
+       "purchase",
+       600000,
+       cheque(),
+       false,
        "778899|ملت|مرکزی|0101|-|600000|2024-01-15|2024-04-01|{party}|{doc}|purchase|" + full + "|issued",
-       "600000|0|paid|cash", {"pay_to_customer|600000|0|settled|0|cheque|" + full}, 0},
+       "600000|0|paid|cash",
+       {"pay_to_customer|600000|0|settled|0|cheque|" + full},
+       0},
       // Without a cheque date the cheque falls due on the document's date;
       // without a bank it has an empty one.
-      {"partly-paid-no-date", "sale", 1000000,
-       cheque({{"mode", "partial"}, {"initial_paid_amount", 400000}, {"cheque_date", nullptr}, {"cheque_bank", nullptr}}),
-       true, "778899||مرکزی|0101|آرش|400000|2024-01-15|2024-01-15|{party}|{doc}|sale|" + initial + "|pending",
-       "400000|600000|partial|credit", {"receive_from_customer|400000|0|settled|0|cheque|" + initial}, 600000},
+      {"partly-paid-no-date",
+       "sale",
+       1000000,
+       cheque(
+           {{"mode", "partial"}, {"initial_paid_amount", 400000}, {"cheque_date", nullptr}, {"cheque_bank", nullptr}}),
+       true,
+       "778899||مرکزی|0101|آرش|400000|2024-01-15|2024-01-15|{party}|{doc}|sale|" + initial + "|pending",
+       "400000|600000|partial|credit",
+       {"receive_from_customer|400000|0|settled|0|cheque|" + initial},
+       600000},
       // A cheque beyond the payable amount: the rest is the contact's credit.
-      {"beyond-payable", "sale", 1000000, cheque({{"mode", "partial"}, {"initial_paid_amount", 1300000}}), true,
+      {"beyond-payable",
+       "sale",
+       1000000,
+       cheque({{"mode", "partial"}, {"initial_paid_amount", 1300000}}),
+       true,
        "778899|ملت|مرکزی|0101|آرش|1300000|2024-01-15|2024-04-01|{party}|{doc}|sale|" + initial + "|pending",
-       "1000000|0|paid|cash", {"receive_from_customer|1300000|300000|active|0|cheque|" + initial}, -300000},
+       "1000000|0|paid|cash",
+       {"receive_from_customer|1300000|300000|active|0|cheque|" + initial},
+       -300000},
   };
   for (const auto& c : cases) {
     const std::int64_t contact = add_contact(c.name);
@@ -300,9 +352,8 @@ TEST_F(IssueCheque, AChequeAtIssueIsStoredAndBookedAgainstTheDocument) {
                     cheque),
               first_manual(contact))
         << c.name;
-    EXPECT_EQ(value("SELECT COUNT(*) FROM document_payments WHERE document_id = ?1 AND manual_payment_id IS NOT NULL",
-                    id),
-              1)
+    EXPECT_EQ(
+        value("SELECT COUNT(*) FROM document_payments WHERE document_id = ?1 AND manual_payment_id IS NOT NULL", id), 1)
         << c.name;
     // A cheque moves no money until it is cashed.
     EXPECT_EQ(movements(contact), "") << c.name;

@@ -15,7 +15,7 @@ class DocumentLifecycle : public DocumentsTest {
  protected:
   void SetUp() override {
     DocumentsTest::SetUp();
-    a = add(product("1", 100, 60, 10));          // good: 10 in stock at 60
+    a = add(product("1", 100, 60, 10));            // good: 10 in stock at 60
     svc = add(product("2", 50, 0, 0, "service"));  // a service never moves stock
   }
   std::int64_t a = 0, svc = 0;
@@ -27,10 +27,10 @@ struct Step {
   const char* type;
   double qty;
   std::int64_t price;
-  double stock;           // of the good afterwards
-  double layered;         // what its layers still hold
-  std::int64_t profit;    // as the list shows it
-  std::int64_t line_cost; // the good's line cost per unit
+  double stock;            // of the good afterwards
+  double layered;          // what its layers still hold
+  std::int64_t profit;     // as the list shows it
+  std::int64_t line_cost;  // the good's line cost per unit
 };
 struct LifeCase {
   const char* name;
@@ -40,26 +40,35 @@ struct LifeCase {
 TEST_F(DocumentLifecycle, EachKindAndStateMovesStockCostAndProfitAsItSays) {
   const LifeCase cases[] = {
       // A confirmed sale takes 60 a unit from the opening layer; the service line is pure profit.
-      {"sale", {"confirmed", "invoice", "sale", 3, 100, 7, 7, 120 + 50, 60},
+      {"sale",
+       {"confirmed", "invoice", "sale", 3, 100, 7, 7, 120 + 50, 60},
        {"confirmed", "invoice", "sale", 4, 100, 6, 6, 160 + 50, 60}},
-      {"draft-then-confirmed", {"draft", "invoice", "sale", 3, 100, 10, 10, 300 + 50, 0},
+      {"draft-then-confirmed",
+       {"draft", "invoice", "sale", 3, 100, 10, 10, 300 + 50, 0},
        {"confirmed", "invoice", "sale", 3, 100, 7, 7, 120 + 50, 60}},
-      {"proforma-then-invoice", {"confirmed", "proforma", "sale", 3, 100, 10, 10, 300 + 50, 0},
+      {"proforma-then-invoice",
+       {"confirmed", "proforma", "sale", 3, 100, 10, 10, 300 + 50, 0},
        {"confirmed", "invoice", "sale", 3, 100, 7, 7, 120 + 50, 60}},
-      {"cancelled-sale", {"cancelled", "invoice", "sale", 3, 100, 10, 10, 300 + 50, 0},
+      {"cancelled-sale",
+       {"cancelled", "invoice", "sale", 3, 100, 10, 10, 300 + 50, 0},
        {"draft", "invoice", "sale", 1, 100, 10, 10, 100 + 50, 0}},
       // A purchase's layer is reshaped in place when its line changes.
-      {"purchase", {"confirmed", "invoice", "purchase", 5, 80, 15, 15, 0, 80},
+      {"purchase",
+       {"confirmed", "invoice", "purchase", 5, 80, 15, 15, 0, 80},
        {"confirmed", "invoice", "purchase", 6, 90, 16, 16, 0, 90}},
       // A purchase that no longer brings goods in loses its layer.
-      {"purchase-cancelled", {"confirmed", "invoice", "purchase", 5, 80, 15, 15, 0, 80},
+      {"purchase-cancelled",
+       {"confirmed", "invoice", "purchase", 5, 80, 15, 15, 0, 80},
        {"cancelled", "invoice", "purchase", 5, 80, 10, 10, 0, 0}},
       // No earlier sale: the return is costed at the purchase price; its profit is negated.
-      {"return-sale", {"confirmed", "invoice", "return_sale", 2, 100, 12, 12, -(80 + 50), 60},
+      {"return-sale",
+       {"confirmed", "invoice", "return_sale", 2, 100, 12, 12, -(80 + 50), 60},
        {"confirmed", "invoice", "return_sale", 1, 100, 11, 11, -(40 + 50), 60}},
-      {"return-purchase", {"confirmed", "invoice", "return_purchase", 2, 60, 8, 8, 0, 60},
+      {"return-purchase",
+       {"confirmed", "invoice", "return_purchase", 2, 60, 8, 8, 0, 60},
        {"confirmed", "invoice", "return_purchase", 3, 60, 7, 7, 0, 60}},
-      {"sale-retyped-as-purchase", {"confirmed", "invoice", "sale", 3, 100, 7, 7, 170, 60},
+      {"sale-retyped-as-purchase",
+       {"confirmed", "invoice", "sale", 3, 100, 7, 7, 170, 60},
        {"confirmed", "invoice", "purchase", 3, 70, 13, 13, 0, 70}},
   };
   for (const auto& c : cases) {
@@ -132,8 +141,9 @@ TEST_F(DocumentLifecycle, TheRowHoldsWhatTheCommandDerivedFromTheInput) {
     EXPECT_EQ(g->one_text("SELECT seller_branding FROM documents WHERE id = ?1", saved["id"].get<std::int64_t>()),
               R"({"a":[true,null],"z":1})");
     // Absent optional line fields are stored as 0, the note as given.
-    auto s = g->prepare("SELECT discount_rate, discount_value, tax_rate, tax_value, suggested_sale_price, note "
-                        "FROM document_items");
+    auto s = g->prepare(
+        "SELECT discount_rate, discount_value, tax_rate, tax_value, suggested_sale_price, note "
+        "FROM document_items");
     ASSERT_TRUE(s.step());
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(s.is_null(i)) << i;
     EXPECT_EQ(s.f64(0) + s.f64(2), 0);

@@ -28,8 +28,7 @@ TEST(InvoiceNumberFormat, FillsThePlaceholdersAndTheWidth) {
       {"yy-empty", {"{yy}/", "", "", 0, 1, 1, false}, 1, "", "/1"},
       {"yy-persian", {"{yy}", "-{year}", "", 0, 1, 1, false}, 9, "۱۴۰۳", "۰۳9-۱۴۰۳"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(documents::format_invoice_number(c.c, c.n, c.year), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(documents::format_invoice_number(c.c, c.n, c.year), c.want) << c.name;
 }
 
 class InvoiceNumbering : public DocumentsTest {
@@ -50,14 +49,16 @@ class InvoiceNumbering : public DocumentsTest {
   }
   std::string create_numbered(const std::string& type, json over = json::object()) {
     json saved = create(auto_doc(type, over), json::array({line(svc, 1, 100)}));
-    return saved["document"]["invoice_number"].is_null() ? "<null>" : saved["document"]["invoice_number"].get<std::string>();
+    return saved["document"]["invoice_number"].is_null() ? "<null>"
+                                                         : saved["document"]["invoice_number"].get<std::string>();
   }
   std::int64_t svc = 0;
 };
 
 TEST_F(InvoiceNumbering, ThePreviewAndTheFallback) {
   EXPECT_EQ(preview(), "INV-1");
-  for (const char* n : {"A", "B", "INV-4"}) create(doc("sale", {{"invoice_number", n}}), json::array({line(svc, 1, 1)}));
+  for (const char* n : {"A", "B", "INV-4"})
+    create(doc("sale", {{"invoice_number", n}}), json::array({line(svc, 1, 1)}));
   EXPECT_EQ(preview(), "INV-4");  // not tested for uniqueness
   number_sales();
   set("numbering.sale_invoice.prefix", "F-{year}-");
@@ -168,8 +169,8 @@ TEST_F(InvoiceNumbering, TypedNumbersAreUniqueWithinTheirType) {
 
   // Update: its own number passes, another sale's number is refused, none clears it.
   std::int64_t second = create(doc("sale", {{"invoice_number", "13"}}), json::array({line(svc, 1, 1)}))["id"];
-  EXPECT_EQ(update(first, doc("sale", {{"invoice_number", "12"}}), json::array({line(svc, 1, 1)}))["document"]
-                ["invoice_number"],
+  EXPECT_EQ(update(first, doc("sale", {{"invoice_number", "12"}}),
+                   json::array({line(svc, 1, 1)}))["document"]["invoice_number"],
             "12");
   const std::string before_update = state();
   EXPECT_EQ(t.fails("update_document", {{"id", second},

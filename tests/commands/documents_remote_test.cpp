@@ -18,9 +18,9 @@ class DocumentRecords : public DocumentsTest {
   }
   // The document's 27 values in declaration order, as the array form holds them.
   json doc_array() const {
-    return json::array({"sale", nullptr, nullptr, nullptr, customer, "2024-01-15", nullptr, nullptr, 100, false,
-                        "percent", 0, 0, false, "percent", 0, 0, 100, "invoice", nullptr, nullptr, "تومان", 0,
-                        nullptr, nullptr, nullptr, nullptr});
+    return json::array({"sale",    nullptr,   nullptr, nullptr, customer, "2024-01-15", nullptr, nullptr, 100,
+                        false,     "percent", 0,       0,       false,    "percent",    0,       0,       100,
+                        "invoice", nullptr,   nullptr, "تومان", 0,        nullptr,      nullptr, nullptr, nullptr});
   }
   std::int64_t svc = 0;
 };
@@ -53,8 +53,7 @@ TEST_F(DocumentRecords, TheDecodersTakeEachFormWithItsTexts) {
       {"array-23", d23, json::array({item}), pre + "invalid length 23, expected struct DocumentInput with 27 elements"},
       {"array-28", d28, json::array({item}), pre + "invalid length 28, expected fewer elements in array"},
       {"first-missing", no_date, json::array({item}), pre + "missing field `date`"},
-      {"first-key-in-order", typed_wrong, json::array({item}),
-       pre + "invalid type: integer `5`, expected a string"},
+      {"first-key-in-order", typed_wrong, json::array({item}), pre + "invalid type: integer `5`, expected a string"},
       {"contact-5.0", doc("sale", {{"contact_id", 12.0}}), json::array({item}),
        pre + "invalid type: floating point `12.0`, expected i64"},
       {"precision-i32", doc("sale", {{"currency_precision", 2147483648LL}}), json::array({item}),
@@ -109,15 +108,21 @@ TEST_F(DocumentRecords, TheServerReadsSnakeCaseParametersInObjectsAndArrays) {
       {"create-no-items", "create_document", {{"document", d}}, "Invalid parameters: missing field `items`"},
       {"create-short-array", "create_document", json::array({d}),
        "Invalid parameters: invalid length 1, expected struct __Params with 2 elements"},
-      {"create-nested", "create_document", {{"document", doc("sale", {{"tax_rate", "9"}})}, {"items", items}},
+      {"create-nested",
+       "create_document",
+       {{"document", doc("sale", {{"tax_rate", "9"}})}, {"items", items}},
        "Invalid parameters: invalid type: string \"9\", expected f64"},
-      {"update-id-text", "update_document", {{"id", "7"}, {"document", d}, {"items", items}},
+      {"update-id-text",
+       "update_document",
+       {{"id", "7"}, {"document", d}, {"items", items}},
        "Invalid parameters: invalid type: string \"7\", expected i64"},
       {"update-short-array", "update_document", json::array({id, d}),
        "Invalid parameters: invalid length 2, expected struct __Params with 3 elements"},
       {"delete-camel", "delete_document", {{"documentId", 7}}, "Invalid param (id): invalid type: null, expected i64"},
       {"detail-missing", "get_document_detail", {{"id", 999}}, "فاکتور مورد نظر یافت نشد"},
-      {"number-year-number", "generate_invoice_number", {{"year", 1403}},
+      {"number-year-number",
+       "generate_invoice_number",
+       {{"year", 1403}},
        "Invalid parameters: invalid type: integer `1403`, expected a string"},
       {"number-null", "generate_invoice_number", nullptr,
        "Invalid parameters: invalid type: null, expected struct __Params"},

@@ -30,25 +30,28 @@ class Export : public ::testing::Test {
   void SetUp() override {
     sign_in_admin(t);
     auto g = t.db();
-    g->exec(
-        "ALTER TABLE contacts ADD COLUMN API_Key TEXT;"
-        "ALTER TABLE contacts ADD COLUMN \"odd\"\" name\" TEXT;"
-        "ALTER TABLE products ADD COLUMN picture BLOB;"
-        "ALTER TABLE documents ADD COLUMN contact_name TEXT;"
-        "INSERT INTO contacts (name, API_Key, \"odd\"\" name\") VALUES ('Zahra', 'k-1', 'q');"
-        "INSERT INTO contacts (name) VALUES ('Ali');"
-        "INSERT INTO products (code, name, picture, current_stock) VALUES ('P2', 'Pen', x'00ff', 9e999);"
-        "INSERT INTO products (code, name) VALUES ('P1', 'Ink');"
-        "INSERT INTO documents (type, date, contact_id, invoice_number, contact_name) "
-        "  VALUES ('sale', '2024-02-01', 1, 'S-1', 'typed by hand');"
-        "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total) VALUES (1, 2, 1, 5, 5);"  // Ink
-        "PRAGMA foreign_keys=OFF;"
-        "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total) VALUES (1, 99, 1, 5, 5);"
-        "PRAGMA foreign_keys=ON;"
-        "INSERT OR REPLACE INTO settings (key, value) VALUES ('Smtp_Password', 'p'), ('some_hash', 'h'), "
-        "  ('store_signature_path', '/s.png');"
-        "INSERT INTO users (username, password_hash, is_active) VALUES ('u', 'secret-hash', 1);"
-        "DROP TABLE crm_tasks;");
+    g
+        ->exec(
+            "ALTER TABLE contacts ADD COLUMN API_Key TEXT;"
+            "ALTER TABLE contacts ADD COLUMN \"odd\"\" name\" TEXT;"
+            "ALTER TABLE products ADD COLUMN picture BLOB;"
+            "ALTER TABLE documents ADD COLUMN contact_name TEXT;"
+            "INSERT INTO contacts (name, API_Key, \"odd\"\" name\") VALUES ('Zahra', 'k-1', 'q');"
+            "INSERT INTO contacts (name) VALUES ('Ali');"
+            "INSERT INTO products (code, name, picture, current_stock) VALUES ('P2', 'Pen', x'00ff', 9e999);"
+            "INSERT INTO products (code, name) VALUES ('P1', 'Ink');"
+            "INSERT INTO documents (type, date, contact_id, invoice_number, contact_name) "
+            "  VALUES ('sale', '2024-02-01', 1, 'S-1', 'typed by hand');"
+            "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total) VALUES (1, 2, 1, "
+            "5, 5);"  // Ink
+            "PRAGMA foreign_keys=OFF;"
+            "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total) VALUES (1, 99, 1, "
+            "5, 5);"
+            "PRAGMA foreign_keys=ON;"
+            "INSERT OR REPLACE INTO settings (key, value) VALUES ('Smtp_Password', 'p'), ('some_hash', 'h'), "
+            "  ('store_signature_path', '/s.png');"
+            "INSERT INTO users (username, password_hash, is_active) VALUES ('u', 'secret-hash', 1);"
+            "DROP TABLE crm_tasks;");
   }
   json exported(json only) { return t.ok("export_all_data", {{"only", std::move(only)}}); }
 };
@@ -97,8 +100,8 @@ TEST_F(Export, TableSectionsDropSecretsAndLookUpNamesBesideIds) {
   for (const auto& c : users["columns"]) EXPECT_EQ(c.get<std::string>().find("password"), std::string::npos) << c;
   EXPECT_EQ(users["rows"].dump().find("secret-hash"), std::string::npos);
 
-  EXPECT_EQ(*section(e, "crm_tasks"), (json{{"key", "crm_tasks"}, {"columns", json::array()}, {"rows", json::array()},
-                                            {"skipped", true}}));
+  EXPECT_EQ(*section(e, "crm_tasks"),
+            (json{{"key", "crm_tasks"}, {"columns", json::array()}, {"rows", json::array()}, {"skipped", true}}));
 
   const json& settings = *section(e, "settings");
   EXPECT_EQ(settings["columns"], (json{"key", "value"}));
@@ -181,7 +184,7 @@ TEST(ExportColumns, SecretsAreFoundInAnyLetterCase) {
   struct Case {
     const char* name;
     bool sensitive;
-  } cases[] = {{"password_hash", true}, {"AccessToken", true}, {"salt_value", true}, {"API_Key", true},
+  } cases[] = {{"password_hash", true},  {"AccessToken", true}, {"salt_value", true}, {"API_Key", true},
                {"signature_path", true}, {"name", false},       {"passage", false},   {"code", false}};
   for (const auto& c : cases) EXPECT_EQ(data_export::is_sensitive_column(c.name), c.sensitive) << c.name;
 }

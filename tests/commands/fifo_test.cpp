@@ -103,9 +103,11 @@ TEST_F(FifoTest, ShortLayersAreRefusedUnlessSellingBeyondStockIsAllowed) {
 
 TEST_F(FifoTest, LineCostRoundsHalfAwayFromZeroAndTinyLayersAreNeverTaken) {
   p = add(product("1", 0, 0));
-  exec("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining) VALUES "
-       "(" + std::to_string(p) + ", 7, 1, 0.0000000005), (" + std::to_string(p) + ", 12, 1, 1), (" +
-       std::to_string(p) + ", 13, 1, 1)");
+  exec(
+      "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining) VALUES "
+      "(" +
+      std::to_string(p) + ", 7, 1, 0.0000000005), (" + std::to_string(p) + ", 12, 1, 1), (" + std::to_string(p) +
+      ", 13, 1, 1)");
   allow_out_over_stock("true");
   auto sale = save({}, {{p, 2, 50}});
   EXPECT_EQ(line_cost(sale, p), 13);  // 25 / 2 = 12.5
@@ -162,7 +164,8 @@ TEST_F(FifoTest, PurchaseEditedAfterASaleKeepsWhatWasConsumed) {
   EXPECT_EQ(layers(p), (std::vector<LayerRow>{{layer, 120, 6, 3, "purchase", 140}}));
   EXPECT_DOUBLE_EQ(stock_of(p), 3);
 
-  std::string refusal = "امکان کاهش تعداد یا حذف ردیف «کالا 1» وجود ندارد زیرا 3 عدد از آن قبلاً در S-7 استفاده شده است.";
+  std::string refusal =
+      "امکان کاهش تعداد یا حذف ردیف «کالا 1» وجود ندارد زیرا 3 عدد از آن قبلاً در S-7 استفاده شده است.";
   EXPECT_EQ(update_fails(doc, purchase, {{p, 2.5, 120}}), refusal);
   std::int64_t other = add(product("2"));
   EXPECT_EQ(update_fails(doc, purchase, {{other, 5, 10}}), refusal);  // the line of the good removed
@@ -232,13 +235,12 @@ TEST_F(FifoTest, AnIncomingDocumentThatStopsMovingStockTakesItsLayersAlong) {
   p = add(product("1"));
   Doc purchase{.type = "purchase", .invoice_number = "P-1"};
   auto doc = save(purchase, {{p, 10, 100}});
-  for (Doc changed : {Doc{.type = "purchase", .status = "draft"}, Doc{.type = "purchase", .kind = "proforma"},
-                      Doc{.type = "sale"}}) {
+  for (Doc changed :
+       {Doc{.type = "purchase", .status = "draft"}, Doc{.type = "purchase", .kind = "proforma"}, Doc{.type = "sale"}}) {
     SCOPED_TRACE(changed.type + "/" + changed.status + "/" + changed.kind);
     allow_out_over_stock("true");  // the retyped sale sells what the purchase no longer brings
     update(doc, changed, {{p, 1, 100}});
-    EXPECT_EQ(count("SELECT COUNT(*) FROM product_cost_layers WHERE source_document_id = " + std::to_string(doc)),
-              0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_cost_layers WHERE source_document_id = " + std::to_string(doc)), 0);
     update(doc, purchase, {{p, 10, 100}});
     EXPECT_EQ(layers(p).size(), 1u);
   }
@@ -257,9 +259,10 @@ TEST_F(FifoTest, TwoLayersOfOneDocumentAreReshapedTogether) {
   auto first = layers(p)[0].id;
   exec("UPDATE product_cost_layers SET quantity_initial = 5, quantity_remaining = 3 WHERE id = " +
        std::to_string(first));
-  exec("INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, source_type, "
-       "source_document_id) VALUES (" + std::to_string(p) + ", 100, 3, 2, 'purchase', " + std::to_string(doc) +
-       ")");
+  exec(
+      "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, source_type, "
+      "source_document_id) VALUES (" +
+      std::to_string(p) + ", 100, 3, 2, 'purchase', " + std::to_string(doc) + ")");
   auto second = layers(p)[1].id;
   update(doc, {.type = "purchase"}, {{p, 8, 110}});
   EXPECT_EQ(layers(p), (std::vector<LayerRow>{{first, 110, 7, 5, "purchase", 0}, {second, 110, 1, 0, "purchase", 0}}));
@@ -282,7 +285,8 @@ namespace {
 // same layers in the same order as reading them all would.
 TEST_F(FifoTest, ASaleAcrossManyLayersTakesThemInOrder) {
   p = add(product("1", 200, 90));
-  for (int i = 0; i < 60; ++i) save({.type = "purchase", .invoice_number = "P-" + std::to_string(i)}, {{p, 1, 100 + i}});
+  for (int i = 0; i < 60; ++i)
+    save({.type = "purchase", .invoice_number = "P-" + std::to_string(i)}, {{p, 1, 100 + i}});
   auto ls = layers(p);
   ASSERT_EQ(ls.size(), 60u);
   save({.type = "sale", .invoice_number = "S-1"}, {{p, 10, 300}});  // uses up the first ten

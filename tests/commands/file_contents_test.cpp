@@ -17,9 +17,7 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void put(const fs::path& p, const std::string& content) {
-  std::ofstream(p, std::ios::binary) << content;
-}
+void put(const fs::path& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
 
 TEST(FileBytes, ReadGivesTheBytesInOrderAndWriteReplacesTheFile) {
   TestApp t;
@@ -69,7 +67,7 @@ TEST(FileBase64, DecodesStrictlyAndLeavesTheFileAloneOnAnyFault) {
   struct Case {
     const char* name;
     std::string text;
-    const char* error;        // null: decodes to `bytes`
+    const char* error;  // null: decodes to `bytes`
     std::string bytes;
   };
   const Case cases[] = {

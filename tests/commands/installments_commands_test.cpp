@@ -110,17 +110,18 @@ TEST_F(InstallmentsTest, PayCancelAndPayAgainMoveTheDocumentAndTheAccount) {
   EXPECT_EQ(listed(id)["paid_amount"], 200000);
   EXPECT_EQ(default_balance(), 200000);
 
-  EXPECT_EQ(t.fails("pay_installment", {{"installmentId", first},
-                                        {"payment", {{"payment_amount", 300001}, {"payment_date", "2024-02-10"},
-                                                     {"payment_method", "cash"}}}}),
-            std::string(it::kMaxPayable) + "300000");
+  EXPECT_EQ(
+      t.fails("pay_installment",
+              {{"installmentId", first},
+               {"payment", {{"payment_amount", 300001}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}}}}),
+      std::string(it::kMaxPayable) + "300000");
   p = pay(first, 300000);
   EXPECT_EQ(p["installments"][0]["status"], "paid");
   EXPECT_EQ(p["installments"][0]["description"], nullptr);  // the last payment's description, none given
   EXPECT_EQ(p["sale"]["paid_installments"], 1);
-  EXPECT_EQ(t.db()->one_text("SELECT GROUP_CONCAT(description, ',') FROM document_payments WHERE installment_id = ?1",
-                             first),
-            std::string(it::kPaymentOfInstallment) + "1," + it::kPaymentOfInstallment + "1");
+  EXPECT_EQ(
+      t.db()->one_text("SELECT GROUP_CONCAT(description, ',') FROM document_payments WHERE installment_id = ?1", first),
+      std::string(it::kPaymentOfInstallment) + "1," + it::kPaymentOfInstallment + "1");
   EXPECT_EQ(default_balance(), 500000);
 
   // The cancel takes back both payments and their money at once.
@@ -147,9 +148,9 @@ TEST_F(InstallmentsTest, PayCancelAndPayAgainMoveTheDocumentAndTheAccount) {
   EXPECT_EQ(d["paid_amount"], 1000000);
   EXPECT_EQ(d["payment_status"], "paid");
   EXPECT_EQ(d["payment_type"], "cash");
-  EXPECT_EQ(t.fails("pay_installment", {{"installmentId", second},
-                                        {"payment", {{"payment_amount", 1}, {"payment_date", "2024-02-10"},
-                                                     {"payment_method", "cash"}}}}),
+  EXPECT_EQ(t.fails("pay_installment",
+                    {{"installmentId", second},
+                     {"payment", {{"payment_amount", 1}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}}}}),
             std::string(it::kMaxPayable) + "0");
 }
 
@@ -170,18 +171,28 @@ TEST_F(InstallmentsTest, PaymentRefusalsChangeNothing) {
     std::string text;
   };
   const Case cases[] = {
-      {"zero-before-the-lookup", "pay_installment", {{"installmentId", 999}, {"payment", payment(0)}},
+      {"zero-before-the-lookup",
+       "pay_installment",
+       {{"installmentId", 999}, {"payment", payment(0)}},
        it::kAmountNotPositive},
       {"negative", "pay_installment", {{"installmentId", first}, {"payment", payment(-5)}}, it::kAmountNotPositive},
-      {"no-installment", "pay_installment", {{"installmentId", 999}, {"payment", payment(1)}},
+      {"no-installment",
+       "pay_installment",
+       {{"installmentId", 999}, {"payment", payment(1)}},
        it::kInstallmentNotFound},
-      {"pre-invoice", "pay_installment", {{"installmentId", on_proforma}, {"payment", payment(1)}},
+      {"pre-invoice",
+       "pay_installment",
+       {{"installmentId", on_proforma}, {"payment", payment(1)}},
        it::kProformaPayment},
-      {"above-remaining", "pay_installment", {{"installmentId", first}, {"payment", payment(500001)}},
+      {"above-remaining",
+       "pay_installment",
+       {{"installmentId", first}, {"payment", payment(500001)}},
        std::string(it::kMaxPayable) + "500000"},
-      {"unknown-account", "pay_installment",
-       {{"installmentId", first}, {"payment", {{"payment_amount", 1}, {"payment_date", "2024-02-10"},
-                                               {"payment_method", "cash"}, {"account_id", 999}}}},
+      {"unknown-account",
+       "pay_installment",
+       {{"installmentId", first},
+        {"payment",
+         {{"payment_amount", 1}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}, {"account_id", 999}}}},
        "حساب یافت نشد"},
       {"cancel-no-installment", "cancel_installment_payment", {{"installmentId", 999}}, it::kInstallmentNotFound},
       {"cancel-unpaid", "cancel_installment_payment", {{"installmentId", first}}, it::kNothingToCancel},
@@ -210,10 +221,11 @@ TEST_F(InstallmentsTest, AnInstallmentIsPaidNoFurtherThanItsDocumentAsks) {
     payments::settle_document_payments(c, id);
   });
   const std::string before = state();
-  EXPECT_EQ(t.fails("pay_installment", {{"installmentId", p["installments"][0]["id"]},
-                                        {"payment", {{"payment_amount", 501}, {"payment_date", "2024-02-10"},
-                                                     {"payment_method", "cash"}}}}),
-            std::string(it::kMaxPayable) + "500");
+  EXPECT_EQ(
+      t.fails("pay_installment",
+              {{"installmentId", p["installments"][0]["id"]},
+               {"payment", {{"payment_amount", 501}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}}}}),
+      std::string(it::kMaxPayable) + "500");
   EXPECT_EQ(state(), before);
   p = pay(p["installments"][0]["id"], 500);
   EXPECT_EQ(p["installments"][0]["paid_amount"], 500);
@@ -282,7 +294,8 @@ TEST_F(InstallmentsTest, ContactDebtsCountOpenSalesOnly) {
   EXPECT_EQ(t.ok("get_contact_installment_debts"),
             (json{{std::to_string(customer), 5000}, {std::to_string(other), 7000}}));
   for (const auto& i : pa["installments"]) pay(i["id"], i["amount"]);  // completed: no longer owed
-  EXPECT_EQ(t.ok("get_contact_installment_debts"), (json{{std::to_string(customer), 2000}, {std::to_string(other), 7000}}));
+  EXPECT_EQ(t.ok("get_contact_installment_debts"),
+            (json{{std::to_string(customer), 2000}, {std::to_string(other), 7000}}));
   EXPECT_EQ(t.ok("get_installment_sale_by_document", {{"documentId", sale(100)}}), nullptr);
 }
 
@@ -306,15 +319,15 @@ TEST_F(InstallmentsTest, ASaleIsDeletedOnlyWithoutPayments) {
 TEST_F(InstallmentsTest, RemotePayloadsTakeTheirThreeForms) {
   std::int64_t id = sale(2000);
   json made = test::remote(t.app, "create_installment_plan",
-                           {{"document_id", id}, {"plan", json::array({0, 0, 2, "monthly", "2024-01-01", nullptr,
-                                                                       nullptr, nullptr})}})
+                           {{"document_id", id},
+                            {"plan", json::array({0, 0, 2, "monthly", "2024-01-01", nullptr, nullptr, nullptr})}})
                   .take();
   std::int64_t first = made["installments"][0]["id"];
   // A two-element array in the row's order, the payment as its seven fields.
-  json paid = test::remote(t.app, "pay_installment",
-                           json::array({first, json::array({1000, "2024-01-05", "card", nullptr, nullptr, nullptr,
-                                                            nullptr})}))
-                  .take();
+  json paid =
+      test::remote(t.app, "pay_installment",
+                   json::array({first, json::array({1000, "2024-01-05", "card", nullptr, nullptr, nullptr, nullptr})}))
+          .take();
   EXPECT_EQ(paid["installments"][0]["status"], "paid");
   EXPECT_EQ(paid["installments"][0]["payment_method"], "card");
   struct Case {
@@ -328,9 +341,11 @@ TEST_F(InstallmentsTest, RemotePayloadsTakeTheirThreeForms) {
        "Invalid parameters: invalid length 3, expected fewer elements in array"},
       {"pay_installment", json::array({first, json::array({1, "2024-01-05", "cash"})}),
        "Invalid parameters: invalid length 3, expected struct PayInstallmentInput with 7 elements"},
-      {"pay_installment", {{"installmentId", first}, {"payment", payment}},
+      {"pay_installment",
+       {{"installmentId", first}, {"payment", payment}},
        "Invalid parameters: missing field `installment_id`"},
-      {"cancel_installment_payment", {{"installment_id", "1"}},
+      {"cancel_installment_payment",
+       {{"installment_id", "1"}},
        "Invalid param (installment_id): invalid type: string \"1\", expected i64"},
       {"get_installment_sale_by_document", json::object(),
        "Invalid param (document_id): invalid type: null, expected i64"},

@@ -37,8 +37,11 @@ class InstallmentsTest : public DocumentsTest {
     return create(doc("sale", std::move(over)), json::array({line(svc, 1, total)}))["id"];
   }
   static json plan(std::int64_t down, double pct, int n, const std::string& start, json over = json::object()) {
-    json p = {{"down_payment", down},       {"profit_percentage", pct}, {"number_of_installments", n},
-              {"installment_period", "monthly"}, {"start_date", start}};
+    json p = {{"down_payment", down},
+              {"profit_percentage", pct},
+              {"number_of_installments", n},
+              {"installment_period", "monthly"},
+              {"start_date", start}};
     for (auto it = over.begin(); it != over.end(); ++it) p[it.key()] = it.value();
     return p;
   }

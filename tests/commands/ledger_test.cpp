@@ -20,8 +20,9 @@ class LedgerTest : public ::testing::Test {
   }
 
   std::int64_t account(const std::string& name, bool is_default = false, bool active = true) {
-    return c.insert("INSERT INTO financial_accounts (name, account_type, is_default, is_active) VALUES (?1, 'bank', ?2, ?3)",
-                    name, is_default, active);
+    return c.insert(
+        "INSERT INTO financial_accounts (name, account_type, is_default, is_active) VALUES (?1, 'bank', ?2, ?3)", name,
+        is_default, active);
   }
   void book(std::int64_t acc, std::string_view dir, std::int64_t amount, std::string_view kind = ledger::source::income,
             std::optional<std::int64_t> source = 1) {
@@ -44,8 +45,7 @@ class LedgerTest : public ::testing::Test {
     return c.insert("INSERT INTO documents (type, document_type, date) VALUES (?1, ?2, '2024-03-01')", type,
                     document_type);
   }
-  std::int64_t payment(std::int64_t doc, std::int64_t amount, const char* method,
-                       std::optional<std::int64_t> acc) {
+  std::int64_t payment(std::int64_t doc, std::int64_t amount, const char* method, std::optional<std::int64_t> acc) {
     return c.insert(
         "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, account_id, "
         "description) VALUES (?1, '2024-02-10', ?2, ?3, ?4, 'پرداخت')",
@@ -62,8 +62,9 @@ TEST_F(LedgerTest, EntrySignFollowsDirectionAndMovesBalance) {
   book(a, "in", 2000);
   book(a, "out", 500);
   book(a, "refund", 300);  // any word but "out" keeps the amount as given
-  auto s = c.prepare("SELECT direction, amount, source_type, source_id, entry_date FROM account_ledger_entries "
-                     "WHERE account_id = ?1 ORDER BY id");
+  auto s = c.prepare(
+      "SELECT direction, amount, source_type, source_id, entry_date FROM account_ledger_entries "
+      "WHERE account_id = ?1 ORDER BY id");
   s.bind(1, a);
   std::vector<std::pair<std::string, std::int64_t>> got;
   while (s.step()) {
@@ -174,9 +175,10 @@ TEST_F(LedgerTest, SyncReamountsAnExistingRow) {
     ledger::sync_document_payment_ledger_entry(c, p, k.new_amount).take();
     EXPECT_EQ(balance(a), k.balance_after);
     ledger::sync_document_payment_ledger_entry(c, p, 0).take();
-    EXPECT_FALSE(c.exists("SELECT 1 FROM account_ledger_entries WHERE source_type = 'document_payment' AND "
-                          "source_id = ?1",
-                          p));
+    EXPECT_FALSE(
+        c.exists("SELECT 1 FROM account_ledger_entries WHERE source_type = 'document_payment' AND "
+                 "source_id = ?1",
+                 p));
     EXPECT_EQ(balance(a), 5000);
   }
   EXPECT_TRUE(test::ledger_consistent(c));
@@ -188,8 +190,9 @@ TEST_F(LedgerTest, SyncBooksAMissingRowOnTheDefaultAccount) {
   std::int64_t p = payment(document("sale", "sale"), 800, "cash", std::nullopt);
   ledger::sync_document_payment_ledger_entry(c, p, 750).take();
   EXPECT_EQ(*c.one_i64("SELECT account_id FROM document_payments WHERE id = ?1", p), def);
-  auto s = c.prepare("SELECT account_id, amount, direction, entry_date, description FROM account_ledger_entries "
-                     "WHERE source_type = 'document_payment' AND source_id = ?1");
+  auto s = c.prepare(
+      "SELECT account_id, amount, direction, entry_date, description FROM account_ledger_entries "
+      "WHERE source_type = 'document_payment' AND source_id = ?1");
   s.bind(1, p);
   ASSERT_TRUE(s.step());
   EXPECT_EQ(s.i64(0), def);
@@ -213,9 +216,10 @@ TEST_F(LedgerTest, ManualPaymentBooking) {
   std::int64_t other = account("other");
   std::int64_t contact = c.insert("INSERT INTO contacts (name) VALUES ('مشتری')");
   auto manual = [&](const char* type) {
-    return c.insert("INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, "
-                    "payment_date) VALUES (?1, ?2, 500, 500, '2024-03-01')",
-                    contact, type);
+    return c.insert(
+        "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, "
+        "payment_date) VALUES (?1, ?2, 500, 500, '2024-03-01')",
+        contact, type);
   };
   auto stored_account = [&](std::int64_t id) {
     return c.one_i64("SELECT account_id FROM contact_manual_payments WHERE id = ?1", id);

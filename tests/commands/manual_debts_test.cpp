@@ -21,9 +21,10 @@ class ManualDebts : public ContactMoneyTest {
   }
   std::int64_t add_debt(const json& d) { return t.ok("add_manual_debt", {{"debt", d}}).get<std::int64_t>(); }
   std::string opening(std::int64_t id) {
-    return word("SELECT account_id || '/' || amount || '/' || direction || '/' || entry_date || '/' || description "
-                "FROM account_ledger_entries WHERE source_type = 'manual_debt_opening' AND source_id = ?1",
-                id);
+    return word(
+        "SELECT account_id || '/' || amount || '/' || direction || '/' || entry_date || '/' || description "
+        "FROM account_ledger_entries WHERE source_type = 'manual_debt_opening' AND source_id = ?1",
+        id);
   }
 };
 
@@ -61,26 +62,42 @@ TEST_F(ManualDebts, RefusalsAnswerTheirTextsAndChangeNothing) {
   const Case cases[] = {
       {"add-zero", "add_manual_debt", {{"debt", input("receivable", 0)}}, std::string(mt::amount_not_positive)},
       {"add-type-case", "add_manual_debt", {{"debt", input("Receivable", 10)}}, std::string(mt::invalid_type)},
-      {"add-blank-date", "add_manual_debt", {{"debt", input("payable", 10, {{"issue_date", "  "}})}},
+      {"add-blank-date",
+       "add_manual_debt",
+       {{"debt", input("payable", 10, {{"issue_date", "  "}})}},
        std::string(mt::date_required)},
-      {"add-inactive-account", "add_manual_debt", {{"debt", input("payable", 10, {{"account_id", 999}})}},
+      {"add-inactive-account",
+       "add_manual_debt",
+       {{"debt", input("payable", 10, {{"account_id", 999}})}},
        "حساب یافت نشد"},
-      {"update-missing", "update_manual_debt", {{"id", 999}, {"debt", input("payable", 10)}},
+      {"update-missing",
+       "update_manual_debt",
+       {{"id", 999}, {"debt", input("payable", 10)}},
        std::string(mt::not_found)},
-      {"update-below-settled", "update_manual_debt",
+      {"update-below-settled",
+       "update_manual_debt",
        {{"id", paid_part}, {"debt", input("receivable", 20000, {{"contact_id", customer}})}},
        "مبلغ نمیتواند کمتر از مبلغ تسویهشده (30,000) باشد"},
-      {"update-type", "update_manual_debt",
+      {"update-type",
+       "update_manual_debt",
        {{"id", paid_part}, {"debt", input("payable", 100000, {{"contact_id", customer}})}},
        std::string(mt::type_locked)},
-      {"update-contact", "update_manual_debt", {{"id", paid_part}, {"debt", input("receivable", 100000, {{"contact_id", other}})}},
+      {"update-contact",
+       "update_manual_debt",
+       {{"id", paid_part}, {"debt", input("receivable", 100000, {{"contact_id", other}})}},
        std::string(mt::contact_locked)},
-      {"update-contact-dropped", "update_manual_debt", {{"id", paid_part}, {"debt", input("receivable", 100000)}},
+      {"update-contact-dropped",
+       "update_manual_debt",
+       {{"id", paid_part}, {"debt", input("receivable", 100000)}},
        std::string(mt::contact_locked)},
-      {"pay-zero", "pay_manual_debt", {{"id", 999}, {"payment", {{"amount", 0}}}},
+      {"pay-zero",
+       "pay_manual_debt",
+       {{"id", 999}, {"payment", {{"amount", 0}}}},
        std::string(mt::payment_not_positive)},
       {"pay-missing", "pay_manual_debt", {{"id", 999}, {"payment", {{"amount", 5}}}}, std::string(mt::not_found)},
-      {"pay-above-remaining", "pay_manual_debt", {{"id", paid_part}, {"payment", {{"amount", 70001}}}},
+      {"pay-above-remaining",
+       "pay_manual_debt",
+       {{"id", paid_part}, {"payment", {{"amount", 70001}}}},
        "حداکثر مبلغ قابل پرداخت: 70,000"},
   };
   const std::string before = money_state();
@@ -103,14 +120,17 @@ TEST_F(ManualDebts, AnUpdateKeepsTheSettledPartAndRebooksTheOpening) {
     auto g = t.db();
     bank = g->insert("INSERT INTO financial_accounts (name, account_type) VALUES ('بانک', 'bank')");
   }
-  t.ok("update_manual_debt", {{"id", d}, {"debt", input("receivable", 100000, {{"contact_id", customer}, {"account_id", bank}})}});
+  t.ok("update_manual_debt",
+       {{"id", d}, {"debt", input("receivable", 100000, {{"contact_id", customer}, {"account_id", bank}})}});
   ASSERT_TRUE(t.call("pay_manual_debt", {{"id", d}, {"payment", {{"amount", 30000}}}}).ok);
   struct Step {
     std::int64_t amount;
     std::string after;
   };
   for (const auto& s : {Step{30000, "0/paid"}, Step{150000, "120000/active"}}) {
-    t.ok("update_manual_debt", {{"id", d}, {"debt", input("receivable", s.amount, {{"contact_id", customer}, {"issue_date", "2024-02-01"}})}});
+    t.ok(
+        "update_manual_debt",
+        {{"id", d}, {"debt", input("receivable", s.amount, {{"contact_id", customer}, {"issue_date", "2024-02-01"}})}});
     EXPECT_EQ(word("SELECT remaining_amount || '/' || status FROM manual_debts WHERE id = ?1", d), s.after);
     // Without an account given the opening stays on the account it had.
     EXPECT_EQ(opening(d), std::to_string(bank) + "/-" + std::to_string(s.amount) + "/out/2024-02-01/پرداخت طلب");
@@ -135,15 +155,16 @@ TEST_F(ManualDebts, PaymentsGoThroughTheContactOrBookTheirOwnMovement) {
   std::int64_t with_contact = add_debt(input("payable", 1000, {{"contact_id", customer}, {"description", "قرض"}}));
   t.ok("pay_manual_debt", {{"id", with_contact}, {"payment", {{"amount", 400}, {"payment_date", " 2024-03-01 "}}}});
   EXPECT_EQ(debt_remaining(with_contact), 600);
-  std::int64_t mp = value("SELECT manual_payment_id FROM manual_payment_settlements WHERE target_id = ?1 AND "
-                          "target_kind = 'manual_debt'",
-                          with_contact);
+  std::int64_t mp = value(
+      "SELECT manual_payment_id FROM manual_payment_settlements WHERE target_id = ?1 AND "
+      "target_kind = 'manual_debt'",
+      with_contact);
   EXPECT_EQ(word("SELECT payment_type || '/' || amount || '/' || status || '/' || payment_date || '/' || description "
                  "FROM contact_manual_payments WHERE id = ?1",
                  mp),
             "pay_to_customer/400/settled/2024-03-01/پرداخت بدهی — قرض");
-  EXPECT_EQ(value("SELECT COUNT(*) FROM account_ledger_entries WHERE source_type = 'manual_debt_payment' AND ?1 = ?1", 0),
-            0);
+  EXPECT_EQ(
+      value("SELECT COUNT(*) FROM account_ledger_entries WHERE source_type = 'manual_debt_payment' AND ?1 = ?1", 0), 0);
   std::int64_t after_contact = balance();
   EXPECT_EQ(after_contact, 1000 - 400);
 

@@ -59,17 +59,19 @@ void more_money_rules(db::Connection& c, std::string& bad) {
                 "SELECT id FROM contact_manual_payments WHERE status = 'settled' AND remaining_amount <> 0 "
                 "UNION ALL SELECT id FROM contact_manual_payments WHERE status <> 'cancelled' AND NOT (amount > 0)",
                 bad);
-  rows_breaking(c, "settlement without its source or target",
-                "SELECT s.id FROM manual_payment_settlements s WHERE NOT (s.amount > 0) "
-                "OR NOT EXISTS (SELECT 1 FROM contact_manual_payments m WHERE m.id = s.manual_payment_id) "
-                "OR (s.target_kind = 'manual_payment' AND NOT EXISTS (SELECT 1 FROM contact_manual_payments m "
-                "    WHERE m.id = s.target_id)) "
-                "OR (s.target_kind = 'manual_debt' AND NOT EXISTS (SELECT 1 FROM manual_debts d WHERE d.id = s.target_id))",
-                bad);
-  rows_breaking(c, "document payment taken from a cancelled or missing manual payment",
-                "SELECT p.id FROM document_payments p LEFT JOIN contact_manual_payments m ON m.id = p.manual_payment_id "
-                "WHERE p.manual_payment_id IS NOT NULL AND (m.id IS NULL OR m.status = 'cancelled')",
-                bad);
+  rows_breaking(
+      c, "settlement without its source or target",
+      "SELECT s.id FROM manual_payment_settlements s WHERE NOT (s.amount > 0) "
+      "OR NOT EXISTS (SELECT 1 FROM contact_manual_payments m WHERE m.id = s.manual_payment_id) "
+      "OR (s.target_kind = 'manual_payment' AND NOT EXISTS (SELECT 1 FROM contact_manual_payments m "
+      "    WHERE m.id = s.target_id)) "
+      "OR (s.target_kind = 'manual_debt' AND NOT EXISTS (SELECT 1 FROM manual_debts d WHERE d.id = s.target_id))",
+      bad);
+  rows_breaking(
+      c, "document payment taken from a cancelled or missing manual payment",
+      "SELECT p.id FROM document_payments p LEFT JOIN contact_manual_payments m ON m.id = p.manual_payment_id "
+      "WHERE p.manual_payment_id IS NOT NULL AND (m.id IS NULL OR m.status = 'cancelled')",
+      bad);
   rows_breaking(c, "manual debt out of bounds",
                 "SELECT id FROM manual_debts WHERE remaining_amount < 0 OR remaining_amount > amount "
                 "OR (status = 'paid') IS NOT (remaining_amount = 0)",
@@ -93,17 +95,18 @@ void more_money_rules(db::Connection& c, std::string& bad) {
                 "   SELECT 1 FROM manual_debts d WHERE d.id = l.source_id)) "
                 " OR (l.source_type IN ('opening', 'opening_adjustment') AND l.source_id IS NOT NULL)",
                 bad);
-  rows_breaking(c, "settlement across contacts or against its direction",
-                "SELECT s.id FROM manual_payment_settlements s JOIN contact_manual_payments m ON m.id = s.manual_payment_id "
-                "LEFT JOIN contact_manual_payments t ON s.target_kind = 'manual_payment' AND t.id = s.target_id "
-                "LEFT JOIN manual_debts d ON s.target_kind = 'manual_debt' AND d.id = s.target_id "
-                "WHERE COALESCE(t.contact_id, d.contact_id) IS NOT m.contact_id "
-                "OR (t.id IS NOT NULL AND NOT ((m.payment_type = 'receive_from_customer' AND "
-                "    (t.payment_type = 'pay_to_customer' OR t.is_auto_credit = 1)) OR (m.payment_type = 'pay_to_customer' "
-                "    AND t.payment_type = 'receive_from_customer' AND t.is_auto_credit = 0))) "
-                "OR (d.id IS NOT NULL AND d.debt_type IS NOT (CASE m.payment_type WHEN 'receive_from_customer' "
-                "    THEN 'receivable' ELSE 'payable' END))",
-                bad);
+  rows_breaking(
+      c, "settlement across contacts or against its direction",
+      "SELECT s.id FROM manual_payment_settlements s JOIN contact_manual_payments m ON m.id = s.manual_payment_id "
+      "LEFT JOIN contact_manual_payments t ON s.target_kind = 'manual_payment' AND t.id = s.target_id "
+      "LEFT JOIN manual_debts d ON s.target_kind = 'manual_debt' AND d.id = s.target_id "
+      "WHERE COALESCE(t.contact_id, d.contact_id) IS NOT m.contact_id "
+      "OR (t.id IS NOT NULL AND NOT ((m.payment_type = 'receive_from_customer' AND "
+      "    (t.payment_type = 'pay_to_customer' OR t.is_auto_credit = 1)) OR (m.payment_type = 'pay_to_customer' "
+      "    AND t.payment_type = 'receive_from_customer' AND t.is_auto_credit = 0))) "
+      "OR (d.id IS NOT NULL AND d.debt_type IS NOT (CASE m.payment_type WHEN 'receive_from_customer' "
+      "    THEN 'receivable' ELSE 'payable' END))",
+      bad);
   rows_breaking(c, "document payment taken from another contact's or another direction's manual payment",
                 "SELECT p.id FROM document_payments p JOIN contact_manual_payments m ON m.id = p.manual_payment_id "
                 "JOIN documents d ON d.id = p.document_id WHERE d.contact_id IS NOT m.contact_id "
@@ -115,36 +118,41 @@ void more_money_rules(db::Connection& c, std::string& bad) {
                 "OR p.payment_method = 'cheque'",
                 bad);
   // A cancelled surplus row moves nothing; deleting its payment out clears its link.
-  rows_breaking(c, "surplus row out of shape",
-                "SELECT x.id || ' (' || x.payment_type || ', ' || x.status || ', ' || x.remaining_amount || ' left) of ' || "
-                "IFNULL(x.batch_source_id, '-') || ' (' || IFNULL(m.payment_type, 'gone') || ', ' || IFNULL(m.status, '-') || ')' "
-                "FROM contact_manual_payments x LEFT JOIN contact_manual_payments m ON m.id = x.batch_source_id "
-                "WHERE x.is_auto_credit = 1 AND x.status <> 'cancelled' AND (x.payment_type <> 'receive_from_customer' OR m.id IS NULL "
-                "OR m.payment_type <> 'pay_to_customer' OR (x.status = 'active' AND x.remaining_amount > 0 "
-                "AND m.status = 'cancelled'))",
-                bad);
+  rows_breaking(
+      c, "surplus row out of shape",
+      "SELECT x.id || ' (' || x.payment_type || ', ' || x.status || ', ' || x.remaining_amount || ' left) of ' || "
+      "IFNULL(x.batch_source_id, '-') || ' (' || IFNULL(m.payment_type, 'gone') || ', ' || IFNULL(m.status, '-') || "
+      "')' "
+      "FROM contact_manual_payments x LEFT JOIN contact_manual_payments m ON m.id = x.batch_source_id "
+      "WHERE x.is_auto_credit = 1 AND x.status <> 'cancelled' AND (x.payment_type <> 'receive_from_customer' OR m.id "
+      "IS NULL "
+      "OR m.payment_type <> 'pay_to_customer' OR (x.status = 'active' AND x.remaining_amount > 0 "
+      "AND m.status = 'cancelled'))",
+      bad);
   // A cheque's counterparty is its own contact, else its document's. (Booking
   // points the document at the first invoice paid, or at none, so a cheque
   // edited to name nobody can stay booked on the contact it was booked for.)
-  rows_breaking(c, "booked cheque and its manual payment disagree",
-                "SELECT k.kind || ' ' || k.id || ' (' || k.status || ', ' || k.amount || ' for ' || IFNULL(k.party, '-') "
-                "|| ') as ' || m.id || ' (' || m.payment_type || ', ' || m.amount || ' for ' || m.contact_id || ')' "
-                "FROM (SELECT 'received' AS kind, 'receive_from_customer' AS type, c.id, c.status, c.amount, "
-                "      COALESCE(c.contact_id, d.contact_id) AS party, c.manual_payment_id FROM cheques_received c "
-                "      LEFT JOIN documents d ON d.id = c.document_id "
-                "      UNION ALL SELECT 'issued', 'pay_to_customer', c.id, c.status, c.amount, "
-                "      COALESCE(c.contact_id, d.contact_id), c.manual_payment_id FROM cheques_issued c "
-                "      LEFT JOIN documents d ON d.id = c.document_id) k "
-                "JOIN contact_manual_payments m ON m.id = k.manual_payment_id WHERE m.status <> 'cancelled' "
-                "AND (m.payment_type <> k.type OR m.contact_id <> k.party OR m.amount <> k.amount)",
-                bad);
+  rows_breaking(
+      c, "booked cheque and its manual payment disagree",
+      "SELECT k.kind || ' ' || k.id || ' (' || k.status || ', ' || k.amount || ' for ' || IFNULL(k.party, '-') "
+      "|| ') as ' || m.id || ' (' || m.payment_type || ', ' || m.amount || ' for ' || m.contact_id || ')' "
+      "FROM (SELECT 'received' AS kind, 'receive_from_customer' AS type, c.id, c.status, c.amount, "
+      "      COALESCE(c.contact_id, d.contact_id) AS party, c.manual_payment_id FROM cheques_received c "
+      "      LEFT JOIN documents d ON d.id = c.document_id "
+      "      UNION ALL SELECT 'issued', 'pay_to_customer', c.id, c.status, c.amount, "
+      "      COALESCE(c.contact_id, d.contact_id), c.manual_payment_id FROM cheques_issued c "
+      "      LEFT JOIN documents d ON d.id = c.document_id) k "
+      "JOIN contact_manual_payments m ON m.id = k.manual_payment_id WHERE m.status <> 'cancelled' "
+      "AND (m.payment_type <> k.type OR m.contact_id <> k.party OR m.amount <> k.amount)",
+      bad);
   // A cheque's money moves when it is cashed, so the payment carrying it moves none.
-  rows_breaking(c, "cheque-booked payment moving money of its own",
-                "SELECT m.id FROM contact_manual_payments m WHERE m.status <> 'cancelled' AND m.id IN ("
-                "  SELECT manual_payment_id FROM cheques_received UNION ALL SELECT manual_payment_id FROM cheques_issued) "
-                "AND EXISTS (SELECT 1 FROM account_ledger_entries l WHERE l.source_type = 'manual_payment' "
-                "  AND l.source_id = m.id)",
-                bad);
+  rows_breaking(
+      c, "cheque-booked payment moving money of its own",
+      "SELECT m.id FROM contact_manual_payments m WHERE m.status <> 'cancelled' AND m.id IN ("
+      "  SELECT manual_payment_id FROM cheques_received UNION ALL SELECT manual_payment_id FROM cheques_issued) "
+      "AND EXISTS (SELECT 1 FROM account_ledger_entries l WHERE l.source_type = 'manual_payment' "
+      "  AND l.source_id = m.id)",
+      bad);
   rows_breaking(c, "void cheque standing on a live payment",
                 "SELECT k.kind || ' ' || k.id || ' (' || k.status || ') on ' || m.id FROM ("
                 "  SELECT 'received' AS kind, id, status, manual_payment_id FROM cheques_received UNION ALL "
@@ -215,16 +223,17 @@ class World {
   void setup() {
     svc = t.ok("add_product", {{"product", product("S", 0, "service", 0)}}).get<std::int64_t>();
     good = t.ok("add_product", {{"product", product("G", 500, "good", 40)}}).get<std::int64_t>();
-    cash = t.ok("add_financial_account", {{"account", {{"name", "صندوق"}, {"account_type", "cash"},
-                                                        {"initial_balance", 200000}, {"is_default", true}}}})
+    cash = t.ok("add_financial_account",
+                {{"account",
+                  {{"name", "صندوق"}, {"account_type", "cash"}, {"initial_balance", 200000}, {"is_default", true}}}})
                .get<std::int64_t>();
     bank = t.ok("add_financial_account",
                 {{"account", {{"name", "بانک"}, {"account_type", "bank"}, {"initial_balance", 50000}}}})
                .get<std::int64_t>();
   }
   static json product(const std::string& code, std::int64_t price, const std::string& type, double stock) {
-    return {{"code", code},       {"name", "کالا " + code}, {"item_type", type},  {"category", nullptr},
-            {"unit", nullptr},    {"sale_price", price},   {"purchase_price", price}, {"initial_stock", stock},
+    return {{"code", code},       {"name", "کالا " + code}, {"item_type", type},       {"category", nullptr},
+            {"unit", nullptr},    {"sale_price", price},    {"purchase_price", price}, {"initial_stock", stock},
             {"reorder_point", 0}, {"note", nullptr}};
   }
 
@@ -364,9 +373,13 @@ class Generator {
   std::size_t pick(std::size_t n) { return static_cast<std::size_t>(rng_() % n); }
   bool chance(int percent) { return static_cast<int>(rng_() % 100) < percent; }
   std::int64_t amount() { return 100 * (1 + static_cast<std::int64_t>(rng_() % 60)); }
-  std::int64_t upto(std::int64_t n) { return n <= 0 ? 1 : 1 + static_cast<std::int64_t>(rng_() % static_cast<std::uint64_t>(n)); }
+  std::int64_t upto(std::int64_t n) {
+    return n <= 0 ? 1 : 1 + static_cast<std::int64_t>(rng_() % static_cast<std::uint64_t>(n));
+  }
   template <class T>
-  const T& one_of(const std::vector<T>& v) { return v[pick(v.size())]; }
+  const T& one_of(const std::vector<T>& v) {
+    return v[pick(v.size())];
+  }
   std::optional<std::int64_t> any(const std::string& sql) {
     auto v = w_.ids(sql);
     if (v.empty()) return std::nullopt;
@@ -374,9 +387,12 @@ class Generator {
   }
   json account() {
     switch (pick(4)) {
-      case 0: return nullptr;
-      case 1: return w_.bank;
-      default: return w_.cash;
+      case 0:
+        return nullptr;
+      case 1:
+        return w_.bank;
+      default:
+        return w_.cash;
     }
   }
   std::string method() {
@@ -391,7 +407,8 @@ class Generator {
   json contact() { return chance(70) ? w_.customer : w_.supplier; }
 
   json plan(std::int64_t total) {
-    return {{"down_payment", chance(50) ? 0 : std::min<std::int64_t>(100 * upto(5), std::max<std::int64_t>(total - 100, 0))},
+    return {{"down_payment",
+             chance(50) ? 0 : std::min<std::int64_t>(100 * upto(5), std::max<std::int64_t>(total - 100, 0))},
             {"profit_percentage", static_cast<double>(pick(4) * 5)},
             {"number_of_installments", 2 + static_cast<int>(pick(4))},
             {"installment_period", chance(70) ? "monthly" : "weekly"},
@@ -400,26 +417,40 @@ class Generator {
   }
 
   json document(const std::string& type, json contact_id, std::int64_t total, bool proforma) {
-    return {{"document_type", type},     {"contact_id", contact_id}, {"date", date()},
-            {"subtotal", total},         {"tax_enabled", false},     {"tax_mode", "percent"},
-            {"tax_rate", 0},             {"tax_value", 0},           {"discount_enabled", false},
-            {"discount_mode", "percent"}, {"discount_rate", 0},     {"discount_value", 0},
-            {"payable_amount", total},   {"adjustment_scope", "invoice"}, {"currency_label", "تومان"},
-            {"currency_precision", 0},   {"invoice_kind", proforma ? "proforma" : "invoice"},
+    return {{"document_type", type},
+            {"contact_id", contact_id},
+            {"date", date()},
+            {"subtotal", total},
+            {"tax_enabled", false},
+            {"tax_mode", "percent"},
+            {"tax_rate", 0},
+            {"tax_value", 0},
+            {"discount_enabled", false},
+            {"discount_mode", "percent"},
+            {"discount_rate", 0},
+            {"discount_value", 0},
+            {"payable_amount", total},
+            {"adjustment_scope", "invoice"},
+            {"currency_label", "تومان"},
+            {"currency_precision", 0},
+            {"invoice_kind", proforma ? "proforma" : "invoice"},
             {"status", state()}};
   }
   // Mostly confirmed documents; drafts and cancelled ones move neither stock nor layers.
   std::string state() {
     static const std::vector<std::string> s = {"confirmed", "confirmed", "confirmed", "confirmed", "confirmed",
-                                               "confirmed", "confirmed", "confirmed", "draft", "cancelled"};
+                                               "confirmed", "confirmed", "confirmed", "draft",     "cancelled"};
     return one_of(s);
   }
   json settlement(const std::string& type, std::int64_t total) {
     json s = json::object();
     switch (pick(5)) {
-      case 0: return nullptr;  // paid in full at issue
+      case 0:
+        return nullptr;  // paid in full at issue
       case 1:
-        s = {{"mode", "partial"}, {"initial_paid_amount", chance(30) ? 0 : upto(total)}, {"payment_method", method()},
+        s = {{"mode", "partial"},
+             {"initial_paid_amount", chance(30) ? 0 : upto(total)},
+             {"payment_method", method()},
              {"account_id", account()}};
         break;
       case 2:
@@ -430,8 +461,12 @@ class Generator {
         s = {{"mode", "installment"}, {"installment_plan", plan(total)}};
         break;
       default:
-        s = {{"mode", chance(50) ? "full" : "partial"}, {"initial_paid_amount", upto(total)}, {"payment_method", "چک"},
-             {"cheque_number", number()}, {"cheque_date", "2024-06-01"}, {"cheque_bank", "ملت"},
+        s = {{"mode", chance(50) ? "full" : "partial"},
+             {"initial_paid_amount", upto(total)},
+             {"payment_method", "چک"},
+             {"cheque_number", number()},
+             {"cheque_date", "2024-06-01"},
+             {"cheque_bank", "ملت"},
              {"account_id", account()}};
     }
     if (chance(50)) s["account_id"] = account();
@@ -441,7 +476,9 @@ class Generator {
     // Goods move stock (a sale beyond it is refused); services only money.
     if (chance(25)) {
       std::int64_t qty = 1 + static_cast<std::int64_t>(pick(3));
-      return json::array({{{"product_id", w_.good}, {"quantity", qty}, {"unit_price", total / qty},
+      return json::array({{{"product_id", w_.good},
+                           {"quantity", qty},
+                           {"unit_price", total / qty},
                            {"line_total", (total / qty) * qty}}});
     }
     (void)type;
@@ -453,8 +490,8 @@ class Generator {
     return s;
   }
   std::string any_type() {
-    static const std::vector<std::string> t = {"sale", "sale", "sale", "purchase", "purchase", "return_sale",
-                                               "return_purchase"};
+    static const std::vector<std::string> t = {"sale",     "sale",        "sale",           "purchase",
+                                               "purchase", "return_sale", "return_purchase"};
     return one_of(t);
   }
 
@@ -491,8 +528,10 @@ class Generator {
     auto id = any(chance(85) ? "SELECT id FROM documents WHERE remaining_amount > 0" : "SELECT id FROM documents");
     if (!id) return std::nullopt;
     const std::int64_t rem = w_.one("SELECT remaining_amount FROM documents WHERE id = ?1", *id);
-    json p = {{"payment_date", date()}, {"payment_amount", chance(80) ? upto(rem) : rem + amount()},
-              {"payment_method", method()}, {"account_id", account()}};
+    json p = {{"payment_date", date()},
+              {"payment_amount", chance(80) ? upto(rem) : rem + amount()},
+              {"payment_method", method()},
+              {"account_id", account()}};
     if (p["payment_method"] == "چک") p["cheque_number"] = number();
     return Step{"add_document_payment", {{"documentId", *id}, {"payment", p}}};
   }
@@ -506,8 +545,9 @@ class Generator {
         "SELECT d.id FROM documents d WHERE d.document_type = 'sale' AND NOT EXISTS (SELECT 1 FROM installment_sales "
         "s WHERE s.document_id = d.id)");
     if (!id) return std::nullopt;
-    return Step{"create_installment_plan",
-                {{"documentId", *id}, {"plan", plan(w_.one("SELECT payable_amount FROM documents WHERE id = ?1", *id))}}};
+    return Step{
+        "create_installment_plan",
+        {{"documentId", *id}, {"plan", plan(w_.one("SELECT payable_amount FROM documents WHERE id = ?1", *id))}}};
   }
   std::optional<Step> pay_installment() {
     auto id = any("SELECT id FROM installments WHERE remaining_amount > 0");
@@ -515,8 +555,11 @@ class Generator {
     const std::int64_t rem = w_.one("SELECT remaining_amount FROM installments WHERE id = ?1", *id);
     return Step{"pay_installment",
                 {{"installmentId", *id},
-                 {"payment", {{"payment_amount", chance(90) ? upto(rem) : rem + 100}, {"payment_date", date()},
-                              {"payment_method", method()}, {"account_id", account()}}}}};
+                 {"payment",
+                  {{"payment_amount", chance(90) ? upto(rem) : rem + 100},
+                   {"payment_date", date()},
+                   {"payment_method", method()},
+                   {"account_id", account()}}}}};
   }
   std::optional<Step> cancel_installment_payment() {
     auto id = any(chance(90) ? "SELECT id FROM installments WHERE paid_amount > 0" : "SELECT id FROM installments");
@@ -558,15 +601,18 @@ class Generator {
     const std::int64_t rem = w_.one("SELECT remaining_amount FROM manual_debts WHERE id = ?1", *id);
     return Step{"pay_manual_debt",
                 {{"id", *id},
-                 {"payment", {{"amount", chance(90) ? upto(rem) : rem + 100}, {"payment_method", method()},
-                              {"account_id", account()}, {"payment_date", date()}}}}};
+                 {"payment",
+                  {{"amount", chance(90) ? upto(rem) : rem + 100},
+                   {"payment_method", method()},
+                   {"account_id", account()},
+                   {"payment_date", date()}}}}};
   }
-  json cheque_details() {
-    return {{"cheque_number", number()}, {"bank_name", "ملی"}, {"due_date", "2024-07-01"}};
-  }
+  json cheque_details() { return {{"cheque_number", number()}, {"bank_name", "ملی"}, {"due_date", "2024-07-01"}}; }
   std::optional<Step> contact_money(bool receipt) {
     const std::int64_t who = chance(70) ? (receipt ? w_.customer : w_.supplier) : (receipt ? w_.supplier : w_.customer);
-    json p = {{"payment_date", date()}, {"payment_amount", amount()}, {"payment_method", method()},
+    json p = {{"payment_date", date()},
+              {"payment_amount", amount()},
+              {"payment_method", method()},
               {"account_id", account()}};
     if (p["payment_method"] == "چک" && chance(80)) p["cheque"] = cheque_details();
     if (chance(30)) {
@@ -575,8 +621,11 @@ class Generator {
                          (receipt ? "('sale', 'return_purchase')" : "('purchase', 'return_sale')"));
       json alloc = json::array();
       for (std::int64_t d : docs)
-        if (chance(50)) alloc.push_back({{"document_id", d}, {"amount", upto(w_.one("SELECT remaining_amount FROM "
-                                                                                      "documents WHERE id = ?1", d))}});
+        if (chance(50))
+          alloc.push_back({{"document_id", d},
+                           {"amount", upto(w_.one("SELECT remaining_amount FROM "
+                                                  "documents WHERE id = ?1",
+                                                  d))}});
       p["settlement_mode"] = "manual";
       p["allocations"] = alloc;
     }
@@ -589,7 +638,10 @@ class Generator {
     return Step{"cancel_contact_manual_payment", {{"paymentId", *id}, {"hardDelete", chance(40)}}};
   }
   json cheque(bool received, std::int64_t amount_of) {
-    json c = {{"cheque_number", number()}, {"bank_name", "ملت"}, {"amount", amount_of}, {"issue_date", date()},
+    json c = {{"cheque_number", number()},
+              {"bank_name", "ملت"},
+              {"amount", amount_of},
+              {"issue_date", date()},
               {"due_date", "2024-07-01"}};
     const std::int64_t who = received ? w_.customer : w_.supplier;
     if (received)
@@ -598,8 +650,8 @@ class Generator {
       c["payee_name"] = "تامین کننده";
     if (chance(80)) c["contact_id"] = who;
     if (chance(50)) {
-      auto d = any("SELECT id FROM documents WHERE contact_id = " + std::to_string(who) + " AND document_type = " +
-                   (received ? "'sale'" : "'purchase'"));
+      auto d = any("SELECT id FROM documents WHERE contact_id = " + std::to_string(who) +
+                   " AND document_type = " + (received ? "'sale'" : "'purchase'"));
       if (d) c["document_id"] = *d;
     }
     return c;
@@ -619,8 +671,8 @@ class Generator {
     const bool received = chance(60);
     auto id = any(received ? "SELECT id FROM cheques_received" : "SELECT id FROM cheques_issued");
     if (!id) return std::nullopt;
-    static const std::vector<std::string> rs = {"pending", "cashed", "cashed", "bounced", "returned", "cancelled",
-                                                "transferred"};
+    static const std::vector<std::string> rs = {"pending",  "cashed",    "cashed",     "bounced",
+                                                "returned", "cancelled", "transferred"};
     static const std::vector<std::string> is = {"issued", "delivered", "cashed", "cashed", "cancelled", "returned"};
     const std::string st = received ? one_of(rs) : one_of(is);
     json in = {{"status", st}};
@@ -665,8 +717,11 @@ class Generator {
     const std::size_t j = chance(10) ? i : (i + 1 + pick(accounts.size() - 1)) % accounts.size();
     const std::int64_t from = accounts[i], to = accounts[j];
     return Step{"transfer_between_accounts",
-                {{"transfer", {{"source_account_id", from}, {"destination_account_id", to},
-                               {"amount", chance(90) ? amount() : 10000000}, {"transfer_date", date()}}}}};
+                {{"transfer",
+                  {{"source_account_id", from},
+                   {"destination_account_id", to},
+                   {"amount", chance(90) ? amount() : 10000000},
+                   {"transfer_date", date()}}}}};
   }
   std::optional<Step> cancel_transfer() {
     auto id = any("SELECT id FROM account_transfers");
@@ -680,8 +735,10 @@ class Generator {
   }
   std::optional<Step> add_account() {
     if (w_.ids("SELECT id FROM financial_accounts").size() >= 4) return std::nullopt;
-    return Step{"add_financial_account",
-                {{"account", {{"name", "حساب " + number()}, {"account_type", "bank"}, {"initial_balance", chance(50) ? 0 : amount()}}}}};
+    return Step{
+        "add_financial_account",
+        {{"account",
+          {{"name", "حساب " + number()}, {"account_type", "bank"}, {"initial_balance", chance(50) ? 0 : amount()}}}}};
   }
   std::optional<Step> delete_account() {
     auto id = any("SELECT id FROM financial_accounts");
@@ -764,18 +821,21 @@ const Recorded kRecorded[] = {
      R"([["create_document",{"document":{"adjustment_scope":"invoice","contact_id":1,"currency_label":"تومان","currency_precision":0,"date":"2024-01-10","discount_enabled":false,"discount_mode":"percent","discount_rate":0,"discount_value":0,"document_type":"sale","invoice_kind":"invoice","payable_amount":6000,"settlement":{"initial_paid_amount":0,"mode":"partial"},"subtotal":6000,"tax_enabled":false,"tax_mode":"percent","tax_rate":0,"tax_value":0},"items":[{"line_total":6000,"product_id":1,"quantity":1,"unit_price":6000}]}],
          ["create_installment_plan",{"documentId":1,"plan":{"down_payment":0,"installment_period":"monthly","number_of_installments":2,"profit_method":"simple","profit_percentage":0.0,"start_date":"2024-02-01"}}],
          ["pay_installment",{"installmentId":1,"payment":{"account_id":null,"payment_amount":2000,"payment_date":"2024-02-01","payment_method":"cash"}}],
-         ["delete_document_payment",{"paymentId":1}]])", ""},
+         ["delete_document_payment",{"paymentId":1}]])",
+     ""},
     {"an installment's payment deleted by its ledger row, plainly then completely",
      R"([["create_document",{"document":{"adjustment_scope":"invoice","contact_id":1,"currency_label":"تومان","currency_precision":0,"date":"2024-01-10","discount_enabled":false,"discount_mode":"percent","discount_rate":0,"discount_value":0,"document_type":"sale","invoice_kind":"invoice","payable_amount":6000,"settlement":{"initial_paid_amount":0,"mode":"partial"},"subtotal":6000,"tax_enabled":false,"tax_mode":"percent","tax_rate":0,"tax_value":0},"items":[{"line_total":6000,"product_id":1,"quantity":1,"unit_price":6000}]}],
          ["create_installment_plan",{"documentId":1,"plan":{"down_payment":0,"installment_period":"monthly","number_of_installments":2,"profit_method":"simple","profit_percentage":0.0,"start_date":"2024-02-01"}}],
          ["pay_installment",{"installmentId":1,"payment":{"account_id":null,"payment_amount":2000,"payment_date":"2024-02-01","payment_method":"cash"}}],
          ["pay_installment",{"installmentId":2,"payment":{"account_id":null,"payment_amount":3000,"payment_date":"2024-02-01","payment_method":"cash"}}],
          ["delete_account_ledger_entry",{"cascade":false,"entryId":3}],
-         ["delete_account_ledger_entry",{"cascade":true,"entryId":4}]])", ""},
+         ["delete_account_ledger_entry",{"cascade":true,"entryId":4}]])",
+     ""},
     {"a document paid from a receipt keeps the receipt's side of the money",
      R"([["create_document",{"document":{"adjustment_scope":"invoice","contact_id":1,"currency_label":"تومان","currency_precision":0,"date":"2024-05-20","discount_enabled":false,"discount_mode":"percent","discount_rate":0,"discount_value":0,"document_type":"sale","invoice_kind":"invoice","payable_amount":300,"settlement":{"account_id":null,"cheque_bank":"ملت","cheque_date":"2024-06-01","cheque_number":"5004","initial_paid_amount":109,"mode":"full","payment_method":"چک"},"subtotal":300,"tax_enabled":false,"tax_mode":"percent","tax_rate":0,"tax_value":0},"items":[{"line_total":300,"product_id":1,"quantity":1,"unit_price":300}]}],
          ["update_document",{"document":{"adjustment_scope":"invoice","contact_id":1,"currency_label":"تومان","currency_precision":0,"date":"2024-05-20","discount_enabled":false,"discount_mode":"percent","discount_rate":0,"discount_value":0,"document_type":"purchase","invoice_kind":"invoice","payable_amount":1000,"subtotal":1000,"tax_enabled":false,"tax_mode":"percent","tax_rate":0,"tax_value":0},"id":1,"items":[{"line_total":1000,"product_id":1,"quantity":1,"unit_price":1000}]}]])",
-     "بخشی از مبلغ این فاکتور از دریافت یا پرداخت ثبت\u200cشده\u200cی طرف\u200cحساب تسویه شده است؛ برای تغییر طرف\u200cحساب "
+     "بخشی از مبلغ این فاکتور از دریافت یا پرداخت ثبت\u200cشده\u200cی طرف\u200cحساب تسویه شده است؛ برای تغییر "
+     "طرف\u200cحساب "
      "یا نوع فاکتور ابتدا آن دریافت یا پرداخت را لغو کنید."},
 };
 

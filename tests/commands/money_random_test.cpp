@@ -52,11 +52,14 @@ TEST_F(MoneyHistories, InvariantsHoldAfterEveryStep) {
     std::int64_t id;
     std::string type;
   };
-  std::vector<Doc> docs = {{sale(1000), "sale"}, {sale(5000), "sale"},
+  std::vector<Doc> docs = {{sale(1000), "sale"},
+                           {sale(5000), "sale"},
                            {create(doc("purchase"), json::array({line(svc, 1, 3000)}))["id"], "purchase"},
-                           {sale(10000), "sale"},  {sale(20000), "sale"}};
+                           {sale(10000), "sale"},
+                           {sale(20000), "sale"}};
   make_plan(docs[3].id, plan(1000, 12, 4, "2024-01-05"));
-  make_plan(docs[4].id, plan(0, 30, 3, "2024-02-29", {{"profit_method", "compound"}, {"installment_period", "weekly"}}));
+  make_plan(docs[4].id,
+            plan(0, 30, 3, "2024-02-29", {{"profit_method", "compound"}, {"installment_period", "weekly"}}));
   {
     auto g = t.db();
     ASSERT_TRUE(document_money_consistent(g.conn()));
@@ -103,9 +106,11 @@ TEST_F(MoneyHistories, InvariantsHoldAfterEveryStep) {
       // Beyond what its document still asks for (plain payments may have
       // covered part of it), the payment is refused.
       const std::string before = state();
-      auto r = t.call("pay_installment", {{"installmentId", i},
-                                          {"payment", {{"payment_amount", amount}, {"payment_date", "2024-03-01"},
-                                                       {"payment_method", methods[pick(4)]}}}});
+      auto r = t.call(
+          "pay_installment",
+          {{"installmentId", i},
+           {"payment",
+            {{"payment_amount", amount}, {"payment_date", "2024-03-01"}, {"payment_method", methods[pick(4)]}}}});
       if (!r.ok) {
         ++refused;
         EXPECT_EQ(r.text.rfind(installments::texts::kMaxPayable, 0), 0u) << what << ": " << r.text;

@@ -142,9 +142,8 @@ class MoneyRows {
   }
   // A ledger row of a debt ("manual_debt_opening" or "manual_debt_payment"),
   // answering its id.
-  std::int64_t debt_entry(std::int64_t debt, std::string_view kind, std::string_view direction,
-                          std::int64_t account, std::int64_t amount, const std::string& date,
-                          OptText description = std::nullopt) {
+  std::int64_t debt_entry(std::int64_t debt, std::string_view kind, std::string_view direction, std::int64_t account,
+                          std::int64_t amount, const std::string& date, OptText description = std::nullopt) {
     ledger::add_account_ledger_entry(c_, {.account_id = account,
                                           .entry_date = date,
                                           .amount = amount,
@@ -170,7 +169,9 @@ class MoneyRows {
         "INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
         "paid_amount, remaining_amount, status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
         sale, document, number, due, amount, paid, amount - paid,
-        paid >= amount ? "paid" : paid > 0 ? "partial" : "unpaid");
+        paid >= amount ? "paid"
+        : paid > 0     ? "partial"
+                       : "unpaid");
   }
   std::int64_t cheque_received(const Cheque& q) {
     return c_.insert(

@@ -15,7 +15,8 @@ TEST(ProRataSplit, SharesFollowTheAmountsAndTheRemainderGoesFirst) {
   using payments::ProRataEntry;
   auto shares = [](std::vector<std::int64_t> amounts, std::int64_t x) {
     std::vector<ProRataEntry> in;
-    for (std::size_t i = 0; i < amounts.size(); ++i) in.push_back({static_cast<std::int64_t>(i), amounts[i], std::nullopt});
+    for (std::size_t i = 0; i < amounts.size(); ++i)
+      in.push_back({static_cast<std::int64_t>(i), amounts[i], std::nullopt});
     std::vector<std::int64_t> out;
     for (const auto& e : payments::split_amount_pro_rata(in, x)) out.push_back(e.share);
     return out;
@@ -55,7 +56,8 @@ class PaymentSettlement : public DocumentsTest {
         "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date) "
         "VALUES (?1, 'receive_from_customer', ?2, ?3, '2024-01-10')",
         customer, amount, remaining);
-    ledger::add_account_ledger_entry(g.conn(), {account, "2024-01-10", amount, ledger::in, ledger::source::manual_payment, id})
+    ledger::add_account_ledger_entry(g.conn(),
+                                     {account, "2024-01-10", amount, ledger::in, ledger::source::manual_payment, id})
         .take();
     return id;
   }
@@ -115,18 +117,21 @@ TEST_F(PaymentSettlement, DeletingADocumentTakesItsMoneyBack) {
   pay(id, 300, "نقد");
   {
     auto g = t.db();
-    g->run("INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, status, "
-           "document_id) VALUES ('1', 'ملی', 200, '2024-01-15', '2024-02-01', 'مشتری', 'cashed', ?1)",
-           id);
+    g->run(
+        "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, status, "
+        "document_id) VALUES ('1', 'ملی', 200, '2024-01-15', '2024-02-01', 'مشتری', 'cashed', ?1)",
+        id);
     auto cheque = g->last_insert_rowid();
-    ledger::add_account_ledger_entry(g.conn(), {account, "2024-02-01", 200, ledger::in, ledger::source::cheque_cashed, cheque})
+    ledger::add_account_ledger_entry(g.conn(),
+                                     {account, "2024-02-01", 200, ledger::in, ledger::source::cheque_cashed, cheque})
         .take();
   }
   EXPECT_EQ(balance(), 500 + 300 + 200);
   t.ok("delete_document", {{"id", id}});
   // The receipt is wholly free again: cancelled, its money out of the account too.
   EXPECT_EQ(balance(), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE status = 'cancelled' AND remaining_amount = 0"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE status = 'cancelled' AND remaining_amount = 0"),
+            1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM document_payments"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM cheques_received WHERE document_id IS NULL"), 1);  // kept, unlinked
   auto g = t.db();
@@ -195,11 +200,19 @@ TEST_F(PaymentSettlement, InsertedPaymentsLandOnTheirAccountAndMoveMoneyByDocume
     }
     auto g = t.db();
     db::Tx tx(g.conn());
-    auto pid = payments::insert_document_payment(
-        g.conn(), {.document_id = id, .payment_date = "  2024-02-01 ", .payment_amount = 250,
-                   .payment_method = c.method, .account_id = c.account, .reference_number = {}, .bank_name = {},
-                   .account_number = {}, .cheque_number = {}, .cheque_date = {}, .description = {},
-                   .book_ledger = c.book, .installment_id = {}});
+    auto pid = payments::insert_document_payment(g.conn(), {.document_id = id,
+                                                            .payment_date = "  2024-02-01 ",
+                                                            .payment_amount = 250,
+                                                            .payment_method = c.method,
+                                                            .account_id = c.account,
+                                                            .reference_number = {},
+                                                            .bank_name = {},
+                                                            .account_number = {},
+                                                            .cheque_number = {},
+                                                            .cheque_date = {},
+                                                            .description = {},
+                                                            .book_ledger = c.book,
+                                                            .installment_id = {}});
     tx.commit();
     auto row = g->prepare("SELECT payment_date, account_id, payment_method FROM document_payments WHERE id = ?1");
     row.bind(1, pid);
@@ -221,11 +234,18 @@ TEST_F(PaymentSettlement, APaymentOnAnInactiveAccountFailsAndLeavesNoRow) {
   auto closed = g->insert("INSERT INTO financial_accounts (name, account_type, is_active) VALUES ('بسته', 'bank', 0)");
   try {
     db::Tx tx(g.conn());
-    payments::insert_document_payment(g.conn(), {.document_id = id, .payment_date = "2024-02-01",
-                                                 .payment_amount = 100, .payment_method = "transfer",
-                                                 .account_id = closed, .reference_number = {},
-                                                 .bank_name = {}, .account_number = {}, .cheque_number = {},
-                                                 .cheque_date = {}, .description = {}, .book_ledger = true,
+    payments::insert_document_payment(g.conn(), {.document_id = id,
+                                                 .payment_date = "2024-02-01",
+                                                 .payment_amount = 100,
+                                                 .payment_method = "transfer",
+                                                 .account_id = closed,
+                                                 .reference_number = {},
+                                                 .bank_name = {},
+                                                 .account_number = {},
+                                                 .cheque_number = {},
+                                                 .cheque_date = {},
+                                                 .description = {},
+                                                 .book_ledger = true,
                                                  .installment_id = {}});
     tx.commit();
     FAIL() << "an inactive account was used";

@@ -11,8 +11,8 @@ class BulkPrices : public ProductsTest {
  protected:
   static json input(std::vector<std::int64_t> ids, const std::string& field, const std::string& mode,
                     const std::string& direction, double value, json round_to = nullptr) {
-    return {{"ids", ids}, {"field", field}, {"mode", mode}, {"direction", direction}, {"value", value},
-            {"round_to", round_to}};
+    return {{"ids", ids},     {"field", field},      {"mode", mode}, {"direction", direction},
+            {"value", value}, {"round_to", round_to}};
   }
   std::pair<std::int64_t, std::int64_t> prices(std::int64_t id) {
     auto g = t.db();
@@ -106,7 +106,8 @@ TEST_F(BulkPrices, RefusalsInTheirOrder) {
     auto remote = orv::test::parsed(find_command("bulk_update_product_prices")->run_remote(t.app, c.in));
     EXPECT_EQ(remote.ok() ? "" : remote.error(), c.text) << c.in.dump();
   }
-  EXPECT_EQ(t.fails("bulk_update_product_prices", {{"input", json::array({json::array({id}), "sale", "fixed", "increase", 1})}}),
+  EXPECT_EQ(t.fails("bulk_update_product_prices",
+                    {{"input", json::array({json::array({id}), "sale", "fixed", "increase", 1})}}),
             "invalid args `input` for command `bulk_update_product_prices`: invalid length 5, expected struct "
             "BulkPriceUpdateInput with 6 elements");
   EXPECT_EQ(prices(id).first, 1000);
@@ -122,8 +123,9 @@ TEST_F(BulkPrices, RefusalsInTheirOrder) {
 TEST_F(BulkPrices, AFailingProductLeavesEveryProductAsItWas) {
   std::vector<std::int64_t> ids;
   for (int i = 1; i <= 5; ++i) ids.push_back(add(product(std::to_string(i), 1000, 500, 1)));
-  exec("CREATE TRIGGER refuse_third BEFORE UPDATE OF sale_price ON products WHEN NEW.code = '3' "
-       "BEGIN SELECT RAISE(ABORT, 'third refused'); END");
+  exec(
+      "CREATE TRIGGER refuse_third BEFORE UPDATE OF sale_price ON products WHEN NEW.code = '3' "
+      "BEGIN SELECT RAISE(ABORT, 'third refused'); END");
   EXPECT_EQ(t.fails("bulk_update_product_prices", {{"input", input(ids, "both", "percent", "increase", 10)}}),
             "third refused");
   for (int i : {0, 1, 2, 3, 4}) EXPECT_EQ(prices(ids[i]), std::make_pair(std::int64_t{1000}, std::int64_t{500}));

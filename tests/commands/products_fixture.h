@@ -20,9 +20,15 @@ class ProductsTest : public ::testing::Test {
 
   static json product(const std::string& code, std::int64_t sale_price = 0, std::int64_t purchase_price = 0,
                       double initial_stock = 0, const std::string& item_type = "good") {
-    return {{"code", code},           {"name", "کالا " + code}, {"item_type", item_type},
-            {"category", nullptr},    {"unit", nullptr},        {"sale_price", sale_price},
-            {"purchase_price", purchase_price}, {"initial_stock", initial_stock}, {"reorder_point", 0},
+    return {{"code", code},
+            {"name", "کالا " + code},
+            {"item_type", item_type},
+            {"category", nullptr},
+            {"unit", nullptr},
+            {"sale_price", sale_price},
+            {"purchase_price", purchase_price},
+            {"initial_stock", initial_stock},
+            {"reorder_point", 0},
             {"note", nullptr}};
   }
   std::int64_t add(const json& p) { return t.ok("add_product", {{"product", p}}).get<std::int64_t>(); }

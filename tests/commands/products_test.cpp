@@ -61,8 +61,8 @@ TEST_F(ProductCommands, AddingAProductRecordsItsOpeningStock) {
 
 TEST_F(ProductCommands, ItemTypesAndStoredValues) {
   const std::pair<const char*, const char*> types[] = {
-      {"service", "service"}, {"Service", "good"}, {"SERVICE", "good"}, {"service ", "good"}, {"", "good"},
-      {"good", "good"},
+      {"service", "service"}, {"Service", "good"}, {"SERVICE", "good"},
+      {"service ", "good"},   {"", "good"},        {"good", "good"},
   };
   int n = 0;
   for (auto [given, stored] : types) {
@@ -93,9 +93,16 @@ TEST_F(ProductCommands, RefusalsComeBeforeAnythingIsWritten) {
       {"update_product", update_args(id, p(0, 0, -5)), "موجودی اولیه نامعتبر است"},
       {"update_product", update_args(999, p(0, 0, 0)), "Query returned no rows"},
       {"add_product", {{"product", product("1")}}, "UNIQUE constraint failed: products.code"},
-      {"add_product", {{"product", [&] { auto x = p(0, 0, 0); x["sale_price"] = 1500.5; return x; }()}},
+      {"add_product",
+       {{"product",
+         [&] {
+           auto x = p(0, 0, 0);
+           x["sale_price"] = 1500.5;
+           return x;
+         }()}},
        "invalid args `product` for command `add_product`: invalid type: floating point `1500.5`, expected i64"},
-      {"add_product", {{"product", json::array({"c", "n", "good", nullptr, nullptr, 1, 1, 1, 0})}},
+      {"add_product",
+       {{"product", json::array({"c", "n", "good", nullptr, nullptr, 1, 1, 1, 0})}},
        "invalid args `product` for command `add_product`: invalid length 9, expected struct ProductInput with 10 "
        "elements"},
   };
@@ -184,7 +191,11 @@ TEST_F(ProductCommands, TheListOrdersByLeadingNumberAndCarriesTotals) {
   auto one_line = [&](const std::string& type, const std::string& status, const std::string& kind,
                       std::int64_t subtotal, std::optional<std::int64_t> payable, std::int64_t unit_cost) {
     insert_document(t.db().conn(),
-                    {.type = type, .status = status, .kind = kind, .contact_id = buyer, .subtotal = subtotal,
+                    {.type = type,
+                     .status = status,
+                     .kind = kind,
+                     .contact_id = buyer,
+                     .subtotal = subtotal,
                      .payable_amount = payable},
                     {{.product_id = id, .quantity = 2, .unit_price = 500, .unit_cost = unit_cost}});
   };
@@ -294,14 +305,17 @@ TEST_F(ProductCommands, RemoteReadersOfTheProductCommands) {
   auto whole = orv::test::parsed(add_cmd->run_remote(t.app, product("2", 5, 4)));
   ASSERT_TRUE(by_key.ok() && whole.ok());
   EXPECT_EQ(whole.value().get<std::int64_t>(), by_key.value().get<std::int64_t>() + 1);
-  EXPECT_EQ(orv::test::parsed(add_cmd->run_remote(t.app, {{"product", product("3", -1, 4)}})).error(), "قیمت فروش نامعتبر است");
+  EXPECT_EQ(orv::test::parsed(add_cmd->run_remote(t.app, {{"product", product("3", -1, 4)}})).error(),
+            "قیمت فروش نامعتبر است");
 
   const auto* upd = find_command("update_product");
   EXPECT_EQ(orv::test::parsed(upd->run_remote(t.app, product("1"))).error(), "Invalid parameters: missing field `id`");
   auto fields_only = product("1");
   fields_only["id"] = by_key.value();
-  EXPECT_EQ(orv::test::parsed(upd->run_remote(t.app, fields_only)).error(), "Invalid parameters: missing field `product`");
-  EXPECT_TRUE(orv::test::parsed(upd->run_remote(t.app, {{"id", by_key.value()}, {"product", product("1", 9, 9)}})).ok());
+  EXPECT_EQ(orv::test::parsed(upd->run_remote(t.app, fields_only)).error(),
+            "Invalid parameters: missing field `product`");
+  EXPECT_TRUE(
+      orv::test::parsed(upd->run_remote(t.app, {{"id", by_key.value()}, {"product", product("1", 9, 9)}})).ok());
   EXPECT_EQ(orv::test::parsed(find_command("delete_product")->run_remote(t.app, {{"productId", 7}})).error(),
             "Invalid param (id): invalid type: null, expected i64");
 

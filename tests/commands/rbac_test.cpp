@@ -74,8 +74,9 @@ TEST_F(RbacCommands, WhoMaySetGrants) {
   auto cashier = add_user("cashier", {kCashier});
   {
     auto g = t.db();
-    g->run("INSERT INTO role_permissions (role_id, permission_id) "
-           "SELECT 2, id FROM permissions WHERE key = 'users.manage'");
+    g->run(
+        "INSERT INTO role_permissions (role_id, permission_id) "
+        "SELECT 2, id FROM permissions WHERE key = 'users.manage'");
   }
   sign_in(manager);
   EXPECT_TRUE(t.ok("set_role_permissions", grants(kViewer, {1})).is_null());

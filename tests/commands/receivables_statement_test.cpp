@@ -24,10 +24,10 @@
 
 #include "commands/contact_ledger.h"
 #include "commands/contact_summaries.h"
+#include "commands/money_rows.h"
 #include "commands/receivables.h"
 #include "core/clock.h"
 #include "records/write.h"
-#include "commands/money_rows.h"
 #include "support/test_app.h"
 
 namespace orv {
@@ -67,43 +67,109 @@ class MoneyBook : public ::testing::Test {
     x.c = w.contact("کاوه");
     x.dn = w.contact("دنیا");
 
-    x.s1 = w.document({.contact = x.a, .date = "2024-05-01", .due_date = "2024-05-31", .payable = 1000, .paid = 400,
-                       .payment_status = "partial", .invoice_number = "S-1"});
-    x.s2 = w.document({.contact = x.a, .date = "2024-06-01", .due_date = "2024-06-30", .payable = 800, .paid = 500,
-                       .payment_status = "partial", .invoice_number = "S-2"});
-    x.d1 = w.document({.contact = x.a, .status = "draft", .date = "2024-04-01", .due_date = "2024-04-15",
-                       .payable = 200});
-    x.p1 = w.document({.contact = x.a, .document_type = "purchase", .type = "purchase", .date = "2024-05-10",
-                       .due_date = "2024-06-10", .payable = 300, .invoice_number = "P-1"});
-    x.r1 = w.document({.contact = x.a, .document_type = "return_sale", .type = "return_sale", .date = "2024-06-05",
-                       .payable = 100, .invoice_number = "R-1"});
-    x.s3 = w.document({.contact = x.a, .date = "2024-02-01", .payable = 1200, .paid = 600,
-                       .payment_status = "partial", .invoice_number = "S-3"});
-    x.c1 = w.document({.contact = x.a, .status = "cancelled", .date = "2024-06-25", .payable = 150, .paid = 150,
-                       .payment_status = "paid", .invoice_number = "C-1"});
-    x.pf = w.document({.contact = x.a, .invoice_kind = "proforma", .date = "2024-06-02", .due_date = "2024-06-02",
-                       .payable = 9999, .invoice_number = "PF-1"});
-    x.p2 = w.document({.contact = x.b, .document_type = "purchase", .type = "purchase", .date = "2024-01-15",
-                       .due_date = "2024-03-01", .payable = 2000, .paid = 500, .payment_status = "partial",
+    x.s1 = w.document({.contact = x.a,
+                       .date = "2024-05-01",
+                       .due_date = "2024-05-31",
+                       .payable = 1000,
+                       .paid = 400,
+                       .payment_status = "partial",
+                       .invoice_number = "S-1"});
+    x.s2 = w.document({.contact = x.a,
+                       .date = "2024-06-01",
+                       .due_date = "2024-06-30",
+                       .payable = 800,
+                       .paid = 500,
+                       .payment_status = "partial",
+                       .invoice_number = "S-2"});
+    x.d1 =
+        w.document({.contact = x.a, .status = "draft", .date = "2024-04-01", .due_date = "2024-04-15", .payable = 200});
+    x.p1 = w.document({.contact = x.a,
+                       .document_type = "purchase",
+                       .type = "purchase",
+                       .date = "2024-05-10",
+                       .due_date = "2024-06-10",
+                       .payable = 300,
+                       .invoice_number = "P-1"});
+    x.r1 = w.document({.contact = x.a,
+                       .document_type = "return_sale",
+                       .type = "return_sale",
+                       .date = "2024-06-05",
+                       .payable = 100,
+                       .invoice_number = "R-1"});
+    x.s3 = w.document({.contact = x.a,
+                       .date = "2024-02-01",
+                       .payable = 1200,
+                       .paid = 600,
+                       .payment_status = "partial",
+                       .invoice_number = "S-3"});
+    x.c1 = w.document({.contact = x.a,
+                       .status = "cancelled",
+                       .date = "2024-06-25",
+                       .payable = 150,
+                       .paid = 150,
+                       .payment_status = "paid",
+                       .invoice_number = "C-1"});
+    x.pf = w.document({.contact = x.a,
+                       .invoice_kind = "proforma",
+                       .date = "2024-06-02",
+                       .due_date = "2024-06-02",
+                       .payable = 9999,
+                       .invoice_number = "PF-1"});
+    x.p2 = w.document({.contact = x.b,
+                       .document_type = "purchase",
+                       .type = "purchase",
+                       .date = "2024-01-15",
+                       .due_date = "2024-03-01",
+                       .payable = 2000,
+                       .paid = 500,
+                       .payment_status = "partial",
                        .invoice_number = "P-2"});
-    x.x1 = w.document({.contact = x.b, .document_type = "", .type = " ", .invoice_kind = std::nullopt,
-                       .date = "2024-06-20", .due_date = "2024-06-29", .payable = 50, .invoice_number = "X-1"});
+    x.x1 = w.document({.contact = x.b,
+                       .document_type = "",
+                       .type = " ",
+                       .invoice_kind = std::nullopt,
+                       .date = "2024-06-20",
+                       .due_date = "2024-06-29",
+                       .payable = 50,
+                       .invoice_number = "X-1"});
     w.document({.contact = x.dn, .invoice_kind = "proforma", .date = "2024-06-03", .payable = 700});
 
     x.m1 = w.manual({.contact = x.a, .amount = 1000, .remaining = 200, .date = "2024-06-10", .account = x.k});
-    x.m2 = w.manual({.contact = x.a, .type = "pay_to_customer", .amount = 400, .remaining = 0,
-                     .date = "2024-06-15", .status = "settled", .account = x.k});
-    x.m3 = w.manual({.contact = x.a, .amount = 400, .remaining = 400, .date = "2024-06-15",
-                     .description = "پرداخت به مشتری", .auto_credit = true, .batch = x.m2});
+    x.m2 = w.manual({.contact = x.a,
+                     .type = "pay_to_customer",
+                     .amount = 400,
+                     .remaining = 0,
+                     .date = "2024-06-15",
+                     .status = "settled",
+                     .account = x.k});
+    x.m3 = w.manual({.contact = x.a,
+                     .amount = 400,
+                     .remaining = 400,
+                     .date = "2024-06-15",
+                     .description = "پرداخت به مشتری",
+                     .auto_credit = true,
+                     .batch = x.m2});
     w.manual({.contact = x.a, .amount = 5000, .remaining = 0, .date = "2024-06-01", .status = "cancelled"});
-    x.m5 = w.manual({.contact = x.b, .type = "pay_to_customer", .amount = 700, .remaining = 0, .date = "2024-06-12",
-                     .method = "cheque", .status = "settled"});
+    x.m5 = w.manual({.contact = x.b,
+                     .type = "pay_to_customer",
+                     .amount = 700,
+                     .remaining = 0,
+                     .date = "2024-06-12",
+                     .method = "cheque",
+                     .status = "settled"});
 
     x.dp1 = w.payment({.document = x.s1, .amount = 400, .date = "2024-05-05", .account = x.k});
-    x.dp2 = w.payment({.document = x.p2, .amount = 500, .date = "2024-02-01", .method = "transfer",
-                       .description = "پیش پرداخت خرید", .account = x.k});
-    x.dp3 = w.payment({.document = x.s2, .amount = 500, .date = "2024-06-10",
-                       .description = "دریافت دستی — فاکتور S-2", .manual_payment = x.m1});
+    x.dp2 = w.payment({.document = x.p2,
+                       .amount = 500,
+                       .date = "2024-02-01",
+                       .method = "transfer",
+                       .description = "پیش پرداخت خرید",
+                       .account = x.k});
+    x.dp3 = w.payment({.document = x.s2,
+                       .amount = 500,
+                       .date = "2024-06-10",
+                       .description = "دریافت دستی — فاکتور S-2",
+                       .manual_payment = x.m1});
     std::int64_t sale = w.installment_sale(x.s3, 1200, 600, 2);
     x.i1 = w.installment(sale, x.s3, 1, "2024-03-01", 600, 600);
     x.i2 = w.installment(sale, x.s3, 2, "2024-04-01", 600, 0);
@@ -111,38 +177,81 @@ class MoneyBook : public ::testing::Test {
     w.payment({.document = x.pf, .amount = 100, .date = "2024-06-02", .method = "cheque"});
     x.dp6 = w.payment({.document = x.c1, .amount = 150, .date = "2024-06-25", .account = x.k});
 
-    x.q1 = w.debt({.contact = x.a, .contact_name = "آرش", .amount = 1000, .remaining = 400,
-                   .issue_date = "2024-05-01", .due_date = "2024-06-20"});
+    x.q1 = w.debt({.contact = x.a,
+                   .contact_name = "آرش",
+                   .amount = 1000,
+                   .remaining = 400,
+                   .issue_date = "2024-05-01",
+                   .due_date = "2024-06-20"});
     w.debt_entry(x.q1, ledger::source::manual_debt_opening, ledger::out, x.k, 1000, "2024-05-01");
     // The opening cash box must hold what was lent.
-    ledger::add_account_ledger_entry(g.conn(), {.account_id = x.k, .entry_date = "2024-01-01", .amount = 5000,
-                                                .direction = ledger::in, .source_type = ledger::source::opening,
-                                                .source_id = std::nullopt, .counterparty_account_id = std::nullopt,
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = x.k,
+                                                .entry_date = "2024-01-01",
+                                                .amount = 5000,
+                                                .direction = ledger::in,
+                                                .source_type = ledger::source::opening,
+                                                .source_id = std::nullopt,
+                                                .counterparty_account_id = std::nullopt,
                                                 .description = std::nullopt})
         .take();
     x.q1_repayment = w.debt_entry(x.q1, ledger::source::manual_debt_payment, ledger::in, x.k, 600, "2024-06-01");
-    x.q2 = w.debt({.contact = x.b, .contact_name = "بهار", .type = "payable", .amount = 950, .remaining = 250,
-                   .issue_date = "2024-04-01", .description = "وام کوتاه مدت"});
-    x.q3 = w.debt({.contact = x.a, .amount = 300, .remaining = 0, .issue_date = "2024-05-20",
-                   .due_date = "2024-05-25", .status = "paid"});
+    x.q2 = w.debt({.contact = x.b,
+                   .contact_name = "بهار",
+                   .type = "payable",
+                   .amount = 950,
+                   .remaining = 250,
+                   .issue_date = "2024-04-01",
+                   .description = "وام کوتاه مدت"});
+    x.q3 = w.debt({.contact = x.a,
+                   .amount = 300,
+                   .remaining = 0,
+                   .issue_date = "2024-05-20",
+                   .due_date = "2024-05-25",
+                   .status = "paid"});
     w.debt({.contact = x.a, .amount = 999, .remaining = 999, .status = "cancelled"});
     x.q5 = w.debt({.contact_name = "همسایه", .amount = 120, .remaining = 120, .due_date = "2024-06-29"});
     w.settlement(x.m1, "manual_debt", x.q3, 300);
     w.settlement(x.m5, "manual_debt", x.q2, 700);
 
-    x.cr1 = w.cheque_received({.contact = x.a, .number = "R-100", .bank = "ملت", .amount = 700,
-                               .due_date = "2024-07-15", .status = "pending"});
-    x.cr2 = w.cheque_received({.contact = x.a, .number = "R-101", .bank = "سپه", .amount = 300,
-                               .due_date = "2024-06-20", .status = "transferred"});
-    x.cr3 = w.cheque_received({.contact = x.b, .number = "R-102", .bank = "ملی", .amount = 250,
-                               .issue_date = "2024-03-01", .due_date = "2024-04-01", .status = "bounced"});
-    x.ci1 = w.cheque_issued({.contact = x.b, .number = "I-200", .bank = "تجارت", .amount = 800,
-                             .due_date = "2024-05-30", .status = "issued"});
+    x.cr1 = w.cheque_received({.contact = x.a,
+                               .number = "R-100",
+                               .bank = "ملت",
+                               .amount = 700,
+                               .due_date = "2024-07-15",
+                               .status = "pending"});
+    x.cr2 = w.cheque_received({.contact = x.a,
+                               .number = "R-101",
+                               .bank = "سپه",
+                               .amount = 300,
+                               .due_date = "2024-06-20",
+                               .status = "transferred"});
+    x.cr3 = w.cheque_received({.contact = x.b,
+                               .number = "R-102",
+                               .bank = "ملی",
+                               .amount = 250,
+                               .issue_date = "2024-03-01",
+                               .due_date = "2024-04-01",
+                               .status = "bounced"});
+    x.ci1 = w.cheque_issued({.contact = x.b,
+                             .number = "I-200",
+                             .bank = "تجارت",
+                             .amount = 800,
+                             .due_date = "2024-05-30",
+                             .status = "issued"});
     w.cheque_issued({.contact = x.b, .number = "I-201", .amount = 0, .due_date = "2024-08-01", .status = "unused"});
-    x.ci3 = w.cheque_issued({.contact = x.b, .number = "I-202", .amount = 60, .due_date = "2024-01-01",
-                             .status = "paid", .document = x.p2, .document_number = "P-2"});
-    x.ci4 = w.cheque_issued({.contact = x.b, .number = "I-203", .amount = 700, .due_date = "2024-07-20",
-                             .status = "issued", .manual_payment = x.m5});
+    x.ci3 = w.cheque_issued({.contact = x.b,
+                             .number = "I-202",
+                             .amount = 60,
+                             .due_date = "2024-01-01",
+                             .status = "paid",
+                             .document = x.p2,
+                             .document_number = "P-2"});
+    x.ci4 = w.cheque_issued({.contact = x.b,
+                             .number = "I-203",
+                             .amount = 700,
+                             .due_date = "2024-07-20",
+                             .status = "issued",
+                             .manual_payment = x.m5});
   }
   ~MoneyBook() override { clock::set_for_tests(std::nullopt); }
 
@@ -200,11 +309,11 @@ TEST_F(MoneyBook, PayablesReadTheBlankDocumentAsAPurchaseAndLeaveBlankLeavesOut)
 }
 
 TEST_F(MoneyBook, SummaryAddsUpBothListsOnBothPaths) {
-  json want = {{"total_receivables", 2770},      {"total_payables", 3310},      {"overdue_receivables", 1570},
-               {"overdue_payables", 2300},       {"current_receivables", 1200}, {"current_payables", 1010},
-               {"receivables_count", 8},         {"payables_count", 6},         {"overdue_receivables_count", 5},
-               {"overdue_payables_count", 3},    {"cheques_received_count", 2}, {"cheques_issued_count", 3},
-               {"manual_receivables_count", 2},  {"manual_payables_count", 1}};
+  json want = {{"total_receivables", 2770},     {"total_payables", 3310},      {"overdue_receivables", 1570},
+               {"overdue_payables", 2300},      {"current_receivables", 1200}, {"current_payables", 1010},
+               {"receivables_count", 8},        {"payables_count", 6},         {"overdue_receivables_count", 5},
+               {"overdue_payables_count", 3},   {"cheques_received_count", 2}, {"cheques_issued_count", 3},
+               {"manual_receivables_count", 2}, {"manual_payables_count", 1}};
   auto r = t.call("get_receivables_summary");
   ASSERT_TRUE(r.ok) << r.text;
   EXPECT_EQ(json::parse(r.text), want);
@@ -225,7 +334,7 @@ TEST(Aging, BucketsByWholeDaysPastTheUtcDate) {
     const char* bucket;
   };
   const Case cases[] = {
-      {"today", "2024-06-30", "unpaid", 0, "current"},      {"yesterday", "2024-06-29", "unpaid", 1, "1-30"},
+      {"today", "2024-06-30", "unpaid", 0, "current"},     {"yesterday", "2024-06-29", "unpaid", 1, "1-30"},
       {"30", "2024-05-31", "unpaid", 30, "1-30"},          {"31", "2024-05-30", "unpaid", 31, "31-60"},
       {"60", "2024-05-01", "unpaid", 60, "31-60"},         {"61", "2024-04-30", "unpaid", 61, "61-90"},
       {"90", "2024-04-01", "unpaid", 90, "61-90"},         {"91", "2024-03-31", "unpaid", 91, "90+"},
@@ -264,11 +373,23 @@ TEST_F(MoneyBook, ContactSummariesKeyedByIdWithNetBalanceOfTheStatement) {
   const Book& x = book;
   json want = {
       {std::to_string(x.a),
-       {{"document_count", 7}, {"purchase_total", 3350}, {"debt_total", 1700}, {"manual_receipt_total", 1000},
-        {"manual_payment_total", 400}, {"installment_debt_total", 600}, {"net_balance", 1900}, {"has_cheque", true}}},
+       {{"document_count", 7},
+        {"purchase_total", 3350},
+        {"debt_total", 1700},
+        {"manual_receipt_total", 1000},
+        {"manual_payment_total", 400},
+        {"installment_debt_total", 600},
+        {"net_balance", 1900},
+        {"has_cheque", true}}},
       {std::to_string(x.b),
-       {{"document_count", 2}, {"purchase_total", 0}, {"debt_total", 0}, {"manual_receipt_total", 0},
-        {"manual_payment_total", 700}, {"installment_debt_total", 0}, {"net_balance", -900}, {"has_cheque", true}}},
+       {{"document_count", 2},
+        {"purchase_total", 0},
+        {"debt_total", 0},
+        {"manual_receipt_total", 0},
+        {"manual_payment_total", 700},
+        {"installment_debt_total", 0},
+        {"net_balance", -900},
+        {"has_cheque", true}}},
   };
   EXPECT_EQ(t.ok("get_contact_summaries"), want);
   auto remote = test::remote(t.app, "get_contact_summaries", json(nullptr));
@@ -281,14 +402,28 @@ TEST_F(MoneyBook, ContactBalanceCountsTheStatement) {
   json a = t.ok("get_contact_ledger", {{"contactId", x.a}});
   EXPECT_EQ(a["contact"]["name"], "آرش");
   a.erase("contact");
-  EXPECT_EQ(a, (json{{"total_sales", 3350}, {"total_purchases", 400}, {"total_received", 2750}, {"total_paid", 400},
-                     {"invoice_debt", 1900}, {"installment_debt", 600}, {"manual_balance", 200},
-                     {"total_receivable", 1900}, {"total_payable", 0}, {"net_balance", 1900}}));
+  EXPECT_EQ(a, (json{{"total_sales", 3350},
+                     {"total_purchases", 400},
+                     {"total_received", 2750},
+                     {"total_paid", 400},
+                     {"invoice_debt", 1900},
+                     {"installment_debt", 600},
+                     {"manual_balance", 200},
+                     {"total_receivable", 1900},
+                     {"total_payable", 0},
+                     {"net_balance", 1900}}));
   json b = t.ok("get_contact_ledger", {{"contactId", x.b}});
   b.erase("contact");
-  EXPECT_EQ(b, (json{{"total_sales", 50}, {"total_purchases", 2000}, {"total_received", 0}, {"total_paid", 2000},
-                     {"invoice_debt", 0}, {"installment_debt", 0}, {"manual_balance", 0}, {"total_receivable", 0},
-                     {"total_payable", 900}, {"net_balance", -900}}));
+  EXPECT_EQ(b, (json{{"total_sales", 50},
+                     {"total_purchases", 2000},
+                     {"total_received", 0},
+                     {"total_paid", 2000},
+                     {"invoice_debt", 0},
+                     {"installment_debt", 0},
+                     {"manual_balance", 0},
+                     {"total_receivable", 0},
+                     {"total_payable", 900},
+                     {"net_balance", -900}}));
   json c = t.ok("get_contact_ledger", {{"contactId", x.c}});
   c.erase("contact");
   for (const auto& [k, v] : c.items()) EXPECT_EQ(v, 0) << k;
@@ -312,12 +447,13 @@ TEST_F(MoneyBook, ReadingABalanceResettlesStaleInstallmentDocuments) {
 TEST_F(MoneyBook, StatementIsNewestFirstInTheOrderOfTheKindsOfRow) {
   const Book& x = book;
   auto key = [](const char* p, std::int64_t id) { return std::string(p) + std::to_string(id); };
-  std::vector<std::string> want{
-      key("cheque-recv-", x.cr1), key("doc-", x.c1),   key("pay-", x.dp6),      key("cheque-recv-", x.cr2),
-      key("manual-", x.m2),       key("manual-", x.m1), key("doc-", x.r1),       key("doc-", x.s2),
-      key("mdpay-", x.q1_repayment), key("mdebt-", x.q3), key("doc-", x.p1),   key("pay-", x.dp1),
-      key("doc-", x.s1),          key("mdebt-", x.q1), key("doc-", x.d1),       key("inst-", x.i2),
-      key("pay-", x.dp4),         key("inst-", x.i1),  key("doc-", x.s3)};
+  std::vector<std::string> want{key("cheque-recv-", x.cr1), key("doc-", x.c1),    key("pay-", x.dp6),
+                                key("cheque-recv-", x.cr2), key("manual-", x.m2), key("manual-", x.m1),
+                                key("doc-", x.r1),          key("doc-", x.s2),    key("mdpay-", x.q1_repayment),
+                                key("mdebt-", x.q3),        key("doc-", x.p1),    key("pay-", x.dp1),
+                                key("doc-", x.s1),          key("mdebt-", x.q1),  key("doc-", x.d1),
+                                key("inst-", x.i2),         key("pay-", x.dp4),   key("inst-", x.i1),
+                                key("doc-", x.s3)};
   json rows = t.ok("get_contact_transactions", {{"contactId", x.a}});
   std::vector<std::string> got;
   for (const auto& r : rows) got.push_back(r["row_key"]);
@@ -416,8 +552,12 @@ TEST_F(MoneyBook, StatementFlagsOnlyStandingUnheldChequesAsUnapplied) {
   {
     auto g = t.db();
     test::money::MoneyRows w(g.conn());
-    std::int64_t bill = w.document({.contact = book.c, .document_type = "purchase", .type = "purchase",
-                                    .date = "2024-05-01", .payable = 900, .invoice_number = "P-9"});
+    std::int64_t bill = w.document({.contact = book.c,
+                                    .document_type = "purchase",
+                                    .type = "purchase",
+                                    .date = "2024-05-01",
+                                    .payable = 900,
+                                    .invoice_number = "P-9"});
     for (const auto& c : cases) {
       test::money::Cheque q{.contact = book.c, .amount = 100, .status = c.status};
       if (c.received) {
@@ -477,12 +617,16 @@ TEST_F(MoneyBook, StatementOrdersByTheWholeDateTextWhateverOrderTheRowsComeIn) {
     test::money::MoneyRows w(g.conn());
     who = w.contact("ژاله");
     doc = w.document({.contact = who, .date = "2024-03-01", .payable = 100, .invoice_number = "E-1"});
-    debt = w.debt({.contact = who, .contact_name = "ژاله", .amount = 500, .remaining = 200,
-                   .issue_date = "2024-02-01"});
+    debt =
+        w.debt({.contact = who, .contact_name = "ژاله", .amount = 500, .remaining = 200, .issue_date = "2024-02-01"});
     first = w.debt_entry(debt, ledger::source::manual_debt_payment, ledger::in, book.k, 100, "2024-03-01");
     second = w.debt_entry(debt, ledger::source::manual_debt_payment, ledger::in, book.k, 200, "2024-04-01");
-    cheque = w.cheque_received({.contact = who, .number = "R-9", .bank = "ملت", .amount = 50,
-                                .due_date = "2024-03-01 09:30", .status = "pending"});
+    cheque = w.cheque_received({.contact = who,
+                                .number = "R-9",
+                                .bank = "ملت",
+                                .amount = 50,
+                                .due_date = "2024-03-01 09:30",
+                                .status = "pending"});
   }
   auto key = [](const char* p, std::int64_t id) { return std::string(p) + std::to_string(id); };
   std::vector<std::string> want{key("mdpay-", second), key("cheque-recv-", cheque), key("doc-", doc),
@@ -498,9 +642,11 @@ TEST_F(MoneyBook, StatementOrdersByTheWholeDateTextWhateverOrderTheRowsComeIn) {
 TEST_F(MoneyBook, StatementReplyIsTheTextOfItsRecords) {
   {
     auto g = t.db();
-    g->run("UPDATE cheques_received SET description = ?1 WHERE id = ?2", "چک \"ویژه\"\n\\ پشت\u200cنویسی\t",
-           book.cr1);
-    g->run("UPDATE document_payments SET description = ?1 WHERE id = ?2", "a\x01" "b", book.dp1);
+    g->run("UPDATE cheques_received SET description = ?1 WHERE id = ?2", "چک \"ویژه\"\n\\ پشت\u200cنویسی\t", book.cr1);
+    g->run("UPDATE document_payments SET description = ?1 WHERE id = ?2",
+           "a\x01"
+           "b",
+           book.dp1);
   }
   for (std::int64_t c : {book.a, book.b, book.c, book.dn, std::int64_t{9999}}) {
     SCOPED_TRACE(c);
@@ -545,14 +691,19 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
     auto contact = [&] { return contacts[static_cast<std::size_t>(pick(4))]; };
     for (int i = 0; i < 12; ++i) {
       std::optional<std::string> status = pick(5) ? std::optional<std::string>("unpaid") : std::nullopt;
-      docs.push_back(w.document({.contact = contact(), .document_type = types[pick(7)], .type = types[pick(7)],
-                                 .invoice_kind = kinds[pick(4)], .date = date(), .payable = amount(),
+      docs.push_back(w.document({.contact = contact(),
+                                 .document_type = types[pick(7)],
+                                 .type = types[pick(7)],
+                                 .invoice_kind = kinds[pick(4)],
+                                 .date = date(),
+                                 .payable = amount(),
                                  .payment_status = status}));
     }
     for (int i = 0; i < 10; ++i) {
       bool auto_credit = pick(3) == 0;
       std::optional<std::int64_t> batch;
-      if (auto_credit && !payments.empty()) batch = payments[static_cast<std::size_t>(pick(static_cast<int>(payments.size())))];
+      if (auto_credit && !payments.empty())
+        batch = payments[static_cast<std::size_t>(pick(static_cast<int>(payments.size())))];
       std::int64_t a = amount();
       payments.push_back(w.manual({.contact = contact(),
                                    .type = pick(2) ? "receive_from_customer" : "pay_to_customer",
@@ -566,12 +717,16 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
     for (int i = 0; i < 14; ++i) {
       std::optional<std::int64_t> mp;
       if (pick(2)) mp = payments[static_cast<std::size_t>(pick(10))];
-      w.payment({.document = docs[static_cast<std::size_t>(pick(12))], .amount = amount(), .date = date(),
+      w.payment({.document = docs[static_cast<std::size_t>(pick(12))],
+                 .amount = amount(),
+                 .date = date(),
                  .manual_payment = mp});
     }
     for (int i = 0; i < 5; ++i) {
       std::int64_t a = amount() + 100;
-      debts.push_back(w.debt({.contact = contact(), .type = pick(2) ? "payable" : "receivable", .amount = a,
+      debts.push_back(w.debt({.contact = contact(),
+                              .type = pick(2) ? "payable" : "receivable",
+                              .amount = a,
                               .remaining = a - pick(4) * 100,
                               .status = pick(4) ? std::optional<std::string>("active") : "cancelled"}));
     }
@@ -579,8 +734,11 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
       w.settlement(payments[static_cast<std::size_t>(pick(10))], "manual_debt",
                    pick(5) ? debts[static_cast<std::size_t>(pick(5))] : 999, 100 * (1 + pick(3)));
     std::int64_t k = w.account("k");
-    ledger::add_account_ledger_entry(g.conn(), {.account_id = k, .entry_date = "2024-01-01", .amount = 100000,
-                                                .direction = ledger::in, .source_type = ledger::source::opening})
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = k,
+                                                .entry_date = "2024-01-01",
+                                                .amount = 100000,
+                                                .direction = ledger::in,
+                                                .source_type = ledger::source::opening})
         .take();
     for (int i = 0; i < 4; ++i)
       w.debt_entry(debts[static_cast<std::size_t>(pick(5))], ledger::source::manual_debt_payment,
@@ -590,8 +748,12 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
       if (pick(3) == 0) mp = payments[static_cast<std::size_t>(pick(10))];
       std::optional<std::int64_t> doc;
       if (pick(3) == 0) doc = docs[static_cast<std::size_t>(pick(12))];
-      w.cheque_issued({.contact = contact(), .number = "I" + std::to_string(i), .amount = amount(),
-                       .due_date = date(), .status = cheque_statuses[pick(6)], .document = doc,
+      w.cheque_issued({.contact = contact(),
+                       .number = "I" + std::to_string(i),
+                       .amount = amount(),
+                       .due_date = date(),
+                       .status = cheque_statuses[pick(6)],
+                       .document = doc,
                        .manual_payment = mp});
     }
 

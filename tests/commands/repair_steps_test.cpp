@@ -54,10 +54,10 @@ struct Money {  // a row of contact_manual_payments
 std::string money(const Money& m) {
   return "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, status, "
          "payment_date, payment_method, cheque_number, is_auto_credit, batch_source_id, created_at) VALUES (" +
-         std::to_string(m.id) + ", " + std::to_string(m.contact) + ", " + q(m.type) + ", " +
-         std::to_string(m.amount) + ", " + std::to_string(m.remaining) + ", " + q(m.status) + ", " + q(m.date) +
-         ", " + q(m.method) + ", " + (m.cheque ? q(m.cheque) : "NULL") + ", " + std::to_string(m.auto_credit) +
-         ", " + (m.batch ? std::to_string(m.batch) : "NULL") + ", " + q(m.created) + ");";
+         std::to_string(m.id) + ", " + std::to_string(m.contact) + ", " + q(m.type) + ", " + std::to_string(m.amount) +
+         ", " + std::to_string(m.remaining) + ", " + q(m.status) + ", " + q(m.date) + ", " + q(m.method) + ", " +
+         (m.cheque ? q(m.cheque) : "NULL") + ", " + std::to_string(m.auto_credit) + ", " +
+         (m.batch ? std::to_string(m.batch) : "NULL") + ", " + q(m.created) + ");";
 }
 
 struct Pay {  // a row of document_payments
@@ -163,8 +163,9 @@ class Repairs : public ::testing::Test {
   }
 
   static std::vector<std::string> log(db::Connection& c) {
-    return rows(c, "SELECT repair, table_name, row_id, column_name, old_value, new_value, note FROM repair_log "
-                   "ORDER BY id");
+    return rows(c,
+                "SELECT repair, table_name, row_id, column_name, old_value, new_value, note FROM repair_log "
+                "ORDER BY id");
   }
 
   // A file the steps brought to the newest version opens again unchanged and silent.
@@ -231,8 +232,9 @@ TEST_F(Repairs, ServiceProductsOnStockDocumentsBecomeGoodsWithTheirMovements) {
   EXPECT_EQ(o.out, lines(kQuietFrom3));
   EXPECT_EQ(rows(*o.c, "SELECT id, item_type, current_stock FROM products ORDER BY id"),
             (std::vector<std::string>{"1 | 'good' | r5.000000", "2 | 'service' | r0.000000"}));
-  EXPECT_EQ(rows(*o.c, "SELECT document_id, movement_type, quantity, unit_price, balance_after, reference_number, "
-                       "description FROM stock_movements WHERE product_id = 1 ORDER BY document_id"),
+  EXPECT_EQ(rows(*o.c,
+                 "SELECT document_id, movement_type, quantity, unit_price, balance_after, reference_number, "
+                 "description FROM stock_movements WHERE product_id = 1 ORDER BY document_id"),
             (std::vector<std::string>{
                 "5 | 'sale' | r2.000000 | 100 | r-2.000000 | 'F-5' | 'فروش — F-5'",
                 "7 | 'purchase' | r10.000000 | 0 | r10.000000 | NULL | NULL",
@@ -277,12 +279,12 @@ TEST_F(Repairs, ReceiptCreditAndPaymentSurplusesSettleOpenReturns) {
   auto o = open();
   ASSERT_TRUE(o.c);
   EXPECT_EQ(o.out, lines(quiet_lines_with(3, 3, "[Migration] settled 4 return document(s) with unapplied credit")));
-  EXPECT_EQ(rows(*o.c, "SELECT document_id, payment_amount, manual_payment_id, description FROM document_payments "
-                       "ORDER BY id"),
-            (std::vector<std::string>{"1 | 300 | 1 | 'دریافت دستی — فاکتور F-1'",
-                                      "3 | 100 | 2 | 'دریافت دستی — فاکتور F-3'",
-                                      "2 | 50 | 2 | 'دریافت دستی — فاکتور F-2'",
-                                      "4 | 400 | 3 | 'پرداخت دستی — فاکتور F-4'"}));
+  EXPECT_EQ(rows(*o.c,
+                 "SELECT document_id, payment_amount, manual_payment_id, description FROM document_payments "
+                 "ORDER BY id"),
+            (std::vector<std::string>{
+                "1 | 300 | 1 | 'دریافت دستی — فاکتور F-1'", "3 | 100 | 2 | 'دریافت دستی — فاکتور F-3'",
+                "2 | 50 | 2 | 'دریافت دستی — فاکتور F-2'", "4 | 400 | 3 | 'پرداخت دستی — فاکتور F-4'"}));
   EXPECT_EQ(rows(*o.c, "SELECT id, remaining_amount, status FROM contact_manual_payments ORDER BY id"),
             (std::vector<std::string>{"1 | 200 | 'active'", "2 | 0 | 'settled'", "3 | 0 | 'active'"}));
   EXPECT_EQ(rows(*o.c, "SELECT id, remaining_amount, payment_status FROM documents ORDER BY id"),
@@ -306,7 +308,8 @@ TEST_F(Repairs, CreditsThatMustNotSettleAReturnAreLeftAlone) {
            "remaining_installments) VALUES (1, 1, '2024-01-01', 1);"},
       {"pre-invoice return", money({1, 1, "receive_from_customer", 500, 500}) +
                                  doc({1, 1, "return_purchase", 300, "2024-01-01", "proforma"})},
-      {"a receipt pays no sale return", money({1, 1, "receive_from_customer", 500, 500}) + doc({1, 1, "return_sale", 300})},
+      {"a receipt pays no sale return",
+       money({1, 1, "receive_from_customer", 500, 500}) + doc({1, 1, "return_sale", 300})},
       {"surplus already partly used",
        money({3, 1, "pay_to_customer", 400, 0}) +
            money({4, 1, "receive_from_customer", 400, 300, "active", "2024-01-01", "cash", nullptr, 1, 3}) +
@@ -372,11 +375,13 @@ TEST_F(Repairs, CreditLostWithDeletedInvoicesComesBack) {
   const std::string note = "'اعتباری که هنگام حذف فاکتور به دریافت/پرداخت برنگشته بود'";
   EXPECT_EQ(log(*o.c), (std::vector<std::string>{
                            "'credit_lost_with_deleted_invoice' | 'contact_manual_payments' | 1 | 'remaining_amount' "
-                           "| '0' | '300' | " + note,
+                           "| '0' | '300' | " +
+                               note,
                            "'credit_lost_with_deleted_invoice' | 'contact_manual_payments' | 1 | 'status' | "
                            "'settled' | 'active' | NULL",
                            "'credit_lost_with_deleted_invoice' | 'contact_manual_payments' | 2 | 'remaining_amount' "
-                           "| '-50' | '150' | " + note,
+                           "| '-50' | '150' | " +
+                               note,
                        }));
   expect_money_sound(*o.c);
   expect_second_opening_changes_nothing(o.c);
@@ -391,8 +396,8 @@ TEST_F(Repairs, ShortfallsThatAreNotLostCreditStayAsTheyAre) {
       {"no invoice payment to point at", money({1, 1, "receive_from_customer", 900, 0, "settled"})},
       {"paid an over-allocated invoice", money({1, 1, "receive_from_customer", 900, 0, "settled"}) +
                                              doc({1, 1, "sale", 500}) + pay({1, 1, 600, 1}) + pay({2, 1, 100})},
-      {"cancelled", money({1, 1, "receive_from_customer", 900, 0, "cancelled"}) + doc({1, 1, "sale", 600}) +
-                        pay({1, 1, 600, 1})},
+      {"cancelled",
+       money({1, 1, "receive_from_customer", 900, 0, "cancelled"}) + doc({1, 1, "sale", 600}) + pay({1, 1, 600, 1})},
   };
   for (const auto& k : cases) {
     TempDir d;
@@ -420,8 +425,9 @@ TEST_F(Repairs, ChequesAreLinkedToTheOneReceiptOrPaymentTheyWereBookedAs) {
                cheque("cheques_issued", 1, 1, "333", 700));
   auto o = open();
   ASSERT_TRUE(o.c);
-  EXPECT_EQ(o.out, lines(quiet_lines_with(6, 6, "[Migration] linked 3 cheque(s) to the receipt/payment they were "
-                                                "booked as")));
+  EXPECT_EQ(o.out, lines(quiet_lines_with(6, 6,
+                                          "[Migration] linked 3 cheque(s) to the receipt/payment they were "
+                                          "booked as")));
   EXPECT_EQ(rows(*o.c, "SELECT id, manual_payment_id FROM cheques_received ORDER BY id"),
             (std::vector<std::string>{"1 | 1", "2 | 2", "3 | NULL"}));
   EXPECT_EQ(rows(*o.c, "SELECT id, manual_payment_id FROM cheques_issued"), (std::vector<std::string>{"1 | 3"}));
@@ -481,22 +487,22 @@ TEST_F(Repairs, DuplicateChequePaymentsGoAndTheReceiptsOwnPaymentsGrowBack) {
   fault(6, sql);
   auto o = open();
   ASSERT_TRUE(o.c);
-  EXPECT_EQ(o.out, lines(quiet_lines_with(7, 7, "[Migration] removed 1 duplicate cheque payment(s), restored 2 "
-                                                "trimmed slice(s)")));
+  EXPECT_EQ(o.out, lines(quiet_lines_with(7, 7,
+                                          "[Migration] removed 1 duplicate cheque payment(s), restored 2 "
+                                          "trimmed slice(s)")));
   EXPECT_EQ(rows(*o.c, "SELECT id, document_id, payment_amount FROM document_payments ORDER BY id"),
             (std::vector<std::string>{"1 | 1 | 300", "2 | 2 | 700", "4 | 3 | 1000", "5 | 4 | 500"}));
   EXPECT_EQ(rows(*o.c, "SELECT id, paid_amount, remaining_amount FROM documents WHERE id <= 2 ORDER BY id"),
             (std::vector<std::string>{"1 | 300 | 0", "2 | 700 | 100"}));
   EXPECT_EQ(account_balance(*o.c, 1), 0);
-  EXPECT_EQ(log(*o.c),
-            (std::vector<std::string>{
-                "'duplicate_cheque_payment' | 'document_payments' | 3 | 'row' | '400' | NULL | "
-                "'پرداخت تکراری چک 777 (ثبت اصلی: دریافت/پرداخت #1)'",
-                "'duplicate_cheque_payment' | 'document_payments' | 1 | 'payment_amount' | '100' | '300' | "
-                "'بازگرداندن سهم کوچکشدهی دریافت/پرداخت #1'",
-                "'duplicate_cheque_payment' | 'document_payments' | 2 | 'payment_amount' | '400' | '700' | "
-                "'بازگرداندن سهم کوچکشدهی دریافت/پرداخت #1'",
-            }));
+  EXPECT_EQ(log(*o.c), (std::vector<std::string>{
+                           "'duplicate_cheque_payment' | 'document_payments' | 3 | 'row' | '400' | NULL | "
+                           "'پرداخت تکراری چک 777 (ثبت اصلی: دریافت/پرداخت #1)'",
+                           "'duplicate_cheque_payment' | 'document_payments' | 1 | 'payment_amount' | '100' | '300' | "
+                           "'بازگرداندن سهم کوچکشدهی دریافت/پرداخت #1'",
+                           "'duplicate_cheque_payment' | 'document_payments' | 2 | 'payment_amount' | '400' | '700' | "
+                           "'بازگرداندن سهم کوچکشدهی دریافت/پرداخت #1'",
+                       }));
   expect_money_sound(*o.c);
   expect_second_opening_changes_nothing(o.c);
 }
@@ -537,8 +543,9 @@ TEST_F(Repairs, OverAllocatedInvoicesAreTrimmedAndLostCreditRestored) {
   fault(7, sql);
   auto o = open();
   ASSERT_TRUE(o.c);
-  EXPECT_EQ(o.out, lines(quiet_lines_with(8, 8, "[Migration] trimmed 2 over-allocated invoice(s), restored credit on "
-                                                "1 receipt/payment row(s)")));
+  EXPECT_EQ(o.out, lines(quiet_lines_with(8, 8,
+                                          "[Migration] trimmed 2 over-allocated invoice(s), restored credit on "
+                                          "1 receipt/payment row(s)")));
   EXPECT_EQ(rows(*o.c, "SELECT id, payment_amount FROM document_payments ORDER BY id"),
             (std::vector<std::string>{"1 | 450", "2 | 450", "3 | 100", "5 | 200"}));
   EXPECT_EQ(rows(*o.c, "SELECT id, remaining_amount, status FROM contact_manual_payments ORDER BY id"),
@@ -587,8 +594,8 @@ std::string eaten_excess(int contact_id, int base, long long paid_out) {
   auto id = [&](int n) { return base + n; };
   return contact(contact_id) + money({id(1), contact_id, "receive_from_customer", 1000, 0, "settled"}) +
          doc({id(1), contact_id, "sale", 700}) + pay({id(1), id(1), 700, id(1)}) +
-         money({id(2), contact_id, "receive_from_customer", 300, 0, "settled", "2024-01-01", "cash", nullptr, 1,
-                id(1)}) +
+         money(
+             {id(2), contact_id, "receive_from_customer", 300, 0, "settled", "2024-01-01", "cash", nullptr, 1, id(1)}) +
          money({id(3), contact_id, "pay_to_customer", paid_out, 0, "active", "2024-02-01"});
 }
 
@@ -596,19 +603,22 @@ TEST_F(Repairs, ExcessEatenByALaterPaymentIsRestoredAndItsOwnExcessRecreated) {
   fault(8, eaten_excess(1, 0, 300));
   auto o = open();
   ASSERT_TRUE(o.c);
-  EXPECT_EQ(o.out, lines(quiet_lines_with(9, 9, "[Migration] restored 1 eaten excess row(s), recreated 1 missing "
-                                                "excess row(s)")));
-  EXPECT_EQ(rows(*o.c, "SELECT id, payment_type, amount, remaining_amount, status, is_auto_credit, batch_source_id, "
-                       "description, payment_date FROM contact_manual_payments WHERE id IN (2, 4) ORDER BY id"),
+  EXPECT_EQ(o.out, lines(quiet_lines_with(9, 9,
+                                          "[Migration] restored 1 eaten excess row(s), recreated 1 missing "
+                                          "excess row(s)")));
+  EXPECT_EQ(rows(*o.c,
+                 "SELECT id, payment_type, amount, remaining_amount, status, is_auto_credit, batch_source_id, "
+                 "description, payment_date FROM contact_manual_payments WHERE id IN (2, 4) ORDER BY id"),
             (std::vector<std::string>{
                 "2 | 'receive_from_customer' | 300 | 300 | 'active' | 1 | 1 | NULL | '2024-01-01'",
                 "4 | 'receive_from_customer' | 300 | 300 | 'active' | 1 | 3 | 'پرداخت به مشتری' | '2024-02-01'"}));
   const std::string k = "'excess_eaten_by_later_payment' | 'contact_manual_payments' | ";
-  EXPECT_EQ(log(*o.c), (std::vector<std::string>{
-                           k + "2 | 'remaining_amount' | '0' | '300' | 'مازاد پرداخت که پرداختِ بعدی آن را مصرف کرده بود'",
-                           k + "2 | 'status' | 'settled' | 'active' | ''",
-                           k + "4 | 'id' | '' | '4' | 'ردیف مازادِ جاافتادهٔ پرداخت #3 بازسازی شد'",
-                       }));
+  EXPECT_EQ(log(*o.c),
+            (std::vector<std::string>{
+                k + "2 | 'remaining_amount' | '0' | '300' | 'مازاد پرداخت که پرداختِ بعدی آن را مصرف کرده بود'",
+                k + "2 | 'status' | 'settled' | 'active' | ''",
+                k + "4 | 'id' | '' | '4' | 'ردیف مازادِ جاافتادهٔ پرداخت #3 بازسازی شد'",
+            }));
   expect_money_sound(*o.c);
   expect_second_opening_changes_nothing(o.c);
 }
@@ -668,13 +678,15 @@ TEST_F(Repairs, AStepThatFailsLeavesThePreviousVersionAndRunsAgainNextTime) {
   expect_same(snapshot(*o.c), before);
 
   // Once the row is there again, step 8 and then step 9 run.
-  o.c->exec("INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, "
-            "payment_date, status) VALUES (99, 1, 'receive_from_customer', 150, 0, '2024-01-01', 'settled')");
+  o.c->exec(
+      "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, "
+      "payment_date, status) VALUES (99, 1, 'receive_from_customer', 150, 0, '2024-01-01', 'settled')");
   o.c.reset();
   auto again = open();
   ASSERT_TRUE(again.c);
-  EXPECT_EQ(again.out, lines(quiet_lines_with(8, 8, "[Migration] trimmed 1 over-allocated invoice(s), restored "
-                                                    "credit on 0 receipt/payment row(s)")));
+  EXPECT_EQ(again.out, lines(quiet_lines_with(8, 8,
+                                              "[Migration] trimmed 1 over-allocated invoice(s), restored "
+                                              "credit on 0 receipt/payment row(s)")));
   EXPECT_EQ(*db::read_user_version(*again.c), 9);
   expect_money_sound(*again.c);
 }

@@ -66,10 +66,10 @@ TEST_F(SettingsCommands, StoredPortTexts) {
     int port;
   };
   const Case cases[] = {
-      {"9090", 9090},  {"+9090", 9090}, {"09090", 9090}, {"0000000000009090", 9090}, {"0", 0},
-      {"65535", 65535}, {" 9090", 8080}, {"9090 ", 8080}, {"-9090", 8080},           {"90.90", 8080},
-      {"65536", 8080}, {"", 8080},      {"+", 8080},     {"++9090", 8080},          {"٩٠٩٠", 8080},
-      {std::nullopt, 8080},
+      {"9090", 9090},  {"+9090", 9090},  {"09090", 9090}, {"0000000000009090", 9090},
+      {"0", 0},        {"65535", 65535}, {" 9090", 8080}, {"9090 ", 8080},
+      {"-9090", 8080}, {"90.90", 8080},  {"65536", 8080}, {"", 8080},
+      {"+", 8080},     {"++9090", 8080}, {"٩٠٩٠", 8080},  {std::nullopt, 8080},
   };
   for (const auto& c : cases) {
     store("server_port", c.text);
@@ -116,8 +116,8 @@ TEST_F(SettingsCommands, RemotePeersReadAndWriteSettingsButNotTheNetworkOnes) {
               settings::texts::network_setting_local_only);
     EXPECT_EQ(stored(key), std::nullopt);
   }
-  for (const char* local_only : {"get_network_mode", "set_network_mode", "get_server_port", "set_server_port",
-                                 "get_server_lan_urls"})
+  for (const char* local_only :
+       {"get_network_mode", "set_network_mode", "get_server_port", "set_server_port", "get_server_lan_urls"})
     EXPECT_EQ(remote(viewer, local_only, {{"mode", "server"}, {"port", 1}}).error(),
               std::string("Unknown command: ") + local_only);
   EXPECT_EQ(stored("network_mode"), std::nullopt);

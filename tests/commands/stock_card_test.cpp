@@ -36,10 +36,10 @@ TEST_F(StockCardTest, MovementsInDateOrderWithARunningBalanceFromTheOpeningStock
   auto buyer = add_contact("خریدار");
   save({.date = "2024-01-01", .invoice_number = "S-1", .contact_id = buyer}, {{p, 3, 100}});
   save({.type = "purchase", .date = "2024-01-02"}, {{p, 5, 80}});
-  movement(p, "2024-01-01", "manual_in", 2);    // same date as the sale, written after it
+  movement(p, "2024-01-01", "manual_in", 2);  // same date as the sale, written after it
   movement(p, "2023-12-31", "manual_out", 1);
-  movement(p, "2024-01-03", "initial", 99);     // an opening movement is never a row of its own
-  movement(p, "2024-01-03", "Purchase", 4);     // not an incoming type as written
+  movement(p, "2024-01-03", "initial", 99);  // an opening movement is never a row of its own
+  movement(p, "2024-01-03", "Purchase", 4);  // not an incoming type as written
 
   json c = card(p);
   using R = std::tuple<std::string, std::string, double, double, double>;
@@ -58,9 +58,8 @@ TEST_F(StockCardTest, MovementsInDateOrderWithARunningBalanceFromTheOpeningStock
 
   // The page's text keeps the field order and writes quantities as reals.
   auto r = t.call("get_product_kardex", {{"productId", p}});
-  const std::string first =
-      R"([{"date":"","document_type":"initial","description":"موجودی اولیه","quantity_in":10.0,)"
-      R"("quantity_out":0.0,"balance":10.0,"reference_number":null,"contact_name":null},)";
+  const std::string first = R"([{"date":"","document_type":"initial","description":"موجودی اولیه","quantity_in":10.0,)"
+                            R"("quantity_out":0.0,"balance":10.0,"reference_number":null,"contact_name":null},)";
   EXPECT_EQ(r.text.substr(0, first.size()), first);
 }
 

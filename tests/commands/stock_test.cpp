@@ -55,12 +55,18 @@ class StockTest : public ProductsTest {
 
 TEST_F(StockTest, DocumentTypesAreNormalised) {
   const std::pair<std::optional<std::string>, std::string> cases[] = {
-      {std::nullopt, "sale"},        {"", "sale"},
-      {" \t", "sale"},               {"sale", "sale"},
-      {"buy", "purchase"},           {"purchase", "purchase"},
-      {" sale_return\u00a0", "return_sale"}, {"return_sale", "return_sale"},
-      {"purchase_return", "return_purchase"}, {"return_purchase", "return_purchase"},
-      {" SALE ", "SALE"},            {"Purchase", "Purchase"},
+      {std::nullopt, "sale"},
+      {"", "sale"},
+      {" \t", "sale"},
+      {"sale", "sale"},
+      {"buy", "purchase"},
+      {"purchase", "purchase"},
+      {" sale_return\u00a0", "return_sale"},
+      {"return_sale", "return_sale"},
+      {"purchase_return", "return_purchase"},
+      {"return_purchase", "return_purchase"},
+      {" SALE ", "SALE"},
+      {"Purchase", "Purchase"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(stock::normalize_document_type(in), want) << in.value_or("<none>");
   EXPECT_EQ(stock::document_stock_direction("SALE"), 0);

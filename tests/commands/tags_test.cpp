@@ -131,7 +131,9 @@ TEST_F(TagsTest, AFailedReplacementLeavesTheEarlierTags) {
     const char* error;
   };
   const std::vector<Case> cases = {
-      {"the same tag twice", {ids[1], ids[1]}, "UNIQUE constraint failed: contact_tags.contact_id, contact_tags.tag_id"},
+      {"the same tag twice",
+       {ids[1], ids[1]},
+       "UNIQUE constraint failed: contact_tags.contact_id, contact_tags.tag_id"},
       {"a tag that does not exist", {ids[1], 999}, "FOREIGN KEY constraint failed"},
   };
   for (const auto& c : cases) {
@@ -164,7 +166,9 @@ TEST_F(TagsTest, DeletingATagLeavesTheOtherSlotsAsTheyWere) {
 }
 
 TEST_F(TagsTest, RemoteCallsReadTheirPayloadForms) {
-  auto remote = [&](const char* name, const json& payload) { return orv::test::parsed(find_command(name)->run_remote(t.app, payload)); };
+  auto remote = [&](const char* name, const json& payload) {
+    return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
+  };
   auto added = remote("add_tag", {{"name", " دور "}});
   ASSERT_TRUE(added.ok()) << added.error();
   auto id = added.value().get<std::int64_t>();

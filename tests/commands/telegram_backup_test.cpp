@@ -58,10 +58,10 @@ TEST_F(TelegramBackup, PacksOneDeflatedEntryStampedInUtcAndOpensTheFolderAndTele
 
   std::string bytes = read_all(reply["zipPath"].get<std::string>());
   ASSERT_GT(bytes.size(), 30u);
-  ASSERT_EQ(u32(bytes, 0), 0x04034b50u);            // a local file header comes first
-  EXPECT_EQ(u16(bytes, 4), 20u);                    // version needed: 2.0
-  EXPECT_EQ(u16(bytes, 6) & 0x0800u, 0u);           // plain ASCII name, no language-encoding flag
-  EXPECT_EQ(u16(bytes, 8), 8u);                     // Deflate
+  ASSERT_EQ(u32(bytes, 0), 0x04034b50u);   // a local file header comes first
+  EXPECT_EQ(u16(bytes, 4), 20u);           // version needed: 2.0
+  EXPECT_EQ(u16(bytes, 6) & 0x0800u, 0u);  // plain ASCII name, no language-encoding flag
+  EXPECT_EQ(u16(bytes, 8), 8u);            // Deflate
   unsigned dos_time = u16(bytes, 10), dos_date = u16(bytes, 12);
   EXPECT_EQ(dos_date, ((2024 - 1980) << 9) | (5 << 5) | 29u);
   EXPECT_EQ(dos_time, (16u << 11) | (26u << 5) | (40u / 2));

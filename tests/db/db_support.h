@@ -57,10 +57,17 @@ inline std::vector<std::string> rows(db::Connection& c, const std::string& sql) 
     for (int i = 0; i < st.column_count(); ++i) {
       if (i) row += " | ";
       switch (sqlite3_column_type(st.raw(), i)) {
-        case SQLITE_NULL: row += "NULL"; break;
-        case SQLITE_INTEGER: row += std::to_string(st.i64(i)); break;
-        case SQLITE_FLOAT: row += "r" + std::to_string(st.f64(i)); break;
-        default: row += "'" + st.text(i) + "'";
+        case SQLITE_NULL:
+          row += "NULL";
+          break;
+        case SQLITE_INTEGER:
+          row += std::to_string(st.i64(i));
+          break;
+        case SQLITE_FLOAT:
+          row += "r" + std::to_string(st.f64(i));
+          break;
+        default:
+          row += "'" + st.text(i) + "'";
       }
     }
     out.push_back(std::move(row));

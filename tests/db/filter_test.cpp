@@ -34,26 +34,38 @@ TEST_F(DbFilter, WritesOneNumberedClausePerCondition) {
   const std::string injected = "a' OR 1=1 --";
   Case cases[] = {
       {"none", db::Filter("SELECT id FROM t"), "SELECT id FROM t ORDER BY id", {1, 2, 3, 4}},
-      {"one", db::Filter("SELECT id FROM t").equal("name", "a"),
-       "SELECT id FROM t WHERE name = ?1 ORDER BY id", {1, 3}},
-      {"two", db::Filter("SELECT id FROM t").equal("name", std::string("a")).equal("active", 1),
-       "SELECT id FROM t WHERE name = ?1 AND active = ?2 ORDER BY id", {1, 3}},
+      {"one",
+       db::Filter("SELECT id FROM t").equal("name", "a"),
+       "SELECT id FROM t WHERE name = ?1 ORDER BY id",
+       {1, 3}},
+      {"two",
+       db::Filter("SELECT id FROM t").equal("name", std::string("a")).equal("active", 1),
+       "SELECT id FROM t WHERE name = ?1 AND active = ?2 ORDER BY id",
+       {1, 3}},
       {"fixed-then-bound",
        db::Filter("SELECT id FROM t").where("active = 1").compare("amount", db::Op::ge, 1.5),
-       "SELECT id FROM t WHERE active = 1 AND amount >= ?1 ORDER BY id", {1, 3}},
+       "SELECT id FROM t WHERE active = 1 AND amount >= ?1 ORDER BY id",
+       {1, 3}},
       {"each-operator",
        db::Filter("SELECT id FROM t")
-                     .compare("id", db::Op::ne, 3)
-                     .compare("id", db::Op::gt, 0)
-                     .compare("id", db::Op::lt, 4)
-                     .compare("id", db::Op::le, 9),
-       "SELECT id FROM t WHERE id <> ?1 AND id > ?2 AND id < ?3 AND id <= ?4 ORDER BY id", {1, 2}},
-      {"bool-binds-as-integer", db::Filter("SELECT id FROM t").equal("active", false),
-       "SELECT id FROM t WHERE active = ?1 ORDER BY id", {2}},
-      {"quote-in-value-stays-a-value", db::Filter("SELECT id FROM t").equal("name", injected),
-       "SELECT id FROM t WHERE name = ?1 ORDER BY id", {}},
-      {"value-matched-byte-for-byte", db::Filter("SELECT id FROM t").equal("name", "x' OR 1=1 --"),
-       "SELECT id FROM t WHERE name = ?1 ORDER BY id", {4}},
+           .compare("id", db::Op::ne, 3)
+           .compare("id", db::Op::gt, 0)
+           .compare("id", db::Op::lt, 4)
+           .compare("id", db::Op::le, 9),
+       "SELECT id FROM t WHERE id <> ?1 AND id > ?2 AND id < ?3 AND id <= ?4 ORDER BY id",
+       {1, 2}},
+      {"bool-binds-as-integer",
+       db::Filter("SELECT id FROM t").equal("active", false),
+       "SELECT id FROM t WHERE active = ?1 ORDER BY id",
+       {2}},
+      {"quote-in-value-stays-a-value",
+       db::Filter("SELECT id FROM t").equal("name", injected),
+       "SELECT id FROM t WHERE name = ?1 ORDER BY id",
+       {}},
+      {"value-matched-byte-for-byte",
+       db::Filter("SELECT id FROM t").equal("name", "x' OR 1=1 --"),
+       "SELECT id FROM t WHERE name = ?1 ORDER BY id",
+       {4}},
   };
   for (const auto& k : cases) {
     EXPECT_EQ(k.q.sql(" ORDER BY id"), k.sql) << k.name;

@@ -193,22 +193,24 @@ TEST_F(DbFresh, RolesPermissionsAndGrantsAreSeeded) {
   EXPECT_EQ(grants("accountant"),
             (std::set<std::string>{"invoices.view", "customers.manage", "cashflow.manage", "installments.manage",
                                    "cheques.manage", "reports.view", "accounts.manage"}));
-  EXPECT_EQ(grants("viewer"), (std::set<std::string>{"products.view", "invoices.view", "settings.view", "reports.view"}));
+  EXPECT_EQ(grants("viewer"),
+            (std::set<std::string>{"products.view", "invoices.view", "settings.view", "reports.view"}));
 }
 
 TEST_F(DbFresh, DefaultChequeTemplateAndCashAccount) {
   EXPECT_EQ(rows(*conn, "SELECT name, width, height, is_default FROM cheque_print_templates"),
             (std::vector<std::string>{"'قالب پیشفرض' | 170 | 85 | 1"}));
-  EXPECT_EQ(*conn->one_text("SELECT items FROM cheque_print_templates"),
-            "{\"amount_text\":{\"x\":100,\"y\":50,\"label\":\"مبلغ به حروف\",\"visible\":true,\"fontSize\":14},"
-            "\"amount_digit\":{\"x\":500,\"y\":50,\"label\":\"مبلغ فارسی\",\"visible\":true,\"fontSize\":14},"
-            "\"amount_digit_english\":{\"x\":500,\"y\":80,\"label\":\"مبلغ انگلیسی\",\"visible\":false,\"fontSize\":16},"
-            "\"receiver\":{\"x\":100,\"y\":100,\"label\":\"در وجه\",\"visible\":true,\"fontSize\":14},"
-            "\"national_id\":{\"x\":400,\"y\":100,\"label\":\"کد ملی\",\"visible\":false,\"fontSize\":12},"
-            "\"date_text\":{\"x\":300,\"y\":20,\"label\":\"تاریخ به حروف\",\"visible\":true,\"fontSize\":12},"
-            "\"date_digit\":{\"x\":500,\"y\":20,\"label\":\"تاریخ به عدد\",\"visible\":true,\"fontSize\":14},"
-            "\"description\":{\"x\":100,\"y\":150,\"label\":\"بابت\",\"visible\":true,\"fontSize\":12},"
-            "\"sayadi_id\":{\"x\":50,\"y\":250,\"label\":\"شناسه صیادی\",\"visible\":false,\"fontSize\":16}}");
+  EXPECT_EQ(
+      *conn->one_text("SELECT items FROM cheque_print_templates"),
+      "{\"amount_text\":{\"x\":100,\"y\":50,\"label\":\"مبلغ به حروف\",\"visible\":true,\"fontSize\":14},"
+      "\"amount_digit\":{\"x\":500,\"y\":50,\"label\":\"مبلغ فارسی\",\"visible\":true,\"fontSize\":14},"
+      "\"amount_digit_english\":{\"x\":500,\"y\":80,\"label\":\"مبلغ انگلیسی\",\"visible\":false,\"fontSize\":16},"
+      "\"receiver\":{\"x\":100,\"y\":100,\"label\":\"در وجه\",\"visible\":true,\"fontSize\":14},"
+      "\"national_id\":{\"x\":400,\"y\":100,\"label\":\"کد ملی\",\"visible\":false,\"fontSize\":12},"
+      "\"date_text\":{\"x\":300,\"y\":20,\"label\":\"تاریخ به حروف\",\"visible\":true,\"fontSize\":12},"
+      "\"date_digit\":{\"x\":500,\"y\":20,\"label\":\"تاریخ به عدد\",\"visible\":true,\"fontSize\":14},"
+      "\"description\":{\"x\":100,\"y\":150,\"label\":\"بابت\",\"visible\":true,\"fontSize\":12},"
+      "\"sayadi_id\":{\"x\":50,\"y\":250,\"label\":\"شناسه صیادی\",\"visible\":false,\"fontSize\":16}}");
   EXPECT_EQ(rows(*conn,
                  "SELECT name, account_type, initial_balance, balance, is_default, is_active, bank_name FROM "
                  "financial_accounts"),

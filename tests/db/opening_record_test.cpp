@@ -25,7 +25,7 @@ struct Case {
   const char* change;  // run on a prepared file, after kClearPaymentType
   const char* check;   // one value read after the next opening
   const char* want;
-  bool full;           // the next opening prepared the file in full
+  bool full;  // the next opening prepared the file in full
 };
 
 TEST(DbOpeningRecord, APreparedFileSkipsThePreparationUnlessItsRecordOrShapeChanged) {
@@ -136,9 +136,9 @@ TEST(DbOpeningRecord, EveryBackfillOfAPreparedFileReadsAnIndexNotItsTable) {
   auto conn = open_ok(dir.path() / "orvandimax.db");
   ASSERT_TRUE(conn);
   std::vector<std::string> statements{db::schema::kSellerAddressDetailBackfill};
-  for (auto g : {db::upgrade::kBackfillPaymentType, db::upgrade::kBackfillContacts,
-                 db::upgrade::kBackfillDocumentsEarly, db::upgrade::kBackfillDocumentsLate,
-                 db::upgrade::kBackfillLayerSalePrice})
+  for (auto g :
+       {db::upgrade::kBackfillPaymentType, db::upgrade::kBackfillContacts, db::upgrade::kBackfillDocumentsEarly,
+        db::upgrade::kBackfillDocumentsLate, db::upgrade::kBackfillLayerSalePrice})
     for (const char* s : g) statements.push_back(s);
   for (const char* s : db::upgrade::kBackfillPaymentTotals)
     statements.push_back(std::string(s) + " AND documents.id IN (SELECT document_id FROM payment_totals_pending)");

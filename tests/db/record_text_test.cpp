@@ -40,8 +40,9 @@ struct Tagged {
 ORV_RECORD(orv::test::Tagged, "Tagged", field("id", &orv::test::Tagged::id), field("tags", &orv::test::Tagged::tags),
            field("name", &orv::test::Tagged::name));
 ORV_RECORD(orv::test::Line, "Line", field("id", &orv::test::Line::id), field("name", &orv::test::Line::name),
-           field("note", &orv::test::Line::note), field("memo", &orv::test::Line::memo), field("owner", &orv::test::Line::owner),
-           field("amount", &orv::test::Line::amount), field("active", &orv::test::Line::active));
+           field("note", &orv::test::Line::note), field("memo", &orv::test::Line::memo),
+           field("owner", &orv::test::Line::owner), field("amount", &orv::test::Line::amount),
+           field("active", &orv::test::Line::active));
 
 namespace orv::test {
 namespace {
@@ -70,34 +71,35 @@ class RecordText : public ::testing::Test {
         [&] { return rec::to_json_text(db::record_text_rows<Line>(c->prepare(sql), size_hint), order); });
   }
   // One row whose texts are the given SQL expressions.
-  static std::string row(const std::string& name, const std::string& note = "NULL",
-                         const std::string& memo = "'m'") {
+  static std::string row(const std::string& name, const std::string& note = "NULL", const std::string& memo = "'m'") {
     return "SELECT 1 AS id, " + name + " AS name, " + note + " AS note, " + memo +
            " AS memo, 7 AS owner, 2.5 AS amount, 1 AS active";
   }
 };
 
 TEST_F(RecordText, WritesTheTextOfTheRecordsTheStrictReadFills) {
-  const std::string persian = "'گیرنده چک'";  // two-byte letters around a space
+  const std::string persian = "'گیرنده چک'";                                       // two-byte letters around a space
   const std::string long_persian = "replace(hex(zeroblob(3000)), '00', 'شعبه ')";  // 15,000 bytes
   struct Case {
     const char* name;
     std::string sql;
   } cases[] = {
       {"no-rows", row("'x'") + " WHERE 0"},
-      {"ascii-of-every-length-around-a-word",
-       row("'a'", "'abcdefg'") + " UNION ALL " + row("'abcdefgh'", "'abcdefghi'") + " UNION ALL " +
-           row("''", "'abcdefghijklmnopq'")},
+      {"ascii-of-every-length-around-a-word", row("'a'", "'abcdefg'") + " UNION ALL " +
+                                                  row("'abcdefgh'", "'abcdefghi'") + " UNION ALL " +
+                                                  row("''", "'abcdefghijklmnopq'")},
       {"persian-and-mixed", row(persian, "'بانک ملت 0101010101 شعبه مرکزی'") + " UNION ALL " +
                                 row("'a' || " + persian, "'12' || " + persian + " || 'z'")},
       {"three-and-four-byte-sequences", row("'نیم‌فاصله'", "'€ and 😀 and 中文'")},
-      {"odd-leads-and-edges", row("char(128) || char(2047) || char(2048) || char(65535)",
-                                  "char(65536) || char(1114111) || 'ok'")},
-      {"escapes", row("'say \"hi\" \\ there'", "'line' || char(10) || 'tab' || char(9) || char(1) || char(31) || "
-                                              "char(127) || char(8) || char(12) || char(13)")},
+      {"odd-leads-and-edges",
+       row("char(128) || char(2047) || char(2048) || char(65535)", "char(65536) || char(1114111) || 'ok'")},
+      {"escapes", row("'say \"hi\" \\ there'",
+                      "'line' || char(10) || 'tab' || char(9) || char(1) || char(31) || "
+                      "char(127) || char(8) || char(12) || char(13)")},
       {"escape-after-letter-words", row(persian + " || '\"' || " + persian, "'شرح' || char(10)")},
       {"nulls-and-numbers",
-       "SELECT -9223372036854775808 AS id, 'n' AS name, NULL AS note, NULL AS memo, NULL AS owner, 3 AS amount, 0 AS active "
+       "SELECT -9223372036854775808 AS id, 'n' AS name, NULL AS note, NULL AS memo, NULL AS owner, 3 AS amount, 0 AS "
+       "active "
        "UNION ALL SELECT 9223372036854775807, 'm', 'x', '', -1, 1e300, 5"},
       {"text-longer-than-the-room", row(long_persian, long_persian + " || '\"'")},
       // Three texts just short of half the room each: the row goes into
@@ -116,12 +118,14 @@ TEST_F(RecordText, WritesTheTextOfTheRecordsTheStrictReadFills) {
     }
   }
   // The keys of a row in each order, and null for an absent value.
-  EXPECT_EQ(straight("SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 0.5 AS amount, 0 AS active",
-                     rec::KeyOrder::declared),
-            R"([{"id":1,"name":"x","note":null,"memo":null,"owner":null,"amount":0.5,"active":false}])");
-  EXPECT_EQ(straight("SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 0.5 AS amount, 0 AS active",
-                     rec::KeyOrder::sorted),
-            R"([{"active":false,"amount":0.5,"id":1,"memo":null,"name":"x","note":null,"owner":null}])");
+  EXPECT_EQ(
+      straight("SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 0.5 AS amount, 0 AS active",
+               rec::KeyOrder::declared),
+      R"([{"id":1,"name":"x","note":null,"memo":null,"owner":null,"amount":0.5,"active":false}])");
+  EXPECT_EQ(
+      straight("SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 0.5 AS amount, 0 AS active",
+               rec::KeyOrder::sorted),
+      R"([{"active":false,"amount":0.5,"id":1,"memo":null,"name":"x","note":null,"owner":null}])");
 }
 
 // Without a count the text grows as it fills, past the first room and a few
@@ -153,8 +157,9 @@ TEST_F(RecordText, WritesAFieldNoColumnFillsFromTheSideWriter) {
     EXPECT_EQ(rec::to_json_text(db::record_text_rows<Tagged>(c->prepare(sql), 2, side), order),
               rec::to_json_text(want, order));
   EXPECT_EQ(text_or_failure([&] {
-              return rec::to_json_text(db::record_text_rows<Tagged>(c->prepare("SELECT 1 AS id, NULL AS tags, 'a' AS name"), 1, side),
-                                       rec::KeyOrder::declared);
+              return rec::to_json_text(
+                  db::record_text_rows<Tagged>(c->prepare("SELECT 1 AS id, NULL AS tags, 'a' AS name"), 1, side),
+                  rec::KeyOrder::declared);
             }),
             "failed: the query has 3 columns where Tagged has 2 fields filled by columns");
   EXPECT_EQ(text_or_failure([&] {
@@ -185,10 +190,14 @@ TEST_F(RecordText, RefusesWhatTheStrictReadRefusesInItsWords) {
       {"after-good-rows", row("'fine'") + " UNION ALL " + row("'x'", "CAST(X'E0A0' AS TEXT)")},
       {"null-text", row("NULL")},
       {"number-as-text", row("12")},
-      {"text-as-number", "SELECT 'one' AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 1 AS amount, 1 AS active"},
-      {"real-as-integer", "SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, 1.5 AS owner, 1 AS amount, 1 AS active"},
-      {"text-as-real", "SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 'a' AS amount, 1 AS active"},
-      {"null-flag", "SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 1 AS amount, NULL AS active"},
+      {"text-as-number",
+       "SELECT 'one' AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 1 AS amount, 1 AS active"},
+      {"real-as-integer",
+       "SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, 1.5 AS owner, 1 AS amount, 1 AS active"},
+      {"text-as-real",
+       "SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 'a' AS amount, 1 AS active"},
+      {"null-flag",
+       "SELECT 1 AS id, 'x' AS name, NULL AS note, NULL AS memo, NULL AS owner, 1 AS amount, NULL AS active"},
   };
   for (const auto& k : cases) {
     for (auto order : {rec::KeyOrder::declared, rec::KeyOrder::sorted}) {
@@ -217,9 +226,28 @@ TEST_F(RecordText, RefusesAQueryWhoseColumnsAreNotTheFieldsInOrder) {
 // others). Texts are strung from letters, escapes and broken sequences, so
 // that words of eight bytes start and end at every place among them.
 TEST(TextCopies, AgreeWithTheSerialiserOnWhatTheyTakeAndWrite) {
-  const std::string_view pieces[] = {"a", "abc", " ", "\"", "\\", "\n", "\x01", "\x7f", "ب", "گیر", "€", "😀",
-                                     "\xC3", "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xED\xA0\x80",
-                                     "\xF4\x90\x80\x80", "\xE0\xA0", "\xF0\x9F\x98", "\xFF"};
+  const std::string_view pieces[] = {"a",
+                                     "abc",
+                                     " ",
+                                     "\"",
+                                     "\\",
+                                     "\n",
+                                     "\x01",
+                                     "\x7f",
+                                     "ب",
+                                     "گیر",
+                                     "€",
+                                     "😀",
+                                     "\xC3",
+                                     "\x80",
+                                     "\xBF",
+                                     "\xC0\xAF",
+                                     "\xC1\xBF",
+                                     "\xED\xA0\x80",
+                                     "\xF4\x90\x80\x80",
+                                     "\xE0\xA0",
+                                     "\xF0\x9F\x98",
+                                     "\xFF"};
   std::uint64_t x = 0x9E3779B97F4A7C15ULL;
   auto next = [&] {
     x ^= x << 13, x ^= x >> 7, x ^= x << 17;

@@ -16,8 +16,8 @@ std::vector<std::string>& journal() {
 
 std::string presence(db::Connection& c) {
   std::string s;
-  for (const char* t : {"manual_debts", "tags", "product_cost_layers", "financial_accounts",
-                        "manual_payment_settlements"})
+  for (const char* t :
+       {"manual_debts", "tags", "product_cost_layers", "financial_accounts", "manual_payment_settlements"})
     s += c.table_exists(t) ? "+" : "-";
   s += c.exists("SELECT 1 FROM sqlite_master WHERE name = 'idx_account_ledger_source'") ? "+" : "-";
   return s;
@@ -56,8 +56,8 @@ Result<std::string> repair_sql_error(db::Connection& c) {
 
 std::vector<db::RepairStep> all_repairs() {
   return {{3, "[Migration] three failed: ", false, repair_ok<3>}, {4, "[Migration] four failed: ", false, repair_ok<4>},
-          {5, "[Migration] five failed: ", true, repair_ok<5>},  {6, "[Migration] six failed: ", false, repair_ok<6>},
-          {7, "[Migration] seven failed: ", true, repair_ok<7>}, {8, "[Migration] eight failed: ", true, repair_ok<8>},
+          {5, "[Migration] five failed: ", true, repair_ok<5>},   {6, "[Migration] six failed: ", false, repair_ok<6>},
+          {7, "[Migration] seven failed: ", true, repair_ok<7>},  {8, "[Migration] eight failed: ", true, repair_ok<8>},
           {9, "[Migration] nine failed: ", true, repair_ok<9>}};
 }
 
@@ -128,7 +128,7 @@ TEST_F(DbSteps, VersionGates) {
     int version, step;
     bool runs;
   };
-  const std::vector<Case> cases = {{0, 3, true},  {2, 3, true},  {3, 3, false}, {9, 3, false}, {4, 5, true},
+  const std::vector<Case> cases = {{0, 3, true},  {2, 3, true},  {3, 3, false}, {9, 3, false},  {4, 5, true},
                                    {3, 5, false}, {5, 5, false}, {8, 9, true},  {11, 9, false}, {6, 7, true}};
   auto c = open_ok(dir.path() / "a.db");
   ASSERT_TRUE(c);

@@ -66,8 +66,9 @@ TEST_F(TypedRead, TextIsCheckedAsUtf8FromItsFirstByte) {
 }
 
 TEST_F(TypedRead, AnOptionalTextReusedRowAfterRowHoldsEachRowsValue) {
-  c->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v); INSERT INTO t (v) VALUES "
-          "('a much longer first text than the rest'), ('short'), (NULL), ('\xd8\xa7\xd8\xa8'), (7);");
+  c->exec(
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, v); INSERT INTO t (v) VALUES "
+      "('a much longer first text than the rest'), ('short'), (NULL), ('\xd8\xa7\xd8\xa8'), (7);");
   auto s = c->prepare("SELECT v FROM t ORDER BY id");
   std::optional<std::string> v;
   const std::optional<std::string> expected[] = {"a much longer first text than the rest", "short", std::nullopt,

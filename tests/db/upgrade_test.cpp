@@ -215,8 +215,9 @@ TEST_F(DbUpgrade, MiddleVersionsFileGainsPaymentStateAndTagTables) {
   // (a blank kind is an invoice) is a good again, with its movement.
   EXPECT_EQ(rows(*c, "SELECT id, item_type, current_stock FROM products ORDER BY id"),
             (std::vector<std::string>{"1 | 'good' | r0.000000", "2 | 'good' | r4.000000"}));
-  EXPECT_EQ(rows(*c, "SELECT product_id, document_id, quantity, balance_after, reference_number, description "
-                     "FROM stock_movements WHERE product_id = 2"),
+  EXPECT_EQ(rows(*c,
+                 "SELECT product_id, document_id, quantity, balance_after, reference_number, description "
+                 "FROM stock_movements WHERE product_id = 2"),
             (std::vector<std::string>{"2 | 2 | r4.000000 | r4.000000 | '' | 'خرید — سند #2'"}));
   EXPECT_EQ(rows(*c, "SELECT id, type FROM contacts WHERE id <= 2 ORDER BY id"),
             (std::vector<std::string>{"1 | 'supplier'", "2 | 'customer'"}));
@@ -304,8 +305,7 @@ TEST_F(DbUpgrade, LateVersionsFileGainsColumnsAndSettlesPaymentTotals) {
   EXPECT_EQ(rows(*c, "SELECT cheque_number, amount, sayadi_number, manual_payment_id FROM cheques_received"),
             (std::vector<std::string>{"'123' | 5000 | NULL | NULL"}));
   // An existing account means no default cash account is added.
-  EXPECT_EQ(rows(*c, "SELECT name, holder_name FROM financial_accounts"),
-            (std::vector<std::string>{"'بانک' | NULL"}));
+  EXPECT_EQ(rows(*c, "SELECT name, holder_name FROM financial_accounts"), (std::vector<std::string>{"'بانک' | NULL"}));
   c.reset();
   expect_second_opening_changes_nothing(file);
 }
@@ -377,8 +377,8 @@ TEST_F(DbUpgrade, TheFirstVersionedStepSeesEveryDocumentsColumnAfterARebuild) {
   seen.clear();
   db::OpeningSteps steps;
   steps.version_1 = [](db::Connection& c) -> Result<void> {
-    for (const char* col : {"invoice_kind", "payment_type", "adjustment_scope", "document_type", "status",
-                            "invoice_number"})
+    for (const char* col :
+         {"invoice_kind", "payment_type", "adjustment_scope", "document_type", "status", "invoice_number"})
       if (c.column_exists("documents", col)) seen.push_back(col);
     return ok();
   };
@@ -396,7 +396,7 @@ TEST_F(DbUpgrade, AnAddColumnFailureEndsTheOpeningThere) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Cannot add a column to a view");
   auto c = db::Connection::open(file.string(), SQLITE_OPEN_READWRITE);
-  EXPECT_TRUE(c->table_exists("account_transfers"));             // before the failing step
+  EXPECT_TRUE(c->table_exists("account_transfers"));            // before the failing step
   EXPECT_FALSE(c->table_exists("manual_payment_settlements"));  // after it
 }
 

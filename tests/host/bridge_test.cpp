@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "host/bridge.h"
-#include "table/command.h"
 #include "support/test_app.h"
+#include "table/command.h"
 
 namespace orv::host {
 namespace {
@@ -97,7 +97,8 @@ TEST_F(Bridge, PlainNamesGoToTheCommandGate) {
 
   // The gate's own argument texts come through unchanged.
   g = invoke("host_test_echo");
-  EXPECT_EQ(g.payload, "invalid args `text` for command `host_test_echo`: command host_test_echo missing required key text");
+  EXPECT_EQ(g.payload,
+            "invalid args `text` for command `host_test_echo`: command host_test_echo missing required key text");
   // A plain name that merely looks like a host command is still the gate's.
   g = invoke("shell|open");
   EXPECT_EQ(g.payload, "Command shell|open not found");
@@ -149,23 +150,39 @@ TEST(WebTargets, SameAddressesAsTheShellPatternAtAnyLength) {
     bool web;
   };
   const Case cases[] = {
-      {"https://example.org", true},   {"http://a.b", true},       {"http://ab", true},
-      {"https://x", false},            {"http://", false},         {"mailto:a", false},
-      {"mailto:ab", true},             {"mailto:_x", true},        {"tel:1 ", true},
-      {"tel:1\n", false},              {"tel:1\r", false},         {"tel:1\t", true},
-      {"tel:12\n", true},              {"tel:-1", false},          {"tel:\xd9\xa1\xd9\xa2", false},
-      {"https://\xd9\x85\xd8\xab\xd8\xa7\xd9\x84", false},           {"http://a\xd9\x85", true},
-      {std::string("http://a\0b", 10), true},                      {"https:/x.y", false},
-      {"httpS://a.b", false},          {"xhttp://a.b", false},     {"\nhttp://a.b", false},
-      {"http://a.b\nmore", true},      {"mailto:", false},         {"", false},
+      {"https://example.org", true},
+      {"http://a.b", true},
+      {"http://ab", true},
+      {"https://x", false},
+      {"http://", false},
+      {"mailto:a", false},
+      {"mailto:ab", true},
+      {"mailto:_x", true},
+      {"tel:1 ", true},
+      {"tel:1\n", false},
+      {"tel:1\r", false},
+      {"tel:1\t", true},
+      {"tel:12\n", true},
+      {"tel:-1", false},
+      {"tel:\xd9\xa1\xd9\xa2", false},
+      {"https://\xd9\x85\xd8\xab\xd8\xa7\xd9\x84", false},
+      {"http://a\xd9\x85", true},
+      {std::string("http://a\0b", 10), true},
+      {"https:/x.y", false},
+      {"httpS://a.b", false},
+      {"xhttp://a.b", false},
+      {"\nhttp://a.b", false},
+      {"http://a.b\nmore", true},
+      {"mailto:", false},
+      {"", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_web_target(c.target), c.web) << json(c.target).dump();
     EXPECT_EQ(std::regex_search(c.target, shell), c.web) << "the table itself: " << json(c.target).dump();
   }
   // Short random addresses built from the pattern's own pieces agree with it too.
-  const std::string pieces[] = {"http://", "https://", "mailto:", "tel:", "a", "_", "7", ".", "/", "\n", "\r", " ",
-                                "\xd9\x85", "s", ":"};
+  const std::string pieces[] = {"http://", "https://", "mailto:", "tel:", "a",        "_", "7", ".",
+                                "/",       "\n",       "\r",      " ",    "\xd9\x85", "s", ":"};
   std::mt19937 gen(7);
   for (int i = 0; i < 5000; ++i) {
     std::string t;
@@ -209,8 +226,8 @@ TEST_F(Bridge, MessageAndConfirmBoxesAnswerWhatTheUserChose) {
   fe.confirm_answer = true;
   EXPECT_EQ(invoke("plugin:dialog|confirm", {{"message", "حذف شود؟"}}).payload, "true");
   EXPECT_EQ(invoke("plugin:dialog|message", {{"message", "پیام"}, {"title", "عنوان"}}).payload, "null");
-  EXPECT_EQ(fe.boxes, (std::vector<std::string>{"message:OrvandiMax:ذخیره شد", "confirm::حذف شود؟",
-                                                "confirm::حذف شود؟", "message:عنوان:پیام"}));
+  EXPECT_EQ(fe.boxes, (std::vector<std::string>{"message:OrvandiMax:ذخیره شد", "confirm::حذف شود؟", "confirm::حذف شود؟",
+                                                "message:عنوان:پیام"}));
   EXPECT_FALSE(op("message", {{"title", "no text"}}).ok);
   EXPECT_FALSE(invoke("plugin:dialog|confirm", {{"message", 3}}).ok);
   EXPECT_EQ(fe.boxes.size(), 4u);

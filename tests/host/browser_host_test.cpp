@@ -1,9 +1,9 @@
 // Browser mode over real HTTP: the page with its policy header, the bridge's
 // refusals (token, Host, Origin) that run nothing, the one dispatcher thread,
 // the close request and the test endpoints.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 
 #include "host/browser_host.h"
 #include "host/serve.h"
-#include "table/command.h"
 #include "support/test_app.h"
+#include "table/command.h"
 
 extern const orv::host::EmbeddedTable orv_fixture_table;
 
@@ -119,7 +119,8 @@ TEST_F(Browser, BridgeRequestsWithoutTokenHostOrOwnOriginRunNothing) {
       {"other port", {{"X-Orvandimax-Token", host->token()}, {"Host", "127.0.0.1:1"}}},
       {"foreign Origin", {{"X-Orvandimax-Token", host->token()}, {"Origin", "http://evil.example"}}},
       {"null Origin", {{"X-Orvandimax-Token", host->token()}, {"Origin", "null"}}},
-      {"sibling Origin", {{"X-Orvandimax-Token", host->token()}, {"Origin", "http://localhost:" + std::to_string(host->port())}}},
+      {"sibling Origin",
+       {{"X-Orvandimax-Token", host->token()}, {"Origin", "http://localhost:" + std::to_string(host->port())}}},
   };
   for (const auto& c : refused) {
     auto a = post("/__host/invoke", {{"cmd", "host_test_probe"}, {"args", {{"n", 1}}}}, c.headers);
@@ -220,8 +221,8 @@ TEST_F(Browser, MalformedAndUnknownRequestsAreRefused) {
 // texts, and the host goes on.
 TEST_F(Browser, DeepNestingAndOversizedBodiesAreRefused) {
   start(false);
-  std::string deep = R"({"cmd":"host_test_probe","args":{"n":1,"x":)" + std::string(100000, '[') +
-                     std::string(100000, ']') + "}}";
+  std::string deep =
+      R"({"cmd":"host_test_probe","args":{"n":1,"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}}";
   auto nested = client->Post("/__host/invoke", good(), deep, "application/json");
   ASSERT_TRUE(nested);
   EXPECT_EQ(nested->status, 400);
@@ -229,8 +230,8 @@ TEST_F(Browser, DeepNestingAndOversizedBodiesAreRefused) {
   for (int k = 0; k < 125; ++k) path += "[0]";
   EXPECT_EQ(value_of(nested)["error"],
             "Failed to parse the request body as JSON: " + path + ": recursion limit exceeded at line 1 column 169");
-  std::string ok_depth = R"({"cmd":"host_test_probe","args":{"n":3,"x":)" + std::string(100, '[') +
-                         std::string(100, ']') + "}}";
+  std::string ok_depth =
+      R"({"cmd":"host_test_probe","args":{"n":3,"x":)" + std::string(100, '[') + std::string(100, ']') + "}}";
   auto fine = client->Post("/__host/invoke", good(), ok_depth, "application/json");
   ASSERT_TRUE(fine);
   EXPECT_EQ(value_of(fine), (json{{"ok", true}, {"value", 6}}));

@@ -114,8 +114,8 @@ TEST_F(Program, BrowserModeServesThePageAndEndsWithZeroWhenClosed) {
   EXPECT_EQ(refused->status, 403);
   EXPECT_EQ(p->wait_exit(500ms), std::nullopt);  // still running
 
-  auto r = c.Post("/__host/invoke", {{"X-Orvandimax-Token", token}}, R"({"cmd":"no_such_command"})",
-                  "application/json");
+  auto r =
+      c.Post("/__host/invoke", {{"X-Orvandimax-Token", token}}, R"({"cmd":"no_such_command"})", "application/json");
   ASSERT_TRUE(r);
   EXPECT_EQ(json::parse(r->body), (json{{"ok", false}, {"error", "Command no_such_command not found"}}));
 
@@ -168,8 +168,8 @@ TEST_F(Program, WithoutADisplayTheProgramFallsBackToBrowserMode) {
 TEST_F(Program, OpensItsWindowUnderAVirtualDisplay) {
   // Its own range of display numbers, away from the window tests' X server that
   // may be starting at the same moment (xvfb-run -a alone can race for one).
-  std::vector<std::string> args = {"xvfb-run", "-a", "-n", std::to_string(200 + getpid() % 300), "-s",
-                                   "-screen 0 1600x1000x24", ORV_PROGRAM};
+  std::vector<std::string> args = {
+      "xvfb-run", "-a", "-n", std::to_string(200 + getpid() % 300), "-s", "-screen 0 1600x1000x24", ORV_PROGRAM};
   Process p(args, env());
   ASSERT_TRUE(p.started());
   // The setup hook runs once the window exists: the database appears.
@@ -180,7 +180,7 @@ TEST_F(Program, OpensItsWindowUnderAVirtualDisplay) {
   // It keeps running with its window (it would have ended on a failure).
   EXPECT_EQ(p.wait_exit(3s), std::nullopt) << p.err();
   EXPECT_EQ(p.out().find("http://127.0.0.1"), std::string::npos);  // not browser mode
-  EXPECT_TRUE(fs::exists(app_data() / "webview"));                // the web view's own profile
+  EXPECT_TRUE(fs::exists(app_data() / "webview"));                 // the web view's own profile
   p.terminate();
   p.wait_exit(30s);
 }

@@ -33,19 +33,19 @@ TEST(Serve, RequestPathsFindTheirFile) {
       {"/", "/index.html"},
       {"", "/index.html"},
       {"/index.html", "/index.html"},
-      {"/about", "/about.html"},                          // name + ".html"
+      {"/about", "/about.html"},  // name + ".html"
       {"/about.html", "/about.html"},
-      {"/guide", "/guide/index.html"},                    // name + "/index.html"
-      {"/guide/", "/guide/index.html"},                   // one trailing slash dropped
+      {"/guide", "/guide/index.html"},   // name + "/index.html"
+      {"/guide/", "/guide/index.html"},  // one trailing slash dropped
       {"/assets/app.js/", "/assets/app.js"},
-      {"/assets/app.js?v=3#top", "/assets/app.js"},       // query and fragment ignored
+      {"/assets/app.js?v=3#top", "/assets/app.js"},  // query and fragment ignored
       {"/assets/fonts/Sample%20Font.ttf", "/assets/fonts/Sample Font.ttf"},
       {"/assets/fonts/Sample%2520Font.ttf", "/index.html"},  // decoded once only
-      {"/documents", "/index.html"},                      // a client-side route
+      {"/documents", "/index.html"},                         // a client-side route
       {"/documents/12/edit", "/index.html"},
-      {"/assets/missing-abc123.js", "/index.html"},       // unknown assets too
-      {"/ASSETS/app.js", "/index.html"},                  // keys match case exactly
-      {"/guide//", "/index.html"},                        // only one slash is dropped
+      {"/assets/missing-abc123.js", "/index.html"},  // unknown assets too
+      {"/ASSETS/app.js", "/index.html"},             // keys match case exactly
+      {"/guide//", "/index.html"},                   // only one slash is dropped
   };
   for (const auto& c : cases) {
     const EmbeddedFile* f = resolve_path(orv_fixture_table, c.path);

@@ -72,12 +72,13 @@ TEST_F(PrintPreference, RewritesCompactlyWithSortedKeysKeepingOtherMembers) {
   } cases[] = {
       {R"({"zoom":{"level":1},"printing":{"print_header_footer":true,"x":2}})",
        R"({"printing":{"print_header_footer":false,"x":2},"zoom":{"level":1}})"},
-      {R"({"b":1, "a":{"d":[3, {"y":1,"x":2}]}})", R"({"a":{"d":[3,{"x":2,"y":1}]},"b":1,"printing":{"print_header_footer":false}})"},
+      {R"({"b":1, "a":{"d":[3, {"y":1,"x":2}]}})",
+       R"({"a":{"d":[3,{"x":2,"y":1}]},"b":1,"printing":{"print_header_footer":false}})"},
       {R"({"printing":{"print_header_footer":"no"}})", kFresh},
       {R"({"printing":{"print_header_footer":0}})", kFresh},
       {R"({"printing":{}})", kFresh},
       {R"({"printing":"text", "b": 1})", R"({"b":1,"printing":"text"})"},  // not an object: kept
-      {R"([1, {"b": 2, "a": 1}])", R"([1,{"a":1,"b":2}])"},                 // not an object: only compacted
+      {R"([1, {"b": 2, "a": 1}])", R"([1,{"a":1,"b":2}])"},                // not an object: only compacted
       {R"({"n":1.5,"big":12345678901234567890,"neg":-3,"s":"سلام \"x\""})",
        R"({"big":12345678901234567890,"n":1.5,"neg":-3,"printing":{"print_header_footer":false},"s":"سلام \"x\""})"},
       {"  {\"printing\":null}\n", R"({"printing":null})"},

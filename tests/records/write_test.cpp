@@ -66,28 +66,29 @@ std::vector<std::string> tricky_strings() {
   std::vector<std::string> v = {
       "",
       "plain",
-      "کالای ۱ با نیم\xe2\x80\x8c" "فاصله",
+      "کالای ۱ با نیم\xe2\x80\x8c"
+      "فاصله",
       "\"quoted\" \\ back / slash",
       "\b\f\n\r\t",
       std::string("nul\0inside", 10),
       "\x01\x1f\x7f",
-      "\xff",                      // never a first byte
-      "\xc0\xaf",                  // overlong
-      "\xc3",                      // cut at the end
-      "a\xc3(b",                   // broken by an ASCII byte, which stays
-      "\xe0\x80\x80",              // overlong three-byte form
-      "\xed\xa0\x80",              // a surrogate
-      "\xf4\x90\x80\x80",          // past U+10FFFF
-      "\xf0\x9f\x98",              // four-byte form cut at the end
-      "\xf0\x9f\x98\x80 ok",       // a valid four-byte form
-      "\xe2\x82\xe2\x82\xac",      // a broken sequence followed by a whole one
-      "\x80\x80\xbf",              // continuation bytes alone
+      "\xff",                  // never a first byte
+      "\xc0\xaf",              // overlong
+      "\xc3",                  // cut at the end
+      "a\xc3(b",               // broken by an ASCII byte, which stays
+      "\xe0\x80\x80",          // overlong three-byte form
+      "\xed\xa0\x80",          // a surrogate
+      "\xf4\x90\x80\x80",      // past U+10FFFF
+      "\xf0\x9f\x98",          // four-byte form cut at the end
+      "\xf0\x9f\x98\x80 ok",   // a valid four-byte form
+      "\xe2\x82\xe2\x82\xac",  // a broken sequence followed by a whole one
+      "\x80\x80\xbf",          // continuation bytes alone
       "\xf5\xfe\xc1",
   };
   // Each byte that needs a second look, at every place of the words that
   // plain text is passed over in, with plain text on both sides.
-  const std::string second_look[] = {"\"", "\\", std::string(1, '\0'), "\x1f", " ", "\x7f", "\x80",
-                                     "\xc3", "\xc3\xa9", "\xe2\x80\x8c", "\xff"};
+  const std::string second_look[] = {"\"",   "\\",   std::string(1, '\0'), "\x1f",         " ",   "\x7f",
+                                     "\x80", "\xc3", "\xc3\xa9",           "\xe2\x80\x8c", "\xff"};
   for (const auto& b : second_look)
     for (std::size_t at = 0; at <= 17; ++at) v.push_back(std::string(at, 'x') + b + std::string(9, 'y'));
   // Long strings put broken sequences around the serialiser's buffer flushes.
@@ -175,12 +176,13 @@ std::vector<R> record_samples(std::size_t variants) {
     std::size_t i = 0;
     std::apply(
         [&](const auto&... f) {
-          ((void)[&] {
-            using M = std::decay_t<decltype(out[k].*(f.member))>;
-            auto s = samples<M>();
-            out[k].*(f.member) = s[(k + i++) % s.size()];
-          }(),
-           ...);
+          (
+              (void)[&] {
+                using M = std::decay_t<decltype(out[k].*(f.member))>;
+                auto s = samples<M>();
+                out[k].*(f.member) = s[(k + i++) % s.size()];
+              }(),
+              ...);
         },
         Record<R>::fields());
   }
@@ -357,7 +359,7 @@ TEST(ReplyWriter, ScalarsAndStringsMatchTheSerialiser) {
 
   // Random byte strings, weighted towards the bytes that start, continue or
   // break UTF-8 sequences and the ones that need escaping.
-  const unsigned char alphabet[] = {'a', '"', '\\', 0x00, 0x1f, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf,
+  const unsigned char alphabet[] = {'a',  '"',  '\\', 0x00, 0x1f, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf,
                                     0xc1, 0xc2, 0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff, '\n'};
   std::uint64_t x = 88172645463325252ULL;
   for (int n = 0; n < 4000; ++n) {
@@ -370,8 +372,8 @@ TEST(ReplyWriter, ScalarsAndStringsMatchTheSerialiser) {
     }
     std::string mine;
     write_string(mine, s);
-    ASSERT_EQ(mine, json(s).dump(-1, ' ', false, json::error_handler_t::replace)) << json(s).dump(-1, ' ', true,
-                                                                                                 json::error_handler_t::replace);
+    ASSERT_EQ(mine, json(s).dump(-1, ' ', false, json::error_handler_t::replace))
+        << json(s).dump(-1, ' ', true, json::error_handler_t::replace);
   }
 }
 

@@ -138,8 +138,8 @@ TEST_F(ServerSlowClients, SlowHeadersBodiesAndIdleConnectionsAreClosed) {
   std::string body = R"({"command":"get_products","payload":null})" + std::string(200, ' ');
   struct Case {
     const char* name;
-    std::string start;   // sent at once
-    std::string trickle; // then one byte every 100 ms
+    std::string start;    // sent at once
+    std::string trickle;  // then one byte every 100 ms
     std::chrono::milliseconds closed_within;
   };
   const Case cases[] = {

@@ -17,9 +17,9 @@ TEST(ServerBody, JsonMediaTypes) {
   for (const char* ok : {"application/json", "Application/JSON", "application/json; charset=utf-8",
                          "application/json;charset=\"utf-8\"", "application/vnd.api+json", "APPLICATION/LD+JSON"})
     EXPECT_TRUE(is_json_content_type(ok)) << ok;
-  for (const char* bad : {"", "text/plain", "application/x-www-form-urlencoded", "multipart/form-data",
-                          "application/jsonx", "text/json", "application/", "json", "application/json; charset",
-                          "application/json\xc3\xa9", "application /json"})
+  for (const char* bad :
+       {"", "text/plain", "application/x-www-form-urlencoded", "multipart/form-data", "application/jsonx", "text/json",
+        "application/", "json", "application/json; charset", "application/json\xc3\xa9", "application /json"})
     EXPECT_FALSE(is_json_content_type(bad)) << bad;
 }
 
@@ -82,8 +82,7 @@ TEST(ServerBody, LoginForms) {
       {R"({"password":"p","username":"u","extra":[1,{"a":null}]})", "u", "p"},
       {R"(["u","p"])", "u", "p"},
       {R"({"username":"","password":""})", "", ""},
-      {" \n{\"username\":\"a\\u0628\\\"\",\"password\":\"\\ud83d\\ude00\"} trailing junk", "a\u0628\"",
-       "\U0001F600"},
+      {" \n{\"username\":\"a\\u0628\\\"\",\"password\":\"\\ud83d\\ude00\"} trailing junk", "a\u0628\"", "\U0001F600"},
       {R"({"x":1,"x":2,"username":"u","password":"p"})", "u", "p"},  // unknown keys may repeat
   };
   for (const auto& c : cases) {
@@ -124,8 +123,7 @@ TEST(ServerBody, InvokeRequests) {
 
 TEST(ServerBody, NestingStopsAtTheHundredTwentyEighthLevel) {
   auto body = [](int levels_inside) {
-    return "{\"command\":\"x\",\"payload\":" + std::string(levels_inside, '[') + std::string(levels_inside, ']') +
-           "}";
+    return "{\"command\":\"x\",\"payload\":" + std::string(levels_inside, '[') + std::string(levels_inside, ']') + "}";
   };
   EXPECT_TRUE(std::holds_alternative<InvokeRequest>(decode_invoke_request(body(126))));
   auto r = decode_invoke_request(body(127));

@@ -51,8 +51,8 @@ TEST_F(ServerHttp, OriginCheck) {
 
 TEST_F(ServerHttp, PreflightIsAnsweredForEveryOrigin) {
   auto cl = client();
-  auto foreign = cl.Options("/api/invoke", {{"Origin", "http://evil.example"},
-                                            {"Access-Control-Request-Method", "POST"}});
+  auto foreign =
+      cl.Options("/api/invoke", {{"Origin", "http://evil.example"}, {"Access-Control-Request-Method", "POST"}});
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 200);
   EXPECT_EQ(foreign->body, "");
@@ -62,8 +62,8 @@ TEST_F(ServerHttp, PreflightIsAnsweredForEveryOrigin) {
   EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Private-Network"));
   EXPECT_FALSE(foreign->has_header("Access-Control-Max-Age"));
 
-  auto own = client().Options("/no/such/path", {{"Origin", "orvandimax://localhost"},
-                                                {"Access-Control-Request-Private-Network", "true"}});
+  auto own = client().Options(
+      "/no/such/path", {{"Origin", "orvandimax://localhost"}, {"Access-Control-Request-Private-Network", "true"}});
   ASSERT_TRUE(own);
   EXPECT_EQ(own->status, 200);
   EXPECT_EQ(own->get_header_value("Access-Control-Allow-Origin"), "orvandimax://localhost");
@@ -156,7 +156,8 @@ TEST_F(ServerHttp, BodyRefusals) {
        data + "missing field `password` at line 1 column 20"},
       {"wrong type", R"({"username":5})", "Application/Json", 422,
        data + "username: invalid type: integer `5`, expected a string at line 1 column 13"},
-      {"three elements", R"(["a","b","c"])", "application/json", 400, syntax + "trailing characters at line 1 column 10"},
+      {"three elements", R"(["a","b","c"])", "application/json", 400,
+       syntax + "trailing characters at line 1 column 10"},
   };
   for (const auto& c : cases) {
     auto r = post("/api/auth/login", c.body, {}, c.content_type);
@@ -167,12 +168,13 @@ TEST_F(ServerHttp, BodyRefusals) {
   }
   // Valid JSON without any Content-Type (the client library always names one).
   std::string body = R"({"username":"a","password":"b"})";
-  std::string reply = raw_exchange({"POST /api/auth/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body});
+  std::string reply =
+      raw_exchange({"POST /api/auth/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                    "Content-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body});
   EXPECT_EQ(reply.rfind("HTTP/1.1 415", 0), 0u) << reply;
   EXPECT_NE(reply.find("Content-Type: text/plain; charset=utf-8\r\n"), std::string::npos) << reply;
-  EXPECT_NE(reply.find("\r\n\r\nExpected request with `Content-Type: application/json`"), std::string::npos)
-      << reply;
+  EXPECT_NE(reply.find("\r\n\r\nExpected request with `Content-Type: application/json`"), std::string::npos) << reply;
   // Nothing above was a sign-in attempt.
   EXPECT_EQ(state().login_limiter.tracked_addresses(), 0u);
 }
@@ -190,9 +192,10 @@ TEST_F(ServerHttp, TheInterimContinueReachesAClientWaitingToSendItsBody) {
   timeval tv{3, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   const std::string body = R"({"command":"get_setting","payload":{"key":"x"}})";
-  const std::string head = "POST /api/invoke HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
-                           "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n\r\n";
+  const std::string head =
+      "POST /api/invoke HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+      "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
   ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
   char buf[4096];
   ssize_t n = ::recv(fd, buf, sizeof buf, 0);

@@ -7,10 +7,10 @@
 
 #include "commands/settings.h"
 #include "local_session/current_user.h"
-#include "support/harness.h"
-#include "table/command.h"
 #include "server/dispatch.h"
 #include "server_http_support.h"
+#include "support/harness.h"
+#include "table/command.h"
 
 namespace orv::test {
 namespace {
@@ -92,8 +92,12 @@ TEST_F(ServerInvoke, MissingUnknownAndExpiredTokens) {
 TEST_F(ServerInvoke, PasswordChangesAndDeactivationEndTheUsersOtherSessions) {
   std::int64_t clerk = add_user("clerk", "clerk-pass", 3);
   auto update = [&](std::int64_t id, const char* name, bool active, std::int64_t role, const char* password) {
-    json u = {{"id", id}, {"username", name}, {"full_name", nullptr}, {"is_active", active},
-              {"role_ids", {role}}, {"password", password ? json(password) : json(nullptr)}};
+    json u = {{"id", id},
+              {"username", name},
+              {"full_name", nullptr},
+              {"is_active", active},
+              {"role_ids", {role}},
+              {"password", password ? json(password) : json(nullptr)}};
     return json{{"payload", u}};
   };
   auto works = [&](const std::string& token) { return invoke(token, "get_products")->status == 200; };
@@ -215,7 +219,8 @@ TEST_F(ServerInvoke, CommandsRunAsTheRemoteUserAndNeverTouchTheDesktops) {
   ASSERT_TRUE(info);
   EXPECT_EQ(body_json(info)["data"]["user"]["id"], clerk);
   // Keys in byte order inside the record too.
-  EXPECT_NE(info->body.find(R"({"full_name":null,"id":)" + std::to_string(clerk) + R"(,"is_active":true,"role_ids":[3],"roles":[)"),
+  EXPECT_NE(info->body.find(R"({"full_name":null,"id":)" + std::to_string(clerk) +
+                            R"(,"is_active":true,"role_ids":[3],"roles":[)"),
             std::string::npos)
       << info->body;
 

@@ -19,16 +19,20 @@ inline ::testing::AssertionResult cheque_cashing_consistent(db::Connection& c) {
     const bool received = std::string(table) == "cheques_received";
     const std::string dir = received ? "'in'" : "'out'";
     const std::string sign = received ? "c.amount" : "-c.amount";
-    auto s = c.prepare(std::string("SELECT c.id, c.status, (SELECT COUNT(*) FROM account_ledger_entries l WHERE "
-                                   "l.source_type = 'cheque_cashed' AND l.source_id = c.id AND l.direction = ") +
-                       dir + "), (SELECT COUNT(*) FROM account_ledger_entries l WHERE l.source_type = "
-                             "'cheque_cashed' AND l.source_id = c.id AND l.direction = " +
-                       dir + " AND l.amount = " + sign + ") FROM " + table +
-                       " c WHERE (SELECT COUNT(*) FROM account_ledger_entries l WHERE l.source_type = 'cheque_cashed' AND "
-                       "l.source_id = c.id AND l.direction = " +
-                       dir + " AND (c.status <> 'cashed' OR l.amount <> " + sign + ")) > 0 OR (SELECT COUNT(*) "
-                       "FROM account_ledger_entries l WHERE l.source_type = 'cheque_cashed' AND l.source_id = c.id "
-                       "AND l.direction = " + dir + ") > 1 ORDER BY c.id");
+    auto s =
+        c.prepare(std::string("SELECT c.id, c.status, (SELECT COUNT(*) FROM account_ledger_entries l WHERE "
+                              "l.source_type = 'cheque_cashed' AND l.source_id = c.id AND l.direction = ") +
+                  dir +
+                  "), (SELECT COUNT(*) FROM account_ledger_entries l WHERE l.source_type = "
+                  "'cheque_cashed' AND l.source_id = c.id AND l.direction = " +
+                  dir + " AND l.amount = " + sign + ") FROM " + table +
+                  " c WHERE (SELECT COUNT(*) FROM account_ledger_entries l WHERE l.source_type = 'cheque_cashed' AND "
+                  "l.source_id = c.id AND l.direction = " +
+                  dir + " AND (c.status <> 'cashed' OR l.amount <> " + sign +
+                  ")) > 0 OR (SELECT COUNT(*) "
+                  "FROM account_ledger_entries l WHERE l.source_type = 'cheque_cashed' AND l.source_id = c.id "
+                  "AND l.direction = " +
+                  dir + ") > 1 ORDER BY c.id");
     while (s.step())
       bad += std::string(" ") + table + " " + s.text(0) + " (" + s.text(1) + ") has " + s.text(2) + " rows;";
   }

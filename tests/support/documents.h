@@ -80,8 +80,7 @@ inline std::vector<stock::StockItem> stock_lines(const std::vector<Line>& lines)
 inline void apply_document_effects(db::Connection& c, std::int64_t id, const Doc& d, const std::vector<Line>& lines,
                                    const std::vector<std::int64_t>& items) {
   cost_layers::apply_document_cost_layers(c, id, d.type, d.kind, d.status, cost_lines(lines, items));
-  stock::apply_document_stock_movements(c, id, d.type, d.kind, d.status, d.date, d.invoice_number,
-                                        stock_lines(lines));
+  stock::apply_document_stock_movements(c, id, d.type, d.kind, d.status, d.date, d.invoice_number, stock_lines(lines));
 }
 
 // A new document with its cost and stock effects; throws the refusal.

@@ -32,8 +32,8 @@ inline ::testing::AssertionResult manual_payments_traceable(db::Connection& c) {
       " ORDER BY id");
   std::string bad;
   while (s.step())
-    bad += " payment " + std::to_string(s.i64(0)) + ": amount " + s.text(1) + ", remaining " + s.text(2) +
-           ", traced " + s.text(3) + ";";
+    bad += " payment " + std::to_string(s.i64(0)) + ": amount " + s.text(1) + ", remaining " + s.text(2) + ", traced " +
+           s.text(3) + ";";
   if (bad.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "manual payments not accounted for:" << bad;
 }

@@ -12,10 +12,10 @@
 
 #include "db/db_state.h"
 #include "db/open.h"
-#include "table/host_api.h"
 #include "local_session/current_user.h"
-#include "table/app.h"
 #include "support/harness.h"
+#include "table/app.h"
+#include "table/host_api.h"
 
 namespace orv::test {
 
@@ -81,9 +81,7 @@ class TestApp {
   std::string fails(const std::string& name, json args = json::object()) {
     return call_err(app, name, std::move(args));
   }
-  Reply call(const std::string& name, json args = json::object()) {
-    return test::call(app, name, std::move(args));
-  }
+  Reply call(const std::string& name, json args = json::object()) { return test::call(app, name, std::move(args)); }
   db::DbState::Guard db() { return state->lock(); }
 
   TempDir dir;

@@ -39,7 +39,9 @@ Result<ProbeRow> probe_record(App&, ProbeInput in) {
   return ProbeRow{in.count, in.note, in.flag ? 9.0 : 9.5, {in.name}};
 }
 Result<void> probe_fail(App&) { fail("خطای آزمایشی"); }
-Result<std::map<std::int64_t, std::int64_t>> probe_map(App&) { return std::map<std::int64_t, std::int64_t>{{7, 1}, {12, -2}}; }
+Result<std::map<std::int64_t, std::int64_t>> probe_map(App&) {
+  return std::map<std::int64_t, std::int64_t>{{7, 1}, {12, -2}};
+}
 Result<std::optional<std::string>> probe_none(App&) { return std::optional<std::string>(); }
 Result<std::string> probe_escape(App&) { return std::string("خط\n\"/\x01"); }
 Result<std::vector<std::uint8_t>> probe_bytes(App&, std::vector<std::uint8_t> b) { return b; }

@@ -30,8 +30,8 @@ const std::map<std::string, std::set<std::string>>& allowed() {
       {"server", {"commands", "table", "access_control", "db", "records", "local_session", "core"}},
       {"config", {"core"}},
       {"host", {"server", "config", "table", "access_control", "db", "records", "local_session", "core"}},
-      {"main", {"host", "server", "commands", "config", "table", "access_control", "db", "records", "local_session",
-                "core"}},
+      {"main",
+       {"host", "server", "commands", "config", "table", "access_control", "db", "records", "local_session", "core"}},
   };
   return a;
 }

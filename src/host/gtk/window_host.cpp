@@ -27,9 +27,7 @@ void post_to_main(std::function<void()> fn) {
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // Our own pages: the scheme's one host, nothing else.
-bool is_own_uri(std::string_view uri) {
-  return uri == kOrigin || starts_with(uri, std::string(kOrigin) + "/");
-}
+bool is_own_uri(std::string_view uri) { return uri == kOrigin || starts_with(uri, std::string(kOrigin) + "/"); }
 
 fs::path cache_folder(const std::string& identifier) {
   const char* x = std::getenv("XDG_CACHE_HOME");
@@ -70,7 +68,9 @@ void destroy_window(const std::shared_ptr<WindowHost::Shared>& sh) {
 }  // namespace
 
 WindowHost::WindowHost(const config::AppContext& ctx, const fs::path& app_data)
-    : ctx_(ctx), main_thread_(std::this_thread::get_id()), shared_(std::make_shared<Shared>()),
+    : ctx_(ctx),
+      main_thread_(std::this_thread::get_id()),
+      shared_(std::make_shared<Shared>()),
       launcher_(launch_with_system) {
   WebKitWebsiteDataManager* data = nullptr;
   fs::path cache = cache_folder(ctx.config.identifier);
@@ -126,10 +126,11 @@ WindowHost::WindowHost(const config::AppContext& ctx, const fs::path& app_data)
   gtk_window_set_resizable(GTK_WINDOW(win), w.resizable);
   gtk_window_set_decorated(GTK_WINDOW(win), w.decorated);
   if (w.centred) gtk_window_set_position(GTK_WINDOW(win), GTK_WIN_POS_CENTER);
-  if (ctx.icon_rgba.size() == static_cast<std::size_t>(config::AppContext::kIconSize * config::AppContext::kIconSize * 4)) {
-    GdkPixbuf* wrapped = gdk_pixbuf_new_from_data(ctx.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                  config::AppContext::kIconSize, config::AppContext::kIconSize,
-                                                  config::AppContext::kIconSize * 4, nullptr, nullptr);
+  if (ctx.icon_rgba.size() ==
+      static_cast<std::size_t>(config::AppContext::kIconSize * config::AppContext::kIconSize * 4)) {
+    GdkPixbuf* wrapped =
+        gdk_pixbuf_new_from_data(ctx.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, config::AppContext::kIconSize,
+                                 config::AppContext::kIconSize, config::AppContext::kIconSize * 4, nullptr, nullptr);
     GdkPixbuf* icon = gdk_pixbuf_copy(wrapped);
     g_object_unref(wrapped);
     gtk_window_set_icon(GTK_WINDOW(win), icon);
@@ -189,8 +190,8 @@ void WindowHost::on_scheme_request(WebKitURISchemeRequest* req, gpointer p) {
     return;
   }
   auto* body = new std::string(std::move(served->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer b) { delete static_cast<std::string*>(b); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer b) { delete static_cast<std::string*>(b); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* res = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(res, 200, nullptr);
@@ -253,8 +254,8 @@ Answer WindowHost::answer_for(const json& id) {
     post_to_main([weak, script = std::move(script)] {
       auto sh = weak.lock();
       if (!sh || !sh->view) return;
-      webkit_web_view_evaluate_javascript(sh->view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(sh->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
     });
   };
 }
@@ -286,8 +287,8 @@ gboolean WindowHost::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, W
   // Anything else never replaces our page (a dropped file, a stray link). A
   // link the user followed to the web, e-mail or telephone, or one that asks
   // for a new window, goes to the system instead.
-  bool by_user = webkit_navigation_action_is_user_gesture(action) ||
-                 type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  bool by_user =
+      webkit_navigation_action_is_user_gesture(action) || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   if (by_user && is_web_target(uri)) (void)self->launcher_(uri);
   webkit_policy_decision_ignore(d);
   return TRUE;
@@ -367,9 +368,9 @@ struct DialogReply {
 
 void show_box(GtkWindow* parent, const std::string& title, const std::string& text, bool question,
               std::function<void(int)> on_response) {
-  GtkWidget* d = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                        question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
-                                        text.c_str());
+  GtkWidget* d =
+      gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", text.c_str());
   if (question) gtk_dialog_add_button(GTK_DIALOG(d), "انصراف", GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(d), "تأیید", GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
@@ -505,10 +506,9 @@ bool WindowHost::show_in_file_manager(const std::string& path) {
     GVariantBuilder items;
     g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&items, "s", uri);
-    GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                              "org.freedesktop.FileManager1", "ShowItems",
-                                              g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                              3000, nullptr, &e);
+    GVariant* r = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &e);
     if (r) {
       shown = true;
       g_variant_unref(r);

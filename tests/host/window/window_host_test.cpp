@@ -15,9 +15,9 @@
 #include "config/app_config.h"
 #include "host/gtk/window_host.h"
 #include "host/serve.h"
-#include "table/command.h"
 #include "main/setup.h"
 #include "support/test_app.h"
+#include "table/command.h"
 
 extern const orv::host::EmbeddedTable orv_fixture_table;
 extern const orv::host::EmbeddedTable orv_embedded_table;
@@ -161,7 +161,8 @@ TEST_F(Window, ThePageComesFromOurSchemeUnderItsPolicy) {
   EXPECT_EQ(probe["eval"], false);
   EXPECT_EQ(probe["background"], "rgb(255, 210, 74)");  // the crossorigin style sheet loaded
   EXPECT_EQ(probe["fontType"], "font/ttf");
-  EXPECT_EQ(probe["fontSize"], fs::file_size(fs::path(ORV_SOURCE_DIR) / "tests/host/fixture_site/assets/fonts/Sample Font.ttf"));
+  EXPECT_EQ(probe["fontSize"],
+            fs::file_size(fs::path(ORV_SOURCE_DIR) / "tests/host/fixture_site/assets/fonts/Sample Font.ttf"));
   EXPECT_EQ(probe["policy"], kContentSecurityPolicy);
   EXPECT_EQ(probe["route"], true);
 }
@@ -252,7 +253,8 @@ TEST_F(Window, ThePageNeverLeavesItsOrigin) {
     js(host->view(), std::string(R"(
       document.querySelectorAll('a').forEach((a) => a.remove());
       const a = document.createElement('a');
-      a.href = ')") + href + R"('; a.target = '_blank'; a.textContent = 'link';
+      a.href = ')") + href +
+                         R"('; a.target = '_blank'; a.textContent = 'link';
       a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:200px;display:block;z-index:9';
       a.addEventListener('click', () => { window.clicks = (window.clicks || 0) + 1; }); document.body.appendChild(a); return null;)");
     spin_for(100ms);
@@ -260,7 +262,7 @@ TEST_F(Window, ThePageNeverLeavesItsOrigin) {
     spin_for(500ms);
   }
   EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/new"}));  // never the ftp one
-  EXPECT_EQ(js(host->view(), "return window.clicks;"), 2);  // both clicks arrived
+  EXPECT_EQ(js(host->view(), "return window.clicks;"), 2);                     // both clicks arrived
   int shown = 0;
   GList* tops = gtk_window_list_toplevels();
   for (GList* l = tops; l; l = l->next) shown += gtk_widget_get_visible(GTK_WIDGET(l->data)) ? 1 : 0;
@@ -328,7 +330,9 @@ TEST_F(Window, ConfirmAndMessageBoxesAnswerWhatWasClicked) {
     ASSERT_TRUE(spin_until([&] { return js(host->view(), "return window.confirmed !== undefined;") == true; }));
     EXPECT_EQ(js(host->view(), "return window.confirmed;"), expect);
   }
-  js(host->view(), "window.told = false; window.bridge('message', {text: 'ذخیره شد'}).then(() => { window.told = true; }); return null;");
+  js(host->view(),
+     "window.told = false; window.bridge('message', {text: 'ذخیره شد'}).then(() => { window.told = true; }); return "
+     "null;");
   GtkWidget* box = nullptr;
   ASSERT_TRUE(spin_until([&] { return (box = find_toplevel(GTK_TYPE_MESSAGE_DIALOG)) != nullptr; }));
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "OrvandiMax");
