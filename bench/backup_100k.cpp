@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/backup.h"
-#include "commands/currency.h"
+#include "commands/data/backup.h"
+#include "commands/data/currency.h"
 #include "support/data_gen.h"
 #include "support/temp_db.h"
 #include "table/command.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/cheques.h"
+#include "commands/money/cheques.h"
 #include "records/write.h"
 #include "support/temp_db.h"
 #include "support/timing.h"

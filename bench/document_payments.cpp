@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "commands/document_payments.h"
-#include "commands/documents.h"
-#include "commands/payment_settlement.h"
+#include "commands/documents/document_payments.h"
+#include "commands/documents/documents.h"
+#include "commands/ledger/payment_settlement.h"
 #include "support/temp_db.h"
 #include "support/timing.h"
 

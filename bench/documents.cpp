@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/documents.h"
+#include "commands/documents/documents.h"
 #include "local_session/current_user.h"
 #include "records/write.h"
 #include "support/data_gen.h"

@@ -34,10 +34,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "commands/auth.h"
-#include "commands/cost_layers.h"
-#include "commands/documents.h"
-#include "commands/products.h"
+#include "commands/auth/auth.h"
+#include "commands/documents/documents.h"
+#include "commands/inventory/cost_layers.h"
+#include "commands/inventory/products.h"
 #include "db/db_state.h"
 #include "db/open.h"
 #include "server/server.h"
@@ -335,7 +335,7 @@ void replies() {
       {"get_contacts (100,000 contacts)",
        json::object(),
        R"({"command":"get_contacts","payload":{}})",
-       // The listing's own statements (src/commands/contacts.cpp).
+       // The listing's own statements (src/commands/contacts/contacts.cpp).
        {"SELECT id, name, economic_number, national_id, province, city, address_detail, postal_code, "
         "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone), notes, created_at, created_by "
         "FROM contacts ORDER BY name",

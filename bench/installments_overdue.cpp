@@ -10,7 +10,7 @@
 #include <ctime>
 #include <string>
 
-#include "commands/installments.h"
+#include "commands/documents/installments.h"
 #include "core/clock.h"
 #include "support/data_gen.h"
 #include "support/temp_db.h"

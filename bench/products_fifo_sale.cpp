@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/cost_layers.h"
-#include "commands/stock.h"
+#include "commands/inventory/cost_layers.h"
+#include "commands/inventory/stock.h"
 #include "support/temp_db.h"
 
 using namespace orv;

@@ -133,7 +133,7 @@ struct Book {
   }
 };
 
-// The receivables' statements as src/commands/receivables.cpp runs them, once per side.
+// The receivables' statements as src/commands/reports/receivables.cpp runs them, once per side.
 const char* const kInvoices =
     "SELECT d.id, d.contact_id, c.name, d.invoice_number, d.payable_amount, d.date, d.due_date, "
     "COALESCE(d.payment_status, 'unpaid'), "
@@ -189,7 +189,7 @@ void receivables_section(Book& b) {
 
 void summaries_section(Book& b) {
   double ms = time_ms(5, [&] { b.page("get_contact_summaries"); });
-  // The command's own statements as src/commands/contact_summaries.cpp and
+  // The command's own statements as src/commands/contacts/contact_summaries.cpp and
   // contact_ledger.cpp run them: the five grouped queries of the summaries,
   // the installment documents to re-settle, the strict check of the debts and
   // the five grouped net-balance queries.
@@ -332,7 +332,7 @@ void ledger_section(Book& b) {
             g->one_i64("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", account).value_or(0)));
   }
   double ms = time_ms(5, [&] { b.page("get_account_ledger", {{"accountId", account}}); });
-  // The listing's own statement (src/commands/account_ledger_list.cpp), stepped bare.
+  // The listing's own statement (src/commands/accounts/account_ledger_list.cpp), stepped bare.
   const std::string sql =
       "SELECT e.id, e.account_id, e.entry_date, e.amount, e.direction, e.source_type, e.source_id, "
       "e.counterparty_account_id, COALESCE(ca.name, dc.name, mc.name, md.contact_name, ex.supplier_name, "

@@ -16,7 +16,7 @@
 #include <httplib.h>
 #include <unistd.h>
 
-#include "commands/auth.h"
+#include "commands/auth/auth.h"
 #include "db/db_state.h"
 #include "db/open.h"
 #include "local_session/current_user.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/products.h"
+#include "commands/inventory/products.h"
 #include "support/temp_db.h"
 
 using namespace orv;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "commands/settings.h"
+#include "commands/settings/settings.h"
 #include "core/console.h"
 #include "db/open.h"
 #include "records/json.h"

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "access_control/access.h"
-#include "commands/auth.h"
+#include "commands/auth/auth.h"
 #include "local_session/current_user.h"
 #include "server/body.h"
 #include "server/dispatch.h"

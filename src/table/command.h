@@ -15,7 +15,7 @@
 // that takes App& reaches the state and the host itself and holds no lock.
 //
 // Naming rules of the command families:
-// - A family lives in src/commands/<family>.cpp with its records, bodies and
+// - A family lives in src/commands/<group>/<family>.cpp with its records, bodies and
 //   helpers declared in <family>.h inside `namespace orv::<family>` (or
 //   `orv` for the oldest families); its rows sit at the end of the .cpp.
 // - Record declarations (struct + ORV_RECORD) live in the family's header

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/password.h"
+#include "commands/auth/password.h"
 #include "local_session/current_user.h"
 #include "server/dispatch.h"
 #include "support/admin.h"

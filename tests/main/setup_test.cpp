@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/settings.h"
+#include "commands/settings/settings.h"
 #include "main/setup.h"
 #include "support/test_app.h"
 

@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "commands/accounts.h"
-#include "commands/auth.h"
-#include "commands/contacts.h"
-#include "commands/cost_layers.h"
-#include "commands/documents.h"
-#include "commands/ledger.h"
-#include "commands/products.h"
-#include "commands/rbac.h"
-#include "commands/tags.h"
+#include "commands/accounts/accounts.h"
+#include "commands/auth/auth.h"
+#include "commands/auth/rbac.h"
+#include "commands/contacts/contacts.h"
+#include "commands/contacts/tags.h"
+#include "commands/documents/documents.h"
+#include "commands/inventory/cost_layers.h"
+#include "commands/inventory/products.h"
+#include "commands/ledger/ledger.h"
 #include "records/write.h"
 
 namespace probe {

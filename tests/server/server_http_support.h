@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/auth.h"
+#include "commands/auth/auth.h"
 #include "server/server.h"
 #include "server/state.h"
 #include "support/admin.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/settings.h"
+#include "commands/settings/settings.h"
 #include "local_session/current_user.h"
 #include "server/dispatch.h"
 #include "server_http_support.h"

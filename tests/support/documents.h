@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/cost_layers.h"
-#include "commands/stock.h"
+#include "commands/inventory/cost_layers.h"
+#include "commands/inventory/stock.h"
 #include "db/connection.h"
 
 namespace orv::test {

@@ -1,0 +1,169 @@
+// The administrator account, sign-in and sign-out, the session's description,
+// the first administrator and the default-password check.
+#include "commands/auth/auth.h"
+
+#include "access_control/access.h"
+#include "commands/auth/auth_internal.h"
+#include "commands/auth/password.h"
+#include "commands/settings/settings.h"
+#include "local_session/current_user.h"
+#include "table/command.h"
+
+namespace orv::auth {
+
+using namespace detail;
+
+Result<void> ensure_admin_grants(db::Connection& db) {
+  return catch_text([&] {
+    db.run(
+        "INSERT OR IGNORE INTO user_roles (user_id, role_id) "
+        "SELECT u.id, 1 FROM users u WHERE lower(trim(u.username)) = 'admin'");
+    db.run("INSERT OR IGNORE INTO role_permissions (role_id, permission_id) SELECT 1, p.id FROM permissions p");
+    return ok();
+  });
+}
+
+Result<std::int64_t> find_admin_user_id(db::Connection& db) {
+  try {
+    auto st = db.prepare("SELECT id FROM users WHERE lower(trim(username)) = 'admin' LIMIT 1");
+    if (st.step() && is_integer(st, 0)) return st.i64(0);
+  } catch (const std::exception&) {
+  }
+  return err(texts::no_admin_account);
+}
+
+Result<SessionInfo> get_session_info(db::Connection& db) {
+  std::move(ensure_admin_grants(db)).take();
+  SessionInfo info;
+  auto current = session::current_session_user();
+  if (!current) return info;
+
+  User u;
+  {
+    auto st = db.prepare("SELECT id, username, full_name, is_active FROM users WHERE id = ?1");
+    st.bind(1, *current);
+    if (!st.step()) return err(texts::no_rows);
+    if (!is_integer(st, 0)) return err(column_error(st, 0));
+    if (!is_text(st, 1)) return err(column_error(st, 1));
+    if (!is_text_or_null(st, 2)) return err(column_error(st, 2));
+    if (!is_i32(st, 3)) return err(column_error(st, 3));
+    u.id = st.i64(0);
+    u.username = st.text(1);
+    u.full_name = st.opt_text(2);
+    u.is_active = st.i64(3) == 1;
+  }
+  bool admin = false;
+  {
+    auto st =
+        db.prepare("SELECT r.id, r.name FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE ur.user_id = ?1");
+    st.bind(1, *current);
+    while (st.step()) {
+      if (!is_integer(st, 0) || !is_text(st, 1)) continue;
+      u.role_ids.push_back(st.i64(0));
+      u.roles.push_back(st.text(1));
+      if (u.roles.back() == "admin") admin = true;
+    }
+  }
+  {
+    auto st = admin ? db.prepare("SELECT key FROM permissions ORDER BY key")
+                    : db.prepare(
+                          "SELECT DISTINCT p.key FROM user_roles ur "
+                          "JOIN role_permissions rp ON rp.role_id = ur.role_id "
+                          "JOIN permissions p ON p.id = rp.permission_id WHERE ur.user_id = ?1 ORDER BY p.key");
+    if (!admin) st.bind(1, *current);
+    while (st.step())
+      if (is_text(st, 0)) info.permissions.push_back(st.text(0));
+  }
+  info.user = std::move(u);
+  return info;
+}
+
+Result<SessionInfo> login(App& app, const LoginInput& input) {
+  {
+    auto g = app.db->lock();
+    db::Connection& db = g.conn();
+    std::move(ensure_admin_grants(db)).take();
+    std::string name(text::trim(input.username));
+
+    std::int64_t id = 0;
+    std::optional<std::string> stored_hash;
+    bool active = false;
+    try {
+      // Exact and case-sensitive: the column has no collation of its own.
+      auto st = db.prepare("SELECT id, username, full_name, password_hash, is_active FROM users WHERE username = ?1");
+      st.bind(1, name);
+      if (st.step() && is_integer(st, 0) && is_text(st, 1) && is_text_or_null(st, 2) && is_text(st, 3) &&
+          is_i32(st, 4)) {
+        id = st.i64(0);
+        stored_hash = st.text(3);
+        active = st.i64(4) == 1;
+      }
+    } catch (const std::exception&) {
+      stored_hash.reset();
+    }
+    // Neither the time of the answer nor its text may tell a stranger which
+    // names exist or which account is switched off: an unknown name costs one
+    // verification too, and "inactive" is said only after the password held.
+    if (!stored_hash) {
+      (void)verify_password(input.password, dummy_password_hash());
+      return err(texts::wrong_credentials);
+    }
+    auto matches = verify_password(input.password, *stored_hash);
+    if (!matches) return err(matches.error());
+    if (!*matches) return err(texts::wrong_credentials);
+    if (!active) return err(texts::inactive_user);
+    session::set_current_session_user(id);
+  }
+  auto g = app.db->lock();
+  return get_session_info(g.conn());
+}
+
+Result<void> logout(App&) {
+  session::set_current_session_user(std::nullopt);
+  return ok();
+}
+
+Result<SessionInfo> run_login_in_session_scope(App& app, const LoginInput& input) {
+  session::RequestUserScope scope(std::nullopt);
+  return catch_text([&] { return login(app, input); });
+}
+
+json session_info_to_value(const SessionInfo& info) { return rec::to_sorted(rec::to_ojson(info)); }
+
+Result<void> bootstrap_admin(db::Connection& db, const std::string& password) {
+  if (db.one_i64("SELECT COUNT(*) FROM users").value_or(0) >= 1) return ok();
+  auto hash = hash_password(password);
+  if (!hash) return err(hash.error());
+  db::Tx tx(db);
+  auto id = db.insert("INSERT INTO users (username, full_name, password_hash, is_active) VALUES ('admin', ?1, ?2, 1)",
+                      admin_full_name, *hash);
+  db.run("INSERT OR IGNORE INTO user_roles (user_id, role_id) VALUES (?1, 1)", id);
+  tx.commit();
+  return ok();
+}
+
+Result<bool> is_admin_password_default(db::Connection& db) {
+  std::string stored;
+  try {
+    auto st = db.prepare("SELECT u.password_hash FROM users u WHERE lower(trim(u.username)) = 'admin' LIMIT 1");
+    if (!st.step() || !is_text(st, 0)) return false;
+    stored = st.text(0);
+  } catch (const std::exception&) {
+    return false;
+  }
+  auto matches = verify_password(settings::default_admin_password(db), stored);
+  return matches.ok() && *matches;
+}
+
+namespace {
+const Registration reg{
+    command("login", Runs::task, login, arg<LoginInput>("payload"))
+        .not_offered(),  // the server signs in on its own route
+    command("logout", Runs::task, logout),
+    command("get_session_info", Runs::task, get_session_info),
+    command("bootstrap_admin", Runs::task, bootstrap_admin, arg<std::string>("password")),
+    command("is_admin_password_default", Runs::task, is_admin_password_default),
+};
+}  // namespace
+
+}  // namespace orv::auth

@@ -1,0 +1,1313 @@
+#include "commands/contacts/contact_ledger.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "commands/ledger/payment_settlement.h"
+#include "core/trim.h"
+#include "db/typed_read.h"
+#include "records/write.h"
+#include "table/command.h"
+
+namespace orv::contact_ledger {
+
+namespace {
+
+namespace typed = db::typed;
+
+// The document's type as the statement reads it: the trimmed document_type,
+// else the trimmed older type, else "sale" (SQL TRIM, spaces only).
+#define ORV_LEDGER_DOC_TYPE "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')"
+#define ORV_NOT_PROFORMA "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'"
+
+// Reads one row with `read`; a row whose columns do not fit is left out, as
+// the statement does for every kind of row but the manual debts. A failing
+// step still ends the statement.
+template <class F>
+void each_readable_row(db::Stmt& s, F&& read) {
+  while (s.step()) {
+    try {
+      read();
+    } catch (const Failure&) {
+      continue;
+    }
+  }
+}
+
+// The ledger type as a view of a fixed text: the trimmed type when it is
+// purchase, return_sale or return_purchase, else "sale".
+std::string_view ledger_type_of(std::string_view type) {
+  auto t = text::trim(type);
+  if (t == "purchase") return "purchase";
+  if (t == "return_sale") return "return_sale";
+  if (t == "return_purchase") return "return_purchase";
+  return "sale";
+}
+
+bool is_purchase_side(std::string_view ledger_type) {
+  return ledger_type == "purchase" || ledger_type == "return_sale";
+}
+
+// The statuses in which a cheque pays nothing, as its booking counts them: a
+// returned cheque was handed back unpaid and gave the invoices their debt back.
+bool is_void_cheque_status(std::string_view status) {
+  return status == "cancelled" || status == "bounced" || status == "returned";
+}
+
+// An id or amount in decimal, for the texts a row is made of.
+class Dec {
+ public:
+  explicit Dec(std::int64_t v) : end_(std::to_chars(buf_, buf_ + sizeof buf_, v).ptr) {}
+  operator std::string_view() const { return {buf_, static_cast<std::size_t>(end_ - buf_)}; }
+
+ private:
+  char buf_[24];
+  char* end_;
+};
+
+// The statement held compactly while it is collected and sorted: every text
+// of every row in one block of bytes, and each row a slot per field (an
+// integer, a flag, or the place of a text in the block), so that a row costs
+// no allocation of its own and the reply is written straight from the slots.
+
+// The fields of a row in the order the page gets them.
+enum Field : unsigned {
+  kRowKey,
+  kSource,
+  kDate,
+  kTitle,
+  kAmount,
+  kFlow,
+  kDocumentId,
+  kInvoiceNumber,
+  kManualPaymentId,
+  kManualDebtId,
+  kStatus,
+  kPaymentMethod,
+  kPaidAmount,
+  kRemainingAmount,
+  kChequeId,
+  kChequeKind,
+  kChequeNumber,
+  kChequeDueDate,
+  kChequeBankName,
+  kDocumentType,
+  kManualPaymentType,
+  kAllocations,
+  kCreditPortion,
+  kIsPaymentExcess,
+  kChequeStatus,
+  kChequeUnapplied,
+  kDebtSettledAmount,
+  kFieldCount
+};
+
+enum class Kind : unsigned char { text, integer, flag, allocations };
+
+struct FieldSpec {
+  std::string_view key;
+  Kind kind;
+};
+
+constexpr FieldSpec kFields[kFieldCount] = {
+    {"row_key", Kind::text},
+    {"source", Kind::text},
+    {"transaction_date", Kind::text},
+    {"title", Kind::text},
+    {"amount", Kind::integer},
+    {"flow", Kind::text},
+    {"document_id", Kind::integer},
+    {"invoice_number", Kind::text},
+    {"manual_payment_id", Kind::integer},
+    {"manual_debt_id", Kind::integer},
+    {"status", Kind::text},
+    {"payment_method", Kind::text},
+    {"paid_amount", Kind::integer},
+    {"remaining_amount", Kind::integer},
+    {"cheque_id", Kind::integer},
+    {"cheque_kind", Kind::text},
+    {"cheque_number", Kind::text},
+    {"cheque_due_date", Kind::text},
+    {"cheque_bank_name", Kind::text},
+    {"document_type", Kind::text},
+    {"manual_payment_type", Kind::text},
+    {"allocations", Kind::allocations},
+    {"credit_portion", Kind::integer},
+    {"is_payment_excess", Kind::flag},
+    {"cheque_status", Kind::text},
+    {"cheque_unapplied", Kind::flag},
+    {"debt_settled_amount", Kind::integer},
+};
+
+// A text of the block: where its bytes start and how many there are.
+struct Span {
+  std::uint32_t at = 0, size = 0;
+};
+
+struct Row {
+  std::uint64_t slot[kFieldCount] = {};
+  std::uint32_t present;  // a bit per field that holds a value; the flags always do
+
+  Row() : present((1u << kIsPaymentExcess) | (1u << kChequeUnapplied)) {}
+  void text(Field f, Span s) {
+    slot[f] = (std::uint64_t{s.at} << 32) | s.size;
+    present |= 1u << f;
+  }
+  void text(Field f, const std::optional<Span>& s) {
+    if (s) text(f, *s);
+  }
+  void i64(Field f, std::int64_t v) {
+    slot[f] = static_cast<std::uint64_t>(v);
+    present |= 1u << f;
+  }
+  void i64(Field f, std::optional<std::int64_t> v) {
+    if (v) i64(f, *v);
+  }
+  void flag(Field f, bool v) { slot[f] = v ? 1 : 0; }
+  bool has(Field f) const { return (present >> f) & 1u; }
+  Span span(Field f) const { return {static_cast<std::uint32_t>(slot[f] >> 32), static_cast<std::uint32_t>(slot[f])}; }
+  std::int64_t num(Field f) const { return static_cast<std::int64_t>(slot[f]); }
+};
+
+// One invoice payment of a manual payment's allocations.
+struct Allocation {
+  std::int64_t document_id = 0;
+  std::int64_t amount = 0;
+  std::optional<Span> invoice_number;
+};
+
+// Rows in blocks that never move: a growing vector would copy every row again
+// at each doubling.
+class RowStore {
+ public:
+  static constexpr std::size_t kBlock = 1024;
+  using Blocks = std::vector<std::unique_ptr<Row[]>>;
+  explicit RowStore(Blocks blocks) : blocks_(std::move(blocks)) {}
+  void push(const Row& r) {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique_for_overwrite<Row[]>(kBlock));
+    blocks_[size_ / kBlock][size_ % kBlock] = r;
+    ++size_;
+  }
+  const Row& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  std::size_t size() const { return size_; }
+  Blocks release() { return std::move(blocks_); }
+
+ private:
+  Blocks blocks_;
+  std::size_t size_ = 0;
+};
+
+// The room of the last statement built on this thread, taken up by the next:
+// a statement of ten thousand rows needs megabytes, and fresh memory costs
+// more to touch page by page than the rows cost to fill. Room past kKeep is
+// let go.
+struct LedgerRoom {
+  static constexpr std::size_t kKeep = std::size_t{32} << 20;
+  RowStore::Blocks blocks;
+  std::string text;
+  std::vector<std::uint32_t> order;
+  std::size_t bytes() const {
+    return blocks.size() * RowStore::kBlock * sizeof(Row) + text.capacity() + order.capacity() * sizeof(std::uint32_t);
+  }
+  static std::unique_ptr<LedgerRoom>& spare() {
+    thread_local std::unique_ptr<LedgerRoom> room;
+    return room;
+  }
+  static LedgerRoom take() {
+    auto& s = spare();
+    if (!s) return {};
+    LedgerRoom r = std::move(*s);
+    s.reset();
+    return r;
+  }
+};
+
+class Ledger {
+ public:
+  Ledger() : Ledger(LedgerRoom::take()) {}
+  explicit Ledger(LedgerRoom room)
+      : text_(std::move(room.text)), rows_(std::move(room.blocks)), order_(std::move(room.order)) {
+    text_.clear();
+    order_.clear();
+    text_.reserve(std::size_t{1} << 16);
+    for (std::size_t i = 0; i < kFixedCount; ++i) fixed_[i] = keep(kFixed[i]);
+  }
+  ~Ledger() {
+    LedgerRoom room{rows_.release(), std::move(text_), std::move(order_)};
+    auto& spare = LedgerRoom::spare();
+    if (!spare && room.bytes() <= LedgerRoom::kKeep) spare = std::make_unique<LedgerRoom>(std::move(room));
+  }
+  Ledger(const Ledger&) = delete;
+  Ledger& operator=(const Ledger&) = delete;
+
+  // The fixed texts rows share, kept once.
+  enum Fixed : unsigned {
+    kDocument,
+    kDocumentPayment,
+    kManual,
+    kInstallment,
+    kManualDebtPayment,
+    kManualDebt,
+    kChequeReceived,
+    kChequeIssued,
+    kDebit,
+    kCredit,
+    kNeutral,
+    kCheque,
+    kReceived,
+    kIssued,
+    kPayToCustomer,
+    kReceiveFromCustomer,
+    kSurplusCredit,
+    kPaidToCustomer,
+    kReceivedFromCustomer,
+    kDebtPayment,
+    kClaimCollection,
+    kFixedCount
+  };
+  Span fixed(Fixed f) const { return fixed_[f]; }
+
+  // Copies `s` into the block. Never pass a view of the block itself: the
+  // block may move while it grows.
+  Span keep(std::string_view s) {
+    Span r{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(s.size())};
+    text_.append(s);
+    return r;
+  }
+  std::optional<Span> keep(const std::optional<std::string_view>& s) {
+    if (!s) return std::nullopt;
+    return keep(*s);
+  }
+  // The parts one after the other as one text (the same rule as keep).
+  Span join(std::initializer_list<std::string_view> parts) {
+    Span r{static_cast<std::uint32_t>(text_.size()), 0};
+    for (auto p : parts) text_.append(p);
+    r.size = static_cast<std::uint32_t>(text_.size() - r.at);
+    return r;
+  }
+  std::string_view view(Span s) const { return {text_.data() + s.at, s.size}; }
+
+  void add(const Row& r) { rows_.push(r); }
+  // The allocations of a payment, as one run of entries; the slot's value.
+  std::uint64_t add_allocations(const std::vector<Allocation>& entries, std::size_t from, std::size_t count) {
+    std::uint64_t first = allocations_.size();
+    allocations_.insert(allocations_.end(), entries.begin() + static_cast<std::ptrdiff_t>(from),
+                        entries.begin() + static_cast<std::ptrdiff_t>(from + count));
+    return (first << 32) | count;
+  }
+
+  // Newest first by the date text, byte by byte; equal dates keep the order
+  // in which the rows were added. The positions are sorted, not the rows.
+  // Each kind of row is read newest first already, so the positions fall into
+  // a few stretches that are in order each (found here, not assumed); these
+  // are merged pairwise, the earlier stretch winning ties.
+  void sort() {
+    const std::size_t n = rows_.size();
+    dates_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) dates_[i] = rows_[i].span(kDate);
+    auto newer = [this](std::uint32_t a, std::uint32_t b) { return view(dates_[a]) > view(dates_[b]); };
+    order_.resize(n);
+    std::iota(order_.begin(), order_.end(), std::uint32_t{0});
+    runs_.clear();
+    runs_.push_back(0);
+    for (std::uint32_t i = 1; i < n; ++i)
+      if (newer(i, i - 1)) runs_.push_back(i);
+    runs_.push_back(static_cast<std::uint32_t>(n));
+    merged_.resize(n);
+    while (runs_.size() > 2) {
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k + 1 < runs_.size(); k += 2) {
+        const std::uint32_t from = runs_[k], mid = runs_[k + 1];
+        const std::uint32_t to = k + 2 < runs_.size() ? runs_[k + 2] : mid;
+        std::merge(order_.begin() + from, order_.begin() + mid, order_.begin() + mid, order_.begin() + to,
+                   merged_.begin() + from, newer);
+        runs_[kept++] = from;
+      }
+      runs_[kept++] = static_cast<std::uint32_t>(n);
+      runs_.resize(kept);
+      order_.swap(merged_);
+    }
+  }
+
+  std::size_t size() const { return order_.size(); }
+  ContactLedgerRow record(std::size_t i) const;
+  void write(std::string& out, rec::KeyOrder order) const;
+
+ private:
+  static constexpr std::string_view kFixed[kFixedCount] = {"document",
+                                                           "document_payment",
+                                                           "manual",
+                                                           "installment",
+                                                           "manual_debt_payment",
+                                                           "manual_debt",
+                                                           "cheque_received",
+                                                           "cheque_issued",
+                                                           "debit",
+                                                           "credit",
+                                                           "neutral",
+                                                           "cheque",
+                                                           "received",
+                                                           "issued",
+                                                           "pay_to_customer",
+                                                           "receive_from_customer",
+                                                           texts::surplus_credit,
+                                                           texts::paid_to_customer,
+                                                           texts::received_from_customer,
+                                                           texts::debt_payment,
+                                                           texts::claim_collection};
+
+  void write_allocations(std::string& out, std::uint64_t slot, rec::KeyOrder order) const;
+
+  std::string text_;
+  Span fixed_[kFixedCount];
+  RowStore rows_;
+  std::vector<Allocation> allocations_;
+  std::vector<std::uint32_t> order_;
+  std::vector<Span> dates_;  // the date of each row, for the sort
+  std::vector<std::uint32_t> runs_, merged_;
+};
+
+// The record of the i-th row in statement order.
+ContactLedgerRow Ledger::record(std::size_t i) const {
+  const Row& r = rows_[order_[i]];
+  ContactLedgerRow out;
+  auto text = [&](Field f) { return std::string(view(r.span(f))); };
+  auto opt_text = [&](Field f) { return r.has(f) ? std::optional<std::string>(text(f)) : std::nullopt; };
+  auto opt_i64 = [&](Field f) { return r.has(f) ? std::optional<std::int64_t>(r.num(f)) : std::nullopt; };
+  out.row_key = text(kRowKey);
+  out.source = text(kSource);
+  out.transaction_date = text(kDate);
+  out.title = text(kTitle);
+  out.amount = r.num(kAmount);
+  out.flow = text(kFlow);
+  out.document_id = opt_i64(kDocumentId);
+  out.invoice_number = opt_text(kInvoiceNumber);
+  out.manual_payment_id = opt_i64(kManualPaymentId);
+  out.manual_debt_id = opt_i64(kManualDebtId);
+  out.status = opt_text(kStatus);
+  out.payment_method = opt_text(kPaymentMethod);
+  out.paid_amount = opt_i64(kPaidAmount);
+  out.remaining_amount = opt_i64(kRemainingAmount);
+  out.cheque_id = opt_i64(kChequeId);
+  out.cheque_kind = opt_text(kChequeKind);
+  out.cheque_number = opt_text(kChequeNumber);
+  out.cheque_due_date = opt_text(kChequeDueDate);
+  out.cheque_bank_name = opt_text(kChequeBankName);
+  out.document_type = opt_text(kDocumentType);
+  out.manual_payment_type = opt_text(kManualPaymentType);
+  if (r.has(kAllocations)) {
+    auto& list = out.allocations.emplace();
+    std::uint64_t first = r.slot[kAllocations] >> 32, count = r.slot[kAllocations] & 0xffffffffu;
+    for (std::uint64_t k = first; k < first + count; ++k) {
+      const Allocation& a = allocations_[k];
+      list.push_back(
+          {a.document_id,
+           a.invoice_number ? std::optional<std::string>(std::string(view(*a.invoice_number))) : std::nullopt,
+           a.amount});
+    }
+  }
+  out.credit_portion = opt_i64(kCreditPortion);
+  out.is_payment_excess = r.slot[kIsPaymentExcess] != 0;
+  out.cheque_status = opt_text(kChequeStatus);
+  out.cheque_unapplied = r.slot[kChequeUnapplied] != 0;
+  out.debt_settled_amount = opt_i64(kDebtSettledAmount);
+  return out;
+}
+
+// The keys as written in one order: the first with the object's opening
+// brace, the others with the comma before them.
+struct KeyTexts {
+  std::string text[kFieldCount];
+  std::string null_text[kFieldCount];  // the same with the null after it, most fields of a row being null
+  Field field[kFieldCount];
+
+  explicit KeyTexts(rec::KeyOrder order) {
+    for (unsigned i = 0; i < kFieldCount; ++i) field[i] = static_cast<Field>(i);
+    if (order == rec::KeyOrder::sorted)
+      std::sort(field, field + kFieldCount, [](Field a, Field b) { return kFields[a].key < kFields[b].key; });
+    for (unsigned i = 0; i < kFieldCount; ++i) {
+      text[i] = i == 0 ? "{" : ",";
+      rec::write_string(text[i], kFields[field[i]].key);
+      text[i] += ':';
+      null_text[i] = text[i] + "null";
+    }
+  }
+  static const KeyTexts& of(rec::KeyOrder order) {
+    static const KeyTexts declared(rec::KeyOrder::declared), sorted(rec::KeyOrder::sorted);
+    return order == rec::KeyOrder::sorted ? sorted : declared;
+  }
+};
+
+void Ledger::write_allocations(std::string& out, std::uint64_t slot, rec::KeyOrder order) const {
+  std::uint64_t first = slot >> 32, count = slot & 0xffffffffu;
+  out += '[';
+  for (std::uint64_t k = first; k < first + count; ++k) {
+    const Allocation& a = allocations_[k];
+    if (k != first) out += ',';
+    auto invoice = [&] {
+      if (a.invoice_number)
+        rec::write_string(out, view(*a.invoice_number));
+      else
+        out += "null";
+    };
+    if (order == rec::KeyOrder::sorted) {
+      out += "{\"amount\":";
+      rec::detail::write_integer(out, a.amount);
+      out += ",\"document_id\":";
+      rec::detail::write_integer(out, a.document_id);
+      out += ",\"invoice_number\":";
+      invoice();
+    } else {
+      out += "{\"document_id\":";
+      rec::detail::write_integer(out, a.document_id);
+      out += ",\"invoice_number\":";
+      invoice();
+      out += ",\"amount\":";
+      rec::detail::write_integer(out, a.amount);
+    }
+    out += '}';
+  }
+  out += ']';
+}
+
+// The text of a row in one key order depends only on which fields it holds:
+// rows of one kind hold the same ones. For each such set the literal parts
+// are joined once (a present field's key with the quotation mark that opens a
+// text, the keys of the null fields that follow, the mark that closes it), so
+// that writing a row appends one literal and one value per present field
+// instead of a key per field.
+struct Shape {
+  std::uint32_t present = 0;
+  struct Part {
+    Field field;
+    std::string before;
+  };
+  std::vector<Part> parts;
+  std::string tail;
+  std::size_t literal_bytes = 0;
+  std::size_t number_bytes = 0;  // each number at its longest
+
+  Shape(std::uint32_t mask, const KeyTexts& keys) : present(mask) {
+    std::string lit;
+    for (unsigned k = 0; k < kFieldCount; ++k) {
+      const Field f = keys.field[k];
+      if (!((mask >> f) & 1u)) {
+        lit += keys.null_text[k];
+        continue;
+      }
+      lit += keys.text[k];
+      const bool text = kFields[f].kind == Kind::text;
+      if (text) lit += '"';
+      parts.push_back({f, std::move(lit)});
+      lit = text ? "\"" : "";
+    }
+    lit += '}';
+    tail = std::move(lit);
+    literal_bytes = tail.size();
+    for (const auto& p : parts) literal_bytes += p.before.size();
+    number_bytes = 0;
+    for (const auto& p : parts) {
+      if (kFields[p.field].kind == Kind::integer) number_bytes += 20;
+      if (kFields[p.field].kind == Kind::flag) number_bytes += 5;
+    }
+  }
+};
+
+void Ledger::write(std::string& out, rec::KeyOrder order) const {
+  const KeyTexts& keys = KeyTexts::of(order);
+  std::vector<Shape> shapes;
+  auto shape_of = [&](std::uint32_t mask) -> const Shape& {
+    for (const auto& s : shapes)
+      if (s.present == mask) return s;
+    return shapes.emplace_back(mask, keys);
+  };
+  // Room for the whole reply at once: the literals, each text (escapes
+  // aside), each number at its longest.
+  std::size_t bytes = 2 + order_.size();
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Row& r = rows_[i];
+    const Shape& shape = shape_of(r.present);
+    bytes += shape.literal_bytes + shape.number_bytes;
+    for (const auto& part : shape.parts) {
+      const Field f = part.field;
+      if (kFields[f].kind == Kind::text)
+        bytes += r.slot[f] & 0xffffffffu;
+      else if (kFields[f].kind == Kind::allocations)
+        bytes += (r.slot[f] & 0xffffffffu) * 96;
+    }
+  }
+  rec::reserve_reply(out, bytes);
+
+  // Each row is written through a pointer into room made for it (its
+  // literals, texts and numbers at their longest), and the text is then cut
+  // to what was written. A text that needs escapes and the allocations are
+  // written the general way aside first and copied in.
+  std::string aside;
+  struct Piece {
+    std::uint32_t at, size;
+  };
+  Piece pieces[kFieldCount];
+  out += '[';
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const Row& r = rows_[order_[i]];
+    const Shape& shape = shape_of(r.present);
+    aside.clear();
+    std::uint32_t set_aside = 0;
+    std::size_t room = shape.literal_bytes + 1;
+    for (const auto& part : shape.parts) {
+      const Field f = part.field;
+      switch (kFields[f].kind) {
+        case Kind::text: {
+          const std::string_view v = view(r.span(f));
+          if (rec::verbatim_end(v) == v.size()) {  // needs no escape
+            room += v.size();
+            continue;
+          }
+          const std::size_t at = aside.size();
+          rec::write_string(aside, v);
+          pieces[f] = {static_cast<std::uint32_t>(at + 1), static_cast<std::uint32_t>(aside.size() - at - 2)};
+          break;
+        }
+        case Kind::allocations: {
+          const std::size_t at = aside.size();
+          write_allocations(aside, r.slot[f], order);
+          pieces[f] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(aside.size() - at)};
+          break;
+        }
+        case Kind::integer:
+          room += 20;
+          continue;
+        case Kind::flag:
+          room += 5;
+          continue;
+      }
+      set_aside |= 1u << f;
+      room += pieces[f].size;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + room);
+    char* p = out.data() + start;
+    auto put = [&p](const char* d, std::size_t n) {
+      std::memcpy(p, d, n);
+      p += n;
+    };
+    if (i) *p++ = ',';
+    for (const auto& part : shape.parts) {
+      put(part.before.data(), part.before.size());
+      const Field f = part.field;
+      if ((set_aside >> f) & 1u) {
+        put(aside.data() + pieces[f].at, pieces[f].size);
+        continue;
+      }
+      switch (kFields[f].kind) {
+        case Kind::text: {
+          const std::string_view v = view(r.span(f));
+          put(v.data(), v.size());
+          break;
+        }
+        case Kind::integer:
+          p = std::to_chars(p, p + 20, r.num(f)).ptr;
+          break;
+        case Kind::flag:
+          if (r.slot[f])
+            put("true", 4);
+          else
+            put("false", 5);
+          break;
+        case Kind::allocations:
+          break;
+      }
+    }
+    put(shape.tail.data(), shape.tail.size());
+    out.resize(static_cast<std::size_t>(p - out.data()));
+  }
+  out += ']';
+}
+
+Span with_remaining(Ledger& l, std::string_view status, std::int64_t remaining) {
+  return l.join({status, texts::remaining_label, Dec(remaining), ")"});
+}
+
+void append_documents(db::Connection& db, std::int64_t contact, Ledger& l) {
+  auto s = db.prepare(
+      "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, d.paid_amount, "
+      "d.remaining_amount, " ORV_LEDGER_DOC_TYPE " FROM documents d WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA
+      " AND " ORV_LEDGER_DOC_TYPE
+      " IN ('sale', 'purchase', 'return_sale', 'return_purchase') "
+      "ORDER BY d.date DESC, d.id DESC");
+  s.bind(1, contact);
+  each_readable_row(s, [&] {
+    std::int64_t id = typed::i64(s, 0);
+    auto date = typed::text_view(s, 1);
+    auto number = typed::opt_text_view(s, 2);
+    std::int64_t amount = typed::i64(s, 3);
+    auto status = typed::text_view(s, 4);
+    std::int64_t paid = typed::i64(s, 5);
+    std::int64_t remaining = typed::i64(s, 6);
+    auto type = typed::text_view(s, 7);
+    std::string_view lt = ledger_type_of(type);
+    std::string_view label = lt == "purchase"          ? texts::purchase_invoice
+                             : lt == "return_sale"     ? texts::sale_return
+                             : lt == "return_purchase" ? texts::purchase_return
+                                                       : texts::sale_invoice;
+    Dec id_text(id);
+    Row r;
+    r.text(kRowKey, l.join({"doc-", id_text}));
+    r.text(kSource, l.fixed(Ledger::kDocument));
+    r.text(kDate, l.keep(date));
+    r.text(kTitle, l.join({label, " ", number ? *number : std::string_view(id_text)}));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(is_purchase_side(lt) ? Ledger::kCredit : Ledger::kDebit));
+    r.i64(kDocumentId, id);
+    r.text(kInvoiceNumber, l.keep(number));
+    r.text(kStatus, l.keep(status));
+    r.i64(kPaidAmount, paid);
+    r.i64(kRemainingAmount, remaining);
+    r.text(kDocumentType, l.keep(type));
+    l.add(r);
+  });
+}
+
+// Payments made by a manual payment are shown in that payment's row instead.
+void append_document_payments(db::Connection& db, std::int64_t contact, Ledger& l) {
+  auto s = db.prepare(
+      "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, "
+      "dp.document_id, d.invoice_number, " ORV_LEDGER_DOC_TYPE
+      ", dp.manual_payment_id "
+      "FROM document_payments dp JOIN documents d ON d.id = dp.document_id "
+      "WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA " ORDER BY dp.payment_date DESC, dp.id DESC");
+  s.bind(1, contact);
+  each_readable_row(s, [&] {
+    std::int64_t id = typed::i64(s, 0);
+    auto date = typed::text_view(s, 1);
+    std::int64_t amount = typed::i64(s, 2);
+    auto method = typed::text_view(s, 3);
+    auto description = typed::opt_text_view(s, 4);
+    auto status = typed::text_view(s, 5);
+    std::int64_t doc = typed::i64(s, 6);
+    auto number = typed::opt_text_view(s, 7);
+    auto type = typed::text_view(s, 8);
+    if (typed::opt_i64(s, 9)) return;
+    bool purchase = is_purchase_side(ledger_type_of(type));
+    Row r;
+    r.text(kRowKey, l.join({"pay-", Dec(id)}));
+    r.text(kSource, l.fixed(Ledger::kDocumentPayment));
+    r.text(kDate, l.keep(date));
+    r.text(kTitle, description ? l.keep(*description)
+                               : l.join({purchase ? texts::purchase_payment : texts::sale_receipt,
+                                         number ? *number : std::string_view(Dec(doc))}));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(purchase ? Ledger::kDebit : Ledger::kCredit));
+    r.i64(kDocumentId, doc);
+    r.text(kInvoiceNumber, l.keep(number));
+    r.text(kStatus, l.keep(status));
+    r.text(kPaymentMethod, l.keep(method));
+    r.text(kDocumentType, l.keep(type));
+    l.add(r);
+  });
+}
+
+void append_manual_payments(db::Connection& db, std::int64_t contact, Ledger& l) {
+  // What stays open of the auto-credit rows a payment out left, by that payment.
+  std::unordered_map<std::int64_t, std::int64_t> batch_open;
+  {
+    auto s = db.prepare(
+        "SELECT x.batch_source_id, COALESCE(SUM(MAX(x.remaining_amount, 0)), 0) FROM contact_manual_payments x "
+        "JOIN contact_manual_payments p ON p.id = x.batch_source_id WHERE x.contact_id = ?1 "
+        "AND COALESCE(x.is_auto_credit, 0) = 1 AND x.status <> 'cancelled' AND p.status <> 'cancelled' "
+        "GROUP BY x.batch_source_id");
+    s.bind(1, contact);
+    each_readable_row(s, [&] { batch_open[typed::i64(s, 0)] = typed::i64(s, 1); });
+  }
+  // The invoice payments, debt settlements and cheques of all the contact's
+  // manual payments, each in one pass, by payment.
+  std::unordered_map<std::int64_t, std::uint64_t> allocations;  // the slot of each payment's run
+  {
+    std::vector<std::pair<std::int64_t, Allocation>> read;
+    auto s = db.prepare(
+        "SELECT dp.manual_payment_id, dp.document_id, d.invoice_number, dp.payment_amount "
+        "FROM contact_manual_payments m JOIN document_payments dp ON dp.manual_payment_id = m.id "
+        "LEFT JOIN documents d ON d.id = dp.document_id WHERE m.contact_id = ?1 ORDER BY dp.id");
+    s.bind(1, contact);
+    each_readable_row(s, [&] {
+      std::int64_t mp = typed::i64(s, 0);
+      std::int64_t doc = typed::i64(s, 1);
+      auto number = typed::opt_text_view(s, 2);
+      std::int64_t amount = typed::i64(s, 3);
+      read.push_back({mp, Allocation{doc, amount, l.keep(number)}});
+    });
+    // Each payment's entries together, still in the order of the payments' ids.
+    std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Allocation> entries;
+    entries.reserve(read.size());
+    for (auto& e : read) entries.push_back(e.second);
+    for (std::size_t i = 0; i < read.size();) {
+      std::size_t j = i;
+      while (j < read.size() && read[j].first == read[i].first) ++j;
+      allocations[read[i].first] = l.add_allocations(entries, i, j - i);
+      i = j;
+    }
+  }
+  std::unordered_map<std::int64_t, std::int64_t> debt_part;
+  {
+    // Settlements whose debt no longer exists are not counted.
+    auto s = db.prepare(
+        "SELECT s.manual_payment_id, COALESCE(SUM(s.amount), 0) FROM contact_manual_payments m "
+        "JOIN manual_payment_settlements s ON s.manual_payment_id = m.id "
+        "JOIN manual_debts md ON md.id = s.target_id WHERE m.contact_id = ?1 AND s.target_kind = 'manual_debt' "
+        "GROUP BY s.manual_payment_id");
+    s.bind(1, contact);
+    while (s.step()) debt_part[typed::i64(s, 0)] = typed::i64(s, 1);
+  }
+  struct PaymentCheque {
+    std::int64_t id = 0;
+    bool received = true;
+    std::optional<Span> number, due_date, bank_name, status;
+  };
+  std::unordered_map<std::int64_t, PaymentCheque> cheques;  // the first one per payment, received first
+  {
+    auto s = db.prepare(
+        "SELECT c.manual_payment_id, 0 AS k, c.id, c.cheque_number, c.due_date, c.bank_name, c.status "
+        "FROM contact_manual_payments m JOIN cheques_received c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
+        "UNION ALL SELECT c.manual_payment_id, 1 AS k, c.id, c.cheque_number, c.due_date, c.bank_name, c.status "
+        "FROM contact_manual_payments m JOIN cheques_issued c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
+        "ORDER BY 1, 2, 3");
+    s.bind(1, contact);
+    while (s.step()) {
+      std::int64_t mp = typed::i64(s, 0);
+      if (cheques.count(mp)) continue;
+      PaymentCheque c;
+      c.received = typed::i64(s, 1) == 0;
+      c.id = typed::i64(s, 2);
+      auto number = typed::opt_text_view(s, 3);
+      auto due_date = typed::opt_text_view(s, 4);
+      auto bank_name = typed::opt_text_view(s, 5);
+      auto status = typed::opt_text_view(s, 6);
+      c.number = l.keep(number);
+      c.due_date = l.keep(due_date);
+      c.bank_name = l.keep(bank_name);
+      c.status = l.keep(status);
+      cheques.emplace(mp, c);
+    }
+  }
+
+  auto s = db.prepare(
+      "SELECT id, payment_type, payment_date, amount, payment_method, description, status, remaining_amount, "
+      "is_auto_credit, batch_source_id FROM contact_manual_payments WHERE contact_id = ?1 AND status <> 'cancelled' "
+      "ORDER BY payment_date DESC, id DESC");
+  s.bind(1, contact);
+  each_readable_row(s, [&] {
+    std::int64_t id = typed::i64(s, 0);
+    auto type = typed::text_view(s, 1);
+    auto date = typed::text_view(s, 2);
+    std::int64_t amount = typed::i64(s, 3);
+    auto method = typed::text_view(s, 4);
+    auto description = typed::opt_text_view(s, 5);
+    auto status = typed::text_view(s, 6);
+    std::int64_t remaining = typed::i64(s, 7);
+    bool auto_credit = typed::i64(s, 8) != 0;
+    auto batch = typed::opt_i64(s, 9);
+    // An open auto-credit row is shown on its payment out's row.
+    if (auto_credit && batch && batch_open.count(*batch)) return;
+
+    auto own_open = batch_open.find(id);
+    std::int64_t credit = remaining + (own_open == batch_open.end() ? 0 : own_open->second);
+    Ledger::Fixed type_title, flow;
+    if (auto_credit) {
+      type_title = Ledger::kSurplusCredit;
+      flow = Ledger::kDebit;
+    } else if (type == "pay_to_customer") {
+      type_title = Ledger::kPaidToCustomer;
+      flow = Ledger::kDebit;
+    } else {
+      type_title = Ledger::kReceivedFromCustomer;
+      flow = Ledger::kCredit;
+    }
+    Row r;
+    r.text(kRowKey, l.join({"manual-", Dec(id)}));
+    r.text(kSource, l.fixed(Ledger::kManual));
+    r.text(kDate, l.keep(date));
+    r.text(kTitle, description ? l.keep(*description) : l.fixed(type_title));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(flow));
+    r.i64(kManualPaymentId, batch ? *batch : id);
+    r.text(kStatus, with_remaining(l, status, credit));
+    r.text(kPaymentMethod, l.keep(method));
+    r.i64(kRemainingAmount, credit);
+    if (credit > 0) r.i64(kCreditPortion, credit);
+    if (auto a = allocations.find(id); a != allocations.end()) {
+      r.slot[kAllocations] = a->second;
+      r.present |= 1u << kAllocations;
+    }
+    if (auto d = debt_part.find(id); d != debt_part.end() && d->second > 0) r.i64(kDebtSettledAmount, d->second);
+    if (!auto_credit) {
+      if (auto c = cheques.find(id); c != cheques.end()) {
+        r.i64(kChequeId, c->second.id);
+        r.text(kChequeKind, l.fixed(c->second.received ? Ledger::kReceived : Ledger::kIssued));
+        r.text(kChequeNumber, c->second.number);
+        r.text(kChequeDueDate, c->second.due_date);
+        r.text(kChequeBankName, c->second.bank_name);
+        r.text(kChequeStatus, c->second.status);
+      }
+    }
+    r.text(kManualPaymentType, auto_credit ? l.fixed(Ledger::kPayToCustomer) : l.keep(type));
+    r.flag(kIsPaymentExcess, auto_credit);
+    l.add(r);
+  });
+}
+
+void append_installments(db::Connection& db, std::int64_t contact, Ledger& l) {
+  auto s = db.prepare(
+      "SELECT i.id, i.due_date, i.amount, i.remaining_amount, i.status, i.installment_number, d.id, d.invoice_number "
+      "FROM installments i JOIN documents d ON d.id = i.document_id WHERE d.contact_id = ?1 "
+      "ORDER BY i.due_date DESC, i.id DESC");
+  s.bind(1, contact);
+  each_readable_row(s, [&] {
+    std::int64_t id = typed::i64(s, 0);
+    auto date = typed::text_view(s, 1);
+    std::int64_t amount = typed::i64(s, 2);
+    std::int64_t remaining = typed::i64(s, 3);
+    auto status = typed::text_view(s, 4);
+    std::int64_t number = typed::i64(s, 5);
+    if (number < INT32_MIN || number > INT32_MAX) return;
+    std::int64_t doc = typed::i64(s, 6);
+    auto invoice = typed::opt_text_view(s, 7);
+    Row r;
+    r.text(kRowKey, l.join({"inst-", Dec(id)}));
+    r.text(kSource, l.fixed(Ledger::kInstallment));
+    r.text(kDate, l.keep(date));
+    r.text(kTitle, l.join({texts::installment, Dec(number), texts::installment_invoice,
+                           invoice ? *invoice : std::string_view(Dec(doc))}));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(remaining > 0 ? Ledger::kDebit : Ledger::kCredit));
+    r.i64(kDocumentId, doc);
+    r.text(kInvoiceNumber, l.keep(invoice));
+    r.text(kStatus, with_remaining(l, status, remaining));
+    r.i64(kRemainingAmount, remaining);
+    l.add(r);
+  });
+}
+
+// A debt's row shows what its repayments and settlements explain; a paid part
+// nothing explains is taken off its amount. Rows here are read strictly: one
+// that does not fit fails the statement.
+void append_manual_debts(db::Connection& db, std::int64_t contact, Ledger& l) {
+  struct Entry {
+    std::int64_t id;
+    Span date;
+    std::int64_t amount;
+    std::optional<Span> description;
+  };
+  std::unordered_map<std::int64_t, std::vector<Entry>> entries;
+  {
+    auto s = db.prepare(
+        "SELECT e.source_id, e.id, e.entry_date, ABS(e.amount), e.description FROM manual_debts m "
+        "JOIN account_ledger_entries e ON e.source_type = 'manual_debt_payment' AND e.source_id = m.id "
+        "WHERE m.contact_id = ?1 AND COALESCE(m.status, '') <> 'cancelled' ORDER BY e.entry_date, e.id");
+    s.bind(1, contact);
+    while (s.step()) {
+      std::int64_t debt = typed::i64(s, 0);
+      std::int64_t id = typed::i64(s, 1);
+      auto date = typed::text_view(s, 2);
+      std::int64_t amount = typed::i64(s, 3);
+      auto description = typed::opt_text_view(s, 4);
+      entries[debt].push_back(Entry{id, l.keep(date), amount, l.keep(description)});
+    }
+  }
+  auto s = db.prepare(
+      "SELECT m.id, m.debt_type, m.amount, m.remaining_amount, m.issue_date, m.description, m.status, "
+      "(SELECT COALESCE(SUM(s.amount), 0) FROM manual_payment_settlements s "
+      " WHERE s.target_kind = 'manual_debt' AND s.target_id = m.id) "
+      "FROM manual_debts m WHERE m.contact_id = ?1 AND COALESCE(m.status, '') <> 'cancelled' "
+      "ORDER BY m.issue_date DESC, m.id DESC");
+  s.bind(1, contact);
+  while (s.step()) {
+    std::int64_t id = typed::i64(s, 0);
+    auto debt_type = typed::text_view(s, 1);
+    std::int64_t amount = typed::i64(s, 2);
+    std::int64_t remaining = typed::i64(s, 3);
+    auto issue_date = typed::text_view(s, 4);
+    auto description = typed::opt_text_view(s, 5);
+    auto status = typed::text_view(s, 6);
+    std::int64_t settled = typed::i64(s, 7);
+    bool payable = debt_type == "payable";
+
+    std::int64_t traced = settled;
+    auto it = entries.find(id);
+    if (it != entries.end()) {
+      for (const auto& e : it->second) {
+        traced += e.amount;
+        Row r;
+        r.text(kRowKey, l.join({"mdpay-", Dec(e.id)}));
+        r.text(kSource, l.fixed(Ledger::kManualDebtPayment));
+        r.text(kDate, e.date);
+        r.text(kTitle,
+               e.description ? *e.description : l.fixed(payable ? Ledger::kDebtPayment : Ledger::kClaimCollection));
+        r.i64(kAmount, e.amount);
+        r.text(kFlow, l.fixed(payable ? Ledger::kDebit : Ledger::kCredit));
+        r.i64(kManualDebtId, id);
+        r.text(kManualPaymentType, l.fixed(payable ? Ledger::kPayToCustomer : Ledger::kReceiveFromCustomer));
+        l.add(r);
+      }
+    }
+    std::int64_t paid = amount - remaining;
+    std::int64_t untraced = std::max<std::int64_t>(paid - traced, 0);
+    std::int64_t shown = amount - untraced;
+    if (shown <= 0) continue;
+    std::string_view title = texts::lent_claim;
+    if (description && !text::trim(*description).empty())
+      title = text::trim(*description);
+    else if (payable)
+      title = texts::borrowed_debt;
+    Row r;
+    r.text(kRowKey, l.join({"mdebt-", Dec(id)}));
+    r.text(kSource, l.fixed(Ledger::kManualDebt));
+    r.text(kDate, l.keep(issue_date));
+    r.text(kTitle, l.keep(title));
+    r.i64(kAmount, shown);
+    r.text(kFlow, l.fixed(payable ? Ledger::kCredit : Ledger::kDebit));
+    r.i64(kManualDebtId, id);
+    r.text(kStatus, with_remaining(l, status, remaining));
+    r.i64(kPaidAmount, paid);
+    r.i64(kRemainingAmount, remaining);
+    l.add(r);
+  }
+}
+
+// Cheques held by a live manual payment are shown on that payment's row.
+void append_cheques(db::Connection& db, std::int64_t contact, bool received, Ledger& l) {
+  auto s = db.prepare(
+      received
+          ? "SELECT c.id, c.cheque_number, c.bank_name, c.amount, c.issue_date, c.due_date, c.document_id, "
+            "c.document_number, c.status, c.description, "
+            "(SELECT m.status FROM contact_manual_payments m WHERE m.id = c.manual_payment_id), "
+            "EXISTS(SELECT 1 FROM document_payments dp WHERE dp.document_id = c.document_id "
+            "AND dp.payment_method = 'cheque' AND dp.cheque_number = c.cheque_number AND dp.manual_payment_id IS NULL) "
+            "FROM cheques_received c WHERE c.contact_id = ?1 ORDER BY c.due_date DESC, c.id DESC"
+          : "SELECT c.id, c.cheque_number, c.bank_name, c.amount, c.issue_date, c.due_date, c.document_id, "
+            "c.document_number, c.status, c.description, "
+            "(SELECT m.status FROM contact_manual_payments m WHERE m.id = c.manual_payment_id), "
+            "EXISTS(SELECT 1 FROM document_payments dp WHERE dp.document_id = c.document_id "
+            "AND dp.payment_method = 'cheque' AND dp.cheque_number = c.cheque_number AND dp.manual_payment_id IS NULL) "
+            "FROM cheques_issued c WHERE c.contact_id = ?1 ORDER BY c.due_date DESC, c.id DESC");
+  s.bind(1, contact);
+  each_readable_row(s, [&] {
+    std::int64_t id = typed::i64(s, 0);
+    auto number = typed::text_view(s, 1);
+    auto bank = typed::text_view(s, 2);
+    std::int64_t amount = typed::i64(s, 3);
+    typed::text_view(s, 4);  // the issue date must read, though it is not shown
+    auto due_date = typed::text_view(s, 5);
+    auto document = typed::opt_i64(s, 6);
+    auto document_number = typed::opt_text_view(s, 7);
+    auto status = typed::text_view(s, 8);
+    auto description = typed::opt_text_view(s, 9);
+    auto payment_status = typed::opt_text_view(s, 10);
+    bool applied = typed::i64(s, 11) != 0;
+    if (payment_status && *payment_status != "cancelled") return;
+    Ledger::Fixed flow = received                                                      ? Ledger::kNeutral
+                         : issued_cheque_flow(status, document.has_value()) == "debit" ? Ledger::kDebit
+                                                                                       : Ledger::kNeutral;
+    Span date = l.keep(due_date), status_text = l.keep(status);
+    Row r;
+    r.text(kRowKey, l.join({received ? "cheque-recv-" : "cheque-issued-", Dec(id)}));
+    r.text(kSource, l.fixed(received ? Ledger::kChequeReceived : Ledger::kChequeIssued));
+    r.text(kDate, date);
+    r.text(kTitle, description ? l.keep(*description)
+                               : l.join({received ? texts::received_cheque : texts::issued_cheque, number}));
+    r.i64(kAmount, amount);
+    r.text(kFlow, l.fixed(flow));
+    r.i64(kDocumentId, document);
+    r.text(kInvoiceNumber, l.keep(document_number));
+    r.text(kStatus, status_text);
+    r.text(kPaymentMethod, l.fixed(Ledger::kCheque));
+    r.i64(kChequeId, id);
+    r.text(kChequeKind, l.fixed(received ? Ledger::kReceived : Ledger::kIssued));
+    r.text(kChequeNumber, l.keep(number));
+    r.text(kChequeDueDate, date);
+    r.text(kChequeBankName, l.keep(bank));
+    r.text(kChequeStatus, status_text);
+    r.flag(kChequeUnapplied, !applied && !is_void_cheque_status(status) && (received || document.has_value()));
+    l.add(r);
+  });
+}
+
+std::shared_ptr<Ledger> collect_contact_ledger(db::Connection& db, std::int64_t contact_id) {
+  auto l = std::make_shared<Ledger>();
+  append_documents(db, contact_id, *l);
+  append_document_payments(db, contact_id, *l);
+  append_manual_payments(db, contact_id, *l);
+  append_installments(db, contact_id, *l);
+  append_manual_debts(db, contact_id, *l);
+  append_cheques(db, contact_id, true, *l);
+  append_cheques(db, contact_id, false, *l);
+  l->sort();
+  return l;
+}
+
+}  // namespace
+
+std::string ledger_document_type(std::string_view type) { return std::string(ledger_type_of(type)); }
+
+std::string issued_cheque_flow(std::string_view status, bool linked_to_document) {
+  if (linked_to_document) return "neutral";
+  auto t = text::trim(status);
+  return t == "issued" || t == "cashed" || t == "delivered" ? "debit" : "neutral";
+}
+
+std::string manual_debt_title(std::string_view debt_type, const std::optional<std::string>& description) {
+  if (description) {
+    auto t = text::trim(*description);
+    if (!t.empty()) return std::string(t);
+  }
+  return std::string(debt_type == "payable" ? texts::borrowed_debt : texts::lent_claim);
+}
+
+std::vector<ContactLedgerRow> build_contact_ledger(db::Connection& db, std::int64_t contact_id) {
+  auto l = collect_contact_ledger(db, contact_id);
+  std::vector<ContactLedgerRow> rows;
+  rows.reserve(l->size());
+  for (std::size_t i = 0; i < l->size(); ++i) rows.push_back(l->record(i));
+  return rows;
+}
+
+NetBalance ledger_net_balance(const std::vector<ContactLedgerRow>& rows) {
+  NetBalance n;
+  for (const auto& r : rows) {
+    if (r.source == "installment") continue;
+    std::int64_t amount = r.amount;
+    if (r.source == "manual") {
+      if (r.status && r.status->find("cancelled") != std::string::npos) continue;
+      amount = r.debt_settled_amount.value_or(0);
+      if (r.allocations)
+        for (const auto& a : *r.allocations) amount += a.amount;
+      amount += std::max<std::int64_t>(0, r.remaining_amount.value_or(r.amount));
+    }
+    if (amount <= 0) continue;
+    if (r.flow == "debit")
+      n.debit += amount;
+    else if (r.flow == "credit")
+      n.credit += amount;
+  }
+  n.net = n.debit - n.credit;
+  return n;
+}
+
+std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
+  std::map<std::int64_t, std::int64_t> net;
+
+  // Manual debts and their repayments are read strictly, as the statement
+  // reads them: a row that does not fit fails the count, with the text the
+  // statement of its contact gives.
+  if (auto bad =
+          db.one_i64("SELECT m.contact_id FROM manual_debts m WHERE m.contact_id IS NOT NULL "
+                     "AND COALESCE(m.status, '') <> 'cancelled' AND (typeof(m.id) <> 'integer' "
+                     "OR typeof(m.debt_type) <> 'text' OR typeof(m.amount) <> 'integer' "
+                     "OR typeof(m.remaining_amount) <> 'integer' OR typeof(m.issue_date) <> 'text' "
+                     "OR typeof(m.status) <> 'text' OR (m.description IS NOT NULL AND typeof(m.description) <> 'text') "
+                     "OR EXISTS(SELECT 1 FROM account_ledger_entries e WHERE e.source_type = 'manual_debt_payment' "
+                     "AND e.source_id = m.id AND (typeof(e.entry_date) <> 'text' OR typeof(ABS(e.amount)) <> 'integer' "
+                     "OR (e.description IS NOT NULL AND typeof(e.description) <> 'text')))) LIMIT 1")) {
+    build_contact_ledger(db, *bad);
+  }
+
+  // Documents: sales and returns to suppliers are debits, purchases and
+  // customers' returns credits.
+  {
+    auto s = db.prepare(
+        "SELECT d.contact_id, " ORV_LEDGER_DOC_TYPE
+        ", SUM(d.payable_amount) FROM documents d "
+        "WHERE d.contact_id IS NOT NULL AND " ORV_NOT_PROFORMA " AND " ORV_LEDGER_DOC_TYPE
+        " IN ('sale', 'purchase', 'return_sale', 'return_purchase') "
+        "AND typeof(d.date) = 'text' AND typeof(d.payment_status) = 'text' AND typeof(d.payable_amount) = 'integer' "
+        "AND typeof(d.paid_amount) = 'integer' AND typeof(d.remaining_amount) = 'integer' "
+        "AND (d.invoice_number IS NULL OR typeof(d.invoice_number) = 'text') AND d.payable_amount > 0 "
+        "GROUP BY 1, 2");
+    while (s.step()) {
+      std::int64_t sum = s.i64(2);
+      net[s.i64(0)] += is_purchase_side(ledger_document_type(s.text(1))) ? -sum : sum;
+    }
+  }
+  // Document payments not made by a manual payment: paid out on purchases
+  // is a debit, received on sales a credit.
+  {
+    auto s =
+        db.prepare("SELECT d.contact_id, " ORV_LEDGER_DOC_TYPE
+                   ", SUM(dp.payment_amount) FROM document_payments dp "
+                   "JOIN documents d ON d.id = dp.document_id WHERE d.contact_id IS NOT NULL AND " ORV_NOT_PROFORMA
+                   " AND dp.manual_payment_id IS NULL AND typeof(dp.payment_date) = 'text' "
+                   "AND typeof(dp.payment_amount) = 'integer' AND typeof(dp.payment_method) = 'text' "
+                   "AND typeof(dp.status) = 'text' AND (dp.description IS NULL OR typeof(dp.description) = 'text') "
+                   "AND (d.invoice_number IS NULL OR typeof(d.invoice_number) = 'text') AND dp.payment_amount > 0 "
+                   "GROUP BY 1, 2");
+    while (s.step()) {
+      std::int64_t sum = s.i64(2);
+      net[s.i64(0)] += is_purchase_side(ledger_document_type(s.text(1))) ? sum : -sum;
+    }
+  }
+  // Manual payments: what each applied to invoices and debts plus what stays
+  // open of it (with the open auto-credit its payment out left). Payments out
+  // and auto-credit rows are debits, receipts credits. An open auto-credit row
+  // is counted on its payment out.
+  {
+    auto s = db.prepare(
+        "SELECT contact_id, debit, SUM(effective) FROM ("
+        " SELECT m.contact_id, "
+        "  CASE WHEN m.is_auto_credit <> 0 OR m.payment_type = 'pay_to_customer' THEN 1 ELSE 0 END AS debit, "
+        "  (SELECT COALESCE(SUM(s.amount), 0) FROM manual_payment_settlements s "
+        "    JOIN manual_debts md ON md.id = s.target_id "
+        "    WHERE s.manual_payment_id = m.id AND s.target_kind = 'manual_debt') "
+        "  + (SELECT COALESCE(SUM(dp.payment_amount), 0) FROM document_payments dp "
+        "    WHERE dp.manual_payment_id = m.id AND typeof(dp.payment_amount) = 'integer' "
+        "    AND typeof(dp.document_id) = 'integer') "
+        "  + MAX(0, m.remaining_amount + COALESCE((SELECT SUM(MAX(x.remaining_amount, 0)) "
+        "    FROM contact_manual_payments x WHERE x.batch_source_id = m.id AND x.contact_id = m.contact_id "
+        "    AND COALESCE(x.is_auto_credit, 0) = 1 AND x.status <> 'cancelled'), 0)) AS effective "
+        " FROM contact_manual_payments m WHERE m.status <> 'cancelled' AND instr(m.status, 'cancelled') = 0 "
+        "  AND typeof(m.payment_type) = 'text' AND typeof(m.payment_date) = 'text' "
+        "  AND typeof(m.amount) = 'integer' AND typeof(m.payment_method) = 'text' AND typeof(m.status) = 'text' "
+        "  AND typeof(m.remaining_amount) = 'integer' AND typeof(m.is_auto_credit) = 'integer' "
+        "  AND (m.description IS NULL OR typeof(m.description) = 'text') "
+        "  AND NOT (m.is_auto_credit <> 0 AND m.batch_source_id IS NOT NULL AND EXISTS("
+        "   SELECT 1 FROM contact_manual_payments x JOIN contact_manual_payments p ON p.id = x.batch_source_id "
+        "   WHERE x.batch_source_id = m.batch_source_id AND x.contact_id = m.contact_id "
+        "   AND COALESCE(x.is_auto_credit, 0) = 1 AND x.status <> 'cancelled' AND p.status <> 'cancelled'))"
+        ") WHERE effective > 0 GROUP BY contact_id, debit");
+    while (s.step()) {
+      std::int64_t sum = s.i64(2);
+      net[s.i64(0)] += s.i64(1) ? sum : -sum;
+    }
+  }
+  // Manual debts: the shown amount of the debt, and each repayment the other way.
+  {
+    auto s = db.prepare(
+        "SELECT m.contact_id, m.debt_type = 'payable', m.amount, m.remaining_amount, "
+        "(SELECT COALESCE(SUM(ABS(e.amount)), 0) FROM account_ledger_entries e "
+        " WHERE e.source_type = 'manual_debt_payment' AND e.source_id = m.id), "
+        "(SELECT COALESCE(SUM(s.amount), 0) FROM manual_payment_settlements s "
+        " WHERE s.target_kind = 'manual_debt' AND s.target_id = m.id) "
+        "FROM manual_debts m WHERE m.contact_id IS NOT NULL AND COALESCE(m.status, '') <> 'cancelled'");
+    while (s.step()) {
+      bool payable = s.i64(1) != 0;
+      std::int64_t amount = s.i64(2), remaining = s.i64(3), repaid = s.i64(4), settled = s.i64(5);
+      std::int64_t shown = amount - std::max<std::int64_t>(amount - remaining - (repaid + settled), 0);
+      std::int64_t owed = shown > 0 ? shown : 0;
+      net[s.i64(0)] += payable ? repaid - owed : owed - repaid;
+    }
+  }
+  // Issued cheques outside any live manual payment and without a document
+  // count as money paid to the contact while issued, cashed or delivered.
+  {
+    auto s = db.prepare(
+        "SELECT c.contact_id, c.status, SUM(c.amount) FROM cheques_issued c "
+        "WHERE c.contact_id IS NOT NULL AND c.document_id IS NULL AND c.amount > 0 "
+        "AND COALESCE((SELECT m.status FROM contact_manual_payments m WHERE m.id = c.manual_payment_id), "
+        "'cancelled') = 'cancelled' "
+        "AND typeof(c.cheque_number) = 'text' AND typeof(c.bank_name) = 'text' AND typeof(c.amount) = 'integer' "
+        "AND typeof(c.issue_date) = 'text' AND typeof(c.due_date) = 'text' AND typeof(c.status) = 'text' "
+        "AND (c.document_number IS NULL OR typeof(c.document_number) = 'text') "
+        "AND (c.description IS NULL OR typeof(c.description) = 'text') GROUP BY 1, 2");
+    while (s.step())
+      if (issued_cheque_flow(s.text(1), false) == "debit") net[s.i64(0)] += s.i64(2);
+  }
+  return net;
+}
+
+void resettle_installment_documents(db::Connection& db, std::optional<std::int64_t> contact_id) {
+  std::vector<std::int64_t> docs;
+  {
+    auto s = contact_id ? db.prepare(
+                              "SELECT ist.document_id FROM installment_sales ist "
+                              "JOIN documents d ON d.id = ist.document_id WHERE d.contact_id = ?1")
+                        : db.prepare(
+                              "SELECT ist.document_id FROM installment_sales ist "
+                              "JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL");
+    if (contact_id) s.bind(1, *contact_id);
+    while (s.step()) docs.push_back(typed::i64(s, 0));
+  }
+  if (docs.empty()) return;
+  // All of them or none: a failure half-way would leave some documents
+  // re-settled and others not.
+  std::optional<db::Tx> tx;
+  if (!db.in_transaction()) tx.emplace(db);
+  for (auto doc : docs) payments::settle_document_payments(db, doc);
+  if (tx) tx->commit();
+}
+
+ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id) {
+  auto contact = find_contact(db, contact_id);
+  if (!contact) fail(std::string(texts::contact_not_found));
+  resettle_installment_documents(db, contact_id);
+  auto rows = build_contact_ledger(db, contact_id);
+
+  ContactBalance b;
+  b.contact = std::move(*contact);
+  for (const auto& r : rows) {
+    if (r.source == "document") {
+      std::string t = ledger_document_type(r.document_type.value_or("sale"));
+      (is_purchase_side(t) ? b.total_purchases : b.total_sales) += r.amount;
+    }
+    bool manual = r.source == "manual" && !r.is_payment_excess;
+    bool paid_out = r.manual_payment_type && *r.manual_payment_type == "pay_to_customer";
+    if ((manual && !paid_out) ||
+        (r.source == "manual_debt_payment" &&
+         r.manual_payment_type == std::optional<std::string>("receive_from_customer")) ||
+        (r.source == "document_payment" && r.flow == "credit"))
+      b.total_received += r.amount;
+    if ((manual && paid_out) || (r.source == "manual_debt_payment" && paid_out) ||
+        ((r.source == "cheque_issued" || r.source == "document_payment") && r.flow == "debit"))
+      b.total_paid += r.amount;
+  }
+  b.net_balance = ledger_net_balance(rows).net;
+  b.invoice_debt = b.total_receivable = std::max<std::int64_t>(b.net_balance, 0);
+  b.total_payable = b.net_balance < 0 ? -b.net_balance : 0;
+  // These two figures are informative: a query that fails gives 0.
+  try {
+    b.installment_debt = db.one_i64(
+                               "SELECT COALESCE(SUM(ist.remaining_amount), 0) FROM installment_sales ist "
+                               "JOIN documents d ON d.id = ist.document_id "
+                               "WHERE d.contact_id = ?1 AND ist.remaining_amount > 0",
+                               contact_id)
+                             .value_or(0);
+  } catch (const Failure&) {
+    b.installment_debt = 0;
+  }
+  try {
+    b.manual_balance =
+        db.one_i64(
+              "SELECT COALESCE(SUM(CASE WHEN payment_type = 'pay_to_customer' OR COALESCE(is_auto_credit, 0) = 1 "
+              "THEN remaining_amount WHEN payment_type = 'receive_from_customer' THEN -remaining_amount "
+              "ELSE 0 END), 0) FROM contact_manual_payments WHERE contact_id = ?1 AND status = 'active'",
+              contact_id)
+            .value_or(0);
+  } catch (const Failure&) {
+    b.manual_balance = 0;
+  }
+  return b;
+}
+
+// The reply is written straight from the collected slots, after the lock is let go.
+Result<rec::WrittenList<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id) {
+  auto l = collect_contact_ledger(db, contact_id);
+  rec::WrittenList<ContactLedgerRow> list;
+  list.write = [l](std::string& out, rec::KeyOrder order) { l->write(out, order); };
+  return list;
+}
+
+Result<ContactBalance> get_contact_ledger(db::Connection& db, std::int64_t contact_id) {
+  return build_contact_balance(db, contact_id);
+}
+
+static const Registration reg{
+    command("get_contact_transactions", Runs::task, get_contact_transactions, arg<std::int64_t>("contactId")),
+    command("get_contact_ledger", Runs::task, get_contact_ledger, arg<std::int64_t>("contactId")),
+};
+
+}  // namespace orv::contact_ledger

@@ -1,0 +1,120 @@
+#include "commands/contacts/contact_summaries.h"
+
+#include <string>
+
+#include "commands/contacts/contact_ledger.h"
+#include "db/typed_read.h"
+#include "table/command.h"
+
+namespace orv::contact_summaries {
+
+namespace {
+
+namespace typed = db::typed;
+
+// Runs one of the five queries; a row whose values do not read as the
+// expected kinds is left out, and a failure while stepping ends that query
+// without an error (the next one still runs).
+template <class F>
+void read_leniently(db::Connection& db, const char* sql, F&& row) {
+  auto s = db.prepare(sql);
+  try {
+    while (s.step()) {
+      try {
+        row(s);
+      } catch (const Failure&) {
+      }
+    }
+  } catch (const Failure&) {
+  }
+}
+
+// The three readings of a document this listing uses: its type with no
+// trimming (document_type, else type, else sale), its kind and its payment
+// status trimmed with their defaults.
+#define ORV_SUMMARY_TYPE "COALESCE(d.document_type, d.type, 'sale')"
+#define ORV_SUMMARY_KIND "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice')"
+#define ORV_SUMMARY_STATUS "COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid')"
+
+}  // namespace
+
+ContactSummaries compute_contact_summaries(db::Connection& db) {
+  ContactSummaries map;
+  read_leniently(db,
+                 "SELECT d.contact_id, COUNT(*), "
+                 "COALESCE(SUM(CASE WHEN " ORV_SUMMARY_TYPE
+                 " = 'sale' THEN d.payable_amount ELSE 0 END), 0), "
+                 "COALESCE(SUM(CASE WHEN " ORV_SUMMARY_TYPE " = 'sale' AND " ORV_SUMMARY_STATUS
+                 " <> 'paid' "
+                 "THEN MAX(0, d.payable_amount - COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p "
+                 "WHERE p.document_id = d.id AND p.status = 'completed'), 0)) ELSE 0 END), 0) "
+                 "FROM documents d WHERE d.contact_id IS NOT NULL AND " ORV_SUMMARY_KIND
+                 " <> 'proforma' "
+                 "GROUP BY d.contact_id",
+                 [&](db::Stmt& s) {
+                   ContactSummary c;
+                   std::int64_t id = typed::i64(s, 0);
+                   c.document_count = typed::i64(s, 1);
+                   c.purchase_total = typed::i64(s, 2);
+                   c.debt_total = typed::i64(s, 3);
+                   map[id] = c;
+                 });
+  // The recorded amounts, not what remains of them; auto-credit rows are no
+  // receipts of their own.
+  read_leniently(db,
+                 "SELECT contact_id, payment_type, SUM(amount) FROM contact_manual_payments "
+                 "WHERE status <> 'cancelled' AND is_auto_credit = 0 GROUP BY contact_id, payment_type",
+                 [&](db::Stmt& s) {
+                   std::int64_t id = typed::i64(s, 0);
+                   std::string type = typed::text(s, 1);
+                   std::int64_t sum = typed::i64(s, 2);
+                   ContactSummary& c = map[id];
+                   if (type == "receive_from_customer") c.manual_receipt_total = sum;
+                   if (type == "pay_to_customer") c.manual_payment_total = sum;
+                 });
+  read_leniently(db,
+                 "SELECT d.contact_id, SUM(ist.remaining_amount) FROM installment_sales ist "
+                 "JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL "
+                 "AND ist.status IN ('active', 'overdue') GROUP BY d.contact_id",
+                 [&](db::Stmt& s) {
+                   std::int64_t id = typed::i64(s, 0);
+                   map[id].installment_debt_total = typed::i64(s, 1);
+                 });
+  read_leniently(db,
+                 "SELECT DISTINCT contact_id FROM manual_debts WHERE contact_id IS NOT NULL "
+                 "AND COALESCE(status, '') <> 'cancelled'",
+                 [&](db::Stmt& s) { map[typed::i64(s, 0)]; });
+  // Cheque use marks contacts already listed; it lists nobody by itself.
+  read_leniently(db,
+                 "SELECT contact_id FROM contact_manual_payments WHERE payment_method = 'cheque' "
+                 "AND status <> 'cancelled' UNION SELECT d.contact_id FROM documents d WHERE d.contact_id IS NOT NULL "
+                 "AND EXISTS(SELECT 1 FROM document_payments p WHERE p.document_id = d.id "
+                 "AND p.payment_method = 'cheque')",
+                 [&](db::Stmt& s) {
+                   auto it = map.find(typed::i64(s, 0));
+                   if (it != map.end()) it->second.has_cheque = true;
+                 });
+  return map;
+}
+
+void fill_contact_net_balances(db::Connection& db, ContactSummaries& summaries) {
+  if (summaries.empty()) return;
+  contact_ledger::resettle_installment_documents(db, std::nullopt);
+  auto net = contact_ledger::contact_net_balances(db);
+  for (auto& [id, s] : summaries) {
+    auto it = net.find(id);
+    s.net_balance = it == net.end() ? 0 : it->second;
+  }
+}
+
+Result<ContactSummaries> get_contact_summaries(db::Connection& db) {
+  auto map = compute_contact_summaries(db);
+  fill_contact_net_balances(db, map);
+  return map;
+}
+
+static const Registration reg{
+    command("get_contact_summaries", Runs::task, get_contact_summaries),
+};
+
+}  // namespace orv::contact_summaries

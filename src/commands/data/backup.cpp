@@ -1,0 +1,392 @@
+// Backup, restore, the database file's health and maintenance, the table of
+// connected installations, and the program's own exit.
+#include "commands/data/backup.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "access_control/access.h"
+#include "core/clock.h"
+#include "core/trim.h"
+#include "db/location.h"
+#include "db/open.h"
+#include "table/command.h"
+
+namespace orv::backup {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CloseDb {
+  void operator()(sqlite3* h) const { sqlite3_close_v2(h); }
+};
+using OwnedDb = std::unique_ptr<sqlite3, CloseDb>;
+
+bool exists_quietly(const fs::path& p) {
+  std::error_code ec;
+  auto st = fs::status(p, ec);
+  return !ec && st.type() != fs::file_type::not_found;
+}
+
+// The messages of a quick check on `h`: empty when it says "ok". A check that
+// cannot run gives its one error text.
+std::vector<std::string> quick_check(sqlite3* h) {
+  std::vector<std::string> out;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(h, "PRAGMA quick_check(10)", -1, &st, nullptr) != SQLITE_OK) {
+    out.push_back(sqlite3_errmsg(h));
+    return out;
+  }
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (auto t = sqlite3_column_text(st, 0)) out.emplace_back(reinterpret_cast<const char*>(t));
+  }
+  if (rc != SQLITE_DONE) out.push_back(sqlite3_errmsg(h));
+  sqlite3_finalize(st);
+  if (out.size() == 1 && out[0] == "ok") out.clear();
+  return out;
+}
+
+}  // namespace
+
+std::string local_time_text(const char* format) {
+  std::time_t now = clock::now();
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[64];
+  std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
+  return std::string(buf, n);
+}
+
+// The whole database is copied in one step of the online backup: in WAL mode
+// that step reads one snapshot, so a writer on another connection neither
+// blocks the copy nor makes it start over (copying a few pages per step
+// restarts whenever the source changes, and a steady writer could keep it
+// from ever finishing).
+Result<void> copy_database_to(db::Connection& live, const std::string& target) {
+  if (text::trim(target).empty()) return err(texts::target_blank);
+  char* msg = nullptr;
+  if (sqlite3_exec(live.raw(), "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &msg) != SQLITE_OK) {
+    std::string m = msg ? msg : live.errmsg();
+    sqlite3_free(msg);
+    return err(texts::checkpoint_failed + m);
+  }
+  // The copy holds the same books and password hashes as the live file.
+  if (target.rfind("file:", 0) != 0) db::create_private_file(target);
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(target.c_str(), &raw,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  OwnedDb dest(raw);
+  if (rc != SQLITE_OK) return err(texts::cannot_create + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  // The target is replaced whole and is of no use until the copy is complete,
+  // so the copy keeps no journal and does not wait for the disk at each step;
+  // the file is synced once, after its check, before success is reported.
+  sqlite3_exec(dest.get(), "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF;", nullptr, nullptr, nullptr);
+  sqlite3_backup* b = sqlite3_backup_init(dest.get(), "main", live.raw(), "main");
+  if (!b) return err(texts::init_failed + std::string(sqlite3_errmsg(dest.get())));
+  do {
+    rc = sqlite3_backup_step(b, -1);
+  } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) return err(texts::backup_failed + std::string(sqlite3_errmsg(dest.get())));
+  // The check reads every page the copy just wrote, all of them still in the
+  // system's file cache: mapped, they are read where they lie instead of
+  // being copied out page by page.
+  sqlite3_exec(dest.get(), "PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
+  auto problems = quick_check(dest.get());
+  if (!problems.empty()) return err(texts::copy_damaged + problems.front());
+  std::string written = sqlite3_db_filename(dest.get(), "main");
+  dest.reset();
+  int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    std::string why = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return err(texts::backup_failed + why);
+  }
+  ::close(fd);
+  return ok();
+}
+
+Result<void> backup_database_to_file(db::DbState& state, const std::string& target) {
+  auto g = state.lock();
+  return copy_database_to(g.conn(), target);
+}
+
+Result<void> record_last_backup(db::DbState& state) {
+  auto g = state.lock();
+  return catch_text(
+      [&]() -> Result<void> {
+        g->run("INSERT OR REPLACE INTO settings (key, value) VALUES ('last_backup', ?1)",
+               local_time_text("%Y-%m-%d %H:%M:%S"));
+        return ok();
+      },
+      [] {});
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Copies
+
+// Replies with the path exactly as it came. The time is recorded only after
+// the copy passed its check; the lock is given up in between.
+Result<std::string> backup_database(App& app, std::string target_path) {
+  if (auto r = backup_database_to_file(*app.db, target_path); !r) return err(r.error());
+  if (auto r = record_last_backup(*app.db); !r) return err(r.error());
+  return target_path;
+}
+
+// A file may become the live database only when it is one of this program's
+// databases (it has products and documents) and passes the quick check.
+// Checked read-only, so a refused file is left exactly as it was.
+Result<void> check_restore_candidate(const std::string& path) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  OwnedDb h(raw);
+  if (rc != SQLITE_OK) return err(texts::prepare_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(
+          h.get(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('products', 'documents')", -1,
+          &st, nullptr) != SQLITE_OK)
+    return err(texts::prepare_failed + std::string(sqlite3_errmsg(h.get())));
+  rc = sqlite3_step(st);
+  std::int64_t tables = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+  sqlite3_finalize(st);
+  if (tables < 0) return err(texts::prepare_failed + std::string(sqlite3_errmsg(h.get())));
+  if (tables != 2) return err(texts::not_our_database);
+  auto problems = quick_check(h.get());
+  if (!problems.empty()) return err(texts::prepare_failed + problems.front());
+  return ok();
+}
+
+std::optional<std::string> read_whole(const fs::path& file) {
+  if (!exists_quietly(file)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Switches to the chosen file. Whatever fails, the current database stays in
+// use, and the override file is put back as it was, so that the next start
+// opens the current database too and not the refused one.
+Result<void> restore_database(App& app, std::string source_path) {
+  if (!exists_quietly(source_path)) return err(texts::source_missing);
+  if (auto r = check_restore_candidate(source_path); !r) return r;
+  auto override_file = db::db_path_override_file(app.app_data);
+  if (!override_file.ok()) return err(texts::override_failed + override_file.error());
+  auto previous = read_whole(*override_file);
+  if (auto r = db::save_db_path_override(app.app_data, source_path); !r) return err(texts::override_failed + r.error());
+  auto opened = db::init_database(app.app_data, app.db);
+  if (opened.ok()) return ok();
+  std::error_code ec;
+  if (previous) {
+    std::ofstream(*override_file, std::ios::binary | std::ios::trunc) << *previous;
+  } else {
+    fs::remove(*override_file, ec);
+  }
+  return err(texts::prepare_failed + opened.error());
+}
+
+// ---------------------------------------------------------------------------
+// The file and its health
+
+Result<std::string> get_database_path(App& app) {
+  auto p = db::resolve_db_path(app.app_data);
+  if (!p.ok()) return err(p.error());
+  return p->string();
+}
+
+Result<DatabaseHealth> get_database_health(App& app) {
+  auto where = db::database_location_status(app.app_data);
+  if (!where.ok()) return err(where.error());
+  DatabaseHealth h;
+  h.configured_path = where->configured_path;
+  h.default_path = where->default_path;
+  h.primary_accessible = where->primary_accessible;
+  h.using_fallback = where->using_fallback;
+  auto g = app.db->lock();
+  h.can_connect = true;
+  try {
+    auto st = g->prepare("PRAGMA integrity_check(100)");
+    h.integrity_errors = db::collect_integrity_check_messages(st);
+  } catch (const std::exception& e) {
+    h.integrity_errors = {e.what()};
+  }
+  if (h.integrity_errors.size() == 1 && h.integrity_errors[0] == "ok") h.integrity_errors.clear();
+  h.integrity_ok = h.integrity_errors.empty();
+  return h;
+}
+
+// ---------------------------------------------------------------------------
+// Maintenance
+
+// VACUUM cannot run inside a transaction, and a half-done one must not be
+// committed by it; the table rolls back whatever a body leaves open, so a
+// transaction here means a caller holds one on purpose.
+Result<void> reclaim_database_space(db::Connection& db) {
+  if (db.in_transaction()) return err(texts::inside_transaction);
+  db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+  db.clear_cache();
+  db.exec("VACUUM;");
+  // In WAL mode the rebuilt file reaches the disk, and shrinks, only when
+  // the log is copied back into it.
+  db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+  db::apply_connection_pragmas(db);
+  return ok();
+}
+
+// Business tables, children before the rows they point to. Users, roles,
+// permissions, settings, notifications and the repair log stay.
+constexpr const char* kClearedTables[] = {
+    "manual_payment_settlements",
+    "document_item_cost_allocations",
+    "product_cost_layers",
+    "contact_tags",
+    "sms_campaign_recipients",
+    "sms_log",
+    "contact_manual_payments",
+    "installments",
+    "installment_sales",
+    "document_items",
+    "document_payments",
+    "stock_movements",
+    "documents",
+    "expenses",
+    "incomes",
+    "expense_categories",
+    "income_categories",
+    "cheques_received",
+    "cheques_issued",
+    "cheque_books",
+    "cheque_print_templates",
+    "manual_debts",
+    "calendar_reminders",
+    "crm_interactions",
+    "crm_tasks",
+    "sms_campaigns",
+    "sms_templates",
+    "products",
+    "contacts",
+    "tags",
+    "import_meta",
+    "active_sessions",
+    "account_ledger_entries",
+    "account_transfers",
+    "financial_accounts",
+    "payment_totals_pending",
+    "contact_tags_pending",
+};
+
+// Foreign keys are off for the deletes (their order alone decides what goes)
+// and on again afterwards on every path; PRAGMA foreign_keys is ignored
+// inside a transaction, so it is switched around it.
+struct ForeignKeysOff {
+  explicit ForeignKeysOff(db::Connection& c) : c_(c) { c_.exec("PRAGMA foreign_keys=OFF;"); }
+  ~ForeignKeysOff() {
+    try {
+      c_.exec("PRAGMA foreign_keys=ON;");
+    } catch (...) {
+    }
+  }
+  db::Connection& c_;
+};
+
+// Either everything goes, settlements included (their ids would otherwise
+// point at the new payments and debts numbered from 1 again), or nothing.
+Result<void> clear_all_data(db::Connection& db) {
+  if (auto r = access::require_admin(db); !r) return r;
+  ForeignKeysOff fk(db);
+  db::Tx tx(db);
+  std::string names;
+  for (const char* t : kClearedTables) {
+    db.exec(std::string("DELETE FROM ") + t + ";");
+    if (std::string_view(t) == "active_sessions") continue;
+    if (!names.empty()) names += ", ";
+    names += "'" + std::string(t) + "'";
+  }
+  db.exec("DELETE FROM sqlite_sequence WHERE name IN (" + names + ");");
+  db.run(
+      "INSERT INTO financial_accounts (name, account_type, initial_balance, balance, is_default, is_active) "
+      "VALUES (?1, 'cash', 0, 0, 1, 1)",
+      texts::default_cash_account);
+  tx.commit();
+  return ok();
+}
+
+// ---------------------------------------------------------------------------
+// Connected installations: active while the last heartbeat is at most 90 seconds old.
+
+constexpr const char* kPrune = "DELETE FROM active_sessions WHERE datetime(last_seen) < datetime('now', '-90 seconds')";
+constexpr const char* kCount =
+    "SELECT COUNT(*) FROM active_sessions WHERE datetime(last_seen) >= datetime('now', '-90 seconds')";
+
+Result<std::int64_t> update_connection_heartbeat(db::Connection& db, std::string client_id,
+                                                 std::optional<std::string> device_name) {
+  db.run(kPrune);
+  db.run(
+      "INSERT INTO active_sessions (client_id, device_name, last_seen) VALUES (?1, ?2, datetime('now')) "
+      "ON CONFLICT(client_id) DO UPDATE SET device_name = excluded.device_name, last_seen = excluded.last_seen",
+      client_id, device_name.value_or(texts::unknown_device));
+  return db.one_i64(kCount).value_or(0);
+}
+
+Result<void> remove_connection_session(db::Connection& db, std::string client_id) {
+  db.run("DELETE FROM active_sessions WHERE client_id = ?1", client_id);
+  return ok();
+}
+
+// The path is resolved and tested before the lock is taken.
+Result<ConnectionStatus> get_connection_status(App& app) {
+  auto path = db::resolve_db_path(app.app_data);
+  if (!path.ok()) return err(path.error());
+  ConnectionStatus s;
+  s.database_path = path->string();
+  s.file_exists = exists_quietly(*path);
+  auto g = app.db->lock();
+  return catch_text(
+      [&]() -> Result<ConnectionStatus> {
+        g->run(kPrune);
+        s.active_users = g->one_i64(kCount).value_or(0);
+        return s;
+      },
+      [] {});
+}
+
+// ---------------------------------------------------------------------------
+// The program's exit
+
+// Ends the process at once with code 0: no answer is sent and running tasks
+// are not waited for; SQLite's journal keeps the file consistent.
+Result<void> force_exit(App&) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(0);
+}
+
+const Registration reg{
+    command("backup_database", Runs::task, backup_database, arg<std::string>("targetPath")).local_only(),
+    command("restore_database", Runs::task, restore_database, arg<std::string>("sourcePath")).local_only(),
+    command("get_database_path", Runs::task, get_database_path),
+    command("get_database_health", Runs::task, get_database_health),
+    command("reclaim_database_space", Runs::task, reclaim_database_space),
+    command("clear_all_data", Runs::task, clear_all_data).local_only().page_asks_host_in_client_mode(false),
+    command("update_connection_heartbeat", Runs::task, update_connection_heartbeat, arg<std::string>("clientId"),
+            arg<std::optional<std::string>>("deviceName")),
+    command("remove_connection_session", Runs::task, remove_connection_session, arg<std::string>("clientId")),
+    command("get_connection_status", Runs::task, get_connection_status),
+    // The process's own exit: never a server's, and the page always asks its own desktop.
+    command("force_exit", Runs::inline_, force_exit).not_offered().page_asks_host_in_client_mode(true),
+};
+
+}  // namespace
+}  // namespace orv::backup

@@ -1,0 +1,362 @@
+#include "commands/documents/documents.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "commands/inventory/stock.h"
+#include "commands/ledger/payment_method.h"
+#include "commands/settings/settings.h"
+#include "core/calendar.h"
+#include "core/trim.h"
+#include "db/record_text.h"
+#include "db/typed_read.h"
+#include "table/command.h"
+
+namespace orv::documents {
+
+namespace {
+
+namespace t = db::typed;
+
+}  // namespace
+
+// ---- canonical values ----------------------------------------------------------
+
+std::string normalize_document_status(const std::optional<std::string>& status) {
+  if (!status) return "confirmed";
+  std::string_view s = text::trim(*status);
+  if (s == "draft" || s == "پیش نویس" || s == "پیش\u200cنویس") return "draft";
+  if (s == "cancelled" || s == "لغو شده") return "cancelled";
+  return "confirmed";
+}
+
+std::string normalize_invoice_kind(const std::optional<std::string>& kind) {
+  return kind && text::trim(*kind) == "proforma" ? "proforma" : "invoice";
+}
+
+std::string normalize_payment_type(const std::optional<std::string>& type) {
+  if (!type) return "cash";
+  std::string_view s = text::trim(*type);
+  return s == "credit" || s == "non_cash" || s == "non-cash" || s == "غیرنقدی" ? "credit" : "cash";
+}
+
+std::string normalize_adjustment_scope(std::string_view scope) { return scope == "line" ? "line" : "invoice"; }
+
+std::string normalize_settlement_mode(const std::optional<DocumentSettlementInput>& s) {
+  if (!s || !s->mode) return "full";
+  std::string_view m = text::trim(*s->mode);
+  if (m == "partial" || m == "installment") return std::string(m);
+  return "full";
+}
+
+// ---- checks and terms --------------------------------------------------------------
+
+std::optional<std::string> validate_document_lines(const DocumentInput& doc,
+                                                   const std::vector<DocumentItemInput>& items) {
+  if (!doc.contact_id) return texts::kContactRequired;
+  if (items.empty()) return texts::kLinesRequired;
+  // Each line is judged whole before the next one is looked at.
+  std::set<std::int64_t> seen;
+  for (const auto& line : items) {
+    if (!seen.insert(line.product_id).second) return texts::kProductTwice;
+    if (!(line.quantity > 0)) return texts::kQuantityNotPositive;
+    if (line.unit_price < 0 || line.line_total < 0) return texts::kLineAmountInvalid;
+  }
+  if (doc.payable_amount < 0) return texts::kPayableInvalid;
+  return std::nullopt;
+}
+
+std::optional<std::string> validate_installment_plan_input(const DocumentInput& doc) {
+  if (normalize_invoice_kind(doc.invoice_kind) == "proforma" || !doc.settlement) return std::nullopt;
+  const std::string mode = normalize_settlement_mode(doc.settlement);
+  if (mode == "partial") {
+    if (doc.settlement->initial_paid_amount.value_or(0) < 0) return texts::kPaidNegative;
+  } else if (mode == "installment") {
+    const auto& plan = doc.settlement->installment_plan;
+    if (!plan) return texts::kPlanRequired;
+    // Only a sale can be sold on installments: on a purchase or a return the
+    // plan would count as money the contact owes.
+    if (stock::normalize_document_type(doc.document_type) != "sale") return texts::kInstallmentOnlyForSales;
+    if (plan->number_of_installments < 2) return texts::kTooFewInstallments;
+    if (text::trim(plan->start_date).empty()) return texts::kStartDateRequired;
+    if (doc.payable_amount > 0 && std::max<std::int64_t>(plan->down_payment, 0) >= doc.payable_amount)
+      return texts::kDownPaymentTooLarge;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> add_days(std::string_view date, std::int64_t days) {
+  auto day = calendar::parse(text::trim(date));
+  if (!day) return std::nullopt;
+  using namespace std::chrono;
+  // Checked on the day count, before the calendar's short year could wrap.
+  const std::int64_t first = sys_days(year(0) / January / 1).time_since_epoch().count();
+  const std::int64_t last = sys_days(year(9999) / December / 31).time_since_epoch().count();
+  const std::int64_t from = sys_days(*day).time_since_epoch().count();
+  if (days > last - from || days < first - from) return std::nullopt;
+  return calendar::format(year_month_day(sys_days(*day) + std::chrono::days(days)));
+}
+
+DocumentSettlementTerms derive_document_settlement(const DocumentInput& doc, std::string_view invoice_kind) {
+  DocumentSettlementTerms terms;
+  if (invoice_kind == "proforma") {
+    terms.payment_type = normalize_payment_type(doc.payment_type);
+    terms.payment_method = "cash";
+    return terms;
+  }
+  const std::string mode = normalize_settlement_mode(doc.settlement);
+  const auto& s = doc.settlement;
+  terms.payment_method =
+      std::string(normalize_payment_method(s && s->payment_method ? *s->payment_method : std::string("cash")));
+  terms.payment_type = mode == "full" ? "cash" : "credit";
+  if (mode == "partial" && s->payment_due_days && *s->payment_due_days > 0)
+    terms.due_date = add_days(doc.date, *s->payment_due_days);
+  if (mode == "installment" && s->installment_plan) terms.installment_plan = s->installment_plan;
+  return terms;
+}
+
+// ---- reading ------------------------------------------------------------------------
+
+namespace {
+
+// The document query: every stored document as the list shows it. The type
+// prefers the newer column, the profit counts sales and (negated) sale returns.
+#define ORV_DOC_TYPE "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')"
+#define ORV_DOC_PROFIT                                                                          \
+  "CAST(ROUND(COALESCE((SELECT SUM(di.line_total - (di.quantity * COALESCE(di.unit_cost, 0))) " \
+  "FROM document_items di WHERE di.document_id = d.id), 0)) AS INTEGER)"
+// Its columns are named as the list's keys, in the list's order (the type,
+// which repeats the document type, has none).
+constexpr const char* kDocumentQuery =
+    "SELECT d.id, " ORV_DOC_TYPE
+    " AS document_type, COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') AS status, "
+    "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') AS invoice_kind, "
+    "COALESCE(NULLIF(TRIM(d.payment_type), ''), 'cash') AS payment_type, d.contact_id, c.name AS contact_name, "
+    "d.date, d.description, "
+    "d.invoice_number, d.subtotal, d.tax_enabled, d.tax_mode, d.tax_rate, d.tax_value, d.discount_enabled, "
+    "d.discount_mode, d.discount_rate, d.discount_value, d.payable_amount, COALESCE(d.paid_amount, 0) AS paid_amount, "
+    "COALESCE(d.remaining_amount, d.payable_amount) AS remaining_amount, "
+    "COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid') AS payment_status, "
+    "d.due_date, COALESCE(NULLIF(TRIM(d.payment_method), ''), 'cash') AS payment_method, "
+    "COALESCE(d.adjustment_scope, 'invoice') AS adjustment_scope, "
+    "d.currency_label, d.currency_precision, d.created_at, d.created_by, "
+    "inst.remaining_installments AS installment_count, "
+    "CASE " ORV_DOC_TYPE " WHEN 'sale' THEN " ORV_DOC_PROFIT " WHEN 'return_sale' THEN -" ORV_DOC_PROFIT
+    " ELSE 0 END AS profit_amount "
+    "FROM documents d LEFT JOIN contacts c ON d.contact_id = c.id "
+    "LEFT JOIN installment_sales inst ON inst.document_id = d.id";
+#undef ORV_DOC_TYPE
+#undef ORV_DOC_PROFIT
+
+const std::string kByIdQuery = std::string(kDocumentQuery) + " WHERE d.id = ?1";
+const std::string kListQuery = std::string(kDocumentQuery) + " ORDER BY d.date DESC, d.id DESC";
+
+constexpr const char* kLinesQuery =
+    "SELECT di.id, di.document_id, di.product_id, COALESCE(p.name, ?2), COALESCE(p.code, ''), p.unit, "
+    "COALESCE(p.item_type, 'good'), di.quantity, di.unit_price, di.line_total, di.note, "
+    "COALESCE(di.discount_rate, 0), COALESCE(di.discount_value, 0), COALESCE(di.tax_rate, 0), "
+    "COALESCE(di.tax_value, 0), COALESCE(di.unit_cost, 0), COALESCE(di.suggested_sale_price, 0) "
+    "FROM document_items di LEFT JOIN products p ON di.product_id = p.id WHERE di.document_id = ?1 "
+    "ORDER BY di.id ASC";
+
+// A document's stored words and flags in their canonical form, as the load by
+// id and the list both give them.
+bool stored_flag(const db::Stmt& s, int col) { return settings::text_flag_is_true(t::text_view(s, col)); }
+std::string_view stored_payment_method(const db::Stmt& s, int col) {
+  return normalize_payment_method(t::opt_text_view(s, col).value_or("cash"));
+}
+std::string stored_adjustment_scope(const db::Stmt& s, int col) {
+  return normalize_adjustment_scope(t::opt_text_view(s, col).value_or("invoice"));
+}
+
+// One stored document as the document query gives it (the list writes the
+// same fields straight from its statement, with DocumentListWords below).
+Document map_document_row(const db::Stmt& s) {
+  Document d;
+  t::text_into(s, 1, d.document_type);  // read first: a row without a type says so first
+  d.type = d.document_type;
+  d.id = t::i64(s, 0);
+  t::text_into(s, 2, d.status);
+  d.invoice_kind = normalize_invoice_kind(t::opt_text(s, 3));
+  d.payment_type = normalize_payment_type(t::opt_text(s, 4));
+  d.contact_id = t::opt_i64(s, 5);
+  t::opt_text_into(s, 6, d.contact_name);
+  t::text_into(s, 7, d.date);
+  t::opt_text_into(s, 8, d.description);
+  t::opt_text_into(s, 9, d.invoice_number);
+  d.subtotal = t::i64(s, 10);
+  d.tax_enabled = stored_flag(s, 11);
+  t::text_into(s, 12, d.tax_mode);
+  d.tax_rate = t::f64(s, 13);
+  d.tax_value = t::i64(s, 14);
+  d.discount_enabled = stored_flag(s, 15);
+  t::text_into(s, 16, d.discount_mode);
+  d.discount_rate = t::f64(s, 17);
+  d.discount_value = t::i64(s, 18);
+  d.payable_amount = t::i64(s, 19);
+  d.paid_amount = t::i64(s, 20);
+  d.remaining_amount = t::i64(s, 21);
+  t::text_into(s, 22, d.payment_status);
+  t::opt_text_into(s, 23, d.due_date);
+  d.payment_method = std::string(stored_payment_method(s, 24));
+  d.adjustment_scope = stored_adjustment_scope(s, 25);
+  t::text_into(s, 26, d.currency_label);
+  d.currency_precision = t::i32(s, 27);
+  t::text_into(s, 28, d.created_at);
+  d.created_by = t::opt_i64(s, 29);
+  d.installment_count = t::opt_i32(s, 30);
+  d.profit_amount = t::i64(s, 31);
+  return d;
+}
+
+DocumentItem map_document_item_row(const db::Stmt& s) {
+  DocumentItem i;
+  i.id = t::i64(s, 0);
+  i.document_id = t::i64(s, 1);
+  i.product_id = t::i64(s, 2);
+  i.product_name = t::text(s, 3);
+  i.product_code = t::text(s, 4);
+  i.product_unit = t::opt_text(s, 5);
+  i.item_type = t::text(s, 6);
+  i.quantity = t::f64(s, 7);
+  i.unit_price = t::i64(s, 8);
+  i.line_total = t::i64(s, 9);
+  i.note = t::opt_text(s, 10);
+  i.discount_rate = t::f64(s, 11);
+  i.discount_value = t::i64(s, 12);
+  i.tax_rate = t::f64(s, 13);
+  i.tax_value = t::i64(s, 14);
+  i.unit_cost = t::i64(s, 15);
+  i.suggested_sale_price = t::i64(s, 16);
+  return i;
+}
+
+// The buyer or seller block of a printed document; none when the contact
+// cannot be read for any reason.
+std::optional<ContactInput> query_contact_party(db::Connection& db, std::int64_t contact_id) {
+  try {
+    auto s = db.prepare(
+        "SELECT name, economic_number, national_id, province, city, address_detail, postal_code, "
+        "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone) FROM contacts WHERE id = ?1");
+    s.bind(1, contact_id);
+    if (!s.step()) return std::nullopt;
+    ContactInput c;
+    c.name = t::text(s, 0);
+    c.economic_number = t::opt_text(s, 1);
+    c.national_id = t::opt_text(s, 2);
+    c.province = t::opt_text(s, 3);
+    c.city = t::opt_text(s, 4);
+    c.address_detail = t::opt_text(s, 5);
+    c.postal_code = t::opt_text(s, 6);
+    c.registration_number = t::opt_text(s, 7);
+    c.phone_fax = t::opt_text(s, 8);
+    return c;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+// The branding stored with the document, when it is readable JSON.
+std::optional<json> stored_seller_branding(db::Connection& db, std::int64_t id) {
+  try {
+    auto text = db.one_text("SELECT seller_branding FROM documents WHERE id = ?1", id);
+    if (!text) return std::nullopt;
+    json v = json::parse(*text, nullptr, false);
+    if (v.is_discarded()) return std::nullopt;
+    return v;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string_view document_list_sql() { return kListQuery; }
+std::string_view document_by_id_sql() { return kByIdQuery; }
+std::string_view document_lines_sql() { return kLinesQuery; }
+
+Result<Document> query_document_by_id(db::Connection& db, std::int64_t id) {
+  try {
+    auto s = db.prepare(kByIdQuery);
+    s.bind(1, id);
+    if (s.step()) return map_document_row(s);
+  } catch (const Failure&) {
+  }
+  return err(texts::kNotFound);
+}
+
+namespace {
+
+// The list's fields that are not written as stored: the type repeats the
+// document type, and the stored words and flags are given in their canonical
+// form, read as map_document_row reads them.
+struct DocumentListWords {
+  static constexpr std::size_t field(std::string_view key) { return db::field_index<Document>(key); }
+  static constexpr bool writes(std::size_t f) { return f == field("type"); }
+  static constexpr bool takes(std::size_t f) {
+    return f == field("invoice_kind") || f == field("payment_type") || f == field("tax_enabled") ||
+           f == field("discount_enabled") || f == field("payment_method") || f == field("adjustment_scope");
+  }
+  template <std::size_t I>
+  void operator()(std::integral_constant<std::size_t, I>, db::RowText& row, const db::Stmt& s) const {
+    constexpr int col = db::column_of<Document, DocumentListWords>(I);
+    if constexpr (I == field("type")) {
+      db::put_text(row, t::text_view(s, db::column_of<Document, DocumentListWords>(field("document_type"))));
+    } else if constexpr (I == field("invoice_kind")) {
+      db::put_text(row, normalize_invoice_kind(t::opt_text(s, col)));
+    } else if constexpr (I == field("payment_type")) {
+      db::put_text(row, normalize_payment_type(t::opt_text(s, col)));
+    } else if constexpr (I == field("tax_enabled") || I == field("discount_enabled")) {
+      const bool on = stored_flag(s, col);
+      char* to = row.room(5);
+      std::memcpy(to, on ? "true" : "false", on ? 4 : 5);
+      row.advance(to + (on ? 4 : 5));
+    } else if constexpr (I == field("payment_method")) {
+      db::put_text(row, stored_payment_method(s, col));
+    } else {
+      static_assert(I == field("adjustment_scope"));
+      db::put_text(row, stored_adjustment_scope(s, col));
+    }
+  }
+};
+
+}  // namespace
+
+// Written row by row straight from the statement into the reply.
+Result<rec::TextRows<Document>> get_documents(db::Connection& db) {
+  const auto count = static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM documents").value_or(0));
+  return db::record_text_rows<Document>(db.prepare(kListQuery), count, DocumentListWords{});
+}
+
+Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id) {
+  auto found = query_document_by_id(db, id);
+  if (!found.ok()) return err(found.error());
+  Document& d = found.value();
+
+  DocumentDetail r;
+  static_cast<DocumentFields&>(r) = std::move(d);
+
+  auto s = db.prepare(kLinesQuery);
+  s.bind(1, id).bind(2, texts::kDeletedProduct);
+  while (s.step()) r.items.push_back(map_document_item_row(s));
+
+  if (r.contact_id) r.contact_party = query_contact_party(db, *r.contact_id);
+  r.payments = payments::list_document_payments(db, id);
+  r.seller_branding = stored_seller_branding(db, id);
+  return r;
+}
+
+namespace {
+
+const Registration reg{
+    command("get_documents", Runs::task, get_documents),
+    command("get_document_detail", Runs::task, get_document_detail, arg<std::int64_t>("id")),
+};
+
+}  // namespace
+
+}  // namespace orv::documents

@@ -1,0 +1,122 @@
+// The ledger of a money account with the names derived from the record behind
+// each row, and the total of the active accounts.
+#include <gtest/gtest.h>
+
+#include "commands/ledger/ledger.h"
+#include "commands/money/money_rows.h"
+#include "support/admin.h"
+#include "support/test_app.h"
+
+namespace orv {
+namespace {
+
+using test::money::Doc;
+using test::money::Manual;
+using test::money::Pay;
+
+class AccountLedgerList : public ::testing::Test {
+ protected:
+  AccountLedgerList() {
+    auto g = t.db();
+    g->exec("DELETE FROM financial_accounts");
+    test::money::MoneyRows w(g.conn());
+    main = w.account("صندوق");
+    bank = w.account("بانک ملت");
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = main,
+                                                .entry_date = "2024-01-01",
+                                                .amount = 10000,
+                                                .direction = ledger::in,
+                                                .source_type = ledger::source::opening,
+                                                .description = "موجودی اولیه"})
+        .take();
+    customer = w.contact("آرش");
+    std::int64_t f12 = w.document({.contact = customer, .payable = 900, .invoice_number = "F-12"});
+    std::int64_t f15 = w.document({.contact = customer, .payable = 900, .invoice_number = "F-15"});
+    receipt = w.manual({.contact = customer,
+                        .amount = 600,
+                        .remaining = 0,
+                        .date = "2024-03-05",
+                        .status = "settled",
+                        .account = main});
+    for (auto [doc, amount] : {std::pair{f12, 200}, std::pair{f15, 300}, std::pair{f12, 100}})
+      w.payment({.document = doc, .amount = amount, .date = "2024-03-05", .manual_payment = receipt});
+    paid = w.payment({.document = f15, .amount = 50, .date = "2024-03-05", .account = main});
+    debt = w.debt({.contact_name = "همسایه", .amount = 400, .remaining = 400, .issue_date = "2024-03-05"});
+    w.debt_entry(debt, ledger::source::manual_debt_opening, ledger::out, main, 400, "2024-03-05");
+    std::int64_t category = g->insert("INSERT INTO income_categories (name) VALUES ('سود بانکی')");
+    income = g->insert(
+        "INSERT INTO incomes (category_id, amount, income_date, account_id) VALUES (?1, 70, '2024-03-06', ?2)",
+        category, main);
+    ledger::add_account_ledger_entry(g.conn(), {.account_id = main,
+                                                .entry_date = "2024-03-06",
+                                                .amount = 70,
+                                                .direction = ledger::in,
+                                                .source_type = ledger::source::income,
+                                                .source_id = income})
+        .take();
+  }
+
+  test::TestApp t;
+  std::int64_t main = 0, bank = 0, customer = 0, receipt = 0, paid = 0, debt = 0, income = 0;
+};
+
+TEST_F(AccountLedgerList, NamesWhoEachRowCameFromNewestFirst) {
+  test::sign_in_admin(t);
+  t.ok("transfer_between_accounts", {{"transfer",
+                                      {{"source_account_id", main},
+                                       {"destination_account_id", bank},
+                                       {"amount", 300},
+                                       {"transfer_date", "2024-03-06"}}}});
+  json rows = t.ok("get_account_ledger", {{"accountId", main}});
+  // [source_type, amount, counterparty name, linked invoices], newest first
+  // and, on one day, the latest row first.
+  std::vector<std::tuple<std::string, std::int64_t, json, json>> got;
+  for (const auto& r : rows)
+    got.emplace_back(r["source_type"], r["amount"], r["counterparty_account_name"], r["linked_invoice_numbers"]);
+  std::vector<std::tuple<std::string, std::int64_t, json, json>> want{
+      {"transfer", -300, "بانک ملت", nullptr},          {"income", 70, "سود بانکی", nullptr},
+      {"manual_debt_opening", -400, "همسایه", nullptr}, {"document_payment", 50, "آرش", nullptr},
+      {"manual_payment", 600, "آرش", "F-12,F-15"},      {"opening", 10000, nullptr, nullptr}};
+  EXPECT_EQ(got, want);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0].size(), 12u);
+
+  json other = t.ok("get_account_ledger", {{"accountId", bank}});
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other[0]["amount"], 300);
+  EXPECT_EQ(other[0]["counterparty_account_name"], "صندوق");
+}
+
+TEST_F(AccountLedgerList, RefusesAnAccountThatIsGoneOrInactive) {
+  {
+    auto g = t.db();
+    g->run("UPDATE financial_accounts SET is_active = 0 WHERE id = ?1", bank);
+  }
+  EXPECT_EQ(t.fails("get_account_ledger", {{"accountId", bank}}), "حساب یافت نشد");
+  EXPECT_EQ(t.fails("get_account_ledger", {{"accountId", 9999}}), "حساب یافت نشد");
+  auto bad = test::remote(t.app, "get_account_ledger", {{"accountId", main}});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().rfind("Invalid param (account_id): ", 0), 0u) << bad.error();
+  auto ok = test::remote(t.app, "get_account_ledger", {{"account_id", main}});
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(ok.value().size(), 5u);
+}
+
+TEST_F(AccountLedgerList, SummaryTotalsTheActiveAccounts) {
+  // main: 10000 + 600 + 50 - 400 + 70 = 10320; bank 0.
+  EXPECT_EQ(t.ok("get_accounts_summary"), json::array({10320, 2}));
+  {
+    auto g = t.db();
+    g->run("UPDATE financial_accounts SET is_active = 0 WHERE id = ?1", main);
+  }
+  EXPECT_EQ(t.ok("get_accounts_summary"), json::array({0, 1}));
+  test::TestApp bare;
+  {
+    auto g = bare.db();
+    g->exec("DELETE FROM financial_accounts");
+  }
+  EXPECT_EQ(bare.ok("get_accounts_summary"), json::array({0, 0}));
+}
+
+}  // namespace
+}  // namespace orv

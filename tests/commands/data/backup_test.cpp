@@ -1,0 +1,388 @@
+// Copies of the database, switching to another file, the file's health,
+// maintenance and the table of connected installations.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "access_control/access.h"
+#include "commands/data/backup.h"
+#include "db/db_support.h"
+#include "db/location.h"
+#include "support/admin.h"
+#include "support/test_app.h"
+
+namespace orv::test {
+namespace {
+namespace fs = std::filesystem;
+using dbtest::count;
+
+// Opens a file on its own and answers its integrity check and one count.
+struct Opened {
+  std::string integrity;
+  std::int64_t tags = -1;
+};
+Opened open_copy(const fs::path& file, const char* count_sql = "SELECT COUNT(*) FROM tags") {
+  Opened o;
+  sqlite3* h = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    o.integrity = sqlite3_errmsg(h);
+    sqlite3_close(h);
+    return o;
+  }
+  db::Connection c(h);
+  try {
+    o.integrity = c.one_text("PRAGMA integrity_check").value_or("");
+    o.tags = c.one_i64(count_sql).value_or(-1);
+  } catch (const Failure& e) {
+    o.integrity = e.what();
+  }
+  return o;
+}
+
+std::string setting(TestApp& t, const std::string& key) {
+  auto g = t.db();
+  return g->one_text("SELECT value FROM settings WHERE key = ?1", key).value_or("<none>");
+}
+
+TEST(Backup, CopiesTheLiveFileAndRecordsTheTime) {
+  TestApp t;
+  sign_in_admin(t);
+  t.ok("add_tag", {{"name", "before the copy"}});
+  auto target = (t.dir.path() / "copy.db").string();
+  EXPECT_EQ(t.ok("backup_database", {{"targetPath", target}}), target);
+  EXPECT_TRUE(std::regex_match(setting(t, "last_backup"), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+  auto copy = open_copy(target);
+  EXPECT_EQ(copy.integrity, "ok");
+  EXPECT_EQ(copy.tags, 1);
+  // The live file's log is checkpointed into it and cut to nothing before the copy.
+  ASSERT_TRUE(backup::backup_database_to_file(*t.state, (t.dir.path() / "plain.db").string()).ok());
+  EXPECT_EQ(fs::file_size(t.dir.path() / "orvandimax.db-wal"), 0u);
+
+  // A second copy over the first replaces it whole.
+  t.ok("add_tag", {{"name", "second"}});
+  t.ok("backup_database", {{"targetPath", target}});
+  EXPECT_EQ(open_copy(target).tags, 2);
+}
+
+TEST(Backup, RefusesTargetsItCannotWriteAndLeavesTheRecordedTimeAlone) {
+  TestApp t;
+  auto junk = t.dir.path() / "notes.txt";
+  std::ofstream(junk) << std::string(4096, 'x');
+  struct Case {
+    const char* name;
+    std::string target;
+    std::string text;
+  } cases[] = {
+      {"blank", "  ", backup::texts::target_blank},
+      {"no-folder", (t.dir.path() / "missing" / "copy.db").string(),
+       std::string(backup::texts::cannot_create) + "unable to open database file"},
+      {"not-a-database", junk.string(), std::string(backup::texts::backup_failed) + "file is not a database"},
+      {"a-folder", t.dir.path().string(), std::string(backup::texts::cannot_create) + "unable to open database file"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(t.fails("backup_database", {{"targetPath", c.target}}), c.text) << c.name;
+    EXPECT_EQ(setting(t, "last_backup"), "") << c.name;
+  }
+  std::ifstream in(junk);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, 'x'));
+}
+
+// A writer on a connection of its own keeps committing while copies are
+// taken: each copy is one consistent snapshot that opens and passes the check.
+TEST(Backup, ACopyTakenWhileAnotherConnectionWritesIsWhole) {
+  TestApp t;
+  sign_in_admin(t);
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::vector<std::thread> threads;
+  struct JoinAll {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& threads;
+    ~JoinAll() {
+      stop = true;
+      for (auto& th : threads) th.join();
+    }
+  } join_all{stop, threads};
+  threads.emplace_back([&] {
+    sqlite3* h = nullptr;
+    sqlite3_open((t.dir.path() / "orvandimax.db").c_str(), &h);
+    sqlite3_busy_timeout(h, 5000);
+    for (int i = 0; !stop; ++i) {
+      std::string sql = "BEGIN; INSERT INTO tags (name) VALUES ('w" + std::to_string(i) +
+                        "'); "
+                        "INSERT INTO tags (name) VALUES ('v" +
+                        std::to_string(i) + "'); COMMIT;";
+      if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) ++written;
+      // Room for the program's own writes between the writer's commits.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    sqlite3_close(h);
+  });
+  // Writes through the commands queue behind the copy on the lock.
+  threads.emplace_back([&] {
+    for (int i = 0; i < 20; ++i) call(t.app, "add_tag", {{"name", "c" + std::to_string(i)}});
+  });
+  while (written < 50) std::this_thread::yield();
+  for (int i = 0; i < 5; ++i) {
+    auto target = t.dir.path() / ("live-" + std::to_string(i) + ".db");
+    auto r = call(t.app, "backup_database", {{"targetPath", target.string()}});
+    ASSERT_TRUE(r.ok) << r.text;
+    auto copy = open_copy(target, "SELECT COUNT(*) FROM tags WHERE name GLOB '[wv]*'");
+    EXPECT_EQ(copy.integrity, "ok") << i;
+    EXPECT_GE(copy.tags, 100) << i;
+    // The writer commits its tags in pairs; a copy holds both of a pair or neither.
+    EXPECT_EQ(copy.tags % 2, 0) << i;
+  }
+}
+
+TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
+  TestApp t;
+  sign_in_admin(t);
+  t.ok("add_tag", {{"name", "in the backup"}});
+  auto backup_file = (t.dir.path() / "saved.db").string();
+  t.ok("backup_database", {{"targetPath", backup_file}});
+  t.ok("add_tag", {{"name", "after the backup"}});
+  auto live = t.state->path();
+
+  auto foreign = t.dir.path() / "other-program.db";
+  dbtest::write_fixture(foreign,
+                        "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x');");
+  auto damaged = t.dir.path() / "damaged.db";
+  std::ofstream(damaged) << std::string(8192, 'j');
+  auto empty = t.dir.path() / "empty.db";
+  std::ofstream{empty};
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string text;
+  } refused[] = {
+      {"missing", (t.dir.path() / "nothing.db").string(), backup::texts::source_missing},
+      // The path is tested as given; only the stored override is trimmed.
+      {"blanks", " " + backup_file + " ", backup::texts::source_missing},
+      {"foreign", foreign.string(), backup::texts::not_our_database},
+      {"empty", empty.string(), backup::texts::not_our_database},
+      {"damaged", damaged.string(), std::string(backup::texts::prepare_failed) + "file is not a database"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(t.fails("restore_database", {{"sourcePath", c.path}}), c.text) << c.name;
+    EXPECT_EQ(t.state->path(), live) << c.name;
+    EXPECT_EQ(t.ok("get_database_path"), live) << c.name;
+    EXPECT_FALSE(fs::exists(t.dir.path() / db::kOverrideFileName)) << c.name;
+  }
+  // A folder passes the existence test; the engine's own message follows the prefix.
+  auto folder_text = t.fails("restore_database", {{"sourcePath", t.dir.path().string()}});
+  EXPECT_EQ(folder_text.rfind(backup::texts::prepare_failed, 0), 0u) << folder_text;
+  EXPECT_EQ(t.state->path(), live);
+  {
+    auto g = t.db();
+    EXPECT_EQ(count(g.conn(), "SELECT COUNT(*) FROM tags"), 2);
+  }
+  // The foreign file was only read.
+  EXPECT_EQ(dbtest::table_names(
+                *std::unique_ptr<db::Connection>(db::Connection::open(foreign.string(), SQLITE_OPEN_READONLY))),
+            std::vector<std::string>{"notes"});
+
+  EXPECT_TRUE(t.ok("restore_database", {{"sourcePath", backup_file}}).is_null());
+  EXPECT_EQ(t.state->path(), backup_file);
+  EXPECT_EQ(t.ok("get_database_path"), backup_file);
+  auto g = t.db();
+  EXPECT_EQ(count(g.conn(), "SELECT COUNT(*) FROM tags"), 1);
+}
+
+TEST(Restore, AFileThatCannotBePreparedPutsThePreviousOverrideBack) {
+  TestApp t;
+  sign_in_admin(t);
+  auto first = (t.dir.path() / "first.db").string();
+  t.ok("backup_database", {{"targetPath", first}});
+  ASSERT_TRUE(t.ok("restore_database", {{"sourcePath", first}}).is_null());
+  auto override_file = t.dir.path() / db::kOverrideFileName;
+  // A database of this program whose upgrade cannot run: a table the schema
+  // creates exists as a view, so preparing it fails.
+  auto bad = t.dir.path() / "bad.db";
+  dbtest::write_fixture(
+      bad,
+      "CREATE TABLE products (id INTEGER PRIMARY KEY); CREATE TABLE documents (id INTEGER PRIMARY KEY);"
+      "CREATE VIEW contacts AS SELECT 1 AS id;");
+  auto text = t.fails("restore_database", {{"sourcePath", bad.string()}});
+  EXPECT_EQ(text.rfind(backup::texts::prepare_failed, 0), 0u) << text;
+  std::ifstream in(override_file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), first);
+  EXPECT_EQ(t.state->path(), first);
+}
+
+TEST(DatabaseHealth, ReportsTheLocationAndASoundFile) {
+  TestApp t;
+  auto h = t.ok("get_database_health");
+  EXPECT_EQ(h["configuredPath"], (t.dir.path() / "orvandimax.db").string());
+  EXPECT_EQ(h["defaultPath"], (t.dir.path() / "orvandimax.db").string());
+  EXPECT_EQ(h["primaryAccessible"], true);
+  EXPECT_EQ(h["usingFallback"], false);
+  EXPECT_EQ(h["canConnect"], true);
+  EXPECT_TRUE(h.contains("errorMessage") && h["errorMessage"].is_null());
+  EXPECT_EQ(h["integrityOk"], true);
+  EXPECT_EQ(h["integrityErrors"], json::array());
+
+  ASSERT_TRUE(db::save_db_path_override(t.dir.path(), (t.dir.path() / "gone.db").string()).ok());
+  h = t.ok("get_database_health");
+  EXPECT_EQ(h["primaryAccessible"], false);
+  EXPECT_EQ(h["usingFallback"], true);
+  auto status = t.ok("get_connection_status");
+  EXPECT_EQ(status["database_path"], (t.dir.path() / "gone.db").string());
+  EXPECT_EQ(status["file_exists"], false);
+}
+
+TEST(Maintenance, ReclaimingSpaceShrinksTheFileAndKeepsTheConnectionSettings) {
+  TestApp t;
+  sign_in_admin(t);
+  {
+    auto g = t.db();
+    db::Tx tx(g.conn());
+    for (int i = 0; i < 3000; ++i)
+      g->run("INSERT INTO tags (name) VALUES (?1)", std::string(200, 'a') + std::to_string(i));
+    tx.commit();
+    g->exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    g->run("DELETE FROM tags WHERE id > 10");
+    g->exec("PRAGMA wal_checkpoint(TRUNCATE);");
+  }
+  auto file = t.dir.path() / "orvandimax.db";
+  auto before = fs::file_size(file);
+  EXPECT_TRUE(t.ok("reclaim_database_space").is_null());
+  EXPECT_LT(fs::file_size(file), before / 2);
+  auto g = t.db();
+  EXPECT_EQ(count(g.conn(), "SELECT COUNT(*) FROM tags"), 10);
+  EXPECT_EQ(g->one_text("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(count(g.conn(), "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(count(g.conn(), "PRAGMA synchronous"), 2);
+  EXPECT_EQ(count(g.conn(), "PRAGMA busy_timeout"), 5000);
+}
+
+TEST(Maintenance, ReclaimingSpaceRefusesInsideAnOpenTransaction) {
+  TestApp t;
+  auto g = t.db();
+  g->exec("BEGIN");
+  const Command* c = find_command("reclaim_database_space");
+  ASSERT_NE(c, nullptr);
+  Invoke inv;
+  inv.name = "reclaim_database_space";
+  auto r = c->run_local(t.app, inv, &g);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), backup::texts::inside_transaction);
+  g->exec("ROLLBACK");
+}
+
+class ClearAllData : public ::testing::Test {
+ protected:
+  TestApp t;
+  std::int64_t admin = 0;
+  void SetUp() override {
+    admin = insert_admin(t.db().conn());
+    auto g = t.db();
+    g->exec(
+        "INSERT INTO contacts (name) VALUES ('Ali');"
+        "INSERT INTO products (code, name) VALUES ('P1', 'Pen');"
+        "INSERT INTO tags (name) VALUES ('vip');"
+        "INSERT INTO manual_debts (contact_id, debt_type, amount, remaining_amount, issue_date) "
+        "  VALUES (1, 'receivable', 500, 0, '2024-01-01');"
+        "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date) "
+        "  VALUES (1, 'receive_from_customer', 500, 0, '2024-01-02');"
+        "INSERT INTO manual_payment_settlements (manual_payment_id, target_kind, target_id, amount) "
+        "  VALUES (1, 'manual_debt', 1, 500);"
+        "INSERT INTO active_sessions (client_id, device_name, last_seen) VALUES ('c1', 'pc', datetime('now'));"
+        "INSERT OR REPLACE INTO settings (key, value) VALUES ('theme', 'dark');");
+  }
+  std::vector<std::string> business() {
+    auto g = t.db();
+    return dbtest::rows(g.conn(),
+                        "SELECT (SELECT COUNT(*) FROM contacts), (SELECT COUNT(*) FROM products), "
+                        "(SELECT COUNT(*) FROM tags), (SELECT COUNT(*) FROM manual_payment_settlements), "
+                        "(SELECT COUNT(*) FROM active_sessions), (SELECT COUNT(*) FROM users), "
+                        "(SELECT value FROM settings WHERE key = 'theme')");
+  }
+};
+
+TEST_F(ClearAllData, OnlyTheAdministratorMayClear) {
+  auto clerk = t.db()->insert("INSERT INTO users (username, password_hash, is_active) VALUES ('clerk', 'x', 1)");
+  auto before = business();
+  EXPECT_EQ(t.fails("clear_all_data"), access::texts::sign_in_first);
+  {
+    DesktopUser as(clerk);
+    EXPECT_EQ(call_err(t.app, "clear_all_data"), access::texts::admin_only);
+  }
+  EXPECT_EQ(business(), before);
+}
+
+TEST_F(ClearAllData, LeavesOneCashAccountAndNumbersFromOneAgain) {
+  DesktopUser as(admin);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(call_ok(t.app, "clear_all_data").is_null());
+    EXPECT_EQ(business(), std::vector<std::string>{"0 | 0 | 0 | 0 | 0 | 1 | 'dark'"}) << round;
+    auto g = t.db();
+    EXPECT_EQ(dbtest::rows(g.conn(),
+                           "SELECT id, name, account_type, initial_balance, balance, is_default, is_active "
+                           "FROM financial_accounts"),
+              std::vector<std::string>{"1 | 'صندوق' | 'cash' | 0 | 0 | 1 | 1"});
+    EXPECT_EQ(count(g.conn(), "PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(count(g.conn(),
+                    "SELECT COUNT(*) FROM sqlite_sequence WHERE name <> 'financial_accounts' AND "
+                    "name NOT IN ('users', 'roles', 'permissions', 'role_permissions', 'user_roles', "
+                    "'settings', 'notifications', 'repair_log', 'admin_recovery_codes')"),
+              0);
+    EXPECT_EQ(g->insert("INSERT INTO contacts (name) VALUES ('new')"), 1);
+    g->exec("DELETE FROM contacts;");
+  }
+}
+
+TEST_F(ClearAllData, AFailurePartWayKeepsEverythingAndTurnsForeignKeysBackOn) {
+  DesktopUser as(admin);
+  {
+    auto g = t.db();
+    g->exec(
+        "CREATE TRIGGER keep_accounts BEFORE DELETE ON financial_accounts BEGIN SELECT RAISE(ABORT, 'kept'); END;"
+        "INSERT INTO financial_accounts (name, account_type) VALUES ('bank', 'bank');");
+  }
+  auto before = business();
+  EXPECT_EQ(call_err(t.app, "clear_all_data"), "kept");
+  EXPECT_EQ(business(), before);
+  auto g = t.db();
+  EXPECT_EQ(count(g.conn(), "PRAGMA foreign_keys"), 1);
+}
+
+TEST(ConnectedClients, CountsInstallationsSeenInTheLastNinetySeconds) {
+  TestApp t;
+  EXPECT_EQ(t.ok("update_connection_heartbeat", {{"clientId", "a"}, {"deviceName", "PC 1"}}), 1);
+  EXPECT_EQ(t.ok("update_connection_heartbeat", {{"clientId", "a"}}), 1);
+  EXPECT_EQ(t.ok("update_connection_heartbeat", {{"clientId", "b"}, {"deviceName", nullptr}}), 2);
+  {
+    auto g = t.db();
+    EXPECT_EQ(dbtest::rows(g.conn(), "SELECT client_id, device_name FROM active_sessions ORDER BY client_id"),
+              (std::vector<std::string>{"'a' | 'Unknown device'", "'b' | 'Unknown device'"}));
+    // One second inside the window: a clock second may pass before the status is read.
+    g->exec(
+        "UPDATE active_sessions SET last_seen = datetime('now', '-89 seconds') WHERE client_id = 'a';"
+        "INSERT INTO active_sessions VALUES ('old', 'x', datetime('now', '-91 seconds'));");
+  }
+  auto status = t.ok("get_connection_status");
+  EXPECT_EQ(status["active_users"], 2);
+  EXPECT_EQ(status["file_exists"], true);
+  EXPECT_EQ(status["database_path"], (t.dir.path() / "orvandimax.db").string());
+  EXPECT_EQ(count(t.db().conn(), "SELECT COUNT(*) FROM active_sessions WHERE client_id = 'old'"), 0);
+
+  EXPECT_TRUE(t.ok("remove_connection_session", {{"clientId", "nobody"}}).is_null());
+  EXPECT_TRUE(t.ok("remove_connection_session", {{"clientId", "b"}}).is_null());
+  EXPECT_EQ(t.ok("get_connection_status")["active_users"], 1);
+
+  // Another installation speaks snake_case keys; the reply's keys come sorted.
+  auto remote_count = remote(t.app, "update_connection_heartbeat", {{"client_id", "r"}, {"device_name", "laptop"}});
+  ASSERT_TRUE(remote_count.ok()) << remote_count.error();
+  EXPECT_EQ(*remote_count, 2);
+  auto remote_status = remote(t.app, "get_connection_status", json::object());
+  ASSERT_TRUE(remote_status.ok());
+  EXPECT_EQ(remote_status->dump().find("\"active_users\""), 1u);
+}
+
+}  // namespace
+}  // namespace orv::test
