@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "access_control/access.h"
+#include "commands/settings/settings.h"
 #include "core/clock.h"
 #include "core/trim.h"
 #include "db/location.h"
@@ -127,8 +128,7 @@ Result<void> record_last_backup(db::DbState& state) {
   auto g = state.lock();
   return catch_text(
       [&]() -> Result<void> {
-        g->run("INSERT OR REPLACE INTO settings (key, value) VALUES ('last_backup', ?1)",
-               local_time_text("%Y-%m-%d %H:%M:%S"));
+        settings::store_text(g.conn(), settings::keys::kLastBackup, local_time_text("%Y-%m-%d %H:%M:%S"));
         return ok();
       },
       [] {});

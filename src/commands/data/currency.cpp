@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "commands/data/backup.h"
+#include "commands/settings/settings.h"
 #include "core/rounding.h"
 #include "core/trim.h"
 #include "db/text.h"
@@ -50,19 +51,14 @@ Result<DirectionSpec> find_direction(const std::string& direction) {
   return err(texts::invalid_direction + direction);
 }
 
-std::optional<std::string> setting(db::Connection& db, std::string_view key) {
-  try {
-    return db.one_text("SELECT value FROM settings WHERE key = ?1", key);
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
-}
+using settings::stored_text;
+namespace keys = settings::keys;
 
 // The books are in the target unit already when the preset says so; a
 // preset of neither unit ("custom") says nothing and the request is taken at
 // its word.
 Result<void> refuse_same_unit(db::Connection& db, const DirectionSpec& d) {
-  if (setting(db, "currency_preset").value_or("toman") == d.target_preset)
+  if (stored_text(db, keys::kCurrencyPreset).value_or("toman") == d.target_preset)
     return err(std::string(texts::already_head) + std::string(d.to_label) + texts::already_tail);
   return ok();
 }
@@ -146,25 +142,23 @@ std::int64_t convert(db::Connection& db, const DirectionSpec& d) {
     step(texts::labels_failed, [&] { db.run("UPDATE documents SET currency_label = ?1", d.to_label); });
   if (db.column_exists("documents", "currency_precision"))
     step(texts::precision_failed, [&] { db.run("UPDATE documents SET currency_precision = 0"); });
-  const std::pair<const char*, const char*> defaults[] = {{"tax_value_default", "tax_mode_default"},
-                                                          {"discount_value_default", "discount_mode_default"}};
+  const std::pair<std::string_view, std::string_view> defaults[] = {
+      {keys::kTaxValueDefault, keys::kTaxModeDefault}, {keys::kDiscountValueDefault, keys::kDiscountModeDefault}};
   for (const auto& [value_key, mode_key] : defaults) {
-    if (setting(db, mode_key).value_or("percent") != "fixed") continue;
-    std::string text(text::trim(setting(db, value_key).value_or("0")));
+    if (stored_text(db, mode_key).value_or("percent") != "fixed") continue;
+    std::string text(text::trim(stored_text(db, value_key).value_or("0")));
     char* end = nullptr;
     double v = text.empty() ? 0 : std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size()) v = 0;
     if (v == 0) continue;
     std::int64_t next = round_to_i64(d.multiply ? v * 10 : v / 10);
-    step(texts::default_failed + std::string(value_key) + ": ", [&] {
-      db.run("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", value_key, std::to_string(next));
-    });
+    step(texts::default_failed + std::string(value_key) + ": ",
+         [&] { settings::store_text(db, value_key, std::to_string(next)); });
   }
   step(texts::settings_failed, [&] {
-    const char* upsert = "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)";
-    db.run(upsert, "currency_label", d.to_label);
-    db.run(upsert, "currency_preset", d.target_preset);
-    db.run(upsert, "currency_precision", "0");
+    settings::store_text(db, keys::kCurrencyLabel, d.to_label);
+    settings::store_text(db, keys::kCurrencyPreset, d.target_preset);
+    settings::store_text(db, keys::kCurrencyPrecision, "0");
   });
   tx.commit();
   return updated;

@@ -11,6 +11,7 @@
 
 #include "commands/documents/documents.h"
 #include "commands/inventory/stock.h"
+#include "commands/settings/settings.h"
 #include "core/trim.h"
 #include "table/command.h"
 
@@ -21,23 +22,11 @@ namespace {
 constexpr int kMaxAttempts = 100000;
 
 // A missing row, a NULL and any failure all read as missing.
-std::optional<std::string> read_setting_text(db::Connection& db, const std::string& key) {
-  try {
-    auto s = db.prepare("SELECT value FROM settings WHERE key = ?1");
-    s.bind(1, key);
-    if (!s.step() || sqlite3_column_type(s.raw(), 0) != SQLITE_TEXT) return std::nullopt;
-    return s.text(0);
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
-}
-
-void write_setting_text(db::Connection& db, const std::string& key, const std::string& value) {
-  db.run("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", key, value);
-}
+using settings::store_text;
+using settings::stored_text;
 
 std::string key_of(std::string_view numbering_type, const char* name) {
-  return fmt::format("numbering.{}.{}", numbering_type, name);
+  return fmt::format("{}{}.{}", settings::keys::kNumberingPrefix, numbering_type, name);
 }
 
 // An optional sign and ASCII digits, within the 64-bit range.
@@ -96,7 +85,7 @@ std::string fallback_invoice_number(db::Connection& db) {
 }  // namespace
 
 std::optional<std::string> resolve_numbering_type(db::Connection& db, std::string_view type, std::string_view kind) {
-  if (!is_exactly(read_setting_text(db, "invoice_numbering_enabled"), "true")) return std::nullopt;
+  if (!is_exactly(stored_text(db, settings::keys::kInvoiceNumberingEnabled), "true")) return std::nullopt;
   std::string numbering;
   if (type == "purchase")
     numbering = "purchase_invoice";
@@ -104,19 +93,19 @@ std::optional<std::string> resolve_numbering_type(db::Connection& db, std::strin
     numbering = kind == "proforma" ? "sale_proforma" : "sale_invoice";
   else
     return std::nullopt;
-  if (!is_exactly(read_setting_text(db, key_of(numbering, "enabled")), "true")) return std::nullopt;
+  if (!is_exactly(stored_text(db, key_of(numbering, "enabled")), "true")) return std::nullopt;
   return numbering;
 }
 
 NumberingConfig load_numbering_config(db::Connection& db, std::string_view type) {
   NumberingConfig c;
-  c.start = read_signed(read_setting_text(db, key_of(type, "start"))).value_or(1);
-  c.next = read_signed(read_setting_text(db, key_of(type, "next"))).value_or(c.start);
-  c.prefix = read_setting_text(db, key_of(type, "prefix")).value_or("");
-  c.suffix = read_setting_text(db, key_of(type, "suffix")).value_or("");
-  c.pad = std::min(read_unsigned(read_setting_text(db, key_of(type, "pad"))).value_or(0), kMaxPad);
-  c.reset_yearly = is_exactly(read_setting_text(db, key_of(type, "reset")), "yearly");
-  c.period = read_setting_text(db, key_of(type, "period")).value_or("");
+  c.start = read_signed(stored_text(db, key_of(type, "start"))).value_or(1);
+  c.next = read_signed(stored_text(db, key_of(type, "next"))).value_or(c.start);
+  c.prefix = stored_text(db, key_of(type, "prefix")).value_or("");
+  c.suffix = stored_text(db, key_of(type, "suffix")).value_or("");
+  c.pad = std::min(read_unsigned(stored_text(db, key_of(type, "pad"))).value_or(0), kMaxPad);
+  c.reset_yearly = is_exactly(stored_text(db, key_of(type, "reset")), "yearly");
+  c.period = stored_text(db, key_of(type, "period")).value_or("");
   return c;
 }
 
@@ -161,15 +150,15 @@ std::string allocate_invoice_number(db::Connection& db, std::string_view numberi
     NumberingConfig c = load_numbering_config(db, numbering_type);
     std::int64_t number = c.next;
     if (c.period.empty()) {
-      write_setting_text(db, key_of(numbering_type, "period"), std::string(year));
+      store_text(db, key_of(numbering_type, "period"), std::string(year));
     } else if (c.reset_yearly && c.period != year) {
       number = c.start;
-      write_setting_text(db, key_of(numbering_type, "period"), std::string(year));
+      store_text(db, key_of(numbering_type, "period"), std::string(year));
     }
     std::string formatted = format_invoice_number(c, number, year);
     // A counter at the top of the 64-bit range cannot move on.
     if (number == std::numeric_limits<std::int64_t>::max()) fail(texts::kAllocationFailed);
-    write_setting_text(db, key_of(numbering_type, "next"), std::to_string(number + 1));
+    store_text(db, key_of(numbering_type, "next"), std::to_string(number + 1));
     if (!invoice_number_taken(db, document_type, formatted, std::nullopt)) return formatted;
   }
   fail(texts::kAllocationFailed);

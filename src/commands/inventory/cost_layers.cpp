@@ -11,6 +11,7 @@
 
 #include "commands/inventory/products.h"
 #include "commands/inventory/stock.h"
+#include "commands/settings/settings.h"
 #include "core/rounding.h"
 #include "db/record_row.h"
 #include "db/record_text.h"
@@ -479,18 +480,14 @@ ORDER BY m.product_id, m.id)");
     }
     write(o.id, {{o.purchase, o.stock, o.stock, "initial", std::nullopt, sale}});
   }
-  db.run("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, 'true')", kLayersBuiltKey);
+  settings::store_text(db, settings::keys::kCostLayersBuilt, "true");
 }
 
 }  // namespace
 
 Result<void> migrate_cost_layers(db::Connection& db) {
   try {
-    {
-      auto s = db.prepare("SELECT value FROM settings WHERE key = ?1");
-      s.bind(1, kLayersBuiltKey);
-      if (s.step() && sqlite3_column_type(s.raw(), 0) == SQLITE_TEXT && s.text(0) == "true") return {};
-    }
+    if (settings::stored_true(db, settings::keys::kCostLayersBuilt)) return {};
     if (db.in_transaction()) {
       // The caller's transaction holds the build together.
       build_cost_layers(db);

@@ -106,10 +106,9 @@ std::string cost_layer_shortage_message(std::int64_t product_id);
 // The setting that marks a database whose layers were built. Anything but
 // "true" there makes the next opening delete every layer and allocation and
 // build them again, so only the build itself may write it.
-inline constexpr std::string_view kLayersBuiltKey = "cost_layers_migrated";
 
 // Builds the layers once for a database written before they existed, from its
-// stock movements, and marks it with the setting kLayersBuiltKey. All of it
+// stock movements, and marks it with the setting keys::kCostLayersBuilt. All of it
 // happens in one transaction: a failure leaves the old layers and the setting
 // as they were. The opening of a database calls it on every file.
 Result<void> migrate_cost_layers(db::Connection& db);

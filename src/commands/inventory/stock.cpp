@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "commands/inventory/products.h"
+#include "commands/settings/settings.h"
 #include "core/rounding.h"
 #include "core/trim.h"
 #include "db/typed_read.h"
@@ -62,13 +63,7 @@ std::string movement_label(std::string_view type) {
 }
 
 bool is_out_over_stock_allowed(db::Connection& db) {
-  try {
-    auto s = db.prepare("SELECT value FROM settings WHERE key = 'allow_out_over_stock'");
-    if (!s.step()) return false;
-    return sqlite3_column_type(s.raw(), 0) == SQLITE_TEXT && s.text(0) == "true";
-  } catch (const std::exception&) {
-    return false;
-  }
+  return settings::stored_true(db, settings::keys::kAllowOutOverStock);
 }
 
 std::string format_stock_quantity(double x) {

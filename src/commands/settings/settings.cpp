@@ -8,29 +8,12 @@
 #include <algorithm>
 
 #include "access_control/access.h"
-#include "commands/inventory/cost_layers.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
 namespace orv::settings {
 
 namespace {
-
-constexpr std::string_view kNetworkModeKey = "network_mode";
-constexpr std::string_view kServerPortKey = "server_port";
-
-// The text value of one settings row; none when there is no row or the value
-// is not text. Database failures are swallowed: start-up readers never fail.
-std::optional<std::string> stored_text(db::Connection& db, std::string_view key) {
-  try {
-    auto st = db.prepare("SELECT value FROM settings WHERE key = ?1");
-    st.bind(1, key);
-    if (!st.step() || sqlite3_column_type(st.raw(), 0) != SQLITE_TEXT) return std::nullopt;
-    return st.text(0);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 Result<std::optional<std::string>> get_setting_body(db::Connection& db, std::string key) {
   return get_setting(db, key);
@@ -43,8 +26,8 @@ Result<std::optional<std::string>> get_setting_body(db::Connection& db, std::str
 // The mark of built cost layers is the program's own: written by anyone else,
 // the next opening would throw away every layer and allocation.
 Result<void> set_setting_body(db::Connection& db, std::string key, std::string value) {
-  if (key == cost_layers::kLayersBuiltKey) return err(texts::program_setting);
-  if (key == kDefaultAdminPasswordKey)
+  if (key == keys::kCostLayersBuilt) return err(texts::program_setting);
+  if (key == keys::kDefaultAdminPassword)
     if (auto admin = access::require_admin(db); !admin) return admin;
   return set_setting(db, key, value);
 }
@@ -53,14 +36,14 @@ Result<std::string> get_network_mode(App& app) { return read_network_mode(app); 
 
 Result<void> set_network_mode(db::Connection& db, std::string mode) {
   if (mode != "local" && mode != "server" && mode != "client") return err(texts::invalid_mode);
-  db.run("INSERT OR REPLACE INTO settings (key, value) VALUES ('network_mode', ?1)", mode);
+  store_text(db, keys::kNetworkMode, mode);
   return ok();
 }
 
 Result<std::int64_t> get_server_port(App& app) { return read_server_port(app); }
 
 Result<void> set_server_port(db::Connection& db, std::uint16_t port) {
-  db.run("INSERT OR REPLACE INTO settings (key, value) VALUES ('server_port', ?1)", std::to_string(port));
+  store_text(db, keys::kServerPort, std::to_string(port));
   return ok();
 }
 
@@ -70,7 +53,7 @@ Result<std::vector<std::string>> get_server_lan_urls_body(App& app) { return get
 // their own commands are local-only.
 Result<std::tuple<std::string, std::string>> read_remote_setting(const json& payload) {
   auto args = detail::read_remote_args<std::string, std::string>(payload, {"key", "value"});
-  if (args.ok() && (std::get<0>(args.value()) == kNetworkModeKey || std::get<0>(args.value()) == kServerPortKey))
+  if (args.ok() && (std::get<0>(args.value()) == keys::kNetworkMode || std::get<0>(args.value()) == keys::kServerPort))
     return err(texts::network_setting_local_only);
   return args;
 }
@@ -91,8 +74,25 @@ const Registration reg{
 
 }  // namespace
 
+std::optional<std::string> stored_text(db::Connection& db, std::string_view key) {
+  try {
+    auto st = db.prepare("SELECT value FROM settings WHERE key = ?1");
+    st.bind(1, key);
+    if (!st.step() || sqlite3_column_type(st.raw(), 0) != SQLITE_TEXT) return std::nullopt;
+    return st.text(0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool stored_true(db::Connection& db, std::string_view key) { return stored_text(db, key) == "true"; }
+
+void store_text(db::Connection& db, std::string_view key, std::string_view value) {
+  db.run("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", key, value);
+}
+
 std::optional<std::string> builtin_default(std::string_view key) {
-  if (key == kDefaultAdminPasswordKey) return std::string("586");
+  if (key == keys::kDefaultAdminPassword) return std::string("586");
   return std::nullopt;
 }
 
@@ -105,18 +105,18 @@ Result<std::optional<std::string>> get_setting(db::Connection& db, const std::st
 }
 
 Result<void> set_setting(db::Connection& db, const std::string& key, const std::string& value) {
-  db.run("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", key, value);
+  store_text(db, key, value);
   return ok();
 }
 
 std::string default_admin_password(db::Connection& db) {
-  if (auto v = stored_text(db, kDefaultAdminPasswordKey)) return *v;
-  return *builtin_default(kDefaultAdminPasswordKey);
+  if (auto v = stored_text(db, keys::kDefaultAdminPassword)) return *v;
+  return *builtin_default(keys::kDefaultAdminPassword);
 }
 
 std::string read_network_mode(db::DbState& state) {
   auto g = state.lock();
-  return stored_text(g.conn(), kNetworkModeKey).value_or("local");
+  return stored_text(g.conn(), keys::kNetworkMode).value_or("local");
 }
 
 std::string read_network_mode(App& app) { return app.db ? read_network_mode(*app.db) : "local"; }
@@ -137,7 +137,7 @@ std::uint16_t read_server_port(db::DbState& state) {
   std::string text;
   {
     auto g = state.lock();
-    text = stored_text(g.conn(), kServerPortKey).value_or("8080");
+    text = stored_text(g.conn(), keys::kServerPort).value_or("8080");
   }
   return parse_port_text(text).value_or(kDefaultServerPort);
 }

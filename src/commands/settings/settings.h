@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/settings/setting_keys.h"
 #include "core/result.h"
 #include "db/connection.h"
 #include "db/db_state.h"
@@ -29,8 +30,17 @@ inline constexpr std::uint16_t kDefaultServerPort = 8080;
 // administrator password lives here rather than in code: the page's first
 // start reads it to create the administrator, and the default-password check
 // compares against it.
-inline constexpr std::string_view kDefaultAdminPasswordKey = "default_admin_password";
 std::optional<std::string> builtin_default(std::string_view key);
+
+// The one reader of a setting for the program's own use: none when there is
+// no row, the value is not text, or the database cannot be read, so that
+// start-up and the commands that consult a setting never fail on it. (The
+// command get_setting answers a value that is not text as an error instead.)
+std::optional<std::string> stored_text(db::Connection& db, std::string_view key);
+// Whether the setting is stored as exactly "true".
+bool stored_true(db::Connection& db, std::string_view key);
+// The one writer: the row is replaced whole.
+void store_text(db::Connection& db, std::string_view key, std::string_view value);
 
 // The stored text, or the built-in default, or none.
 Result<std::optional<std::string>> get_setting(db::Connection& db, const std::string& key);

@@ -128,7 +128,7 @@ TEST_F(SettingsCommands, RemotePeersReadAndWriteSettingsButNotTheNetworkOnes) {
 TEST_F(SettingsCommands, NobodyRewritesTheMarkOfBuiltCostLayers) {
   auto admin = add_admin();
   sign_in(admin);
-  const std::string key(cost_layers::kLayersBuiltKey);
+  const std::string key(settings::keys::kCostLayersBuilt);
   EXPECT_EQ(stored(key), "true");
   EXPECT_EQ(t.fails("set_setting", {{"key", key}, {"value", "false"}}), settings::texts::program_setting);
   EXPECT_EQ(remote(admin, "set_setting", {{"key", key}, {"value", "no"}}).error(), settings::texts::program_setting);
@@ -147,7 +147,7 @@ TEST_F(SettingsCommands, OnlyTheAdministratorWritesTheInitialAdminPassword) {
     auto g = t.db();
     g->run("UPDATE roles SET title = 'admin' WHERE id = ?1", kViewer);  // a title is no role name
   }
-  const std::string key(settings::kDefaultAdminPasswordKey);
+  const std::string key(settings::keys::kDefaultAdminPassword);
   json guess = {{"key", key}, {"value", "586"}};
   json other = {{"key", key}, {"value", "guess-1"}};
 
