@@ -1,4 +1,4 @@
-#include "commands/documents/document_issue_money.h"
+#include "commands/documents/document_issue_money_internal.h"
 
 #include <algorithm>
 

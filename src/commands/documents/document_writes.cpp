@@ -4,7 +4,7 @@
 // applies them again, delete takes everything back before the row goes.
 #include <fmt/format.h>
 
-#include "commands/documents/document_issue_money.h"
+#include "commands/documents/document_issue_money_internal.h"
 #include "commands/documents/documents.h"
 #include "commands/documents/installments.h"
 #include "commands/inventory/cost_layers.h"

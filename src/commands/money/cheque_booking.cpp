@@ -1,4 +1,4 @@
-#include "commands/money/cheque_booking.h"
+#include "commands/money/cheque_booking_internal.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "commands/ledger/ledger.h"
 #include "commands/ledger/payment_method.h"
 #include "commands/ledger/payment_settlement.h"
-#include "commands/money/cheque_booking.h"
+#include "commands/money/cheque_booking_internal.h"
 #include "commands/money/cheque_engine.h"
 #include "core/clock.h"
 #include "core/trim.h"

@@ -17,7 +17,7 @@
 #include "commands/ledger/ledger.h"
 #include "commands/ledger/payment_settlement.h"
 #include "commands/money/contact_money.h"
-#include "commands/repairs/settlement_repairs.h"
+#include "commands/repairs/settlement_repairs_internal.h"
 #include "db/steps.h"
 #include "db/typed_read.h"
 

@@ -1,4 +1,4 @@
-#include "commands/repairs/settlement_repairs.h"
+#include "commands/repairs/settlement_repairs_internal.h"
 
 #include <optional>
 #include <string>

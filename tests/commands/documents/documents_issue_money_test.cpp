@@ -3,7 +3,7 @@
 // document is edited, checked on payments, the ledger and the document.
 #include <gtest/gtest.h>
 
-#include "commands/documents/document_issue_money.h"
+#include "commands/documents/document_issue_money_internal.h"
 #include "commands/documents/installments_fixture.h"
 #include "commands/ledger/payment_settlement.h"
 

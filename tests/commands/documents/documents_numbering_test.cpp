@@ -2,7 +2,7 @@
 // transaction, typed numbers and their uniqueness within one document type.
 #include <gtest/gtest.h>
 
-#include "commands/documents/document_issue_money.h"
+#include "commands/documents/document_issue_money_internal.h"
 #include "commands/documents/documents_fixture.h"
 
 namespace orv::test {
