@@ -40,14 +40,14 @@ int main(int argc, char** argv) {
         "invoice_kind) VALUES ('sale', 'sale', ?1, '2024-01-01', 1000000000, 1000000000, 'invoice')",
         contact);
     for (long i = 0; i < n; ++i) {
-      payments::NewDocumentPayment p;
+      payment_settlement::NewDocumentPayment p;
       p.document_id = doc;
       p.payment_date = "2024-01-02";
       p.payment_amount = 10;
       p.payment_method = "cash";
-      payments::insert_document_payment(c, p);
+      payment_settlement::insert_document_payment(c, p);
     }
-    payments::settle_document_payments(c, doc);
+    payment_settlement::settle_document_payments(c, doc);
     tx.commit();
   }
 

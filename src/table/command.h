@@ -15,13 +15,21 @@
 // that takes App& reaches the state and the host itself and holds no lock.
 //
 // Naming rules of the command families:
-// - A family lives in src/commands/<group>/<family>.cpp with its records, bodies and
-//   helpers declared in <family>.h inside `namespace orv::<family>` (or
-//   `orv` for the oldest families); its rows sit at the end of the .cpp.
+// - A family lives in src/commands/<group>/<family>.cpp with its records,
+//   bodies and helpers declared in <family>.h inside `namespace
+//   orv::<family>` (records of the oldest families sit in `orv` itself); its
+//   rows sit at the end of the .cpp. The groups and their order are the
+//   table in tests/table/layers_test.cpp.
+// - A header that declares no command of its own and that only its group
+//   (and the group's tests) includes is named <name>_internal.h.
 // - Record declarations (struct + ORV_RECORD) live in the family's header
 //   when another family or a test uses them, else at the top of the .cpp.
-// - The texts a user sees are named constants in `namespace <family>_texts`
-//   (or `texts` inside the family's namespace), never repeated literals.
+// - The texts a user sees are named constants in snake_case in `namespace
+//   texts` inside the family's namespace (`contacts::texts::not_found`),
+//   never repeated literals; every other constant is spelled kCamelCase.
+// - Setting keys the native side reads or writes are the constants of
+//   commands/settings/setting_keys.h, read with settings::stored_text and
+//   written with settings::store_text.
 // - Bodies are named as the command is (`add_tag`); a body that would clash
 //   with a helper of the same name takes the suffix `_body`.
 // - Records that repeat each other (an input and its listing) share a base

@@ -158,11 +158,38 @@ std::string faults(const std::vector<Include>& found, const Rules& rules, const 
   return bad;
 }
 
+// A header named _internal.h is its group's own: only the group's sources
+// and the group's tests may include it.
+std::string internal_faults(const fs::path& root) {
+  static const std::regex include(R"re(^\s*#\s*include\s*"commands/([a-z_]+)/[a-z_]+_internal\.h")re");
+  std::string bad;
+  for (const char* top : {"src", "tests"}) {
+    if (!fs::exists(root / top)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root / top)) {
+      if (!e.is_regular_file()) continue;
+      auto rel = fs::relative(e.path(), root);
+      auto part = rel.begin();
+      std::string group = (++part != rel.end() && *part == "commands" && ++part != rel.end()) ? part->string() : "";
+      std::ifstream in(e.path());
+      std::string line;
+      int n = 0;
+      while (std::getline(in, line)) {
+        ++n;
+        std::smatch m;
+        if (std::regex_search(line, m, include) && m[1] != group)
+          bad += "\n" + rel.string() + ":" + std::to_string(n) + ": includes an internal header of " + m[1].str();
+      }
+    }
+  }
+  return bad;
+}
+
 std::string check_tree(const fs::path& root) {
   auto found = includes_under(root / "src", 0, "");
   for (auto& i : includes_under(root / "config", 0, "", "config")) found.push_back(i);
   std::string bad = faults(found, folders(), "src/");
   bad += faults(includes_under(root / "src" / "commands", 1, "commands"), groups(), "src/commands/");
+  bad += internal_faults(root);
   return bad;
 }
 
@@ -189,10 +216,17 @@ TEST(Layers, ABackArrowAStrayFileAndACycleAreFound) {
   write(root / "src/commands/money/cheques.h", "#include \"commands/ledger/ledger.h\"\n");
   write(root / "src/commands/contacts/contacts.cpp", "\n#include \"commands/money/cheques.h\"\n");
   write(root / "src/commands/stray.h", "#pragma once\n");
+  write(root / "src/commands/money/booking_internal.h", "#pragma once\n");
+  write(root / "tests/commands/money/booking_test.cpp", "#include \"commands/money/booking_internal.h\"\n");
+  write(root / "tests/commands/documents/issue_test.cpp", "\n#include \"commands/money/booking_internal.h\"\n");
   std::string bad = check_tree(root);
   EXPECT_NE(bad.find("src/records/c.h:2: records includes db"), std::string::npos) << bad;
   EXPECT_NE(bad.find("src/commands/contacts/contacts.cpp:2: contacts includes money"), std::string::npos) << bad;
   EXPECT_NE(bad.find("src/commands/stray.h: outside every group"), std::string::npos) << bad;
+  EXPECT_NE(bad.find("tests/commands/documents/issue_test.cpp:2: includes an internal header of money"),
+            std::string::npos)
+      << bad;
+  EXPECT_EQ(bad.find("booking_test"), std::string::npos) << bad;
   EXPECT_EQ(bad.find("cycle"), std::string::npos) << bad;
 
   // money -> contacts is allowed, contacts -> money is not; both together are

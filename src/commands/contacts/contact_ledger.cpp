@@ -1237,7 +1237,7 @@ void resettle_installment_documents(db::Connection& db, std::optional<std::int64
   // re-settled and others not.
   std::optional<db::Tx> tx;
   if (!db.in_transaction()) tx.emplace(db);
-  for (auto doc : docs) payments::settle_document_payments(db, doc);
+  for (auto doc : docs) payment_settlement::settle_document_payments(db, doc);
   if (tx) tx->commit();
 }
 

@@ -88,22 +88,22 @@ bool contact_exists(db::Connection& db, std::int64_t id) {
 
 Result<std::int64_t> add_contact(db::Connection& db, const ContactInput& contact) {
   ContactRow row = normalise(contact);
-  if (row.name.empty()) return err(std::string(contact_texts::kNameRequired));
+  if (row.name.empty()) return err(std::string(contacts::texts::name_required));
   return insert_contact(db, row, session::current_session_user());
 }
 
 Result<void> update_contact(db::Connection& db, std::int64_t id, const ContactInput& contact) {
   ContactRow row = normalise(contact);
-  if (row.name.empty()) return err(std::string(contact_texts::kNameRequired));
+  if (row.name.empty()) return err(std::string(contacts::texts::name_required));
   // Saving over a contact that no longer exists would lose the user's edits
   // without a word; say so instead.
-  if (overwrite_contact(db, id, row) == 0) return err(std::string(contact_texts::kNotFound));
+  if (overwrite_contact(db, id, row) == 0) return err(std::string(contacts::texts::not_found));
   return ok();
 }
 
 Result<void> delete_contact(db::Connection& db, std::int64_t id) {
   if (db.one_i64("SELECT EXISTS(SELECT 1 FROM documents WHERE contact_id = ?1)", id).value_or(0))
-    return err(std::string(contact_texts::kHasDocuments));
+    return err(std::string(contacts::texts::has_documents));
   // Money records of every status count, cancelled ones too. A received cheque
   // passed on to this contact also keeps it (that reference has no delete rule).
   if (db.one_i64("SELECT EXISTS(SELECT 1 FROM contact_manual_payments WHERE contact_id = ?1) "
@@ -113,7 +113,7 @@ Result<void> delete_contact(db::Connection& db, std::int64_t id) {
                  "OR EXISTS(SELECT 1 FROM cheques_issued WHERE contact_id = ?1)",
                  id)
           .value_or(0))
-    return err(std::string(contact_texts::kHasMoneyActivity));
+    return err(std::string(contacts::texts::has_money_activity));
   // Tag assignments and CRM interactions go with the contact by cascade; tasks
   // and SMS rows keep their history with the contact cleared.
   db.run("DELETE FROM contacts WHERE id = ?1", id);
@@ -208,7 +208,7 @@ Result<BulkImportResult> bulk_import_contacts(db::Connection& db, const std::vec
       if (item.id) {
         // An id that names no contact would be counted as updated while its row
         // is silently dropped; the whole import is refused instead.
-        if (overwrite_contact(db, *item.id, row) == 0) fail(std::string(contact_texts::kNotFound));
+        if (overwrite_contact(db, *item.id, row) == 0) fail(std::string(contacts::texts::not_found));
         contact_id = *item.id;
         ++result.updated;
       } else {
@@ -228,7 +228,7 @@ Result<BulkImportResult> bulk_import_contacts(db::Connection& db, const std::vec
       }
       replace_contact_tags(db, contact_id, ids);
     } catch (const Failure& e) {
-      fail(std::string(contact_texts::kImportRow) + std::to_string(i + 1) + ": " + e.what());
+      fail(std::string(contacts::texts::import_row) + std::to_string(i + 1) + ": " + e.what());
     }
   }
   tx.commit();

@@ -17,15 +17,15 @@
 
 namespace orv {
 
-namespace contact_texts {
-inline constexpr std::string_view kNotFound = "شخص مورد نظر یافت نشد";
-inline constexpr std::string_view kNameRequired = "نام الزامی است";
-inline constexpr std::string_view kHasDocuments = "این شخص دارای اسناد است و نمیتوان آن را حذف کرد";
-inline constexpr std::string_view kHasMoneyActivity =
+namespace contacts::texts {
+inline constexpr std::string_view not_found = "شخص مورد نظر یافت نشد";
+inline constexpr std::string_view name_required = "نام الزامی است";
+inline constexpr std::string_view has_documents = "این شخص دارای اسناد است و نمیتوان آن را حذف کرد";
+inline constexpr std::string_view has_money_activity =
     "این شخص دارای گردش مالی (دریافت/پرداخت، طلب/بدهی یا چک) است و نمیتوان آن را حذف کرد";
 // Put before the failure of one item of a bulk import, followed by its 1-based position.
-inline constexpr std::string_view kImportRow = "ردیف ";
-}  // namespace contact_texts
+inline constexpr std::string_view import_row = "ردیف ";
+}  // namespace contacts::texts
 
 // What a contact's input, its listing and a row of the bulk import share, in
 // the order all three records list them (ORV_CONTACT_DETAILS_FIELDS).

@@ -18,13 +18,13 @@ Result<std::vector<Tag>> get_tags(db::Connection& db) {
 // duplicate): letter case and zero-width non-joiners make different names.
 Result<std::int64_t> add_tag(db::Connection& db, const std::string& name) {
   auto t = text::trim(name);
-  if (t.empty()) return err(std::string(tag_texts::kNameRequired));
+  if (t.empty()) return err(std::string(tags::texts::name_required));
   return db.insert("INSERT INTO tags (name) VALUES (?1)", t);
 }
 
 Result<void> update_tag(db::Connection& db, std::int64_t id, const std::string& name) {
   auto t = text::trim(name);
-  if (t.empty()) return err(std::string(tag_texts::kNameRequired));
+  if (t.empty()) return err(std::string(tags::texts::name_required));
   db.run("UPDATE tags SET name = ?2 WHERE id = ?1", id, t);
   return ok();
 }
@@ -37,7 +37,7 @@ Result<void> delete_tag(db::Connection& db, std::int64_t id) {
 }
 
 Result<std::vector<std::int64_t>> get_contact_tags(db::Connection& db, std::int64_t contact_id) {
-  if (!contact_exists(db, contact_id)) return err(std::string(contact_texts::kNotFound));
+  if (!contact_exists(db, contact_id)) return err(std::string(contacts::texts::not_found));
   std::vector<std::int64_t> out;
   auto s = db.prepare("SELECT tag_id FROM contact_tags WHERE contact_id = ?1 ORDER BY slot");
   s.bind(1, contact_id);
@@ -54,8 +54,8 @@ void replace_contact_tags(db::Connection& db, std::int64_t contact_id, const std
 
 Result<void> set_contact_tags(db::Connection& db, const ContactTagInput& payload) {
   // The limit comes first, before the contact is looked at.
-  if (payload.tag_ids.size() > kMaxTagsPerContact) return err(std::string(tag_texts::kTooMany));
-  if (!contact_exists(db, payload.contact_id)) return err(std::string(contact_texts::kNotFound));
+  if (payload.tag_ids.size() > kMaxTagsPerContact) return err(std::string(tags::texts::too_many));
+  if (!contact_exists(db, payload.contact_id)) return err(std::string(contacts::texts::not_found));
   db::Tx tx(db);
   replace_contact_tags(db, payload.contact_id, payload.tag_ids);
   tx.commit();

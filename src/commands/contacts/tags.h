@@ -12,10 +12,10 @@
 
 namespace orv {
 
-namespace tag_texts {
-inline constexpr std::string_view kNameRequired = "نام برچسب الزامی است";
-inline constexpr std::string_view kTooMany = "حداکثر 6 برچسب برای هر شخص مجاز است";
-}  // namespace tag_texts
+namespace tags::texts {
+inline constexpr std::string_view name_required = "نام برچسب الزامی است";
+inline constexpr std::string_view too_many = "حداکثر 6 برچسب برای هر شخص مجاز است";
+}  // namespace tags::texts
 
 // A contact carries at most this many tags.
 inline constexpr std::size_t kMaxTagsPerContact = 6;

@@ -321,9 +321,9 @@ Result<DataExport> export_all_data(db::Connection& db, const std::optional<std::
         if (selected("settings")) out.sections.push_back(settings_section(db));
         if (selected("health")) {
           // A report that cannot be built ends the export with its own text.
-          auto report = health::build_health_report(db);
+          auto report = accounting_health::build_health_report(db);
           if (!report.ok()) return err(report.error());
-          out.health = health::health_report_to_value(*report);
+          out.health = accounting_health::health_report_to_value(*report);
         }
         try {
           out.schema_version = db.one_i64("PRAGMA user_version").value_or(0);

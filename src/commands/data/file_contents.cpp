@@ -7,7 +7,7 @@
 
 #include "table/command.h"
 
-namespace orv::files {
+namespace orv::file_contents {
 namespace {
 
 constexpr std::string_view kBase64Prefix = "Base64 decode error: ";
@@ -157,4 +157,4 @@ const Registration reg{
 };
 
 }  // namespace
-}  // namespace orv::files
+}  // namespace orv::file_contents

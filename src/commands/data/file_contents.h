@@ -10,7 +10,7 @@
 
 #include "core/result.h"
 
-namespace orv::files {
+namespace orv::file_contents {
 
 // Standard alphabet, canonical "=" padding, nothing skipped. On failure the
 // text names the first fault ("Invalid symbol 10, offset 4." and the like).
@@ -20,4 +20,4 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::string& path);
 // Creates or truncates the file; a missing parent folder is an error.
 Result<void> write_file_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-}  // namespace orv::files
+}  // namespace orv::file_contents

@@ -12,7 +12,7 @@
 #include "table/host_api.h"
 
 namespace orv {
-namespace system_open_texts {
+namespace system_open::texts {
 constexpr const char* kBadPath = "مسیر معتبر نیست";
 constexpr const char* kNoFolder = "پوشه فایل قابل تشخیص نیست";
 constexpr const char* kFolderMissing = "پوشه موردنظر پیدا نشد";
@@ -20,14 +20,14 @@ constexpr const char* kFileMissing = "فایل پشتیبان یافت نشد";
 constexpr const char* kOpenFolderFailed = "باز کردن پوشه ناموفق بود: ";
 constexpr const char* kOpenTelegramFailed = "باز کردن تلگرام ناموفق بود: ";
 constexpr const char* kOpenerDidNotStart = "the system's opener could not be started";
-}  // namespace system_open_texts
+}  // namespace system_open::texts
 
 // The web client's address; its path is /k/.
 constexpr const char* kTelegramWebUrl = "https://web.telegram.org/k/";
 
 namespace {
 namespace fs = std::filesystem;
-namespace T = system_open_texts;
+namespace T = system_open::texts;
 
 Result<void> open_folder_in_file_manager(App& app, const std::string& path) {
   std::string p = text::trimmed(path);

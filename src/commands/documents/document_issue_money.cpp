@@ -130,12 +130,13 @@ std::optional<std::int64_t> record_settlement_at_issue(db::Connection& db, std::
   const std::string method(normalize_payment_method(s.payment_method ? *s.payment_method : std::string("cash")));
   // A cheque number that is present counts, even when it is empty.
   const bool cheque_involved = method == payment_method::cheque && s.cheque_number.has_value();
-  IssueMoneyContext c{document_id,
-                      doc.contact_id.value_or(0),
-                      stock::normalize_document_type(doc.document_type),
-                      text::trimmed(doc.date),
-                      method,
-                      mode == "full" ? payments::texts::kFullAtIssue : payments::texts::kInitialAtIssue};
+  IssueMoneyContext c{
+      document_id,
+      doc.contact_id.value_or(0),
+      stock::normalize_document_type(doc.document_type),
+      text::trimmed(doc.date),
+      method,
+      mode == "full" ? payment_settlement::texts::full_at_issue : payment_settlement::texts::initial_at_issue};
 
   if (a.surplus > 0 && doc.contact_id) {
     const std::int64_t whole = a.amount + a.surplus;
@@ -161,7 +162,7 @@ std::optional<std::int64_t> record_settlement_at_issue(db::Connection& db, std::
     return std::nullopt;
   }
 
-  payments::NewDocumentPayment p;
+  payment_settlement::NewDocumentPayment p;
   p.document_id = document_id;
   p.payment_date = c.date;
   p.payment_amount = a.amount;
@@ -170,7 +171,7 @@ std::optional<std::int64_t> record_settlement_at_issue(db::Connection& db, std::
   p.cheque_number = s.cheque_number;
   p.cheque_date = s.cheque_date;
   p.description = c.label;
-  payments::insert_document_payment(db, p);
+  payment_settlement::insert_document_payment(db, p);
   return std::nullopt;
 }
 

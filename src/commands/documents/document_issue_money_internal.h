@@ -3,7 +3,7 @@
 // document, or an installment sale made from its plan; and the re-planning of
 // an installment sale when its document's amount is edited. These record
 // through the same engines as the payment and installment commands
-// (payments::insert_document_payment, installments::create_installment_sale,
+// (payment_settlement::insert_document_payment, installments::create_installment_sale,
 // installments::reprice_installment_sale).
 //
 // A cheque given at issue is stored and booked by the cheque writers, and a

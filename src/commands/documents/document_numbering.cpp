@@ -157,11 +157,11 @@ std::string allocate_invoice_number(db::Connection& db, std::string_view numberi
     }
     std::string formatted = format_invoice_number(c, number, year);
     // A counter at the top of the 64-bit range cannot move on.
-    if (number == std::numeric_limits<std::int64_t>::max()) fail(texts::kAllocationFailed);
+    if (number == std::numeric_limits<std::int64_t>::max()) fail(texts::allocation_failed);
     store_text(db, key_of(numbering_type, "next"), std::to_string(number + 1));
     if (!invoice_number_taken(db, document_type, formatted, std::nullopt)) return formatted;
   }
-  fail(texts::kAllocationFailed);
+  fail(texts::allocation_failed);
 }
 
 Result<std::string> generate_invoice_number(db::Connection& db, std::optional<std::string> document_type,

@@ -69,7 +69,7 @@ Result<Document> add_document_payment(db::Connection& db, std::int64_t document_
 
   if (payment.payment_amount <= remaining) {
     db::Tx tx(db);
-    payments::NewDocumentPayment p;
+    payment_settlement::NewDocumentPayment p;
     p.document_id = document_id;
     p.payment_date = text::trimmed(payment.payment_date);
     p.payment_amount = payment.payment_amount;
@@ -81,8 +81,8 @@ Result<Document> add_document_payment(db::Connection& db, std::int64_t document_
     p.cheque_number = payment.cheque_number;
     p.cheque_date = payment.cheque_date;
     p.description = payment.description;
-    payments::insert_document_payment(db, p);
-    payments::settle_document_payments(db, document_id);
+    payment_settlement::insert_document_payment(db, p);
+    payment_settlement::settle_document_payments(db, document_id);
     tx.commit();
     return load_document_record(db, document_id);
   }
@@ -146,9 +146,9 @@ std::optional<std::int64_t> remove_document_payment(db::Connection& db, std::int
   } else {
     ledger::remove_account_ledger_entries(db, ledger::source::document_payment, payment_id).take();
     if (db.run("DELETE FROM document_payments WHERE id = ?1", payment_id) == 0) return std::nullopt;
-    payments::settle_document_payments(db, document_id);
+    payment_settlement::settle_document_payments(db, document_id);
   }
-  if (manual) payments::release_manual_payment_amount(db, *manual, amount);
+  if (manual) payment_settlement::release_manual_payment_amount(db, *manual, amount);
   return document_id;
 }
 
@@ -164,7 +164,7 @@ Result<Document> delete_document_payment(db::Connection& db, std::int64_t paymen
 }
 
 Result<std::vector<DocumentPayment>> get_document_payments(db::Connection& db, std::int64_t document_id) {
-  return payments::list_document_payments(db, document_id);
+  return payment_settlement::list_document_payments(db, document_id);
 }
 
 namespace {

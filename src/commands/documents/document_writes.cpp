@@ -86,7 +86,7 @@ std::vector<cost_layers::CostLayerLine> cost_layer_lines(const std::vector<Docum
 }
 
 std::string number_taken_text(const std::string& number) {
-  return fmt::format(fmt::runtime(texts::kNumberTaken), number);
+  return fmt::format(fmt::runtime(texts::number_taken), number);
 }
 
 // The saved document, loaded before the commit: were it unreadable, the whole
@@ -158,7 +158,7 @@ Result<SavedDocument> create_document(db::Connection& db, DocumentInput doc, std
   stock::apply_document_stock_movements(db, id, p.type, p.kind, p.status, doc.date, number, p.stock_lines);
   const auto sale_id = record_settlement_at_issue(db, id, doc, p.kind, p.terms);
   if (sale_id) refresh_installment_sale(db, *sale_id);
-  payments::settle_document_payments(db, id);
+  payment_settlement::settle_document_payments(db, id);
   SavedDocument saved = load_saved(db, id);
   tx.commit();
   return saved;
@@ -192,7 +192,7 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
   if (!prepared.ok()) return err(prepared.error());
   Prepared& p = prepared.value();
 
-  if (db.one_i64("SELECT COUNT(*) FROM documents WHERE id = ?1", id).value_or(0) == 0) return err(texts::kNotFound);
+  if (db.one_i64("SELECT COUNT(*) FROM documents WHERE id = ?1", id).value_or(0) == 0) return err(texts::not_found);
   // The document's own number passes; updating never generates one.
   if (doc.invoice_number && invoice_number_taken(db, p.type, *doc.invoice_number, id))
     return err(number_taken_text(*doc.invoice_number));
@@ -204,13 +204,13 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
   } catch (const Failure&) {
   }
   if (has_sale && doc.settlement && normalize_settlement_mode(doc.settlement) == "installment")
-    return err(texts::kAlreadyInstallment);
+    return err(texts::already_installment);
   // A document sold on installments stays a sale invoice while its plan
   // lives: as a proforma or another type its schedule would ask for money the
   // document no longer claims.
-  if (has_sale && p.kind == "proforma") return err(installments::texts::kProformaPlan);
-  if (has_sale && p.type != "sale") return err(installments::texts::kOnlyForSales);
-  if (drawn_payments_would_move(db, id, doc.contact_id, p.type)) return err(texts::kDrawnPaymentsPinned);
+  if (has_sale && p.kind == "proforma") return err(installments::texts::proforma_plan);
+  if (has_sale && p.type != "sale") return err(installments::texts::only_for_sales);
+  if (drawn_payments_would_move(db, id, doc.contact_id, p.type)) return err(texts::drawn_payments_pinned);
 
   db::Tx tx(db);
   const std::string old_type = ledger::read_document_type(db, id).take();
@@ -236,7 +236,7 @@ Result<SavedDocument> update_document(db::Connection& db, std::int64_t id, Docum
   std::optional<std::int64_t> sale_id;
   if (p.kind != "proforma") sale_id = reprice_installment_sale(db, id, doc.payable_amount);
   if (sale_id) refresh_installment_sale(db, *sale_id);
-  payments::settle_document_payments(db, id);
+  payment_settlement::settle_document_payments(db, id);
   SavedDocument saved = load_saved(db, id);
   tx.commit();
   return saved;
@@ -267,15 +267,15 @@ std::optional<std::string> cheques_passed_on_to(db::Connection& db, std::int64_t
 
 Result<void> delete_document(db::Connection& db, std::int64_t id) {
   db::Tx tx(db);
-  if (db.one_i64("SELECT COUNT(*) FROM documents WHERE id = ?1", id).value_or(0) == 0) return err(texts::kNotFound);
+  if (db.one_i64("SELECT COUNT(*) FROM documents WHERE id = ?1", id).value_or(0) == 0) return err(texts::not_found);
   if (auto passed_on = cheques_passed_on_to(db, id))
-    return err(fmt::format(fmt::runtime(texts::kChequesPassedOn), *passed_on));
+    return err(fmt::format(fmt::runtime(texts::cheques_passed_on), *passed_on));
   cost_layers::list_consumers_of_document_layers(db, id);
   cost_layers::restore_document_cost_layers(db, id);
   cost_layers::delete_document_cost_layers(db, id);
   stock::reverse_document_stock_movements(db, id);
-  payments::remove_document_payment_ledger_entries(db, id);
-  payments::remove_document_cheque_cashing_entries(db, id);
+  payment_settlement::remove_document_payment_ledger_entries(db, id);
+  payment_settlement::remove_document_cheque_cashing_entries(db, id);
   // Every row is read in full: a payment whose amount could not be given back
   // to its receipt would lose the contact's credit with the document.
   std::vector<std::pair<std::int64_t, std::int64_t>> drawn;
@@ -286,7 +286,8 @@ Result<void> delete_document(db::Connection& db, std::int64_t id) {
     s.bind(1, id);
     while (s.step()) drawn.emplace_back(db::typed::i64(s, 0), db::typed::i64(s, 1));
   }
-  for (const auto& [manual_id, amount] : drawn) payments::release_manual_payment_amount(db, manual_id, amount);
+  for (const auto& [manual_id, amount] : drawn)
+    payment_settlement::release_manual_payment_amount(db, manual_id, amount);
   db.run("DELETE FROM document_items WHERE document_id = ?1", id);
   db.run("DELETE FROM documents WHERE id = ?1", id);
   tx.commit();

@@ -57,16 +57,16 @@ std::string normalize_settlement_mode(const std::optional<DocumentSettlementInpu
 
 std::optional<std::string> validate_document_lines(const DocumentInput& doc,
                                                    const std::vector<DocumentItemInput>& items) {
-  if (!doc.contact_id) return texts::kContactRequired;
-  if (items.empty()) return texts::kLinesRequired;
+  if (!doc.contact_id) return texts::contact_required;
+  if (items.empty()) return texts::lines_required;
   // Each line is judged whole before the next one is looked at.
   std::set<std::int64_t> seen;
   for (const auto& line : items) {
-    if (!seen.insert(line.product_id).second) return texts::kProductTwice;
-    if (!(line.quantity > 0)) return texts::kQuantityNotPositive;
-    if (line.unit_price < 0 || line.line_total < 0) return texts::kLineAmountInvalid;
+    if (!seen.insert(line.product_id).second) return texts::product_twice;
+    if (!(line.quantity > 0)) return texts::quantity_not_positive;
+    if (line.unit_price < 0 || line.line_total < 0) return texts::line_amount_invalid;
   }
-  if (doc.payable_amount < 0) return texts::kPayableInvalid;
+  if (doc.payable_amount < 0) return texts::payable_invalid;
   return std::nullopt;
 }
 
@@ -74,17 +74,17 @@ std::optional<std::string> validate_installment_plan_input(const DocumentInput& 
   if (normalize_invoice_kind(doc.invoice_kind) == "proforma" || !doc.settlement) return std::nullopt;
   const std::string mode = normalize_settlement_mode(doc.settlement);
   if (mode == "partial") {
-    if (doc.settlement->initial_paid_amount.value_or(0) < 0) return texts::kPaidNegative;
+    if (doc.settlement->initial_paid_amount.value_or(0) < 0) return texts::paid_negative;
   } else if (mode == "installment") {
     const auto& plan = doc.settlement->installment_plan;
-    if (!plan) return texts::kPlanRequired;
+    if (!plan) return texts::plan_required;
     // Only a sale can be sold on installments: on a purchase or a return the
     // plan would count as money the contact owes.
-    if (stock::normalize_document_type(doc.document_type) != "sale") return texts::kInstallmentOnlyForSales;
-    if (plan->number_of_installments < 2) return texts::kTooFewInstallments;
-    if (text::trim(plan->start_date).empty()) return texts::kStartDateRequired;
+    if (stock::normalize_document_type(doc.document_type) != "sale") return texts::installment_only_for_sales;
+    if (plan->number_of_installments < 2) return texts::too_few_installments;
+    if (text::trim(plan->start_date).empty()) return texts::start_date_required;
     if (doc.payable_amount > 0 && std::max<std::int64_t>(plan->down_payment, 0) >= doc.payable_amount)
-      return texts::kDownPaymentTooLarge;
+      return texts::down_payment_too_large;
   }
   return std::nullopt;
 }
@@ -286,7 +286,7 @@ Result<Document> query_document_by_id(db::Connection& db, std::int64_t id) {
     if (s.step()) return map_document_row(s);
   } catch (const Failure&) {
   }
-  return err(texts::kNotFound);
+  return err(texts::not_found);
 }
 
 namespace {
@@ -341,11 +341,11 @@ Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id) 
   static_cast<DocumentFields&>(r) = std::move(d);
 
   auto s = db.prepare(kLinesQuery);
-  s.bind(1, id).bind(2, texts::kDeletedProduct);
+  s.bind(1, id).bind(2, texts::deleted_product);
   while (s.step()) r.items.push_back(map_document_item_row(s));
 
   if (r.contact_id) r.contact_party = query_contact_party(db, *r.contact_id);
-  r.payments = payments::list_document_payments(db, id);
+  r.payments = payment_settlement::list_document_payments(db, id);
   r.seller_branding = stored_seller_branding(db, id);
   return r;
 }

@@ -161,7 +161,7 @@ std::vector<Installment> installments_of_sale(db::Connection& db, std::int64_t s
 
 InstallmentPlan loaded_plan(db::Connection& db, std::int64_t document_id) {
   auto plan = load_installment_plan(db, document_id);
-  if (!plan) fail(texts::kPlanLoadFailed);
+  if (!plan) fail(texts::plan_load_failed);
   return std::move(*plan);
 }
 
@@ -170,7 +170,7 @@ InstallmentPlan loaded_plan(db::Connection& db, std::int64_t document_id) {
 // inside the change's transaction, so that the change is answered as saved
 // only when all of it is.
 InstallmentPlan settle_and_reload(db::Connection& db, std::int64_t document_id, std::int64_t sale_id) {
-  payments::settle_document_payments(db, document_id);
+  payment_settlement::settle_document_payments(db, document_id);
   refresh_installment_sale_totals(db, sale_id);
   refresh_installment_overdue_flags(db);
   return loaded_plan(db, document_id);
@@ -261,14 +261,14 @@ std::pair<bool, std::int32_t> installment_overdue_state(std::string_view due_dat
 
 std::int64_t create_installment_sale(db::Connection& db, std::int64_t document_id,
                                      const CreateInstallmentPlanInput& plan) {
-  if (db.exists("SELECT 1 FROM installment_sales WHERE document_id = ?1", document_id)) fail(texts::kSaleExists);
+  if (db.exists("SELECT 1 FROM installment_sales WHERE document_id = ?1", document_id)) fail(texts::sale_exists);
   const auto payable = db.one_i64("SELECT payable_amount FROM documents WHERE id = ?1", document_id);
   if (!payable) fail(db::kNoRows);
   const std::int64_t p = *payable;
   const std::int32_t n = plan.number_of_installments;
-  if (n < 2) fail(texts::kTooFewInstallments);
+  if (n < 2) fail(texts::too_few_installments);
   const std::int64_t down0 = std::max<std::int64_t>(plan.down_payment, 0);
-  if (p > 0 && down0 >= p) fail(texts::kDownPaymentTooLarge);
+  if (p > 0 && down0 >= p) fail(texts::down_payment_too_large);
   const std::int64_t down = std::min(down0, p);
   const std::int64_t financed = sat_sub(p, down);
   const std::string period = normalize_installment_period(plan.installment_period);
@@ -276,9 +276,9 @@ std::int64_t create_installment_sale(db::Connection& db, std::int64_t document_i
       compute_installment_profit(financed, plan.profit_percentage, n, period, plan.profit_method);
   const std::int64_t total = sat_add(financed, profit);
   const std::string start_text = text::trimmed(plan.start_date);
-  if (start_text.empty()) fail(texts::kStartDateRequired);
+  if (start_text.empty()) fail(texts::start_date_required);
   const auto start = calendar::parse(start_text);
-  if (!start) fail(texts::kStartDateInvalid);
+  if (!start) fail(texts::start_date_invalid);
 
   // An empty method is stored as "simple"; any other is kept as given.
   std::optional<std::string> method = plan.profit_method;
@@ -293,13 +293,13 @@ std::int64_t create_installment_sale(db::Connection& db, std::int64_t document_i
       start_text, plan.description, plan.internal_notes, method);
   insert_installment_schedule(db, sale_id, document_id, total, n, *start, period);
   if (down > 0) {
-    payments::NewDocumentPayment dp;
+    payment_settlement::NewDocumentPayment dp;
     dp.document_id = document_id;
     dp.payment_date = start_text;
     dp.payment_amount = down;
     dp.payment_method = std::string(payment_method::cash);
-    dp.description = payments::texts::kDownPayment;
-    payments::insert_document_payment(db, dp);
+    dp.description = payment_settlement::texts::down_payment;
+    payment_settlement::insert_document_payment(db, dp);
   }
   return sale_id;
 }
@@ -341,7 +341,7 @@ void refresh_installment_sale_totals(db::Connection& db, std::int64_t sale_id) {
     count = t::i64(s, 1);
     document_id = t::i64(s, 2);
   } catch (const Failure&) {
-    fail(texts::kSaleNotFound);
+    fail(texts::sale_not_found);
   }
   const std::int64_t remaining = std::max<std::int64_t>(sat_sub(total, paid), 0);
   const std::int64_t remaining_count = std::max<std::int64_t>(count - paid_count, 0);
@@ -371,7 +371,7 @@ void sync_installment_document_totals(db::Connection& db, std::int64_t document_
   if (!sale) return;
   const std::int64_t payable = sat_add(sale->total_with_profit, sale->down_payment);
   db.run("UPDATE documents SET payable_amount = ?1, payment_type = 'credit' WHERE id = ?2", payable, document_id);
-  payments::settle_document_payments(db, document_id);
+  payment_settlement::settle_document_payments(db, document_id);
   const std::int64_t paid =
       db.one_i64(
             "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
@@ -380,7 +380,7 @@ void sync_installment_document_totals(db::Connection& db, std::int64_t document_
           .value_or(0);
   const std::int64_t remaining = std::max<std::int64_t>(sat_sub(payable, paid), 0);
   db.run("UPDATE documents SET paid_amount = ?1, remaining_amount = ?2, payment_status = ?3 WHERE id = ?4", paid,
-         remaining, payments::derive_payment_status(payable, paid), document_id);
+         remaining, payment_settlement::derive_payment_status(payable, paid), document_id);
 }
 
 std::optional<std::int64_t> reprice_installment_sale(db::Connection& db, std::int64_t document_id,
@@ -390,9 +390,9 @@ std::optional<std::int64_t> reprice_installment_sale(db::Connection& db, std::in
   if (payable_amount == sale->total_amount) return sale->id;
   if (db.one_i64("SELECT COALESCE(SUM(paid_amount), 0) FROM installments WHERE installment_sale_id = ?1", sale->id)
           .value_or(0) > 0)
-    fail(texts::kRepriceHasPayments);
+    fail(texts::reprice_has_payments);
   const std::int64_t financed = sat_sub(payable_amount, sale->down_payment);
-  if (financed <= 0) fail(texts::kRepriceBelowDownPayment);
+  if (financed <= 0) fail(texts::reprice_below_down_payment);
   const std::string period = normalize_installment_period(sale->installment_period);
   // The stored percentage is read as stored; one that is not finite counts as none.
   const double pct = sale->profit_percentage.value_or(std::nan(""));
@@ -400,7 +400,7 @@ std::optional<std::int64_t> reprice_installment_sale(db::Connection& db, std::in
       compute_installment_profit(financed, pct, sale->number_of_installments, period, sale->profit_method);
   const std::int64_t total = sat_add(financed, profit);
   const auto start = calendar::parse(text::trim(sale->start_date));
-  if (!start) fail(texts::kStoredStartDateInvalid);
+  if (!start) fail(texts::stored_start_date_invalid);
   db.run(
       "UPDATE installment_sales SET total_amount = ?1, installment_amount = ?2, profit_amount = ?3, "
       "total_with_profit = ?4, paid_amount = 0, remaining_amount = ?4, paid_installments = 0, "
@@ -461,10 +461,10 @@ InstallmentPlan create_document_installment_plan(db::Connection& db, std::int64_
     auto k = t::opt_text(s, 2);
     kind = k && !text::trim(*k).empty() ? text::trimmed(*k) : "invoice";
   } catch (const Failure&) {
-    fail(texts::kDocumentNotFound);
+    fail(texts::document_not_found);
   }
-  if (kind == "proforma") fail(texts::kProformaPlan);
-  if (type != "sale") fail(texts::kOnlyForSales);
+  if (kind == "proforma") fail(texts::proforma_plan);
+  if (type != "sale") fail(texts::only_for_sales);
   db::Tx tx(db);
   const std::int64_t sale_id = create_installment_sale(db, document_id, plan);
   refresh_installment_sale_totals(db, sale_id);
@@ -476,7 +476,7 @@ InstallmentPlan create_document_installment_plan(db::Connection& db, std::int64_
 
 InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t installment_id,
                                           const PayInstallmentInput& payment) {
-  if (payment.payment_amount <= 0) fail(texts::kAmountNotPositive);
+  if (payment.payment_amount <= 0) fail(texts::amount_not_positive);
   std::int64_t document_id = 0, sale_id = 0, number = 0, amount = 0, paid_before = 0, remaining_before = 0;
   std::string kind;
   try {
@@ -495,10 +495,10 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
     auto k = t::opt_text(s, 6);
     kind = k && !text::trim(*k).empty() ? text::trimmed(*k) : "invoice";
   } catch (const Failure&) {
-    fail(texts::kInstallmentNotFound);
+    fail(texts::installment_not_found);
   }
-  if (kind == "proforma") fail(texts::kProformaPayment);
-  if (payment.payment_amount > remaining_before) fail(texts::kMaxPayable + std::to_string(remaining_before));
+  if (kind == "proforma") fail(texts::proforma_payment);
+  if (payment.payment_amount > remaining_before) fail(texts::max_payable + std::to_string(remaining_before));
   // Nor beyond what the document still asks for (other payments may have
   // covered part of it): the settlement would cut the excess off this and the
   // other payments, leaving installments marked paid with money no payment holds.
@@ -509,7 +509,7 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
                          document_id)
                   .value_or(0)),
       0);
-  if (payment.payment_amount > document_open) fail(texts::kMaxPayable + std::to_string(document_open));
+  if (payment.payment_amount > document_open) fail(texts::max_payable + std::to_string(document_open));
 
   const std::int64_t paid = sat_add(paid_before, payment.payment_amount);
   const std::int64_t rest = sat_sub(amount, paid);
@@ -534,7 +534,7 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
       "updated_at = CURRENT_TIMESTAMP WHERE id = ?11",
       paid, remaining, payment.payment_date, method, payment.reference_number, payment.bank_name, payment.description,
       status, overdue ? 1 : 0, static_cast<std::int64_t>(days), installment_id);
-  payments::NewDocumentPayment dp;
+  payment_settlement::NewDocumentPayment dp;
   dp.document_id = document_id;
   dp.payment_date = payment.payment_date;
   dp.payment_amount = payment.payment_amount;
@@ -542,9 +542,9 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
   dp.account_id = payment.account_id;
   dp.reference_number = payment.reference_number;
   dp.bank_name = payment.bank_name;
-  dp.description = texts::kPaymentOfInstallment + std::to_string(number);
+  dp.description = texts::payment_of_installment + std::to_string(number);
   dp.installment_id = installment_id;
-  payments::insert_document_payment(db, dp);
+  payment_settlement::insert_document_payment(db, dp);
   InstallmentPlan out = settle_and_reload(db, document_id, sale_id);
   tx.commit();
   return out;
@@ -579,7 +579,7 @@ PaidInstallment read_paid_installment(db::Connection& db, std::int64_t installme
     i.due_date = t::text(s, 4);
     i.status = t::text(s, 5);
   } catch (const Failure&) {
-    fail(texts::kInstallmentNotFound);
+    fail(texts::installment_not_found);
   }
   return i;
 }
@@ -616,7 +616,7 @@ InstallmentPlan keep_paid_share(db::Connection& db, std::int64_t installment_id,
 
 InstallmentPlan unpay_installment(db::Connection& db, std::int64_t installment_id) {
   const PaidInstallment i = read_paid_installment(db, installment_id);
-  if (i.paid <= 0 || i.status == "unpaid") fail(texts::kNothingToCancel);
+  if (i.paid <= 0 || i.status == "unpaid") fail(texts::nothing_to_cancel);
   std::vector<std::int64_t> ids;
   {
     auto s = db.prepare("SELECT id FROM document_payments WHERE installment_id = ?1");
@@ -704,11 +704,11 @@ void remove_installment_sale(db::Connection& db, std::int64_t document_id) {
     if (!s.step()) fail(db::kNoRows);
     sale_id = t::i64(s, 0);
   } catch (const Failure&) {
-    fail(texts::kSaleNotFound);
+    fail(texts::sale_not_found);
   }
   if (db.one_i64("SELECT COUNT(*) FROM installments WHERE installment_sale_id = ?1 AND paid_amount > 0", sale_id)
           .value_or(0) > 0)
-    fail(texts::kDeleteHasPayments);
+    fail(texts::delete_has_payments);
   // The installments go with the sale (the table cascades); the document keeps
   // its payable amount and its payments, the down payment among them.
   db.run("DELETE FROM installment_sales WHERE id = ?1", sale_id);

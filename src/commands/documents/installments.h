@@ -162,30 +162,30 @@ ORV_RECORD(orv::OverdueInstallment, "OverdueInstallment", field("installment", &
 namespace orv::installments {
 
 namespace texts {
-inline constexpr const char* kSaleExists = "برای این فاکتور قبلاً فروش اقساطی ثبت شده است";
-inline constexpr const char* kTooFewInstallments = "تعداد اقساط باید حداقل ۲ باشد";
-inline constexpr const char* kDownPaymentTooLarge = "پیشپرداخت نمیتواند بیشتر یا مساوی مبلغ فاکتور باشد";
-inline constexpr const char* kStartDateRequired = "تاریخ شروع اقساط الزامی است";
-inline constexpr const char* kStartDateInvalid = "تاریخ شروع نامعتبر است";
-inline constexpr const char* kSaleNotFound = "فروش اقساطی یافت نشد";
-inline constexpr const char* kRepriceHasPayments =
+inline constexpr const char* sale_exists = "برای این فاکتور قبلاً فروش اقساطی ثبت شده است";
+inline constexpr const char* too_few_installments = "تعداد اقساط باید حداقل ۲ باشد";
+inline constexpr const char* down_payment_too_large = "پیشپرداخت نمیتواند بیشتر یا مساوی مبلغ فاکتور باشد";
+inline constexpr const char* start_date_required = "تاریخ شروع اقساط الزامی است";
+inline constexpr const char* start_date_invalid = "تاریخ شروع نامعتبر است";
+inline constexpr const char* sale_not_found = "فروش اقساطی یافت نشد";
+inline constexpr const char* reprice_has_payments =
     "برای این فاکتور قسط پرداختشده ثبت شده است؛ ابتدا پرداخت اقساط را لغو کنید، سپس مبلغ فاکتور را ویرایش کنید";
-inline constexpr const char* kRepriceBelowDownPayment =
+inline constexpr const char* reprice_below_down_payment =
     "مبلغ جدید فاکتور از پیشپرداخت ثبتشده کمتر یا مساوی است؛ ابتدا فروش اقساطی را حذف کنید";
-inline constexpr const char* kStoredStartDateInvalid = "تاریخ شروع اقساط نامعتبر است";
-inline constexpr const char* kAmountNotPositive = "مبلغ پرداخت باید بیشتر از صفر باشد";
-inline constexpr const char* kInstallmentNotFound = "قسط یافت نشد";
-inline constexpr const char* kProformaPayment = "پرداخت قسط برای پیشفاکتور مجاز نیست";
-inline constexpr const char* kMaxPayable = "حداکثر مبلغ قابل پرداخت: ";
-inline constexpr const char* kNothingToCancel = "این قسط پرداختی برای لغو ندارد";
-inline constexpr const char* kPlanLoadFailed = "خطا در بارگذاری فروش اقساطی";
-inline constexpr const char* kDocumentNotFound = "فاکتور یافت نشد";
-inline constexpr const char* kProformaPlan = "فروش اقساطی برای پیشفاکتور مجاز نیست";
-inline constexpr const char* kOnlyForSales = "فروش اقساطی فقط برای فاکتور فروش مجاز است";
-inline constexpr const char* kDeleteHasPayments =
+inline constexpr const char* stored_start_date_invalid = "تاریخ شروع اقساط نامعتبر است";
+inline constexpr const char* amount_not_positive = "مبلغ پرداخت باید بیشتر از صفر باشد";
+inline constexpr const char* installment_not_found = "قسط یافت نشد";
+inline constexpr const char* proforma_payment = "پرداخت قسط برای پیشفاکتور مجاز نیست";
+inline constexpr const char* max_payable = "حداکثر مبلغ قابل پرداخت: ";
+inline constexpr const char* nothing_to_cancel = "این قسط پرداختی برای لغو ندارد";
+inline constexpr const char* plan_load_failed = "خطا در بارگذاری فروش اقساطی";
+inline constexpr const char* document_not_found = "فاکتور یافت نشد";
+inline constexpr const char* proforma_plan = "فروش اقساطی برای پیشفاکتور مجاز نیست";
+inline constexpr const char* only_for_sales = "فروش اقساطی فقط برای فاکتور فروش مجاز است";
+inline constexpr const char* delete_has_payments =
     "این دفترچه اقساط پرداختشده دارد و حذف نمیشود؛ ابتدا باید اقساط پرداختشده را کنسل کنید";
 // The description of the document payment an installment payment leaves.
-inline constexpr const char* kPaymentOfInstallment = "پرداخت قسط شماره ";
+inline constexpr const char* payment_of_installment = "پرداخت قسط شماره ";
 }  // namespace texts
 
 // ---- the plan's arithmetic ------------------------------------------------------

@@ -193,7 +193,7 @@ struct OwnLayer {
 
 [[noreturn]] void refuse_consumed(db::Connection& db, std::int64_t product_id, const std::vector<OwnLayer>& layers,
                                   double consumed) {
-  std::string name = texts::kUnknownProduct;
+  std::string name = texts::unknown_product;
   try {
     name = products::query_product_name(db, product_id);
   } catch (const Failure&) {
@@ -214,15 +214,15 @@ struct OwnLayer {
   } catch (const Failure&) {
     invoices.clear();
   }
-  std::string list = invoices.empty() ? std::string(texts::kOtherInvoice)
-                                      : fmt::format("{}", fmt::join(invoices, texts::kListSeparator));
-  fail(fmt::format(fmt::runtime(texts::kLayerConsumed), name, shortest_decimal(consumed), list));
+  std::string list = invoices.empty() ? std::string(texts::other_invoice)
+                                      : fmt::format("{}", fmt::join(invoices, texts::list_separator));
+  fail(fmt::format(fmt::runtime(texts::layer_consumed), name, shortest_decimal(consumed), list));
 }
 
 }  // namespace
 
 std::string cost_layer_shortage_message(std::int64_t product_id) {
-  return fmt::format(fmt::runtime(texts::kShortage), product_id);
+  return fmt::format(fmt::runtime(texts::shortage), product_id);
 }
 
 std::int64_t read_product_purchase_price(db::Connection& db, std::int64_t product_id) {
@@ -382,11 +382,11 @@ void list_consumers_of_document_layers(db::Connection& db, std::int64_t document
   s.bind(1, document_id);
   std::vector<std::pair<std::string, std::string>> pairs;
   while (s.step())
-    pairs.emplace_back(db::typed::opt_text(s, 0).value_or(texts::kUnknownProduct),
-                       db::typed::opt_text(s, 1).value_or(texts::kNoInvoiceNumber));
+    pairs.emplace_back(db::typed::opt_text(s, 0).value_or(texts::unknown_product),
+                       db::typed::opt_text(s, 1).value_or(texts::no_invoice_number));
   if (pairs.empty()) return;
   auto labels = products::format_product_invoice_labels(pairs);
-  fail(fmt::format(fmt::runtime(texts::kConsumedByOthers), fmt::join(labels, texts::kListSeparator)));
+  fail(fmt::format(fmt::runtime(texts::consumed_by_others), fmt::join(labels, texts::list_separator)));
 }
 
 void delete_document_cost_layers(db::Connection& db, std::int64_t document_id) {
@@ -541,7 +541,7 @@ FifoPricePreview compute_fifo_price_preview(db::Connection& db, std::int64_t pro
 // bought often has tens of thousands of open layers.
 Result<rec::TextRows<CostLayer>> get_product_cost_layers(db::Connection& db, std::int64_t product_id) {
   if (db.one_i64("SELECT COUNT(*) FROM products WHERE id = ?1", product_id).value_or(0) == 0)
-    return err(products::texts::kProductNotFound);
+    return err(products::texts::product_not_found);
   auto s = db.prepare(
       "SELECT id, product_id, unit_cost, quantity_initial, quantity_remaining, source_type, source_document_id, "
       "COALESCE(suggested_sale_price, 0) AS suggested_sale_price, created_at FROM product_cost_layers "
@@ -554,7 +554,7 @@ Result<rec::TextRows<CostLayer>> get_product_cost_layers(db::Connection& db, std
 
 Result<void> update_product_cost_layer_sale_price(db::Connection& db, std::int64_t layer_id,
                                                   std::int64_t suggested_sale_price) {
-  if (suggested_sale_price < 0) return err(products::texts::kSalePriceInvalid);
+  if (suggested_sale_price < 0) return err(products::texts::sale_price_invalid);
   std::optional<std::int64_t> product;
   try {
     auto s = db.prepare("SELECT product_id FROM product_cost_layers WHERE id = ?1");
@@ -563,12 +563,12 @@ Result<void> update_product_cost_layer_sale_price(db::Connection& db, std::int64
   } catch (const Failure&) {
     product.reset();
   }
-  if (!product) return err(texts::kLayerNotFound);
+  if (!product) return err(texts::layer_not_found);
   // The layer's price and the product's price change together or not at all.
   db::Tx tx(db);
   if (db.run("UPDATE product_cost_layers SET suggested_sale_price = ?1 WHERE id = ?2", suggested_sale_price,
              layer_id) == 0)
-    return err(texts::kLayerNotFound);
+    return err(texts::layer_not_found);
   db.run("UPDATE products SET sale_price = ?1 WHERE id = ?2", suggested_sale_price, *product);
   tx.commit();
   return {};

@@ -27,8 +27,8 @@ constexpr double kEps = stock::kEps;
 
 // The checks every product record passes before anything is read or written.
 std::optional<std::string> check_prices(const ProductInput& p) {
-  if (p.sale_price < 0) return std::string(texts::kSalePriceInvalid);
-  if (p.purchase_price < 0) return std::string(texts::kPurchasePriceInvalid);
+  if (p.sale_price < 0) return std::string(texts::sale_price_invalid);
+  if (p.purchase_price < 0) return std::string(texts::purchase_price_invalid);
   return std::nullopt;
 }
 
@@ -92,7 +92,7 @@ std::vector<std::string> format_product_invoice_labels(
   std::vector<std::string> out;
   out.reserve(name_and_invoice.size());
   for (const auto& [name, invoice] : name_and_invoice)
-    out.push_back(fmt::format(fmt::runtime(texts::kInvoiceLabel), name, invoice));
+    out.push_back(fmt::format(fmt::runtime(texts::invoice_label), name, invoice));
   return out;
 }
 
@@ -125,7 +125,7 @@ Result<std::int64_t> add_product(db::Connection& db, ProductInput p) {
     db.run(
         "INSERT INTO stock_movements (product_id, movement_date, movement_type, quantity, unit_price, "
         "balance_after, description) VALUES (?1, date('now'), 'initial', ?2, ?3, ?2, ?4)",
-        id, q, p.purchase_price, texts::kOpeningMovementNew);
+        id, q, p.purchase_price, texts::opening_movement_new);
     cost_layers::insert_initial_cost_layer(db, id, p.purchase_price, q);
   }
   tx.commit();
@@ -134,7 +134,7 @@ Result<std::int64_t> add_product(db::Connection& db, ProductInput p) {
 
 Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput p) {
   if (auto bad = check_prices(p)) return err(*bad);
-  if (p.initial_stock < 0) return err(texts::kInitialStockInvalid);
+  if (p.initial_stock < 0) return err(texts::initial_stock_invalid);
   const std::string item_type = normalize_item_type(p.item_type);
   const double q_new = at_least_zero(p.initial_stock);
   const double reorder = at_least_zero(p.reorder_point);
@@ -154,7 +154,7 @@ Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput p)
   const double d = q_new - q_old;
   if (std::fabs(d) > kEps) {
     const double current_new = current + d;
-    if (current_new < -kEps) return err(texts::kStockWouldGoNegative);
+    if (current_new < -kEps) return err(texts::stock_would_go_negative);
 
     std::optional<std::int64_t> layer_id;
     double layer_initial = 0, layer_remaining = 0;
@@ -172,7 +172,7 @@ Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput p)
     if (layer_id) {
       if (d < 0) {
         // What has already left through sales cannot be taken out of the opening stock.
-        if (layer_remaining + d < -kEps) return err(texts::kOpeningStockAlreadyUsed);
+        if (layer_remaining + d < -kEps) return err(texts::opening_stock_already_used);
         layer_initial = at_least_zero(layer_initial + d);
       } else {
         layer_initial += d;
@@ -181,7 +181,7 @@ Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput p)
       db.run("UPDATE product_cost_layers SET quantity_initial = ?1, quantity_remaining = ?2 WHERE id = ?3",
              layer_initial, layer_remaining, *layer_id);
     } else if (d < 0) {
-      return err(texts::kOpeningStockAlreadyUsed);
+      return err(texts::opening_stock_already_used);
     } else {
       // The layer takes the sale price stored before this update.
       cost_layers::insert_initial_cost_layer(db, id, p.purchase_price, d);
@@ -197,7 +197,7 @@ Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput p)
       db.run(
           "INSERT INTO stock_movements (product_id, movement_date, movement_type, quantity, unit_price, "
           "balance_after, description) VALUES (?1, date('now'), 'initial', ?2, ?3, ?2, ?4)",
-          id, q_new, p.purchase_price, texts::kOpeningMovementCorrected);
+          id, q_new, p.purchase_price, texts::opening_movement_corrected);
     }
     db.run(
         "UPDATE stock_movements SET balance_after = balance_after + ?1 WHERE product_id = ?2 AND "
@@ -304,7 +304,7 @@ Result<rec::TextRows<Product>> get_products(db::Connection& db) {
 Result<void> delete_product(db::Connection& db, std::int64_t id) {
   // Any line counts, whatever its document: drafts, pre-invoices, cancelled ones.
   if (db.one_i64("SELECT COUNT(*) FROM document_items WHERE product_id = ?1", id).value_or(0) > 0)
-    return err(texts::kUsedOnInvoice);
+    return err(texts::used_on_invoice);
   db::Tx tx(db);
   db.run("DELETE FROM stock_movements WHERE product_id = ?1", id);
   db.run("DELETE FROM products WHERE id = ?1", id);  // its cost layers go with it
@@ -342,7 +342,7 @@ Result<std::vector<KardexEntry>> get_product_kardex(db::Connection& db, std::int
   {
     auto s = db.prepare("SELECT COALESCE(initial_stock, 0) FROM products WHERE id = ?1");
     s.bind(1, product_id);
-    if (!s.step()) return err(texts::kProductNotFound);
+    if (!s.step()) return err(texts::product_not_found);
     opening = db::typed::f64(s, 0);
   }
   std::vector<KardexEntry> card;
@@ -350,7 +350,7 @@ Result<std::vector<KardexEntry>> get_product_kardex(db::Connection& db, std::int
   // again and again.
   card.reserve(static_cast<std::size_t>(
       db.one_i64("SELECT COUNT(*) FROM stock_movements WHERE product_id = ?1", product_id).value_or(0) + 1));
-  if (std::fabs(opening) > kEps) card.push_back(summary_row(texts::kCardOpening, opening));
+  if (std::fabs(opening) > kEps) card.push_back(summary_row(texts::card_opening, opening));
 
   // The balance runs from the opening stock over the listed movements; the
   // stored balance_after of each movement is not used.
@@ -372,17 +372,17 @@ Result<std::vector<KardexEntry>> get_product_kardex(db::Connection& db, std::int
     c.bind(1, product_id);
     if (!c.step()) fail(db::kNoRows);
     double current = db::typed::f64(c, 0);
-    if (std::fabs(current) > kEps) card.push_back(summary_row(texts::kCardCurrent, current));
+    if (std::fabs(current) > kEps) card.push_back(summary_row(texts::card_current, current));
   }
   return card;
 }
 
 Result<std::int64_t> bulk_update_product_prices(db::Connection& db, BulkPriceUpdateInput in) {
-  if (in.ids.empty()) return err(texts::kNothingSelected);
-  if (in.value < 0) return err(texts::kValueInvalid);
-  if (in.mode != "fixed" && in.mode != "percent") return err(texts::kModeInvalid);
-  if (in.direction != "increase" && in.direction != "decrease") return err(texts::kDirectionInvalid);
-  if (in.field != "sale" && in.field != "purchase" && in.field != "both") return err(texts::kFieldInvalid);
+  if (in.ids.empty()) return err(texts::nothing_selected);
+  if (in.value < 0) return err(texts::value_invalid);
+  if (in.mode != "fixed" && in.mode != "percent") return err(texts::mode_invalid);
+  if (in.direction != "increase" && in.direction != "decrease") return err(texts::direction_invalid);
+  if (in.field != "sale" && in.field != "purchase" && in.field != "both") return err(texts::field_invalid);
   const bool change_sale = in.field == "sale" || in.field == "both";
   const bool change_purchase = in.field == "purchase" || in.field == "both";
   PriceChange change{in.mode, in.value, in.direction == "increase" ? 1.0 : -1.0, std::nullopt};

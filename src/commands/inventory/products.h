@@ -72,24 +72,24 @@ struct KardexEntry {
 namespace products {
 
 namespace texts {
-inline constexpr const char* kSalePriceInvalid = "قیمت فروش نامعتبر است";
-inline constexpr const char* kPurchasePriceInvalid = "قیمت خرید نامعتبر است";
-inline constexpr const char* kInitialStockInvalid = "موجودی اولیه نامعتبر است";
-inline constexpr const char* kStockWouldGoNegative = "این تغییر باعث منفی شدن موجودی میشود";
-inline constexpr const char* kOpeningStockAlreadyUsed =
+inline constexpr const char* sale_price_invalid = "قیمت فروش نامعتبر است";
+inline constexpr const char* purchase_price_invalid = "قیمت خرید نامعتبر است";
+inline constexpr const char* initial_stock_invalid = "موجودی اولیه نامعتبر است";
+inline constexpr const char* stock_would_go_negative = "این تغییر باعث منفی شدن موجودی میشود";
+inline constexpr const char* opening_stock_already_used =
     "بخشی از موجودی اولیه قبلاً از انبار خارج شده و کاهش آن ممکن نیست";
-inline constexpr const char* kUsedOnInvoice = "این آیتم در فاکتور استفاده شده و قابل حذف نیست";
-inline constexpr const char* kOpeningMovementNew = "موجودی اولیه هنگام تعریف کالا";
-inline constexpr const char* kOpeningMovementCorrected = "موجودی اولیه (اصلاح)";
-inline constexpr const char* kProductNotFound = "کالا یافت نشد";
-inline constexpr const char* kCardOpening = "موجودی اولیه";
-inline constexpr const char* kCardCurrent = "موجودی فعلی";
-inline constexpr const char* kInvoiceLabel = "«{}» در فاکتور {}";
-inline constexpr const char* kNothingSelected = "هیچ کالایی انتخاب نشده است";
-inline constexpr const char* kValueInvalid = "مقدار نامعتبر است";
-inline constexpr const char* kModeInvalid = "نوع محاسبه نامعتبر است";
-inline constexpr const char* kDirectionInvalid = "جهت تغییر نامعتبر است";
-inline constexpr const char* kFieldInvalid = "فیلد قیمت نامعتبر است";
+inline constexpr const char* used_on_invoice = "این آیتم در فاکتور استفاده شده و قابل حذف نیست";
+inline constexpr const char* opening_movement_new = "موجودی اولیه هنگام تعریف کالا";
+inline constexpr const char* opening_movement_corrected = "موجودی اولیه (اصلاح)";
+inline constexpr const char* product_not_found = "کالا یافت نشد";
+inline constexpr const char* card_opening = "موجودی اولیه";
+inline constexpr const char* card_current = "موجودی فعلی";
+inline constexpr const char* invoice_label = "«{}» در فاکتور {}";
+inline constexpr const char* nothing_selected = "هیچ کالایی انتخاب نشده است";
+inline constexpr const char* value_invalid = "مقدار نامعتبر است";
+inline constexpr const char* mode_invalid = "نوع محاسبه نامعتبر است";
+inline constexpr const char* direction_invalid = "جهت تغییر نامعتبر است";
+inline constexpr const char* field_invalid = "فیلد قیمت نامعتبر است";
 }  // namespace texts
 
 // The product list's own two statements: its rows with their movement totals,

@@ -55,10 +55,10 @@ bool is_incoming_movement(std::string_view t) {
 }
 
 std::string movement_label(std::string_view type) {
-  if (type == "sale") return texts::kSale;
-  if (type == "purchase") return texts::kPurchase;
-  if (type == "return_sale") return texts::kReturnSale;
-  if (type == "return_purchase") return texts::kReturnPurchase;
+  if (type == "sale") return texts::sale;
+  if (type == "purchase") return texts::purchase;
+  if (type == "return_sale") return texts::return_sale;
+  if (type == "return_purchase") return texts::return_purchase;
   return {};
 }
 
@@ -82,7 +82,7 @@ std::string product_item_type(db::Connection& db, std::int64_t product_id) {
   } catch (const Failure&) {
     t.reset();
   }
-  if (!t) fail(fmt::format(fmt::runtime(texts::kProductMissing), product_id));
+  if (!t) fail(fmt::format(fmt::runtime(texts::product_missing), product_id));
   return std::move(*t);
 }
 
@@ -110,7 +110,7 @@ void check_document_stock(db::Connection& db, std::string_view type, std::string
       if (c != credits->end()) available += c->second;
     }
     if (it.quantity * dir + available < -kEps) {
-      fail(fmt::format(fmt::runtime(texts::kShortage), products::query_product_name(db, it.product_id),
+      fail(fmt::format(fmt::runtime(texts::shortage), products::query_product_name(db, it.product_id),
                        format_stock_quantity(available)));
     }
   }
@@ -137,8 +137,8 @@ void apply_document_stock_movements(db::Connection& db, std::int64_t document_id
   if (dir == 0) return;
   auto types = load_stock_item_types(db, items);
   const std::string ref = reference.value_or(std::string());
-  const std::string description = movement_label(type) + texts::kSeparator +
-                                  (ref.empty() ? texts::kDocumentRef + std::to_string(document_id) : ref);
+  const std::string description =
+      movement_label(type) + texts::separator + (ref.empty() ? texts::document_ref + std::to_string(document_id) : ref);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (types[i] == "service") continue;
     const auto& it = items[i];

@@ -33,14 +33,14 @@
 namespace orv::stock {
 
 namespace texts {
-inline constexpr const char* kSale = "فروش";
-inline constexpr const char* kPurchase = "خرید";
-inline constexpr const char* kReturnSale = "برگشت از فروش";
-inline constexpr const char* kReturnPurchase = "برگشت از خرید";
-inline constexpr const char* kSeparator = " — ";
-inline constexpr const char* kDocumentRef = "سند #";  // + document id
-inline constexpr const char* kShortage = "موجودی کالای «{}» کافی نیست (موجودی قابل استفاده: {})";
-inline constexpr const char* kProductMissing = "کالا با شناسه {} یافت نشد";  // product id
+inline constexpr const char* sale = "فروش";
+inline constexpr const char* purchase = "خرید";
+inline constexpr const char* return_sale = "برگشت از فروش";
+inline constexpr const char* return_purchase = "برگشت از خرید";
+inline constexpr const char* separator = " — ";
+inline constexpr const char* document_ref = "سند #";  // + document id
+inline constexpr const char* shortage = "موجودی کالای «{}» کافی نیست (موجودی قابل استفاده: {})";
+inline constexpr const char* product_missing = "کالا با شناسه {} یافت نشد";  // product id
 }  // namespace texts
 
 // A quantity difference within this tolerance counts as zero.

@@ -7,7 +7,7 @@
 #include "core/trim.h"
 #include "db/typed_read.h"
 
-namespace orv::payments {
+namespace orv::payment_settlement {
 
 namespace {
 
@@ -48,7 +48,7 @@ std::int64_t completed_sum(db::Connection& db, std::int64_t document_id) {
 }
 
 bool is_automatic(const std::optional<std::string>& d) {
-  return d && (*d == texts::kDownPayment || *d == texts::kInitialAtIssue || *d == texts::kFullAtIssue);
+  return d && (*d == texts::down_payment || *d == texts::initial_at_issue || *d == texts::full_at_issue);
 }
 
 // A payment taken from a manual receipt moves no money of its own: its
@@ -123,7 +123,7 @@ void settle_document_payments(db::Connection& db, std::int64_t document_id) {
   // An invoice issued as fully paid stays fully paid when its total changes.
   {
     auto all = completed_payments(db, document_id, false);
-    if (all.size() == 1 && all[0].description == std::string(texts::kFullAtIssue) && all[0].amount != payable)
+    if (all.size() == 1 && all[0].description == std::string(texts::full_at_issue) && all[0].amount != payable)
       reamount(db, all[0], payable);
   }
 
@@ -318,4 +318,4 @@ void remove_document_cheque_cashing_entries(db::Connection& db, std::int64_t doc
     ledger::remove_account_ledger_entries(db, ledger::source::cheque_cashed, id, ledger::out).take();
 }
 
-}  // namespace orv::payments
+}  // namespace orv::payment_settlement

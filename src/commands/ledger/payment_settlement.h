@@ -59,14 +59,14 @@ ORV_RECORD(orv::DocumentPayment, "DocumentPayment", field("id", &orv::DocumentPa
            field("account_name", &orv::DocumentPayment::account_name),
            field("created_at", &orv::DocumentPayment::created_at));
 
-namespace orv::payments {
+namespace orv::payment_settlement {
 
 namespace texts {
 // The descriptions of the payments the system records by itself; only these
 // are cut first when a document's payments exceed its payable amount.
-inline constexpr const char* kDownPayment = "پیشپرداخت فروش اقساطی";
-inline constexpr const char* kInitialAtIssue = "پرداخت اولیه هنگام صدور فاکتور";
-inline constexpr const char* kFullAtIssue = "پرداخت کامل هنگام صدور فاکتور";
+inline constexpr const char* down_payment = "پیشپرداخت فروش اقساطی";
+inline constexpr const char* initial_at_issue = "پرداخت اولیه هنگام صدور فاکتور";
+inline constexpr const char* full_at_issue = "پرداخت کامل هنگام صدور فاکتور";
 }  // namespace texts
 
 // "paid" when nothing is payable; else "unpaid", "partial" or "paid".
@@ -132,4 +132,4 @@ std::vector<DocumentPayment> list_document_payments(db::Connection& db, std::int
 void remove_document_payment_ledger_entries(db::Connection& db, std::int64_t document_id);
 void remove_document_cheque_cashing_entries(db::Connection& db, std::int64_t document_id);
 
-}  // namespace orv::payments
+}  // namespace orv::payment_settlement

@@ -197,7 +197,7 @@ bool remove_legacy_cheque_payment(db::Connection& db, Kind kind, std::int64_t id
   if (!payment) return false;
   ledger::remove_account_ledger_entries(db, ledger::source::document_payment, *payment).take();
   db.run("DELETE FROM document_payments WHERE id = ?1", *payment);
-  payments::settle_document_payments(db, *document);
+  payment_settlement::settle_document_payments(db, *document);
   return true;
 }
 
@@ -243,7 +243,7 @@ void copy_cheque_details_to_manual_payment(db::Connection& db, Kind kind, std::i
 
 void record_cheque_invoice_payment(db::Connection& db, Kind kind, std::int64_t id) {
   std::optional<std::int64_t> document;
-  payments::NewDocumentPayment p;
+  payment_settlement::NewDocumentPayment p;
   try {
     auto s =
         db.prepare(sql("SELECT document_id, amount, issue_date, due_date, cheque_number, bank_name, "
@@ -265,8 +265,8 @@ void record_cheque_invoice_payment(db::Connection& db, Kind kind, std::int64_t i
   if (!document) return;
   p.document_id = *document;
   p.payment_method = std::string(payment_method::cheque);
-  payments::insert_document_payment(db, p);  // a cheque moves no money
-  payments::settle_document_payments(db, *document);
+  payment_settlement::insert_document_payment(db, p);  // a cheque moves no money
+  payment_settlement::settle_document_payments(db, *document);
 }
 
 std::int64_t count_cheques_by_manual_payment(db::Connection& db, std::int64_t manual_payment_id) {

@@ -174,7 +174,7 @@ void undo_cheque_transfer_payment(db::Connection& db, std::int64_t id) {
   } else if (kind == "document" && document) {
     ledger::remove_account_ledger_entries(db, ledger::source::document_payment, *payment).take();
     db.run("DELETE FROM document_payments WHERE id=?1", *payment);
-    payments::settle_document_payments(db, *document);
+    payment_settlement::settle_document_payments(db, *document);
   }
   db.run("UPDATE cheques_received SET transferred_payment_id=NULL, transferred_payment_kind=NULL WHERE id=?1", id);
 }
@@ -386,7 +386,7 @@ bool change_cheque_received_status(db::Connection& db, std::int64_t id, const Up
   std::optional<std::string> transfer_kind;
   if (in.status == status::transferred && in.transferred_to_contact_id) {
     if (in.transferred_document_id) {
-      payments::NewDocumentPayment p;
+      payment_settlement::NewDocumentPayment p;
       p.document_id = *in.transferred_document_id;
       p.payment_date = issue_date;
       p.payment_amount = amount;
@@ -396,8 +396,8 @@ bool change_cheque_received_status(db::Connection& db, std::int64_t id, const Up
       p.cheque_number = cheque_number;
       p.cheque_date = due_date;
       p.description = in.status_note;
-      transfer_payment = payments::insert_document_payment(db, p);
-      payments::settle_document_payments(db, *in.transferred_document_id);
+      transfer_payment = payment_settlement::insert_document_payment(db, p);
+      payment_settlement::settle_document_payments(db, *in.transferred_document_id);
       transfer_kind = "document";
     } else {
       transfer_payment = record_cheque_payment_to_contact(db, *in.transferred_to_contact_id, amount, issue_date,

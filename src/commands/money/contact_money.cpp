@@ -295,7 +295,7 @@ void record_linked_invoice_payment(db::Connection& db, std::int64_t manual_payme
   std::string desc = std::string(label) + std::string(texts::invoice_part) +
                      (invoice_number ? *invoice_number : std::to_string(document_id));
   if (in.description) desc += std::string(texts::dash_part) + *in.description;
-  payments::NewDocumentPayment p;
+  payment_settlement::NewDocumentPayment p;
   p.document_id = document_id;
   p.payment_date = text::trimmed(in.payment_date);
   p.payment_amount = amount;
@@ -308,9 +308,9 @@ void record_linked_invoice_payment(db::Connection& db, std::int64_t manual_payme
   p.cheque_date = in.cheque_date;
   p.description = desc;
   p.book_ledger = false;
-  auto id = payments::insert_document_payment(db, p);
+  auto id = payment_settlement::insert_document_payment(db, p);
   db.run("UPDATE document_payments SET manual_payment_id = ?1 WHERE id = ?2", manual_payment_id, id);
-  payments::settle_document_payments(db, document_id);
+  payment_settlement::settle_document_payments(db, document_id);
 }
 
 Result<ContactPaymentResult> apply_contact_receipt(db::Connection& db, std::int64_t contact_id,
@@ -671,7 +671,7 @@ Result<void> cancel_manual_payment(db::Connection& db, std::int64_t payment_id, 
         db.run("DELETE FROM document_payments WHERE id = ?1", dp);
         documents.insert(doc);
       }
-      for (auto doc : documents) payments::settle_document_payments(db, doc);
+      for (auto doc : documents) payment_settlement::settle_document_payments(db, doc);
 
       struct Made {
         std::int64_t id;

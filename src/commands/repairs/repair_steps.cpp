@@ -27,21 +27,22 @@ namespace {
 namespace t = db::typed;
 
 namespace texts {
-inline constexpr const char* kCreditLostWithDeletedInvoice = "اعتباری که هنگام حذف فاکتور به دریافت/پرداخت برنگشته بود";
+inline constexpr const char* credit_lost_with_deleted_invoice =
+    "اعتباری که هنگام حذف فاکتور به دریافت/پرداخت برنگشته بود";
 // "پرداخت تکراری چک {number} (ثبت اصلی: دریافت/پرداخت #{id})"
-inline constexpr const char* kDuplicateChequeA = "پرداخت تکراری چک ";
-inline constexpr const char* kDuplicateChequeB = " (ثبت اصلی: دریافت/پرداخت #";
-inline constexpr const char* kDuplicateChequeC = ")";
-inline constexpr const char* kTrimmedSliceRestored = "بازگرداندن سهم کوچکشدهی دریافت/پرداخت #";  // + id
+inline constexpr const char* duplicate_cheque_a = "پرداخت تکراری چک ";
+inline constexpr const char* duplicate_cheque_b = " (ثبت اصلی: دریافت/پرداخت #";
+inline constexpr const char* duplicate_cheque_c = ")";
+inline constexpr const char* trimmed_slice_restored = "بازگرداندن سهم کوچکشدهی دریافت/پرداخت #";  // + id
 // "اضافهپرداخت فاکتور #{id} به دریافت/پرداخت برگشت"
-inline constexpr const char* kOverpaymentReturnedA = "اضافهپرداخت فاکتور #";
-inline constexpr const char* kOverpaymentReturnedB = " به دریافت/پرداخت برگشت";
-inline constexpr const char* kExcessShareFrom = "سهم اضافه از فاکتور #";  // + document id
-inline constexpr const char* kCreditLostToInvoiceEdit = "مبلغی که با کم شدن مبلغ فاکتور از دریافت/پرداخت گم شده بود";
-inline constexpr const char* kEatenExcess = "مازاد پرداخت که پرداختِ بعدی آن را مصرف کرده بود";
+inline constexpr const char* overpayment_returned_a = "اضافهپرداخت فاکتور #";
+inline constexpr const char* overpayment_returned_b = " به دریافت/پرداخت برگشت";
+inline constexpr const char* excess_share_from = "سهم اضافه از فاکتور #";  // + document id
+inline constexpr const char* credit_lost_to_invoice_edit = "مبلغی که با کم شدن مبلغ فاکتور از دریافت/پرداخت گم شده بود";
+inline constexpr const char* eaten_excess = "مازاد پرداخت که پرداختِ بعدی آن را مصرف کرده بود";
 // "ردیف مازادِ جاافتادهٔ پرداخت #{id} بازسازی شد"
-inline constexpr const char* kExcessRecreatedA = "ردیف مازادِ جاافتادهٔ پرداخت #";
-inline constexpr const char* kExcessRecreatedB = " بازسازی شد";
+inline constexpr const char* excess_recreated_a = "ردیف مازادِ جاافتادهٔ پرداخت #";
+inline constexpr const char* excess_recreated_b = " بازسازی شد";
 }  // namespace texts
 
 namespace kind {
@@ -159,7 +160,7 @@ Result<std::string> restore_credit_lost_with_deleted_invoices(db::Connection& db
     for (const auto& r : rows) {
       if (r.gap <= 0) continue;
       restore_credit(db, kind::kCreditLostWithDeletedInvoice, r.id, r.amount, r.remaining, r.status, r.gap,
-                     texts::kCreditLostWithDeletedInvoice, std::nullopt);
+                     texts::credit_lost_with_deleted_invoice, std::nullopt);
       ++count;
     }
     return "[Migration] restored credit on " + num(count) + " receipt/payment row(s) left short by a deleted invoice";
@@ -258,11 +259,11 @@ Result<std::string> repair_duplicate_cheque_payments(db::Connection& db) {
     std::set<std::int64_t> receipts;
     for (const auto& d : duplicates) {
       log_repair(db, kind::kDuplicateChequePayment, "document_payments", d.payment, "row", num(d.amount), std::nullopt,
-                 std::string(texts::kDuplicateChequeA) + d.cheque_number + texts::kDuplicateChequeB + num(d.receipt) +
-                     texts::kDuplicateChequeC);
+                 std::string(texts::duplicate_cheque_a) + d.cheque_number + texts::duplicate_cheque_b + num(d.receipt) +
+                     texts::duplicate_cheque_c);
       ledger::remove_account_ledger_entries(db, ledger::source::document_payment, d.payment).take();
       db.run("DELETE FROM document_payments WHERE id = ?1", d.payment);
-      payments::settle_document_payments(db, d.document);
+      payment_settlement::settle_document_payments(db, d.document);
       receipts.insert(d.receipt);
     }
 
@@ -292,9 +293,9 @@ Result<std::string> repair_duplicate_cheque_payments(db::Connection& db) {
         if (share <= 0) continue;
         std::int64_t grown = p.amount + share;
         log_repair(db, kind::kDuplicateChequePayment, "document_payments", p.id, "payment_amount", num(p.amount),
-                   num(grown), texts::kTrimmedSliceRestored + num(receipt));
-        payments::set_document_payment_amount(db, p.id, grown);
-        payments::settle_document_payments(db, p.document);
+                   num(grown), texts::trimmed_slice_restored + num(receipt));
+        payment_settlement::set_document_payment_amount(db, p.id, grown);
+        payment_settlement::settle_document_payments(db, p.document);
         left -= share;
         ++restored;
       }
@@ -316,39 +317,39 @@ void log_invoice_edit_repair(db::Connection& db, const char* table, std::int64_t
 // from. False when those payments cannot cover the excess (the rest of it is
 // in payments with no receipt behind them): then nothing is touched.
 bool trim_over_allocated_invoice(db::Connection& db, std::int64_t document, std::int64_t excess) {
-  std::vector<payments::ProRataEntry> linked;
+  std::vector<payment_settlement::ProRataEntry> linked;
   {
     auto s = db.prepare(
         "SELECT id, payment_amount, manual_payment_id FROM document_payments WHERE document_id = ?1 AND "
         "status = 'completed' AND manual_payment_id IS NOT NULL ORDER BY id DESC");
     s.bind(1, document);
-    while (s.step()) linked.push_back(payments::ProRataEntry{t::i64(s, 0), t::i64(s, 1), t::i64(s, 2), 0});
+    while (s.step()) linked.push_back(payment_settlement::ProRataEntry{t::i64(s, 0), t::i64(s, 1), t::i64(s, 2), 0});
   }
   __int128 covered = 0;
   for (const auto& e : linked) covered += e.amount;
   if (covered < excess) return false;
 
-  for (const auto& e : payments::split_amount_pro_rata(linked, excess)) {
+  for (const auto& e : payment_settlement::split_amount_pro_rata(linked, excess)) {
     std::int64_t now = e.amount - e.share;
     log_invoice_edit_repair(db, "document_payments", e.payment_id, "payment_amount", num(e.amount), num(now),
-                            texts::kOverpaymentReturnedA + num(document) + texts::kOverpaymentReturnedB);
+                            texts::overpayment_returned_a + num(document) + texts::overpayment_returned_b);
     if (now <= 0) {
       ledger::remove_account_ledger_entries(db, ledger::source::document_payment, e.payment_id).take();
       db.run("DELETE FROM document_payments WHERE id = ?1", e.payment_id);
     } else {
-      payments::set_document_payment_amount(db, e.payment_id, now);
+      payment_settlement::set_document_payment_amount(db, e.payment_id, now);
     }
     const std::int64_t receipt = *e.manual_payment_id;
     auto before = db.one_i64("SELECT remaining_amount FROM contact_manual_payments WHERE id = ?1", receipt);
     if (!before) fail(std::string(contact_money::texts::manual_payment_not_found) + " (#" + num(receipt) + ")");
-    payments::restore_manual_payment_remaining(db, receipt, e.share);
+    payment_settlement::restore_manual_payment_remaining(db, receipt, e.share);
     // The log keeps what was stored, which the cap at the row's amount may
     // hold below the old remainder plus the share.
     auto after = db.one_i64("SELECT remaining_amount FROM contact_manual_payments WHERE id = ?1", receipt);
     log_invoice_edit_repair(db, "contact_manual_payments", receipt, "remaining_amount", num(*before),
-                            num(after.value_or(*before)), texts::kExcessShareFrom + num(document));
+                            num(after.value_or(*before)), texts::excess_share_from + num(document));
   }
-  payments::settle_document_payments(db, document);
+  payment_settlement::settle_document_payments(db, document);
   return true;
 }
 
@@ -379,7 +380,7 @@ Result<std::string> restore_receipt_credit_lost_to_invoice_edits(db::Connection&
       std::int64_t lost = untraced(db, r.id);
       if (lost <= 0) continue;
       restore_credit(db, kind::kReceiptCreditLostToInvoiceEdit, r.id, r.amount, r.remaining, r.status, lost,
-                     texts::kCreditLostToInvoiceEdit, std::string());
+                     texts::credit_lost_to_invoice_edit, std::string());
       ++restored;
     }
     return "[Migration] trimmed " + num(trimmed) + " over-allocated invoice(s), restored credit on " + num(restored) +
@@ -444,7 +445,7 @@ Result<std::string> restore_eaten_excess(db::Connection& db) {
       for (const auto& r : eaten) {
         std::int64_t now = restored_remaining(r.amount, r.remaining, r.untraced);
         log_repair(db, kind::kExcessEatenByLaterPayment, "contact_manual_payments", r.id, "remaining_amount",
-                   num(r.remaining), num(now), std::string(texts::kEatenExcess));
+                   num(r.remaining), num(now), std::string(texts::eaten_excess));
         if (r.status != "active")
           log_repair(db, kind::kExcessEatenByLaterPayment, "contact_manual_payments", r.id, "status", r.status,
                      "active", std::string());
@@ -462,7 +463,7 @@ Result<std::string> restore_eaten_excess(db::Connection& db) {
             "?2, 'active', 1, id FROM contact_manual_payments WHERE id = ?1",
             p.id, contact_money::texts::payment_to_customer);
         log_repair(db, kind::kExcessEatenByLaterPayment, "contact_manual_payments", id, "id", std::string(), num(id),
-                   texts::kExcessRecreatedA + num(p.id) + texts::kExcessRecreatedB);
+                   texts::excess_recreated_a + num(p.id) + texts::excess_recreated_b);
         ++recreated;
       }
     }

@@ -31,10 +31,10 @@ namespace t = db::typed;
 int direction(const std::string& kind) { return kind == "purchase" || kind == "return_sale" ? 1 : -1; }
 
 const char* label(const std::string& kind) {
-  if (kind == "purchase") return stock::texts::kPurchase;
-  if (kind == "return_sale") return stock::texts::kReturnSale;
-  if (kind == "return_purchase") return stock::texts::kReturnPurchase;
-  return stock::texts::kSale;
+  if (kind == "purchase") return stock::texts::purchase;
+  if (kind == "return_sale") return stock::texts::return_sale;
+  if (kind == "return_purchase") return stock::texts::return_purchase;
+  return stock::texts::sale;
 }
 
 double product_stock(db::Connection& c, std::int64_t product_id) {
@@ -89,12 +89,12 @@ void write_missing_movements(db::Connection& c, std::int64_t product_id) {
     balance += l.quantity * direction(l.kind);
     if (has_movement(c, l.document_id, product_id)) continue;
     std::string reference =
-        l.invoice_number.empty() ? stock::texts::kDocumentRef + std::to_string(l.document_id) : l.invoice_number;
+        l.invoice_number.empty() ? stock::texts::document_ref + std::to_string(l.document_id) : l.invoice_number;
     c.run(
         "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity, unit_price, "
         "balance_after, reference_number, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
         product_id, l.document_id, l.date, l.kind, std::fabs(l.quantity), l.unit_price, balance, l.invoice_number,
-        std::string(label(l.kind)) + stock::texts::kSeparator + reference);
+        std::string(label(l.kind)) + stock::texts::separator + reference);
   }
 }
 

@@ -12,7 +12,7 @@
 #include "records/write.h"
 #include "table/command.h"
 
-namespace orv::health {
+namespace orv::accounting_health {
 
 namespace t = db::typed;
 
@@ -855,4 +855,4 @@ json health_report_to_value(const HealthReport& report) {
   return json::parse(rec::to_json_text(report, rec::KeyOrder::sorted));
 }
 
-}  // namespace orv::health
+}  // namespace orv::accounting_health

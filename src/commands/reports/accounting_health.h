@@ -20,7 +20,7 @@
 #include "db/connection.h"
 #include "records/json.h"
 
-namespace orv::health {
+namespace orv::accounting_health {
 
 enum class Severity { error, warning, info };
 // "error", "warning" or "info", as the report writes it.
@@ -77,16 +77,23 @@ Result<HealthReport> build_health_report(db::Connection& db);
 // names (the form the export of all data embeds).
 json health_report_to_value(const HealthReport& report);
 
-}  // namespace orv::health
+}  // namespace orv::accounting_health
 
-ORV_RECORD(orv::health::HealthLink, "HealthLink", field("kind", &orv::health::HealthLink::kind),
-           field("id", &orv::health::HealthLink::id));
-ORV_RECORD(orv::health::HealthCheckItem, "HealthCheckItem", field("label", &orv::health::HealthCheckItem::label),
-           field("detail", &orv::health::HealthCheckItem::detail), field("link", &orv::health::HealthCheckItem::link));
-ORV_RECORD(orv::health::HealthCheck, "HealthCheck", field("key", &orv::health::HealthCheck::key),
-           field("group", &orv::health::HealthCheck::group), field("title", &orv::health::HealthCheck::title),
-           field("hint", &orv::health::HealthCheck::hint), field("severity", &orv::health::HealthCheck::severity),
-           field("count", &orv::health::HealthCheck::count), field("items", &orv::health::HealthCheck::items));
-ORV_RECORD(orv::health::HealthReport, "HealthReport", field("checked_at", &orv::health::HealthReport::checked_at),
-           field("errors", &orv::health::HealthReport::errors), field("warnings", &orv::health::HealthReport::warnings),
-           field("checks", &orv::health::HealthReport::checks));
+ORV_RECORD(orv::accounting_health::HealthLink, "HealthLink", field("kind", &orv::accounting_health::HealthLink::kind),
+           field("id", &orv::accounting_health::HealthLink::id));
+ORV_RECORD(orv::accounting_health::HealthCheckItem, "HealthCheckItem",
+           field("label", &orv::accounting_health::HealthCheckItem::label),
+           field("detail", &orv::accounting_health::HealthCheckItem::detail),
+           field("link", &orv::accounting_health::HealthCheckItem::link));
+ORV_RECORD(orv::accounting_health::HealthCheck, "HealthCheck", field("key", &orv::accounting_health::HealthCheck::key),
+           field("group", &orv::accounting_health::HealthCheck::group),
+           field("title", &orv::accounting_health::HealthCheck::title),
+           field("hint", &orv::accounting_health::HealthCheck::hint),
+           field("severity", &orv::accounting_health::HealthCheck::severity),
+           field("count", &orv::accounting_health::HealthCheck::count),
+           field("items", &orv::accounting_health::HealthCheck::items));
+ORV_RECORD(orv::accounting_health::HealthReport, "HealthReport",
+           field("checked_at", &orv::accounting_health::HealthReport::checked_at),
+           field("errors", &orv::accounting_health::HealthReport::errors),
+           field("warnings", &orv::accounting_health::HealthReport::warnings),
+           field("checks", &orv::accounting_health::HealthReport::checks));

@@ -175,8 +175,8 @@ TEST_F(LedgerDelete, ACompleteDeletionGivesAPaymentTakenFromAReceiptBackToIt) {
     receipt_id = w.manual({.contact = customer, .amount = 600, .remaining = 100, .date = "2024-02-01"});
     paid = w.payment({.document = sale, .amount = 300, .manual_payment = receipt_id, .account = account});
     w.payment({.document = other, .amount = 200, .manual_payment = receipt_id});
-    payments::settle_document_payments(g.conn(), sale);
-    payments::settle_document_payments(g.conn(), other);
+    payment_settlement::settle_document_payments(g.conn(), sale);
+    payment_settlement::settle_document_payments(g.conn(), other);
   }
   ASSERT_EQ(doc_remaining(sale), 700);
   ASSERT_TRUE(remove(entry_of("document_payment", paid), true).ok);

@@ -121,10 +121,10 @@ TEST_F(ContactsTest, CreatorIsNullWithNobodySignedIn) {
 
 TEST_F(ContactsTest, ABlankNameIsRefusedAndNothingIsWritten) {
   for (const std::string& name : {std::string(""), std::string("   "), kNbsp + "\t"}) {
-    EXPECT_EQ(t.fails("add_contact", {{"contact", {{"name", name}}}}), contact_texts::kNameRequired);
+    EXPECT_EQ(t.fails("add_contact", {{"contact", {{"name", name}}}}), contacts::texts::name_required);
   }
   auto id = add({{"name", "قبلی"}});
-  EXPECT_EQ(t.fails("update_contact", {{"id", id}, {"contact", {{"name", " "}}}}), contact_texts::kNameRequired);
+  EXPECT_EQ(t.fails("update_contact", {{"id", id}, {"contact", {{"name", " "}}}}), contacts::texts::name_required);
   EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 1);
   EXPECT_EQ(stored(id)["name"], "قبلی");
 }
@@ -189,7 +189,7 @@ TEST_F(ContactsTest, UpdateOverwritesEveryEditableFieldAndKeepsTheRest) {
 
 TEST_F(ContactsTest, UpdateOfAMissingContactSaysSo) {
   add({{"name", "a"}});
-  EXPECT_EQ(t.fails("update_contact", {{"id", 999}, {"contact", {{"name", "b"}}}}), contact_texts::kNotFound);
+  EXPECT_EQ(t.fails("update_contact", {{"id", 999}, {"contact", {{"name", "b"}}}}), contacts::texts::not_found);
   EXPECT_EQ(count("SELECT COUNT(*) FROM contacts WHERE name = 'a'"), 1);
 }
 
@@ -204,31 +204,31 @@ TEST_F(ContactsTest, DeleteIsRefusedWhileDocumentsOrMoneyRecordsUseTheContact) {
   const std::vector<Case> cases = {
       {"a pre-invoice",
        "INSERT INTO documents (type, invoice_kind, contact_id, date) VALUES ('sale', 'proforma', ?1, '2024-01-01')",
-       contact_texts::kHasDocuments},
+       contacts::texts::has_documents},
       {"a purchase",
        "INSERT INTO documents (type, document_type, contact_id, date) VALUES ('purchase', 'purchase', ?1, "
        "'2024-01-01')",
-       contact_texts::kHasDocuments},
+       contacts::texts::has_documents},
       {"a cancelled manual payment",
        "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, payment_date, status) "
        "VALUES (?1, 'receive_from_customer', 100, '2024-01-01', 'cancelled')",
-       contact_texts::kHasMoneyActivity},
+       contacts::texts::has_money_activity},
       {"a manual debt",
        "INSERT INTO manual_debts (contact_id, debt_type, amount, issue_date) VALUES (?1, 'receivable', 5, "
        "'2024-01-01')",
-       contact_texts::kHasMoneyActivity},
+       contacts::texts::has_money_activity},
       {"a received cheque",
        "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
        "contact_name) VALUES ('1', 'ملی', 10, '2024-01-01', '2024-02-01', ?1, 'x')",
-       contact_texts::kHasMoneyActivity},
+       contacts::texts::has_money_activity},
       {"an issued cheque",
        "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
        "payee_name) VALUES ('1', 'ملی', 10, '2024-01-01', '2024-02-01', ?1, 'x')",
-       contact_texts::kHasMoneyActivity},
+       contacts::texts::has_money_activity},
       {"a received cheque passed on to the contact",
        "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, "
        "transferred_to_contact_id) VALUES ('2', 'ملی', 10, '2024-01-01', '2024-02-01', 'y', ?1)",
-       contact_texts::kHasMoneyActivity},
+       contacts::texts::has_money_activity},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -424,7 +424,7 @@ TEST_F(ContactsImportTest, ABadRowFailsTheWholeImportWithItsRowNumber) {
         {{"id", 9999}, {"name", "گمشده"}, {"tags", {"دیگر"}}, {"set_tags", set_tags}},
     });
     EXPECT_EQ(t.fails("bulk_import_contacts", {{"items", items}}),
-              std::string(contact_texts::kImportRow) + "3: " + std::string(contact_texts::kNotFound));
+              std::string(contacts::texts::import_row) + "3: " + std::string(contacts::texts::not_found));
     EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 1);
     EXPECT_EQ(stored(existing)["name"], "ثابت");
     EXPECT_EQ(count("SELECT COUNT(*) FROM tags"), 0);

@@ -65,8 +65,8 @@ TEST_F(TagsTest, NamesAreTrimmedAndUniqueByteForByte) {
 TEST_F(TagsTest, ABlankNameIsRefused) {
   auto id = tag("x");
   for (const std::string& blank : {std::string(""), std::string(" \t\r\n"), std::string("\u00A0\u3000")}) {
-    EXPECT_EQ(t.fails("add_tag", {{"name", blank}}), tag_texts::kNameRequired);
-    EXPECT_EQ(t.fails("update_tag", {{"id", id}, {"name", blank}}), tag_texts::kNameRequired);
+    EXPECT_EQ(t.fails("add_tag", {{"name", blank}}), tags::texts::name_required);
+    EXPECT_EQ(t.fails("update_tag", {{"id", id}, {"name", blank}}), tags::texts::name_required);
   }
   auto list = t.ok("get_tags");
   ASSERT_EQ(list.size(), 1u);
@@ -117,8 +117,8 @@ TEST_F(TagsTest, ASeventhTagIsRefusedBeforeTheContactIsLookedAt) {
   t.ok("set_contact_tags", set(contact, {ids[0]}));
   auto seven = ids;
   seven.push_back(ids[0]);
-  EXPECT_EQ(t.fails("set_contact_tags", set(contact, seven)), tag_texts::kTooMany);
-  EXPECT_EQ(t.fails("set_contact_tags", set(contact + 100, seven)), tag_texts::kTooMany);
+  EXPECT_EQ(t.fails("set_contact_tags", set(contact, seven)), tags::texts::too_many);
+  EXPECT_EQ(t.fails("set_contact_tags", set(contact + 100, seven)), tags::texts::too_many);
   EXPECT_EQ(of(contact), json({ids[0]}));
 }
 
@@ -145,8 +145,8 @@ TEST_F(TagsTest, AFailedReplacementLeavesTheEarlierTags) {
 
 TEST_F(TagsTest, AnUnknownContactIsNamed) {
   auto id = tag("a");
-  EXPECT_EQ(t.fails("get_contact_tags", {{"contactId", 555}}), contact_texts::kNotFound);
-  EXPECT_EQ(t.fails("set_contact_tags", set(555, {id})), contact_texts::kNotFound);
+  EXPECT_EQ(t.fails("get_contact_tags", {{"contactId", 555}}), contacts::texts::not_found);
+  EXPECT_EQ(t.fails("set_contact_tags", set(555, {id})), contacts::texts::not_found);
   auto g = t.db();
   EXPECT_EQ(g->one_i64("SELECT COUNT(*) FROM contact_tags"), 0);
 }
@@ -182,7 +182,7 @@ TEST_F(TagsTest, RemoteCallsReadTheirPayloadForms) {
   EXPECT_TRUE(remote("set_contact_tags", {{"payload", {{"contact_id", contact}, {"tag_ids", {id}}}}}).ok());
   EXPECT_TRUE(remote("set_contact_tags", json::array({contact, {id}})).ok());
   EXPECT_EQ(remote("set_contact_tags", {{"contact_id", contact}, {"tag_ids", {1, 2, 3, 4, 5, 6, 7}}}).error(),
-            tag_texts::kTooMany);
+            tags::texts::too_many);
   EXPECT_EQ(remote("set_contact_tags", {{"contact_id", contact}, {"tag_ids", {2.5}}}).error(),
             "Invalid parameters: invalid type: floating point `2.5`, expected i64");
 

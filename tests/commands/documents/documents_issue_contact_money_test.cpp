@@ -13,7 +13,7 @@
 namespace orv::test {
 namespace {
 
-namespace pt = payments::texts;
+namespace pt = payment_settlement::texts;
 
 class IssueContactMoney : public ContactMoneyTest {
  protected:

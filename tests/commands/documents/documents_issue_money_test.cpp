@@ -10,7 +10,7 @@
 namespace orv::test {
 namespace {
 
-namespace pt = payments::texts;
+namespace pt = payment_settlement::texts;
 
 class IssueMoney : public InstallmentsTest {
  protected:
@@ -227,9 +227,9 @@ TEST_F(Repricing, RefusedEditsKeepEverything) {
     std::string text;
   };
   const Case cases[] = {
-      {"a-paid-installment", id, 12000000, installments::texts::kRepriceHasPayments},
-      {"down-payment-or-less", id, 2000000, installments::texts::kRepriceHasPayments},
-      {"stored-start-not-a-day", bad_start, 6000, installments::texts::kStoredStartDateInvalid},
+      {"a-paid-installment", id, 12000000, installments::texts::reprice_has_payments},
+      {"down-payment-or-less", id, 2000000, installments::texts::reprice_has_payments},
+      {"stored-start-not-a-day", bad_start, 6000, installments::texts::stored_start_date_invalid},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(t.fails("update_document", {{"id", c.document},
@@ -242,7 +242,7 @@ TEST_F(Repricing, RefusedEditsKeepEverything) {
   t.ok("cancel_installment_payment", {{"installmentId", made["installments"][0]["id"]}});
   EXPECT_EQ(t.fails("update_document",
                     {{"id", id}, {"document", doc("sale", {{"payable_amount", 2000000}})}, {"items", items(2000000)}}),
-            installments::texts::kRepriceBelowDownPayment);
+            installments::texts::reprice_below_down_payment);
 }
 
 // Saving an installment document with paid installments settles against the

@@ -188,7 +188,7 @@ TEST_F(InvoiceNumbering, ACounterThatCannotMoveOnOrKeepsFindingTakenNumbersFails
   const std::string before = state();
   EXPECT_EQ(t.fails("create_document", {{"document", auto_doc("sale", {{"payable_amount", 1}})},
                                         {"items", json::array({line(svc, 1, 1)})}}),
-            documents::texts::kAllocationFailed);
+            documents::texts::allocation_failed);
   EXPECT_EQ(state(), before);
 }
 

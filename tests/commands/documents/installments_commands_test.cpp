@@ -46,7 +46,7 @@ TEST_F(InstallmentsTest, APlanTurnsTheInvoiceIntoADownPaymentAndDatedInstallment
       "SELECT payment_date || '|' || payment_amount || '|' || payment_method || '|' || description || '|' || "
       "(account_id IS NOT NULL) FROM document_payments WHERE document_id = ?1",
       id);
-  EXPECT_EQ(payments, "2024-01-31|2000000|cash|" + std::string(payments::texts::kDownPayment) + "|1");
+  EXPECT_EQ(payments, "2024-01-31|2000000|cash|" + std::string(payment_settlement::texts::down_payment) + "|1");
   EXPECT_EQ(default_balance(), 2000000);
   EXPECT_TRUE(t.call("get_installment_sale_by_document", {{"documentId", id}}).ok);
 }
@@ -212,13 +212,13 @@ TEST_F(InstallmentsTest, AnInstallmentIsPaidNoFurtherThanItsDocumentAsks) {
   std::int64_t id = sale(2000);
   json p = make_plan(id, plan(0, 0, 2, "2024-02-01"));
   in_tx([&](db::Connection& c) {
-    payments::NewDocumentPayment other;
+    payment_settlement::NewDocumentPayment other;
     other.document_id = id;
     other.payment_date = "2024-01-20";
     other.payment_amount = 1500;
     other.payment_method = "cash";
-    payments::insert_document_payment(c, other);
-    payments::settle_document_payments(c, id);
+    payment_settlement::insert_document_payment(c, other);
+    payment_settlement::settle_document_payments(c, id);
   });
   const std::string before = state();
   EXPECT_EQ(

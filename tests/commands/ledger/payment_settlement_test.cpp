@@ -12,13 +12,13 @@ namespace orv::test {
 namespace {
 
 TEST(ProRataSplit, SharesFollowTheAmountsAndTheRemainderGoesFirst) {
-  using payments::ProRataEntry;
+  using payment_settlement::ProRataEntry;
   auto shares = [](std::vector<std::int64_t> amounts, std::int64_t x) {
     std::vector<ProRataEntry> in;
     for (std::size_t i = 0; i < amounts.size(); ++i)
       in.push_back({static_cast<std::int64_t>(i), amounts[i], std::nullopt});
     std::vector<std::int64_t> out;
-    for (const auto& e : payments::split_amount_pro_rata(in, x)) out.push_back(e.share);
+    for (const auto& e : payment_settlement::split_amount_pro_rata(in, x)) out.push_back(e.share);
     return out;
   };
   EXPECT_EQ(shares({50, 30, 20}, 7), (std::vector<std::int64_t>{4, 2, 1}));
@@ -75,7 +75,7 @@ class PaymentSettlement : public DocumentsTest {
 
 TEST_F(PaymentSettlement, AFullPaymentAtIssueFollowsTheTotal) {
   std::int64_t id = create(doc("sale"), sale(1000))["id"];
-  std::int64_t p = pay(id, 1000, payments::texts::kFullAtIssue);
+  std::int64_t p = pay(id, 1000, payment_settlement::texts::full_at_issue);
   json raised = update(id, doc("sale"), sale(1200))["document"];
   EXPECT_EQ(amount_of(p), 1200);
   EXPECT_EQ(balance(), 1200);
@@ -90,7 +90,7 @@ TEST_F(PaymentSettlement, AFullPaymentAtIssueFollowsTheTotal) {
 TEST_F(PaymentSettlement, ALowerTotalCutsAutomaticPaymentsFirstThenTheRestInProportion) {
   std::int64_t id = create(doc("sale"), sale(1200))["id"];
   std::int64_t r = receipt(1000, 500);  // 500 of it went to this invoice
-  std::int64_t initial = pay(id, 300, payments::texts::kInitialAtIssue);
+  std::int64_t initial = pay(id, 300, payment_settlement::texts::initial_at_issue);
   std::int64_t linked = pay(id, 500, "از دریافت", r);
   std::int64_t cash = pay(id, 400, "نقد");
   // 1,200 paid on 1,000: the initial payment at issue gives up the 200.
@@ -200,19 +200,19 @@ TEST_F(PaymentSettlement, InsertedPaymentsLandOnTheirAccountAndMoveMoneyByDocume
     }
     auto g = t.db();
     db::Tx tx(g.conn());
-    auto pid = payments::insert_document_payment(g.conn(), {.document_id = id,
-                                                            .payment_date = "  2024-02-01 ",
-                                                            .payment_amount = 250,
-                                                            .payment_method = c.method,
-                                                            .account_id = c.account,
-                                                            .reference_number = {},
-                                                            .bank_name = {},
-                                                            .account_number = {},
-                                                            .cheque_number = {},
-                                                            .cheque_date = {},
-                                                            .description = {},
-                                                            .book_ledger = c.book,
-                                                            .installment_id = {}});
+    auto pid = payment_settlement::insert_document_payment(g.conn(), {.document_id = id,
+                                                                      .payment_date = "  2024-02-01 ",
+                                                                      .payment_amount = 250,
+                                                                      .payment_method = c.method,
+                                                                      .account_id = c.account,
+                                                                      .reference_number = {},
+                                                                      .bank_name = {},
+                                                                      .account_number = {},
+                                                                      .cheque_number = {},
+                                                                      .cheque_date = {},
+                                                                      .description = {},
+                                                                      .book_ledger = c.book,
+                                                                      .installment_id = {}});
     tx.commit();
     auto row = g->prepare("SELECT payment_date, account_id, payment_method FROM document_payments WHERE id = ?1");
     row.bind(1, pid);
@@ -234,19 +234,19 @@ TEST_F(PaymentSettlement, APaymentOnAnInactiveAccountFailsAndLeavesNoRow) {
   auto closed = g->insert("INSERT INTO financial_accounts (name, account_type, is_active) VALUES ('بسته', 'bank', 0)");
   try {
     db::Tx tx(g.conn());
-    payments::insert_document_payment(g.conn(), {.document_id = id,
-                                                 .payment_date = "2024-02-01",
-                                                 .payment_amount = 100,
-                                                 .payment_method = "transfer",
-                                                 .account_id = closed,
-                                                 .reference_number = {},
-                                                 .bank_name = {},
-                                                 .account_number = {},
-                                                 .cheque_number = {},
-                                                 .cheque_date = {},
-                                                 .description = {},
-                                                 .book_ledger = true,
-                                                 .installment_id = {}});
+    payment_settlement::insert_document_payment(g.conn(), {.document_id = id,
+                                                           .payment_date = "2024-02-01",
+                                                           .payment_amount = 100,
+                                                           .payment_method = "transfer",
+                                                           .account_id = closed,
+                                                           .reference_number = {},
+                                                           .bank_name = {},
+                                                           .account_number = {},
+                                                           .cheque_number = {},
+                                                           .cheque_date = {},
+                                                           .description = {},
+                                                           .book_ledger = true,
+                                                           .installment_id = {}});
     tx.commit();
     FAIL() << "an inactive account was used";
   } catch (const Failure& f) {

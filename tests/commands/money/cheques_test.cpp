@@ -56,7 +56,7 @@ class ChequesTest : public ::testing::Test {
     d.invoice_number = number;
     d.date = date;
     auto id = test::insert_document(c, d, {});
-    payments::settle_document_payments(c, id);
+    payment_settlement::settle_document_payments(c, id);
     return id;
   }
 
@@ -390,7 +390,7 @@ TEST_F(ChequesTest, BookedChequeEditsCopyDetailsOrAreRefusedWhenClosed) {
         "bank_name, description, manual_payment_id) VALUES (?1, '2024-05-01', 700, 'cheque', '1001', 'ملت', "
         "'دریافت دستی', ?2)",
         invoice, receipt);
-    payments::settle_document_payments(*g, invoice);
+    payment_settlement::settle_document_payments(*g, invoice);
     id = g->insert(
         "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_id, "
         "contact_name, manual_payment_id, document_id, status) VALUES ('1001', 'ملت', 700, '2024-05-01', "

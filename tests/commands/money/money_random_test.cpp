@@ -19,14 +19,14 @@ class MoneyHistories : public InstallmentsTest {
   // movement, then the document settled.
   void add_payment(std::int64_t document, std::int64_t amount, const std::string& method) {
     in_tx([&](db::Connection& c) {
-      payments::NewDocumentPayment p;
+      payment_settlement::NewDocumentPayment p;
       p.document_id = document;
       p.payment_date = "2024-01-20";
       p.payment_amount = amount;
       p.payment_method = method;
       p.description = "پرداخت";
-      payments::insert_document_payment(c, p);
-      payments::settle_document_payments(c, document);
+      payment_settlement::insert_document_payment(c, p);
+      payment_settlement::settle_document_payments(c, document);
     });
   }
   void delete_payment(std::int64_t payment) {
@@ -34,7 +34,7 @@ class MoneyHistories : public InstallmentsTest {
       auto document = *c.one_i64("SELECT document_id FROM document_payments WHERE id = ?1", payment);
       ledger::remove_account_ledger_entries(c, ledger::source::document_payment, payment).take();
       c.run("DELETE FROM document_payments WHERE id = ?1", payment);
-      payments::settle_document_payments(c, document);
+      payment_settlement::settle_document_payments(c, document);
     });
   }
   std::vector<std::int64_t> ids(const std::string& sql) {
@@ -113,7 +113,7 @@ TEST_F(MoneyHistories, InvariantsHoldAfterEveryStep) {
             {{"payment_amount", amount}, {"payment_date", "2024-03-01"}, {"payment_method", methods[pick(4)]}}}});
       if (!r.ok) {
         ++refused;
-        EXPECT_EQ(r.text.rfind(installments::texts::kMaxPayable, 0), 0u) << what << ": " << r.text;
+        EXPECT_EQ(r.text.rfind(installments::texts::max_payable, 0), 0u) << what << ": " << r.text;
         EXPECT_EQ(state(), before) << what;
       } else {
         ++installments_paid;

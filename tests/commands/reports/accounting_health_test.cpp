@@ -684,7 +684,7 @@ TEST(AccountingHealthTexts, AmountsQuantitiesAndLabels) {
       {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
       {std::numeric_limits<std::int64_t>::max(), "9,223,372,036,854,775,807"},
   };
-  for (const auto& [v, text] : amounts) EXPECT_EQ(health::format_health_amount(v), text) << v;
+  for (const auto& [v, text] : amounts) EXPECT_EQ(accounting_health::format_health_amount(v), text) << v;
 
   const std::pair<double, const char*> quantities[] = {
       {3, "3"},
@@ -698,7 +698,7 @@ TEST(AccountingHealthTexts, AmountsQuantitiesAndLabels) {
       {-0.0000000001, "0"},
       {1e19, "10000000000000000000"},
   };
-  for (const auto& [v, text] : quantities) EXPECT_EQ(health::format_quantity(v), text) << v;
+  for (const auto& [v, text] : quantities) EXPECT_EQ(accounting_health::format_quantity(v), text) << v;
 
   const std::pair<const char*, const char*> labels[] = {
       {"sale", "فروش"},
@@ -710,11 +710,11 @@ TEST(AccountingHealthTexts, AmountsQuantitiesAndLabels) {
       {" sale", " sale"},
       {"", ""},
   };
-  for (const auto& [type, label] : labels) EXPECT_EQ(health::source_type_label(type), label) << type;
+  for (const auto& [type, label] : labels) EXPECT_EQ(accounting_health::source_type_label(type), label) << type;
 
-  EXPECT_EQ(health::document_label(std::nullopt, 7), "فاکتور #7");
-  EXPECT_EQ(health::document_label(std::string("S-1001"), 7), "فاکتور S-1001");
-  EXPECT_EQ(health::document_label(std::string(""), 7), "فاکتور ");
+  EXPECT_EQ(accounting_health::document_label(std::nullopt, 7), "فاکتور #7");
+  EXPECT_EQ(accounting_health::document_label(std::string("S-1001"), 7), "فاکتور S-1001");
+  EXPECT_EQ(accounting_health::document_label(std::string(""), 7), "فاکتور ");
 }
 
 }  // namespace
