@@ -478,21 +478,6 @@ CREATE TABLE IF NOT EXISTS user_roles (
   FOREIGN KEY (user_id) REFERENCES users(id) ON DELETE CASCADE,
   FOREIGN KEY (role_id) REFERENCES roles(id) ON DELETE CASCADE
 );
-
-CREATE TABLE IF NOT EXISTS manual_debts (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  contact_id INTEGER,
-  contact_name TEXT,
-  debt_type TEXT NOT NULL,
-  amount INTEGER NOT NULL DEFAULT 0,
-  remaining_amount INTEGER NOT NULL DEFAULT 0,
-  issue_date TEXT NOT NULL,
-  due_date TEXT,
-  description TEXT,
-  status TEXT DEFAULT 'active',
-  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
-  updated_at TEXT DEFAULT CURRENT_TIMESTAMP
-);
 )SQL";
 
 // Permission keys already present are filtered out before the insert: an
