@@ -8,6 +8,7 @@
 #include "commands/ledger/payment_settlement.h"
 #include "commands/money/contact_money_fixture.h"
 #include "commands/money/money_rows.h"
+#include "support/table_dump.h"
 
 namespace orv::test {
 namespace {
@@ -80,19 +81,10 @@ class LedgerDelete : public ContactMoneyTest {
   }
   // Everything a ledger deletion may touch.
   std::string everything() {
-    std::string out = money_state();
-    auto g = t.db();
-    for (const char* sql :
-         {"SELECT * FROM incomes ORDER BY id", "SELECT * FROM expenses ORDER BY id",
-          "SELECT * FROM account_transfers ORDER BY id", "SELECT * FROM financial_accounts ORDER BY id"}) {
-      auto s = g->prepare(sql);
-      while (s.step()) {
-        for (int i = 0; i < s.column_count(); ++i) out += (s.is_null(i) ? std::string("∅") : s.text(i)) + "|";
-        out += "\n";
-      }
-      out += "--\n";
-    }
-    return out;
+    return money_state() +
+           test::dump_queries(*t.db(), {"SELECT * FROM incomes ORDER BY id", "SELECT * FROM expenses ORDER BY id",
+                                        "SELECT * FROM account_transfers ORDER BY id",
+                                        "SELECT * FROM financial_accounts ORDER BY id"});
   }
 
   std::int64_t bank = 0, category = 0, expense_category = 0;

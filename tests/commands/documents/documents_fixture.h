@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/inventory/products_fixture.h"
+#include "support/table_dump.h"
 
 namespace orv::test {
 
@@ -81,25 +82,16 @@ class DocumentsTest : public ProductsTest {
   // Everything a document command may touch, as one text: a refused command
   // must leave it exactly as it was.
   std::string state() {
-    auto g = t.db();
-    std::string out;
-    for (const char* sql :
-         {"SELECT * FROM documents ORDER BY id", "SELECT * FROM document_items ORDER BY id",
-          "SELECT * FROM stock_movements ORDER BY id", "SELECT * FROM product_cost_layers ORDER BY id",
-          "SELECT * FROM document_item_cost_allocations ORDER BY id",
-          "SELECT id, current_stock, sale_price FROM products ORDER BY id", "SELECT * FROM settings ORDER BY key",
-          "SELECT * FROM document_payments ORDER BY id", "SELECT * FROM account_ledger_entries ORDER BY id",
-          "SELECT id, balance FROM financial_accounts ORDER BY id", "SELECT * FROM contact_manual_payments ORDER BY id",
-          "SELECT * FROM installment_sales ORDER BY id", "SELECT * FROM installments ORDER BY id",
-          "SELECT * FROM cheques_received ORDER BY id", "SELECT * FROM cheques_issued ORDER BY id"}) {
-      auto s = g->prepare(sql);
-      while (s.step()) {
-        for (int i = 0; i < s.column_count(); ++i) out += (s.is_null(i) ? std::string("∅") : s.text(i)) + "|";
-        out += "\n";
-      }
-      out += "--\n";
-    }
-    return out;
+    return test::dump_queries(
+        *t.db(),
+        {"SELECT * FROM documents ORDER BY id", "SELECT * FROM document_items ORDER BY id",
+         "SELECT * FROM stock_movements ORDER BY id", "SELECT * FROM product_cost_layers ORDER BY id",
+         "SELECT * FROM document_item_cost_allocations ORDER BY id",
+         "SELECT id, current_stock, sale_price FROM products ORDER BY id", "SELECT * FROM settings ORDER BY key",
+         "SELECT * FROM document_payments ORDER BY id", "SELECT * FROM account_ledger_entries ORDER BY id",
+         "SELECT id, balance FROM financial_accounts ORDER BY id", "SELECT * FROM contact_manual_payments ORDER BY id",
+         "SELECT * FROM installment_sales ORDER BY id", "SELECT * FROM installments ORDER BY id",
+         "SELECT * FROM cheques_received ORDER BY id", "SELECT * FROM cheques_issued ORDER BY id"});
   }
 
   std::int64_t customer = 0;

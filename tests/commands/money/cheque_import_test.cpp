@@ -16,6 +16,7 @@
 
 #include "commands/money/cheque_import.h"
 #include "support/admin.h"
+#include "support/table_dump.h"
 #include "support/test_app.h"
 
 namespace orv {
@@ -67,18 +68,7 @@ class ChequeImportTest : public ::testing::Test {
 
   // Every row of the four tables the import writes, as text.
   std::string snapshot() {
-    std::string out;
-    auto g = t.db();
-    for (const char* table : {"cheque_print_templates", "cheque_books", "cheques_issued", "cheques_received"}) {
-      auto s = g->prepare(std::string("SELECT * FROM ") + table + " ORDER BY id");
-      out += table;
-      out += ":";
-      while (s.step()) {
-        for (int c = 0; c < s.column_count(); ++c) out += (s.is_null(c) ? std::string("∅") : s.text(c)) + "|";
-        out += "\n";
-      }
-    }
-    return out;
+    return test::dump_tables(*t.db(), {"cheque_print_templates", "cheque_books", "cheques_issued", "cheques_received"});
   }
 
   test::Reply import(const std::string& path) { return t.call("import_dravelin_database", {{"sourcePath", path}}); }

@@ -12,6 +12,7 @@
 #include "support/admin.h"
 #include "support/documents.h"
 #include "support/ledger_invariant.h"
+#include "support/table_dump.h"
 #include "support/test_app.h"
 
 namespace orv {
@@ -92,22 +93,12 @@ class ChequesTest : public ::testing::Test {
   }
   // Everything a cheque command may touch, as one text.
   std::string snapshot() {
-    auto g = t.db();
-    std::string out;
-    for (const char* sql :
-         {"SELECT * FROM cheques_received ORDER BY id", "SELECT * FROM cheques_issued ORDER BY id",
-          "SELECT * FROM document_payments ORDER BY id", "SELECT * FROM documents ORDER BY id",
-          "SELECT * FROM account_ledger_entries ORDER BY id", "SELECT id, balance FROM financial_accounts ORDER BY id",
-          "SELECT * FROM contact_manual_payments ORDER BY id",
-          "SELECT * FROM manual_payment_settlements ORDER BY id"}) {
-      auto s = g->prepare(sql);
-      while (s.step()) {
-        for (int i = 0; i < s.column_count(); ++i) out += (s.is_null(i) ? std::string("∅") : s.text(i)) + "|";
-        out += "\n";
-      }
-      out += "--\n";
-    }
-    return out;
+    return test::dump_queries(
+        *t.db(),
+        {"SELECT * FROM cheques_received ORDER BY id", "SELECT * FROM cheques_issued ORDER BY id",
+         "SELECT * FROM document_payments ORDER BY id", "SELECT * FROM documents ORDER BY id",
+         "SELECT * FROM account_ledger_entries ORDER BY id", "SELECT id, balance FROM financial_accounts ORDER BY id",
+         "SELECT * FROM contact_manual_payments ORDER BY id", "SELECT * FROM manual_payment_settlements ORDER BY id"});
   }
 
   test::TestApp t;

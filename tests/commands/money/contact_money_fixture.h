@@ -7,6 +7,7 @@
 #include "commands/documents/documents_fixture.h"
 #include "commands/ledger/ledger.h"
 #include "support/ledger_invariant.h"
+#include "support/table_dump.h"
 
 namespace orv::test {
 
@@ -76,22 +77,13 @@ class ContactMoneyTest : public DocumentsTest {
   }
   // Every row the money commands may touch, as one text: a refusal leaves it as it was.
   std::string money_state() {
-    auto g = t.db();
-    std::string out;
-    for (const char* sql :
-         {"SELECT * FROM documents ORDER BY id", "SELECT * FROM document_payments ORDER BY id",
-          "SELECT * FROM contact_manual_payments ORDER BY id", "SELECT * FROM manual_payment_settlements ORDER BY id",
-          "SELECT * FROM manual_debts ORDER BY id", "SELECT * FROM account_ledger_entries ORDER BY id",
-          "SELECT id, balance FROM financial_accounts ORDER BY id", "SELECT * FROM cheques_received ORDER BY id",
-          "SELECT * FROM cheques_issued ORDER BY id"}) {
-      auto s = g->prepare(sql);
-      while (s.step()) {
-        for (int i = 0; i < s.column_count(); ++i) out += (s.is_null(i) ? std::string("∅") : s.text(i)) + "|";
-        out += "\n";
-      }
-      out += "--\n";
-    }
-    return out;
+    return test::dump_queries(
+        *t.db(),
+        {"SELECT * FROM documents ORDER BY id", "SELECT * FROM document_payments ORDER BY id",
+         "SELECT * FROM contact_manual_payments ORDER BY id", "SELECT * FROM manual_payment_settlements ORDER BY id",
+         "SELECT * FROM manual_debts ORDER BY id", "SELECT * FROM account_ledger_entries ORDER BY id",
+         "SELECT id, balance FROM financial_accounts ORDER BY id", "SELECT * FROM cheques_received ORDER BY id",
+         "SELECT * FROM cheques_issued ORDER BY id"});
   }
 
   std::int64_t svc = 0, account = 0;

@@ -23,6 +23,7 @@
 #include "support/manual_payment_invariant.h"
 #include "support/money_invariant.h"
 #include "support/stock_invariant.h"
+#include "support/table_dump.h"
 #include "support/test_app.h"
 
 namespace orv::test {
@@ -185,21 +186,11 @@ std::string broken_invariants(db::Connection& c) {
 
 // Every table a money command may write, as one text.
 std::string money_digest(db::Connection& c) {
-  std::string out;
-  for (const char* table :
-       {"documents", "document_items", "document_payments", "installment_sales", "installments",
-        "contact_manual_payments", "manual_payment_settlements", "manual_debts", "account_ledger_entries",
-        "financial_accounts", "account_transfers", "cheques_received", "cheques_issued", "stock_movements",
-        "product_cost_layers", "document_item_cost_allocations", "products"}) {
-    auto s = c.prepare(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
-    out += table;
-    out += "\n";
-    while (s.step()) {
-      for (int i = 0; i < s.column_count(); ++i) out += (s.is_null(i) ? std::string("∅") : s.text(i)) + "|";
-      out += "\n";
-    }
-  }
-  return out;
+  return test::dump_tables(
+      c, {"documents", "document_items", "document_payments", "installment_sales", "installments",
+          "contact_manual_payments", "manual_payment_settlements", "manual_debts", "account_ledger_entries",
+          "financial_accounts", "account_transfers", "cheques_received", "cheques_issued", "stock_movements",
+          "product_cost_layers", "document_item_cost_allocations", "products"});
 }
 
 // A refusal the user would see as a database's or the program's own words
