@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything, then starts the program on its default database.
+# Builds the page and the program (not the tests), then starts the program on
+# its default database.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$here/scripts/build.sh"

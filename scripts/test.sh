@@ -4,7 +4,7 @@
 # tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$here/scripts/build.sh"
+bash "$here/scripts/build.sh" --all
 # Tests never touch the real home folder.
 test_home="$(mktemp -d)"
 trap 'rm -rf "$test_home"' EXIT
@@ -21,11 +21,11 @@ fi
 # for a shorter build. Left out are the window tests (GTK and WebKit are not
 # built for the sanitizer), the resident-memory test (the sanitizer's
 # allocator keeps freed memory on purpose) and the contract check, which the
-# normal build has already run on the same sources.
+# normal build has already run on the same sources, as it has the layer test.
 cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON \
   "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
 cmake --build "$here/build-asan" -j "$(nproc)" --target orvandimax_tests
 (cd "$here/build-asan" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^window_tests$|^ServerMemory\.|^contract_is_current$')
+  ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^window_tests$|^ServerMemory\.|^contract_is_current$|^layers$')

@@ -289,10 +289,11 @@ std::string rfc3339_now() {
       std::snprintf(frac, sizeof frac, ".%09lld", static_cast<long long>(nanos));
     out += frac;
   }
-  long off = tm.tm_gmtoff;
+  // Zone offsets stay within a day, so the hours take two digits.
+  long off = std::labs(tm.tm_gmtoff) % 86400;
   char zone[8];
-  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", off < 0 ? '-' : '+', std::labs(off) / 3600,
-                std::labs(off) % 3600 / 60);
+  std::snprintf(zone, sizeof zone, "%c%02d:%02d", tm.tm_gmtoff < 0 ? '-' : '+', static_cast<int>(off / 3600),
+                static_cast<int>(off % 3600 / 60));
   return out + zone;
 }
 
