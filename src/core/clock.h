@@ -11,6 +11,8 @@ std::time_t now();
 std::string now_timestamp();
 // "YYYY-MM-DD" in local time.
 std::string today();
+// The clock's local time in any strftime format (file names, stamps).
+std::string local_time_text(const char* format);
 // Pins the clock (tests); none returns to the real time.
 void set_for_tests(std::optional<std::time_t> t);
 

@@ -61,15 +61,6 @@ std::vector<std::string> quick_check(sqlite3* h) {
 
 }  // namespace
 
-std::string local_time_text(const char* format) {
-  std::time_t now = clock::now();
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[64];
-  std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
-  return std::string(buf, n);
-}
-
 // The whole database is copied in one step of the online backup: in WAL mode
 // that step reads one snapshot, so a writer on another connection neither
 // blocks the copy nor makes it start over (copying a few pages per step
@@ -128,7 +119,7 @@ Result<void> record_last_backup(db::DbState& state) {
   auto g = state.lock();
   return catch_text(
       [&]() -> Result<void> {
-        settings::store_text(g.conn(), settings::keys::kLastBackup, local_time_text("%Y-%m-%d %H:%M:%S"));
+        settings::store_text(g.conn(), settings::keys::kLastBackup, clock::local_time_text("%Y-%m-%d %H:%M:%S"));
         return ok();
       },
       [] {});

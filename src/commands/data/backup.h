@@ -45,9 +45,6 @@ Result<void> backup_database_to_file(db::DbState& state, const std::string& targ
 // Stores the local time as the setting last_backup; takes the lock itself.
 Result<void> record_last_backup(db::DbState& state);
 
-// The local time, formatted with strftime.
-std::string local_time_text(const char* format);
-
 struct DatabaseHealth {
   std::string configured_path;
   std::string default_path;

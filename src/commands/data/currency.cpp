@@ -5,6 +5,7 @@
 
 #include "commands/data/backup.h"
 #include "commands/settings/settings.h"
+#include "core/clock.h"
 #include "core/rounding.h"
 #include "core/trim.h"
 #include "db/text.h"
@@ -180,7 +181,7 @@ Result<CurrencyConversionResult> apply_currency_conversion(App& app, std::string
   }
   if (!d->multiply && preview.indivisible_rows > 0 && !force)
     return err(std::to_string(preview.indivisible_rows) + texts::rounding_needs_consent);
-  std::string backup_path = conversion_backup_path(database_path, backup::local_time_text("%Y%m%d-%H%M%S"));
+  std::string backup_path = conversion_backup_path(database_path, clock::local_time_text("%Y%m%d-%H%M%S"));
   if (auto r = backup::backup_database_to_file(*app.db, backup_path); !r) return err(texts::backup_failed + r.error());
   auto g = app.db->lock();
   auto updated = catch_text([&]() -> Result<std::int64_t> { return convert(g.conn(), *d); }, [] {});

@@ -108,7 +108,7 @@ Result<TelegramBackupFile> prepare_backup_for_telegram(App& app) {
   std::lock_guard<std::mutex> l(one_at_a_time);
   auto folder = ensure_backup_folder();
   if (!folder.ok()) return err(folder.error());
-  std::string copy_name = "OrvandiMax_" + backup::local_time_text("%Y%m%d_%H%M%S") + ".db";
+  std::string copy_name = "OrvandiMax_" + clock::local_time_text("%Y%m%d_%H%M%S") + ".db";
   std::string zip_name = copy_name.substr(0, copy_name.size() - 3) + ".zip";
   fs::path copy = *folder / copy_name;
   fs::path archive = *folder / zip_name;

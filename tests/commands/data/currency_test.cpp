@@ -206,7 +206,7 @@ TEST_F(Currency, AFailureInTheMiddleRollsEverythingBackAndKeepsTheCopy) {
 
 TEST_F(Currency, NothingIsConvertedWhenTheCopyCannotBeMade) {
   clock::set_for_tests(std::time_t(1717000000));
-  auto blocked = currency::conversion_backup_path(t.state->path(), backup::local_time_text("%Y%m%d-%H%M%S"));
+  auto blocked = currency::conversion_backup_path(t.state->path(), clock::local_time_text("%Y%m%d-%H%M%S"));
   fs::create_directory(blocked);
   auto before = now();
   EXPECT_EQ(t.fails("apply_currency_conversion", {{"direction", "toman_to_rial"}, {"force", false}}),
