@@ -105,7 +105,7 @@ TEST_F(IssueContactMoney, ASurplusBecomesTheContactsReceiptOrPaymentOut) {
     std::string movements;
     std::int64_t cash_moved, net_balance;
   };
-  const std::string initial = pt::kInitialAtIssue;
+  const std::string initial = pt::initial_at_issue;
   const Case cases[] = {
       // The rest stays on the receipt as the contact's credit.
       {"sale",
@@ -173,7 +173,7 @@ TEST_F(IssueContactMoney, ASurplusPaysThisDocumentFirstThenTheContactsOlderInvoi
   EXPECT_EQ(paid_state(oldest), "30000|0|paid|cash");
   EXPECT_EQ(paid_state(older), "70000|80000|partial|credit");
   EXPECT_EQ(manual_rows(customer), std::vector<std::string>{"receive_from_customer|1100000|0|settled|0|cash|" +
-                                                            std::string(pt::kInitialAtIssue)});
+                                                            std::string(pt::initial_at_issue)});
   EXPECT_EQ(net_balance(customer), 80000);
 }
 
@@ -290,7 +290,7 @@ TEST_F(IssueCheque, AChequeAtIssueIsStoredAndBookedAgainstTheDocument) {
     std::vector<std::string> manual;  // the contact's manual payments
     std::int64_t net_balance;
   };
-  const std::string full = pt::kFullAtIssue, initial = pt::kInitialAtIssue;
+  const std::string full = pt::full_at_issue, initial = pt::initial_at_issue;
   const Case cases[] = {
       {"sale",
        "sale",

@@ -49,7 +49,7 @@ TEST_F(IssueMoney, APaymentAtIssueIsRecordedAndSettled) {
     const char* status;
     const char* payment_type;
   };
-  const std::string full = pt::kFullAtIssue, initial = pt::kInitialAtIssue;
+  const std::string full = pt::full_at_issue, initial = pt::kInitialAtIssue;
   const Case cases[] = {
       {"full-sale",
        "sale",
@@ -159,7 +159,7 @@ TEST_F(IssueMoney, AnInstallmentSaleAtIssueRecordsItsDownPayment) {
   EXPECT_EQ(saved["document"]["payment_status"], "partial");
   EXPECT_EQ(saved["document"]["payment_type"], "credit");
   EXPECT_EQ(saved["document"]["installment_count"], 12);
-  EXPECT_EQ(payments_of(id), (std::vector<std::string>{"2000000|" + std::string(pt::kDownPayment) + "|cash|2000000"}));
+  EXPECT_EQ(payments_of(id), (std::vector<std::string>{"2000000|" + std::string(pt::down_payment) + "|cash|2000000"}));
   EXPECT_EQ(balance(cash()), 2000000);
   json plan_now = t.ok("get_installment_sale_by_document", {{"documentId", id}});
   EXPECT_EQ(plan_now["sale"]["total_with_profit"], 9920000);
@@ -210,7 +210,7 @@ TEST_F(Repricing, ANewTotalRePlansTheInstallmentsAndKeepsTheDownPayment) {
   EXPECT_EQ(p["installments"][1]["due_date"], "2024-02-29");
   EXPECT_EQ(d["payable_amount"], 14400000);
   EXPECT_EQ(d["paid_amount"], 2000000);
-  EXPECT_EQ(payments_of(id), (std::vector<std::string>{"2000000|" + std::string(pt::kDownPayment) + "|cash|2000000"}));
+  EXPECT_EQ(payments_of(id), (std::vector<std::string>{"2000000|" + std::string(pt::down_payment) + "|cash|2000000"}));
 }
 
 TEST_F(Repricing, RefusedEditsKeepEverything) {

@@ -80,7 +80,9 @@ TEST_F(DocumentRecords, TheDecodersTakeEachFormWithItsTexts) {
     if (d.is_object()) d["payable_amount"] = 100;
     auto r = local(d, c.items);
     EXPECT_EQ(r.ok, c.text.empty()) << c.name << ": " << r.text;
-    if (!c.text.empty()) EXPECT_EQ(r.text, c.text) << c.name;
+    if (!c.text.empty()) {
+      EXPECT_EQ(r.text, c.text) << c.name;
+    }
   }
   EXPECT_EQ(t.fails("create_document", {{"document", doc("sale")}}),
             "invalid args `items` for command `create_document`: command create_document missing required key items");

@@ -67,16 +67,16 @@ TEST_F(InstallmentsTest, PlanRefusalsInTheirOrderChangeNothing) {
     std::string text;
   };
   const Case cases[] = {
-      {"no-document", 999, plan(0, 0, 2, "2024-01-01"), it::kDocumentNotFound},
-      {"pre-invoice", proforma, plan(0, 0, 2, "2024-01-01"), it::kProformaPlan},
-      {"purchase", purchase, plan(0, 0, 2, "2024-01-01"), it::kOnlyForSales},
-      {"older-type-column", blank_type, plan(0, 0, 2, "2024-01-01"), it::kOnlyForSales},
-      {"second-plan", planned, plan(0, 0, 2, "2024-01-01"), it::kSaleExists},
-      {"one-installment", id, plan(0, 0, 1, "2024-01-01"), it::kTooFewInstallments},
-      {"down-equals-payable", id, plan(1000000, 0, 2, "2024-01-01"), it::kDownPaymentTooLarge},
-      {"blank-start", id, plan(0, 0, 2, " "), it::kStartDateRequired},
-      {"start-not-a-day", id, plan(0, 0, 2, "2024-02-30"), it::kStartDateInvalid},
-      {"start-day-first", id, plan(0, 0, 2, "30-01-2024"), it::kStartDateInvalid},
+      {"no-document", 999, plan(0, 0, 2, "2024-01-01"), it::document_not_found},
+      {"pre-invoice", proforma, plan(0, 0, 2, "2024-01-01"), it::proforma_plan},
+      {"purchase", purchase, plan(0, 0, 2, "2024-01-01"), it::only_for_sales},
+      {"older-type-column", blank_type, plan(0, 0, 2, "2024-01-01"), it::only_for_sales},
+      {"second-plan", planned, plan(0, 0, 2, "2024-01-01"), it::sale_exists},
+      {"one-installment", id, plan(0, 0, 1, "2024-01-01"), it::too_few_installments},
+      {"down-equals-payable", id, plan(1000000, 0, 2, "2024-01-01"), it::down_payment_too_large},
+      {"blank-start", id, plan(0, 0, 2, " "), it::start_date_required},
+      {"start-not-a-day", id, plan(0, 0, 2, "2024-02-30"), it::start_date_invalid},
+      {"start-day-first", id, plan(0, 0, 2, "30-01-2024"), it::start_date_invalid},
   };
   const std::string before = state();
   for (const auto& c : cases) {
@@ -114,14 +114,14 @@ TEST_F(InstallmentsTest, PayCancelAndPayAgainMoveTheDocumentAndTheAccount) {
       t.fails("pay_installment",
               {{"installmentId", first},
                {"payment", {{"payment_amount", 300001}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}}}}),
-      std::string(it::kMaxPayable) + "300000");
+      std::string(it::max_payable) + "300000");
   p = pay(first, 300000);
   EXPECT_EQ(p["installments"][0]["status"], "paid");
   EXPECT_EQ(p["installments"][0]["description"], nullptr);  // the last payment's description, none given
   EXPECT_EQ(p["sale"]["paid_installments"], 1);
   EXPECT_EQ(
       t.db()->one_text("SELECT GROUP_CONCAT(description, ',') FROM document_payments WHERE installment_id = ?1", first),
-      std::string(it::kPaymentOfInstallment) + "1," + it::kPaymentOfInstallment + "1");
+      std::string(it::payment_of_installment) + "1," + it::payment_of_installment + "1");
   EXPECT_EQ(default_balance(), 500000);
 
   // The cancel takes back both payments and their money at once.
@@ -135,7 +135,7 @@ TEST_F(InstallmentsTest, PayCancelAndPayAgainMoveTheDocumentAndTheAccount) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM account_ledger_entries WHERE source_type = 'document_payment'"), 0);
   EXPECT_EQ(default_balance(), 0);
   EXPECT_EQ(listed(id)["payment_status"], "unpaid");
-  EXPECT_EQ(t.fails("cancel_installment_payment", {{"installmentId", first}}), it::kNothingToCancel);
+  EXPECT_EQ(t.fails("cancel_installment_payment", {{"installmentId", first}}), it::nothing_to_cancel);
 
   // Paid again, and the second by cheque: no money moves for the cheque.
   pay(first, 500000);
@@ -151,7 +151,7 @@ TEST_F(InstallmentsTest, PayCancelAndPayAgainMoveTheDocumentAndTheAccount) {
   EXPECT_EQ(t.fails("pay_installment",
                     {{"installmentId", second},
                      {"payment", {{"payment_amount", 1}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}}}}),
-            std::string(it::kMaxPayable) + "0");
+            std::string(it::max_payable) + "0");
 }
 
 TEST_F(InstallmentsTest, PaymentRefusalsChangeNothing) {
@@ -174,29 +174,29 @@ TEST_F(InstallmentsTest, PaymentRefusalsChangeNothing) {
       {"zero-before-the-lookup",
        "pay_installment",
        {{"installmentId", 999}, {"payment", payment(0)}},
-       it::kAmountNotPositive},
-      {"negative", "pay_installment", {{"installmentId", first}, {"payment", payment(-5)}}, it::kAmountNotPositive},
+       it::amount_not_positive},
+      {"negative", "pay_installment", {{"installmentId", first}, {"payment", payment(-5)}}, it::amount_not_positive},
       {"no-installment",
        "pay_installment",
        {{"installmentId", 999}, {"payment", payment(1)}},
-       it::kInstallmentNotFound},
+       it::installment_not_found},
       {"pre-invoice",
        "pay_installment",
        {{"installmentId", on_proforma}, {"payment", payment(1)}},
-       it::kProformaPayment},
+       it::proforma_payment},
       {"above-remaining",
        "pay_installment",
        {{"installmentId", first}, {"payment", payment(500001)}},
-       std::string(it::kMaxPayable) + "500000"},
+       std::string(it::max_payable) + "500000"},
       {"unknown-account",
        "pay_installment",
        {{"installmentId", first},
         {"payment",
          {{"payment_amount", 1}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}, {"account_id", 999}}}},
        "حساب یافت نشد"},
-      {"cancel-no-installment", "cancel_installment_payment", {{"installmentId", 999}}, it::kInstallmentNotFound},
-      {"cancel-unpaid", "cancel_installment_payment", {{"installmentId", first}}, it::kNothingToCancel},
-      {"delete-no-sale", "delete_installment_sale", {{"documentId", 999}}, it::kSaleNotFound},
+      {"cancel-no-installment", "cancel_installment_payment", {{"installmentId", 999}}, it::installment_not_found},
+      {"cancel-unpaid", "cancel_installment_payment", {{"installmentId", first}}, it::nothing_to_cancel},
+      {"delete-no-sale", "delete_installment_sale", {{"documentId", 999}}, it::sale_not_found},
   };
   const std::string before = state();
   for (const auto& c : cases) {
@@ -225,7 +225,7 @@ TEST_F(InstallmentsTest, AnInstallmentIsPaidNoFurtherThanItsDocumentAsks) {
       t.fails("pay_installment",
               {{"installmentId", p["installments"][0]["id"]},
                {"payment", {{"payment_amount", 501}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}}}}),
-      std::string(it::kMaxPayable) + "500");
+      std::string(it::max_payable) + "500");
   EXPECT_EQ(state(), before);
   p = pay(p["installments"][0]["id"], 500);
   EXPECT_EQ(p["installments"][0]["paid_amount"], 500);
@@ -305,7 +305,7 @@ TEST_F(InstallmentsTest, ASaleIsDeletedOnlyWithoutPayments) {
   std::int64_t first = p["installments"][0]["id"];
   pay(first, 100);
   const std::string before = state();
-  EXPECT_EQ(t.fails("delete_installment_sale", {{"documentId", id}}), it::kDeleteHasPayments);
+  EXPECT_EQ(t.fails("delete_installment_sale", {{"documentId", id}}), it::delete_has_payments);
   EXPECT_EQ(state(), before);
   t.ok("cancel_installment_payment", {{"installmentId", first}});
   EXPECT_EQ(t.ok("delete_installment_sale", {{"documentId", id}}), nullptr);
