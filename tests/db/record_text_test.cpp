@@ -277,7 +277,9 @@ TEST(TextCopies, AgreeWithTheSerialiserOnWhatTheyTakeAndWrite) {
     char* end = db::detail::copy_plain_string(room.data(), s);
     const bool verbatim = well_formed && want.size() == s.size() + 2;
     ASSERT_EQ(end != nullptr, verbatim) << shown;
-    if (end) EXPECT_EQ(std::string(room.data(), end), want) << shown;
+    if (end) {
+      EXPECT_EQ(std::string(room.data(), end), want) << shown;
+    }
     plain += verbatim;
     valid += well_formed && !verbatim;
     broken += !well_formed;

@@ -116,7 +116,9 @@ TEST_F(ServerSlowClients, AThousandTricklingConnectionsLeaveHealthAnswering) {
   char buf[256] = {};
   ssize_t n = ::recv(extra, buf, sizeof buf - 1, MSG_DONTWAIT);
   ::close(extra);
-  if (n > 0) EXPECT_EQ(std::string(buf).rfind("HTTP/1.1 503", 0), 0u) << buf;
+  if (n > 0) {
+    EXPECT_EQ(std::string(buf).rfind("HTTP/1.1 503", 0), 0u) << buf;
+  }
   stop = true;
   trickle.join();
   // The deadline ends every trickling request, those admitted last included.

@@ -39,7 +39,9 @@ TEST_F(ServerHttp, OriginCheck) {
     ASSERT_TRUE(r) << (c.origin ? c.origin : "none");
     EXPECT_EQ(r->status, c.status) << (c.origin ? c.origin : "none");
     EXPECT_EQ(r->has_header("Access-Control-Allow-Origin"), c.echoed) << (c.origin ? c.origin : "none");
-    if (c.echoed) EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), c.origin);
+    if (c.echoed) {
+      EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), c.origin);
+    }
     EXPECT_EQ(r->get_header_value("Vary"), kVary);
     EXPECT_FALSE(r->has_header("Access-Control-Allow-Credentials"));
     if (c.status == 403) {
@@ -104,7 +106,9 @@ TEST_F(ServerHttp, RouterRefusals) {
                                                           : cl.Delete(c.path, h);
     ASSERT_TRUE(r) << c.method << " " << c.path;
     EXPECT_EQ(r->status, c.status) << c.method << " " << c.path;
-    if (c.status != 403) EXPECT_EQ(r->body, "") << c.method << " " << c.path;
+    if (c.status != 403) {
+      EXPECT_EQ(r->body, "") << c.method << " " << c.path;
+    }
     EXPECT_EQ(r->get_header_value("Vary"), kVary);
   }
 }

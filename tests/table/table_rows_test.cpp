@@ -102,8 +102,9 @@ TEST(CommandTable, TheServersRefusalsFollowTheRows) {
   App app;
   for (const Command* c : all_commands()) {
     EXPECT_EQ(server::is_local_only_command(c->name), c->reach == Reach::local_only) << c->name;
-    if (c->reach != Reach::everywhere)
+    if (c->reach != Reach::everywhere) {
       EXPECT_EQ(server::dispatch_command(app, c->name, nullptr).error(), "Unknown command: " + c->name);
+    }
   }
   // The list of names not built yet holds no name that has a row: a command
   // that lands says where it runs on its row.

@@ -49,7 +49,7 @@ TEST_F(IssueMoney, APaymentAtIssueIsRecordedAndSettled) {
     const char* status;
     const char* payment_type;
   };
-  const std::string full = pt::full_at_issue, initial = pt::kInitialAtIssue;
+  const std::string full = pt::full_at_issue, initial = pt::initial_at_issue;
   const Case cases[] = {
       {"full-sale",
        "sale",

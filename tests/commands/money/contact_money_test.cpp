@@ -177,9 +177,10 @@ TEST_F(ContactMoneyTest, PaymentsOutConsumeCreditThenDebtsThenInvoicesAndKeepThe
                     "is_auto_credit = 1 AND status = 'active' AND remaining_amount = amount",
                     p),
               c.auto_credit);
-    if (c.auto_credit > 0)
+    if (c.auto_credit > 0) {
       EXPECT_EQ(word("SELECT description FROM contact_manual_payments WHERE batch_source_id = ?1", p),
                 std::string(tx::payment_to_customer));
+    }
     EXPECT_EQ(before - balance(), c.amount);  // out once, for the whole payment
   }
 }

@@ -185,7 +185,9 @@ TEST_F(SettingsCommands, LanAddressesCarryTheStoredPort) {
     ASSERT_TRUE(std::regex_match(s, m, shape)) << s;
     EXPECT_NE(m[1].str(), "127");
   }
-  if (urls.size() == 2) EXPECT_NE(urls[0], urls[1]);
+  if (urls.size() == 2) {
+    EXPECT_NE(urls[0], urls[1]);
+  }
 }
 
 TEST(SettingsFlags, OnlyOneAndTrueAreYes) {
