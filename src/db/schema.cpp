@@ -478,6 +478,21 @@ CREATE TABLE IF NOT EXISTS user_roles (
   FOREIGN KEY (user_id) REFERENCES users(id) ON DELETE CASCADE,
   FOREIGN KEY (role_id) REFERENCES roles(id) ON DELETE CASCADE
 );
+
+CREATE TABLE IF NOT EXISTS manual_debts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  contact_id INTEGER,
+  contact_name TEXT,
+  debt_type TEXT NOT NULL,
+  amount INTEGER NOT NULL DEFAULT 0,
+  remaining_amount INTEGER NOT NULL DEFAULT 0,
+  issue_date TEXT NOT NULL,
+  due_date TEXT,
+  description TEXT,
+  status TEXT DEFAULT 'active',
+  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
+  updated_at TEXT DEFAULT CURRENT_TIMESTAMP
+);
 )SQL";
 
 // Permission keys already present are filtered out before the insert: an
@@ -615,21 +630,9 @@ CREATE TABLE IF NOT EXISTS contact_tags_moved (
 );
 )SQL";
 
+// The manual debts table itself is in the main batch: the first conversion
+// of an older file already finds it.
 const char* const kManualDebts = R"SQL(
-CREATE TABLE IF NOT EXISTS manual_debts (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  contact_id INTEGER,
-  contact_name TEXT,
-  debt_type TEXT NOT NULL,
-  amount INTEGER NOT NULL DEFAULT 0,
-  remaining_amount INTEGER NOT NULL DEFAULT 0,
-  issue_date TEXT NOT NULL,
-  due_date TEXT,
-  description TEXT,
-  status TEXT DEFAULT 'active',
-  created_at TEXT DEFAULT CURRENT_TIMESTAMP,
-  updated_at TEXT DEFAULT CURRENT_TIMESTAMP
-);
 CREATE INDEX IF NOT EXISTS idx_manual_debts_due_date ON manual_debts(due_date);
 CREATE INDEX IF NOT EXISTS idx_manual_debts_type ON manual_debts(debt_type);
 CREATE INDEX IF NOT EXISTS idx_manual_debts_status ON manual_debts(status);
