@@ -81,10 +81,10 @@ class LedgerDelete : public ContactMoneyTest {
   }
   // Everything a ledger deletion may touch.
   std::string everything() {
-    return money_state() +
-           test::dump_queries(*t.db(), {"SELECT * FROM incomes ORDER BY id", "SELECT * FROM expenses ORDER BY id",
-                                        "SELECT * FROM account_transfers ORDER BY id",
-                                        "SELECT * FROM financial_accounts ORDER BY id"});
+    std::string out = money_state();  // takes the lock itself, so before the dump below takes it
+    return out + test::dump_queries(*t.db(), {"SELECT * FROM incomes ORDER BY id", "SELECT * FROM expenses ORDER BY id",
+                                              "SELECT * FROM account_transfers ORDER BY id",
+                                              "SELECT * FROM financial_accounts ORDER BY id"});
   }
 
   std::int64_t bank = 0, category = 0, expense_category = 0;
