@@ -19,7 +19,11 @@ const router = createBrowserRouter([{ path: '*', element: <AppShell /> }]);
 
 createRoot(document.getElementById('root')!).render(
   <FontProvider>
-    <ConfigProvider locale={faIR} direction="rtl" theme={{ algorithm: theme.defaultAlgorithm, token: { fontFamily: FONT_TOKEN } }}>
+    <ConfigProvider
+      locale={faIR}
+      direction="rtl"
+      theme={{ algorithm: theme.defaultAlgorithm, token: { fontFamily: FONT_TOKEN } }}
+    >
       <RouterProvider router={router} />
     </ConfigProvider>
   </FontProvider>,

@@ -25,7 +25,15 @@ type Props = {
   onClose: () => void;
 };
 
-export function PrintPreviewModal({ open, html, title = PREVIEW_TEXTS.title, fileName = 'report.pdf', extra, paginate = false, onClose }: Props) {
+export function PrintPreviewModal({
+  open,
+  html,
+  title = PREVIEW_TEXTS.title,
+  fileName = 'report.pdf',
+  extra,
+  paginate = false,
+  onClose,
+}: Props) {
   const { message } = App.useApp();
   const frameRef = useRef<HTMLIFrameElement>(null);
   const [saving, setSaving] = useState(false);
@@ -81,9 +89,15 @@ export function PrintPreviewModal({ open, html, title = PREVIEW_TEXTS.title, fil
       destroyOnHidden
       onCancel={onClose}
       footer={[
-        <Button key="print" type="primary" disabled={!html} onClick={print}>{PREVIEW_TEXTS.print}</Button>,
-        <Button key="pdf" disabled={!html} loading={saving} onClick={savePdf}>{PREVIEW_TEXTS.pdf}</Button>,
-        <Button key="close" onClick={onClose}>{PREVIEW_TEXTS.close}</Button>,
+        <Button key="print" type="primary" disabled={!html} onClick={print}>
+          {PREVIEW_TEXTS.print}
+        </Button>,
+        <Button key="pdf" disabled={!html} loading={saving} onClick={savePdf}>
+          {PREVIEW_TEXTS.pdf}
+        </Button>,
+        <Button key="close" onClick={onClose}>
+          {PREVIEW_TEXTS.close}
+        </Button>,
       ]}
     >
       {extra ? <div style={{ marginBottom: 12 }}>{extra}</div> : null}

@@ -12,7 +12,15 @@ import { invokeCommand } from '../shell/transport/commandClient';
 export type SaveKind = 'pdf' | 'excel' | 'text';
 export type SaveResult = { saved: boolean; cancelled: boolean; path?: string };
 
-const KINDS: Record<SaveKind, { dialog: 'save_pdf_file_dialog' | 'save_excel_file_dialog' | 'save_text_file_dialog'; ext: string; mime: string; label: string }> = {
+const KINDS: Record<
+  SaveKind,
+  {
+    dialog: 'save_pdf_file_dialog' | 'save_excel_file_dialog' | 'save_text_file_dialog';
+    ext: string;
+    mime: string;
+    label: string;
+  }
+> = {
   pdf: { dialog: 'save_pdf_file_dialog', ext: '.pdf', mime: 'application/pdf', label: 'PDF' },
   excel: {
     dialog: 'save_excel_file_dialog',
@@ -49,7 +57,10 @@ export function usesBrowserFiles(): boolean {
 }
 
 type PickerWindow = Window & {
-  showSaveFilePicker?: (options: unknown) => Promise<{ name: string; createWritable: () => Promise<{ write: (b: Blob) => Promise<void>; close: () => Promise<void> }> }>;
+  showSaveFilePicker?: (options: unknown) => Promise<{
+    name: string;
+    createWritable: () => Promise<{ write: (b: Blob) => Promise<void>; close: () => Promise<void> }>;
+  }>;
 };
 
 function offerDownload(blob: Blob, name: string) {
@@ -82,7 +93,10 @@ export async function saveBytes(kind: SaveKind, bytes: Uint8Array, defaultName: 
   const picker = (window as PickerWindow).showSaveFilePicker;
   if (picker) {
     try {
-      const handle = await picker({ suggestedName: name, types: [{ description: k.label, accept: { [k.mime]: [k.ext] } }] });
+      const handle = await picker({
+        suggestedName: name,
+        types: [{ description: k.label, accept: { [k.mime]: [k.ext] } }],
+      });
       const writable = await handle.createWritable();
       await writable.write(blob);
       await writable.close();

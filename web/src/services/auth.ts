@@ -29,6 +29,10 @@ export async function logoutOnServer(): Promise<void> {
 
 /** The server's recovery route; `fallback` is the text of a refusal that names none. */
 export async function resetOnServer(input: ResetAdminWithRecoveryCodeInput, fallback: string): Promise<void> {
-  const reply = await postServerRoute('/api/auth/reset-with-recovery-code', { ...input }, { mapConnectionErrors: false });
+  const reply = await postServerRoute(
+    '/api/auth/reset-with-recovery-code',
+    { ...input },
+    { mapConnectionErrors: false },
+  );
   if (reply?.success !== true) throw new Error((typeof reply?.error === 'string' && reply.error) || fallback);
 }

@@ -1,14 +1,36 @@
 // Issued and received cheques, their settlement against invoices, and the
 // cheque books whose blank leaves the issued-cheque forms offer.
 import type {
-  CascadeResult, ChequeBook, ChequeBookInput, ChequeBookUpdate, ChequeIssued, ChequeIssuedInput, ChequeReceived,
-  ChequeReceivedInput, ChequeSettlement, ChequeStats, LinkableManualPayment, SettlementAllocation, UpdateChequeStatusInput,
+  CascadeResult,
+  ChequeBook,
+  ChequeBookInput,
+  ChequeBookUpdate,
+  ChequeIssued,
+  ChequeIssuedInput,
+  ChequeReceived,
+  ChequeReceivedInput,
+  ChequeSettlement,
+  ChequeStats,
+  LinkableManualPayment,
+  SettlementAllocation,
+  UpdateChequeStatusInput,
 } from '../shell/transport/commands.gen';
 import { invokeCommand } from '../shell/transport/commandClient';
 
 export type {
-  CascadeResult, ChequeBook, ChequeBookInput, ChequeBookUpdate, ChequeIssued, ChequeIssuedInput, ChequeReceived,
-  ChequeReceivedInput, ChequeSettlement, ChequeStats, LinkableManualPayment, SettlementAllocation, UpdateChequeStatusInput,
+  CascadeResult,
+  ChequeBook,
+  ChequeBookInput,
+  ChequeBookUpdate,
+  ChequeIssued,
+  ChequeIssuedInput,
+  ChequeReceived,
+  ChequeReceivedInput,
+  ChequeSettlement,
+  ChequeStats,
+  LinkableManualPayment,
+  SettlementAllocation,
+  UpdateChequeStatusInput,
 };
 export type ChequeKind = 'received' | 'issued';
 
@@ -18,9 +40,11 @@ export const getChequesIssued = () => invokeCommand('get_cheques_issued');
 export const getChequeIssuedStats = () => invokeCommand('get_cheque_issued_stats');
 
 export const addChequeReceived = (cheque: ChequeReceivedInput) => invokeCommand('add_cheque_received', { cheque });
-export const updateChequeReceived = (id: number, cheque: ChequeReceivedInput) => invokeCommand('update_cheque_received', { id, cheque });
+export const updateChequeReceived = (id: number, cheque: ChequeReceivedInput) =>
+  invokeCommand('update_cheque_received', { id, cheque });
 export const addChequeIssued = (cheque: ChequeIssuedInput) => invokeCommand('add_cheque_issued', { cheque });
-export const updateChequeIssued = (id: number, cheque: ChequeIssuedInput) => invokeCommand('update_cheque_issued', { id, cheque });
+export const updateChequeIssued = (id: number, cheque: ChequeIssuedInput) =>
+  invokeCommand('update_cheque_issued', { id, cheque });
 
 // The screens always use the cascading forms: they tell whether a linked payment went too.
 export const updateChequeReceivedStatus = (id: number, input: UpdateChequeStatusInput) =>
@@ -30,8 +54,10 @@ export const updateChequeIssuedStatus = (id: number, input: UpdateChequeStatusIn
 export const deleteChequeReceived = (id: number) => invokeCommand('delete_cheque_received_cascade', { id });
 export const deleteChequeIssued = (id: number) => invokeCommand('delete_cheque_issued_cascade', { id });
 
-export const getChequeSettlement = (kind: ChequeKind, id: number) => invokeCommand('get_cheque_settlement', { kind, id });
-export const getLinkableManualPayments = (kind: ChequeKind, id: number) => invokeCommand('get_linkable_manual_payments', { kind, id });
+export const getChequeSettlement = (kind: ChequeKind, id: number) =>
+  invokeCommand('get_cheque_settlement', { kind, id });
+export const getLinkableManualPayments = (kind: ChequeKind, id: number) =>
+  invokeCommand('get_linkable_manual_payments', { kind, id });
 
 export const getChequeBooks = () => invokeCommand('get_cheque_books');
 export const createChequeBook = (input: ChequeBookInput) => invokeCommand('create_cheque_book', { input });

@@ -32,8 +32,16 @@ export const createDocument = (document: DocumentInput, items: DocumentItemInput
 export const updateDocument = (id: number, document: DocumentInput, items: DocumentItemInput[]) =>
   invokeCommand('update_document', { id, document, items });
 export const deleteDocument = (id: number) => invokeCommand('delete_document', { id });
-export const generateInvoiceNumber = (documentType?: string | null, invoiceKind?: string | null, year?: string | null) =>
-  invokeCommand('generate_invoice_number', { documentType: documentType ?? null, invoiceKind: invoiceKind ?? null, year: year ?? null });
+export const generateInvoiceNumber = (
+  documentType?: string | null,
+  invoiceKind?: string | null,
+  year?: string | null,
+) =>
+  invokeCommand('generate_invoice_number', {
+    documentType: documentType ?? null,
+    invoiceKind: invoiceKind ?? null,
+    year: year ?? null,
+  });
 export const getDocumentPayments = (documentId: number) => invokeCommand('get_document_payments', { documentId });
 export const addDocumentPayment = (documentId: number, payment: DocumentPaymentInput) =>
   invokeCommand('add_document_payment', { documentId, payment });

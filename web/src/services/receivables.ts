@@ -11,6 +11,8 @@ import type { ManualDebt, ManualDebtInput, PayManualDebtInput } from '../shell/t
 export type { ManualDebt, ManualDebtInput, PayManualDebtInput };
 export const getManualDebts = () => invokeCommand('get_manual_debts');
 export const addManualDebt = (debt: ManualDebtInput) => invokeCommand('add_manual_debt', { debt });
-export const updateManualDebt = (id: number, debt: ManualDebtInput) => invokeCommand('update_manual_debt', { id, debt });
+export const updateManualDebt = (id: number, debt: ManualDebtInput) =>
+  invokeCommand('update_manual_debt', { id, debt });
 export const deleteManualDebt = (id: number) => invokeCommand('delete_manual_debt', { id });
-export const payManualDebt = (id: number, payment: PayManualDebtInput) => invokeCommand('pay_manual_debt', { id, payment });
+export const payManualDebt = (id: number, payment: PayManualDebtInput) =>
+  invokeCommand('pay_manual_debt', { id, payment });

@@ -32,7 +32,9 @@ export function useLeaveGuard(check: LeaveCheck | null) {
 
 /** Mounted once inside the router: holds a navigation to another path while a screen reports changes. */
 export function LeaveGuard() {
-  const blocker = useBlocker(({ currentLocation, nextLocation }) => currentLocation.pathname !== nextLocation.pathname && !!changedScreen());
+  const blocker = useBlocker(
+    ({ currentLocation, nextLocation }) => currentLocation.pathname !== nextLocation.pathname && !!changedScreen(),
+  );
   // One question per held navigation, however often the shell draws meanwhile.
   const asking = useRef(false);
   useEffect(() => {

@@ -5,14 +5,44 @@
 export type Guard = { anyOf: string[] } | 'admin' | null;
 
 export type MenuIcon =
-  | 'dashboard' | 'file' | 'shop' | 'team' | 'dollar' | 'wallet' | 'creditCard' | 'bank'
-  | 'calendar' | 'accountBook' | 'fund' | 'message' | 'notification' | 'setting' | 'user';
+  | 'dashboard'
+  | 'file'
+  | 'shop'
+  | 'team'
+  | 'dollar'
+  | 'wallet'
+  | 'creditCard'
+  | 'bank'
+  | 'calendar'
+  | 'accountBook'
+  | 'fund'
+  | 'message'
+  | 'notification'
+  | 'setting'
+  | 'user';
 
 export type ScreenName =
-  | 'DashboardPage' | 'DocumentList' | 'DocumentDetail' | 'DocumentForm' | 'ProductList' | 'ProductForm'
-  | 'ContactList' | 'ContactForm' | 'ContactLedgerPage' | 'CashFlowPage' | 'AccountsPage' | 'InstallmentsPage'
-  | 'ChequesHub' | 'ChequePrintPage' | 'FinancialCalendarPage' | 'ReceivablesPage' | 'ProfitLossPage'
-  | 'CrmPage' | 'SmsCampaignPage' | 'Settings' | 'UsersRolesPage';
+  | 'DashboardPage'
+  | 'DocumentList'
+  | 'DocumentDetail'
+  | 'DocumentForm'
+  | 'ProductList'
+  | 'ProductForm'
+  | 'ContactList'
+  | 'ContactForm'
+  | 'ContactLedgerPage'
+  | 'CashFlowPage'
+  | 'AccountsPage'
+  | 'InstallmentsPage'
+  | 'ChequesHub'
+  | 'ChequePrintPage'
+  | 'FinancialCalendarPage'
+  | 'ReceivablesPage'
+  | 'ProfitLossPage'
+  | 'CrmPage'
+  | 'SmsCampaignPage'
+  | 'Settings'
+  | 'UsersRolesPage';
 
 /** `path` is absolute ("/documents/edit/:id"); react-router takes it as it is. */
 export type RouteRow = { path: string; screen: ScreenName; guard: Guard; label?: string; icon?: MenuIcon };
@@ -40,7 +70,13 @@ export const ROUTES: readonly RouteRow[] = [
   { path: '/contacts/:id/ledger', screen: 'ContactLedgerPage', guard: CONTACTS_ANY },
   { path: '/cashflow', screen: 'CashFlowPage', guard: any('cashflow.manage'), label: 'هزینه و درآمد', icon: 'dollar' },
   { path: '/accounts', screen: 'AccountsPage', guard: any('accounts.manage'), label: 'حسابهای بانکی', icon: 'wallet' },
-  { path: '/installments', screen: 'InstallmentsPage', guard: any('installments.manage'), label: 'اقساط معوق', icon: 'creditCard' },
+  {
+    path: '/installments',
+    screen: 'InstallmentsPage',
+    guard: any('installments.manage'),
+    label: 'اقساط معوق',
+    icon: 'creditCard',
+  },
   { path: '/cheques', screen: 'ChequesHub', guard: any('cheques.manage'), label: 'چکها', icon: 'bank' },
   { path: '/cheques/print/:id', screen: 'ChequePrintPage', guard: any('cheques.manage') },
   // A link to one tab of the cheques page opens the page with that tab chosen.
@@ -48,10 +84,28 @@ export const ROUTES: readonly RouteRow[] = [
   { path: '/cheques/templates', screen: 'ChequesHub', guard: any('cheques.manage') },
   { path: '/cheques/reports', screen: 'ChequesHub', guard: any('cheques.manage') },
   { path: '/calendar', screen: 'FinancialCalendarPage', guard: null, label: 'تقویم مالی', icon: 'calendar' },
-  { path: '/receivables', screen: 'ReceivablesPage', guard: any('invoices.view', 'cashflow.manage'), label: 'طلب و بدهی', icon: 'accountBook' },
-  { path: '/reports/profit-loss', screen: 'ProfitLossPage', guard: any('reports.view'), label: 'سود و زیان', icon: 'fund' },
+  {
+    path: '/receivables',
+    screen: 'ReceivablesPage',
+    guard: any('invoices.view', 'cashflow.manage'),
+    label: 'طلب و بدهی',
+    icon: 'accountBook',
+  },
+  {
+    path: '/reports/profit-loss',
+    screen: 'ProfitLossPage',
+    guard: any('reports.view'),
+    label: 'سود و زیان',
+    icon: 'fund',
+  },
   { path: '/crm', screen: 'CrmPage', guard: any('customers.manage'), label: 'CRM', icon: 'message' },
-  { path: '/sms-campaigns', screen: 'SmsCampaignPage', guard: any('customers.manage'), label: 'کمپین پیامک', icon: 'notification' },
+  {
+    path: '/sms-campaigns',
+    screen: 'SmsCampaignPage',
+    guard: any('customers.manage'),
+    label: 'کمپین پیامک',
+    icon: 'notification',
+  },
   { path: '/settings', screen: 'Settings', guard: SETTINGS_ANY, label: 'تنظیمات', icon: 'setting' },
   { path: '/users-roles', screen: 'UsersRolesPage', guard: 'admin', label: 'کاربران و نقشها', icon: 'user' },
 ];
@@ -80,7 +134,11 @@ export function visibleMenu(access: Access, hasScreen: (screen: ScreenName) => b
  * may open among the built screens (the dashboard once it exists, since it
  * heads the table); null when there is none.
  */
-export function landingPath(access: Access, hasScreen: (screen: ScreenName) => boolean, routes = ROUTES): string | null {
+export function landingPath(
+  access: Access,
+  hasScreen: (screen: ScreenName) => boolean,
+  routes = ROUTES,
+): string | null {
   return visibleMenu(access, hasScreen, routes)[0]?.path ?? null;
 }
 

@@ -171,7 +171,9 @@ export const useBackupStore = create<BackupState>()((_set, get) => ({
   startAutoBackupScheduler() {
     if (autoBackupTimer || !isBuilt('backup_database')) return;
     const run = () => {
-      get().runAutoBackupIfDue(true).catch((error) => console.error(error));
+      get()
+        .runAutoBackupIfDue(true)
+        .catch((error) => console.error(error));
     };
     autoBackupTimer = setInterval(run, AUTO_BACKUP_INTERVAL_MS);
     run();

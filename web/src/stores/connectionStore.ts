@@ -39,8 +39,10 @@ export function resolveClientId(): string {
 
 export function deviceName(): string {
   try {
-    const platform = (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData?.platform
-      || navigator.platform || '';
+    const platform =
+      (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData?.platform ||
+      navigator.platform ||
+      '';
     const language = navigator.language || '';
     return `${platform || 'Desktop'} - ${language || 'unknown'}`;
   } catch {

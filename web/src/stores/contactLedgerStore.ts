@@ -8,8 +8,12 @@ type PaymentOut = ArgsOf<'apply_contact_payment_out_command'>['payment'];
 
 export const contactLedgerStore = {
   getContactLedger: (contactId: number) => invokeCommand('get_contact_ledger', { contactId }),
-  getContactTransactions: async (contactId: number) => (await invokeCommand('get_contact_transactions', { contactId })) ?? [],
-  applyContactReceipt: (contactId: number, payment: Payment) => invokeCommand('apply_contact_receipt_command', { contactId, payment }),
-  applyContactPaymentOut: (contactId: number, payment: PaymentOut) => invokeCommand('apply_contact_payment_out_command', { contactId, payment }),
-  cancelManualPayment: (paymentId: number, hardDelete = false) => invokeCommand('cancel_contact_manual_payment', { paymentId, hardDelete }),
+  getContactTransactions: async (contactId: number) =>
+    (await invokeCommand('get_contact_transactions', { contactId })) ?? [],
+  applyContactReceipt: (contactId: number, payment: Payment) =>
+    invokeCommand('apply_contact_receipt_command', { contactId, payment }),
+  applyContactPaymentOut: (contactId: number, payment: PaymentOut) =>
+    invokeCommand('apply_contact_payment_out_command', { contactId, payment }),
+  cancelManualPayment: (paymentId: number, hardDelete = false) =>
+    invokeCommand('cancel_contact_manual_payment', { paymentId, hardDelete }),
 };

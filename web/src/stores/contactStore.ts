@@ -2,7 +2,14 @@
 // Every change refetches the list, so the screens never hold a stale copy.
 import { create } from 'zustand';
 import * as api from '../services/contacts';
-import type { BulkContactItem, BulkImportResult, Contact, ContactInput, ContactSummary, Tag } from '../services/contacts';
+import type {
+  BulkContactItem,
+  BulkImportResult,
+  Contact,
+  ContactInput,
+  ContactSummary,
+  Tag,
+} from '../services/contacts';
 import { registerSearchSource, registerStartupLoad } from '../shell/dataSources';
 import { errorText } from '../shell/formatting/errorText';
 import { latestOnly, STALE } from '../shell/transport/latestOnly';

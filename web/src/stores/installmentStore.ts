@@ -4,7 +4,12 @@ import { create } from 'zustand';
 import { registerStartupLoad } from '../shell/dataSources';
 import { errorText } from '../shell/formatting/errorText';
 import { invokeCommand } from '../shell/transport/commandClient';
-import type { CreateInstallmentPlanInput, InstallmentPlan, OverdueInstallment, PayInstallmentInput } from '../shell/transport/commands.gen';
+import type {
+  CreateInstallmentPlanInput,
+  InstallmentPlan,
+  OverdueInstallment,
+  PayInstallmentInput,
+} from '../shell/transport/commands.gen';
 
 type InstallmentState = {
   overdue: OverdueInstallment[];
@@ -21,7 +26,7 @@ type InstallmentState = {
 };
 
 export const useInstallmentStore = create<InstallmentState>()((set) => {
-  const kept = async <T,>(work: () => Promise<T>, clearError = true): Promise<T> => {
+  const kept = async <T>(work: () => Promise<T>, clearError = true): Promise<T> => {
     try {
       const value = await work();
       if (clearError) set({ error: null });
@@ -36,10 +41,14 @@ export const useInstallmentStore = create<InstallmentState>()((set) => {
     installmentDebts: {},
     loading: false,
     error: null,
-    getInstallmentSaleByDocument: (documentId) => kept(() => invokeCommand('get_installment_sale_by_document', { documentId }), false),
-    createInstallmentPlan: (documentId, plan) => kept(() => invokeCommand('create_installment_plan', { documentId, plan })),
-    payInstallment: (installmentId, payment) => kept(() => invokeCommand('pay_installment', { installmentId, payment })),
-    cancelInstallmentPayment: (installmentId) => kept(() => invokeCommand('cancel_installment_payment', { installmentId })),
+    getInstallmentSaleByDocument: (documentId) =>
+      kept(() => invokeCommand('get_installment_sale_by_document', { documentId }), false),
+    createInstallmentPlan: (documentId, plan) =>
+      kept(() => invokeCommand('create_installment_plan', { documentId, plan })),
+    payInstallment: (installmentId, payment) =>
+      kept(() => invokeCommand('pay_installment', { installmentId, payment })),
+    cancelInstallmentPayment: (installmentId) =>
+      kept(() => invokeCommand('cancel_installment_payment', { installmentId })),
     deleteInstallmentSale: async (documentId) => {
       await kept(() => invokeCommand('delete_installment_sale', { documentId }));
     },
@@ -63,5 +72,8 @@ export const useInstallmentStore = create<InstallmentState>()((set) => {
 });
 
 registerStartupLoad('installments', async () => {
-  await Promise.all([useInstallmentStore.getState().fetchOverdueInstallments(), useInstallmentStore.getState().fetchContactInstallmentDebts()]);
+  await Promise.all([
+    useInstallmentStore.getState().fetchOverdueInstallments(),
+    useInstallmentStore.getState().fetchContactInstallmentDebts(),
+  ]);
 });

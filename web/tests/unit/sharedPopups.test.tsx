@@ -18,7 +18,9 @@ function Asking({ onConfirm }: { onConfirm: () => void }) {
       variant="delete"
       title="حذف"
       icon={<span />}
-      onClick={(e) => shared?.confirm(e.currentTarget, { title: 'مطمئنید؟', okText: 'بله', cancelText: 'خیر', onConfirm })}
+      onClick={(e) =>
+        shared?.confirm(e.currentTarget, { title: 'مطمئنید؟', okText: 'بله', cancelText: 'خیر', onConfirm })
+      }
     />
   );
 }
@@ -110,7 +112,14 @@ describe('the plain row button', () => {
     const onClick = vi.fn();
     render(
       <SharedPopups>
-        <PastelRowButton variant="green" title="خروجی" icon={<span className="own-icon" />} loading={loading} disabled={disabled} onClick={onClick} />
+        <PastelRowButton
+          variant="green"
+          title="خروجی"
+          icon={<span className="own-icon" />}
+          loading={loading}
+          disabled={disabled}
+          onClick={onClick}
+        />
       </SharedPopups>,
     );
     const button = screen.getByRole('button', { name: 'خروجی' });

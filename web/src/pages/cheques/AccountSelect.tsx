@@ -21,14 +21,26 @@ export function accountLabel(account: { name: string; is_default?: boolean }) {
 }
 
 export function AccountSelect({
-  value, onChange, disabled = false, allowClear = false, placeholder = 'انتخاب حساب', style, required = false, autoSelectDefault = false, id,
+  value,
+  onChange,
+  disabled = false,
+  allowClear = false,
+  placeholder = 'انتخاب حساب',
+  style,
+  required = false,
+  autoSelectDefault = false,
+  id,
 }: Props) {
   const accounts = useAccountStore((s) => s.accounts);
   const asked = useRef(false);
   const empty = value === null || value === undefined;
 
   useEffect(() => {
-    if (useAccountStore.getState().accounts.length === 0) useAccountStore.getState().fetchAccounts().catch(() => undefined);
+    if (useAccountStore.getState().accounts.length === 0)
+      useAccountStore
+        .getState()
+        .fetchAccounts()
+        .catch(() => undefined);
   }, []);
 
   useEffect(() => {
@@ -38,9 +50,15 @@ export function AccountSelect({
     }
     if (!autoSelectDefault || !onChange || asked.current) return;
     asked.current = true;
-    useAccountStore.getState().getDefaultAccountId().then((found) => {
-      if (found !== null && found !== undefined) onChange(found);
-    }, () => undefined);
+    useAccountStore
+      .getState()
+      .getDefaultAccountId()
+      .then(
+        (found) => {
+          if (found !== null && found !== undefined) onChange(found);
+        },
+        () => undefined,
+      );
   }, [empty, autoSelectDefault, onChange]);
 
   return (

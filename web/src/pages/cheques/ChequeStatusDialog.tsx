@@ -21,8 +21,15 @@ import { ContactSelect } from '../contacts/ContactSelect';
 import type { MoneyOpts } from '../payments/moneyOpts';
 import { AccountSelect } from './AccountSelect';
 import {
-  buildStatusInput, CHEQUE_TEXTS, statusChangedMessage, statusesOf, statusNotePlaceholder, transferInvoiceOptions,
-  type AnyCheque, type ChequeKind, type StatusFormValues,
+  buildStatusInput,
+  CHEQUE_TEXTS,
+  statusChangedMessage,
+  statusesOf,
+  statusNotePlaceholder,
+  transferInvoiceOptions,
+  type AnyCheque,
+  type ChequeKind,
+  type StatusFormValues,
 } from './chequesLogic';
 
 type Props = {
@@ -47,9 +54,11 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
   const status = Form.useWatch('status', form);
   const transferContact = Form.useWatch('transferred_to_contact_id', form);
   const money = (v: unknown) => formatMoney(v, moneyOpts.currencyLabel, moneyOpts.precision);
-  const invoiceOptions = useMemo(() => transferInvoiceOptions(documents, transferContact, money),
+  const invoiceOptions = useMemo(
+    () => transferInvoiceOptions(documents, transferContact, money),
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [documents, transferContact, moneyOpts.currencyLabel, moneyOpts.precision]);
+    [documents, transferContact, moneyOpts.currencyLabel, moneyOpts.precision],
+  );
 
   useEffect(() => {
     const received = cheque as ChequeReceived;
@@ -61,9 +70,15 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
       transferred_document_id: received.transferred_document_id ?? null,
       transferred_date: toPickerDate(received.transferred_date || todayJalali()),
     });
-    useAccountStore.getState().getDefaultAccountId().then((id) => {
-      if (id !== null && id !== undefined) form.setFieldValue('cashed_account_id', id);
-    }, () => undefined);
+    useAccountStore
+      .getState()
+      .getDefaultAccountId()
+      .then(
+        (id) => {
+          if (id !== null && id !== undefined) form.setFieldValue('cashed_account_id', id);
+        },
+        () => undefined,
+      );
   }, [form, cheque]);
 
   const chooseTransferContact = (id: number | null | undefined) => {
@@ -83,7 +98,9 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
     const store = useChequeStore.getState();
     setBusy(true);
     try {
-      const reply = await (kind === 'issued' ? store.updateIssuedStatus(cheque.id, input) : store.updateReceivedStatus(cheque.id, input));
+      const reply = await (kind === 'issued'
+        ? store.updateIssuedStatus(cheque.id, input)
+        : store.updateReceivedStatus(cheque.id, input));
       message.success(statusChangedMessage(input, reply));
       onSaved?.();
       onClose();
@@ -96,20 +113,41 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
 
   const transferring = kind === 'received' && status === 'transferred';
   return (
-    <Modal open title="تغییر وضعیت چک" okText="ثبت" cancelText="انصراف" confirmLoading={busy} onOk={() => void submit()}
-      onCancel={busy ? undefined : onClose} maskClosable={false}>
+    <Modal
+      open
+      title="تغییر وضعیت چک"
+      okText="ثبت"
+      cancelText="انصراف"
+      confirmLoading={busy}
+      onOk={() => void submit()}
+      onCancel={busy ? undefined : onClose}
+      maskClosable={false}
+    >
       <Form form={form} layout="vertical" className="cheque-status-form">
         <Form.Item name="status" label="وضعیت جدید" rules={[{ required: true, message: 'وضعیت را انتخاب کنید' }]}>
           <Select options={statusesOf(kind).map((s) => ({ value: s.value, label: s.label }))} />
         </Form.Item>
         {transferring ? (
           <>
-            <Form.Item name="transferred_to_contact_id" label="واگذار به (مخاطب)" rules={[{ required: true, message: 'مخاطب گیرنده واگذاری را انتخاب کنید' }]}>
+            <Form.Item
+              name="transferred_to_contact_id"
+              label="واگذار به (مخاطب)"
+              rules={[{ required: true, message: 'مخاطب گیرنده واگذاری را انتخاب کنید' }]}
+            >
               <ContactSelect contacts={contacts} allowClear onChange={chooseTransferContact} />
             </Form.Item>
-            <Form.Item name="transferred_document_id" label="فاکتور خرید مرتبط (اختیاری)"
-              tooltip="در صورت انتخاب، مبلغ چک روی این فاکتور خرید اعمال و بدهی آن تسویه میشود؛ در غیر این صورت فقط بدهی کلی شما به این مخاطب کاهش مییابد.">
-              <Select showSearch={{ optionFilterProp: 'label' }} allowClear placeholder="اختیاری" disabled={!transferContact} options={invoiceOptions} />
+            <Form.Item
+              name="transferred_document_id"
+              label="فاکتور خرید مرتبط (اختیاری)"
+              tooltip="در صورت انتخاب، مبلغ چک روی این فاکتور خرید اعمال و بدهی آن تسویه میشود؛ در غیر این صورت فقط بدهی کلی شما به این مخاطب کاهش مییابد."
+            >
+              <Select
+                showSearch={{ optionFilterProp: 'label' }}
+                allowClear
+                placeholder="اختیاری"
+                disabled={!transferContact}
+                options={invoiceOptions}
+              />
             </Form.Item>
             <Form.Item name="transferred_date" label="تاریخ واگذاری">
               <JalaliDatePicker style={{ width: '100%' }} />
@@ -135,7 +173,11 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
             <Form.Item name="cashed_reference" label="شماره پیگیری">
               <Input />
             </Form.Item>
-            <Form.Item name="cashed_account_id" label="واریز به حساب" rules={[{ required: true, message: 'حساب را انتخاب کنید' }]}>
+            <Form.Item
+              name="cashed_account_id"
+              label="واریز به حساب"
+              rules={[{ required: true, message: 'حساب را انتخاب کنید' }]}
+            >
               <AccountSelect autoSelectDefault required />
             </Form.Item>
           </>

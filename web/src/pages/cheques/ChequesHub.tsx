@@ -50,7 +50,12 @@ function HubTabs({ first }: { first: string }) {
         tabBarExtraContent={<DocHelpLink slug={HELP_SLUGS.cheques} label="راهنمای چکها" iconOnly />}
         items={HUB_TABS.map((t) => ({
           key: t.key,
-          label: <span>{t.icon}{t.label}</span>,
+          label: (
+            <span>
+              {t.icon}
+              {t.label}
+            </span>
+          ),
           children: active === t.key ? <Suspense fallback={tabSpinner}>{t.content()}</Suspense> : null,
         }))}
       />

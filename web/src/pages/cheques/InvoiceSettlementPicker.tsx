@@ -15,8 +15,17 @@ import { invokeCommand } from '../../shell/transport/commandClient';
 import type { OpenInvoice } from '../../shell/transport/commands.gen';
 import type { MoneyOpts } from '../payments/moneyOpts';
 import {
-  allocatedSum, autoShares, editAllocation, selectRows, settlementRows, settlementTexts, splitOverSelected, wholeAmount,
-  type CurrentAllocation, type SettlementKind, type SettlementValue,
+  allocatedSum,
+  autoShares,
+  editAllocation,
+  selectRows,
+  settlementRows,
+  settlementTexts,
+  splitOverSelected,
+  wholeAmount,
+  type CurrentAllocation,
+  type SettlementKind,
+  type SettlementValue,
 } from './settlement';
 
 type Props = {
@@ -33,7 +42,16 @@ type Props = {
 const thousands = (v: number | string | undefined) => String(v ?? '').replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 const unthousands = (v: string | undefined) => Number(String(v ?? '').replace(/,/g, '')) || 0;
 
-export function InvoiceSettlementPicker({ kind = 'received', contactId, amount, value, onChange, currentAllocations = [], moneyOpts, disabled = false }: Props) {
+export function InvoiceSettlementPicker({
+  kind = 'received',
+  contactId,
+  amount,
+  value,
+  onChange,
+  currentAllocations = [],
+  moneyOpts,
+  disabled = false,
+}: Props) {
   const [open, setOpen] = useState<OpenInvoice[]>([]);
   const [loading, setLoading] = useState(false);
   const texts = settlementTexts(kind);
@@ -45,7 +63,10 @@ export function InvoiceSettlementPicker({ kind = 'received', contactId, amount, 
     if (!contactId) return;
     setLoading(true);
     invokeCommand('get_contact_open_invoices', { contactId, kind })
-      .then((reply) => live && setOpen(Array.isArray(reply) ? reply : []), () => live && setOpen([]))
+      .then(
+        (reply) => live && setOpen(Array.isArray(reply) ? reply : []),
+        () => live && setOpen([]),
+      )
       .finally(() => live && setLoading(false));
     return () => {
       live = false;
@@ -64,7 +85,11 @@ export function InvoiceSettlementPicker({ kind = 'received', contactId, amount, 
 
   if (!contactId) {
     return (
-      <FormSection tone="main" title="تسویه با فاکتورها" description="طرفحساب را انتخاب کنید تا فاکتورهای باز او نمایش داده شود.">
+      <FormSection
+        tone="main"
+        title="تسویه با فاکتورها"
+        description="طرفحساب را انتخاب کنید تا فاکتورهای باز او نمایش داده شود."
+      >
         <Typography.Text type="secondary">بدون طرفحساب، این مبلغ روی حساب هیچکس اثر نمیگذارد.</Typography.Text>
       </FormSection>
     );
@@ -72,17 +97,28 @@ export function InvoiceSettlementPicker({ kind = 'received', contactId, amount, 
 
   const selectedKeys = Object.keys(allocations).map(Number);
   return (
-    <FormSection tone="main" title="تسویه با فاکتورها" description={mode === 'auto' ? texts.autoHint : 'فاکتورها و مبلغ تسویهی هر کدام را خودتان انتخاب کنید.'}>
+    <FormSection
+      tone="main"
+      title="تسویه با فاکتورها"
+      description={mode === 'auto' ? texts.autoHint : 'فاکتورها و مبلغ تسویهی هر کدام را خودتان انتخاب کنید.'}
+    >
       <div style={{ display: 'flex', gap: 8, alignItems: 'center', marginBottom: 8, flexWrap: 'wrap' }}>
         <Radio.Group
           disabled={disabled}
           optionType="button"
           value={mode}
           onChange={(e) => change({ mode: e.target.value })}
-          options={[{ value: 'auto', label: 'خودکار (قدیمیترین اول)' }, { value: 'manual', label: 'انتخاب فاکتورها' }]}
+          options={[
+            { value: 'auto', label: 'خودکار (قدیمیترین اول)' },
+            { value: 'manual', label: 'انتخاب فاکتورها' },
+          ]}
         />
         {mode === 'manual' && selectedKeys.length > 0 ? (
-          <Button size="small" disabled={disabled} onClick={() => change({ allocations: splitOverSelected(rows, allocations, whole) })}>
+          <Button
+            size="small"
+            disabled={disabled}
+            onClick={() => change({ allocations: splitOverSelected(rows, allocations, whole) })}
+          >
             تقسیم مبلغ روی انتخابشدهها
           </Button>
         ) : null}
@@ -97,18 +133,23 @@ export function InvoiceSettlementPicker({ kind = 'received', contactId, amount, 
             pagination={false}
             scroll={{ y: 220 }}
             dataSource={rows}
-            rowSelection={mode === 'manual' ? {
-              selectedRowKeys: selectedKeys,
-              getCheckboxProps: () => ({ disabled }),
-              onChange: (keys) => change({ allocations: selectRows(rows, allocations, keys.map(Number), whole) }),
-            } : undefined}
+            rowSelection={
+              mode === 'manual'
+                ? {
+                    selectedRowKeys: selectedKeys,
+                    getCheckboxProps: () => ({ disabled }),
+                    onChange: (keys) => change({ allocations: selectRows(rows, allocations, keys.map(Number), whole) }),
+                  }
+                : undefined
+            }
             columns={[
               { title: 'فاکتور', key: 'inv', render: (_, r) => r.invoice_number || `#${r.document_id}` },
               { title: 'تاریخ', key: 'date', render: (_, r) => (r.date ? toJalali(r.date) : '—') },
               { title: 'مبلغ فاکتور', key: 'payable', render: (_, r) => money(r.payable_amount) },
               { title: 'مانده', key: 'cap', render: (_, r) => money(r.cap) },
               {
-                title: 'تسویه با این مبلغ', key: 'share',
+                title: 'تسویه با این مبلغ',
+                key: 'share',
                 render: (_, r) => {
                   const key = String(r.document_id);
                   if (mode === 'auto') return auto[key] ? money(auto[key]) : '—';
@@ -133,7 +174,9 @@ export function InvoiceSettlementPicker({ kind = 'received', contactId, amount, 
       <div style={{ marginTop: 8, fontSize: 12 }} data-testid="settlement-summary">
         {`بدهی باز: ${money(openDebt)} · مبلغ: ${money(whole)} · تسویه فاکتورها: ${money(allocated)}`}
         {whole > allocated ? <div>{`باقیمانده ${money(whole - allocated)} — ${texts.leftover}`}</div> : null}
-        {allocated > whole ? <Typography.Text type="danger">{`جمع تسویه از مبلغ بیشتر است (${money(allocated - whole)})`}</Typography.Text> : null}
+        {allocated > whole ? (
+          <Typography.Text type="danger">{`جمع تسویه از مبلغ بیشتر است (${money(allocated - whole)})`}</Typography.Text>
+        ) : null}
       </div>
     </FormSection>
   );

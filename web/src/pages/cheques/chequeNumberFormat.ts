@@ -5,11 +5,15 @@ import { toPersianDigits } from '../../shell/formatting/digits';
 export const SAYADI_LENGTH = 16;
 
 const latinDigits = (text: string) =>
-  text.replace(/[۰-۹]/g, (d) => String(d.charCodeAt(0) - 0x06f0)).replace(/[٠-٩]/g, (d) => String(d.charCodeAt(0) - 0x0660));
+  text
+    .replace(/[۰-۹]/g, (d) => String(d.charCodeAt(0) - 0x06f0))
+    .replace(/[٠-٩]/g, (d) => String(d.charCodeAt(0) - 0x0660));
 
 /** Persian digits to Latin, every other character dropped, cut to `max` characters. */
 export function normalizeSayadi(text: unknown, max = SAYADI_LENGTH): string {
-  return latinDigits(String(text ?? '')).replace(/\D/g, '').slice(0, max);
+  return latinDigits(String(text ?? ''))
+    .replace(/\D/g, '')
+    .slice(0, max);
 }
 
 export const SAYADI_REQUIRED = 'شناسه صیادی الزامی است';

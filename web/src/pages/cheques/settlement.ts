@@ -8,10 +8,20 @@ export type SettlementValue = { mode?: SettlementMode; allocations: Record<strin
 export const EMPTY_SETTLEMENT: SettlementValue = { mode: 'auto', allocations: {} };
 
 export type CurrentAllocation = {
-  document_id: number; invoice_number?: string | null; date?: string | null;
-  payable_amount?: number; remaining_amount?: number; amount: number;
+  document_id: number;
+  invoice_number?: string | null;
+  date?: string | null;
+  payable_amount?: number;
+  remaining_amount?: number;
+  amount: number;
 };
-export type SettlementRow = { document_id: number; invoice_number?: string | null; date: string; payable_amount: number; cap: number };
+export type SettlementRow = {
+  document_id: number;
+  invoice_number?: string | null;
+  date: string;
+  payable_amount: number;
+  cap: number;
+};
 
 const asNumber = (v: unknown) => {
   const n = Number(v);
@@ -22,12 +32,18 @@ const asNumber = (v: unknown) => {
 export const wholeAmount = (amount: unknown) => Math.max(0, Math.round(asNumber(amount)));
 
 /** One row per open invoice; what the payment already settles raises its cap. */
-export function settlementRows(open: readonly OpenInvoice[], current: readonly CurrentAllocation[] = []): SettlementRow[] {
+export function settlementRows(
+  open: readonly OpenInvoice[],
+  current: readonly CurrentAllocation[] = [],
+): SettlementRow[] {
   const rows = new Map<number, SettlementRow>();
   for (const inv of open) {
     rows.set(inv.document_id, {
-      document_id: inv.document_id, invoice_number: inv.invoice_number, date: inv.date ?? '',
-      payable_amount: asNumber(inv.payable_amount), cap: asNumber(inv.remaining_amount),
+      document_id: inv.document_id,
+      invoice_number: inv.invoice_number,
+      date: inv.date ?? '',
+      payable_amount: asNumber(inv.payable_amount),
+      cap: asNumber(inv.remaining_amount),
     });
   }
   for (const a of current) {
@@ -35,12 +51,17 @@ export function settlementRows(open: readonly OpenInvoice[], current: readonly C
     if (row) row.cap += asNumber(a.amount);
     else {
       rows.set(a.document_id, {
-        document_id: a.document_id, invoice_number: a.invoice_number, date: a.date ?? '',
-        payable_amount: asNumber(a.payable_amount), cap: asNumber(a.remaining_amount) + asNumber(a.amount),
+        document_id: a.document_id,
+        invoice_number: a.invoice_number,
+        date: a.date ?? '',
+        payable_amount: asNumber(a.payable_amount),
+        cap: asNumber(a.remaining_amount) + asNumber(a.amount),
       });
     }
   }
-  return [...rows.values()].sort((x, y) => (x.date < y.date ? -1 : x.date > y.date ? 1 : x.document_id - y.document_id));
+  return [...rows.values()].sort((x, y) =>
+    x.date < y.date ? -1 : x.date > y.date ? 1 : x.document_id - y.document_id,
+  );
 }
 
 /** Oldest first: each row takes what it can until the amount is used up. */
@@ -57,7 +78,12 @@ export function autoShares(rows: readonly SettlementRow[], amount: unknown): Rec
 }
 
 /** A new selection: kept rows keep their figures, new rows are filled from what is left, in row order. */
-export function selectRows(rows: readonly SettlementRow[], allocations: Record<string, number>, selected: readonly number[], amount: unknown) {
+export function selectRows(
+  rows: readonly SettlementRow[],
+  allocations: Record<string, number>,
+  selected: readonly number[],
+  amount: unknown,
+) {
   const chosen = new Set(selected.map(String));
   const next: Record<string, number> = {};
   let rest = wholeAmount(amount);
@@ -79,7 +105,11 @@ export function selectRows(rows: readonly SettlementRow[], allocations: Record<s
 }
 
 /** The whole amount split again over the selected rows, in row order. */
-export function splitOverSelected(rows: readonly SettlementRow[], allocations: Record<string, number>, amount: unknown) {
+export function splitOverSelected(
+  rows: readonly SettlementRow[],
+  allocations: Record<string, number>,
+  amount: unknown,
+) {
   const next: Record<string, number> = {};
   let rest = wholeAmount(amount);
   for (const row of rows) {

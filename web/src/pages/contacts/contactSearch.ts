@@ -4,13 +4,22 @@
 import type { Contact } from '../../services/contacts';
 
 const LETTERS: Record<string, string> = {
-  'ي': 'ی', 'ئ': 'ی', 'ك': 'ک', 'ة': 'ه', 'أ': 'ا', 'إ': 'ا', 'آ': 'ا', 'ٱ': 'ا', 'ؤ': 'و',
+  ي: 'ی',
+  ئ: 'ی',
+  ك: 'ک',
+  ة: 'ه',
+  أ: 'ا',
+  إ: 'ا',
+  آ: 'ا',
+  ٱ: 'ا',
+  ؤ: 'و',
 };
 // Persian and Arabic-Indic digits, the letters above, and what is dropped: the
 // zero-width non-joiner, byte-order mark, Arabic diacritics, tatweel, direction
 // marks, embeddings and overrides. One pass of a single pattern: the list
 // searches every contact's fields with this and must keep up with typing.
-const VARIANTS = /[\u06F0-\u06F9\u0660-\u0669\u064A\u0626\u0643\u0629\u0623\u0625\u0622\u0671\u0624\u200C\uFEFF\u064B-\u0652\u0640\u200E\u200F\u202A-\u202E]/g;
+const VARIANTS =
+  /[\u06F0-\u06F9\u0660-\u0669\u064A\u0626\u0643\u0629\u0623\u0625\u0622\u0671\u0624\u200C\uFEFF\u064B-\u0652\u0640\u200E\u200F\u202A-\u202E]/g;
 
 function plainForm(ch: string): string {
   const code = ch.charCodeAt(0);
@@ -44,7 +53,10 @@ export function contactPhone(contact: LooseContact | null | undefined): string {
 
 function tagNamesOf(c: LooseContact): string[] {
   const raw = c.tags ?? c.tag_names ?? c.profile?.tags;
-  if (Array.isArray(raw)) return raw.map((t) => (t && typeof t === 'object' ? String((t as { name?: unknown }).name ?? '') : String(t ?? '')));
+  if (Array.isArray(raw))
+    return raw.map((t) =>
+      t && typeof t === 'object' ? String((t as { name?: unknown }).name ?? '') : String(t ?? ''),
+    );
   if (typeof raw === 'string') return raw.split('|');
   return [];
 }
@@ -52,9 +64,16 @@ function tagNamesOf(c: LooseContact): string[] {
 export function contactSearchText(contact: LooseContact): string {
   const phone = contactPhone(contact);
   const words = [
-    field(contact, 'name'), phone, field(contact, 'national_id'), field(contact, 'economic_number'),
-    field(contact, 'registration_number'), field(contact, 'postal_code'), field(contact, 'province'),
-    field(contact, 'city'), field(contact, 'address_detail'), ...tagNamesOf(contact),
+    field(contact, 'name'),
+    phone,
+    field(contact, 'national_id'),
+    field(contact, 'economic_number'),
+    field(contact, 'registration_number'),
+    field(contact, 'postal_code'),
+    field(contact, 'province'),
+    field(contact, 'city'),
+    field(contact, 'address_detail'),
+    ...tagNamesOf(contact),
   ]
     .map(normalizeSearchText)
     .filter((w) => w !== '');

@@ -48,7 +48,10 @@ export function mergeTags(...lists: unknown[]): string[] {
   return normalizeTags(lists.flatMap((l) => normalizeTags(l)));
 }
 
-export function collectTagNames(contacts: readonly Pick<Contact, 'tags'>[], tags: readonly Pick<Tag, 'name'>[]): string[] {
+export function collectTagNames(
+  contacts: readonly Pick<Contact, 'tags'>[],
+  tags: readonly Pick<Tag, 'name'>[],
+): string[] {
   const names = unique([...tags.map((t) => t.name), ...contacts.flatMap((c) => normalizeTags(c.tags))]);
   return names.sort(persianCollator.compare);
 }
@@ -73,7 +76,13 @@ const digitValue = (ch: string): string | null => {
  * and spacing.
  */
 export function contactDedupeKey(contact: { phone_fax?: string | null; name?: string | null }): string {
-  const digits = [...String(contact.phone_fax ?? '')].map(digitValue).filter((d) => d !== null).join('');
+  const digits = [...String(contact.phone_fax ?? '')]
+    .map(digitValue)
+    .filter((d) => d !== null)
+    .join('');
   if (digits.length >= 8) return `phone:${digits}`;
-  return `name:${String(contact.name ?? '').trim().toLowerCase().replace(/\s+/g, ' ')}`;
+  return `name:${String(contact.name ?? '')
+    .trim()
+    .toLowerCase()
+    .replace(/\s+/g, ' ')}`;
 }

@@ -4,8 +4,15 @@ import type { Contact, ContactInput } from '../../services/contacts';
 import { normalizeTags } from './contactTags';
 
 export const PROFILE_FIELDS = [
-  'name', 'economic_number', 'national_id', 'province', 'city', 'address_detail',
-  'postal_code', 'registration_number', 'phone_fax',
+  'name',
+  'economic_number',
+  'national_id',
+  'province',
+  'city',
+  'address_detail',
+  'postal_code',
+  'registration_number',
+  'phone_fax',
 ] as const;
 export type PartyField = (typeof PROFILE_FIELDS)[number];
 export type ProfileTextField = PartyField | 'notes';
@@ -24,12 +31,26 @@ export const PARTY_LABELS: Record<PartyField, string> = {
 };
 
 export const SELLER_SETTING_KEYS = [
-  'seller_name', 'seller_economic_number', 'seller_national_id', 'seller_province', 'seller_city',
-  'seller_address_detail', 'seller_postal_code', 'seller_registration', 'seller_phone',
+  'seller_name',
+  'seller_economic_number',
+  'seller_national_id',
+  'seller_province',
+  'seller_city',
+  'seller_address_detail',
+  'seller_postal_code',
+  'seller_registration',
+  'seller_phone',
 ] as const;
 export const SELLER_STORE_KEYS = [
-  'sellerName', 'sellerEconomicNumber', 'sellerNationalId', 'sellerProvince', 'sellerCity',
-  'sellerAddressDetail', 'sellerPostalCode', 'sellerRegistration', 'sellerPhone',
+  'sellerName',
+  'sellerEconomicNumber',
+  'sellerNationalId',
+  'sellerProvince',
+  'sellerCity',
+  'sellerAddressDetail',
+  'sellerPostalCode',
+  'sellerRegistration',
+  'sellerPhone',
 ] as const;
 
 export const PROFILE_TEXTS = {
@@ -73,7 +94,8 @@ export function validateProfile(values: object, nameRequired = true): ProfileErr
     else if (p.economic_number.length > 14) errors.economic_number = PROFILE_TEXTS.economicLength;
   }
   if (p.postal_code && !/^[0-9]{10}$/.test(p.postal_code)) errors.postal_code = PROFILE_TEXTS.postalCode;
-  if (p.registration_number && !LATIN_DIGITS.test(p.registration_number)) errors.registration_number = PROFILE_TEXTS.registrationDigits;
+  if (p.registration_number && !LATIN_DIGITS.test(p.registration_number))
+    errors.registration_number = PROFILE_TEXTS.registrationDigits;
   if (p.phone_fax && !/^[0-9۰-۹٠-٩\-\s()]+$/.test(p.phone_fax)) errors.phone_fax = PROFILE_TEXTS.phone;
   return errors;
 }
@@ -88,7 +110,11 @@ export function formatProfileAddress(values: object | null | undefined): string 
   return parts.join(' — ');
 }
 
-type LooseContact = Partial<Contact> & { address?: string | null; phone?: string | null; profile?: Partial<Profile> | null };
+type LooseContact = Partial<Contact> & {
+  address?: string | null;
+  phone?: string | null;
+  profile?: Partial<Profile> | null;
+};
 
 export function contactToProfile(contact: LooseContact | null | undefined): Profile {
   if (!contact) return emptyProfile();
@@ -112,7 +138,9 @@ export function sellerSettingsToProfile(settings: Record<string, unknown> | null
   return normalizeProfile(source);
 }
 
-export function documentPartyProfile(doc: { contact_party?: Record<string, unknown> | null; contact_name?: string | null } | null | undefined): Profile {
+export function documentPartyProfile(
+  doc: { contact_party?: Record<string, unknown> | null; contact_name?: string | null } | null | undefined,
+): Profile {
   if (!doc) return emptyProfile();
   if (doc.contact_party) return normalizeProfile(doc.contact_party);
   return normalizeProfile({ name: doc.contact_name });

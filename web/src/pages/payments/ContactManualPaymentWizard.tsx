@@ -30,8 +30,17 @@ import { InvoiceSettlementPicker } from '../cheques/InvoiceSettlementPicker';
 import { settlementExceedsAmount, type SettlementValue } from '../cheques/settlement';
 import type { MoneyOpts } from './moneyOpts';
 import {
-  balanceDirection, buildManualPaymentInput, EXCEEDS_WARNING, initialSettlement, methodNeedsBank, PAYMENT_METHOD_OPTIONS,
-  REQUIRED_WARNING, SUBMIT_FAILED, WIZARD_MODES, type WizardMode, type WizardValues,
+  balanceDirection,
+  buildManualPaymentInput,
+  EXCEEDS_WARNING,
+  initialSettlement,
+  methodNeedsBank,
+  PAYMENT_METHOD_OPTIONS,
+  REQUIRED_WARNING,
+  SUBMIT_FAILED,
+  WIZARD_MODES,
+  type WizardMode,
+  type WizardValues,
 } from './paymentWizardLogic';
 
 export { PAYMENT_METHOD_OPTIONS };
@@ -60,11 +69,23 @@ export function ContactManualPaymentWizard(props: Props) {
   return <WizardBody {...props} />;
 }
 
-function WizardBody({ mode = 'receive', onClose, contactId, contactName, netBalance = 0, moneyOpts, onSubmit, initialAmount, preferDocumentId }: Props) {
+function WizardBody({
+  mode = 'receive',
+  onClose,
+  contactId,
+  contactName,
+  netBalance = 0,
+  moneyOpts,
+  onSubmit,
+  initialAmount,
+  preferDocumentId,
+}: Props) {
   const { message } = App.useApp();
   const [form] = Form.useForm<WizardValues>();
   const texts = WIZARD_MODES[mode];
-  const [settlement, setSettlement] = useState<SettlementValue>(() => initialSettlement(initialAmount, preferDocumentId));
+  const [settlement, setSettlement] = useState<SettlementValue>(() =>
+    initialSettlement(initialAmount, preferDocumentId),
+  );
   const [busy, setBusy] = useState(false);
   const method = Form.useWatch('payment_method', form) ?? 'cash';
   const amount = Form.useWatch('payment_amount', form);
@@ -78,7 +99,13 @@ function WizardBody({ mode = 'receive', onClose, contactId, contactName, netBala
     let live = true;
     setLeaves([]);
     if (mode !== 'pay' || !isCheque || !bank) return;
-    useChequeBookStore.getState().fetchUnused(bank).then((list) => live && setLeaves(list), () => undefined);
+    useChequeBookStore
+      .getState()
+      .fetchUnused(bank)
+      .then(
+        (list) => live && setLeaves(list),
+        () => undefined,
+      );
     return () => {
       live = false;
     };
@@ -91,8 +118,13 @@ function WizardBody({ mode = 'receive', onClose, contactId, contactName, netBala
       return;
     }
     form.setFieldsValue({
-      unused_cheque_id: leaf.id, cheque_number: leaf.cheque_number, branch_name: leaf.branch_name ?? undefined, branch_code: leaf.branch_code ?? undefined,
-      account_number: leaf.account_number ?? undefined, account_holder: leaf.account_holder ?? undefined, serial_number: leaf.serial_number ?? undefined,
+      unused_cheque_id: leaf.id,
+      cheque_number: leaf.cheque_number,
+      branch_name: leaf.branch_name ?? undefined,
+      branch_code: leaf.branch_code ?? undefined,
+      account_number: leaf.account_number ?? undefined,
+      account_holder: leaf.account_holder ?? undefined,
+      serial_number: leaf.serial_number ?? undefined,
       cheque_book_id: leaf.cheque_book_id ?? null,
       ...(leaf.sayadi_number ? { sayadi_number: leaf.sayadi_number } : {}),
     });
@@ -104,9 +136,15 @@ function WizardBody({ mode = 'receive', onClose, contactId, contactName, netBala
       payment_method: 'cash',
       payment_amount: initialAmount && initialAmount > 0 ? initialAmount : undefined,
     });
-    useAccountStore.getState().getDefaultAccountId().then((id) => {
-      if (id !== null && id !== undefined) form.setFieldValue('financial_account_id', id);
-    }, () => undefined);
+    useAccountStore
+      .getState()
+      .getDefaultAccountId()
+      .then(
+        (id) => {
+          if (id !== null && id !== undefined) form.setFieldValue('financial_account_id', id);
+        },
+        () => undefined,
+      );
   }, [form, initialAmount]);
 
   const submit = async () => {
@@ -144,8 +182,12 @@ function WizardBody({ mode = 'receive', onClose, contactId, contactName, netBala
       onCancel={busy ? undefined : onClose}
       maskClosable={false}
       footer={[
-        <Button key="cancel" onClick={onClose} disabled={busy}>انصراف</Button>,
-        <Button key="ok" type="primary" loading={busy} onClick={() => void submit()}>{texts.submit}</Button>,
+        <Button key="cancel" onClick={onClose} disabled={busy}>
+          انصراف
+        </Button>,
+        <Button key="ok" type="primary" loading={busy} onClick={() => void submit()}>
+          {texts.submit}
+        </Button>,
       ]}
     >
       {contactName ? (
@@ -160,23 +202,40 @@ function WizardBody({ mode = 'receive', onClose, contactId, contactName, netBala
               <Form.Item
                 name="payment_amount"
                 label={`مبلغ (${moneyOpts.currencyLabel})`}
-                rules={[{ required: true, message: 'لطفاً مبلغ را وارد کنید' }, { type: 'number', min: 1, message: 'لطفاً مبلغ را وارد کنید' }]}
+                rules={[
+                  { required: true, message: 'لطفاً مبلغ را وارد کنید' },
+                  { type: 'number', min: 1, message: 'لطفاً مبلغ را وارد کنید' },
+                ]}
                 extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
               >
                 <InputNumber<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
               </Form.Item>
             </Col>
             <Col span={12}>
-              <Form.Item name="payment_date" label={isCheque ? 'تاریخ صدور چک' : 'تاریخ'} rules={[{ required: true, message: 'لطفاً تاریخ را وارد کنید' }]}>
+              <Form.Item
+                name="payment_date"
+                label={isCheque ? 'تاریخ صدور چک' : 'تاریخ'}
+                rules={[{ required: true, message: 'لطفاً تاریخ را وارد کنید' }]}
+              >
                 <JalaliDatePicker placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
               </Form.Item>
             </Col>
           </Row>
         </FormSection>
-        <FormSection tone="pay" title="روش و حساب" description={needsBank ? 'برای این روش، وارد کردن نام بانک الزامی است.' : 'روش دریافت یا پرداخت و حساب مربوطه.'}>
+        <FormSection
+          tone="pay"
+          title="روش و حساب"
+          description={
+            needsBank ? 'برای این روش، وارد کردن نام بانک الزامی است.' : 'روش دریافت یا پرداخت و حساب مربوطه.'
+          }
+        >
           <Row gutter={12}>
             <Col span={12}>
-              <Form.Item name="payment_method" label="روش" rules={[{ required: true, message: 'لطفاً روش را انتخاب کنید' }]}>
+              <Form.Item
+                name="payment_method"
+                label="روش"
+                rules={[{ required: true, message: 'لطفاً روش را انتخاب کنید' }]}
+              >
                 <Select placeholder="انتخاب روش" options={PAYMENT_METHOD_OPTIONS.map((o) => ({ ...o }))} />
               </Form.Item>
             </Col>
@@ -188,7 +247,11 @@ function WizardBody({ mode = 'receive', onClose, contactId, contactName, netBala
               </Col>
             ) : null}
             <Col span={12}>
-              <Form.Item name="bank_name" label="بانک" rules={needsBank ? [{ required: true, message: 'نام بانک را وارد کنید' }] : []}>
+              <Form.Item
+                name="bank_name"
+                label="بانک"
+                rules={needsBank ? [{ required: true, message: 'نام بانک را وارد کنید' }] : []}
+              >
                 {isCheque ? (
                   <Select showSearch placeholder="انتخاب بانک" options={BANK_OPTIONS} />
                 ) : (
@@ -211,18 +274,31 @@ function WizardBody({ mode = 'receive', onClose, contactId, contactName, netBala
               {mode === 'pay' && leaves.length > 0 ? (
                 <Col span={24}>
                   <Form.Item name="unused_cheque_id" label="انتخاب از دستهچک (برگه خالی)">
-                    <Select allowClear showSearch={{ optionFilterProp: 'label' }} placeholder="اختیاری — از دستهچک انتخاب کنید" onChange={chooseLeaf}
-                      options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))} />
+                    <Select
+                      allowClear
+                      showSearch={{ optionFilterProp: 'label' }}
+                      placeholder="اختیاری — از دستهچک انتخاب کنید"
+                      onChange={chooseLeaf}
+                      options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))}
+                    />
                   </Form.Item>
                 </Col>
               ) : null}
               <Col span={8}>
-                <Form.Item name="cheque_number" label="شماره چک" rules={[{ required: true, message: 'شماره چک الزامی است' }]}>
+                <Form.Item
+                  name="cheque_number"
+                  label="شماره چک"
+                  rules={[{ required: true, message: 'شماره چک الزامی است' }]}
+                >
                   <Input placeholder="مثلاً ۱۲۳۴۵۶۷" />
                 </Form.Item>
               </Col>
               <Col span={8}>
-                <Form.Item name="due_date" label="تاریخ سررسید" rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}>
+                <Form.Item
+                  name="due_date"
+                  label="تاریخ سررسید"
+                  rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}
+                >
                   <JalaliDatePicker placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
                 </Form.Item>
               </Col>
@@ -231,11 +307,16 @@ function WizardBody({ mode = 'receive', onClose, contactId, contactName, netBala
                   <SayadiInput />
                 </Form.Item>
               </Col>
-              {([
-                ['serial_number', 'سریال / سری'], ['branch_name', 'شعبه'], ['branch_code', 'کد شعبه'],
-                ['account_number', 'شماره حساب'], ['account_holder', 'صاحب حساب'],
-                ...(mode === 'pay' ? [['payee_national_id', 'کد ملی دریافتکننده']] : []),
-              ] as [keyof WizardValues, string][]).map(([name, label]) => (
+              {(
+                [
+                  ['serial_number', 'سریال / سری'],
+                  ['branch_name', 'شعبه'],
+                  ['branch_code', 'کد شعبه'],
+                  ['account_number', 'شماره حساب'],
+                  ['account_holder', 'صاحب حساب'],
+                  ...(mode === 'pay' ? [['payee_national_id', 'کد ملی دریافتکننده']] : []),
+                ] as [keyof WizardValues, string][]
+              ).map(([name, label]) => (
                 <Col span={8} key={name}>
                   <Form.Item name={name} label={label}>
                     <Input placeholder={OPTIONAL} />

@@ -19,13 +19,19 @@ export type WizardMode = 'receive' | 'pay';
 
 export const WIZARD_MODES = {
   receive: {
-    title: 'دریافت از طرفحساب', submit: 'ثبت دریافت', amountHint: 'مبلغ دریافتی از طرفحساب و تاریخ آن.',
-    accountLabel: 'حساب دریافت', chequeKind: 'received',
+    title: 'دریافت از طرفحساب',
+    submit: 'ثبت دریافت',
+    amountHint: 'مبلغ دریافتی از طرفحساب و تاریخ آن.',
+    accountLabel: 'حساب دریافت',
+    chequeKind: 'received',
     chequeHint: 'چک در فهرست «چکهای دریافتی» هم ثبت میشود و از همانجا قابل پیگیری است.',
   },
   pay: {
-    title: 'پرداخت به طرفحساب', submit: 'ثبت پرداخت', amountHint: 'مبلغ پرداختی به طرفحساب و تاریخ آن.',
-    accountLabel: 'حساب پرداخت', chequeKind: 'issued',
+    title: 'پرداخت به طرفحساب',
+    submit: 'ثبت پرداخت',
+    amountHint: 'مبلغ پرداختی به طرفحساب و تاریخ آن.',
+    accountLabel: 'حساب پرداخت',
+    chequeKind: 'issued',
     chequeHint: 'چک در فهرست «چکهای پرداختی» هم ثبت میشود؛ میتوانید برگهای از دستهچک انتخاب کنید.',
   },
 } as const;
@@ -106,7 +112,7 @@ export function buildManualPaymentInput(values: WizardValues, settlement: Settle
     payment_date: pickedIso(values.payment_date) ?? '',
     payment_amount: Math.round(Number(values.payment_amount) || 0),
     payment_method: method,
-    account_id: isCheque ? null : values.financial_account_id ?? null,
+    account_id: isCheque ? null : (values.financial_account_id ?? null),
     reference_number: isCheque ? null : text(values.reference_number),
     bank_name: text(values.bank_name),
     cheque_number: cheque ? cheque.cheque_number : null,

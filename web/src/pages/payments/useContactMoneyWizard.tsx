@@ -28,7 +28,11 @@ export const RECEIVED_TEXT = 'دریافت ثبت شد';
  * input allocates to, and the contact's open documents (an automatic
  * settlement goes to them oldest first without naming them).
  */
-export async function sendContactMoney(mode: WizardMode, contactId: number, input: ContactMoneyInput): Promise<{ text: string; documentIds: number[] }> {
+export async function sendContactMoney(
+  mode: WizardMode,
+  contactId: number,
+  input: ContactMoneyInput,
+): Promise<{ text: string; documentIds: number[] }> {
   const open = useDocumentStore
     .getState()
     .getDocumentsByContact(contactId)
@@ -44,7 +48,10 @@ export async function sendContactMoney(mode: WizardMode, contactId: number, inpu
   return { text: reply?.message || RECEIVED_TEXT, documentIds: [...named, ...allocated, ...open] };
 }
 
-export function useContactMoneyWizard(afterSubmit: () => unknown): { open: (request: WizardRequest) => void; element: ReactNode } {
+export function useContactMoneyWizard(afterSubmit: () => unknown): {
+  open: (request: WizardRequest) => void;
+  element: ReactNode;
+} {
   const { message } = App.useApp();
   const moneyOpts = useMoneyOpts();
   const [request, setRequest] = useState<WizardRequest | null>(null);

@@ -79,7 +79,10 @@ export async function checkServerHealth(address: string, timeoutMs = HEALTH_TIME
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), timeoutMs);
   try {
-    const response = await fetch(`${normalizeServerUrl(address)}/api/health`, { method: 'GET', signal: controller.signal });
+    const response = await fetch(`${normalizeServerUrl(address)}/api/health`, {
+      method: 'GET',
+      signal: controller.signal,
+    });
     return response.ok ? 'connected' : 'bad-answer';
   } catch {
     return 'no-answer';

@@ -66,7 +66,14 @@ export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null;
       <div
         className="recovery-codes"
         dir="ltr"
-        style={{ background: 'var(--orv-fill-strong)', borderRadius: 8, padding: 12, fontFamily: 'monospace', fontSize: 15, textAlign: 'left' }}
+        style={{
+          background: 'var(--orv-fill-strong)',
+          borderRadius: 8,
+          padding: 12,
+          fontFamily: 'monospace',
+          fontSize: 15,
+          textAlign: 'left',
+        }}
       >
         {(codes ?? []).map((code, i) => (
           <div key={code + i}>{`${i + 1}. ${code}`}</div>

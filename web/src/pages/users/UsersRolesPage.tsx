@@ -69,7 +69,10 @@ export function UsersRolesPage() {
 
   useEffect(() => {
     void reloadUsers();
-    useUsersStore.getState().fetchRolesPermissions().catch(() => undefined);
+    useUsersStore
+      .getState()
+      .fetchRolesPermissions()
+      .catch(() => undefined);
     void readCodesInfo();
   }, []);
 
@@ -191,7 +194,12 @@ export function UsersRolesPage() {
                   ویرایش
                 </Button>
                 {isAdminUser(u) ? null : (
-                  <Popconfirm title="آیا از حذف این کاربر مطمئن هستید؟" okText="بله" cancelText="خیر" onConfirm={() => removeUser(u)}>
+                  <Popconfirm
+                    title="آیا از حذف این کاربر مطمئن هستید؟"
+                    okText="بله"
+                    cancelText="خیر"
+                    onConfirm={() => removeUser(u)}
+                  >
                     <Button size="small" danger>
                       حذف
                     </Button>

@@ -16,7 +16,12 @@ const ACTIVE = {
 };
 
 /** A wrapping row of toggle buttons acting as one radio group. */
-export function ChoiceGroup<V extends string | number | boolean>({ options, value, onChange, tone = 'blue' }: Props<V>) {
+export function ChoiceGroup<V extends string | number | boolean>({
+  options,
+  value,
+  onChange,
+  tone = 'blue',
+}: Props<V>) {
   return (
     <div role="radiogroup" style={{ display: 'flex', flexWrap: 'wrap', gap: 6 }}>
       {options.map((option) => {
@@ -27,7 +32,7 @@ export function ChoiceGroup<V extends string | number | boolean>({ options, valu
             role="radio"
             aria-checked={active}
             icon={option.icon}
-            style={active ? ACTIVE[tone] ?? ACTIVE.blue : undefined}
+            style={active ? (ACTIVE[tone] ?? ACTIVE.blue) : undefined}
             onClick={() => onChange(option.value)}
           >
             {option.label}

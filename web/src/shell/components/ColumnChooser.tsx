@@ -15,7 +15,12 @@ type Props<M extends Record<string, boolean>> = {
 };
 
 /** A button that opens one box per column the user may hide. */
-export function ColumnChooser<M extends Record<string, boolean>>({ columns, shown, onChange, hiddenByDefault }: Props<M>) {
+export function ColumnChooser<M extends Record<string, boolean>>({
+  columns,
+  shown,
+  onChange,
+  hiddenByDefault,
+}: Props<M>) {
   const choices = columns.filter((column) => column.hideable !== false);
   const content = (
     <div className="column-chooser" style={{ display: 'grid', gap: 6, minWidth: 160 }}>

@@ -18,7 +18,17 @@ type Props = {
   className?: string;
 };
 
-export function DocHelpLink({ slug, href, label = 'راهنما', size = 'small', type = 'link', block, iconOnly, style, className }: Props) {
+export function DocHelpLink({
+  slug,
+  href,
+  label = 'راهنما',
+  size = 'small',
+  type = 'link',
+  block,
+  iconOnly,
+  style,
+  className,
+}: Props) {
   const target = href || (slug ? helpUrl(slug) : DOCS_CATEGORY_URL);
   const open = async () => {
     const url = target.trim();

@@ -18,7 +18,13 @@ export function isDarkToken(t: GlobalToken): boolean {
 // 4.5:1 on it (the darkest in the light theme, a light one in the dark).
 function toneColours(tone: FormSectionTone, t: GlobalToken): ToneColours {
   if (tone === 'desc') {
-    return { background: t.colorFillQuaternary, border: t.colorBorderSecondary, iconBox: t.colorFillSecondary, color: t.colorTextSecondary, title: t.colorText };
+    return {
+      background: t.colorFillQuaternary,
+      border: t.colorBorderSecondary,
+      iconBox: t.colorFillSecondary,
+      color: t.colorTextSecondary,
+      title: t.colorText,
+    };
   }
   const p = PALETTES[tone];
   const shade = (n: number) => String(t[`${p}${n}` as keyof GlobalToken]);
@@ -39,12 +45,22 @@ export function FormSection({ tone = 'main', icon, title, description, children 
   const { token } = theme.useToken();
   const t = toneColours(tone, token);
   return (
-    <section className="form-section" style={{ background: t.background, border: `1px solid ${t.border}`, borderRadius: 12, padding: 12 }}>
+    <section
+      className="form-section"
+      style={{ background: t.background, border: `1px solid ${t.border}`, borderRadius: 12, padding: 12 }}
+    >
       <div style={{ display: 'flex', alignItems: 'center', gap: 8, marginBottom: 10 }}>
         <span
           style={{
-            width: 26, height: 26, borderRadius: 8, background: t.iconBox, color: t.color,
-            display: 'inline-flex', alignItems: 'center', justifyContent: 'center', flex: 'none',
+            width: 26,
+            height: 26,
+            borderRadius: 8,
+            background: t.iconBox,
+            color: t.color,
+            display: 'inline-flex',
+            alignItems: 'center',
+            justifyContent: 'center',
+            flex: 'none',
           }}
         >
           {icon}

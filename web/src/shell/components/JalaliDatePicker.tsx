@@ -1,7 +1,13 @@
 import DatePicker, { type DatePickerProps } from 'antd/es/date-picker';
 import dayjs, { type Dayjs } from 'dayjs';
 import { useMemo } from 'react';
-import { JALALI_MONTHS, JALALI_SHORT_WEEKDAYS, parseTypedJalali, toPickerDate, type PickerValue } from '../formatting/pickerDates';
+import {
+  JALALI_MONTHS,
+  JALALI_SHORT_WEEKDAYS,
+  parseTypedJalali,
+  toPickerDate,
+  type PickerValue,
+} from '../formatting/pickerDates';
 
 type GenerateConfig = Parameters<typeof DatePicker.generatePicker<Dayjs>>[0];
 

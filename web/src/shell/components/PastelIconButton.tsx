@@ -18,7 +18,10 @@ const VARIANTS: Record<PastelVariant, { background: string; borderColor: string;
 // One style object per variant, so a table of these buttons hands React the
 // same object on every render instead of a fresh one per button.
 const STYLES = Object.fromEntries(
-  Object.entries(VARIANTS).map(([k, colours]) => [k, { width: 25, height: 25, minWidth: 25, padding: 0, borderRadius: 9, ...colours }]),
+  Object.entries(VARIANTS).map(([k, colours]) => [
+    k,
+    { width: 25, height: 25, minWidth: 25, padding: 0, borderRadius: 9, ...colours },
+  ]),
 ) as Record<PastelVariant, NonNullable<ButtonProps['style']>>;
 
 type Props = Omit<ButtonProps, 'title' | 'variant'> & {
@@ -68,7 +71,14 @@ type RowButtonProps = {
  * than the rest of the row together. Its look comes from the style sheet
  * (.pastel-row-button). While busy it shows a turning icon and takes no click.
  */
-export function PastelRowButton({ variant = 'edit', title, icon, loading = false, disabled = false, onClick }: RowButtonProps) {
+export function PastelRowButton({
+  variant = 'edit',
+  title,
+  icon,
+  loading = false,
+  disabled = false,
+  onClick,
+}: RowButtonProps) {
   const shared = useSharedPopups();
   const button = (
     <button

@@ -4,7 +4,19 @@ import type { GlobalToken } from 'antd/es/theme/interface';
 import type { ReactNode } from 'react';
 import { isDarkToken } from './FormSection';
 
-const PALETTES = ['blue', 'green', 'red', 'cyan', 'gold', 'purple', 'orange', 'magenta', 'volcano', 'geekblue', 'lime'] as const;
+const PALETTES = [
+  'blue',
+  'green',
+  'red',
+  'cyan',
+  'gold',
+  'purple',
+  'orange',
+  'magenta',
+  'volcano',
+  'geekblue',
+  'lime',
+] as const;
 export type TagTone = (typeof PALETTES)[number] | 'default';
 
 /**

@@ -1,5 +1,6 @@
 // Dialogs open with the keyboard in their first field, so typing can start at once.
-const FIELDS = 'input:not([disabled]):not([type="hidden"]), textarea:not([disabled]), [role="combobox"], [role="switch"]:not([disabled])';
+const FIELDS =
+  'input:not([disabled]):not([type="hidden"]), textarea:not([disabled]), [role="combobox"], [role="switch"]:not([disabled])';
 const CONTROLS = `${FIELDS}, button:not([disabled]), a[href], [tabindex="0"]`;
 
 /** Focuses the first field inside `root`, else its first control; answers the element focused. */

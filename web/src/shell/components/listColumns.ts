@@ -5,14 +5,22 @@
 export type ListColumnChoice = { key: string; title: string; hideable?: boolean };
 
 /** A column missing from the map is shown unless the screen says it starts hidden. */
-export function isColumnShown(column: ListColumnChoice, shown: Record<string, boolean>, hiddenByDefault = false): boolean {
+export function isColumnShown(
+  column: ListColumnChoice,
+  shown: Record<string, boolean>,
+  hiddenByDefault = false,
+): boolean {
   if (column.hideable === false) return true;
   const choice = shown[column.key];
   return typeof choice === 'boolean' ? choice : !hiddenByDefault;
 }
 
 /** The columns to draw, in their own order. */
-export function visibleColumns<C extends ListColumnChoice>(columns: readonly C[], shown: Record<string, boolean>, hiddenByDefault = false): C[] {
+export function visibleColumns<C extends ListColumnChoice>(
+  columns: readonly C[],
+  shown: Record<string, boolean>,
+  hiddenByDefault = false,
+): C[] {
   return columns.filter((column) => isColumnShown(column, shown, hiddenByDefault));
 }
 

@@ -5,16 +5,31 @@ import { isValidJalaaliDate, toGregorian, toJalaali } from 'jalaali-js';
 import { toLatinDigits, toPersianDigits } from './digits';
 
 export const JALALI_MONTHS = [
-  'فروردین', 'اردیبهشت', 'خرداد', 'تیر', 'مرداد', 'شهریور',
-  'مهر', 'آبان', 'آذر', 'دی', 'بهمن', 'اسفند',
+  'فروردین',
+  'اردیبهشت',
+  'خرداد',
+  'تیر',
+  'مرداد',
+  'شهریور',
+  'مهر',
+  'آبان',
+  'آذر',
+  'دی',
+  'بهمن',
+  'اسفند',
 ];
 // Sunday first, as Date.getDay() counts.
 export const WEEKDAYS = ['یکشنبه', 'دوشنبه', 'سهشنبه', 'چهارشنبه', 'پنجشنبه', 'جمعه', 'شنبه'];
 export const STANDARD_PATTERN = 'jYYYY/jMM/jDD';
 
 type Fields = {
-  y: number; m: number; d: number;
-  hh?: number; mi?: number; ss?: number; ms?: number;
+  y: number;
+  m: number;
+  d: number;
+  hh?: number;
+  mi?: number;
+  ss?: number;
+  ms?: number;
   offset?: string; // "Z" or "+hh:mm"
 };
 
@@ -66,7 +81,14 @@ const GREGORIAN_PATTERNS: { re: RegExp; read: (m: RegExpExecArray) => Fields }[]
   {
     re: new RegExp(`^(\\d{4})-${N}-${N}T${TIME}\\.(\\d{3})${OFFSET}$`),
     read: (m) => ({
-      y: +m[1], m: +m[2], d: +m[3], hh: +m[4], mi: +m[5], ss: +m[6], ms: +m[7], offset: m[8],
+      y: +m[1],
+      m: +m[2],
+      d: +m[3],
+      hh: +m[4],
+      mi: +m[5],
+      ss: +m[6],
+      ms: +m[7],
+      offset: m[8],
     }),
   },
 ];
@@ -85,7 +107,8 @@ function strictGregorian(text: string): Date | null {
 
 // The usual ISO 8601 forms: a date with optional time, local unless it names its offset.
 const LENIENT_LOCAL = /^(\d{4})[-/]?(\d{1,2})?[-/]?(\d{0,2})[Tt\s]*(\d{1,2})?:?(\d{1,2})?:?(\d{1,2})?[.:]?(\d+)?$/;
-const LENIENT_OFFSET = /^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})$/i;
+const LENIENT_OFFSET =
+  /^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?(Z|[+-]\d{2}:?\d{2})$/i;
 
 function lenientIso(text: string): Date | null {
   if (!text) return null;
@@ -93,15 +116,25 @@ function lenientIso(text: string): Date | null {
   if (m) {
     const offset = m[8].toUpperCase() === 'Z' ? 'Z' : `${m[8].slice(0, 3)}:${m[8].slice(-2)}`;
     return gregorianDate({
-      y: +m[1], m: +m[2], d: +m[3], hh: +m[4], mi: +m[5], ss: +(m[6] ?? 0),
-      ms: m[7] ? Math.floor(Number(`0.${m[7]}`) * 1000) : 0, offset,
+      y: +m[1],
+      m: +m[2],
+      d: +m[3],
+      hh: +m[4],
+      mi: +m[5],
+      ss: +(m[6] ?? 0),
+      ms: m[7] ? Math.floor(Number(`0.${m[7]}`) * 1000) : 0,
+      offset,
     });
   }
   m = LENIENT_LOCAL.exec(text);
   if (m) {
     return gregorianDate({
-      y: +m[1], m: m[2] ? +m[2] : 1, d: m[3] ? +m[3] : 1,
-      hh: m[4] ? +m[4] : 0, mi: m[5] ? +m[5] : 0, ss: m[6] ? +m[6] : 0,
+      y: +m[1],
+      m: m[2] ? +m[2] : 1,
+      d: m[3] ? +m[3] : 1,
+      hh: m[4] ? +m[4] : 0,
+      mi: m[5] ? +m[5] : 0,
+      ss: m[6] ? +m[6] : 0,
       ms: m[7] ? Number(m[7].slice(0, 3).padEnd(3, '0')) : 0,
     });
   }
@@ -112,7 +145,9 @@ function strictJalali(text: string): Date | null {
   for (const re of JALALI_PATTERNS) {
     const m = re.exec(text);
     if (!m) continue;
-    const jy = +m[1], jm = +m[2], jd = +m[3];
+    const jy = +m[1],
+      jm = +m[2],
+      jd = +m[3];
     if (jy < -61 || jy > 3177 || !isValidJalaaliDate(jy, jm, jd)) continue;
     const g = toGregorian(jy, jm, jd);
     const date = gregorianDate({ y: g.gy, m: g.gm, d: g.gd });
@@ -192,29 +227,42 @@ const pad2 = (n: number) => String(n).padStart(2, '0');
 export function formatJalaliPattern(date: Date, pattern: string): string {
   const j = jalaliParts(date);
   if (!j) return '';
-  return pattern.replace(
-    /jYYYY|jYY|jMMMM|jMM|jM|jDD|jD|dddd|YYYY|MM|DD|HH|H|mm|ss/g,
-    (token) => {
-      switch (token) {
-        case 'jYYYY': return String(j.jy);
-        case 'jYY': return String(j.jy).slice(-2);
-        case 'jMMMM': return JALALI_MONTHS[j.jm - 1];
-        case 'jMM': return pad2(j.jm);
-        case 'jM': return String(j.jm);
-        case 'jDD': return pad2(j.jd);
-        case 'jD': return String(j.jd);
-        case 'dddd': return WEEKDAYS[date.getDay()];
-        case 'YYYY': return String(date.getFullYear());
-        case 'MM': return pad2(date.getMonth() + 1);
-        case 'DD': return pad2(date.getDate());
-        case 'HH': return pad2(date.getHours());
-        case 'H': return String(date.getHours());
-        case 'mm': return pad2(date.getMinutes());
-        case 'ss': return pad2(date.getSeconds());
-        default: return token;
-      }
-    },
-  );
+  return pattern.replace(/jYYYY|jYY|jMMMM|jMM|jM|jDD|jD|dddd|YYYY|MM|DD|HH|H|mm|ss/g, (token) => {
+    switch (token) {
+      case 'jYYYY':
+        return String(j.jy);
+      case 'jYY':
+        return String(j.jy).slice(-2);
+      case 'jMMMM':
+        return JALALI_MONTHS[j.jm - 1];
+      case 'jMM':
+        return pad2(j.jm);
+      case 'jM':
+        return String(j.jm);
+      case 'jDD':
+        return pad2(j.jd);
+      case 'jD':
+        return String(j.jd);
+      case 'dddd':
+        return WEEKDAYS[date.getDay()];
+      case 'YYYY':
+        return String(date.getFullYear());
+      case 'MM':
+        return pad2(date.getMonth() + 1);
+      case 'DD':
+        return pad2(date.getDate());
+      case 'HH':
+        return pad2(date.getHours());
+      case 'H':
+        return String(date.getHours());
+      case 'mm':
+        return pad2(date.getMinutes());
+      case 'ss':
+        return pad2(date.getSeconds());
+      default:
+        return token;
+    }
+  });
 }
 
 /** The platform's own lenient reading, kept to years of this era. */

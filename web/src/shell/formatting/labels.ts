@@ -14,8 +14,12 @@ const CONTACT_TYPES: Table = { customer: 'مشتری', supplier: 'تامینکن
 export const contactTypeLabel = (code: unknown) => lookup(CONTACT_TYPES, code, itself);
 
 const DOCUMENT_TYPES: Table = {
-  sale: 'فروش', purchase: 'خرید', return_sale: 'برگشت از فروش', return_purchase: 'برگشت از خرید',
-  in: 'ورود (قدیمی)', out: 'خروج (قدیمی)',
+  sale: 'فروش',
+  purchase: 'خرید',
+  return_sale: 'برگشت از فروش',
+  return_purchase: 'برگشت از خرید',
+  in: 'ورود (قدیمی)',
+  out: 'خروج (قدیمی)',
 };
 export const documentTypeLabel = (code: unknown) => lookup(DOCUMENT_TYPES, code, fixed(DOCUMENT_TYPES.sale));
 
@@ -23,8 +27,10 @@ const DOCUMENT_TYPE_COLORS: Table = { sale: 'blue', purchase: 'cyan', return_sal
 export const documentTypeColor = (code: unknown) => lookup(DOCUMENT_TYPE_COLORS, code, fixed('default'));
 
 const KIND_TYPES: Table = {
-  sale: DOCUMENT_TYPES.sale, purchase: DOCUMENT_TYPES.purchase,
-  return_sale: DOCUMENT_TYPES.return_sale, return_purchase: DOCUMENT_TYPES.return_purchase,
+  sale: DOCUMENT_TYPES.sale,
+  purchase: DOCUMENT_TYPES.purchase,
+  return_sale: DOCUMENT_TYPES.return_sale,
+  return_purchase: DOCUMENT_TYPES.return_purchase,
 };
 export function documentKindLabel(type: unknown, kind: unknown): string {
   const head = kind === 'proforma' ? 'پیشفاکتور' : 'فاکتور';
@@ -52,13 +58,23 @@ const INCOME_STATUSES: Table = { received: 'دریافت شده', pending: 'در
 export const incomeStatusLabel = (code: unknown) => lookup(INCOME_STATUSES, code, itself, INCOME_STATUSES.received);
 
 const PAYMENT_METHODS: Table = {
-  cash: 'نقد', card: 'کارت به کارت', transfer: 'واریز بانکی', cheque: 'چک', credit: 'اعتباری', other: 'سایر',
+  cash: 'نقد',
+  card: 'کارت به کارت',
+  transfer: 'واریز بانکی',
+  cheque: 'چک',
+  credit: 'اعتباری',
+  other: 'سایر',
 };
 export const paymentMethodLabel = (code: unknown) => lookup(PAYMENT_METHODS, code, itself, PAYMENT_METHODS.cash);
 
 const FREQUENCIES: Table = {
-  daily: 'روزانه', weekly: 'هفتگی', monthly: 'ماهانه', bimonthly: 'دو ماهه',
-  quarterly: 'سه ماهه', semiannual: 'شش ماهه', yearly: 'سالانه',
+  daily: 'روزانه',
+  weekly: 'هفتگی',
+  monthly: 'ماهانه',
+  bimonthly: 'دو ماهه',
+  quarterly: 'سه ماهه',
+  semiannual: 'شش ماهه',
+  yearly: 'سالانه',
 };
 export const installmentFrequencyLabel = (code: unknown) => lookup(FREQUENCIES, code, itself, FREQUENCIES.monthly);
 
@@ -71,14 +87,22 @@ const SALE_STATUS_COLORS: Table = { active: 'blue', completed: 'green', overdue:
 export const installmentSaleStatusColor = (code: unknown) => lookup(SALE_STATUS_COLORS, code, fixed('default'));
 
 const INSTALLMENT_STATUSES: Table = {
-  unpaid: 'پرداخت نشده', partial: 'پرداخت جزئی', paid: 'پرداخت شده', overdue: 'معوق', cancelled: 'لغو شده',
+  unpaid: 'پرداخت نشده',
+  partial: 'پرداخت جزئی',
+  paid: 'پرداخت شده',
+  overdue: 'معوق',
+  cancelled: 'لغو شده',
 };
 export function installmentStatusLabel(status: unknown, overdue?: boolean): string {
   if (overdue && status !== 'paid') return INSTALLMENT_STATUSES.overdue;
   return lookup(INSTALLMENT_STATUSES, status, itself, INSTALLMENT_STATUSES.unpaid);
 }
 const INSTALLMENT_STATUS_COLORS: Table = {
-  unpaid: 'default', partial: 'orange', paid: 'green', overdue: 'red', cancelled: 'default',
+  unpaid: 'default',
+  partial: 'orange',
+  paid: 'green',
+  overdue: 'red',
+  cancelled: 'default',
 };
 export function installmentStatusColor(status: unknown, overdue?: boolean): string {
   if (overdue && status !== 'paid') return 'red';

@@ -36,7 +36,12 @@ function persianFormat(n: number, minDecimals: number, maxDecimals: number): str
  * commands are still on the way paints its first table without that wait.
  */
 export function warmNumberFormats(): void {
-  for (const [min, max] of [[0, 0], [0, 2], [2, 2]]) persianFormat(0, min, max);
+  for (const [min, max] of [
+    [0, 0],
+    [0, 2],
+    [2, 2],
+  ])
+    persianFormat(0, min, max);
 }
 
 export function formatNumber(value: unknown, decimals?: number): string {

@@ -42,16 +42,27 @@ export function parseTypedJalali(text: string, formats: string[]): PickerValue |
   for (const format of formats) {
     const order: string[] = [];
     const source = format.replace(/YYYY|MM|DD|[.*+?^${}()|[\]\\]/g, (token) => {
-      if (token === 'YYYY') { order.push('y'); return '(\\d{4})'; }
-      if (token === 'MM') { order.push('m'); return '(\\d{2})'; }
-      if (token === 'DD') { order.push('d'); return '(\\d{2})'; }
+      if (token === 'YYYY') {
+        order.push('y');
+        return '(\\d{4})';
+      }
+      if (token === 'MM') {
+        order.push('m');
+        return '(\\d{2})';
+      }
+      if (token === 'DD') {
+        order.push('d');
+        return '(\\d{2})';
+      }
       return `\\${token}`;
     });
     if (order.length !== 3) continue;
     const match = new RegExp(`^${source}$`).exec(latin);
     if (!match) continue;
     const parts: Record<string, number> = {};
-    order.forEach((key, i) => { parts[key] = Number(match[i + 1]); });
+    order.forEach((key, i) => {
+      parts[key] = Number(match[i + 1]);
+    });
     if (!isValidJalaaliDate(parts.y, parts.m, parts.d)) continue;
     const g = toGregorian(parts.y, parts.m, parts.d);
     return jalaliPickerValue(new Date(g.gy, g.gm - 1, g.gd));

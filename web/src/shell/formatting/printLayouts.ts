@@ -13,12 +13,62 @@ export type PrintLayout = {
 };
 
 export const PRINT_LAYOUTS: Record<string, PrintLayout> = {
-  a4_portrait: { key: 'a4_portrait', pageSize: 'A4', orientation: 'portrait', widthMm: 210, heightMm: 297, contentWidthMm: 190, isA5: false },
-  a4_landscape: { key: 'a4_landscape', pageSize: 'A4', orientation: 'landscape', widthMm: 297, heightMm: 210, contentWidthMm: 277, isA5: false },
-  a5_portrait: { key: 'a5_portrait', pageSize: 'A5', orientation: 'portrait', widthMm: 148, heightMm: 210, contentWidthMm: 128, isA5: true },
-  a5_landscape: { key: 'a5_landscape', pageSize: 'A5', orientation: 'landscape', widthMm: 210, heightMm: 148, contentWidthMm: 190, isA5: true },
-  receipt_80mm: { key: 'receipt_80mm', pageSize: 'RECEIPT', orientation: 'portrait', widthMm: 80, heightMm: 250, contentWidthMm: 72, isA5: false, isReceipt: true },
-  receipt_58mm: { key: 'receipt_58mm', pageSize: 'RECEIPT', orientation: 'portrait', widthMm: 58, heightMm: 250, contentWidthMm: 48, isA5: false, isReceipt: true },
+  a4_portrait: {
+    key: 'a4_portrait',
+    pageSize: 'A4',
+    orientation: 'portrait',
+    widthMm: 210,
+    heightMm: 297,
+    contentWidthMm: 190,
+    isA5: false,
+  },
+  a4_landscape: {
+    key: 'a4_landscape',
+    pageSize: 'A4',
+    orientation: 'landscape',
+    widthMm: 297,
+    heightMm: 210,
+    contentWidthMm: 277,
+    isA5: false,
+  },
+  a5_portrait: {
+    key: 'a5_portrait',
+    pageSize: 'A5',
+    orientation: 'portrait',
+    widthMm: 148,
+    heightMm: 210,
+    contentWidthMm: 128,
+    isA5: true,
+  },
+  a5_landscape: {
+    key: 'a5_landscape',
+    pageSize: 'A5',
+    orientation: 'landscape',
+    widthMm: 210,
+    heightMm: 148,
+    contentWidthMm: 190,
+    isA5: true,
+  },
+  receipt_80mm: {
+    key: 'receipt_80mm',
+    pageSize: 'RECEIPT',
+    orientation: 'portrait',
+    widthMm: 80,
+    heightMm: 250,
+    contentWidthMm: 72,
+    isA5: false,
+    isReceipt: true,
+  },
+  receipt_58mm: {
+    key: 'receipt_58mm',
+    pageSize: 'RECEIPT',
+    orientation: 'portrait',
+    widthMm: 58,
+    heightMm: 250,
+    contentWidthMm: 48,
+    isA5: false,
+    isReceipt: true,
+  },
 };
 
 export const DEFAULT_PRINT_LAYOUT = 'a4_portrait';
@@ -33,13 +83,20 @@ export function printLayoutFor(key: unknown): PrintLayout {
 }
 
 export function printLayoutKey(size: unknown, orientation: unknown): string {
-  const s = String(size ?? '').trim().toLowerCase();
+  const s = String(size ?? '')
+    .trim()
+    .toLowerCase();
   if (s && has(s)) return s;
   const page = (has(s) && PRINT_LAYOUTS[s].isA5) || s === 'a5' || s.includes('a5') ? 'a5' : 'a4';
-  const o = String(orientation ?? '').trim().toLowerCase();
+  const o = String(orientation ?? '')
+    .trim()
+    .toLowerCase();
   const landscape =
     (has(o) && PRINT_LAYOUTS[o].orientation === 'landscape') ||
-    o === 'landscape' || o.includes('land') || o === 'l' || o === 'horizontal';
+    o === 'landscape' ||
+    o.includes('land') ||
+    o === 'l' ||
+    o === 'horizontal';
   return `${page}_${landscape ? 'landscape' : 'portrait'}`;
 }
 
@@ -52,9 +109,7 @@ export function layoutForDocumentKind(kind: unknown, settings?: LayoutPrintSetti
 
 export function receiptWidthBounds(paperWidth: unknown) {
   const paper = Number(paperWidth) === 58 ? 58 : 80;
-  return paper === 58
-    ? { paper, min: 24, max: 58, default: 48 }
-    : { paper, min: 30, max: 80, default: 72 };
+  return paper === 58 ? { paper, min: 24, max: 58, default: 48 } : { paper, min: 30, max: 80, default: 72 };
 }
 
 export function receiptLayout(paperWidth: unknown, printableWidth: unknown): PrintLayout {
@@ -73,7 +128,12 @@ export function receiptLayout(paperWidth: unknown, printableWidth: unknown): Pri
 export function normalizeHexColor(text: unknown): string {
   const s = typeof text === 'string' ? text.trim() : '';
   if (/^#[0-9a-f]{6}$/i.test(s)) return s;
-  if (/^#[0-9a-f]{3}$/i.test(s)) return `#${s.slice(1).split('').map((c) => c + c).join('')}`;
+  if (/^#[0-9a-f]{3}$/i.test(s))
+    return `#${s
+      .slice(1)
+      .split('')
+      .map((c) => c + c)
+      .join('')}`;
   return DEFAULT_PRINT_THEME_COLOR;
 }
 
@@ -82,7 +142,11 @@ export function tintColor(color: unknown, amount: number, target = 255): string 
   const a = Math.min(1, Math.max(0, Number.isFinite(amount) ? amount : 0));
   const channels = [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16));
   return `#${channels
-    .map((c) => Math.min(255, Math.max(0, Math.round(c + (target - c) * a))).toString(16).padStart(2, '0'))
+    .map((c) =>
+      Math.min(255, Math.max(0, Math.round(c + (target - c) * a)))
+        .toString(16)
+        .padStart(2, '0'),
+    )
     .join('')}`;
 }
 

@@ -89,7 +89,11 @@ function NotificationsPanel() {
         if (!n.is_read) void store.markAsRead(n.id);
       }}
       style={{
-        display: 'flex', gap: 8, padding: 8, borderRadius: 6, cursor: n.is_read ? 'default' : 'pointer',
+        display: 'flex',
+        gap: 8,
+        padding: 8,
+        borderRadius: 6,
+        cursor: n.is_read ? 'default' : 'pointer',
         background: n.is_read ? undefined : 'var(--orv-primary-bg)',
       }}
     >
@@ -142,7 +146,13 @@ function NotificationsPanel() {
                 />
               </Tooltip>
               <Tooltip title="پاک کردن همه">
-                <Button size="small" type="text" aria-label="پاک کردن همه" icon={<ClearOutlined />} onClick={() => void store.clearAll()} />
+                <Button
+                  size="small"
+                  type="text"
+                  aria-label="پاک کردن همه"
+                  icon={<ClearOutlined />}
+                  onClick={() => void store.clearAll()}
+                />
               </Tooltip>
             </>
           ) : null}
@@ -229,13 +239,23 @@ export function AppHeader() {
     <header
       className="app-header"
       style={{
-        position: 'sticky', top: 0, zIndex: 10, padding: '0 24px', height: 56, flex: 'none',
-        display: 'flex', alignItems: 'center', justifyContent: 'space-between',
-        background: dark ? '#1f1f1f' : '#ffffff', boxShadow: '0 1px 4px rgba(0,0,0,0.08)',
+        position: 'sticky',
+        top: 0,
+        zIndex: 10,
+        padding: '0 24px',
+        height: 56,
+        flex: 'none',
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'space-between',
+        background: dark ? '#1f1f1f' : '#ffffff',
+        boxShadow: '0 1px 4px rgba(0,0,0,0.08)',
       }}
     >
       <Space size={16} align="center">
-        <span className="header-date" style={{ fontSize: 18, fontWeight: 700 }}>{today}</span>
+        <span className="header-date" style={{ fontSize: 18, fontWeight: 700 }}>
+          {today}
+        </span>
         {notificationsBuilt() ? (
           <Popover
             trigger="click"

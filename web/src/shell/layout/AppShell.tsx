@@ -58,7 +58,6 @@ function densityTheme(density: Density) {
   return { componentSize: undefined, token: { fontSize: 14 }, components: {} };
 }
 
-
 function ExitPrompt({
   state,
   setState,
@@ -88,7 +87,11 @@ function ExitPrompt({
       setState({ open: false, busy: false, result: null });
       release();
     } else if ('success' in result && result.success) {
-      setState({ open: true, busy: false, result: { kind: 'success', text: `فایل پشتیبان با موفقیت ذخیره شد: ${result.path ?? ''}` } });
+      setState({
+        open: true,
+        busy: false,
+        result: { kind: 'success', text: `فایل پشتیبان با موفقیت ذخیره شد: ${result.path ?? ''}` },
+      });
     } else {
       const text = 'error' in result && result.error ? result.error : 'فایل پشتیبان ساخته نشد.';
       setState({ open: true, busy: false, result: { kind: 'error', text } });
@@ -129,7 +132,10 @@ export function AppShell() {
   useEffect(() => {
     const settings = useSettingsStore.getState();
     void loadSettings();
-    void useSessionStore.getState().loadSession().finally(() => setSessionChecked(true));
+    void useSessionStore
+      .getState()
+      .loadSession()
+      .finally(() => setSessionChecked(true));
 
     // The override (or the default for this screen) always wins at start.
     const factor = zoomFactorInForce();
@@ -247,19 +253,19 @@ export function AppShell() {
       <ThemeVariables dark={dark} />
       <App>
         <Suspense fallback={<BootLoading />}>
-        {session ? (
-          <>
-            <ExitPrompt
-              state={exitState}
-              setState={setExitState}
-              release={release}
-              stopListening={() => stopCloseListener.current()}
-            />
-            <MainLayout />
-          </>
-        ) : (
-          <SignInScreen />
-        )}
+          {session ? (
+            <>
+              <ExitPrompt
+                state={exitState}
+                setState={setExitState}
+                release={release}
+                stopListening={() => stopCloseListener.current()}
+              />
+              <MainLayout />
+            </>
+          ) : (
+            <SignInScreen />
+          )}
         </Suspense>
       </App>
     </ConfigProvider>

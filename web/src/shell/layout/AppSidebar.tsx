@@ -39,9 +39,15 @@ function SupportDialog({ open, onClose }: { open: boolean; onClose: () => void }
   return (
     <Modal open={open} title="پشتیبانی" footer={null} onCancel={onClose} destroyOnHidden>
       <div style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
-        <Button block onClick={() => openUrl(DOCS_CATEGORY_URL)}>مستندات و راهنما</Button>
-        <Button block onClick={() => openUrl(DOWNLOAD_URL)}>دانلود و بررسی بهروزرسانی</Button>
-        <Button block onClick={() => openUrl(SUPPORT_TICKET_URL)}>ارسال تیکت</Button>
+        <Button block onClick={() => openUrl(DOCS_CATEGORY_URL)}>
+          مستندات و راهنما
+        </Button>
+        <Button block onClick={() => openUrl(DOWNLOAD_URL)}>
+          دانلود و بررسی بهروزرسانی
+        </Button>
+        <Button block onClick={() => openUrl(SUPPORT_TICKET_URL)}>
+          ارسال تیکت
+        </Button>
       </div>
     </Modal>
   );
@@ -70,20 +76,37 @@ export function AppSidebar({ collapsed, onToggle }: { collapsed: boolean; onTogg
       width={SIDEBAR_WIDTH}
       collapsedWidth={SIDEBAR_FOLDED_WIDTH}
       trigger={null}
-      style={{ position: 'fixed', insetInlineStart: 0, top: 0, bottom: 0, height: 'var(--app-height)', zIndex: 100, overflow: 'hidden' }}
+      style={{
+        position: 'fixed',
+        insetInlineStart: 0,
+        top: 0,
+        bottom: 0,
+        height: 'var(--app-height)',
+        zIndex: 100,
+        overflow: 'hidden',
+      }}
     >
       <div style={{ display: 'flex', flexDirection: 'column', height: '100%' }}>
         <div
           style={{
-            height: collapsed ? 64 : 72, display: 'flex', flexDirection: 'column', alignItems: 'center',
-            justifyContent: 'center', flex: 'none',
+            height: collapsed ? 64 : 72,
+            display: 'flex',
+            flexDirection: 'column',
+            alignItems: 'center',
+            justifyContent: 'center',
+            flex: 'none',
           }}
         >
           <img src={logo} alt={PRODUCT_NAME} width={collapsed ? 36 : 48} height={collapsed ? 36 : 48} />
           {collapsed ? null : <div style={{ fontSize: 11, opacity: 0.7 }}>{TAGLINE}</div>}
         </div>
         <div style={{ textAlign: 'center', flex: 'none' }}>
-          <Button type="text" aria-label={collapsed ? 'باز کردن منو' : 'جمع کردن منو'} icon={collapsed ? <MenuUnfoldOutlined /> : <MenuFoldOutlined />} onClick={onToggle} />
+          <Button
+            type="text"
+            aria-label={collapsed ? 'باز کردن منو' : 'جمع کردن منو'}
+            icon={collapsed ? <MenuUnfoldOutlined /> : <MenuFoldOutlined />}
+            onClick={onToggle}
+          />
         </div>
         <div style={{ flex: 1, overflowY: 'auto', overflowX: 'hidden' }}>
           <Menu

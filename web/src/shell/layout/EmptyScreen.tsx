@@ -18,7 +18,9 @@ export function EmptyScreen({ kind, home }: { kind: 'nothing-open' | 'unknown-pa
       <Empty
         description={
           <div>
-            <div style={{ fontSize: 16, fontWeight: 700, marginBottom: 6 }}>{nothing ? NOTHING_OPEN_TITLE : UNKNOWN_PATH_TITLE}</div>
+            <div style={{ fontSize: 16, fontWeight: 700, marginBottom: 6 }}>
+              {nothing ? NOTHING_OPEN_TITLE : UNKNOWN_PATH_TITLE}
+            </div>
             <div>{nothing ? NOTHING_OPEN_TEXT : UNKNOWN_PATH_TEXT}</div>
           </div>
         }

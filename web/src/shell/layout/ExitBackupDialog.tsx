@@ -14,7 +14,15 @@ type Props = {
   onExit: () => void;
 };
 
-export function ExitBackupDialog({ open, busy, result, onCancel, onExitWithoutBackup, onBackupAndExit, onExit }: Props) {
+export function ExitBackupDialog({
+  open,
+  busy,
+  result,
+  onCancel,
+  onExitWithoutBackup,
+  onBackupAndExit,
+  onExit,
+}: Props) {
   const footer =
     result?.kind === 'success'
       ? [
@@ -45,7 +53,8 @@ export function ExitBackupDialog({ open, busy, result, onCancel, onExitWithoutBa
     >
       <p>آیا مایل به تهیه پشتیبان پیش از بستن برنامه هستید؟</p>
       <p style={{ color: 'var(--orv-text-secondary)', fontSize: 13 }}>
-        فایل پشتیبان در مسیر تنظیمشده (تنظیمات → پشتیبانگیری خودکار) ذخیره میشود. در صورتی که مسیری تنظیم نشده باشد، محل ذخیرهسازی از شما پرسیده خواهد شد.
+        فایل پشتیبان در مسیر تنظیمشده (تنظیمات → پشتیبانگیری خودکار) ذخیره میشود. در صورتی که مسیری تنظیم نشده باشد، محل
+        ذخیرهسازی از شما پرسیده خواهد شد.
       </p>
       {result?.kind === 'error' ? (
         <Alert type="error" showIcon title="پشتیبانگیری انجام نشد" description={result.text} />

@@ -16,7 +16,10 @@ function Group({ title, entries }: { title: string; entries: { key: number; text
         <div style={{ opacity: 0.6 }}>—</div>
       ) : (
         entries.map((entry) => (
-          <div key={entry.key} style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', padding: '2px 0' }}>
+          <div
+            key={entry.key}
+            style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'center', padding: '2px 0' }}
+          >
             <span>{entry.text}</span>
             <Button size="small" type="link" onClick={entry.open}>
               مشاهده
@@ -58,7 +61,12 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose: () => 
 
   return (
     <Modal open={open} title="جستجو" width={800} footer={null} onCancel={onClose} destroyOnHidden>
-      <Input autoFocus value={text} onChange={(e) => setText(e.target.value)} placeholder="نام آیتم، خریدار، شماره فاکتور..." />
+      <Input
+        autoFocus
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+        placeholder="نام آیتم، خریدار، شماره فاکتور..."
+      />
       <div style={{ marginTop: 12 }}>
         {loading ? (
           <div>بارگذاری...</div>

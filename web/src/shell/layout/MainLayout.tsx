@@ -42,8 +42,14 @@ function Footer() {
     <footer
       className="app-footer"
       style={{
-        flex: 'none', padding: '6px 16px', borderTop: `1px solid ${dark ? '#303030' : '#f0f0f0'}`,
-        display: 'flex', alignItems: 'center', justifyContent: 'space-between', gap: 12, fontSize: 12,
+        flex: 'none',
+        padding: '6px 16px',
+        borderTop: `1px solid ${dark ? '#303030' : '#f0f0f0'}`,
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'space-between',
+        gap: 12,
+        fontSize: 12,
       }}
     >
       <span style={{ display: 'flex', alignItems: 'center', gap: 6, flex: 'none' }}>
@@ -93,24 +99,46 @@ export function MainLayout() {
       <div
         className="app-main-column"
         style={{
-          marginInlineStart: margin, transition: 'margin 0.2s', height: '100%',
-          display: 'flex', flexDirection: 'column', overflow: 'hidden',
+          marginInlineStart: margin,
+          transition: 'margin 0.2s',
+          height: '100%',
+          display: 'flex',
+          flexDirection: 'column',
+          overflow: 'hidden',
         }}
       >
         <AppHeader />
         <main
           className="app-content"
           style={{
-            flex: 1, minHeight: 0, overflow: 'auto', margin: '8px 8px 0', padding: '10px 12px',
-            borderRadius: token.borderRadiusLG, background: dark ? '#141414' : token.colorBgContainer,
+            flex: 1,
+            minHeight: 0,
+            overflow: 'auto',
+            margin: '8px 8px 0',
+            padding: '10px 12px',
+            borderRadius: token.borderRadiusLG,
+            background: dark ? '#141414' : token.colorBgContainer,
           }}
         >
           <Suspense fallback={<ScreenSpinner />}>
             <Routes>
-              <Route index element={landing ? <Navigate to={landing} replace /> : <EmptyScreen kind="nothing-open" home={null} />} />
+              <Route
+                index
+                element={landing ? <Navigate to={landing} replace /> : <EmptyScreen kind="nothing-open" home={null} />}
+              />
               {routes.map((route) => {
                 const Screen = SCREENS[route.screen]!;
-                return <Route key={route.path} path={route.path} element={<RequireGuard guard={route.guard}><Screen /></RequireGuard>} />;
+                return (
+                  <Route
+                    key={route.path}
+                    path={route.path}
+                    element={
+                      <RequireGuard guard={route.guard}>
+                        <Screen />
+                      </RequireGuard>
+                    }
+                  />
+                );
               })}
               <Route path="*" element={<EmptyScreen kind="unknown-path" home={landing} />} />
             </Routes>

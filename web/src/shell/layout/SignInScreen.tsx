@@ -24,7 +24,6 @@ import { PRODUCT_TITLE } from '../routes';
 import { ensureAdminAndCheckDefault, useSessionStore } from '../../stores/sessionStore';
 import { errorText } from '../formatting/errorText';
 
-
 type SignInValues = { username: string; password: string };
 type RecoveryValues = { recovery_code: string; new_password: string; password_confirm: string };
 
@@ -178,7 +177,8 @@ function RecoveryDialog({
         title="فقط با کد بازیابی از قبل ذخیرهشده"
         description={
           <span>
-            اگر رمز admin را فراموش کردهاید و <b>فایل یا کدهای بازیابی</b> را هم گم کردهاید، متأسفانه راه دیگری برای ورود وجود ندارد.
+            اگر رمز admin را فراموش کردهاید و <b>فایل یا کدهای بازیابی</b> را هم گم کردهاید، متأسفانه راه دیگری برای
+            ورود وجود ندارد.
           </span>
         }
       />
@@ -293,12 +293,22 @@ export function SignInScreen() {
   return (
     <div
       className="sign-in-screen"
-      style={{ minHeight: 'var(--app-height)', background: 'var(--orv-bg-container)', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
+      style={{
+        minHeight: 'var(--app-height)',
+        background: 'var(--orv-bg-container)',
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+      }}
     >
       <div
         style={{
-          width: 340, borderRadius: 10, padding: '16px 20px', background: 'var(--orv-bg-elevated)',
-          boxShadow: '0 4px 24px rgba(0,0,0,0.08)', border: '1px solid var(--orv-border-secondary)',
+          width: 340,
+          borderRadius: 10,
+          padding: '16px 20px',
+          background: 'var(--orv-bg-elevated)',
+          boxShadow: '0 4px 24px rgba(0,0,0,0.08)',
+          border: '1px solid var(--orv-border-secondary)',
         }}
       >
         <div style={{ textAlign: 'center', marginBottom: 12 }}>
@@ -306,8 +316,18 @@ export function SignInScreen() {
           <div style={{ fontSize: 13, color: 'var(--orv-text-secondary)', marginTop: 4 }}>ورود به سیستم</div>
         </div>
         {error ? <Alert type="error" showIcon title={error} style={{ marginBottom: 12 }} /> : null}
-        <Form form={form} layout="vertical" initialValues={{ username: 'admin' }} onFinish={submit} requiredMark={false}>
-          <Form.Item name="username" label="نام کاربری" rules={[{ required: true, message: 'نام کاربری را وارد کنید' }]}>
+        <Form
+          form={form}
+          layout="vertical"
+          initialValues={{ username: 'admin' }}
+          onFinish={submit}
+          requiredMark={false}
+        >
+          <Form.Item
+            name="username"
+            label="نام کاربری"
+            rules={[{ required: true, message: 'نام کاربری را وارد کنید' }]}
+          >
             <Input dir="ltr" prefix={<UserOutlined />} autoComplete="username" />
           </Form.Item>
           <Form.Item name="password" label="رمز عبور" rules={[{ required: true, message: 'رمز عبور را وارد کنید' }]}>
@@ -331,7 +351,10 @@ export function SignInScreen() {
           </Button>
         </div>
         {defaultPasswordWarning ? (
-          <div className="default-password-warning" style={{ textAlign: 'center', fontSize: 12, color: 'var(--orv-warning-text)', marginTop: 10 }}>
+          <div
+            className="default-password-warning"
+            style={{ textAlign: 'center', fontSize: 12, color: 'var(--orv-warning-text)', marginTop: 10 }}
+          >
             رمز عبور مدیر سیستم هنوز همان رمز اولیه است. پس از ورود، رمز را عوض کنید و کدهای بازیابی را دریافت کنید.
           </div>
         ) : null}

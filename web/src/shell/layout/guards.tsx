@@ -9,6 +9,7 @@ export function RequireGuard({ guard, children }: { guard: Guard; children: Reac
   const permissions = useSessionStore((s) => s.permissions);
   if (guard === null) return <>{children}</>;
   if (!session) return null;
-  if (passesGuard(guard, { isAdmin: isAdmin(session), can: (key) => permissions.includes(key) })) return <>{children}</>;
+  if (passesGuard(guard, { isAdmin: isAdmin(session), can: (key) => permissions.includes(key) }))
+    return <>{children}</>;
   return <Navigate to="/" replace />;
 }

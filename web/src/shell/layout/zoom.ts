@@ -46,7 +46,9 @@ export function applyZoom(factor: number) {
 
 export type ZoomKeyAction = { kind: 'step'; delta: number } | { kind: 'reset' } | null;
 
-export function zoomKeyAction(event: Pick<KeyboardEvent, 'ctrlKey' | 'metaKey' | 'altKey' | 'key' | 'code'>): ZoomKeyAction {
+export function zoomKeyAction(
+  event: Pick<KeyboardEvent, 'ctrlKey' | 'metaKey' | 'altKey' | 'key' | 'code'>,
+): ZoomKeyAction {
   if (!(event.ctrlKey || event.metaKey) || event.altKey) return null;
   if (event.key === '+' || event.key === '=' || event.code === 'NumpadAdd') return { kind: 'step', delta: 0.1 };
   if (event.key === '-' || event.key === '_' || event.code === 'NumpadSubtract') return { kind: 'step', delta: -0.1 };

@@ -170,7 +170,6 @@ export function toRemotePayload(args: Record<string, unknown>): Record<string, u
   return payload;
 }
 
-
 /** The text of a request to the server that could not be made at all. */
 export function connectionFailureText(error: unknown, serverUrl = getServerUrl()): string {
   const name = (error as { name?: string } | null)?.name;
@@ -233,7 +232,10 @@ export async function invokeCommand<K extends CommandName>(name: K, ...[args]: A
  * The one untyped way to a command the native table does not have yet (see
  * OUTSIDE_CONTRACT): the reply is unknown and must be read with care.
  */
-export async function invokeOutsideContract(name: OutsideContractCommand, args: Record<string, unknown> = {}): Promise<unknown> {
+export async function invokeOutsideContract(
+  name: OutsideContractCommand,
+  args: Record<string, unknown> = {},
+): Promise<unknown> {
   return send(name, args, OUTSIDE_CONTRACT[name].local);
 }
 

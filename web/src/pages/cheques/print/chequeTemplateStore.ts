@@ -5,7 +5,12 @@ import { create } from 'zustand';
 import { invokeCommand } from '../../../shell/transport/commandClient';
 import { latestOnly, STALE } from '../../../shell/transport/latestOnly';
 import type {
-  ChequeExportRow, ChequeImportSummary, ChequePrintTemplate, ChequePrintTemplateInput, ChequeReportFilters, ChequeReportStats,
+  ChequeExportRow,
+  ChequeImportSummary,
+  ChequePrintTemplate,
+  ChequePrintTemplateInput,
+  ChequeReportFilters,
+  ChequeReportStats,
 } from '../../../shell/transport/commands.gen';
 
 type TemplateState = {
@@ -38,7 +43,11 @@ export const useChequeTemplateStore = create<TemplateState>()((set, get) => ({
         invokeCommand('get_cheque_print_templates'),
         invokeCommand('get_default_cheque_print_template'),
       ]);
-      set({ templates: Array.isArray(templates) ? templates : [], defaultTemplate: defaultTemplate ?? null, loading: false });
+      set({
+        templates: Array.isArray(templates) ? templates : [],
+        defaultTemplate: defaultTemplate ?? null,
+        loading: false,
+      });
     } catch {
       set({ loading: false });
     }

@@ -25,7 +25,15 @@ import { BANK_NAMES } from '../banks';
 import { useChequeTemplateStore } from '../print/chequeTemplateStore';
 import { MonthlyColumns, StatusPie } from './ChequeCharts';
 import {
-  detailRows, exportFileName, exportSheet, importSummaryText, monthlySeries, REPORT_TEXTS as T, reportFigures, reportFilters, statusSlices,
+  detailRows,
+  exportFileName,
+  exportSheet,
+  importSummaryText,
+  monthlySeries,
+  REPORT_TEXTS as T,
+  reportFigures,
+  reportFilters,
+  statusSlices,
   type DetailRow,
 } from './chequeReportsLogic';
 
@@ -45,7 +53,12 @@ export function ChequeReportsTab() {
   const [chartsReady, setChartsReady] = useState(false);
 
   const filters = useMemo(
-    () => reportFilters({ bank: bank || null, start: start ? toIsoDate(start.toDate()) : null, end: end ? toIsoDate(end.toDate()) : null }),
+    () =>
+      reportFilters({
+        bank: bank || null,
+        start: start ? toIsoDate(start.toDate()) : null,
+        end: end ? toIsoDate(end.toDate()) : null,
+      }),
     [bank, start, end],
   );
 
@@ -124,7 +137,13 @@ export function ChequeReportsTab() {
             options={[{ value: ALL, label: T.allBanks }, ...BANK_NAMES.map((b) => ({ value: b, label: b }))]}
             popupMatchSelectWidth={false}
           />
-          <JalaliDatePicker aria-label={T.from} placeholder={T.from} value={start} onChange={setStart} style={{ width: 140 }} />
+          <JalaliDatePicker
+            aria-label={T.from}
+            placeholder={T.from}
+            value={start}
+            onChange={setStart}
+            style={{ width: 140 }}
+          />
           <JalaliDatePicker aria-label={T.to} placeholder={T.to} value={end} onChange={setEnd} style={{ width: 140 }} />
           <Button onClick={() => void load()}>{T.reload}</Button>
           <Button onClick={exportExcel} loading={exporting}>
@@ -137,12 +156,20 @@ export function ChequeReportsTab() {
         <Row gutter={16} style={{ marginBottom: 16 }}>
           <Col xs={24} md={12}>
             <Card className="cheque-figure-received">
-              <Statistic title={<Typography.Text>{T.received}</Typography.Text>} value={figures.received} formatter={(v) => fmt(Number(v))} />
+              <Statistic
+                title={<Typography.Text>{T.received}</Typography.Text>}
+                value={figures.received}
+                formatter={(v) => fmt(Number(v))}
+              />
             </Card>
           </Col>
           <Col xs={24} md={12}>
             <Card className="cheque-figure-issued">
-              <Statistic title={<Typography.Text>{T.issued}</Typography.Text>} value={figures.issued} formatter={(v) => fmt(Number(v))} />
+              <Statistic
+                title={<Typography.Text>{T.issued}</Typography.Text>}
+                value={figures.issued}
+                formatter={(v) => fmt(Number(v))}
+              />
             </Card>
           </Col>
         </Row>

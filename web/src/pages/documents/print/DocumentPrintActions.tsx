@@ -39,7 +39,9 @@ export function DocumentPrintActions({ documentId }: { documentId: number }) {
     <>
       <Space style={{ marginBottom: 12, marginInlineStart: 8 }} className="document-print-actions">
         <Button onClick={() => setOpen(true)}>چاپ</Button>
-        <Button loading={saving} onClick={() => void savePdf()}>ذخیره PDF</Button>
+        <Button loading={saving} onClick={() => void savePdf()}>
+          ذخیره PDF
+        </Button>
       </Space>
       <InvoicePrintModal open={open} documentId={documentId} onClose={() => setOpen(false)} />
     </>

@@ -11,7 +11,9 @@ import { buildDocumentsWorkbook, missingLinesText, readDocumentLines, WORKBOOK_T
 type Message = { success: (t: string) => unknown; warning: (t: string) => unknown; error: (t: string) => unknown };
 
 async function saveDocuments(documents: readonly Document[], fileName: string, message: Message): Promise<void> {
-  const { itemsById, failed } = await readDocumentLines(documents, (id) => useDocumentStore.getState().getDocumentDetail(id));
+  const { itemsById, failed } = await readDocumentLines(documents, (id) =>
+    useDocumentStore.getState().getDocumentDetail(id),
+  );
   const bytes = await buildDocumentsWorkbook(documents, itemsById);
   const path = await saveWorkbookWithDialog(bytes, fileName);
   if (!path) return;
@@ -40,7 +42,11 @@ export async function exportContactInvoicesWorkbook(
       message.info(WORKBOOK_TEXTS.noContactDocuments);
       return;
     }
-    await saveDocuments(documents, `invoices-${safeFileNamePart(contact.name, 'contact')}-${todayStamp()}.xlsx`, message);
+    await saveDocuments(
+      documents,
+      `invoices-${safeFileNamePart(contact.name, 'contact')}-${todayStamp()}.xlsx`,
+      message,
+    );
   } catch (error) {
     message.error(errorText(error) || WORKBOOK_TEXTS.contactFailed);
   }

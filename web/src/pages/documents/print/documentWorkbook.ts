@@ -13,7 +13,12 @@ import { buildStyledWorkbook, type SheetColumn, type SheetDefinition } from '../
 import { toJalali } from '../../../shell/formatting/dates';
 import { toPersianDigits } from '../../../shell/formatting/digits';
 import { inPool } from '../../contacts/contactsLogic';
-import { documentTypeLabel, invoiceKindLabel, itemTypeLabel, paymentStatusLabel } from '../../../shell/formatting/labels';
+import {
+  documentTypeLabel,
+  invoiceKindLabel,
+  itemTypeLabel,
+  paymentStatusLabel,
+} from '../../../shell/formatting/labels';
 
 export const WORKBOOK_TEXTS = {
   documentsSheet: 'فاکتورها',
@@ -32,12 +37,30 @@ export const missingLinesText = (n: number) => `${toPersianDigits(n)} سند ب�
 
 type Row = Pick<
   Document,
-  'id' | 'invoice_number' | 'document_type' | 'type' | 'invoice_kind' | 'contact_name' | 'description' | 'date' | 'payable_amount' | 'paid_amount' | 'payment_status'
+  | 'id'
+  | 'invoice_number'
+  | 'document_type'
+  | 'type'
+  | 'invoice_kind'
+  | 'contact_name'
+  | 'description'
+  | 'date'
+  | 'payable_amount'
+  | 'paid_amount'
+  | 'payment_status'
 >;
 type Line = Pick<
   DocumentItem,
-  'product_code' | 'product_name' | 'item_type' | 'quantity' | 'unit_price' | 'line_total' | 'discount_value' | 'tax_value'
-> & Partial<Pick<DocumentItem, 'product_unit' | 'note'>>;
+  | 'product_code'
+  | 'product_name'
+  | 'item_type'
+  | 'quantity'
+  | 'unit_price'
+  | 'line_total'
+  | 'discount_value'
+  | 'tax_value'
+> &
+  Partial<Pick<DocumentItem, 'product_unit' | 'note'>>;
 export type ItemsById = Map<number, readonly Line[]> | Record<string | number, readonly Line[] | undefined>;
 
 const num = (v: unknown) => {
@@ -61,7 +84,8 @@ export function lineTotalOf(line: Pick<Line, 'line_total' | 'quantity' | 'unit_p
 }
 
 /** Total less discount plus tax, never below 0. */
-export const lineFinalOf = (line: Line) => Math.max(0, lineTotalOf(line) - num(line.discount_value) + num(line.tax_value));
+export const lineFinalOf = (line: Line) =>
+  Math.max(0, lineTotalOf(line) - num(line.discount_value) + num(line.tax_value));
 
 export function documentsWorkbookSheets(documents: readonly Row[], itemsById: ItemsById): SheetDefinition[] {
   const docColumns: SheetColumn[] = [
@@ -146,7 +170,12 @@ export function documentsWorkbookSheets(documents: readonly Row[], itemsById: It
       emptyText: WORKBOOK_TEXTS.noDocuments,
       columns: docColumns,
       rows: docRows,
-      totals: { description: WORKBOOK_TEXTS.total, payable: sum(docRows, 'payable'), paid: sum(docRows, 'paid'), remaining: sum(docRows, 'remaining') },
+      totals: {
+        description: WORKBOOK_TEXTS.total,
+        payable: sum(docRows, 'payable'),
+        paid: sum(docRows, 'paid'),
+        remaining: sum(docRows, 'remaining'),
+      },
     },
     {
       name: WORKBOOK_TEXTS.linesSheet,
