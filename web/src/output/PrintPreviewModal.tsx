@@ -53,11 +53,11 @@ export function PrintPreviewModal({
       } catch {
         // paginate with the fonts that loaded
       }
-      paginateLedgerRows(doc, layout, pageMarginFromHtml(html));
+      paginateLedgerRows(doc, layoutFromHtml(html || ''), pageMarginFromHtml(html));
     };
     frame.addEventListener('load', onLoad);
     return () => frame.removeEventListener('load', onLoad);
-  }, [open, html, paginate]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [open, html, paginate]);
 
   const print = async () => {
     const doc = frameRef.current?.contentDocument;

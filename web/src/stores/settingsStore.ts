@@ -518,7 +518,7 @@ type StoredCopy = Partial<SettingValues>;
 /** Reads the stored copy (or the older key's), giving nothing for a copy that cannot be read. */
 const storedCopyStorage: PersistStorage<StoredCopy> = {
   getItem(name) {
-    let stored: string | null = null;
+    let stored: string | null;
     try {
       stored = window.localStorage.getItem(name) ?? window.localStorage.getItem(LEGACY_SETTINGS_STORAGE_KEY);
     } catch {

@@ -27,7 +27,6 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
   let app;
   let page;
   let problems;
-  let sale;
   let purchase;
 
   const adjustments = {
@@ -101,7 +100,7 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
       adjustment_scope: 'invoice',
       ...adjustments,
     };
-    sale = await app.invoke('create_document', {
+    await app.invoke('create_document', {
       document: {
         ...base,
         document_type: 'sale',

@@ -4,7 +4,7 @@
 // its form and collected; a transfer between accounts and its cancellation.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, poll, screenshotPath, signedInPage, toastText as waitForToast } from './harness.mjs';
+import { binaryMissingReason, screenshotPath, signedInPage, toastText as waitForToast } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -18,7 +18,6 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
   let problems;
   let contactId;
   let bankId;
-  let cashId;
   const invoices = [];
 
   const menu = (label) => page.locator('.app-sidebar-menu').getByText(label, { exact: true }).click();
@@ -30,7 +29,7 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     bankId = await app.invoke('add_financial_account', {
       account: { name: 'بانک ملت مرکزی', account_type: 'bank', initial_balance: 0, is_default: true },
     });
-    cashId = await app.invoke('add_financial_account', {
+    await app.invoke('add_financial_account', {
       account: { name: 'صندوق فروشگاه', account_type: 'cash', initial_balance: 2000000 },
     });
     const productId = await app.invoke('add_product', {

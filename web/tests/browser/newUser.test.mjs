@@ -10,11 +10,9 @@ import {
   launchBrowser,
   lowContrastTexts,
   menuLabels,
-  openPage,
   poll,
   screenshotPath,
   signIn,
-  signInAsAdmin,
   startInstance,
   binaryMissingReason,
 } from './harness.mjs';

@@ -85,8 +85,7 @@ export function ChequeListTab() {
         .getState()
         .fetchDocuments()
         .catch(() => undefined);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [message]);
 
   // A cheque's money moves invoices' paid amounts, so the documents are read again after each change.
   const afterChange = () =>

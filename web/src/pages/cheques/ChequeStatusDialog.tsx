@@ -53,11 +53,10 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
   const documents = useDocumentStore((s) => s.documents);
   const status = Form.useWatch('status', form);
   const transferContact = Form.useWatch('transferred_to_contact_id', form);
-  const money = (v: unknown) => formatMoney(v, moneyOpts.currencyLabel, moneyOpts.precision);
+  const { currencyLabel, precision } = moneyOpts;
   const invoiceOptions = useMemo(
-    () => transferInvoiceOptions(documents, transferContact, money),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [documents, transferContact, moneyOpts.currencyLabel, moneyOpts.precision],
+    () => transferInvoiceOptions(documents, transferContact, (v) => formatMoney(v, currencyLabel, precision)),
+    [documents, transferContact, currencyLabel, precision],
   );
 
   useEffect(() => {

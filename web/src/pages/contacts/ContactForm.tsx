@@ -79,7 +79,9 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
       .getContactTags(id)
       .then((ids) => form.setFieldValue('tag_ids', ids))
       .catch(() => undefined);
-  }, [editing, held?.id]); // eslint-disable-line react-hooks/exhaustive-deps
+    // Filled when the contact becomes known, not again when the store refreshes it under the user's edits.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editing, held?.id]);
 
   const leave = () => (modalMode ? onCancel?.() : navigate('/contacts'));
 

@@ -431,7 +431,7 @@ export function ContactList() {
     navigate(location.pathname, { replace: true, state: null });
     const timer = setTimeout(() => setHighlight(null), 5_000);
     return () => clearTimeout(timer);
-  }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [location.state, location.pathname, navigate]);
 
   const rows = useMemo(() => contactRows(contacts, summaries), [contacts, summaries]);
   // What the search compares is worked out in short slices while the screen is

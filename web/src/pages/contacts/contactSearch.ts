@@ -18,7 +18,9 @@ const LETTERS: Record<string, string> = {
 // zero-width non-joiner, byte-order mark, Arabic diacritics, tatweel, direction
 // marks, embeddings and overrides. One pass of a single pattern: the list
 // searches every contact's fields with this and must keep up with typing.
+// Each mark in the class is matched on its own, which is the point: every one is folded away.
 const VARIANTS =
+  // eslint-disable-next-line no-misleading-character-class
   /[\u06F0-\u06F9\u0660-\u0669\u064A\u0626\u0643\u0629\u0623\u0625\u0622\u0671\u0624\u200C\uFEFF\u064B-\u0652\u0640\u200E\u200F\u202A-\u202E]/g;
 
 function plainForm(ch: string): string {

@@ -44,7 +44,7 @@ export default function DocumentDetail() {
     return () => {
       current = false;
     };
-  }, [id]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [id, getDetail, message, navigate]);
 
   return (
     <div className="document-detail-page">

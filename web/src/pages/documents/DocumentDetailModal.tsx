@@ -104,6 +104,8 @@ export function DocumentDetailModal({ open, onClose, documentId, initialActiveKe
     setActive(initialActiveKey || 'items');
     void reload();
     return () => {
+      // A counter, not a node: the cleanup must advance the live count so a late reply is dropped.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
       reads.current++;
     };
   }, [open, documentId, initialActiveKey, reload]);

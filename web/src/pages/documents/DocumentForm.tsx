@@ -265,8 +265,19 @@ export function DocumentForm({
       taxScope: watched.tax_scope === 'line' ? 'line' : 'invoice',
       discountScope: watched.discount_scope === 'line' ? 'line' : 'invoice',
     }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [adjustmentsEnabled, ...Object.values(watched)],
+    [
+      adjustmentsEnabled,
+      watched.tax_enabled,
+      watched.tax_rate,
+      watched.tax_mode,
+      watched.tax_value,
+      watched.discount_enabled,
+      watched.discount_mode,
+      watched.discount_rate,
+      watched.discount_value,
+      watched.tax_scope,
+      watched.discount_scope,
+    ],
   );
   const money = (n: number) => formatMoney(n, currencyLabel, precision);
 
@@ -365,7 +376,9 @@ export function DocumentForm({
         rowsStore.set(rowsFromDraft(draft, (id) => byId.get(id)));
       }
     })();
-  }, [editing]); // eslint-disable-line react-hooks/exhaustive-deps
+    // A new document is prepared once (prepared holds it), from the stores as they are then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editing]);
 
   const loadEdited = useCallback(async () => {
     if (!editing) return;
@@ -401,12 +414,14 @@ export function DocumentForm({
       else navigate('/documents');
       return null;
     }
-  }, [editing, documentId]); // eslint-disable-line react-hooks/exhaustive-deps
+    // Read again for another document only; a host's callbacks may be new at each of its renders.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editing, documentId]);
 
   useEffect(() => {
     if (!editing) return;
     void loadEdited().then((d) => d && rowsStore.set(rowsFromDetail(d)));
-  }, [loadEdited]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [editing, loadEdited, rowsStore]);
 
   // While the number is automatic, a new type or kind asks for its number.
   async function renumber(documentType: string, invoiceKind: string) {

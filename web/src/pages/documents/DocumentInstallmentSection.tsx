@@ -68,6 +68,7 @@ type PayFields = {
 export function DocumentInstallmentSection({ documentId, detail, onDetailChange }: MoneySectionProps) {
   const { message } = App.useApp();
   const store = useInstallmentStore();
+  const getInstallmentSale = useInstallmentStore((s) => s.getInstallmentSaleByDocument);
   const [plan, setPlan] = useState<InstallmentPlan | null>(null);
   const [loading, setLoading] = useState(true);
   const [paying, setPaying] = useState<Installment | null>(null);
@@ -83,14 +84,14 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
   const load = useCallback(async () => {
     setLoading(true);
     try {
-      setPlan(await store.getInstallmentSaleByDocument(documentId));
+      setPlan(await getInstallmentSale(documentId));
     } catch (error) {
       setPlan(null);
       message.error(errorText(error) || INSTALLMENT_TEXTS.loadFailed);
     } finally {
       setLoading(false);
     }
-  }, [documentId]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [documentId, getInstallmentSale, message]);
 
   useEffect(() => {
     if (offered) void load();

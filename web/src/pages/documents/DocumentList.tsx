@@ -105,7 +105,7 @@ export default function DocumentList() {
     });
     if (g.id !== undefined) setHighlight(g.id);
     navigate(location.pathname, { replace: true, state: null });
-  }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [location.state, location.pathname, navigate]);
 
   // Search texts are built once per list, not once per key stroke, and in
   // slices after the list has painted, so that neither the first paint of a

@@ -13,7 +13,7 @@ import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { Link } from 'react-router';
 import type { DocumentDetail, DocumentPayment } from '../../services/documents';
 import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
@@ -68,17 +68,20 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
   const remainder = remainingOf(detail);
   const hasContact = !!detail.contact_id;
 
-  const putDefaultAccount = () =>
-    useAccountStore
-      .getState()
-      .getDefaultAccountId()
-      .then(
-        (id) => form.setFieldValue('account_id', id ?? null),
-        () => undefined,
-      );
+  const putDefaultAccount = useCallback(
+    () =>
+      useAccountStore
+        .getState()
+        .getDefaultAccountId()
+        .then(
+          (id) => form.setFieldValue('account_id', id ?? null),
+          () => undefined,
+        ),
+    [form],
+  );
   useEffect(() => {
     void putDefaultAccount();
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [putDefaultAccount]);
 
   if (detail.invoice_kind === 'proforma') return <Alert type="info" showIcon title={PAYMENT_TEXTS.proformaNotice} />;
 

@@ -75,7 +75,9 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
         (id) => id !== null && form.setFieldValue('financial_account_id', id),
         () => undefined,
       );
-  }, [open]); // eslint-disable-line react-hooks/exhaustive-deps
+    // The terms are taken as the dialog opens; what the user then types is not reset under them.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open]);
 
   async function confirm() {
     let v: Fields;

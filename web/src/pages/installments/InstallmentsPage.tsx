@@ -11,7 +11,7 @@ import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { Link } from 'react-router';
 import { toJalali } from '../../shell/formatting/dates';
 import { errorText } from '../../shell/formatting/errorText';
@@ -32,17 +32,19 @@ export function InstallmentsPage() {
   const [chosen, setChosen] = useState<string[]>([]);
   const [dialogRows, setDialogRows] = useState<OverdueInstallment[] | null>(null);
   const [templates, setTemplates] = useState<SmsTemplate[]>([]);
-  const load = () =>
-    useInstallmentStore
-      .getState()
-      .fetchOverdueInstallments()
-      .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری'));
+  const load = useCallback(
+    () =>
+      useInstallmentStore
+        .getState()
+        .fetchOverdueInstallments()
+        .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری')),
+    [message],
+  );
 
   useEffect(() => {
     void load();
     fetchSmsTemplates().then(setTemplates, () => undefined);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [load]);
 
   const chosenRows = overdue.filter((r, i) => chosen.includes(rowKey(r, i)));
   return (

@@ -83,7 +83,9 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
     })();
     if (!editing && initialName) form.setFieldValue('name', initialName);
     if (!editing && manual) setTimeout(() => codeRef.current?.focus(), 50);
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+    // Prepares the form once as it opens, from the list and the props as they are then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   useEffect(() => {
     if (!product) return;

@@ -17,7 +17,7 @@ import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import type { ManualDebt, ReceivableItem } from '../../services/receivables';
 import { DocHelpLink } from '../../shell/components/DocHelpLink';
@@ -69,11 +69,14 @@ export function ReceivablesPage() {
   const [debtModal, setDebtModal] = useState<{ editing: ManualDebt | null } | null>(null);
   const [paying, setPaying] = useState<{ id: number; debt_type: string; remaining_amount: number } | null>(null);
   const { wrapperRef, scrollY } = useListTableScrollY(0, tab);
-  const fetchAll = () =>
-    useReceivableStore
-      .getState()
-      .fetchAll()
-      .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری'));
+  const fetchAll = useCallback(
+    () =>
+      useReceivableStore
+        .getState()
+        .fetchAll()
+        .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری')),
+    [message],
+  );
   const wizard = useContactMoneyWizard(fetchAll);
 
   useEffect(() => {
@@ -82,8 +85,7 @@ export function ReceivablesPage() {
       .getState()
       .fetchContacts()
       .catch(() => undefined);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [fetchAll]);
 
   const shownReceivables = useMemo(
     () => filterItems(receivables, aging, source, search),

@@ -51,7 +51,8 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose: () => 
     };
   }, [open]);
 
-  // the sources are read again after each reload of the stores (version)
+  // The sources are read again after each reload of the stores (version).
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   const groups = useMemo(() => searchGroups(text, readSearchSources()), [text, version]);
 
   const go = (path: string, state?: unknown) => {

@@ -16,7 +16,7 @@ export function defaultZoomFactor(width = screenWidth()): number {
 }
 
 export function readZoomOverride(): number | null {
-  let text: string | null = null;
+  let text: string | null;
   try {
     text = window.localStorage.getItem(ZOOM_OVERRIDE_KEY);
   } catch {

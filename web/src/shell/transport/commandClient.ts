@@ -16,6 +16,8 @@ export type { CommandName };
 export type ArgsOf<K extends CommandName> = Commands[K]['args'];
 export type ReplyOf<K extends CommandName> = Commands[K]['reply'];
 // A command whose arguments are all optional may be called without them.
+// `{} extends T` is how a type asks whether every key of T is optional.
+// eslint-disable-next-line @typescript-eslint/no-empty-object-type
 type ArgsParam<K extends CommandName> = {} extends ArgsOf<K> ? [args?: ArgsOf<K>] : [args: ArgsOf<K>];
 
 const LOCAL_ONLY: ReadonlySet<string> = new Set(LOCAL_ONLY_COMMANDS);

@@ -149,12 +149,14 @@ export default function ChequePrintPage() {
     return () => {
       live = false;
     };
-  }, [id]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [id, message, navigate]);
 
   // Templates that arrive after the cheque still give it one.
   useEffect(() => {
     if (!template && templates.length > 0) setTemplate(resolvePrintTemplate(profile, templates, defaultTemplate));
-  }, [templates, defaultTemplate]); // eslint-disable-line react-hooks/exhaustive-deps
+    // Only an arrival of templates; a template the user cleared stays cleared.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [templates, defaultTemplate]);
 
   const size = chequeSize(template);
   const page = pageSizeForProfile(profile, size.width, size.height);

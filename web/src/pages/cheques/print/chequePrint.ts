@@ -266,7 +266,7 @@ function writeProfiles(list: PrintProfile[]) {
 
 /** The stored profiles, each normalised; a missing, unreadable or empty list reads as the one default profile. */
 export function loadPrintProfiles(): PrintProfile[] {
-  let parsed: unknown = null;
+  let parsed: unknown;
   try {
     parsed = JSON.parse(storage()?.getItem(PROFILES_KEY) ?? 'null');
   } catch {

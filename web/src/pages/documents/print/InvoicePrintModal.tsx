@@ -126,7 +126,9 @@ export function InvoicePrintModal({
     s.printReceiptPrintableWidthMm,
     s.printInvoiceLineItemNotes,
   ].join('|');
-  const printSettings = useMemo(() => s.getPrintSettings(), [printKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  // The key stands for the settings read, so a change elsewhere in the store keeps the same object.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const printSettings = useMemo(() => s.getPrintSettings(), [printKey]);
   const layout = invoiceLayout(template, printSettings);
   const frame = previewFrameSize(layout);
 
@@ -163,7 +165,9 @@ export function InvoicePrintModal({
         setLoading(false);
       },
     );
-  }, [open, documentId]); // eslint-disable-line react-hooks/exhaustive-deps
+    // The initial choices are taken as the dialog opens; later props do not undo the user's choices.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open, documentId]);
 
   // The HTML, whenever the detail or a choice changes.
   useEffect(() => {

@@ -119,7 +119,7 @@ export function useFormPrintPreview(onOpenPrintPreview?: (request: PrintRequest)
     if (!state?.printRequest) return;
     setRequest(state.printRequest);
     navigate(location.pathname, { replace: true, state: null });
-  }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [location.state, location.pathname, navigate]);
   const openPreview = (r: PrintRequest, onClosed?: () => void) => {
     if (onOpenPrintPreview) {
       onOpenPrintPreview(r);
