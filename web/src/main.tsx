@@ -5,9 +5,9 @@ import { createRoot } from 'react-dom/client';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import './index.css';
 import { AppShell } from './shell/layout/AppShell';
-import { loadNetworkMode } from './shell/transport/commandClient';
+import { loadNetworkMode } from './transport/commandClient';
 import { FontProvider } from './shell/layout/FontProvider';
-import { initHostBridge } from './shell/transport/hostBridge';
+import { initHostBridge } from './transport/hostBridge';
 import { FONT_TOKEN } from './shell/layout/theme';
 
 initHostBridge();

@@ -1,9 +1,9 @@
 // A dialog that previews a printable HTML report and offers print and PDF.
 import { App, Button, Modal } from 'antd';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { layoutFromHtml, mmToPx } from '../shell/formatting/printLayouts';
-import { printHtml } from '../shell/formatting/fontPreference';
-import { errorText } from '../shell/formatting/errorText';
+import { layoutFromHtml, mmToPx } from '../formatting/printLayouts';
+import { printHtml } from '../formatting/fontPreference';
+import { errorText } from '../formatting/errorText';
 import { pageMarginFromHtml, paginateLedgerRows, renderHtmlToPdf, savePdfBlob } from './pdf';
 
 export const PREVIEW_TEXTS = {

@@ -6,8 +6,8 @@
 // uses the browser's own: the save-file picker where the browser has one,
 // else a download, and a file input for picking. Callers never branch on
 // the mode: they call saveBytes / pickFileBytes and get the same results.
-import { hostCarrier } from '../shell/transport/hostBridge';
-import { invokeCommand } from '../shell/transport/commandClient';
+import { hostCarrier } from '../transport/hostBridge';
+import { invokeCommand } from '../transport/commandClient';
 
 export type SaveKind = 'pdf' | 'excel' | 'text';
 export type SaveResult = { saved: boolean; cancelled: boolean; path?: string };

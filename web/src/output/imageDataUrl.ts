@@ -1,6 +1,6 @@
 // Images the printed documents embed (logo, stamp, signature), read from
 // their stored paths through the native side.
-import { invokeCommand } from '../shell/transport/commandClient';
+import { invokeCommand } from '../transport/commandClient';
 import { bytesToBase64 } from './fileTransfer';
 
 const TYPES: Record<string, string> = {

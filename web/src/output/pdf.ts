@@ -8,8 +8,8 @@
 // captured once and cut into pages. The renderer and the PDF writer are
 // loaded on first use. paginateLedgerRows marks the same page breaks in a
 // preview frame, so that printing the preview breaks where the PDF does.
-import { layoutFromHtml, mmToPx, type PrintLayout } from '../shell/formatting/printLayouts';
-import { toPersianDigits } from '../shell/formatting/digits';
+import { layoutFromHtml, mmToPx, type PrintLayout } from '../formatting/printLayouts';
+import { toPersianDigits } from '../formatting/digits';
 import { saveBytes, type SaveResult } from './fileTransfer';
 
 export const PDF_TEXTS = {

@@ -4,8 +4,8 @@ import type {
   AccountTransferInput,
   FinancialAccount,
   FinancialAccountInput,
-} from '../shell/transport/commands.gen';
-import { invokeCommand } from '../shell/transport/commandClient';
+} from '../transport/commands.gen';
+import { invokeCommand } from '../transport/commandClient';
 
 export type { AccountLedgerEntry, AccountTransferInput, FinancialAccount, FinancialAccountInput };
 

@@ -14,8 +14,8 @@ import type {
   LinkableManualPayment,
   SettlementAllocation,
   UpdateChequeStatusInput,
-} from '../shell/transport/commands.gen';
-import { invokeCommand } from '../shell/transport/commandClient';
+} from '../transport/commands.gen';
+import { invokeCommand } from '../transport/commandClient';
 
 export type {
   CascadeResult,

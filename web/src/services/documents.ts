@@ -10,8 +10,8 @@ import type {
   DocumentSettlementInput,
   LayerBreakdownItem,
   SavedDocument,
-} from '../shell/transport/commands.gen';
-import { invokeCommand } from '../shell/transport/commandClient';
+} from '../transport/commands.gen';
+import { invokeCommand } from '../transport/commandClient';
 
 export type {
   Document,

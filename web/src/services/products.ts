@@ -7,8 +7,8 @@ import type {
   KardexEntry,
   Product,
   ProductInput,
-} from '../shell/transport/commands.gen';
-import { invokeCommand } from '../shell/transport/commandClient';
+} from '../transport/commands.gen';
+import { invokeCommand } from '../transport/commandClient';
 
 export type { BulkPriceUpdateInput, CostLayer, FifoPricePreview, KardexEntry, Product, ProductInput };
 

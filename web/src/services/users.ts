@@ -9,8 +9,8 @@ import type {
   User,
   UserActivity,
   UserInput,
-} from '../shell/transport/commands.gen';
-import { invokeCommand } from '../shell/transport/commandClient';
+} from '../transport/commands.gen';
+import { invokeCommand } from '../transport/commandClient';
 
 export type {
   Permission,

@@ -10,7 +10,7 @@ import type {
   FinancialAccountInput,
 } from '../services/accounts';
 import { registerStartupLoad } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
+import { errorText } from '../formatting/errorText';
 
 type AccountState = {
   accounts: FinancialAccount[];

@@ -5,8 +5,8 @@ import { create } from 'zustand';
 import * as database from '../services/database';
 import { showOpenDialog, showSaveDialog } from '../services/system';
 import { runStartupLoads } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
-import { currentNetworkMode, isBuilt } from '../shell/transport/commandClient';
+import { errorText } from '../formatting/errorText';
+import { currentNetworkMode, isBuilt } from '../transport/commandClient';
 import { useConnectionStore } from './connectionStore';
 import { useSettingsStore } from './settingsStore';
 

@@ -12,8 +12,8 @@ import type {
   ChequeStats,
   UpdateChequeStatusInput,
 } from '../services/cheques';
-import { errorText } from '../shell/formatting/errorText';
-import { latestOnly, STALE } from '../shell/transport/latestOnly';
+import { errorText } from '../formatting/errorText';
+import { latestOnly, STALE } from '../transport/latestOnly';
 
 type ChequeState = {
   received: ChequeReceived[];

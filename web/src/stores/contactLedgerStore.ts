@@ -1,7 +1,7 @@
 // The ledger commands of one contact, shared by the contact screens, the
 // receivables page and the document form. It holds no state of its own.
-import { invokeCommand } from '../shell/transport/commandClient';
-import type { ArgsOf } from '../shell/transport/commandClient';
+import { invokeCommand } from '../transport/commandClient';
+import type { ArgsOf } from '../transport/commandClient';
 
 type Payment = ArgsOf<'apply_contact_receipt_command'>['payment'];
 type PaymentOut = ArgsOf<'apply_contact_payment_out_command'>['payment'];

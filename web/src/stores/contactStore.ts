@@ -11,8 +11,8 @@ import type {
   Tag,
 } from '../services/contacts';
 import { registerSearchSource, registerStartupLoad } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
-import { latestOnly, STALE } from '../shell/transport/latestOnly';
+import { errorText } from '../formatting/errorText';
+import { latestOnly, STALE } from '../transport/latestOnly';
 
 type LoadState = { loading: boolean; error: string | null };
 type Setter = (partial: Partial<LoadState>) => void;

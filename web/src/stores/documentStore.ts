@@ -14,8 +14,8 @@ import type {
 } from '../services/documents';
 import { getProductKardex, type KardexEntry } from '../services/products';
 import { registerSearchSource, registerStartupLoad } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
-import { latestOnly, STALE } from '../shell/transport/latestOnly';
+import { errorText } from '../formatting/errorText';
+import { latestOnly, STALE } from '../transport/latestOnly';
 
 type DocumentState = {
   documents: Document[];

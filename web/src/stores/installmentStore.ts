@@ -2,14 +2,14 @@
 // what each contact still owes in installments.
 import { create } from 'zustand';
 import { registerStartupLoad } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
-import { invokeCommand } from '../shell/transport/commandClient';
+import { errorText } from '../formatting/errorText';
+import { invokeCommand } from '../transport/commandClient';
 import type {
   CreateInstallmentPlanInput,
   InstallmentPlan,
   OverdueInstallment,
   PayInstallmentInput,
-} from '../shell/transport/commands.gen';
+} from '../transport/commands.gen';
 
 type InstallmentState = {
   overdue: OverdueInstallment[];

@@ -9,7 +9,7 @@ import type {
   ReceivableItem,
   ReceivablesSummary,
 } from '../services/receivables';
-import { errorText } from '../shell/formatting/errorText';
+import { errorText } from '../formatting/errorText';
 
 type ReceivableState = {
   receivables: ReceivableItem[];

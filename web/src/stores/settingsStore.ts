@@ -6,10 +6,10 @@
 import { create } from 'zustand';
 import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
 import * as settings from '../services/settings';
-import type { ReplyOf } from '../shell/transport/commandClient';
-import { errorText } from '../shell/formatting/errorText';
+import type { ReplyOf } from '../transport/commandClient';
+import { errorText } from '../formatting/errorText';
 import { DEFAULT_CURRENCY_LABEL } from '../shell/constants';
-import { printLayoutKey } from '../shell/formatting/printLayouts';
+import { printLayoutKey } from '../formatting/printLayouts';
 import { applyZoom, writeZoomOverride } from '../shell/layout/zoom';
 
 export const SETTINGS_STORAGE_KEY = 'orvandimax-settings';

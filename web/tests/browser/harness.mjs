@@ -418,7 +418,7 @@ export async function keyboardReport(page, scope = 'body', limit = 400) {
 /** The commands the native table has, read from the generated contract. */
 export async function builtCommands() {
   const { readFileSync } = await import('node:fs');
-  const text = readFileSync(join(REPO, 'web/src/shell/transport/commands.gen.ts'), 'utf8');
+  const text = readFileSync(join(REPO, 'web/src/transport/commands.gen.ts'), 'utf8');
   const list = /COMMAND_NAMES[^=]*=\s*\[([^\]]*)\]/.exec(text);
   if (!list) throw new Error('the contract lists no COMMAND_NAMES');
   return new Set([...list[1].matchAll(/'([a-z0-9_]+)'/g)].map((m) => m[1]));

@@ -13,7 +13,7 @@ import {
   reportStatusLabel,
   statusSlices,
 } from '../../src/pages/cheques/reports/chequeReportsLogic';
-import type { ChequeExportRow, ChequeIssued, ChequeReportStats } from '../../src/shell/transport/commands.gen';
+import type { ChequeExportRow, ChequeIssued, ChequeReportStats } from '../../src/transport/commands.gen';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const stats: ChequeReportStats = {

@@ -4,7 +4,7 @@ import ConfigProvider from 'antd/es/config-provider';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ChequeReportsTab } from '../../src/pages/cheques/reports/ChequeReportsTab';
 import { REPORT_TEXTS } from '../../src/pages/cheques/reports/chequeReportsLogic';
-import { rememberNetworkMode } from '../../src/shell/transport/commandClient';
+import { rememberNetworkMode } from '../../src/transport/commandClient';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 afterEach(() => {

@@ -13,7 +13,7 @@ import {
   setSessionToken,
   setUnauthorizedHandler,
   toRemotePayload,
-} from '../../src/shell/transport/commandClient';
+} from '../../src/transport/commandClient';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 
 const SERVER = 'http://192.168.1.20:8080';

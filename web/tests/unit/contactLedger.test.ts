@@ -28,7 +28,7 @@ import {
   monthlySummary,
   statementSheet,
 } from '../../src/pages/contacts/ledgerReports';
-import { toJalali } from '../../src/shell/formatting/dates';
+import { toJalali } from '../../src/formatting/dates';
 
 let key = 0;
 function row(fields: Partial<ContactLedgerRow>): ContactLedgerRow {

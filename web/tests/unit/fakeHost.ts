@@ -1,5 +1,5 @@
 // A scripted desktop host for unit tests: it speaks the window-mode bridge protocol.
-import { initHostBridge, resetHostBridgeForTests } from '../../src/shell/transport/hostBridge';
+import { initHostBridge, resetHostBridgeForTests } from '../../src/transport/hostBridge';
 
 export type HostMessage = {
   id: number;

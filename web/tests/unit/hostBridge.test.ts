@@ -8,7 +8,7 @@ import {
   initHostBridge,
   onHostEvent,
   resetHostBridgeForTests,
-} from '../../src/shell/transport/hostBridge';
+} from '../../src/transport/hostBridge';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 
 beforeEach(() => {

@@ -20,7 +20,7 @@ import {
   validPort,
 } from '../../src/pages/settings/networkLogic';
 import { runTracked } from '../../src/pages/settings/settingsLogic';
-import { currentNetworkMode, loadNetworkMode, rememberNetworkMode } from '../../src/shell/transport/commandClient';
+import { currentNetworkMode, loadNetworkMode, rememberNetworkMode } from '../../src/transport/commandClient';
 import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 
 function recorder() {

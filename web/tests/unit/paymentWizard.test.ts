@@ -14,7 +14,7 @@ import {
   buildManualPaymentInput,
   initialSettlement,
 } from '../../src/pages/payments/paymentWizardLogic';
-import { toPickerDate } from '../../src/shell/formatting/pickerDates';
+import { toPickerDate } from '../../src/formatting/pickerDates';
 
 const open = (id: number, date: string, remaining: number) => ({
   document_id: id,

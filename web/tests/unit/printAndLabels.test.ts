@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { escapeHtml } from '../../src/shell/formatting/fontPreference';
+import { escapeHtml } from '../../src/formatting/fontPreference';
 import { helpUrl } from '../../src/shell/help';
 import {
   documentItemsTitle,
@@ -10,7 +10,7 @@ import {
   installmentStatusLabel,
   paymentMethodLabel,
   roleLabel,
-} from '../../src/shell/formatting/labels';
+} from '../../src/formatting/labels';
 import {
   layoutForDocumentKind,
   layoutFromHtml,
@@ -22,7 +22,7 @@ import {
   printLayoutKey,
   receiptLayout,
   tintColor,
-} from '../../src/shell/formatting/printLayouts';
+} from '../../src/formatting/printLayouts';
 
 describe('print layouts', () => {
   it.each([

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ReceivableItem } from '../../src/services/receivables';
-import type { OverdueInstallment } from '../../src/shell/transport/commands.gen';
+import type { OverdueInstallment } from '../../src/transport/commands.gen';
 import { fillReminderText, outcomeMessage, splitRecipients } from '../../src/pages/installments/reminderLogic';
 import {
   buildManualDebtInput,
@@ -13,7 +13,7 @@ import {
   popoverTitle,
   summaryBalance,
 } from '../../src/pages/receivables/receivablesLogic';
-import { toPickerDate } from '../../src/shell/formatting/pickerDates';
+import { toPickerDate } from '../../src/formatting/pickerDates';
 
 let next = 0;
 function item(fields: Partial<ReceivableItem>): ReceivableItem {

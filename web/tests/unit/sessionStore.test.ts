@@ -5,7 +5,7 @@ import {
   rememberNetworkMode,
   setServerUrl,
   setSessionToken,
-} from '../../src/shell/transport/commandClient';
+} from '../../src/transport/commandClient';
 import { ensureAdminAndCheckDefault, useSessionStore } from '../../src/stores/sessionStore';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 

@@ -6,7 +6,7 @@ import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 async function freshStore() {
   vi.resetModules();
   // the fresh modules need their own bridge to the fake host installed by the case
-  const bridge = await import('../../src/shell/transport/hostBridge');
+  const bridge = await import('../../src/transport/hostBridge');
   delete window.__orvandimaxHost;
   bridge.initHostBridge();
   return {
@@ -15,7 +15,7 @@ async function freshStore() {
     ...(await import('../../src/stores/backupStore')),
     ...(await import('../../src/stores/connectionStore')),
     ...(await import('../../src/stores/sellerProfileStore')),
-    ...(await import('../../src/shell/transport/commandClient')),
+    ...(await import('../../src/transport/commandClient')),
   };
 }
 
@@ -454,7 +454,7 @@ describe('the one setter', () => {
 
 describe('backups', () => {
   afterEach(async () => {
-    const { rememberNetworkMode } = await import('../../src/shell/transport/commandClient');
+    const { rememberNetworkMode } = await import('../../src/transport/commandClient');
     rememberNetworkMode('local');
   });
 
@@ -535,7 +535,7 @@ describe('backups', () => {
       return null;
     });
     const { useSettingsStore, useBackupStore } = await freshStore();
-    const { rememberNetworkMode } = await import('../../src/shell/transport/commandClient');
+    const { rememberNetworkMode } = await import('../../src/transport/commandClient');
     rememberNetworkMode('client');
     useSettingsStore.setState({ autoBackupEnabled: true, autoBackupPath: '/backups' });
     await expect(useBackupStore.getState().runAutoBackupIfDue(false)).resolves.toEqual({

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PastelIconButton, PastelRowButton } from '../../src/shell/components/PastelIconButton';
-import { SharedPopups, useSharedPopups } from '../../src/shell/components/SharedPopups';
+import { PastelIconButton, PastelRowButton } from '../../src/components/PastelIconButton';
+import { SharedPopups, useSharedPopups } from '../../src/components/SharedPopups';
 
 beforeEach(() => {
   vi.useFakeTimers();

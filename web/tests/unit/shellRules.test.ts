@@ -10,9 +10,9 @@ import {
   zoomFactorInForce,
   zoomKeyAction,
 } from '../../src/shell/layout/zoom';
-import { errorText } from '../../src/shell/formatting/errorText';
-import { latestOnly, STALE } from '../../src/shell/transport/latestOnly';
-import { assumeBuiltForTests, OUTSIDE_CONTRACT } from '../../src/shell/transport/commandClient';
+import { errorText } from '../../src/formatting/errorText';
+import { latestOnly, STALE } from '../../src/transport/latestOnly';
+import { assumeBuiltForTests, OUTSIDE_CONTRACT } from '../../src/transport/commandClient';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const everyScreen = () => true;

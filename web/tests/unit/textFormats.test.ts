@@ -1,12 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  dashIfEmpty,
-  normalizePhone,
-  toLatinDigits,
-  toPersianDigits,
-  truncateText,
-} from '../../src/shell/formatting/digits';
-import { formatMillions, formatMoney, formatNumber } from '../../src/shell/formatting/numberFormat';
+import { dashIfEmpty, normalizePhone, toLatinDigits, toPersianDigits, truncateText } from '../../src/formatting/digits';
+import { formatMillions, formatMoney, formatNumber } from '../../src/formatting/numberFormat';
 
 describe('digits', () => {
   it.each([

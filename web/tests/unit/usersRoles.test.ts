@@ -10,7 +10,7 @@ import {
   templateIds,
   updatePayload,
 } from '../../src/pages/users/usersLogic';
-import { rememberNetworkMode } from '../../src/shell/transport/commandClient';
+import { rememberNetworkMode } from '../../src/transport/commandClient';
 import type { Permission, User, UserActivity } from '../../src/services/users';
 import { useUsersStore } from '../../src/stores/usersStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';

@@ -4,9 +4,9 @@
 import type { AccountLedgerEntry, FinancialAccount } from '../../services/accounts';
 import type { SheetDefinition } from '../../output/excelStyle';
 import { safeFileNamePart, todayStamp } from '../../output/excelStyle';
-import { formatDateTime, toJalali } from '../../shell/formatting/dates';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { formatNumber } from '../../shell/formatting/numberFormat';
+import { formatDateTime, toJalali } from '../../formatting/dates';
+import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
+import { formatNumber } from '../../formatting/numberFormat';
 import type { MoneyOpts } from '../payments/moneyOpts';
 
 type SourceRule = { label: string; full: string | null; detach: string | null };

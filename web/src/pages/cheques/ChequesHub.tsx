@@ -10,7 +10,7 @@ import Spin from 'antd/es/spin';
 import Tabs from 'antd/es/tabs';
 import { lazy, Suspense, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
+import { DocHelpLink } from '../../components/DocHelpLink';
 import { HELP_SLUGS } from '../../shell/help';
 import { ChequeListTab } from './ChequeListTab';
 

@@ -9,10 +9,10 @@ import Table from 'antd/es/table';
 import Typography from 'antd/es/typography';
 import { useEffect, useMemo, useState } from 'react';
 import { WideSection as FormSection } from '../payments/WideSection';
-import { toJalali } from '../../shell/formatting/dates';
-import { formatMoney } from '../../shell/formatting/numberFormat';
-import { invokeCommand } from '../../shell/transport/commandClient';
-import type { OpenInvoice } from '../../shell/transport/commands.gen';
+import { toJalali } from '../../formatting/dates';
+import { formatMoney } from '../../formatting/numberFormat';
+import { invokeCommand } from '../../transport/commandClient';
+import type { OpenInvoice } from '../../transport/commands.gen';
 import type { MoneyOpts } from '../payments/moneyOpts';
 import {
   allocatedSum,

@@ -1,6 +1,6 @@
 // The Sayad-number field: shown in Persian digits, kept as Latin digits only.
 import Input, { type InputProps } from 'antd/es/input';
-import { toPersianDigits } from '../../shell/formatting/digits';
+import { toPersianDigits } from '../../formatting/digits';
 import { normalizeSayadi, SAYADI_LENGTH } from './chequeNumberFormat';
 
 type Props = Omit<InputProps, 'value' | 'onChange'> & {

@@ -1,5 +1,5 @@
 // Sayad cheque ids and the two printed forms of a cheque amount.
-import { toPersianDigits } from '../../shell/formatting/digits';
+import { toPersianDigits } from '../../formatting/digits';
 
 /** The number of digits of a Sayad cheque id. */
 export const SAYADI_LENGTH = 16;

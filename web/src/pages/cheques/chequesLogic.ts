@@ -12,9 +12,9 @@ import type {
   LinkableManualPayment,
   UpdateChequeStatusInput,
 } from '../../services/cheques';
-import type { Document } from '../../shell/transport/commands.gen';
-import { toIsoDate, toJalali } from '../../shell/formatting/dates';
-import { formatPickedDate, type PickerValue } from '../../shell/formatting/pickerDates';
+import type { Document } from '../../transport/commands.gen';
+import { toIsoDate, toJalali } from '../../formatting/dates';
+import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
 import { normalizeSayadi } from './chequeNumberFormat';
 import { buildSettlementPayload, type SettlementValue } from './settlement';
 

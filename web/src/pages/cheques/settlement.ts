@@ -1,7 +1,7 @@
 // How a sum of money is spread over a contact's open invoices: the rows the
 // settlement picker shows, the automatic oldest-first split, the manual
 // selection, and the fields a receipt, payment or cheque sends.
-import type { OpenInvoice } from '../../shell/transport/commands.gen';
+import type { OpenInvoice } from '../../transport/commands.gen';
 
 export type SettlementMode = 'auto' | 'manual';
 export type SettlementValue = { mode?: SettlementMode; allocations: Record<string, number> };

@@ -11,8 +11,8 @@ import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import { useEffect, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { FormSection } from '../../shell/components/FormSection';
-import { errorText } from '../../shell/formatting/errorText';
+import { FormSection } from '../../components/FormSection';
+import { errorText } from '../../formatting/errorText';
 import { useContactStore, useTagStore } from '../../stores/contactStore';
 import {
   contactToProfile,

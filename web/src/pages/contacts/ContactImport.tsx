@@ -6,8 +6,8 @@ import Checkbox from 'antd/es/checkbox';
 import Modal from 'antd/es/modal';
 import { useMemo, useState } from 'react';
 import { pickExcelFileBytes } from '../../output/fileTransfer';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatNumber } from '../../shell/formatting/numberFormat';
+import { errorText } from '../../formatting/errorText';
+import { formatNumber } from '../../formatting/numberFormat';
 import { useContactStore } from '../../stores/contactStore';
 import {
   CONTACT_IMPORT_TEXTS,

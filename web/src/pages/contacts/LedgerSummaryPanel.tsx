@@ -3,9 +3,9 @@
 import theme from 'antd/es/theme';
 import { useMemo, useState } from 'react';
 import type { ContactBalance } from '../../services/contacts';
-import { toJalali } from '../../shell/formatting/dates';
-import { isDarkToken } from '../../shell/components/FormSection';
-import { formatMoney } from '../../shell/formatting/numberFormat';
+import { toJalali } from '../../formatting/dates';
+import { isDarkToken } from '../../components/FormSection';
+import { formatMoney } from '../../formatting/numberFormat';
 import { daysSince, directionText, isChequeRow, ledgerTrend, trendPoints, type BalancedRow } from './ledgerLogic';
 
 type Props = {

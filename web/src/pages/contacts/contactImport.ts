@@ -3,7 +3,7 @@
 // become one bulk import where a contact already held (same phone, else same
 // name) is updated instead of added twice.
 import type { BulkContactItem, Contact } from '../../services/contacts';
-import { formatNumber } from '../../shell/formatting/numberFormat';
+import { formatNumber } from '../../formatting/numberFormat';
 import { readWorkbookGrids, toBytes, WORKBOOK_UNREADABLE, type Cell } from '../../output/workbookRead';
 import { normalizeCellText } from '../products/productImport';
 import { contactDedupeKey, mergeTags, normalizeTags, parseTagText } from './contactTags';

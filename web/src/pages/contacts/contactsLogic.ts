@@ -4,11 +4,11 @@
 import type { Contact, ContactSummary } from '../../services/contacts';
 import type { ReceivableItem } from '../../services/receivables';
 import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
-import { formatDateTime, toJalali, todayJalali } from '../../shell/formatting/dates';
-import { normalizePhone } from '../../shell/formatting/digits';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { formatNumber } from '../../shell/formatting/numberFormat';
-import { printLayoutAttributes, printLayoutFor } from '../../shell/formatting/printLayouts';
+import { formatDateTime, toJalali, todayJalali } from '../../formatting/dates';
+import { normalizePhone } from '../../formatting/digits';
+import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
+import { formatNumber } from '../../formatting/numberFormat';
+import { printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
 import { normalizeSearchText } from './contactSearch';
 import { contactHasAnyTag, normalizeTags } from './contactTags';
 import { formatProfileAddress } from './partyProfile';

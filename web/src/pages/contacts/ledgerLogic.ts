@@ -4,8 +4,8 @@
 // filters only hide rows.
 import { toJalaali, toGregorian } from 'jalaali-js';
 import type { ContactLedgerRow } from '../../services/contacts';
-import { toJalali } from '../../shell/formatting/dates';
-import { paymentMethodLabel } from '../../shell/formatting/labels';
+import { toJalali } from '../../formatting/dates';
+import { paymentMethodLabel } from '../../formatting/labels';
 
 export type LedgerRow = ContactLedgerRow;
 export type BalancedRow = LedgerRow & { _ledgerAmount: number; _balance: number };

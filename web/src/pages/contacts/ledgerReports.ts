@@ -4,10 +4,10 @@
 import type { ContactBalance } from '../../services/contacts';
 import type { SheetDefinition } from '../../output/excelStyle';
 import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
-import { formatDateTime, toJalali, todayJalali } from '../../shell/formatting/dates';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { formatNumber } from '../../shell/formatting/numberFormat';
-import { printLayoutAttributes, printLayoutFor } from '../../shell/formatting/printLayouts';
+import { formatDateTime, toJalali, todayJalali } from '../../formatting/dates';
+import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
+import { formatNumber } from '../../formatting/numberFormat';
+import { printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
 import {
   displayAmount,
   documentKind,

@@ -8,8 +8,8 @@ import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { DocumentDetail } from '../../services/documents';
-import { toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits } from '../../shell/formatting/digits';
+import { toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
 import {
   documentTypeColor,
   documentTypeLabel,
@@ -19,8 +19,8 @@ import {
   paymentStatusColor,
   paymentStatusLabel,
   paymentTypeLabel,
-} from '../../shell/formatting/labels';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+} from '../../formatting/labels';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useDocumentStore } from '../../stores/documentStore';
 import { DocumentInstallmentSection } from './DocumentInstallmentSection';
 import { DocumentPaymentsSection } from './DocumentPaymentsSection';

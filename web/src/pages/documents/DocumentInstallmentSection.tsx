@@ -18,11 +18,11 @@ import Spin from 'antd/es/spin';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import { useCallback, useEffect, useState } from 'react';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { toIsoDate, toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits } from '../../shell/formatting/digits';
-import { errorText } from '../../shell/formatting/errorText';
-import { printHtml } from '../../shell/formatting/fontPreference';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { toIsoDate, toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
+import { errorText } from '../../formatting/errorText';
+import { printHtml } from '../../formatting/fontPreference';
 import {
   installmentFrequencyLabel,
   installmentSaleStatusColor,
@@ -30,10 +30,10 @@ import {
   installmentStatusColor,
   installmentStatusLabel,
   interestTypeLabel,
-} from '../../shell/formatting/labels';
-import { formatNumber } from '../../shell/formatting/numberFormat';
-import { jalaliPickerValue, type PickerValue } from '../../shell/formatting/pickerDates';
-import type { Installment, InstallmentPlan } from '../../shell/transport/commands.gen';
+} from '../../formatting/labels';
+import { formatNumber } from '../../formatting/numberFormat';
+import { jalaliPickerValue, type PickerValue } from '../../formatting/pickerDates';
+import type { Installment, InstallmentPlan } from '../../transport/commands.gen';
 import { useAccountStore } from '../../stores/accountStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useInstallmentStore } from '../../stores/installmentStore';

@@ -14,11 +14,11 @@ import Tooltip from 'antd/es/tooltip';
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useLocation, useNavigate } from 'react-router';
 import type { Document } from '../../services/documents';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { readDate, toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits, truncateText } from '../../shell/formatting/digits';
-import { errorText } from '../../shell/formatting/errorText';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { readDate, toJalali } from '../../formatting/dates';
+import { toPersianDigits, truncateText } from '../../formatting/digits';
+import { errorText } from '../../formatting/errorText';
 import {
   documentTypeColor,
   documentTypeLabel,
@@ -26,8 +26,8 @@ import {
   invoiceKindLabel,
   paymentStatusColor,
   paymentStatusLabel,
-} from '../../shell/formatting/labels';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+} from '../../formatting/labels';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';

@@ -24,8 +24,8 @@ import {
 } from 'react';
 import type { LayerBreakdownItem } from '../../services/documents';
 import type { Product } from '../../services/products';
-import { dashIfEmpty, toLatinDigits, truncateText } from '../../shell/formatting/digits';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { dashIfEmpty, toLatinDigits, truncateText } from '../../formatting/digits';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { averageLayerCost, newProductLink, type DocumentType, type FormRow, type RowField } from './documentsLogic';
 import { thousands } from './moneyInput';
 

@@ -6,8 +6,8 @@ import Input from 'antd/es/input';
 import InputNumber from 'antd/es/input-number';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { jalaliPickerValue } from '../../shell/formatting/pickerDates';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { jalaliPickerValue } from '../../formatting/pickerDates';
 import { INSTALLMENT_PERIODS, INSTALLMENT_TEXTS, PROFIT_METHODS } from './installmentLogic';
 import { thousands } from './moneyInput';
 

@@ -5,10 +5,10 @@ import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
-import { toJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { printHtml } from '../../shell/formatting/fontPreference';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { toJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { printHtml } from '../../formatting/fontPreference';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
 import {
   buildInstallmentBooklet,

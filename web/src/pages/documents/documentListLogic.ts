@@ -1,9 +1,9 @@
 // The rules of the document list: search text, filters, totals and the kept
 // page size, apart from the view.
-import type { Document } from '../../shell/transport/commands.gen';
-import { readDate, toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits } from '../../shell/formatting/digits';
-import { documentTypeLabel, invoiceKindLabel, paymentTypeLabel } from '../../shell/formatting/labels';
+import type { Document } from '../../transport/commands.gen';
+import { readDate, toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
+import { documentTypeLabel, invoiceKindLabel, paymentTypeLabel } from '../../formatting/labels';
 
 export type TypeFilter = 'all' | 'sale' | 'purchase' | 'return_sale' | 'return_purchase';
 export type KindFilter = 'all' | 'invoice' | 'proforma';

@@ -10,9 +10,9 @@ import type {
   DocumentItemInput,
   DocumentSettlementInput,
   LayerBreakdownItem,
-} from '../../shell/transport/commands.gen';
-import { toJalali } from '../../shell/formatting/dates';
-import { toLatinDigits } from '../../shell/formatting/digits';
+} from '../../transport/commands.gen';
+import { toJalali } from '../../formatting/dates';
+import { toLatinDigits } from '../../formatting/digits';
 
 export const DOCUMENT_TEXTS = {
   duplicateWarning: 'این کالا قبلاً در فاکتور اضافه شده است',

@@ -18,12 +18,12 @@ import type {
   DocumentPaymentInput,
   Installment,
   PayInstallmentInput,
-} from '../../shell/transport/commands.gen';
-import { toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits } from '../../shell/formatting/digits';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { installmentFrequencyLabel, installmentStatusLabel } from '../../shell/formatting/labels';
-import { formatMoney } from '../../shell/formatting/numberFormat';
+} from '../../transport/commands.gen';
+import { toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
+import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
+import { installmentFrequencyLabel, installmentStatusLabel } from '../../formatting/labels';
+import { formatMoney } from '../../formatting/numberFormat';
 import { remainingOf, roundAmount } from './documentsLogic';
 
 export const PAYMENT_TEXTS = {

@@ -1,8 +1,8 @@
 // The reminder texts of overdue installments: placeholders filled per row, and
 // the split of the chosen rows into those that can be reached and those without a phone.
-import type { OverdueInstallment } from '../../shell/transport/commands.gen';
-import { toJalali } from '../../shell/formatting/dates';
-import { formatMoney } from '../../shell/formatting/numberFormat';
+import type { OverdueInstallment } from '../../transport/commands.gen';
+import { toJalali } from '../../formatting/dates';
+import { formatMoney } from '../../formatting/numberFormat';
 import type { MoneyOpts } from '../payments/moneyOpts';
 
 export const DEFAULT_REMINDER =

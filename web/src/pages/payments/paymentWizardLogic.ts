@@ -1,9 +1,9 @@
 // The rules of the receive/pay wizard kept apart from its view: the method
 // list, the texts of each direction, the starting settlement, and the input
 // that goes to the contact's receipt or payment command.
-import { formatPickedDate, type PickerValue } from '../../shell/formatting/pickerDates';
-import { toIsoDate } from '../../shell/formatting/dates';
-import type { ChequeDetailsInput, ContactMoneyInput } from '../../shell/transport/commands.gen';
+import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
+import { toIsoDate } from '../../formatting/dates';
+import type { ChequeDetailsInput, ContactMoneyInput } from '../../transport/commands.gen';
 import { normalizeSayadi } from '../cheques/chequeNumberFormat';
 import { buildSettlementPayload, type SettlementValue } from '../cheques/settlement';
 

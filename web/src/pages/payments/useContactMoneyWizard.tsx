@@ -3,7 +3,7 @@
 // and the opener's own data fetched again.
 import App from 'antd/es/app';
 import { useState, type ReactNode } from 'react';
-import type { ContactMoneyInput } from '../../shell/transport/commands.gen';
+import type { ContactMoneyInput } from '../../transport/commands.gen';
 import { contactLedgerStore } from '../../stores/contactLedgerStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { ContactManualPaymentWizard } from './ContactManualPaymentWizard';

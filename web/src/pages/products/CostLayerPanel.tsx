@@ -5,9 +5,9 @@ import InputNumber from 'antd/es/input-number';
 import Table from 'antd/es/table';
 import { useEffect, useState } from 'react';
 import { updateProductCostLayerSalePrice, type CostLayer } from '../../services/products';
-import { ToneTag } from '../../shell/components/ToneTag';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { ToneTag } from '../../components/ToneTag';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 

@@ -5,7 +5,7 @@ import App from 'antd/es/app';
 import Checkbox from 'antd/es/checkbox';
 import Modal from 'antd/es/modal';
 import { useMemo, useState } from 'react';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { pickExcelFileBytes } from '../../output/fileTransfer';

@@ -12,7 +12,7 @@ import Space from 'antd/es/space';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { productHasInvoiceUsage } from '../../services/products';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { CostLayerPanel } from './CostLayerPanel';

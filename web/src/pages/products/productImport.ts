@@ -3,7 +3,7 @@
 // Persian column titles, text and digits are cleaned, and every row is
 // checked with the row number the user sees in the spreadsheet.
 import type { Product } from '../../services/products';
-import { toLatinDigits } from '../../shell/formatting/digits';
+import { toLatinDigits } from '../../formatting/digits';
 import { readWorkbookGrids, toBytes, WORKBOOK_UNREADABLE, type Cell } from '../../output/workbookRead';
 import { validateProductInput } from './productsLogic';
 

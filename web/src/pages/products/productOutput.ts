@@ -3,11 +3,11 @@
 // the print preview and the PDF writer; every value from the data is escaped.
 import JsBarcode from 'jsbarcode';
 import type { KardexEntry, Product } from '../../services/products';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
-import { dashIfEmpty, toPersianDigits } from '../../shell/formatting/digits';
-import { toJalali } from '../../shell/formatting/dates';
-import { pageCss, printLayoutAttributes, printLayoutFor } from '../../shell/formatting/printLayouts';
+import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
+import { dashIfEmpty, toPersianDigits } from '../../formatting/digits';
+import { toJalali } from '../../formatting/dates';
+import { pageCss, printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
 
 export const KARDEX_LABELS: Record<string, { label: string; color: string }> = {
   initial: { label: 'موجودی اولیه', color: 'blue' },

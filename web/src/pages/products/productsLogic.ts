@@ -1,8 +1,8 @@
 // The rules behind the product list and form, kept apart from the views so
 // that they can be checked without rendering them.
 import type { Product, ProductInput } from '../../services/products';
-import { itemTypeLabel } from '../../shell/formatting/labels';
-import { toJalali } from '../../shell/formatting/dates';
+import { itemTypeLabel } from '../../formatting/labels';
+import { toJalali } from '../../formatting/dates';
 import type { SheetDefinition } from '../../output/excelStyle';
 
 export const PRODUCT_TEXTS = {

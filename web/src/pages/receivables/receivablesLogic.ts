@@ -8,8 +8,8 @@ import type {
   ReceivableItem,
   ReceivablesSummary,
 } from '../../services/receivables';
-import { toIsoDate } from '../../shell/formatting/dates';
-import { formatPickedDate, type PickerValue } from '../../shell/formatting/pickerDates';
+import { toIsoDate } from '../../formatting/dates';
+import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
 
 export const AGING_ORDER = ['current', '1-30', '31-60', '61-90', '90+'] as const;
 export type AgingBucket = (typeof AGING_ORDER)[number];

@@ -16,12 +16,12 @@ import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useEffect, useState, type ReactNode } from 'react';
-import { isBuilt, openExternal } from '../../shell/transport/commandClient';
+import { isBuilt, openExternal } from '../../transport/commandClient';
 import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../shell/constants';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { isColumnShown, withColumn } from '../../shell/components/listColumns';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { isColumnShown, withColumn } from '../../components/listColumns';
 import { HELP_SLUGS } from '../../shell/help';
-import { receiptWidthBounds } from '../../shell/formatting/printLayouts';
+import { receiptWidthBounds } from '../../formatting/printLayouts';
 import {
   DASHBOARD_LAYOUTS,
   DEFAULT_INVOICE_COLUMNS,
@@ -32,14 +32,14 @@ import {
   type SettingsState,
   type SettingValues,
 } from '../../stores/settingsStore';
-import { toPersianDigits } from '../../shell/formatting/digits';
+import { toPersianDigits } from '../../formatting/digits';
 import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../shell/layout/zoom';
 import { SellerSection } from './SellerSection';
 import { NumberingSection } from './NumberingSection';
 import { NetworkSection } from './NetworkSection';
 import { useNetworkSection } from './networkLogic';
 import { CurrencyConversionDialog, DataSection } from './DataSection';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { changeCurrencyPreset, changeReceiptWidth, changeSetting, labelSize, type Notify } from './settingsLogic';
 
 const { Text } = Typography;

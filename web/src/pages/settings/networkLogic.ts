@@ -12,8 +12,8 @@ import {
   rememberNetworkMode,
   setServerUrl,
   type NetworkMode,
-} from '../../shell/transport/commandClient';
-import { errorText } from '../../shell/formatting/errorText';
+} from '../../transport/commandClient';
+import { errorText } from '../../formatting/errorText';
 import type { Notify } from './settingsLogic';
 
 export const MIN_SERVER_PORT = 1024;

@@ -1,8 +1,8 @@
 // The rules behind the Settings page's controls, kept apart from the view so
 // that they can be checked without rendering it.
 import { pickImageFile } from '../../services/system';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatDateTime } from '../../shell/formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { formatDateTime } from '../../formatting/dates';
 import { useSellerProfileStore, type SellerProfile } from '../../stores/sellerProfileStore';
 import {
   SELLER_PROFILE_FIELDS,

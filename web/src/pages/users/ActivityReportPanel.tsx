@@ -5,15 +5,15 @@ import Card from 'antd/es/card';
 import Empty from 'antd/es/empty';
 import Input from 'antd/es/input';
 import Table from 'antd/es/table';
-import { ToneTag } from '../../shell/components/ToneTag';
+import { ToneTag } from '../../components/ToneTag';
 import theme from 'antd/es/theme';
 import type { GlobalToken } from 'antd/es/theme/interface';
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import type { UserActivity } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { activitySheet, activityTotals, matchesSearch } from './usersLogic';
 import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
 

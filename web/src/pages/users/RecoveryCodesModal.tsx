@@ -6,7 +6,7 @@ import Modal from 'antd/es/modal';
 import { recoveryCopyText, recoveryFileText } from './usersLogic';
 import { saveBytes } from '../../output/fileTransfer';
 import { todayStamp } from '../../output/excelStyle';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 
 /** Shows freshly issued recovery codes once; closing forgets them. */
 export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null; onClose: () => void }) {

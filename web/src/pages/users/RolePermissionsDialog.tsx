@@ -8,8 +8,8 @@ import { useEffect, useMemo, useState } from 'react';
 import { roleLabel } from '../../shell/constants';
 import type { Role } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
-import { errorText } from '../../shell/formatting/errorText';
-import { focusDialogField } from '../../shell/components/focusFirstField';
+import { errorText } from '../../formatting/errorText';
+import { focusDialogField } from '../../components/focusFirstField';
 import { groupPermissions, replaceGroupIds, templateIds } from './usersLogic';
 
 export function roleDisplay(role: Pick<Role, 'name' | 'title'>): string {

@@ -8,14 +8,14 @@ import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import Switch from 'antd/es/switch';
-import { ToneTag } from '../../shell/components/ToneTag';
+import { ToneTag } from '../../components/ToneTag';
 import { useState } from 'react';
 import { roleLabel } from '../../shell/constants';
-import { FormSection } from '../../shell/components/FormSection';
-import { focusDialogField } from '../../shell/components/focusFirstField';
+import { FormSection } from '../../components/FormSection';
+import { focusDialogField } from '../../components/focusFirstField';
 import type { User } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { createPayload, isAdminUser, updatePayload, type UserForm } from './usersLogic';
 
 type Props = {

@@ -24,10 +24,10 @@ import Tooltip from 'antd/es/tooltip';
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { SCREENS } from '../../pages/screens';
-import { longJalali } from '../formatting/dates';
-import { toPersianDigits } from '../formatting/digits';
+import { longJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
 import { GlobalSearch } from './GlobalSearch';
-import { roleLabel } from '../formatting/labels';
+import { roleLabel } from '../../formatting/labels';
 import {
   announcementsBuilt,
   linkifyRuns,

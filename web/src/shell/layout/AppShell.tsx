@@ -2,11 +2,11 @@ import App from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
 import theme from 'antd/es/theme';
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
-import { currentNetworkMode } from '../transport/commandClient';
+import { currentNetworkMode } from '../../transport/commandClient';
 import { runStartupLoads } from '../dataSources';
 import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
 import { exitProgram } from '../../services/system';
-import { hostClose, onHostEvent } from '../transport/hostBridge';
+import { hostClose, onHostEvent } from '../../transport/hostBridge';
 import { useNotificationStore } from '../../stores/notificationStore';
 import { useSessionStore } from '../../stores/sessionStore';
 import { exitBackupAvailable, useBackupStore } from '../../stores/backupStore';
@@ -24,7 +24,7 @@ import {
   zoomKeyAction,
   type Density,
 } from './zoom';
-import { errorText } from '../formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 
 // The sign-in screen and the signed-in layout are chunks of their own: a first
 // start fetches only the first, and the loading state of index.html shows meanwhile.

@@ -4,9 +4,9 @@ import Modal from 'antd/es/modal';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { readSearchSources, runStartupLoads } from '../dataSources';
-import { toPersianDigits } from '../formatting/digits';
+import { toPersianDigits } from '../../formatting/digits';
 import { searchGroups } from './globalSearch';
-import { invoiceKindLabel } from '../formatting/labels';
+import { invoiceKindLabel } from '../../formatting/labels';
 
 function Group({ title, entries }: { title: string; entries: { key: number; text: ReactNode; open: () => void }[] }) {
   return (

@@ -15,14 +15,14 @@ import {
   normalizeServerUrl,
   probeServer,
   setServerUrl,
-} from '../transport/commandClient';
+} from '../../transport/commandClient';
 import { PRODUCT_NAME } from '../constants';
 import { exitProgram } from '../../services/system';
-import { FormSection } from '../components/FormSection';
-import { focusDialogField, focusFirstField } from '../components/focusFirstField';
+import { FormSection } from '../../components/FormSection';
+import { focusDialogField, focusFirstField } from '../../components/focusFirstField';
 import { PRODUCT_TITLE } from '../routes';
 import { ensureAdminAndCheckDefault, useSessionStore } from '../../stores/sessionStore';
-import { errorText } from '../formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 
 type SignInValues = { username: string; password: string };
 type RecoveryValues = { recovery_code: string; new_password: string; password_confirm: string };

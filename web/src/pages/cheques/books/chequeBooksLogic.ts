@@ -1,12 +1,7 @@
 // The cheque-book form's values and what they become for the native side.
-import { toPersianDigits } from '../../../shell/formatting/digits';
-import { formatNumber } from '../../../shell/formatting/numberFormat';
-import type {
-  ChequeBook,
-  ChequeBookInput,
-  ChequeBookUpdate,
-  ChequeIssued,
-} from '../../../shell/transport/commands.gen';
+import { toPersianDigits } from '../../../formatting/digits';
+import { formatNumber } from '../../../formatting/numberFormat';
+import type { ChequeBook, ChequeBookInput, ChequeBookUpdate, ChequeIssued } from '../../../transport/commands.gen';
 import { normalizeSayadi } from '../chequeNumberFormat';
 
 export const BOOK_TEXTS = {

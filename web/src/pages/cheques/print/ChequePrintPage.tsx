@@ -22,10 +22,10 @@ import Typography from 'antd/es/typography';
 import { useEffect, useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useNavigate, useParams } from 'react-router';
-import { toJalaliDateOnly } from '../../../shell/formatting/dates';
-import { errorText } from '../../../shell/formatting/errorText';
-import { invokeCommand } from '../../../shell/transport/commandClient';
-import type { ChequeIssued, ChequePrintTemplate } from '../../../shell/transport/commands.gen';
+import { toJalaliDateOnly } from '../../../formatting/dates';
+import { errorText } from '../../../formatting/errorText';
+import { invokeCommand } from '../../../transport/commandClient';
+import type { ChequeIssued, ChequePrintTemplate } from '../../../transport/commands.gen';
 import { ChequeDrawing } from './ChequeDrawing';
 import {
   chequeSize,

@@ -24,8 +24,8 @@ import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { errorText } from '../../../shell/formatting/errorText';
-import { toPersianDigits } from '../../../shell/formatting/digits';
+import { errorText } from '../../../formatting/errorText';
+import { toPersianDigits } from '../../../formatting/digits';
 import {
   boxPosition,
   canvasSize,

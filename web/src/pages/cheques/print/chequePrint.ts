@@ -13,8 +13,8 @@
 // database that several installations share.
 import type { CSSProperties } from 'react';
 import { amountInWords } from '../../../output/amountInWords';
-import { toPersianDigits } from '../../../shell/formatting/digits';
-import type { ChequeIssued, ChequePrintTemplate } from '../../../shell/transport/commands.gen';
+import { toPersianDigits } from '../../../formatting/digits';
+import type { ChequeIssued, ChequePrintTemplate } from '../../../transport/commands.gen';
 import { formatChequeAmountEnglish, formatChequeAmountPersian } from '../chequeNumberFormat';
 import { jalaliDateInWords } from './dateInWords';
 

@@ -2,8 +2,8 @@
 // and the report and import calls of the cheques screens. Replies to a report
 // request that a newer one has overtaken are dropped.
 import { create } from 'zustand';
-import { invokeCommand } from '../../../shell/transport/commandClient';
-import { latestOnly, STALE } from '../../../shell/transport/latestOnly';
+import { invokeCommand } from '../../../transport/commandClient';
+import { latestOnly, STALE } from '../../../transport/latestOnly';
 import type {
   ChequeExportRow,
   ChequeImportSummary,
@@ -11,7 +11,7 @@ import type {
   ChequePrintTemplateInput,
   ChequeReportFilters,
   ChequeReportStats,
-} from '../../../shell/transport/commands.gen';
+} from '../../../transport/commands.gen';
 
 type TemplateState = {
   templates: ChequePrintTemplate[];

@@ -1,6 +1,6 @@
 // A cheque's due date written out in Persian words, as the bank's leaf asks
 // for it beside the date in digits: "پانزدهم مهر سال یک هزار و چهارصد و پنج".
-import { toLatinDigits } from '../../../shell/formatting/digits';
+import { toLatinDigits } from '../../../formatting/digits';
 
 export const MONTH_NAMES = [
   'فروردین',

@@ -2,7 +2,7 @@
 // of money by kind and status, and monthly columns grouped by kind. Each
 // slice and column names itself and its money in its tooltip.
 import theme from 'antd/es/theme';
-import { formatNumber } from '../../../shell/formatting/numberFormat';
+import { formatNumber } from '../../../formatting/numberFormat';
 import type { MonthlySeries, Slice } from './chequeReportsLogic';
 
 const COLOURS = [

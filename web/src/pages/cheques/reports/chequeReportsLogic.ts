@@ -1,14 +1,14 @@
 // The cheque report's figures, chart data, detail rows and workbook, and the
 // summary of an import from the separate cheque program.
 import type { SheetDefinition } from '../../../output/excelStyle';
-import { toJalali } from '../../../shell/formatting/dates';
-import { formatNumber } from '../../../shell/formatting/numberFormat';
+import { toJalali } from '../../../formatting/dates';
+import { formatNumber } from '../../../formatting/numberFormat';
 import type {
   ChequeExportRow,
   ChequeImportSummary,
   ChequeReportFilters,
   ChequeReportStats,
-} from '../../../shell/transport/commands.gen';
+} from '../../../transport/commands.gen';
 
 export const REPORT_TEXTS = {
   allBanks: 'همه بانکها',

@@ -4,7 +4,7 @@ import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Space from 'antd/es/space';
 import { useState } from 'react';
-import { errorText } from '../../../shell/formatting/errorText';
+import { errorText } from '../../../formatting/errorText';
 import { useDocumentStore } from '../../../stores/documentStore';
 import { useSellerProfileStore } from '../../../stores/sellerProfileStore';
 import { useSettingsStore } from '../../../stores/settingsStore';

@@ -2,9 +2,9 @@
 // after this invoice, and in the summary mode the cheques and installments
 // still open. The ledger is read after the document was saved, so the
 // balance already includes it.
-import type { ContactBalance, ContactLedgerRow } from '../../../shell/transport/commands.gen';
+import type { ContactBalance, ContactLedgerRow } from '../../../transport/commands.gen';
 import { DEFAULT_CURRENCY_LABEL } from '../../../shell/constants';
-import { escapeHtml } from '../../../shell/formatting/fontPreference';
+import { escapeHtml } from '../../../formatting/fontPreference';
 
 export type AccountSummaryMode = 'none' | 'balance' | 'summary';
 

@@ -4,7 +4,7 @@
 // named in a warning after the save rather than passed over in silence.
 import type { Document } from '../../../services/documents';
 import { saveWorkbookWithDialog, safeFileNamePart, todayStamp } from '../../../output/excelStyle';
-import { errorText } from '../../../shell/formatting/errorText';
+import { errorText } from '../../../formatting/errorText';
 import { useDocumentStore } from '../../../stores/documentStore';
 import { buildDocumentsWorkbook, missingLinesText, readDocumentLines, WORKBOOK_TEXTS } from './documentWorkbook';
 

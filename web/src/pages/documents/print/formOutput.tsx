@@ -8,7 +8,7 @@ import Space from 'antd/es/space';
 import Tooltip from 'antd/es/tooltip';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router';
-import { errorText } from '../../../shell/formatting/errorText';
+import { errorText } from '../../../formatting/errorText';
 import { useDocumentStore } from '../../../stores/documentStore';
 import { useSellerProfileStore } from '../../../stores/sellerProfileStore';
 import { useSettingsStore } from '../../../stores/settingsStore';

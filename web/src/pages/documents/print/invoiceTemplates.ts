@@ -11,16 +11,16 @@
 // buildInvoiceHtml reads the fonts and the logo, stamp and signature images,
 // then renderInvoiceHtml (pure, synchronous) writes the page. Every text taken
 // from data goes through escapeHtml.
-import type { DocumentDetail, DocumentItem } from '../../../shell/transport/commands.gen';
+import type { DocumentDetail, DocumentItem } from '../../../transport/commands.gen';
 import { amountInWords } from '../../../output/amountInWords';
 import { imageToDataUrl } from '../../../output/imageDataUrl';
 import { safeFileNamePart } from '../../../output/excelStyle';
 import { DEFAULT_CURRENCY_LABEL } from '../../../shell/constants';
-import { toJalali } from '../../../shell/formatting/dates';
-import { toPersianDigits } from '../../../shell/formatting/digits';
-import { embeddedFontFaces, escapeHtml, printFontStack } from '../../../shell/formatting/fontPreference';
-import { documentItemsTitle } from '../../../shell/formatting/labels';
-import { formatMoney, formatNumber } from '../../../shell/formatting/numberFormat';
+import { toJalali } from '../../../formatting/dates';
+import { toPersianDigits } from '../../../formatting/digits';
+import { embeddedFontFaces, escapeHtml, printFontStack } from '../../../formatting/fontPreference';
+import { documentItemsTitle } from '../../../formatting/labels';
+import { formatMoney, formatNumber } from '../../../formatting/numberFormat';
 import {
   layoutForDocumentKind,
   mmToPx,
@@ -29,7 +29,7 @@ import {
   receiptLayout,
   tintColor,
   type PrintLayout,
-} from '../../../shell/formatting/printLayouts';
+} from '../../../formatting/printLayouts';
 import type { PrintSettings } from '../../../stores/settingsStore';
 import {
   documentPartyProfile,

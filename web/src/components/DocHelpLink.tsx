@@ -3,8 +3,8 @@ import Button, { type ButtonProps } from 'antd/es/button';
 import Tooltip from 'antd/es/tooltip';
 import type { CSSProperties } from 'react';
 import { openExternal } from '../transport/commandClient';
-import { DOCS_CATEGORY_URL } from '../constants';
-import { helpUrl } from '../help';
+import { DOCS_CATEGORY_URL } from '../shell/constants';
+import { helpUrl } from '../shell/help';
 
 type Props = {
   slug?: string;
