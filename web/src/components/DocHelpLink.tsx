@@ -3,8 +3,8 @@ import Button, { type ButtonProps } from 'antd/es/button';
 import Tooltip from 'antd/es/tooltip';
 import type { CSSProperties } from 'react';
 import { openExternal } from '../transport/commandClient';
-import { DOCS_CATEGORY_URL } from '../shell/constants';
-import { helpUrl } from '../shell/help';
+import { DOCS_CATEGORY_URL } from '../formatting/constants';
+import { helpUrl } from './help';
 
 type Props = {
   slug?: string;

@@ -1,5 +1,5 @@
 // Persian labels and tag colours for the program's codes.
-export { roleLabel } from '../shell/constants';
+export { roleLabel } from './constants';
 
 type Table = Record<string, string>;
 const lookup = (table: Table, code: unknown, unknown: (code: string) => string, empty?: string): string => {

@@ -1,6 +1,6 @@
 // Number and money display in the Persian number format (Persian digits,
 // U+066C between thousands, U+066B before decimals).
-import { DEFAULT_CURRENCY_LABEL } from '../shell/constants';
+import { DEFAULT_CURRENCY_LABEL } from './constants';
 
 function asNumber(value: unknown): number | null {
   if (value === null || value === undefined) return null;

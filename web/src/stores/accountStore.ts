@@ -9,7 +9,7 @@ import type {
   FinancialAccount,
   FinancialAccountInput,
 } from '../services/accounts';
-import { registerStartupLoad } from '../shell/dataSources';
+import { registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 
 type AccountState = {

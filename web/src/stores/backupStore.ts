@@ -4,7 +4,7 @@
 import { create } from 'zustand';
 import * as database from '../services/database';
 import { showOpenDialog, showSaveDialog } from '../services/system';
-import { runStartupLoads } from '../shell/dataSources';
+import { runStartupLoads } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 import { currentNetworkMode, isBuilt } from '../transport/commandClient';
 import { useConnectionStore } from './connectionStore';

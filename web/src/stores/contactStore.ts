@@ -10,7 +10,7 @@ import type {
   ContactSummary,
   Tag,
 } from '../services/contacts';
-import { registerSearchSource, registerStartupLoad } from '../shell/dataSources';
+import { registerSearchSource, registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 import { latestOnly, STALE } from '../transport/latestOnly';
 

@@ -13,7 +13,7 @@ import type {
   SavedDocument,
 } from '../services/documents';
 import { getProductKardex, type KardexEntry } from '../services/products';
-import { registerSearchSource, registerStartupLoad } from '../shell/dataSources';
+import { registerSearchSource, registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 import { latestOnly, STALE } from '../transport/latestOnly';
 

@@ -1,7 +1,7 @@
 // Installment plans of documents, their payments, the overdue installments and
 // what each contact still owes in installments.
 import { create } from 'zustand';
-import { registerStartupLoad } from '../shell/dataSources';
+import { registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 import { invokeCommand } from '../transport/commandClient';
 import type {

@@ -3,7 +3,7 @@
 import { create } from 'zustand';
 import * as api from '../services/products';
 import type { BulkPriceUpdateInput, CostLayer, Product, ProductInput } from '../services/products';
-import { registerStartupLoad } from '../shell/dataSources';
+import { registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 import { latestOnly, STALE } from '../transport/latestOnly';
 

@@ -8,9 +8,9 @@ import { persist, type PersistStorage, type StorageValue } from 'zustand/middlew
 import * as settings from '../services/settings';
 import type { ReplyOf } from '../transport/commandClient';
 import { errorText } from '../formatting/errorText';
-import { DEFAULT_CURRENCY_LABEL } from '../shell/constants';
+import { DEFAULT_CURRENCY_LABEL } from '../formatting/constants';
 import { printLayoutKey } from '../formatting/printLayouts';
-import { applyZoom, writeZoomOverride } from '../shell/layout/zoom';
+import { applyZoom, writeZoomOverride } from '../services/zoom';
 
 export const SETTINGS_STORAGE_KEY = 'orvandimax-settings';
 export const LEGACY_SETTINGS_STORAGE_KEY = 'orvandi-settings';

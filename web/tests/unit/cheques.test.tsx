@@ -7,7 +7,7 @@ import type { Document } from '../../src/transport/commands.gen';
 import { toPickerDate } from '../../src/formatting/pickerDates';
 import { isOpenChequeStatus } from '../../src/pages/cheques/banks';
 import { ChequesHub, HUB_TABS, hubTabOf } from '../../src/pages/cheques/ChequesHub';
-import { ROUTES } from '../../src/shell/routes';
+import { ROUTES } from '../../src/routes';
 import {
   formatChequeAmountEnglish,
   formatChequeAmountPersian,

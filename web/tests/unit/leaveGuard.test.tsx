@@ -2,7 +2,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { useMemo } from 'react';
 import { createMemoryRouter, RouterProvider, useLocation, useNavigate } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { LeaveGuard, useLeaveGuard, type LeaveCheck } from '../../src/shell/leaveGuard';
+import { LeaveGuard, useLeaveGuard, type LeaveCheck } from '../../src/components/leaveGuard';
 
 afterEach(cleanup);
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { escapeHtml } from '../../src/formatting/fontPreference';
-import { helpUrl } from '../../src/shell/help';
+import { helpUrl } from '../../src/components/help';
 import {
   documentItemsTitle,
   documentKindLabel,

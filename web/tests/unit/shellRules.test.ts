@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { searchGroups } from '../../src/shell/layout/globalSearch';
-import { MENU_ROWS, passesGuard, ROUTES, selectedMenuKey, visibleMenu } from '../../src/shell/routes';
+import { MENU_ROWS, passesGuard, ROUTES, selectedMenuKey, visibleMenu } from '../../src/routes';
 import { linkifyRuns, useNotificationStore } from '../../src/stores/notificationStore';
 import {
   defaultZoomFactor,
@@ -9,7 +9,7 @@ import {
   readZoomOverride,
   zoomFactorInForce,
   zoomKeyAction,
-} from '../../src/shell/layout/zoom';
+} from '../../src/services/zoom';
 import { errorText } from '../../src/formatting/errorText';
 import { latestOnly, STALE } from '../../src/transport/latestOnly';
 import { assumeBuiltForTests, OUTSIDE_CONTRACT } from '../../src/transport/commandClient';

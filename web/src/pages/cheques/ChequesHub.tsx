@@ -11,7 +11,7 @@ import Tabs from 'antd/es/tabs';
 import { lazy, Suspense, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
 import { DocHelpLink } from '../../components/DocHelpLink';
-import { HELP_SLUGS } from '../../shell/help';
+import { HELP_SLUGS } from '../../components/help';
 import { ChequeListTab } from './ChequeListTab';
 
 const ChequeBooksTab = lazy(() => import('./books/ChequeBooksTab'));

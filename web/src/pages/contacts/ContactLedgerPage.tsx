@@ -31,7 +31,7 @@ import { buildStyledWorkbook, safeFileNamePart, saveWorkbookWithDialog, todaySta
 import type { ContactBalance } from '../../services/contacts';
 import { PastelIconButton } from '../../components/PastelIconButton';
 import { SharedPopups } from '../../components/SharedPopups';
-import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
+import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
 import { toJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';

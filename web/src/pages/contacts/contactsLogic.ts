@@ -3,7 +3,7 @@
 // stored page size, the debtors grouping and its two printable reports.
 import type { Contact, ContactSummary } from '../../services/contacts';
 import type { ReceivableItem } from '../../services/receivables';
-import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
+import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
 import { formatDateTime, toJalali, todayJalali } from '../../formatting/dates';
 import { normalizePhone } from '../../formatting/digits';
 import { escapeHtml, printFontStack } from '../../formatting/fontPreference';

@@ -3,7 +3,7 @@
 // the tables are written with Persian digits.
 import type { ContactBalance } from '../../services/contacts';
 import type { SheetDefinition } from '../../output/excelStyle';
-import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
+import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
 import { formatDateTime, toJalali, todayJalali } from '../../formatting/dates';
 import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
 import { formatNumber } from '../../formatting/numberFormat';

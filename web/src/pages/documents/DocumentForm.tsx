@@ -26,7 +26,7 @@ import { invoiceKindLabel } from '../../formatting/labels';
 import { formatMoney } from '../../formatting/numberFormat';
 import { jalaliPickerValue, toPickerDate, type PickerValue } from '../../formatting/pickerDates';
 import { useContactStore } from '../../stores/contactStore';
-import { useLeaveGuard, type LeaveCheck } from '../../shell/leaveGuard';
+import { useLeaveGuard, type LeaveCheck } from '../../components/leaveGuard';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
 import { useProductStore } from '../../stores/productStore';

@@ -1,6 +1,6 @@
 // The money options of the screens: the currency label ("تومان" when empty)
 // and precision 2 only when the stored precision is 2.
-import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
+import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
 import { useSettingsStore } from '../../stores/settingsStore';
 
 export type MoneyOpts = { currencyLabel: string; precision: number };

@@ -17,7 +17,7 @@ import { ToneTag } from '../../components/ToneTag';
 import { dashIfEmpty, truncateText } from '../../formatting/digits';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
-import { HELP_SLUGS } from '../../shell/help';
+import { HELP_SLUGS } from '../../components/help';
 import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
 import { useProductStore } from '../../stores/productStore';
 import { isAdmin, useSessionStore } from '../../stores/sessionStore';

@@ -25,7 +25,7 @@ import { useListTableScrollY } from '../../components/useListTableScrollY';
 import { toJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
-import { HELP_SLUGS } from '../../shell/help';
+import { HELP_SLUGS } from '../../components/help';
 import { useContactStore } from '../../stores/contactStore';
 import { useReceivableStore } from '../../stores/receivableStore';
 import { useMoneyOpts } from '../payments/moneyOpts';

@@ -17,10 +17,10 @@ import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useEffect, useState, type ReactNode } from 'react';
 import { isBuilt, openExternal } from '../../transport/commandClient';
-import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../shell/constants';
+import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../formatting/constants';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { isColumnShown, withColumn } from '../../components/listColumns';
-import { HELP_SLUGS } from '../../shell/help';
+import { HELP_SLUGS } from '../../components/help';
 import { receiptWidthBounds } from '../../formatting/printLayouts';
 import {
   DASHBOARD_LAYOUTS,
@@ -33,7 +33,7 @@ import {
   type SettingValues,
 } from '../../stores/settingsStore';
 import { toPersianDigits } from '../../formatting/digits';
-import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../shell/layout/zoom';
+import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../services/zoom';
 import { SellerSection } from './SellerSection';
 import { NumberingSection } from './NumberingSection';
 import { NetworkSection } from './NetworkSection';

@@ -15,7 +15,7 @@ import Tabs from 'antd/es/tabs';
 import { ToneTag } from '../../components/ToneTag';
 import { useEffect, useMemo, useState } from 'react';
 import { DocHelpLink } from '../../components/DocHelpLink';
-import { HELP_SLUGS } from '../../shell/help';
+import { HELP_SLUGS } from '../../components/help';
 import { formatNumber } from '../../formatting/numberFormat';
 import type { RecoveryCodesInfo, Role, User } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';

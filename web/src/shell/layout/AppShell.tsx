@@ -3,7 +3,7 @@ import ConfigProvider from 'antd/es/config-provider';
 import theme from 'antd/es/theme';
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { currentNetworkMode } from '../../transport/commandClient';
-import { runStartupLoads } from '../dataSources';
+import { runStartupLoads } from '../../registry/dataSources';
 import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
 import { exitProgram } from '../../services/system';
 import { hostClose, onHostEvent } from '../../transport/hostBridge';
@@ -23,7 +23,7 @@ import {
   zoomFactorInForce,
   zoomKeyAction,
   type Density,
-} from './zoom';
+} from '../../services/zoom';
 import { errorText } from '../../formatting/errorText';
 
 // The sign-in screen and the signed-in layout are chunks of their own: a first

@@ -13,10 +13,17 @@ import logoDark from '../../../assets/OrvandiMaxDark.png';
 import logoLight from '../../../assets/OrvandiMax.png';
 import { SCREENS } from '../../pages/screens';
 import { openExternal } from '../../transport/commandClient';
-import { APP_VERSION, DOCS_CATEGORY_URL, DOWNLOAD_URL, PRODUCT_NAME, SUPPORT_TICKET_URL, TAGLINE } from '../constants';
+import {
+  APP_VERSION,
+  DOCS_CATEGORY_URL,
+  DOWNLOAD_URL,
+  PRODUCT_NAME,
+  SUPPORT_TICKET_URL,
+  TAGLINE,
+} from '../../formatting/constants';
 import { toPersianDigits } from '../../formatting/digits';
 import { MENU_ICONS } from './menuIcons';
-import { selectedMenuKey, visibleMenu, type ScreenName } from '../routes';
+import { selectedMenuKey, visibleMenu, type ScreenName } from '../../routes';
 import { isAdmin, useSessionStore } from '../../stores/sessionStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 

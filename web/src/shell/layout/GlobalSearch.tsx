@@ -3,7 +3,7 @@ import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
-import { readSearchSources, runStartupLoads } from '../dataSources';
+import { readSearchSources, runStartupLoads } from '../../registry/dataSources';
 import { toPersianDigits } from '../../formatting/digits';
 import { searchGroups } from './globalSearch';
 import { invoiceKindLabel } from '../../formatting/labels';

@@ -12,9 +12,9 @@ import { AppSidebar, hasScreen, SIDEBAR_FOLDED_WIDTH, SIDEBAR_WIDTH } from './Ap
 import { EmptyScreen } from './EmptyScreen';
 import { currentNetworkMode, getServerUrl } from '../../transport/commandClient';
 import { RequireGuard } from './guards';
-import { LeaveGuard } from '../leaveGuard';
+import { LeaveGuard } from '../../components/leaveGuard';
 import { roleLabel } from '../../formatting/labels';
-import { landingPath, ROUTES, screenTitle } from '../routes';
+import { landingPath, ROUTES, screenTitle } from '../../routes';
 import { displayName, isAdmin, useSessionStore } from '../../stores/sessionStore';
 import { connectionStatusBuilt, useConnectionStore } from '../../stores/connectionStore';
 import { useSettingsStore } from '../../stores/settingsStore';

@@ -16,11 +16,11 @@ import {
   probeServer,
   setServerUrl,
 } from '../../transport/commandClient';
-import { PRODUCT_NAME } from '../constants';
+import { PRODUCT_NAME } from '../../formatting/constants';
 import { exitProgram } from '../../services/system';
 import { FormSection } from '../../components/FormSection';
 import { focusDialogField, focusFirstField } from '../../components/focusFirstField';
-import { PRODUCT_TITLE } from '../routes';
+import { PRODUCT_TITLE } from '../../routes';
 import { ensureAdminAndCheckDefault, useSessionStore } from '../../stores/sessionStore';
 import { errorText } from '../../formatting/errorText';
 

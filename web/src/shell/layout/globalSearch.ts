@@ -1,5 +1,5 @@
 import { toJalali } from '../../formatting/dates';
-import type { SearchContact, SearchDocument, SearchProduct } from '../dataSources';
+import type { SearchContact, SearchDocument, SearchProduct } from '../../registry/dataSources';
 import { invoiceKindLabel } from '../../formatting/labels';
 
 export const SEARCH_GROUP_LIMIT = 6;

@@ -18,7 +18,7 @@ import { renderHtmlToPdf, savePdfBlob } from '../../../output/pdf';
 import { errorText } from '../../../formatting/errorText';
 import { printHtml } from '../../../formatting/fontPreference';
 import { receiptWidthBounds } from '../../../formatting/printLayouts';
-import { helpUrl } from '../../../shell/help';
+import { helpUrl } from '../../../components/help';
 import { openExternal } from '../../../transport/commandClient';
 import { useDocumentStore } from '../../../stores/documentStore';
 import { useSellerProfileStore } from '../../../stores/sellerProfileStore';

@@ -3,7 +3,7 @@
 // still open. The ledger is read after the document was saved, so the
 // balance already includes it.
 import type { ContactBalance, ContactLedgerRow } from '../../../transport/commands.gen';
-import { DEFAULT_CURRENCY_LABEL } from '../../../shell/constants';
+import { DEFAULT_CURRENCY_LABEL } from '../../../formatting/constants';
 import { escapeHtml } from '../../../formatting/fontPreference';
 
 export type AccountSummaryMode = 'none' | 'balance' | 'summary';

@@ -15,7 +15,7 @@ import type { DocumentDetail, DocumentItem } from '../../../transport/commands.g
 import { amountInWords } from '../../../output/amountInWords';
 import { imageToDataUrl } from '../../../output/imageDataUrl';
 import { safeFileNamePart } from '../../../output/excelStyle';
-import { DEFAULT_CURRENCY_LABEL } from '../../../shell/constants';
+import { DEFAULT_CURRENCY_LABEL } from '../../../formatting/constants';
 import { toJalali } from '../../../formatting/dates';
 import { toPersianDigits } from '../../../formatting/digits';
 import { embeddedFontFaces, escapeHtml, printFontStack } from '../../../formatting/fontPreference';

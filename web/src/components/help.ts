@@ -1,4 +1,4 @@
-import { DOCS_BASE_URL, DOCS_CATEGORY_URL } from './constants';
+import { DOCS_BASE_URL, DOCS_CATEGORY_URL } from '../formatting/constants';
 
 export const HELP_SLUGS = {
   products: 'orvandimax-products',

@@ -1,6 +1,6 @@
 // Zoom of the whole view: a factor in force (the stored override, else a default
 // by screen width), changed by the keyboard, the header buttons and Settings.
-import { applyViewZoom } from '../../transport/commandClient';
+import { applyViewZoom } from '../transport/commandClient';
 
 export const ZOOM_OVERRIDE_KEY = 'uiZoomOverride';
 export const KEY_ZOOM_MIN = 0.5;
