@@ -4,11 +4,11 @@ import theme from 'antd/es/theme';
 import { createRoot } from 'react-dom/client';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import './index.css';
-import { AppShell } from './shell/layout/AppShell';
+import { AppShell } from './shell/AppShell';
 import { loadNetworkMode } from './transport/commandClient';
-import { FontProvider } from './shell/layout/FontProvider';
+import { FontProvider } from './shell/FontProvider';
 import { initHostBridge } from './transport/hostBridge';
-import { FONT_TOKEN } from './shell/layout/theme';
+import { FONT_TOKEN } from './shell/theme';
 
 initHostBridge();
 loadNetworkMode();

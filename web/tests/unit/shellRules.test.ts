@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { searchGroups } from '../../src/shell/layout/globalSearch';
+import { searchGroups } from '../../src/shell/globalSearch';
 import { MENU_ROWS, passesGuard, ROUTES, selectedMenuKey, visibleMenu } from '../../src/routes';
 import { linkifyRuns, useNotificationStore } from '../../src/stores/notificationStore';
 import {

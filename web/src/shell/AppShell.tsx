@@ -2,17 +2,17 @@ import App from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
 import theme from 'antd/es/theme';
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
-import { currentNetworkMode } from '../../transport/commandClient';
-import { runStartupLoads } from '../../registry/dataSources';
+import { currentNetworkMode } from '../transport/commandClient';
+import { runStartupLoads } from '../registry/dataSources';
 import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
-import { exitProgram } from '../../services/system';
-import { hostClose, onHostEvent } from '../../transport/hostBridge';
-import { useNotificationStore } from '../../stores/notificationStore';
-import { useSessionStore } from '../../stores/sessionStore';
-import { exitBackupAvailable, useBackupStore } from '../../stores/backupStore';
-import { useConnectionStore } from '../../stores/connectionStore';
-import { loadSettings } from '../../stores/settingsLoad';
-import { useSettingsStore } from '../../stores/settingsStore';
+import { exitProgram } from '../services/system';
+import { hostClose, onHostEvent } from '../transport/hostBridge';
+import { useNotificationStore } from '../stores/notificationStore';
+import { useSessionStore } from '../stores/sessionStore';
+import { exitBackupAvailable, useBackupStore } from '../stores/backupStore';
+import { useConnectionStore } from '../stores/connectionStore';
+import { loadSettings } from '../stores/settingsLoad';
+import { useSettingsStore } from '../stores/settingsStore';
 import { DARK_COLOURS, DARK_COMPONENTS, FONT_TOKEN, LIGHT_COLOURS } from './theme';
 import { ThemeVariables } from './ThemeVariables';
 import {
@@ -23,8 +23,8 @@ import {
   zoomFactorInForce,
   zoomKeyAction,
   type Density,
-} from '../../services/zoom';
-import { errorText } from '../../formatting/errorText';
+} from '../services/zoom';
+import { errorText } from '../formatting/errorText';
 
 // The sign-in screen and the signed-in layout are chunks of their own: a first
 // start fetches only the first, and the loading state of index.html shows meanwhile.

@@ -8,21 +8,21 @@ import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import { useEffect, useState } from 'react';
-import logoLight from '../../../assets/OrvandiMax.png';
+import logoLight from '../../assets/OrvandiMax.png';
 import {
   currentNetworkMode,
   getServerUrl,
   normalizeServerUrl,
   probeServer,
   setServerUrl,
-} from '../../transport/commandClient';
-import { PRODUCT_NAME } from '../../formatting/constants';
-import { exitProgram } from '../../services/system';
-import { FormSection } from '../../components/FormSection';
-import { focusDialogField, focusFirstField } from '../../components/focusFirstField';
-import { PRODUCT_TITLE } from '../../routes';
-import { ensureAdminAndCheckDefault, useSessionStore } from '../../stores/sessionStore';
-import { errorText } from '../../formatting/errorText';
+} from '../transport/commandClient';
+import { PRODUCT_NAME } from '../formatting/constants';
+import { exitProgram } from '../services/system';
+import { FormSection } from '../components/FormSection';
+import { focusDialogField, focusFirstField } from '../components/focusFirstField';
+import { PRODUCT_TITLE } from '../routes';
+import { ensureAdminAndCheckDefault, useSessionStore } from '../stores/sessionStore';
+import { errorText } from '../formatting/errorText';
 
 type SignInValues = { username: string; password: string };
 type RecoveryValues = { recovery_code: string; new_password: string; password_confirm: string };

@@ -1,5 +1,5 @@
 import { useLayoutEffect, type ReactNode } from 'react';
-import { FONT_FAMILY_KEY, setDocumentFont } from '../../stores/settingsStore';
+import { FONT_FAMILY_KEY, setDocumentFont } from '../stores/settingsStore';
 
 /** Fixes the interface font until the stored setting replaces it. */
 export function FontProvider({ children }: { children: ReactNode }) {

@@ -23,21 +23,21 @@ import Space from 'antd/es/space';
 import Tooltip from 'antd/es/tooltip';
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { SCREENS } from '../../pages/screens';
-import { longJalali } from '../../formatting/dates';
-import { toPersianDigits } from '../../formatting/digits';
+import { SCREENS } from '../pages/screens';
+import { longJalali } from '../formatting/dates';
+import { toPersianDigits } from '../formatting/digits';
 import { GlobalSearch } from './GlobalSearch';
-import { roleLabel } from '../../formatting/labels';
+import { roleLabel } from '../formatting/labels';
 import {
   announcementsBuilt,
   linkifyRuns,
   notificationsBuilt,
   useNotificationStore,
   type NotificationItem,
-} from '../../stores/notificationStore';
-import { displayName, useSessionStore } from '../../stores/sessionStore';
+} from '../stores/notificationStore';
+import { displayName, useSessionStore } from '../stores/sessionStore';
 import { useOpenExternal } from './AppSidebar';
-import { DASHBOARD_LAYOUTS, normalizeDashboardLayout, useSettingsStore } from '../../stores/settingsStore';
+import { DASHBOARD_LAYOUTS, normalizeDashboardLayout, useSettingsStore } from '../stores/settingsStore';
 
 function LevelIcon({ level }: { level?: string | null }) {
   if (level === 'success') return <CheckCircleFilled style={{ color: '#52c41a' }} />;

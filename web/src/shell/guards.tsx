@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { Navigate } from 'react-router';
-import { isAdmin, useSessionStore } from '../../stores/sessionStore';
-import { passesGuard, type Guard } from '../../routes';
+import { isAdmin, useSessionStore } from '../stores/sessionStore';
+import { passesGuard, type Guard } from '../routes';
 
 /** Shows the route's screen when the signed-in user passes its guard, else goes to the start. */
 export function RequireGuard({ guard, children }: { guard: Guard; children: ReactNode }) {

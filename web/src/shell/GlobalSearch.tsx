@@ -3,10 +3,10 @@ import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
-import { readSearchSources, runStartupLoads } from '../../registry/dataSources';
-import { toPersianDigits } from '../../formatting/digits';
+import { readSearchSources, runStartupLoads } from '../registry/dataSources';
+import { toPersianDigits } from '../formatting/digits';
 import { searchGroups } from './globalSearch';
-import { invoiceKindLabel } from '../../formatting/labels';
+import { invoiceKindLabel } from '../formatting/labels';
 
 function Group({ title, entries }: { title: string; entries: { key: number; text: ReactNode; open: () => void }[] }) {
   return (

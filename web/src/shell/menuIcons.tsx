@@ -14,7 +14,7 @@ import TeamOutlined from '@ant-design/icons/TeamOutlined';
 import UserOutlined from '@ant-design/icons/UserOutlined';
 import WalletOutlined from '@ant-design/icons/WalletOutlined';
 import type { ReactNode } from 'react';
-import type { MenuIcon } from '../../routes';
+import type { MenuIcon } from '../routes';
 
 export const MENU_ICONS: Record<MenuIcon, ReactNode> = {
   dashboard: <DashboardOutlined />,

@@ -6,18 +6,18 @@ import theme from 'antd/es/theme';
 import Tooltip from 'antd/es/tooltip';
 import { Suspense, useEffect, useMemo, useState } from 'react';
 import { Navigate, Route, Routes, useLocation } from 'react-router';
-import { SCREENS } from '../../pages/screens';
+import { SCREENS } from '../pages/screens';
 import { AppHeader } from './AppHeader';
 import { AppSidebar, hasScreen, SIDEBAR_FOLDED_WIDTH, SIDEBAR_WIDTH } from './AppSidebar';
 import { EmptyScreen } from './EmptyScreen';
-import { currentNetworkMode, getServerUrl } from '../../transport/commandClient';
+import { currentNetworkMode, getServerUrl } from '../transport/commandClient';
 import { RequireGuard } from './guards';
-import { LeaveGuard } from '../../components/leaveGuard';
-import { roleLabel } from '../../formatting/labels';
-import { landingPath, ROUTES, screenTitle } from '../../routes';
-import { displayName, isAdmin, useSessionStore } from '../../stores/sessionStore';
-import { connectionStatusBuilt, useConnectionStore } from '../../stores/connectionStore';
-import { useSettingsStore } from '../../stores/settingsStore';
+import { LeaveGuard } from '../components/leaveGuard';
+import { roleLabel } from '../formatting/labels';
+import { landingPath, ROUTES, screenTitle } from '../routes';
+import { displayName, isAdmin, useSessionStore } from '../stores/sessionStore';
+import { connectionStatusBuilt, useConnectionStore } from '../stores/connectionStore';
+import { useSettingsStore } from '../stores/settingsStore';
 
 function ScreenSpinner() {
   return (

@@ -1,6 +1,6 @@
-import { toJalali } from '../../formatting/dates';
-import type { SearchContact, SearchDocument, SearchProduct } from '../../registry/dataSources';
-import { invoiceKindLabel } from '../../formatting/labels';
+import { toJalali } from '../formatting/dates';
+import type { SearchContact, SearchDocument, SearchProduct } from '../registry/dataSources';
+import { invoiceKindLabel } from '../formatting/labels';
 
 export const SEARCH_GROUP_LIMIT = 6;
 

@@ -9,10 +9,10 @@ import Modal from 'antd/es/modal';
 import Tooltip from 'antd/es/tooltip';
 import { useMemo, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
-import logoDark from '../../../assets/OrvandiMaxDark.png';
-import logoLight from '../../../assets/OrvandiMax.png';
-import { SCREENS } from '../../pages/screens';
-import { openExternal } from '../../transport/commandClient';
+import logoDark from '../../assets/OrvandiMaxDark.png';
+import logoLight from '../../assets/OrvandiMax.png';
+import { SCREENS } from '../pages/screens';
+import { openExternal } from '../transport/commandClient';
 import {
   APP_VERSION,
   DOCS_CATEGORY_URL,
@@ -20,12 +20,12 @@ import {
   PRODUCT_NAME,
   SUPPORT_TICKET_URL,
   TAGLINE,
-} from '../../formatting/constants';
-import { toPersianDigits } from '../../formatting/digits';
+} from '../formatting/constants';
+import { toPersianDigits } from '../formatting/digits';
 import { MENU_ICONS } from './menuIcons';
-import { selectedMenuKey, visibleMenu, type ScreenName } from '../../routes';
-import { isAdmin, useSessionStore } from '../../stores/sessionStore';
-import { useSettingsStore } from '../../stores/settingsStore';
+import { selectedMenuKey, visibleMenu, type ScreenName } from '../routes';
+import { isAdmin, useSessionStore } from '../stores/sessionStore';
+import { useSettingsStore } from '../stores/settingsStore';
 
 export const SIDEBAR_WIDTH = 200;
 export const SIDEBAR_FOLDED_WIDTH = 80;
