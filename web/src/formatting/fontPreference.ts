@@ -5,17 +5,6 @@ export const FONT_FD_URL = '/assets/fonts/Vazirmatn%20FD.ttf';
 export const FONT_URL = '/assets/fonts/Vazirmatn.ttf';
 export const printFontStack = "'Vazirmatn FD', 'Vazirmatn', Tahoma, sans-serif";
 
-/** Escapes text for HTML element content and attribute values (either quote). */
-export function escapeHtml(value: unknown): string {
-  if (value === null || value === undefined) return '';
-  return String(value)
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;')
-    .replace(/'/g, '&#39;');
-}
-
 function fontFaceRules(fdSource: string, plainSource: string): string {
   // The digits face is one regular file; heavier weights are synthesised from it.
   return [

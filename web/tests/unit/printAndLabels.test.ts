@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { escapeHtml } from '../../src/formatting/fontPreference';
+import { escapeHtml } from '../../src/formatting/escapeHtml';
 import { helpUrl } from '../../src/components/help';
 import {
   documentItemsTitle,

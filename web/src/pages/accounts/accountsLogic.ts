@@ -5,7 +5,8 @@ import type { AccountLedgerEntry, FinancialAccount } from '../../services/accoun
 import type { SheetDefinition } from '../../output/excelStyle';
 import { safeFileNamePart, todayStamp } from '../../output/excelStyle';
 import { formatDateTime, toJalali } from '../../formatting/dates';
-import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
+import { printFontStack } from '../../formatting/fontPreference';
+import { escapeHtml } from '../../formatting/escapeHtml';
 import { formatNumber } from '../../formatting/numberFormat';
 import type { MoneyOpts } from '../payments/moneyOpts';
 

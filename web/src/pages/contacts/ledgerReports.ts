@@ -5,7 +5,8 @@ import type { ContactBalance } from '../../services/contacts';
 import type { SheetDefinition } from '../../output/excelStyle';
 import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
 import { formatDateTime, toJalali, todayJalali } from '../../formatting/dates';
-import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
+import { printFontStack } from '../../formatting/fontPreference';
+import { escapeHtml } from '../../formatting/escapeHtml';
 import { formatNumber } from '../../formatting/numberFormat';
 import { printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
 import {

@@ -21,7 +21,8 @@ import type {
 } from '../../transport/commands.gen';
 import { toJalali } from '../../formatting/dates';
 import { toPersianDigits } from '../../formatting/digits';
-import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
+import { printFontStack } from '../../formatting/fontPreference';
+import { escapeHtml } from '../../formatting/escapeHtml';
 import { installmentFrequencyLabel, installmentStatusLabel } from '../../formatting/labels';
 import { formatMoney } from '../../formatting/numberFormat';
 import { remainingOf, roundAmount } from './documentsLogic';

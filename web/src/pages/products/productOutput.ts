@@ -3,7 +3,8 @@
 // the print preview and the PDF writer; every value from the data is escaped.
 import JsBarcode from 'jsbarcode';
 import type { KardexEntry, Product } from '../../services/products';
-import { escapeHtml, printFontStack } from '../../formatting/fontPreference';
+import { printFontStack } from '../../formatting/fontPreference';
+import { escapeHtml } from '../../formatting/escapeHtml';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { dashIfEmpty, toPersianDigits } from '../../formatting/digits';
 import { toJalali } from '../../formatting/dates';

@@ -4,7 +4,7 @@
 // balance already includes it.
 import type { ContactBalance, ContactLedgerRow } from '../../../transport/commands.gen';
 import { DEFAULT_CURRENCY_LABEL } from '../../../formatting/constants';
-import { escapeHtml } from '../../../formatting/fontPreference';
+import { escapeHtml } from '../../../formatting/escapeHtml';
 
 export type AccountSummaryMode = 'none' | 'balance' | 'summary';
 

@@ -18,7 +18,8 @@ import { safeFileNamePart } from '../../../output/excelStyle';
 import { DEFAULT_CURRENCY_LABEL } from '../../../formatting/constants';
 import { toJalali } from '../../../formatting/dates';
 import { toPersianDigits } from '../../../formatting/digits';
-import { embeddedFontFaces, escapeHtml, printFontStack } from '../../../formatting/fontPreference';
+import { embeddedFontFaces, printFontStack } from '../../../formatting/fontPreference';
+import { escapeHtml } from '../../../formatting/escapeHtml';
 import { documentItemsTitle } from '../../../formatting/labels';
 import { formatMoney, formatNumber } from '../../../formatting/numberFormat';
 import {
