@@ -11,16 +11,3 @@ export const DOCS_BASE_URL = `${MAKER_SITE}/docs`;
 export const DOCS_CATEGORY_URL = `${DOCS_BASE_URL}/category/orvandimax/`;
 export const DOWNLOAD_URL = `${MAKER_SITE}/download/`;
 export const SUPPORT_TICKET_URL = `${MAKER_SITE}/support/ticket/`;
-
-const ROLE_LABELS: Record<string, string> = {
-  admin: 'مدیر',
-  sales_operator: 'اپراتور فروش',
-  cashier: 'صندوقدار',
-  warehouse_keeper: 'انباردار',
-  accountant: 'حسابدار',
-  viewer: 'مشاهدهگر',
-};
-
-export function roleLabel(role: string): string {
-  return ROLE_LABELS[role] ?? role;
-}

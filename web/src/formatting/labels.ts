@@ -1,5 +1,4 @@
 // Persian labels and tag colours for the program's codes.
-export { roleLabel } from './constants';
 
 type Table = Record<string, string>;
 const lookup = (table: Table, code: unknown, unknown: (code: string) => string, empty?: string): string => {
@@ -111,3 +110,16 @@ export function installmentStatusColor(status: unknown, overdue?: boolean): stri
 
 const ITEM_TYPES: Table = { good: 'کالا', service: 'خدمات' };
 export const itemTypeLabel = (code: unknown) => lookup(ITEM_TYPES, code, itself);
+
+const ROLE_LABELS: Record<string, string> = {
+  admin: 'مدیر',
+  sales_operator: 'اپراتور فروش',
+  cashier: 'صندوقدار',
+  warehouse_keeper: 'انباردار',
+  accountant: 'حسابدار',
+  viewer: 'مشاهدهگر',
+};
+
+export function roleLabel(role: string): string {
+  return ROLE_LABELS[role] ?? role;
+}

@@ -2,7 +2,7 @@
 import { App, Button, Modal } from 'antd';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { layoutFromHtml, mmToPx } from '../formatting/printLayouts';
-import { printHtml } from '../formatting/fontPreference';
+import { printHtml } from './printHtml';
 import { errorText } from '../formatting/errorText';
 import { pageMarginFromHtml, paginateLedgerRows, renderHtmlToPdf, savePdfBlob } from './pdf';
 

@@ -39,7 +39,7 @@ import { WideSection as FormSection } from '../payments/WideSection';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { toIsoDate, todayJalali, toJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
-import { printHtml } from '../../formatting/fontPreference';
+import { printHtml } from '../../output/printHtml';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { formatPickedDate, toPickerDate, type PickerValue } from '../../formatting/pickerDates';
 import { useAccountStore } from '../../stores/accountStore';

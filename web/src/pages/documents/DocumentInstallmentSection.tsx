@@ -22,7 +22,7 @@ import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { toIsoDate, toJalali } from '../../formatting/dates';
 import { toPersianDigits } from '../../formatting/digits';
 import { errorText } from '../../formatting/errorText';
-import { printHtml } from '../../formatting/fontPreference';
+import { printHtml } from '../../output/printHtml';
 import {
   installmentFrequencyLabel,
   installmentSaleStatusColor,

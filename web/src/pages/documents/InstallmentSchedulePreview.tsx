@@ -7,7 +7,7 @@ import Space from 'antd/es/space';
 import Table from 'antd/es/table';
 import { toJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
-import { printHtml } from '../../formatting/fontPreference';
+import { printHtml } from '../../output/printHtml';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
 import {

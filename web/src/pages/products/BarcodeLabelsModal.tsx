@@ -8,7 +8,7 @@ import Table from 'antd/es/table';
 import { useEffect, useState } from 'react';
 import type { Product } from '../../services/products';
 import { errorText } from '../../formatting/errorText';
-import { printHtml } from '../../formatting/fontPreference';
+import { printHtml } from '../../output/printHtml';
 import { formatNumber } from '../../formatting/numberFormat';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { renderHtmlToPdf, savePdfBlob } from '../../output/pdf';

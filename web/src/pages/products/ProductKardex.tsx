@@ -7,7 +7,7 @@ import { getProductKardex, type KardexEntry } from '../../services/products';
 import { ToneTag } from '../../components/ToneTag';
 import { toJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
-import { printHtml } from '../../formatting/fontPreference';
+import { printHtml } from '../../output/printHtml';
 import { formatNumber } from '../../formatting/numberFormat';
 import { latestOnly, STALE } from '../../transport/latestOnly';
 import { useProductStore } from '../../stores/productStore';

@@ -5,7 +5,7 @@ import Divider from 'antd/es/divider';
 import Modal from 'antd/es/modal';
 import Spin from 'antd/es/spin';
 import { useEffect, useMemo, useState } from 'react';
-import { roleLabel } from '../../formatting/constants';
+import { roleLabel } from '../../formatting/labels';
 import type { Role } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
 import { errorText } from '../../formatting/errorText';

@@ -10,7 +10,7 @@ import Modal from 'antd/es/modal';
 import Switch from 'antd/es/switch';
 import { ToneTag } from '../../components/ToneTag';
 import { useState } from 'react';
-import { roleLabel } from '../../formatting/constants';
+import { roleLabel } from '../../formatting/labels';
 import { FormSection } from '../../components/FormSection';
 import { focusDialogField } from '../../components/focusFirstField';
 import type { User } from '../../services/users';

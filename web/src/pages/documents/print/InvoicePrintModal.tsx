@@ -16,7 +16,7 @@ import Switch from 'antd/es/switch';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { renderHtmlToPdf, savePdfBlob } from '../../../output/pdf';
 import { errorText } from '../../../formatting/errorText';
-import { printHtml } from '../../../formatting/fontPreference';
+import { printHtml } from '../../../output/printHtml';
 import { receiptWidthBounds } from '../../../formatting/printLayouts';
 import { helpUrl } from '../../../components/help';
 import { openExternal } from '../../../transport/commandClient';

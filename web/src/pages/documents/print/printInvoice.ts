@@ -2,7 +2,7 @@
 // it right after a save (receipt printer, PDF), the print dialog shares its
 // steps (reading the detail, the branding and the account position).
 import { renderHtmlToPdf, savePdfBlob } from '../../../output/pdf';
-import { printHtml } from '../../../formatting/fontPreference';
+import { printHtml } from '../../../output/printHtml';
 import type { PrintSettings } from '../../../stores/settingsStore';
 import { contactLedgerStore } from '../../../stores/contactLedgerStore';
 import { loadAccountStatus, type AccountSummary, type AccountSummaryMode } from './accountStatus';
