@@ -25,7 +25,7 @@ import {
   stepZoom,
   type PrintProfile,
 } from '../../src/pages/cheques/print/chequePrint';
-import { formatChequeAmountEnglish, formatChequeAmountPersian } from '../../src/pages/cheques/chequeNumberFormat';
+import { formatChequeAmountEnglish, formatChequeAmountPersian } from '../../src/widgets/cheques/chequeNumberFormat';
 import { dayOrdinal, jalaliDateInWords, yearInWords } from '../../src/pages/cheques/print/dateInWords';
 
 describe('the due date in words', () => {

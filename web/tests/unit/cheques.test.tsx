@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { ChequeIssued, ChequeReceived, ChequeStats } from '../../src/services/cheques';
 import type { Document } from '../../src/transport/commands.gen';
 import { toPickerDate } from '../../src/formatting/pickerDates';
-import { isOpenChequeStatus } from '../../src/pages/cheques/banks';
+import { isOpenChequeStatus } from '../../src/widgets/cheques/banks';
 import { ChequesHub, HUB_TABS, hubTabOf } from '../../src/pages/cheques/ChequesHub';
 import { ROUTES } from '../../src/routes';
 import {
@@ -13,7 +13,7 @@ import {
   formatChequeAmountPersian,
   normalizeSayadi,
   sayadiRules,
-} from '../../src/pages/cheques/chequeNumberFormat';
+} from '../../src/widgets/cheques/chequeNumberFormat';
 import {
   buildChequeRecord,
   buildStatusInput,
@@ -32,8 +32,8 @@ import {
   type LinkChoice,
   type SettlementState,
 } from '../../src/pages/cheques/chequesLogic';
-import { InvoiceSettlementPicker } from '../../src/pages/cheques/InvoiceSettlementPicker';
-import { SayadiInput } from '../../src/pages/cheques/SayadiInput';
+import { InvoiceSettlementPicker } from '../../src/widgets/money/InvoiceSettlementPicker';
+import { SayadiInput } from '../../src/widgets/cheques/SayadiInput';
 import { useChequeStore } from '../../src/stores/chequeStore';
 import { useChequeBookStore } from '../../src/stores/chequeBookStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';

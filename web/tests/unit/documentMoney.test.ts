@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Document } from '../../src/services/documents';
 import { findProductByText } from '../../src/pages/documents/documentsLogic';
-import { sendContactMoney } from '../../src/pages/payments/useContactMoneyWizard';
+import { sendContactMoney } from '../../src/widgets/money/useContactMoneyWizard';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 import {

@@ -7,13 +7,13 @@ import {
   settlementExceedsAmount,
   settlementRows,
   splitOverSelected,
-} from '../../src/pages/cheques/settlement';
-import { normalizeSayadi, sayadiRules } from '../../src/pages/cheques/chequeNumberFormat';
+} from '../../src/widgets/money/settlement';
+import { normalizeSayadi, sayadiRules } from '../../src/widgets/cheques/chequeNumberFormat';
 import {
   balanceDirection,
   buildManualPaymentInput,
   initialSettlement,
-} from '../../src/pages/payments/paymentWizardLogic';
+} from '../../src/widgets/money/paymentWizardLogic';
 import { toPickerDate } from '../../src/formatting/pickerDates';
 
 const open = (id: number, date: string, remaining: number) => ({

@@ -35,7 +35,7 @@ import { buildStyledWorkbook, saveWorkbookWithDialog } from '../../output/excelS
 import * as api from '../../services/accounts';
 import type { AccountLedgerEntry, FinancialAccount, FinancialAccountInput } from '../../services/accounts';
 import { ChoiceGroup } from '../../components/ChoiceGroup';
-import { WideSection as FormSection } from '../payments/WideSection';
+import { WideSection as FormSection } from '../../widgets/money/WideSection';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { toIsoDate, todayJalali, toJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
@@ -43,9 +43,9 @@ import { printHtml } from '../../output/printHtml';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { formatPickedDate, toPickerDate, type PickerValue } from '../../formatting/pickerDates';
 import { useAccountStore } from '../../stores/accountStore';
-import { thousands, unthousands } from '../payments/ContactManualPaymentWizard';
-import { useMoneyOpts, type MoneyOpts } from '../payments/moneyOpts';
-import { REQUIRED_WARNING } from '../payments/paymentWizardLogic';
+import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
+import { useMoneyOpts, type MoneyOpts } from '../../widgets/money/moneyOpts';
+import { REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
 import {
   accountLedgerSheet,
   accountTypeText,

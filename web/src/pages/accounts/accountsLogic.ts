@@ -8,7 +8,7 @@ import { formatDateTime, toJalali } from '../../formatting/dates';
 import { printFontStack } from '../../formatting/fontPreference';
 import { escapeHtml } from '../../formatting/escapeHtml';
 import { formatNumber } from '../../formatting/numberFormat';
-import type { MoneyOpts } from '../payments/moneyOpts';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 
 type SourceRule = { label: string; full: string | null; detach: string | null };
 

@@ -28,11 +28,11 @@ import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { ContactSelect } from '../contacts/ContactSelect';
 import { contactPhone } from '../contacts/contactSearch';
-import type { MoneyOpts } from '../payments/moneyOpts';
-import { WideSection as FormSection } from '../payments/WideSection';
-import { thousands, unthousands } from '../payments/ContactManualPaymentWizard';
-import { BANK_OPTIONS } from './banks';
-import { sayadiRules } from './chequeNumberFormat';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
+import { WideSection as FormSection } from '../../widgets/money/WideSection';
+import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
+import { BANK_OPTIONS } from '../../widgets/cheques/banks';
+import { sayadiRules } from '../../widgets/cheques/chequeNumberFormat';
 import {
   buildChequeRecord,
   CHEQUE_TEXTS,
@@ -48,9 +48,9 @@ import {
   type LinkChoice,
   type SettlementState,
 } from './chequesLogic';
-import { InvoiceSettlementPicker } from './InvoiceSettlementPicker';
-import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from './settlement';
-import { SayadiInput } from './SayadiInput';
+import { InvoiceSettlementPicker } from '../../widgets/money/InvoiceSettlementPicker';
+import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from '../../widgets/money/settlement';
+import { SayadiInput } from '../../widgets/cheques/SayadiInput';
 
 type Props = {
   open: boolean;

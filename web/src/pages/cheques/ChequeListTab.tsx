@@ -30,8 +30,8 @@ import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { sendSms } from '../installments/seams';
-import { useMoneyOpts } from '../payments/moneyOpts';
-import { isOpenChequeStatus } from './banks';
+import { useMoneyOpts } from '../../widgets/money/moneyOpts';
+import { isOpenChequeStatus } from '../../widgets/cheques/banks';
 import { ChequeForm } from './ChequeForm';
 import { ChequeStatusDialog } from './ChequeStatusDialog';
 import {

@@ -18,8 +18,8 @@ import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { ContactSelect } from '../contacts/ContactSelect';
-import type { MoneyOpts } from '../payments/moneyOpts';
-import { AccountSelect } from './AccountSelect';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
+import { AccountSelect } from '../../widgets/money/AccountSelect';
 import {
   buildStatusInput,
   CHEQUE_TEXTS,

@@ -15,8 +15,8 @@ import type {
 import type { Document } from '../../transport/commands.gen';
 import { toIsoDate, toJalali } from '../../formatting/dates';
 import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
-import { normalizeSayadi } from './chequeNumberFormat';
-import { buildSettlementPayload, type SettlementValue } from './settlement';
+import { normalizeSayadi } from '../../widgets/cheques/chequeNumberFormat';
+import { buildSettlementPayload, type SettlementValue } from '../../widgets/money/settlement';
 
 export type ChequeKind = 'received' | 'issued';
 export type AnyCheque = ChequeReceived | ChequeIssued;

@@ -60,8 +60,8 @@ import {
 } from './ledgerLogic';
 import { REPORT_BUILDERS, REPORT_KINDS, statementSheet, type Orientation, type ReportKind } from './ledgerReports';
 import { contactToProfile, formatProfileAddress } from './partyProfile';
-import { useContactMoneyWizard } from '../payments/useContactMoneyWizard';
-import type { WizardMode } from '../payments/paymentWizardLogic';
+import { useContactMoneyWizard } from '../../widgets/money/useContactMoneyWizard';
+import type { WizardMode } from '../../widgets/money/paymentWizardLogic';
 
 const SUMMARY_OPEN_KEY = 'contactLedgerSummaryOpen';
 const LOAD_FAILED = 'خطا در بارگذاری حساب طرفحساب';

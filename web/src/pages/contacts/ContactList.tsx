@@ -56,8 +56,8 @@ import {
   type MoneyField,
 } from './contactsLogic';
 import { exportContactInvoicesWorkbook } from '../documents/print/documentExport';
-import { useContactMoneyWizard } from '../payments/useContactMoneyWizard';
-import type { WizardMode } from '../payments/paymentWizardLogic';
+import { useContactMoneyWizard } from '../../widgets/money/useContactMoneyWizard';
+import type { WizardMode } from '../../widgets/money/paymentWizardLogic';
 
 const collator = new Intl.Collator('fa');
 const phoneCollator = new Intl.Collator('fa', { numeric: true });

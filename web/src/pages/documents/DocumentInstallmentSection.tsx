@@ -38,7 +38,7 @@ import { useAccountStore } from '../../stores/accountStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useInstallmentStore } from '../../stores/installmentStore';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
-import { AccountSelect } from '../cheques/AccountSelect';
+import { AccountSelect } from '../../widgets/money/AccountSelect';
 import { PAYMENT_METHOD_CHOICES, remainingOf } from './documentsLogic';
 import { sectionMoney, type MoneySectionProps } from './DocumentPaymentsSection';
 import { InstallmentPlanFields } from './InstallmentPlanFields';

@@ -25,8 +25,8 @@ import { jalaliPickerValue, type PickerValue } from '../../formatting/pickerDate
 import { invokeCommand } from '../../transport/commandClient';
 import { useAccountStore } from '../../stores/accountStore';
 import { useDocumentStore } from '../../stores/documentStore';
-import { AccountSelect } from '../cheques/AccountSelect';
-import { BANK_OPTIONS } from '../cheques/banks';
+import { AccountSelect } from '../../widgets/money/AccountSelect';
+import { BANK_OPTIONS } from '../../widgets/cheques/banks';
 import { remainingOf } from './documentsLogic';
 import {
   checkPaymentEntry,

@@ -19,7 +19,7 @@ import { installmentStatusColor, installmentStatusLabel } from '../../formatting
 import { formatMoney } from '../../formatting/numberFormat';
 import type { OverdueInstallment } from '../../transport/commands.gen';
 import { useInstallmentStore } from '../../stores/installmentStore';
-import { useMoneyOpts, type MoneyOpts } from '../payments/moneyOpts';
+import { useMoneyOpts, type MoneyOpts } from '../../widgets/money/moneyOpts';
 import { DEFAULT_REMINDER, fillReminderText, outcomeMessage, REMINDER_MAX, splitRecipients } from './reminderLogic';
 import { fetchSmsTemplates, sendSms, type SmsTemplate } from './seams';
 

@@ -3,7 +3,7 @@
 import type { OverdueInstallment } from '../../transport/commands.gen';
 import { toJalali } from '../../formatting/dates';
 import { formatMoney } from '../../formatting/numberFormat';
-import type { MoneyOpts } from '../payments/moneyOpts';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 
 export const DEFAULT_REMINDER =
   '{name} عزیز، قسط شماره {installment} فاکتور {invoice} به مبلغ {amount} در تاریخ {due} سررسید شده و {days} روز تأخیر دارد. لطفاً نسبت به پرداخت اقدام فرمایید.';

@@ -28,8 +28,8 @@ import { formatMoney } from '../../formatting/numberFormat';
 import { HELP_SLUGS } from '../../components/help';
 import { useContactStore } from '../../stores/contactStore';
 import { useReceivableStore } from '../../stores/receivableStore';
-import { useMoneyOpts } from '../payments/moneyOpts';
-import { useContactMoneyWizard } from '../payments/useContactMoneyWizard';
+import { useMoneyOpts } from '../../widgets/money/moneyOpts';
+import { useContactMoneyWizard } from '../../widgets/money/useContactMoneyWizard';
 import { ManualDebtModal, PayDebtModal } from './ManualDebtDialogs';
 import {
   AGING_FILTERS,

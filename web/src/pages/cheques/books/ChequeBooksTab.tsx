@@ -27,9 +27,9 @@ import { errorText } from '../../../formatting/errorText';
 import { formatNumber } from '../../../formatting/numberFormat';
 import type { ChequeBook, ChequeIssued } from '../../../transport/commands.gen';
 import { useChequeBookStore } from '../../../stores/chequeBookStore';
-import { BANK_OPTIONS } from '../banks';
-import { sayadiRules } from '../chequeNumberFormat';
-import { SayadiInput } from '../SayadiInput';
+import { BANK_OPTIONS } from '../../../widgets/cheques/banks';
+import { sayadiRules } from '../../../widgets/cheques/chequeNumberFormat';
+import { SayadiInput } from '../../../widgets/cheques/SayadiInput';
 import {
   BOOK_TEXTS as T,
   bookInput,

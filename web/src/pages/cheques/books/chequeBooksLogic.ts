@@ -2,7 +2,7 @@
 import { toPersianDigits } from '../../../formatting/digits';
 import { formatNumber } from '../../../formatting/numberFormat';
 import type { ChequeBook, ChequeBookInput, ChequeBookUpdate, ChequeIssued } from '../../../transport/commands.gen';
-import { normalizeSayadi } from '../chequeNumberFormat';
+import { normalizeSayadi } from '../../../widgets/cheques/chequeNumberFormat';
 
 export const BOOK_TEXTS = {
   card: 'دسته چکها',

@@ -15,7 +15,7 @@ import type { CSSProperties } from 'react';
 import { amountInWords } from '../../../output/amountInWords';
 import { toPersianDigits } from '../../../formatting/digits';
 import type { ChequeIssued, ChequePrintTemplate } from '../../../transport/commands.gen';
-import { formatChequeAmountEnglish, formatChequeAmountPersian } from '../chequeNumberFormat';
+import { formatChequeAmountEnglish, formatChequeAmountPersian } from '../../../widgets/cheques/chequeNumberFormat';
 import { jalaliDateInWords } from './dateInWords';
 
 export const PX_PER_MM = 3.78;

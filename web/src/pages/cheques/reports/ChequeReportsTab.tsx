@@ -20,8 +20,8 @@ import { errorText } from '../../../formatting/errorText';
 import { formatMoney, formatNumber } from '../../../formatting/numberFormat';
 import type { PickerValue } from '../../../formatting/pickerDates';
 import { currentNetworkMode, invokeCommand } from '../../../transport/commandClient';
-import { useMoneyOpts } from '../../payments/moneyOpts';
-import { BANK_NAMES } from '../banks';
+import { useMoneyOpts } from '../../../widgets/money/moneyOpts';
+import { BANK_NAMES } from '../../../widgets/cheques/banks';
 import { useChequeTemplateStore } from '../print/chequeTemplateStore';
 import { MonthlyColumns, StatusPie } from './ChequeCharts';
 import {

@@ -5,7 +5,7 @@ import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates
 import { toIsoDate } from '../../formatting/dates';
 import type { ChequeDetailsInput, ContactMoneyInput } from '../../transport/commands.gen';
 import { normalizeSayadi } from '../cheques/chequeNumberFormat';
-import { buildSettlementPayload, type SettlementValue } from '../cheques/settlement';
+import { buildSettlementPayload, type SettlementValue } from './settlement';
 
 export const PAYMENT_METHOD_OPTIONS = [
   { value: 'cash', label: 'نقد' },

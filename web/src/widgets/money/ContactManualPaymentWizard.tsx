@@ -22,12 +22,12 @@ import { todayJalali } from '../../formatting/dates';
 import type { ChequeIssued, ContactMoneyInput } from '../../transport/commands.gen';
 import { useAccountStore } from '../../stores/accountStore';
 import { useChequeBookStore } from '../../stores/chequeBookStore';
-import { AccountSelect } from '../cheques/AccountSelect';
+import { AccountSelect } from './AccountSelect';
 import { BANK_OPTIONS } from '../cheques/banks';
 import { sayadiRules } from '../cheques/chequeNumberFormat';
 import { SayadiInput } from '../cheques/SayadiInput';
-import { InvoiceSettlementPicker } from '../cheques/InvoiceSettlementPicker';
-import { settlementExceedsAmount, type SettlementValue } from '../cheques/settlement';
+import { InvoiceSettlementPicker } from './InvoiceSettlementPicker';
+import { settlementExceedsAmount, type SettlementValue } from './settlement';
 import type { MoneyOpts } from './moneyOpts';
 import {
   balanceDirection,

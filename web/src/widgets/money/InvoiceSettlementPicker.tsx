@@ -8,12 +8,12 @@ import Spin from 'antd/es/spin';
 import Table from 'antd/es/table';
 import Typography from 'antd/es/typography';
 import { useEffect, useMemo, useState } from 'react';
-import { WideSection as FormSection } from '../payments/WideSection';
+import { WideSection as FormSection } from './WideSection';
 import { toJalali } from '../../formatting/dates';
 import { formatMoney } from '../../formatting/numberFormat';
 import { invokeCommand } from '../../transport/commandClient';
 import type { OpenInvoice } from '../../transport/commands.gen';
-import type { MoneyOpts } from '../payments/moneyOpts';
+import type { MoneyOpts } from './moneyOpts';
 import {
   allocatedSum,
   autoShares,
