@@ -8,7 +8,7 @@ import {
   mergeTags,
   normalizeTags,
   parseTagText,
-} from '../../src/pages/contacts/contactTags';
+} from '../../src/widgets/contacts/contactTags';
 import {
   contactSearchText,
   filterOption,
@@ -16,22 +16,22 @@ import {
   findContactByText,
   normalizeSearchText,
   contactOption,
-} from '../../src/pages/contacts/contactSearch';
+} from '../../src/widgets/contacts/contactSearch';
 import {
   contactToProfile,
   formatProfileAddress,
   toContactPayload,
   validateProfile,
-} from '../../src/pages/contacts/partyProfile';
+} from '../../src/widgets/contacts/partyProfile';
 import {
   contactRows,
   contactTotals,
   filterContactRows,
   groupDebtors,
   buildDebtorsReport,
-  inPool,
   readPageSize,
 } from '../../src/pages/contacts/contactsLogic';
+import { inPool } from '../../src/transport/inPool';
 import {
   contactImportReport,
   matchContactHeader,

@@ -9,7 +9,7 @@ import {
   buildDocumentsWorkbook,
   documentsWorkbookSheets,
   readDocumentLines,
-} from '../../src/pages/documents/print/documentWorkbook';
+} from '../../src/widgets/documents/documentWorkbook';
 import {
   compactSize,
   digitBoxes,

@@ -17,7 +17,7 @@ import { useAccountStore } from '../../stores/accountStore';
 import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
-import { ContactSelect } from '../contacts/ContactSelect';
+import { ContactSelect } from '../../widgets/contacts/ContactSelect';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { AccountSelect } from '../../widgets/money/AccountSelect';
 import {

@@ -22,7 +22,7 @@ import {
   toContactPayload,
   validateProfile,
   type Profile,
-} from './partyProfile';
+} from '../../widgets/contacts/partyProfile';
 
 export const MAX_TAGS = 6;
 

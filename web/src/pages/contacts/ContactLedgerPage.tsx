@@ -59,7 +59,7 @@ import {
   type NumberedRow,
 } from './ledgerLogic';
 import { REPORT_BUILDERS, REPORT_KINDS, statementSheet, type Orientation, type ReportKind } from './ledgerReports';
-import { contactToProfile, formatProfileAddress } from './partyProfile';
+import { contactToProfile, formatProfileAddress } from '../../widgets/contacts/partyProfile';
 import { useContactMoneyWizard } from '../../widgets/money/useContactMoneyWizard';
 import type { WizardMode } from '../../widgets/money/paymentWizardLogic';
 

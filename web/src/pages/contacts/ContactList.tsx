@@ -40,7 +40,7 @@ import { useContactStore, useTagStore } from '../../stores/contactStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { ContactForm } from './ContactForm';
 import { useContactImport } from './ContactImport';
-import { collectTagNames, normalizeTags } from './contactTags';
+import { collectTagNames, normalizeTags } from '../../widgets/contacts/contactTags';
 import {
   buildDebtorsDetailedReport,
   buildDebtorsReport,
@@ -55,7 +55,7 @@ import {
   type DebtorsKind,
   type MoneyField,
 } from './contactsLogic';
-import { exportContactInvoicesWorkbook } from '../documents/print/documentExport';
+import { exportContactInvoicesWorkbook } from '../../widgets/documents/documentExport';
 import { useContactMoneyWizard } from '../../widgets/money/useContactMoneyWizard';
 import type { WizardMode } from '../../widgets/money/paymentWizardLogic';
 

@@ -6,7 +6,7 @@ import type { BulkContactItem, Contact } from '../../services/contacts';
 import { formatNumber } from '../../formatting/numberFormat';
 import { readWorkbookGrids, toBytes, WORKBOOK_UNREADABLE, type Cell } from '../../output/workbookRead';
 import { normalizeCellText } from '../products/productImport';
-import { contactDedupeKey, mergeTags, normalizeTags, parseTagText } from './contactTags';
+import { contactDedupeKey, mergeTags, normalizeTags, parseTagText } from '../../widgets/contacts/contactTags';
 
 export type ImportField =
   | 'name'

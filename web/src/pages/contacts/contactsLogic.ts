@@ -10,9 +10,9 @@ import { printFontStack } from '../../formatting/fontPreference';
 import { escapeHtml } from '../../formatting/escapeHtml';
 import { formatNumber } from '../../formatting/numberFormat';
 import { printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
-import { normalizeSearchText } from './contactSearch';
-import { contactHasAnyTag, normalizeTags } from './contactTags';
-import { formatProfileAddress } from './partyProfile';
+import { normalizeSearchText } from '../../widgets/contacts/contactSearch';
+import { contactHasAnyTag, normalizeTags } from '../../widgets/contacts/contactTags';
+import { formatProfileAddress } from '../../widgets/contacts/partyProfile';
 
 export type ContactRow = Contact & {
   _docCount: number;
@@ -292,19 +292,4 @@ export function buildDebtorsDetailedReport(
           .join('');
   const body = `<div class="boxes"><div class="box">تعداد مشتریان بدهکار<div class="v">${formatNumber(groups.length)}</div></div><div class="box">تعداد اقلام بدهی<div class="v">${formatNumber(items)}</div></div><div class="box">جمع کل بدهی<div class="v">${amount(total, currency)}</div></div></div>${blocks}`;
   return debtorsPage('گزارش مفصل بدهکاران', body, groups.length);
-}
-
-/** Runs `work` over the items with at most `limit` at a time; results keep the items' order. */
-export async function inPool<T, R>(items: readonly T[], limit: number, work: (item: T) => Promise<R>): Promise<R[]> {
-  const results = new Array<R>(items.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < items.length) {
-      const i = next;
-      next += 1;
-      results[i] = await work(items[i]);
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
-  return results;
 }

@@ -33,8 +33,8 @@ import { useProductStore } from '../../stores/productStore';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { ContactForm } from '../contacts/ContactForm';
-import { findContactByText } from '../contacts/contactSearch';
-import { ContactSelect } from '../contacts/ContactSelect';
+import { findContactByText } from '../../widgets/contacts/contactSearch';
+import { ContactSelect } from '../../widgets/contacts/ContactSelect';
 import { ProductForm } from '../products/ProductForm';
 import { DocumentDetailModal } from './DocumentDetailModal';
 import {

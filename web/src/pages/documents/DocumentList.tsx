@@ -33,7 +33,7 @@ import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { DocumentDetailModal, type DetailTab } from './DocumentDetailModal';
 import { DocumentFormDialog } from './DocumentForm';
-import { exportDocumentsWorkbook } from './print/documentExport';
+import { exportDocumentsWorkbook } from '../../widgets/documents/documentExport';
 import type { PrintRequest } from './print/formOutput';
 import { InvoicePrintModal } from './print/InvoicePrintModal';
 import {

@@ -23,7 +23,7 @@ import { toPickerDate } from '../../formatting/pickerDates';
 import { useContactStore } from '../../stores/contactStore';
 import { useReceivableStore } from '../../stores/receivableStore';
 import { AccountSelect } from '../../widgets/money/AccountSelect';
-import { ContactSelect } from '../contacts/ContactSelect';
+import { ContactSelect } from '../../widgets/contacts/ContactSelect';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { PAYMENT_METHOD_OPTIONS, REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
 import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';

@@ -37,7 +37,7 @@ import {
   formatProfileAddress,
   sellerSettingsToProfile,
   type Profile,
-} from '../../contacts/partyProfile';
+} from '../../../widgets/contacts/partyProfile';
 import { accountStatusNotice, type AccountSummary, type AccountSummaryMode } from './accountStatus';
 
 export type TemplateType = 'unofficial' | 'official' | 'receipt';

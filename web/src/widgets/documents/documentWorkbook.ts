@@ -8,12 +8,12 @@
 // whose lines could not be read stays on the first sheet and is counted, so
 // that the caller can say the file is short of them instead of reporting a
 // complete export.
-import type { Document, DocumentItem } from '../../../transport/commands.gen';
-import { buildStyledWorkbook, type SheetColumn, type SheetDefinition } from '../../../output/excelStyle';
-import { toJalali } from '../../../formatting/dates';
-import { toPersianDigits } from '../../../formatting/digits';
-import { inPool } from '../../contacts/contactsLogic';
-import { documentTypeLabel, invoiceKindLabel, itemTypeLabel, paymentStatusLabel } from '../../../formatting/labels';
+import type { Document, DocumentItem } from '../../transport/commands.gen';
+import { buildStyledWorkbook, type SheetColumn, type SheetDefinition } from '../../output/excelStyle';
+import { toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
+import { inPool } from '../../transport/inPool';
+import { documentTypeLabel, invoiceKindLabel, itemTypeLabel, paymentStatusLabel } from '../../formatting/labels';
 
 export const WORKBOOK_TEXTS = {
   documentsSheet: 'فاکتورها',

@@ -2,10 +2,10 @@
 // shows) and the contact list (one contact's documents). The lines are read
 // eight documents at a time; a document whose lines could not be read is
 // named in a warning after the save rather than passed over in silence.
-import type { Document } from '../../../services/documents';
-import { saveWorkbookWithDialog, safeFileNamePart, todayStamp } from '../../../output/excelStyle';
-import { errorText } from '../../../formatting/errorText';
-import { useDocumentStore } from '../../../stores/documentStore';
+import type { Document } from '../../services/documents';
+import { saveWorkbookWithDialog, safeFileNamePart, todayStamp } from '../../output/excelStyle';
+import { errorText } from '../../formatting/errorText';
+import { useDocumentStore } from '../../stores/documentStore';
 import { buildDocumentsWorkbook, missingLinesText, readDocumentLines, WORKBOOK_TEXTS } from './documentWorkbook';
 
 type Message = { success: (t: string) => unknown; warning: (t: string) => unknown; error: (t: string) => unknown };
