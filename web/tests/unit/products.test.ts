@@ -15,7 +15,6 @@ import {
   countImportDuplicates,
   importReport,
   matchHeader,
-  normalizeCellText,
   parseItemType,
   parseNumberCell,
   prepareProductImportRows,
@@ -23,6 +22,7 @@ import {
   runProductImport,
   type ReadRow,
 } from '../../src/pages/products/productImport';
+import { normalizeCellText } from '../../src/output/workbookRead';
 import { buildBarcodeLabelsHtml, labelName, labelSize } from '../../src/pages/products/productOutput';
 
 function product(id: number, fields: Partial<Product>): Product {

@@ -29,7 +29,7 @@ import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { sendSms } from '../installments/seams';
+import { sendSms } from '../../services/sms';
 import { useMoneyOpts } from '../../widgets/money/moneyOpts';
 import { isOpenChequeStatus } from '../../widgets/cheques/banks';
 import { ChequeForm } from './ChequeForm';

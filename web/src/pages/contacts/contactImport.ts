@@ -5,7 +5,7 @@
 import type { BulkContactItem, Contact } from '../../services/contacts';
 import { formatNumber } from '../../formatting/numberFormat';
 import { readWorkbookGrids, toBytes, WORKBOOK_UNREADABLE, type Cell } from '../../output/workbookRead';
-import { normalizeCellText } from '../products/productImport';
+import { normalizeCellText } from '../../output/workbookRead';
 import { contactDedupeKey, mergeTags, normalizeTags, parseTagText } from '../../widgets/contacts/contactTags';
 
 export type ImportField =

@@ -21,7 +21,7 @@ import type { OverdueInstallment } from '../../transport/commands.gen';
 import { useInstallmentStore } from '../../stores/installmentStore';
 import { useMoneyOpts, type MoneyOpts } from '../../widgets/money/moneyOpts';
 import { DEFAULT_REMINDER, fillReminderText, outcomeMessage, REMINDER_MAX, splitRecipients } from './reminderLogic';
-import { fetchSmsTemplates, sendSms, type SmsTemplate } from './seams';
+import { fetchSmsTemplates, sendSms, type SmsTemplate } from '../../services/sms';
 
 const rowKey = (r: OverdueInstallment, i?: number) => String(r.installment?.id ?? i);
 

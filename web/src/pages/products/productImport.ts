@@ -4,7 +4,13 @@
 // checked with the row number the user sees in the spreadsheet.
 import type { Product } from '../../services/products';
 import { toLatinDigits } from '../../formatting/digits';
-import { readWorkbookGrids, toBytes, WORKBOOK_UNREADABLE, type Cell } from '../../output/workbookRead';
+import {
+  normalizeCellText,
+  readWorkbookGrids,
+  toBytes,
+  WORKBOOK_UNREADABLE,
+  type Cell,
+} from '../../output/workbookRead';
 import { validateProductInput } from './productsLogic';
 
 export type ImportField = 'code' | 'name' | 'unit' | 'purchase_price' | 'sale_price' | 'initial_stock' | 'item_type';
@@ -32,20 +38,6 @@ export const IMPORT_TEXTS = {
 } as const;
 
 export const badTypeText = (type: string) => `نوع محصول نامعتبر: «${type}». فقط «کالا» یا «خدمات» مجاز است`;
-
-export function normalizeCellText(value: unknown): string {
-  if (value === null || value === undefined) return '';
-  return String(value)
-    .replace(/^\uFEFF/, '')
-    .replace(/[\u200E\u200F\u202A-\u202E\u200C]/g, '')
-    .replace(/\s+/g, ' ')
-    .trim()
-    .replace(/ي/g, 'ی')
-    .replace(/ك/g, 'ک')
-    .replace(/ة/g, 'ه')
-    .replace(/（/g, '(')
-    .replace(/）/g, ')');
-}
 
 const NORMALIZED_ALIASES = PRODUCT_HEADER_ALIASES.flatMap(([field, aliases]) =>
   aliases.map((alias) => ({ field, alias: normalizeCellText(alias) })),
