@@ -6,6 +6,8 @@ import type { ScreenName } from '../routes';
 // The documents are searched from the header and loaded at sign-in, before any
 // document screen is opened.
 import '../stores/documentStore';
+// Screens borrow these dialogs from each other through the registry.
+import './lentDialogs';
 
 export const SCREENS: Partial<Record<ScreenName, LazyExoticComponent<ComponentType>>> = {
   DocumentList: lazy(() => import('./documents/DocumentList')),

@@ -32,10 +32,9 @@ import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
 import { useProductStore } from '../../stores/productStore';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { ContactForm } from '../contacts/ContactForm';
 import { findContactByText } from '../../widgets/contacts/contactSearch';
 import { ContactSelect } from '../../widgets/contacts/ContactSelect';
-import { ProductForm } from '../products/ProductForm';
+import { borrowDialog, preloadLentDialogs } from '../../registry/lentDialogs';
 import { DocumentDetailModal } from './DocumentDetailModal';
 import {
   createRowsStore,
@@ -88,6 +87,10 @@ import {
   type PendingOutput,
   type PrintRequest,
 } from './print/formOutput';
+
+// The quick forms for a contact or a product typed into a picker that finds none.
+const ContactForm = borrowDialog('contactForm');
+const ProductForm = borrowDialog('productForm');
 
 type Props = {
   modalMode?: boolean;
@@ -189,6 +192,8 @@ export function DocumentForm({
   const [newProductFor, setNewProductFor] = useState<{ key: string; name: string } | null>(null);
   const [contactSearch, setContactSearch] = useState('');
   const [newContactName, setNewContactName] = useState<string | null>(null);
+
+  useEffect(() => preloadLentDialogs('contactForm', 'productForm'), []);
 
   useEffect(() => {
     registerLeaveCheck?.(() => changed.current);

@@ -26,10 +26,12 @@ import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../o
 import { BarcodeLabelsModal } from './BarcodeLabelsModal';
 import { BulkPriceModal } from './BulkPriceModal';
 import { ProductImportFlow } from './ImportDialogs';
-import { DocumentFormDialog } from '../documents/DocumentForm';
+import { borrowDialog, preloadLentDialogs } from '../../registry/lentDialogs';
 import { ProductForm } from './ProductForm';
 import { ProductKardex } from './ProductKardex';
 import { computeInventoryValue, filterProducts, isService, productsSheet, type StockFilter } from './productsLogic';
+
+const DocumentFormDialog = borrowDialog('documentFormDialog');
 
 const collator = new Intl.Collator('fa');
 const codeCollator = new Intl.Collator('en', { numeric: true });
@@ -56,6 +58,8 @@ export function ProductList() {
   const [guideOpen, setGuideOpen] = useState(false);
   const [qtyFor, setQtyFor] = useState<{ product: Product; quantity: number | null } | null>(null);
   const [exporting, setExporting] = useState(false);
+
+  useEffect(() => preloadLentDialogs('documentFormDialog'), []);
 
   useEffect(() => {
     void useProductStore
