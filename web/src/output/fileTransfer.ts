@@ -7,7 +7,13 @@
 // else a download, and a file input for picking. Callers never branch on
 // the mode: they call saveBytes / pickFileBytes and get the same results.
 import { hostCarrier } from '../transport/hostBridge';
-import { invokeCommand } from '../transport/commandClient';
+import {
+  pickExcelFile,
+  readFileBytes,
+  showSaveFileDialog,
+  writeFileBase64,
+  type SaveDialog,
+} from '../transport/hostFiles';
 
 export type SaveKind = 'pdf' | 'excel' | 'text';
 export type SaveResult = { saved: boolean; cancelled: boolean; path?: string };
@@ -15,7 +21,7 @@ export type SaveResult = { saved: boolean; cancelled: boolean; path?: string };
 const KINDS: Record<
   SaveKind,
   {
-    dialog: 'save_pdf_file_dialog' | 'save_excel_file_dialog' | 'save_text_file_dialog';
+    dialog: SaveDialog;
     ext: string;
     mime: string;
     label: string;
@@ -82,10 +88,10 @@ function offerDownload(blob: Blob, name: string) {
 export async function saveBytes(kind: SaveKind, bytes: Uint8Array, defaultName: string): Promise<SaveResult> {
   const k = KINDS[kind];
   if (!usesBrowserFiles()) {
-    const chosen = await invokeCommand(k.dialog, { defaultPath: defaultName });
+    const chosen = await showSaveFileDialog(k.dialog, defaultName);
     if (!chosen) return { saved: false, cancelled: true };
     const path = withExtension(chosen, k.ext);
-    await invokeCommand('write_file_base64', { path, base64Data: bytesToBase64(bytes) });
+    await writeFileBase64(path, bytesToBase64(bytes));
     return { saved: true, cancelled: false, path };
   }
   const name = withExtension(defaultName, k.ext);
@@ -137,8 +143,8 @@ function pickWithInput(accept: string): Promise<PickedFile | null> {
 /** A spreadsheet the user picks, with its bytes; null when nothing was chosen. */
 export async function pickExcelFileBytes(): Promise<PickedFile | null> {
   if (usesBrowserFiles()) return pickWithInput('.xlsx,.xls');
-  const path = await invokeCommand('pick_excel_file');
+  const path = await pickExcelFile();
   if (!path) return null;
-  const bytes = await invokeCommand('read_file_bytes', { path });
+  const bytes = await readFileBytes(path);
   return { name: path, bytes: Uint8Array.from(bytes) };
 }

@@ -1,14 +1,21 @@
-// Issued and received cheques, their settlement against invoices, and the
-// cheque books whose blank leaves the issued-cheque forms offer.
+// Issued and received cheques, their settlement against invoices, the cheque
+// books whose blank leaves the issued-cheque forms offer, and the print
+// templates, reports and import of the cheques screens.
 import type {
   CascadeResult,
   ChequeBook,
   ChequeBookInput,
   ChequeBookUpdate,
+  ChequeExportRow,
+  ChequeImportSummary,
   ChequeIssued,
   ChequeIssuedInput,
+  ChequePrintTemplate,
+  ChequePrintTemplateInput,
   ChequeReceived,
   ChequeReceivedInput,
+  ChequeReportFilters,
+  ChequeReportStats,
   ChequeSettlement,
   ChequeStats,
   LinkableManualPayment,
@@ -22,10 +29,16 @@ export type {
   ChequeBook,
   ChequeBookInput,
   ChequeBookUpdate,
+  ChequeExportRow,
+  ChequeImportSummary,
   ChequeIssued,
   ChequeIssuedInput,
+  ChequePrintTemplate,
+  ChequePrintTemplateInput,
   ChequeReceived,
   ChequeReceivedInput,
+  ChequeReportFilters,
+  ChequeReportStats,
   ChequeSettlement,
   ChequeStats,
   LinkableManualPayment,
@@ -64,3 +77,18 @@ export const createChequeBook = (input: ChequeBookInput) => invokeCommand('creat
 export const updateChequeBook = (book: ChequeBookUpdate) => invokeCommand('update_cheque_book', { book });
 export const deleteChequeBook = (id: number) => invokeCommand('delete_cheque_book', { id });
 export const getUnusedCheques = (bankName: string | null) => invokeCommand('get_unused_cheques', { bankName });
+
+export const getChequeIssuedById = (id: number) => invokeCommand('get_cheque_issued_by_id', { id });
+
+// The print templates, the reports and the import of an older program's cheques.
+export const getChequePrintTemplates = () => invokeCommand('get_cheque_print_templates');
+export const getDefaultChequePrintTemplate = () => invokeCommand('get_default_cheque_print_template');
+export const saveChequePrintTemplate = (template: ChequePrintTemplateInput) =>
+  invokeCommand('save_cheque_print_template', { template });
+export const deleteChequePrintTemplate = (id: number) => invokeCommand('delete_cheque_print_template', { id });
+export const setDefaultChequePrintTemplate = (id: number) => invokeCommand('set_default_cheque_print_template', { id });
+export const getChequeReportStats = (filters: ChequeReportFilters) =>
+  invokeCommand('get_cheque_report_stats', { filters });
+export const getChequesForExport = (filters: ChequeReportFilters) =>
+  invokeCommand('get_cheques_for_export', { filters });
+export const importDravelinDatabase = (sourcePath: string) => invokeCommand('import_dravelin_database', { sourcePath });

@@ -1,5 +1,5 @@
-// Documents: the list, one document's detail, saving and deleting, numbering
-// and the payments recorded against a document.
+// Documents: the list, one document's detail, saving and deleting, numbering,
+// the payments recorded against a document and a contact's open invoices.
 import type {
   Document,
   DocumentDetail,
@@ -9,6 +9,7 @@ import type {
   DocumentPaymentInput,
   DocumentSettlementInput,
   LayerBreakdownItem,
+  OpenInvoice,
   SavedDocument,
 } from '../transport/commands.gen';
 import { invokeCommand } from '../transport/commandClient';
@@ -22,6 +23,7 @@ export type {
   DocumentPaymentInput,
   DocumentSettlementInput,
   LayerBreakdownItem,
+  OpenInvoice,
   SavedDocument,
 };
 
@@ -46,3 +48,7 @@ export const getDocumentPayments = (documentId: number) => invokeCommand('get_do
 export const addDocumentPayment = (documentId: number, payment: DocumentPaymentInput) =>
   invokeCommand('add_document_payment', { documentId, payment });
 export const deleteDocumentPayment = (paymentId: number) => invokeCommand('delete_document_payment', { paymentId });
+
+/** The invoices of a contact that still have money open, of the kind a payment settles. */
+export const getContactOpenInvoices = (contactId: number, kind: string) =>
+  invokeCommand('get_contact_open_invoices', { contactId, kind });

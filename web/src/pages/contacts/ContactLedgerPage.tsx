@@ -35,7 +35,7 @@ import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
 import { toJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
-import { invokeCommand } from '../../transport/commandClient';
+import { deleteChequeIssued, deleteChequeReceived } from '../../services/cheques';
 import { contactLedgerStore } from '../../stores/contactLedgerStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { LedgerSummaryPanel } from './LedgerSummaryPanel';
@@ -414,9 +414,8 @@ export function ContactLedgerPage() {
     setWorking(true);
     try {
       if (isChequeRow(row) && row.cheque_id) {
-        if (row.source === 'cheque_received')
-          await invokeCommand('delete_cheque_received_cascade', { id: row.cheque_id });
-        else await invokeCommand('delete_cheque_issued_cascade', { id: row.cheque_id });
+        if (row.source === 'cheque_received') await deleteChequeReceived(row.cheque_id);
+        else await deleteChequeIssued(row.cheque_id);
         message.success('چک حذف شد');
       } else if (row.manual_payment_id) {
         await contactLedgerStore.cancelManualPayment(row.manual_payment_id, hard);

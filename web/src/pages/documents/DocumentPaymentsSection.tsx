@@ -22,7 +22,7 @@ import { errorText } from '../../formatting/errorText';
 import { paymentMethodLabel, paymentStatusColor, paymentStatusLabel } from '../../formatting/labels';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { jalaliPickerValue, type PickerValue } from '../../formatting/pickerDates';
-import { invokeCommand } from '../../transport/commandClient';
+import { addChequeIssued, addChequeReceived } from '../../services/cheques';
 import { useAccountStore } from '../../stores/accountStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { AccountSelect } from '../../widgets/money/AccountSelect';
@@ -149,8 +149,8 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
     try {
       if (cheque) {
         const c = chequeForPayment(detail, values);
-        if (c.kind === 'received') await invokeCommand('add_cheque_received', { cheque: c.cheque });
-        else await invokeCommand('add_cheque_issued', { cheque: c.cheque });
+        if (c.kind === 'received') await addChequeReceived(c.cheque);
+        else await addChequeIssued(c.cheque);
       } else await addDocumentPayment(documentId, documentPaymentInput(values));
       message.success(paymentSavedMessage(cheque, checked.excess, money));
     } catch (error) {

@@ -11,7 +11,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { WideSection as FormSection } from './WideSection';
 import { toJalali } from '../../formatting/dates';
 import { formatMoney } from '../../formatting/numberFormat';
-import { invokeCommand } from '../../transport/commandClient';
+import { getContactOpenInvoices } from '../../services/documents';
 import type { OpenInvoice } from '../../transport/commands.gen';
 import type { MoneyOpts } from './moneyOpts';
 import {
@@ -62,7 +62,7 @@ export function InvoiceSettlementPicker({
     setOpen([]);
     if (!contactId) return;
     setLoading(true);
-    invokeCommand('get_contact_open_invoices', { contactId, kind })
+    getContactOpenInvoices(contactId, kind)
       .then(
         (reply) => live && setOpen(Array.isArray(reply) ? reply : []),
         () => live && setOpen([]),

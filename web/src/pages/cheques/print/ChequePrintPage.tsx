@@ -24,7 +24,7 @@ import { createPortal } from 'react-dom';
 import { useNavigate, useParams } from 'react-router';
 import { toJalaliDateOnly } from '../../../formatting/dates';
 import { errorText } from '../../../formatting/errorText';
-import { invokeCommand } from '../../../transport/commandClient';
+import { getChequeIssuedById } from '../../../services/cheques';
 import type { ChequeIssued, ChequePrintTemplate } from '../../../transport/commands.gen';
 import { ChequeDrawing } from './ChequeDrawing';
 import {
@@ -126,7 +126,7 @@ export default function ChequePrintPage() {
       try {
         const store = useChequeTemplateStore.getState();
         await store.fetchTemplates();
-        const found = await invokeCommand('get_cheque_issued_by_id', { id: Number(id) });
+        const found = await getChequeIssuedById(Number(id));
         if (!live) return;
         if (!found) {
           message.error(PRINT_TEXTS.notFound);

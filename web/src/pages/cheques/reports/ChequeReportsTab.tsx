@@ -19,7 +19,8 @@ import { toIsoDate } from '../../../formatting/dates';
 import { errorText } from '../../../formatting/errorText';
 import { formatMoney, formatNumber } from '../../../formatting/numberFormat';
 import type { PickerValue } from '../../../formatting/pickerDates';
-import { currentNetworkMode, invokeCommand } from '../../../transport/commandClient';
+import { showOpenDialog } from '../../../services/system';
+import { currentNetworkMode } from '../../../transport/commandClient';
 import { useMoneyOpts } from '../../../widgets/money/moneyOpts';
 import { BANK_NAMES } from '../../../widgets/cheques/banks';
 import { useChequeTemplateStore } from '../print/chequeTemplateStore';
@@ -113,7 +114,7 @@ export function ChequeReportsTab() {
     }
     setImporting(true);
     try {
-      const path = await invokeCommand('show_open_dialog');
+      const path = await showOpenDialog();
       if (!path) return;
       const summary = await useChequeTemplateStore.getState().importDravelinDb(path);
       message.success(importSummaryText(summary));
