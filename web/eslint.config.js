@@ -1,5 +1,6 @@
 import { readdirSync } from 'node:fs';
 import js from '@eslint/js';
+import { defineConfig } from 'eslint/config';
 import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 import reactHooks from 'eslint-plugin-react-hooks';
 import globals from 'globals';
@@ -51,7 +52,7 @@ const INVOKE_OUTSIDE_SERVICES = {
   ],
 };
 
-export default tseslint.config(
+export default defineConfig(
   // The contract is written by the native build and checked byte for byte against it.
   { ignores: ['dist/', 'src/**/commands.gen.ts'] },
   js.configs.recommended,
