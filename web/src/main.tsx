@@ -4,11 +4,11 @@ import theme from 'antd/es/theme';
 import { createRoot } from 'react-dom/client';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import './index.css';
-import { AppShell } from './shell/layout/AppShell';
-import { loadNetworkMode } from './shell/transport/commandClient';
-import { FontProvider } from './shell/layout/FontProvider';
-import { initHostBridge } from './shell/transport/hostBridge';
-import { FONT_TOKEN } from './shell/layout/theme';
+import { AppShell } from './shell/AppShell';
+import { loadNetworkMode } from './transport/commandClient';
+import { FontProvider } from './shell/FontProvider';
+import { initHostBridge } from './transport/hostBridge';
+import { FONT_TOKEN } from './shell/theme';
 
 initHostBridge();
 loadNetworkMode();
@@ -19,7 +19,11 @@ const router = createBrowserRouter([{ path: '*', element: <AppShell /> }]);
 
 createRoot(document.getElementById('root')!).render(
   <FontProvider>
-    <ConfigProvider locale={faIR} direction="rtl" theme={{ algorithm: theme.defaultAlgorithm, token: { fontFamily: FONT_TOKEN } }}>
+    <ConfigProvider
+      locale={faIR}
+      direction="rtl"
+      theme={{ algorithm: theme.defaultAlgorithm, token: { fontFamily: FONT_TOKEN } }}
+    >
       <RouterProvider router={router} />
     </ConfigProvider>
   </FontProvider>,

@@ -1,9 +1,9 @@
 // A dialog that previews a printable HTML report and offers print and PDF.
 import { App, Button, Modal } from 'antd';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { layoutFromHtml, mmToPx } from '../shell/formatting/printLayouts';
-import { printHtml } from '../shell/formatting/fontPreference';
-import { errorText } from '../shell/formatting/errorText';
+import { layoutFromHtml, mmToPx } from '../formatting/printLayouts';
+import { printHtml } from './printHtml';
+import { errorText } from '../formatting/errorText';
 import { pageMarginFromHtml, paginateLedgerRows, renderHtmlToPdf, savePdfBlob } from './pdf';
 
 export const PREVIEW_TEXTS = {
@@ -25,7 +25,15 @@ type Props = {
   onClose: () => void;
 };
 
-export function PrintPreviewModal({ open, html, title = PREVIEW_TEXTS.title, fileName = 'report.pdf', extra, paginate = false, onClose }: Props) {
+export function PrintPreviewModal({
+  open,
+  html,
+  title = PREVIEW_TEXTS.title,
+  fileName = 'report.pdf',
+  extra,
+  paginate = false,
+  onClose,
+}: Props) {
   const { message } = App.useApp();
   const frameRef = useRef<HTMLIFrameElement>(null);
   const [saving, setSaving] = useState(false);
@@ -45,11 +53,11 @@ export function PrintPreviewModal({ open, html, title = PREVIEW_TEXTS.title, fil
       } catch {
         // paginate with the fonts that loaded
       }
-      paginateLedgerRows(doc, layout, pageMarginFromHtml(html));
+      paginateLedgerRows(doc, layoutFromHtml(html || ''), pageMarginFromHtml(html));
     };
     frame.addEventListener('load', onLoad);
     return () => frame.removeEventListener('load', onLoad);
-  }, [open, html, paginate]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [open, html, paginate]);
 
   const print = async () => {
     const doc = frameRef.current?.contentDocument;
@@ -81,9 +89,15 @@ export function PrintPreviewModal({ open, html, title = PREVIEW_TEXTS.title, fil
       destroyOnHidden
       onCancel={onClose}
       footer={[
-        <Button key="print" type="primary" disabled={!html} onClick={print}>{PREVIEW_TEXTS.print}</Button>,
-        <Button key="pdf" disabled={!html} loading={saving} onClick={savePdf}>{PREVIEW_TEXTS.pdf}</Button>,
-        <Button key="close" onClick={onClose}>{PREVIEW_TEXTS.close}</Button>,
+        <Button key="print" type="primary" disabled={!html} onClick={print}>
+          {PREVIEW_TEXTS.print}
+        </Button>,
+        <Button key="pdf" disabled={!html} loading={saving} onClick={savePdf}>
+          {PREVIEW_TEXTS.pdf}
+        </Button>,
+        <Button key="close" onClick={onClose}>
+          {PREVIEW_TEXTS.close}
+        </Button>,
       ]}
     >
       {extra ? <div style={{ marginBottom: 12 }}>{extra}</div> : null}

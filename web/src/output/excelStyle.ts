@@ -64,7 +64,9 @@ export function numberFormatOf(type: ColumnType | undefined): string | undefined
 export function uniqueSheetNames(sheets: readonly { name?: string | null }[]): string[] {
   const taken = new Set<string>();
   return sheets.map((sheet, i) => {
-    let name = String(sheet.name ?? '').replace(/[:\\/?*[\]]/g, '-').trim();
+    let name = String(sheet.name ?? '')
+      .replace(/[:\\/?*[\]]/g, '-')
+      .trim();
     if (!name) name = `Sheet${i + 1}`;
     name = name.slice(0, 31);
     for (let c = 2; taken.has(name); c += 1) {
@@ -78,7 +80,10 @@ export function uniqueSheetNames(sheets: readonly { name?: string | null }[]): s
 
 export function safeFileNamePart(text: unknown, fallback = 'export'): string {
   // Trimmed first, so that a blank text takes the fallback rather than "-".
-  const s = String(text ?? '').trim().replace(/[\\/:*?"<>|]/g, '-').replace(/\s+/g, '-');
+  const s = String(text ?? '')
+    .trim()
+    .replace(/[\\/:*?"<>|]/g, '-')
+    .replace(/\s+/g, '-');
   return s || fallback;
 }
 
@@ -129,7 +134,18 @@ function shownText(value: unknown): string {
 export async function buildStyledWorkbook(sheets: SheetDefinition[]): Promise<Uint8Array> {
   const ExcelJS = (await import('exceljs')).default;
   const workbook = new ExcelJS.Workbook();
-  workbook.views = [{ x: 0, y: 0, width: 10000, height: 20000, firstSheet: 0, activeTab: 0, visibility: 'visible', rightToLeft: true } as never];
+  workbook.views = [
+    {
+      x: 0,
+      y: 0,
+      width: 10000,
+      height: 20000,
+      firstSheet: 0,
+      activeTab: 0,
+      visibility: 'visible',
+      rightToLeft: true,
+    } as never,
+  ];
   const names = uniqueSheetNames(sheets);
   sheets.forEach((sheet, si) => {
     const ws = workbook.addWorksheet(names[si], { views: [{ rightToLeft: true }] });
@@ -139,17 +155,35 @@ export async function buildStyledWorkbook(sheets: SheetDefinition[]): Promise<Ui
     const borders = { top: border, left: border, bottom: border, right: border };
     const style = (
       cell: import('exceljs').Cell,
-      opts: { bold?: boolean; fill?: string; color?: string; size?: number; h?: Align; wrap?: boolean; numFmt?: string; link?: boolean },
+      opts: {
+        bold?: boolean;
+        fill?: string;
+        color?: string;
+        size?: number;
+        h?: Align;
+        wrap?: boolean;
+        numFmt?: string;
+        link?: boolean;
+      },
     ) => {
       cell.font = {
         name: FONT,
         size: opts.size ?? 11,
         bold: opts.bold ?? false,
-        ...(opts.link ? { color: { argb: `FF${LINK_COLOR}` }, underline: true } : opts.color ? { color: { argb: `FF${opts.color}` } } : {}),
+        ...(opts.link
+          ? { color: { argb: `FF${LINK_COLOR}` }, underline: true }
+          : opts.color
+            ? { color: { argb: `FF${opts.color}` } }
+            : {}),
       };
       if (opts.fill) cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: `FF${opts.fill}` } };
       cell.border = borders;
-      cell.alignment = { horizontal: opts.h ?? 'right', vertical: 'middle', wrapText: opts.wrap ?? false, readingOrder: 'rtl' };
+      cell.alignment = {
+        horizontal: opts.h ?? 'right',
+        vertical: 'middle',
+        wrapText: opts.wrap ?? false,
+        readingOrder: 'rtl',
+      };
       if (opts.numFmt) cell.numFmt = opts.numFmt;
     };
     const naturalAlign = (c: SheetColumn): Align =>
@@ -161,7 +195,11 @@ export async function buildStyledWorkbook(sheets: SheetDefinition[]): Promise<Ui
       const cell = r.getCell(1);
       const target = sheet.backLink.target;
       if (isSafeLinkTarget(target)) {
-        cell.value = { text: sheet.backLink.label || BACK_LINK_LABEL, hyperlink: target, tooltip: sheet.backLink.tooltip || BACK_LINK_TOOLTIP };
+        cell.value = {
+          text: sheet.backLink.label || BACK_LINK_LABEL,
+          hyperlink: target,
+          tooltip: sheet.backLink.tooltip || BACK_LINK_TOOLTIP,
+        };
       }
       style(cell, { h: 'right', link: true });
     }
@@ -169,7 +207,8 @@ export async function buildStyledWorkbook(sheets: SheetDefinition[]): Promise<Ui
       const tone = TITLE_TONES[sheet.titleTone ?? 'neutral'] ?? TITLE_TONES.neutral;
       const r = ws.addRow([sheet.title]);
       r.height = 32;
-      for (let i = 1; i <= n; i += 1) style(r.getCell(i), { bold: true, size: 13, fill: tone.fill, color: tone.font, h: 'center' });
+      for (let i = 1; i <= n; i += 1)
+        style(r.getCell(i), { bold: true, size: 13, fill: tone.fill, color: tone.font, h: 'center' });
       if (n > 1) ws.mergeCells(r.number, 1, r.number, n);
     }
     const header = ws.addRow(cols.map((c) => c.header));
@@ -204,7 +243,13 @@ export async function buildStyledWorkbook(sheets: SheetDefinition[]): Promise<Ui
       r.height = 22;
       cols.forEach((c, i) => {
         texts[i].push(shownText(values[i]));
-        style(r.getCell(i + 1), { bold: true, fill: TOTALS_FILL, h: c.align ?? naturalAlign(c), wrap: c.wrap, numFmt: numberFormatOf(c.type) });
+        style(r.getCell(i + 1), {
+          bold: true,
+          fill: TOTALS_FILL,
+          h: c.align ?? naturalAlign(c),
+          wrap: c.wrap,
+          numFmt: numberFormatOf(c.type),
+        });
       });
     }
     cols.forEach((c, i) => {

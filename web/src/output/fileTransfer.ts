@@ -6,13 +6,27 @@
 // uses the browser's own: the save-file picker where the browser has one,
 // else a download, and a file input for picking. Callers never branch on
 // the mode: they call saveBytes / pickFileBytes and get the same results.
-import { hostCarrier } from '../shell/transport/hostBridge';
-import { invokeCommand } from '../shell/transport/commandClient';
+import { hostCarrier } from '../transport/hostBridge';
+import {
+  pickExcelFile,
+  readFileBytes,
+  showSaveFileDialog,
+  writeFileBase64,
+  type SaveDialog,
+} from '../transport/hostFiles';
 
 export type SaveKind = 'pdf' | 'excel' | 'text';
 export type SaveResult = { saved: boolean; cancelled: boolean; path?: string };
 
-const KINDS: Record<SaveKind, { dialog: 'save_pdf_file_dialog' | 'save_excel_file_dialog' | 'save_text_file_dialog'; ext: string; mime: string; label: string }> = {
+const KINDS: Record<
+  SaveKind,
+  {
+    dialog: SaveDialog;
+    ext: string;
+    mime: string;
+    label: string;
+  }
+> = {
   pdf: { dialog: 'save_pdf_file_dialog', ext: '.pdf', mime: 'application/pdf', label: 'PDF' },
   excel: {
     dialog: 'save_excel_file_dialog',
@@ -49,7 +63,10 @@ export function usesBrowserFiles(): boolean {
 }
 
 type PickerWindow = Window & {
-  showSaveFilePicker?: (options: unknown) => Promise<{ name: string; createWritable: () => Promise<{ write: (b: Blob) => Promise<void>; close: () => Promise<void> }> }>;
+  showSaveFilePicker?: (options: unknown) => Promise<{
+    name: string;
+    createWritable: () => Promise<{ write: (b: Blob) => Promise<void>; close: () => Promise<void> }>;
+  }>;
 };
 
 function offerDownload(blob: Blob, name: string) {
@@ -71,10 +88,10 @@ function offerDownload(blob: Blob, name: string) {
 export async function saveBytes(kind: SaveKind, bytes: Uint8Array, defaultName: string): Promise<SaveResult> {
   const k = KINDS[kind];
   if (!usesBrowserFiles()) {
-    const chosen = await invokeCommand(k.dialog, { defaultPath: defaultName });
+    const chosen = await showSaveFileDialog(k.dialog, defaultName);
     if (!chosen) return { saved: false, cancelled: true };
     const path = withExtension(chosen, k.ext);
-    await invokeCommand('write_file_base64', { path, base64Data: bytesToBase64(bytes) });
+    await writeFileBase64(path, bytesToBase64(bytes));
     return { saved: true, cancelled: false, path };
   }
   const name = withExtension(defaultName, k.ext);
@@ -82,7 +99,10 @@ export async function saveBytes(kind: SaveKind, bytes: Uint8Array, defaultName: 
   const picker = (window as PickerWindow).showSaveFilePicker;
   if (picker) {
     try {
-      const handle = await picker({ suggestedName: name, types: [{ description: k.label, accept: { [k.mime]: [k.ext] } }] });
+      const handle = await picker({
+        suggestedName: name,
+        types: [{ description: k.label, accept: { [k.mime]: [k.ext] } }],
+      });
       const writable = await handle.createWritable();
       await writable.write(blob);
       await writable.close();
@@ -123,8 +143,8 @@ function pickWithInput(accept: string): Promise<PickedFile | null> {
 /** A spreadsheet the user picks, with its bytes; null when nothing was chosen. */
 export async function pickExcelFileBytes(): Promise<PickedFile | null> {
   if (usesBrowserFiles()) return pickWithInput('.xlsx,.xls');
-  const path = await invokeCommand('pick_excel_file');
+  const path = await pickExcelFile();
   if (!path) return null;
-  const bytes = await invokeCommand('read_file_bytes', { path });
+  const bytes = await readFileBytes(path);
   return { name: path, bytes: Uint8Array.from(bytes) };
 }

@@ -1,6 +1,6 @@
 // Images the printed documents embed (logo, stamp, signature), read from
 // their stored paths through the native side.
-import { invokeCommand } from '../shell/transport/commandClient';
+import { readFileBytes } from '../transport/hostFiles';
 import { bytesToBase64 } from './fileTransfer';
 
 const TYPES: Record<string, string> = {
@@ -22,7 +22,7 @@ export async function imageToDataUrl(path: string | null | undefined): Promise<s
   const p = (path ?? '').trim();
   if (!p) return null;
   try {
-    const bytes = await invokeCommand('read_file_bytes', { path: p });
+    const bytes = await readFileBytes(p);
     return `data:${imageMimeType(p)};base64,${bytesToBase64(Uint8Array.from(bytes))}`;
   } catch {
     return null;

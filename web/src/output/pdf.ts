@@ -8,8 +8,8 @@
 // captured once and cut into pages. The renderer and the PDF writer are
 // loaded on first use. paginateLedgerRows marks the same page breaks in a
 // preview frame, so that printing the preview breaks where the PDF does.
-import { layoutFromHtml, mmToPx, type PrintLayout } from '../shell/formatting/printLayouts';
-import { toPersianDigits } from '../shell/formatting/digits';
+import { layoutFromHtml, mmToPx, type PrintLayout } from '../formatting/printLayouts';
+import { toPersianDigits } from '../formatting/digits';
 import { saveBytes, type SaveResult } from './fileTransfer';
 
 export const PDF_TEXTS = {
@@ -47,7 +47,11 @@ function ledgerRows(doc: Document): HTMLTableRowElement[] {
 }
 
 /** The rows that begin a new page (after the first), measured against the page's usable height. */
-export function measureLedgerPages(doc: Document, layout: PrintLayout, marginMm: number): { pages: number; breaks: HTMLTableRowElement[] } {
+export function measureLedgerPages(
+  doc: Document,
+  layout: PrintLayout,
+  marginMm: number,
+): { pages: number; breaks: HTMLTableRowElement[] } {
   const margin = mmToPx(marginMm);
   const usable = mmToPx(layout.heightMm) - 2 * margin;
   const rows = ledgerRows(doc);
@@ -116,7 +120,11 @@ export function paginateLedgerRows(doc: Document, layout: PrintLayout, marginMm:
 
 const nextFrame = (win: Window) => new Promise<void>((r) => win.requestAnimationFrame(() => r()));
 
-async function withRenderFrame<T>(html: string, layout: PrintLayout, work: (win: Window, doc: Document) => Promise<T>): Promise<T> {
+async function withRenderFrame<T>(
+  html: string,
+  layout: PrintLayout,
+  work: (win: Window, doc: Document) => Promise<T>,
+): Promise<T> {
   const frame = document.createElement('iframe');
   frame.title = 'invoice-pdf-render';
   Object.assign(frame.style, {
@@ -223,7 +231,16 @@ export async function renderHtmlToPdf(html: string): Promise<Blob> {
         ctx.fillRect(0, 0, canvas.width, canvas.height);
         ctx.drawImage(image, 0, top, image.width, height, 0, 0, image.width, height);
         if (k > 0) pdf.addPage([w, h], orientation);
-        pdf.addImage(canvas.toDataURL('image/jpeg', 0.98), 'JPEG', 0, 0, w, (height * w) / image.width, undefined, 'FAST');
+        pdf.addImage(
+          canvas.toDataURL('image/jpeg', 0.98),
+          'JPEG',
+          0,
+          0,
+          w,
+          (height * w) / image.width,
+          undefined,
+          'FAST',
+        );
       }
     }
     return pdf.output('blob');

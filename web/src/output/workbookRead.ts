@@ -65,3 +65,18 @@ export async function readWorkbookGrids(bytes: Uint8Array): Promise<Cell[][][] |
     return grid;
   });
 }
+
+/** A cell's text as the importers compare it: marks and Arabic letter forms folded, spaces collapsed. */
+export function normalizeCellText(value: unknown): string {
+  if (value === null || value === undefined) return '';
+  return String(value)
+    .replace(/^\uFEFF/, '')
+    .replace(/[\u200E\u200F\u202A-\u202E\u200C]/g, '')
+    .replace(/\s+/g, ' ')
+    .trim()
+    .replace(/ي/g, 'ی')
+    .replace(/ك/g, 'ک')
+    .replace(/ة/g, 'ه')
+    .replace(/（/g, '(')
+    .replace(/）/g, ')');
+}

@@ -2,10 +2,12 @@
 // exists only when its screen is listed here. Each screen is its own chunk,
 // fetched the first time it is opened, so the first paint waits for none.
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
-import type { ScreenName } from '../shell/routes';
+import type { ScreenName } from '../routes';
 // The documents are searched from the header and loaded at sign-in, before any
 // document screen is opened.
 import '../stores/documentStore';
+// Screens borrow these dialogs from each other through the registry.
+import './lentDialogs';
 
 export const SCREENS: Partial<Record<ScreenName, LazyExoticComponent<ComponentType>>> = {
   DocumentList: lazy(() => import('./documents/DocumentList')),

@@ -1,8 +1,8 @@
 // Signing in and out, the session, and the administrator's first start and
 // recovery. On a client installation signing in goes to the server's own
 // routes, which answer in the same envelope as its command route.
-import type { LoginInput, ResetAdminWithRecoveryCodeInput, SessionInfo } from '../shell/transport/commands.gen';
-import { invokeCommand, postServerRoute } from '../shell/transport/commandClient';
+import type { LoginInput, ResetAdminWithRecoveryCodeInput, SessionInfo } from '../transport/commands.gen';
+import { invokeCommand, postServerRoute } from '../transport/commandClient';
 
 export type { LoginInput, ResetAdminWithRecoveryCodeInput, SessionInfo };
 
@@ -29,6 +29,10 @@ export async function logoutOnServer(): Promise<void> {
 
 /** The server's recovery route; `fallback` is the text of a refusal that names none. */
 export async function resetOnServer(input: ResetAdminWithRecoveryCodeInput, fallback: string): Promise<void> {
-  const reply = await postServerRoute('/api/auth/reset-with-recovery-code', { ...input }, { mapConnectionErrors: false });
+  const reply = await postServerRoute(
+    '/api/auth/reset-with-recovery-code',
+    { ...input },
+    { mapConnectionErrors: false },
+  );
   if (reply?.success !== true) throw new Error((typeof reply?.error === 'string' && reply.error) || fallback);
 }

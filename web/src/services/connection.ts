@@ -1,6 +1,6 @@
 // Which installations use the shared database right now: each one beats a
 // heartbeat under its own id and the server counts the live ones.
-import { invokeCommand } from '../shell/transport/commandClient';
+import { invokeCommand } from '../transport/commandClient';
 
 export type ConnectionStatus = { databasePath: string; fileExists: boolean; activeUsers: number };
 

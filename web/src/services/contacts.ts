@@ -9,8 +9,8 @@ import type {
   ContactSummary,
   ContactTagInput,
   Tag,
-} from '../shell/transport/commands.gen';
-import { invokeCommand } from '../shell/transport/commandClient';
+} from '../transport/commands.gen';
+import { invokeCommand } from '../transport/commandClient';
 
 export type {
   BulkContactItem,

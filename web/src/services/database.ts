@@ -1,5 +1,5 @@
 // The database file of this installation: copies, restores and emptying it.
-import { invokeCommand } from '../shell/transport/commandClient';
+import { invokeCommand } from '../transport/commandClient';
 
 export async function backupDatabase(targetPath: string): Promise<void> {
   await invokeCommand('backup_database', { targetPath });

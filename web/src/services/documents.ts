@@ -1,5 +1,5 @@
-// Documents: the list, one document's detail, saving and deleting, numbering
-// and the payments recorded against a document.
+// Documents: the list, one document's detail, saving and deleting, numbering,
+// the payments recorded against a document and a contact's open invoices.
 import type {
   Document,
   DocumentDetail,
@@ -9,9 +9,10 @@ import type {
   DocumentPaymentInput,
   DocumentSettlementInput,
   LayerBreakdownItem,
+  OpenInvoice,
   SavedDocument,
-} from '../shell/transport/commands.gen';
-import { invokeCommand } from '../shell/transport/commandClient';
+} from '../transport/commands.gen';
+import { invokeCommand } from '../transport/commandClient';
 
 export type {
   Document,
@@ -22,6 +23,7 @@ export type {
   DocumentPaymentInput,
   DocumentSettlementInput,
   LayerBreakdownItem,
+  OpenInvoice,
   SavedDocument,
 };
 
@@ -32,9 +34,21 @@ export const createDocument = (document: DocumentInput, items: DocumentItemInput
 export const updateDocument = (id: number, document: DocumentInput, items: DocumentItemInput[]) =>
   invokeCommand('update_document', { id, document, items });
 export const deleteDocument = (id: number) => invokeCommand('delete_document', { id });
-export const generateInvoiceNumber = (documentType?: string | null, invoiceKind?: string | null, year?: string | null) =>
-  invokeCommand('generate_invoice_number', { documentType: documentType ?? null, invoiceKind: invoiceKind ?? null, year: year ?? null });
+export const generateInvoiceNumber = (
+  documentType?: string | null,
+  invoiceKind?: string | null,
+  year?: string | null,
+) =>
+  invokeCommand('generate_invoice_number', {
+    documentType: documentType ?? null,
+    invoiceKind: invoiceKind ?? null,
+    year: year ?? null,
+  });
 export const getDocumentPayments = (documentId: number) => invokeCommand('get_document_payments', { documentId });
 export const addDocumentPayment = (documentId: number, payment: DocumentPaymentInput) =>
   invokeCommand('add_document_payment', { documentId, payment });
 export const deleteDocumentPayment = (paymentId: number) => invokeCommand('delete_document_payment', { paymentId });
+
+/** The invoices of a contact that still have money open, of the kind a payment settles. */
+export const getContactOpenInvoices = (contactId: number, kind: string) =>
+  invokeCommand('get_contact_open_invoices', { contactId, kind });

@@ -1,5 +1,5 @@
 // The notifications of the header's bell and the maker's announcements.
-import { invokeOutsideContract } from '../shell/transport/commandClient';
+import { invokeOutsideContract } from '../transport/commandClient';
 
 export type NotificationItem = {
   id: number;

@@ -7,8 +7,8 @@ import type {
   KardexEntry,
   Product,
   ProductInput,
-} from '../shell/transport/commands.gen';
-import { invokeCommand } from '../shell/transport/commandClient';
+} from '../transport/commands.gen';
+import { invokeCommand } from '../transport/commandClient';
 
 export type { BulkPriceUpdateInput, CostLayer, FifoPricePreview, KardexEntry, Product, ProductInput };
 
@@ -19,7 +19,8 @@ export const deleteProduct = (id: number) => invokeCommand('delete_product', { i
 export const generateProductCode = (startCode?: string | null) => invokeCommand('generate_product_code', { startCode });
 export const productHasInvoiceUsage = (id: number) => invokeCommand('product_has_invoice_usage', { id });
 export const getProductKardex = (productId: number) => invokeCommand('get_product_kardex', { productId });
-export const bulkUpdateProductPrices = (input: BulkPriceUpdateInput) => invokeCommand('bulk_update_product_prices', { input });
+export const bulkUpdateProductPrices = (input: BulkPriceUpdateInput) =>
+  invokeCommand('bulk_update_product_prices', { input });
 export const getProductCostLayers = (productId: number) => invokeCommand('get_product_cost_layers', { productId });
 export const updateProductCostLayerSalePrice = (layerId: number, suggestedSalePrice: number) =>
   invokeCommand('update_product_cost_layer_sale_price', { layerId, suggestedSalePrice });

@@ -1,6 +1,6 @@
 // The native key/value settings, this machine's network settings and the
 // currency conversion of stored amounts.
-import { invokeCommand } from '../shell/transport/commandClient';
+import { invokeCommand } from '../transport/commandClient';
 
 /** A stored setting's text, or null when it was never stored. */
 export async function getSetting(key: string): Promise<string | null> {

@@ -1,5 +1,5 @@
 // This machine: ending the program, its file dialogs and reading its files.
-import { invokeCommand } from '../shell/transport/commandClient';
+import { invokeCommand } from '../transport/commandClient';
 
 /**
  * Ends the program. The native side answers nothing and the process goes away,

@@ -9,10 +9,19 @@ import type {
   User,
   UserActivity,
   UserInput,
-} from '../shell/transport/commands.gen';
-import { invokeCommand } from '../shell/transport/commandClient';
+} from '../transport/commands.gen';
+import { invokeCommand } from '../transport/commandClient';
 
-export type { Permission, RecoveryCodesInfo, Role, RolePermissionInput, UpdateUserInput, User, UserActivity, UserInput };
+export type {
+  Permission,
+  RecoveryCodesInfo,
+  Role,
+  RolePermissionInput,
+  UpdateUserInput,
+  User,
+  UserActivity,
+  UserInput,
+};
 
 export const getUsers = () => invokeCommand('get_users');
 export const createUser = (payload: UserInput) => invokeCommand('create_user', { payload });

@@ -3,9 +3,14 @@
 // change it makes, so the page never shows movements of a stale account.
 import { create } from 'zustand';
 import * as api from '../services/accounts';
-import type { AccountLedgerEntry, AccountTransferInput, FinancialAccount, FinancialAccountInput } from '../services/accounts';
-import { registerStartupLoad } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
+import type {
+  AccountLedgerEntry,
+  AccountTransferInput,
+  FinancialAccount,
+  FinancialAccountInput,
+} from '../services/accounts';
+import { registerStartupLoad } from '../registry/dataSources';
+import { errorText } from '../formatting/errorText';
 
 type AccountState = {
   accounts: FinancialAccount[];
@@ -46,7 +51,12 @@ export const useAccountStore = create<AccountState>()((set, get) => {
       try {
         const [accounts, summary] = await Promise.all([api.getFinancialAccounts(), api.getAccountsSummary()]);
         const [total, count] = Array.isArray(summary) ? summary : [0, 0];
-        set({ accounts: Array.isArray(accounts) ? accounts : [], totalBalance: Number(total) || 0, accountCount: Number(count) || 0, loading: false });
+        set({
+          accounts: Array.isArray(accounts) ? accounts : [],
+          totalBalance: Number(total) || 0,
+          accountCount: Number(count) || 0,
+          loading: false,
+        });
       } catch (error) {
         set({ loading: false, error: errorText(error) });
         throw error;

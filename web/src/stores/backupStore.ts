@@ -4,9 +4,9 @@
 import { create } from 'zustand';
 import * as database from '../services/database';
 import { showOpenDialog, showSaveDialog } from '../services/system';
-import { runStartupLoads } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
-import { currentNetworkMode, isBuilt } from '../shell/transport/commandClient';
+import { runStartupLoads } from '../registry/dataSources';
+import { errorText } from '../formatting/errorText';
+import { currentNetworkMode, isBuilt } from '../transport/commandClient';
 import { useConnectionStore } from './connectionStore';
 import { useSettingsStore } from './settingsStore';
 
@@ -171,7 +171,9 @@ export const useBackupStore = create<BackupState>()((_set, get) => ({
   startAutoBackupScheduler() {
     if (autoBackupTimer || !isBuilt('backup_database')) return;
     const run = () => {
-      get().runAutoBackupIfDue(true).catch((error) => console.error(error));
+      get()
+        .runAutoBackupIfDue(true)
+        .catch((error) => console.error(error));
     };
     autoBackupTimer = setInterval(run, AUTO_BACKUP_INTERVAL_MS);
     run();

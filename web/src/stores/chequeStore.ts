@@ -4,10 +4,16 @@
 import { create } from 'zustand';
 import * as api from '../services/cheques';
 import type {
-  CascadeResult, ChequeIssued, ChequeIssuedInput, ChequeReceived, ChequeReceivedInput, ChequeStats, UpdateChequeStatusInput,
+  CascadeResult,
+  ChequeIssued,
+  ChequeIssuedInput,
+  ChequeReceived,
+  ChequeReceivedInput,
+  ChequeStats,
+  UpdateChequeStatusInput,
 } from '../services/cheques';
-import { errorText } from '../shell/formatting/errorText';
-import { latestOnly, STALE } from '../shell/transport/latestOnly';
+import { errorText } from '../formatting/errorText';
+import { latestOnly, STALE } from '../transport/latestOnly';
 
 type ChequeState = {
   received: ChequeReceived[];

@@ -2,7 +2,7 @@
 // installations use it right now, kept up by a heartbeat under this one's id.
 import { create } from 'zustand';
 import * as connection from '../services/connection';
-import { isBuilt } from '../shell/transport/commandClient';
+import { isBuilt } from '../transport/commandClient';
 
 export const CLIENT_ID_KEY = 'orvandimax-client-id';
 export const LEGACY_CLIENT_ID_KEY = 'orvandi-client-id';
@@ -39,8 +39,10 @@ export function resolveClientId(): string {
 
 export function deviceName(): string {
   try {
-    const platform = (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData?.platform
-      || navigator.platform || '';
+    const platform =
+      (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData?.platform ||
+      navigator.platform ||
+      '';
     const language = navigator.language || '';
     return `${platform || 'Desktop'} - ${language || 'unknown'}`;
   } catch {

@@ -2,10 +2,17 @@
 // Every change refetches the list, so the screens never hold a stale copy.
 import { create } from 'zustand';
 import * as api from '../services/contacts';
-import type { BulkContactItem, BulkImportResult, Contact, ContactInput, ContactSummary, Tag } from '../services/contacts';
-import { registerSearchSource, registerStartupLoad } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
-import { latestOnly, STALE } from '../shell/transport/latestOnly';
+import type {
+  BulkContactItem,
+  BulkImportResult,
+  Contact,
+  ContactInput,
+  ContactSummary,
+  Tag,
+} from '../services/contacts';
+import { registerSearchSource, registerStartupLoad } from '../registry/dataSources';
+import { errorText } from '../formatting/errorText';
+import { latestOnly, STALE } from '../transport/latestOnly';
 
 type LoadState = { loading: boolean; error: string | null };
 type Setter = (partial: Partial<LoadState>) => void;

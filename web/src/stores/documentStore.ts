@@ -3,11 +3,19 @@
 // the native reply into it rather than refetching all documents.
 import { create } from 'zustand';
 import * as api from '../services/documents';
-import type { Document, DocumentDetail, DocumentInput, DocumentItemInput, DocumentPayment, DocumentPaymentInput, SavedDocument } from '../services/documents';
+import type {
+  Document,
+  DocumentDetail,
+  DocumentInput,
+  DocumentItemInput,
+  DocumentPayment,
+  DocumentPaymentInput,
+  SavedDocument,
+} from '../services/documents';
 import { getProductKardex, type KardexEntry } from '../services/products';
-import { registerSearchSource, registerStartupLoad } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
-import { latestOnly, STALE } from '../shell/transport/latestOnly';
+import { registerSearchSource, registerStartupLoad } from '../registry/dataSources';
+import { errorText } from '../formatting/errorText';
+import { latestOnly, STALE } from '../transport/latestOnly';
 
 type DocumentState = {
   documents: Document[];
@@ -16,7 +24,11 @@ type DocumentState = {
   error: string | null;
   fetchDocuments: () => Promise<Document[]>;
   getDocumentDetail: (id: number) => Promise<DocumentDetail>;
-  generateInvoiceNumber: (q: { documentType?: string | null; invoiceKind?: string | null; year?: string | null }) => Promise<string>;
+  generateInvoiceNumber: (q: {
+    documentType?: string | null;
+    invoiceKind?: string | null;
+    year?: string | null;
+  }) => Promise<string>;
   createDocument: (document: DocumentInput, items: DocumentItemInput[]) => Promise<SavedDocument>;
   updateDocument: (id: number, document: DocumentInput, items: DocumentItemInput[]) => Promise<SavedDocument>;
   deleteDocument: (id: number) => Promise<void>;
@@ -50,8 +62,7 @@ export const useDocumentStore = create<DocumentState>()((set, get) => {
       throw error;
     }
   }
-  const replaceRow = (row: Document) =>
-    set({ documents: get().documents.map((d) => (d.id === row.id ? row : d)) });
+  const replaceRow = (row: Document) => set({ documents: get().documents.map((d) => (d.id === row.id ? row : d)) });
 
   return {
     documents: [],
@@ -68,7 +79,8 @@ export const useDocumentStore = create<DocumentState>()((set, get) => {
         return documents;
       }, true),
     getDocumentDetail: (id) => api.getDocumentDetail(id),
-    generateInvoiceNumber: ({ documentType, invoiceKind, year }) => api.generateInvoiceNumber(documentType, invoiceKind, year),
+    generateInvoiceNumber: ({ documentType, invoiceKind, year }) =>
+      api.generateInvoiceNumber(documentType, invoiceKind, year),
     createDocument: (document, items) =>
       tracked(async () => {
         const reply = await api.createDocument(document, items);
@@ -111,9 +123,14 @@ export const useDocumentStore = create<DocumentState>()((set, get) => {
     async refreshDocuments(ids) {
       const wanted = [...new Set(ids)].filter((id) => get().documents.some((d) => d.id === id));
       for (let i = 0; i < wanted.length; i += 8) {
-        const details = await Promise.all(wanted.slice(i, i + 8).map((id) => api.getDocumentDetail(id).catch(() => null)));
+        const details = await Promise.all(
+          wanted.slice(i, i + 8).map((id) => api.getDocumentDetail(id).catch(() => null)),
+        );
         const byId = new Map(details.filter((d): d is DocumentDetail => d !== null).map((d) => [d.id, d]));
-        if (byId.size) set({ documents: get().documents.map((row) => (byId.has(row.id) ? rowFromDetail(row, byId.get(row.id)!) : row)) });
+        if (byId.size)
+          set({
+            documents: get().documents.map((row) => (byId.has(row.id) ? rowFromDetail(row, byId.get(row.id)!) : row)),
+          });
       }
     },
     deleteDocumentPayment: (paymentId) =>

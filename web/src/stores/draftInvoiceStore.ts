@@ -48,7 +48,16 @@ export const useDraftInvoiceStore = create<DraftState>()((set, get) => ({
     set({
       items: [
         ...items,
-        { key, product_id: product.id, product_code: product.code, product_name: product.name, quantity: q, unit_price: price, line_total: Math.round(q * price), note: note ?? '' },
+        {
+          key,
+          product_id: product.id,
+          product_code: product.code,
+          product_name: product.name,
+          quantity: q,
+          unit_price: price,
+          line_total: Math.round(q * price),
+          note: note ?? '',
+        },
       ],
     });
   },

@@ -1,10 +1,15 @@
 // Installment plans of documents, their payments, the overdue installments and
 // what each contact still owes in installments.
 import { create } from 'zustand';
-import { registerStartupLoad } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
-import { invokeCommand } from '../shell/transport/commandClient';
-import type { CreateInstallmentPlanInput, InstallmentPlan, OverdueInstallment, PayInstallmentInput } from '../shell/transport/commands.gen';
+import { registerStartupLoad } from '../registry/dataSources';
+import { errorText } from '../formatting/errorText';
+import * as api from '../services/installments';
+import type {
+  CreateInstallmentPlanInput,
+  InstallmentPlan,
+  OverdueInstallment,
+  PayInstallmentInput,
+} from '../services/installments';
 
 type InstallmentState = {
   overdue: OverdueInstallment[];
@@ -21,7 +26,7 @@ type InstallmentState = {
 };
 
 export const useInstallmentStore = create<InstallmentState>()((set) => {
-  const kept = async <T,>(work: () => Promise<T>, clearError = true): Promise<T> => {
+  const kept = async <T>(work: () => Promise<T>, clearError = true): Promise<T> => {
     try {
       const value = await work();
       if (clearError) set({ error: null });
@@ -36,17 +41,17 @@ export const useInstallmentStore = create<InstallmentState>()((set) => {
     installmentDebts: {},
     loading: false,
     error: null,
-    getInstallmentSaleByDocument: (documentId) => kept(() => invokeCommand('get_installment_sale_by_document', { documentId }), false),
-    createInstallmentPlan: (documentId, plan) => kept(() => invokeCommand('create_installment_plan', { documentId, plan })),
-    payInstallment: (installmentId, payment) => kept(() => invokeCommand('pay_installment', { installmentId, payment })),
-    cancelInstallmentPayment: (installmentId) => kept(() => invokeCommand('cancel_installment_payment', { installmentId })),
+    getInstallmentSaleByDocument: (documentId) => kept(() => api.getInstallmentSaleByDocument(documentId), false),
+    createInstallmentPlan: (documentId, plan) => kept(() => api.createInstallmentPlan(documentId, plan)),
+    payInstallment: (installmentId, payment) => kept(() => api.payInstallment(installmentId, payment)),
+    cancelInstallmentPayment: (installmentId) => kept(() => api.cancelInstallmentPayment(installmentId)),
     deleteInstallmentSale: async (documentId) => {
-      await kept(() => invokeCommand('delete_installment_sale', { documentId }));
+      await kept(() => api.deleteInstallmentSale(documentId));
     },
     fetchOverdueInstallments: async () => {
       set({ loading: true });
       try {
-        const reply = await invokeCommand('list_overdue_installments');
+        const reply = await api.listOverdueInstallments();
         set({ overdue: Array.isArray(reply) ? reply : [], loading: false });
       } catch (error) {
         set({ overdue: [], loading: false, error: errorText(error) });
@@ -55,7 +60,7 @@ export const useInstallmentStore = create<InstallmentState>()((set) => {
     },
     fetchContactInstallmentDebts: async () => {
       await kept(async () => {
-        const reply = await invokeCommand('get_contact_installment_debts');
+        const reply = await api.getContactInstallmentDebts();
         set({ installmentDebts: reply && typeof reply === 'object' ? reply : {} });
       }, false);
     },
@@ -63,5 +68,8 @@ export const useInstallmentStore = create<InstallmentState>()((set) => {
 });
 
 registerStartupLoad('installments', async () => {
-  await Promise.all([useInstallmentStore.getState().fetchOverdueInstallments(), useInstallmentStore.getState().fetchContactInstallmentDebts()]);
+  await Promise.all([
+    useInstallmentStore.getState().fetchOverdueInstallments(),
+    useInstallmentStore.getState().fetchContactInstallmentDebts(),
+  ]);
 });

@@ -2,8 +2,8 @@
 import { create } from 'zustand';
 import * as notifications from '../services/notifications';
 import type { NotificationItem } from '../services/notifications';
-import { hasNativeHost, isBuilt } from '../shell/transport/commandClient';
-import { latestOnly, STALE } from '../shell/transport/latestOnly';
+import { hasNativeHost, isBuilt } from '../transport/commandClient';
+import { latestOnly, STALE } from '../transport/latestOnly';
 
 export type { NotificationItem };
 

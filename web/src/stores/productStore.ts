@@ -3,9 +3,9 @@
 import { create } from 'zustand';
 import * as api from '../services/products';
 import type { BulkPriceUpdateInput, CostLayer, Product, ProductInput } from '../services/products';
-import { registerStartupLoad } from '../shell/dataSources';
-import { errorText } from '../shell/formatting/errorText';
-import { latestOnly, STALE } from '../shell/transport/latestOnly';
+import { registerStartupLoad } from '../registry/dataSources';
+import { errorText } from '../formatting/errorText';
+import { latestOnly, STALE } from '../transport/latestOnly';
 
 export type DeleteFailure = { id: number; error: string };
 

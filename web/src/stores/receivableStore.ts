@@ -2,8 +2,14 @@
 // documents and their totals. Every manual debt change refreshes all four.
 import { create } from 'zustand';
 import * as api from '../services/receivables';
-import type { ManualDebt, ManualDebtInput, PayManualDebtInput, ReceivableItem, ReceivablesSummary } from '../services/receivables';
-import { errorText } from '../shell/formatting/errorText';
+import type {
+  ManualDebt,
+  ManualDebtInput,
+  PayManualDebtInput,
+  ReceivableItem,
+  ReceivablesSummary,
+} from '../services/receivables';
+import { errorText } from '../formatting/errorText';
 
 type ReceivableState = {
   receivables: ReceivableItem[];
@@ -23,7 +29,7 @@ type ReceivableState = {
   payManualDebt: (id: number, payment: PayManualDebtInput) => Promise<void>;
 };
 
-const list = <T,>(v: T[] | null | undefined): T[] => (Array.isArray(v) ? v : []);
+const list = <T>(v: T[] | null | undefined): T[] => (Array.isArray(v) ? v : []);
 
 export const useReceivableStore = create<ReceivableState>()((set, get) => {
   const fetching = async (work: () => Promise<Partial<ReceivableState>>) => {
@@ -35,7 +41,7 @@ export const useReceivableStore = create<ReceivableState>()((set, get) => {
       throw error;
     }
   };
-  const writing = async <T,>(work: () => Promise<T>): Promise<T> => {
+  const writing = async <T>(work: () => Promise<T>): Promise<T> => {
     let value: T;
     try {
       value = await work();
@@ -61,9 +67,17 @@ export const useReceivableStore = create<ReceivableState>()((set, get) => {
     fetchAll: () =>
       fetching(async () => {
         const [receivables, payables, manualDebts, summary] = await Promise.all([
-          api.getReceivables(), api.getPayables(), api.getManualDebts(), api.getReceivablesSummary(),
+          api.getReceivables(),
+          api.getPayables(),
+          api.getManualDebts(),
+          api.getReceivablesSummary(),
         ]);
-        return { receivables: list(receivables), payables: list(payables), manualDebts: list(manualDebts), summary: summary ?? null };
+        return {
+          receivables: list(receivables),
+          payables: list(payables),
+          manualDebts: list(manualDebts),
+          summary: summary ?? null,
+        };
       }),
     addManualDebt: (debt) => writing(() => api.addManualDebt(debt)),
     updateManualDebt: async (id, debt) => {

@@ -3,7 +3,7 @@ import { create } from 'zustand';
 import * as auth from '../services/auth';
 import { getSetting } from '../services/settings';
 import type { User } from '../services/users';
-import { errorText } from '../shell/formatting/errorText';
+import { errorText } from '../formatting/errorText';
 import {
   currentNetworkMode,
   getServerUrl,
@@ -11,7 +11,7 @@ import {
   SERVER_URL_MISSING_TEXT,
   setSessionToken,
   setUnauthorizedHandler,
-} from '../shell/transport/commandClient';
+} from '../transport/commandClient';
 
 type SessionState = {
   session: User | null;

@@ -6,11 +6,11 @@
 import { create } from 'zustand';
 import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
 import * as settings from '../services/settings';
-import type { ReplyOf } from '../shell/transport/commandClient';
-import { errorText } from '../shell/formatting/errorText';
-import { DEFAULT_CURRENCY_LABEL } from '../shell/constants';
-import { printLayoutKey } from '../shell/formatting/printLayouts';
-import { applyZoom, writeZoomOverride } from '../shell/layout/zoom';
+import type { ReplyOf } from '../transport/commandClient';
+import { errorText } from '../formatting/errorText';
+import { DEFAULT_CURRENCY_LABEL } from '../formatting/constants';
+import { printLayoutKey } from '../formatting/printLayouts';
+import { applyZoom, writeZoomOverride } from '../services/zoom';
 
 export const SETTINGS_STORAGE_KEY = 'orvandimax-settings';
 export const LEGACY_SETTINGS_STORAGE_KEY = 'orvandi-settings';
@@ -31,8 +31,13 @@ export const DEFAULT_SMS_THANK_YOU_TEMPLATE =
   'سلام {name} عزیز، فاکتور شماره {invoice_number} به مبلغ {amount} با موفقیت ثبت شد. از خرید شما سپاسگزاریم.';
 
 export const DEFAULT_PRODUCT_COLUMNS = {
-  purchase_price: true, sale_price: true, total_in: true, total_out: true,
-  current_stock: true, reorder_point: true, profit: true,
+  purchase_price: true,
+  sale_price: true,
+  total_in: true,
+  total_out: true,
+  current_stock: true,
+  reorder_point: true,
+  profit: true,
 };
 export const DEFAULT_INVOICE_COLUMNS = { discount: false, tax: false, profit: false };
 export type ProductColumns = typeof DEFAULT_PRODUCT_COLUMNS;
@@ -149,8 +154,10 @@ const number = (t: string) => {
   const n = Number(t);
   return Number.isFinite(n) ? n : 0;
 };
-const oneOf = <T extends string>(choices: readonly T[], fallback: T) => (t: string): T =>
-  (choices as readonly string[]).includes(t) ? (t as T) : fallback;
+const oneOf =
+  <T extends string>(choices: readonly T[], fallback: T) =>
+  (t: string): T =>
+    (choices as readonly string[]).includes(t) ? (t as T) : fallback;
 const adjustmentMode = oneOf(['percent', 'fixed'] as const, 'percent');
 const labelSide = (fallback: number) => (t: string) => {
   const n = Number(t);
@@ -168,14 +175,16 @@ function mergeColumns<T extends Record<string, boolean>>(defaults: T, given: unk
   return out;
 }
 
-const columns = <T extends Record<string, boolean>>(defaults: T) => (t: string): T | undefined => {
-  try {
-    return mergeColumns(defaults, JSON.parse(t));
-  } catch (error) {
-    console.error(error);
-    return undefined;
-  }
-};
+const columns =
+  <T extends Record<string, boolean>>(defaults: T) =>
+  (t: string): T | undefined => {
+    try {
+      return mergeColumns(defaults, JSON.parse(t));
+    } catch (error) {
+      console.error(error);
+      return undefined;
+    }
+  };
 
 export function fontStack(font: string): string {
   return `"${font.replace(/"/g, '')}", "Vazirmatn FD", "Vazirmatn", sans-serif`;
@@ -201,42 +210,191 @@ function sellerRow(key: SellerProfileKey) {
 // The rows, in the order they are read
 
 const ROWS: readonly AnyRow[] = [
-  row({ key: 'font_family', field: 'fontFamily', fallback: 'Vazirmatn FD', parse: text, stored: true, early: true, effect: setDocumentFont }),
-  row({ key: 'theme', field: 'theme', fallback: 'light', parse: (t) => (t === 'dark' ? 'dark' : 'light'), stored: true, early: true,
-    effect: (theme) => setDarkClass(theme === 'dark') }),
-  row({ key: 'dashboard_layout', field: 'dashboardLayout', fallback: 'pro', parse: normalizeDashboardLayout, stored: true, early: true,
-    oneTimeMove: { marker: 'dashboard_layout_pro_migration', value: 'pro' } }),
+  row({
+    key: 'font_family',
+    field: 'fontFamily',
+    fallback: 'Vazirmatn FD',
+    parse: text,
+    stored: true,
+    early: true,
+    effect: setDocumentFont,
+  }),
+  row({
+    key: 'theme',
+    field: 'theme',
+    fallback: 'light',
+    parse: (t) => (t === 'dark' ? 'dark' : 'light'),
+    stored: true,
+    early: true,
+    effect: (theme) => setDarkClass(theme === 'dark'),
+  }),
+  row({
+    key: 'dashboard_layout',
+    field: 'dashboardLayout',
+    fallback: 'pro',
+    parse: normalizeDashboardLayout,
+    stored: true,
+    early: true,
+    oneTimeMove: { marker: 'dashboard_layout_pro_migration', value: 'pro' },
+  }),
   row({ key: 'last_backup', field: 'lastBackup', fallback: null, parse: text, stored: true, early: true }),
-  row({ key: 'draft_qty_input_mode', field: 'draftQtyInputMode', fallback: 'quick', parse: (t) => (t === 'modal' ? 'modal' : 'quick'),
-    stored: true, early: true }),
-  row({ key: 'product_code_mode', field: 'productCodeMode', fallback: 'auto', parse: (t) => (t === 'manual' ? 'manual' : 'auto'),
-    stored: true, early: true }),
-  row({ key: 'allow_out_over_stock', field: 'allowOutOverStock', fallback: false, parse: flag, stored: true, early: true }),
-  row({ key: 'show_product_note_in_list', field: 'showProductNoteInList', fallback: false, parse: flag, stored: true, early: true }),
-  row({ key: 'show_zero_negative_in_reports', field: 'showZeroAndNegativeInReports', fallback: true, parse: flag, stored: true, early: true }),
-  row({ key: 'expiry_warning_days', field: 'expiryWarningDays', fallback: 30, stored: true, early: true, parse: (t) => {
-    const n = Number(t);
-    return Number.isFinite(n) && n >= 1 && n <= 3650 ? Math.round(n) : undefined;
-  } }),
-  row({ key: 'product_list_column_visibility', field: 'productListColumnVisibility', fallback: DEFAULT_PRODUCT_COLUMNS,
-    parse: columns(DEFAULT_PRODUCT_COLUMNS), stored: true, early: true }),
-  row({ key: 'invoice_list_column_visibility', field: 'invoiceListColumnVisibility', fallback: DEFAULT_INVOICE_COLUMNS,
-    parse: columns(DEFAULT_INVOICE_COLUMNS), stored: true, early: true }),
-  row({ key: 'auto_backup_enabled', field: 'autoBackupEnabled', fallback: false, parse: flag, stored: true, early: true }),
-  row({ key: 'auto_backup_interval', field: 'autoBackupInterval', fallback: 'daily', parse: (t) => (t === 'weekly' ? 'weekly' : 'daily'),
-    stored: true, early: true }),
-  row({ key: 'auto_backup_path', field: 'autoBackupPath', fallback: '', parse: (t) => t.trim(), stored: true, early: true, emptyIsValue: true }),
-  row({ key: 'auto_backup_last_run', field: 'autoBackupLastRun', fallback: '', parse: text, stored: true, early: true, emptyIsValue: true }),
-  row({ key: 'close_backup_prompt_enabled', field: 'closeBackupPromptEnabled', fallback: true, parse: flag, stored: true, early: true }),
-  row({ key: 'hard_delete_manual_payments', field: 'hardDeleteManualPayments', fallback: false, parse: flag, stored: true, early: true }),
+  row({
+    key: 'draft_qty_input_mode',
+    field: 'draftQtyInputMode',
+    fallback: 'quick',
+    parse: (t) => (t === 'modal' ? 'modal' : 'quick'),
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'product_code_mode',
+    field: 'productCodeMode',
+    fallback: 'auto',
+    parse: (t) => (t === 'manual' ? 'manual' : 'auto'),
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'allow_out_over_stock',
+    field: 'allowOutOverStock',
+    fallback: false,
+    parse: flag,
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'show_product_note_in_list',
+    field: 'showProductNoteInList',
+    fallback: false,
+    parse: flag,
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'show_zero_negative_in_reports',
+    field: 'showZeroAndNegativeInReports',
+    fallback: true,
+    parse: flag,
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'expiry_warning_days',
+    field: 'expiryWarningDays',
+    fallback: 30,
+    stored: true,
+    early: true,
+    parse: (t) => {
+      const n = Number(t);
+      return Number.isFinite(n) && n >= 1 && n <= 3650 ? Math.round(n) : undefined;
+    },
+  }),
+  row({
+    key: 'product_list_column_visibility',
+    field: 'productListColumnVisibility',
+    fallback: DEFAULT_PRODUCT_COLUMNS,
+    parse: columns(DEFAULT_PRODUCT_COLUMNS),
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'invoice_list_column_visibility',
+    field: 'invoiceListColumnVisibility',
+    fallback: DEFAULT_INVOICE_COLUMNS,
+    parse: columns(DEFAULT_INVOICE_COLUMNS),
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'auto_backup_enabled',
+    field: 'autoBackupEnabled',
+    fallback: false,
+    parse: flag,
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'auto_backup_interval',
+    field: 'autoBackupInterval',
+    fallback: 'daily',
+    parse: (t) => (t === 'weekly' ? 'weekly' : 'daily'),
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'auto_backup_path',
+    field: 'autoBackupPath',
+    fallback: '',
+    parse: (t) => t.trim(),
+    stored: true,
+    early: true,
+    emptyIsValue: true,
+  }),
+  row({
+    key: 'auto_backup_last_run',
+    field: 'autoBackupLastRun',
+    fallback: '',
+    parse: text,
+    stored: true,
+    early: true,
+    emptyIsValue: true,
+  }),
+  row({
+    key: 'close_backup_prompt_enabled',
+    field: 'closeBackupPromptEnabled',
+    fallback: true,
+    parse: flag,
+    stored: true,
+    early: true,
+  }),
+  row({
+    key: 'hard_delete_manual_payments',
+    field: 'hardDeleteManualPayments',
+    fallback: false,
+    parse: flag,
+    stored: true,
+    early: true,
+  }),
 
-  row({ key: 'stock_qty_precision', field: 'stockQtyPrecision', fallback: 2, stored: true,
-    parse: (t) => (['0', '2', '3', '4'].includes(t.trim()) ? Number(t) : undefined) }),
-  ...(['seller_name', 'seller_address', 'seller_economic_number', 'seller_national_id', 'seller_province', 'seller_city',
-    'seller_address_detail', 'seller_postal_code', 'seller_registration', 'seller_phone', 'bank_name', 'bank_card',
-    'invoice_footer', 'proforma_footer'] as const).map(sellerRow),
-  row({ key: 'invoice_footer_enabled', field: 'invoiceFooterEnabled', fallback: true, parse: flagNotFalse, stored: true }),
-  row({ key: 'proforma_footer_enabled', field: 'proformaFooterEnabled', fallback: true, parse: flagNotFalse, stored: true }),
+  row({
+    key: 'stock_qty_precision',
+    field: 'stockQtyPrecision',
+    fallback: 2,
+    stored: true,
+    parse: (t) => (['0', '2', '3', '4'].includes(t.trim()) ? Number(t) : undefined),
+  }),
+  ...(
+    [
+      'seller_name',
+      'seller_address',
+      'seller_economic_number',
+      'seller_national_id',
+      'seller_province',
+      'seller_city',
+      'seller_address_detail',
+      'seller_postal_code',
+      'seller_registration',
+      'seller_phone',
+      'bank_name',
+      'bank_card',
+      'invoice_footer',
+      'proforma_footer',
+    ] as const
+  ).map(sellerRow),
+  row({
+    key: 'invoice_footer_enabled',
+    field: 'invoiceFooterEnabled',
+    fallback: true,
+    parse: flagNotFalse,
+    stored: true,
+  }),
+  row({
+    key: 'proforma_footer_enabled',
+    field: 'proformaFooterEnabled',
+    fallback: true,
+    parse: flagNotFalse,
+    stored: true,
+  }),
   ...(['store_logo_path', 'store_stamp_path', 'store_signature_path'] as const).map(sellerRow),
   row({ key: 'tax_enabled_default', field: 'taxEnabledDefault', fallback: false, parse: flag }),
   row({ key: 'tax_mode_default', field: 'taxModeDefault', fallback: 'percent', parse: adjustmentMode }),
@@ -245,32 +403,81 @@ const ROWS: readonly AnyRow[] = [
   row({ key: 'discount_mode_default', field: 'discountModeDefault', fallback: 'percent', parse: adjustmentMode }),
   row({ key: 'discount_value_default', field: 'discountValueDefault', fallback: 0, parse: number }),
   row({ key: 'invoice_adjustments_enabled', field: 'invoiceAdjustmentsEnabled', fallback: false, parse: flag }),
-  row({ key: 'invoice_line_item_notes_enabled', field: 'invoiceLineItemNotesEnabled', fallback: false, parse: flag, stored: true }),
-  row({ key: 'allow_duplicate_products_in_document', field: 'allowDuplicateProductsInDocument', fallback: false, parse: flag, stored: true }),
-  row({ key: 'print_invoice_line_item_notes', field: 'printInvoiceLineItemNotes', fallback: false, parse: flag, stored: true }),
-  row({ key: 'invoice_account_summary_mode', field: 'invoiceAccountSummaryMode', fallback: 'none',
-    parse: oneOf(['none', 'balance', 'summary'] as const, 'none'), stored: true }),
+  row({
+    key: 'invoice_line_item_notes_enabled',
+    field: 'invoiceLineItemNotesEnabled',
+    fallback: false,
+    parse: flag,
+    stored: true,
+  }),
+  row({
+    key: 'allow_duplicate_products_in_document',
+    field: 'allowDuplicateProductsInDocument',
+    fallback: false,
+    parse: flag,
+    stored: true,
+  }),
+  row({
+    key: 'print_invoice_line_item_notes',
+    field: 'printInvoiceLineItemNotes',
+    fallback: false,
+    parse: flag,
+    stored: true,
+  }),
+  row({
+    key: 'invoice_account_summary_mode',
+    field: 'invoiceAccountSummaryMode',
+    fallback: 'none',
+    parse: oneOf(['none', 'balance', 'summary'] as const, 'none'),
+    stored: true,
+  }),
   row({ key: 'currency_label', field: 'currencyLabel', fallback: DEFAULT_CURRENCY_LABEL, parse: text }),
   row({ key: 'currency_precision', field: 'currencyPrecision', fallback: 0, parse: (t) => (t.trim() === '2' ? 2 : 0) }),
-  row({ key: 'currency_preset', field: 'currencyPreset', fallback: 'toman', parse: oneOf(['toman', 'rial', 'custom'] as const, 'toman') }),
+  row({
+    key: 'currency_preset',
+    field: 'currencyPreset',
+    fallback: 'toman',
+    parse: oneOf(['toman', 'rial', 'custom'] as const, 'toman'),
+  }),
   row({ key: 'print_theme_color', field: 'printThemeColor', fallback: '#1a5fb4', parse: text }),
   row({ key: 'print_unofficial_page_size', field: 'printUnofficialPageSize', fallback: 'a4', parse: text }),
   row({ key: 'print_unofficial_orientation', field: 'printUnofficialOrientation', fallback: 'portrait', parse: text }),
   row({ key: 'print_official_page_size', field: 'printOfficialPageSize', fallback: 'a4', parse: text }),
   row({ key: 'print_official_orientation', field: 'printOfficialOrientation', fallback: 'landscape', parse: text }),
-  row({ key: 'print_receipt_width_mm', field: 'printReceiptWidthMm', fallback: 80, parse: (t) => (t.trim() === '58' ? 58 : 80) }),
-  row({ key: 'print_receipt_printable_width_mm', field: 'printReceiptPrintableWidthMm', fallback: 0, parse: (t) => {
-    const n = Number(t);
-    return Number.isFinite(n) && n > 0 ? n : 0;
-  } }),
+  row({
+    key: 'print_receipt_width_mm',
+    field: 'printReceiptWidthMm',
+    fallback: 80,
+    parse: (t) => (t.trim() === '58' ? 58 : 80),
+  }),
+  row({
+    key: 'print_receipt_printable_width_mm',
+    field: 'printReceiptPrintableWidthMm',
+    fallback: 0,
+    parse: (t) => {
+      const n = Number(t);
+      return Number.isFinite(n) && n > 0 ? n : 0;
+    },
+  }),
   row({ key: 'barcode_label_width_mm', field: 'barcodeLabelWidthMm', fallback: 40, parse: labelSide(40) }),
   row({ key: 'barcode_label_height_mm', field: 'barcodeLabelHeightMm', fallback: 25, parse: labelSide(25) }),
-  row({ key: 'sms_thank_you_template', field: 'smsThankYouTemplate', fallback: DEFAULT_SMS_THANK_YOU_TEMPLATE, parse: text }),
+  row({
+    key: 'sms_thank_you_template',
+    field: 'smsThankYouTemplate',
+    fallback: DEFAULT_SMS_THANK_YOU_TEMPLATE,
+    parse: text,
+  }),
 
-  row({ key: null, field: 'uiZoom', fallback: 100, stored: true, parse: (t) => {
-    const n = Number(t);
-    return Number.isFinite(n) ? Math.min(150, Math.max(70, Math.round(n))) : undefined;
-  } }),
+  row({
+    key: null,
+    field: 'uiZoom',
+    fallback: 100,
+    stored: true,
+    parse: (t) => {
+      const n = Number(t);
+      return Number.isFinite(n) ? Math.min(150, Math.max(70, Math.round(n))) : undefined;
+    },
+  }),
 ];
 
 export const SETTINGS: readonly LooseRow[] = ROWS;
@@ -311,7 +518,7 @@ type StoredCopy = Partial<SettingValues>;
 /** Reads the stored copy (or the older key's), giving nothing for a copy that cannot be read. */
 const storedCopyStorage: PersistStorage<StoredCopy> = {
   getItem(name) {
-    let stored: string | null = null;
+    let stored: string | null;
     try {
       stored = window.localStorage.getItem(name) ?? window.localStorage.getItem(LEGACY_SETTINGS_STORAGE_KEY);
     } catch {

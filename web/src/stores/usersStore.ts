@@ -1,7 +1,16 @@
 // Users, roles and permissions for the administrator's page.
 import { create } from 'zustand';
 import * as users from '../services/users';
-import type { Permission, RecoveryCodesInfo, Role, RolePermissionInput, UpdateUserInput, User, UserActivity, UserInput } from '../services/users';
+import type {
+  Permission,
+  RecoveryCodesInfo,
+  Role,
+  RolePermissionInput,
+  UpdateUserInput,
+  User,
+  UserActivity,
+  UserInput,
+} from '../services/users';
 
 type UsersState = {
   users: User[];
@@ -20,7 +29,7 @@ type UsersState = {
   fetchActivityReport: () => Promise<void>;
 };
 
-const list = <T,>(value: T[] | null | undefined): T[] => (Array.isArray(value) ? value : []);
+const list = <T>(value: T[] | null | undefined): T[] => (Array.isArray(value) ? value : []);
 
 export const useUsersStore = create<UsersState>()((set, get) => ({
   users: [],

@@ -99,7 +99,13 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
 
     await page.getByRole('button', { name: 'حالت تاریک' }).click();
     assert.equal(await html.evaluate((el) => el.classList.contains('dark')), true);
-    assert.equal(await poll(() => app.invoke('get_setting', { key: 'theme' }), (v) => v === 'dark'), 'dark');
+    assert.equal(
+      await poll(
+        () => app.invoke('get_setting', { key: 'theme' }),
+        (v) => v === 'dark',
+      ),
+      'dark',
+    );
     await page.mouse.move(700, 450);
     await page.waitForTimeout(500); // the kit's colour transitions
     await page.screenshot({ path: screenshotPath('shell-dark.png') });
@@ -109,7 +115,13 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     await page.locator('.app-header').waitFor();
     assert.equal(await html.evaluate((el) => el.classList.contains('dark')), true);
     await page.getByRole('button', { name: 'حالت روشن' }).click();
-    assert.equal(await poll(() => app.invoke('get_setting', { key: 'theme' }), (v) => v === 'light'), 'light');
+    assert.equal(
+      await poll(
+        () => app.invoke('get_setting', { key: 'theme' }),
+        (v) => v === 'light',
+      ),
+      'light',
+    );
 
     const zoom = () => html.evaluate((el) => el.style.getPropertyValue('zoom'));
     const override = () => page.evaluate(() => localStorage.getItem('uiZoomOverride'));
@@ -151,7 +163,10 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
 
     const rows = await menuLabels(page);
     const open = new Set(['داشبورد', 'تقویم مالی', 'سود و زیان']);
-    assert.deepEqual(rows, adminRows.filter((label) => open.has(label)));
+    assert.deepEqual(
+      rows,
+      adminRows.filter((label) => open.has(label)),
+    );
     assert.ok(!rows.includes('کاربران و نقشها'));
   });
 
@@ -244,7 +259,10 @@ describe('closing with the exit prompt turned off', { skip: missing ?? false, ti
     await signIn(page, 'admin', await app.invoke('get_setting', { key: 'default_admin_password' }));
     await page.locator('.app-header').waitFor();
     await poll(
-      () => page.evaluate(() => JSON.parse(localStorage.getItem('orvandimax-settings') ?? '{}').state?.closeBackupPromptEnabled),
+      () =>
+        page.evaluate(
+          () => JSON.parse(localStorage.getItem('orvandimax-settings') ?? '{}').state?.closeBackupPromptEnabled,
+        ),
       (v) => v === false,
     );
     await app.post('/__host/test/request-close');
@@ -275,7 +293,11 @@ describe('client mode against a server installation', { skip: missing ?? false, 
     assert.equal((await waitForExit(server)).code, 0);
     server = await startInstance({ home: server.home, label: 'server instance' });
     const healthy = await poll(
-      () => fetch(`http://127.0.0.1:${apiPort}/api/health`).then((r) => r.ok, () => false),
+      () =>
+        fetch(`http://127.0.0.1:${apiPort}/api/health`).then(
+          (r) => r.ok,
+          () => false,
+        ),
       (ok) => ok,
       { timeout: 10_000 },
     );
@@ -325,7 +347,13 @@ describe('client mode against a server installation', { skip: missing ?? false, 
 
     // a setting written by the page lands in the server's database, not the client's
     await page.getByRole('button', { name: 'حالت تاریک' }).click();
-    assert.equal(await poll(() => server.invoke('get_setting', { key: 'theme' }), (v) => v === 'dark'), 'dark');
+    assert.equal(
+      await poll(
+        () => server.invoke('get_setting', { key: 'theme' }),
+        (v) => v === 'dark',
+      ),
+      'dark',
+    );
     assert.notEqual(await client.invoke('get_setting', { key: 'theme' }), 'dark');
 
     await signOutFromFooter(page);

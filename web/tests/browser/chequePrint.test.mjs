@@ -62,7 +62,8 @@ function inkFromRight(picture, dpi, { right, top, width, height }) {
   const y0 = Math.round(top * k);
   const y1 = Math.min(picture.height, Math.round((top + height) * k));
   let dark = 0;
-  for (let y = y0; y < y1; y += 1) for (let x = x0; x < x1; x += 1) if (picture.grey[y * picture.width + x] < 128) dark += 1;
+  for (let y = y0; y < y1; y += 1)
+    for (let x = x0; x < x1; x += 1) if (picture.grey[y * picture.width + x] < 128) dark += 1;
   return dark;
 }
 
@@ -89,13 +90,24 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     }));
     chequeId = await app.invoke('add_cheque_issued', {
       cheque: {
-        cheque_number: '778899', bank_name: 'بانک ملت', amount: 12500000, issue_date: '2026-09-20', due_date: '2026-10-07',
-        payee_name: 'شرکت نمونه', payee_national_id: '0012345678', description: 'بابت فاکتور ۱۲۳',
+        cheque_number: '778899',
+        bank_name: 'بانک ملت',
+        amount: 12500000,
+        issue_date: '2026-09-20',
+        due_date: '2026-10-07',
+        payee_name: 'شرکت نمونه',
+        payee_national_id: '0012345678',
+        description: 'بابت فاکتور ۱۲۳',
       },
     });
     await app.invoke('add_cheque_received', {
       cheque: {
-        cheque_number: '5001', bank_name: 'بانک سپه', amount: 4000000, issue_date: '2026-08-01', due_date: '2026-09-15', contact_name: 'علی رضایی',
+        cheque_number: '5001',
+        bank_name: 'بانک سپه',
+        amount: 4000000,
+        issue_date: '2026-08-01',
+        due_date: '2026-09-15',
+        contact_name: 'علی رضایی',
       },
     });
   });
@@ -119,7 +131,10 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     await page.mouse.move(from.x - 390, from.y + 205, { steps: 5 });
     await page.mouse.up();
     const to = await box.boundingBox();
-    assert.ok(Math.abs(to.x + to.width - (from.x + from.width - 400)) < 1.5, `the box follows the pointer (${from.x} → ${to.x})`);
+    assert.ok(
+      Math.abs(to.x + to.width - (from.x + from.width - 400)) < 1.5,
+      `the box follows the pointer (${from.x} → ${to.x})`,
+    );
     await designer.getByRole('spinbutton', { name: 'X' }).waitFor();
     assert.equal(await designer.getByRole('spinbutton', { name: 'X' }).inputValue(), '300');
     assert.equal(await designer.getByRole('spinbutton', { name: 'Y' }).inputValue(), '200');
@@ -143,7 +158,10 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     assert.match(await page.locator('.cheque-print-page h4').innerText(), /چاپ چک #778899/);
     // 2026-10-07 is 1405/07/15.
     assert.equal(await preview.locator('[data-field="date_digit"]').innerText(), '۱۴۰۵/۰۷/۱۵');
-    assert.equal(await preview.locator('[data-field="date_text"]').innerText(), 'پانزدهم مهر سال یک هزار و چهارصد و پنج');
+    assert.equal(
+      await preview.locator('[data-field="date_text"]').innerText(),
+      'پانزدهم مهر سال یک هزار و چهارصد و پنج',
+    );
     assert.equal(await preview.locator('[data-field="amount_digit"]').innerText(), '--۱۲,۵۰۰,۰۰۰--');
     assert.equal(await preview.locator('[data-field="amount_text"]').innerText(), 'دوازده میلیون و پانصد هزار');
     assert.equal(await preview.locator('[data-field="national_id"]').count(), 0, 'a hidden field is not drawn');
@@ -156,15 +174,25 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
     assert.match(info, /Pages:\s+1\n/);
     const [, w, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
-    assert.ok(Math.abs((Number(w) / 72) * 25.4 - 170) < 0.5 && Math.abs((Number(h) / 72) * 25.4 - 85) < 0.5, `a 170 × 85 mm page (${w} × ${h} pts)`);
+    assert.ok(
+      Math.abs((Number(w) / 72) * 25.4 - 170) < 0.5 && Math.abs((Number(h) / 72) * 25.4 - 85) < 0.5,
+      `a 170 × 85 mm page (${w} × ${h} pts)`,
+    );
     execFileSync('pdftoppm', ['-png', '-r', '96', '-singlefile', pdf, screenshotPath('cheque-print')]);
     const stem = join(app.home, 'cheque');
     execFileSync('pdftoppm', ['-gray', '-r', '96', '-singlefile', pdf, stem]);
     const picture = readPgm(`${stem}.pgm`);
     assert.ok(Math.abs(picture.width - 170 * PX_PER_MM) < 2, `the picture is the leaf's width (${picture.width})`);
     // The payee where it was dropped (300 px from the right, 200 from the top), none where it was.
-    assert.ok(inkFromRight(picture, 96, { right: 300, top: 200, width: 60, height: 20 }) > 40, 'the payee is printed at its new place');
-    assert.equal(inkFromRight(picture, 96, { right: 100, top: 100, width: 60, height: 18 }), 0, 'nothing is printed at its old place');
+    assert.ok(
+      inkFromRight(picture, 96, { right: 300, top: 200, width: 60, height: 20 }) > 40,
+      'the payee is printed at its new place',
+    );
+    assert.equal(
+      inkFromRight(picture, 96, { right: 100, top: 100, width: 60, height: 18 }),
+      0,
+      'nothing is printed at its old place',
+    );
     assert.ok(inkFromRight(picture, 96, { right: 500, top: 20, width: 60, height: 20 }) > 40, 'the date in digits');
     assert.ok(inkFromRight(picture, 96, { right: 100, top: 50, width: 60, height: 20 }) > 40, 'the amount in words');
     // Only the cheque is printed: nothing of the page's toolbar or settings.
@@ -174,14 +202,19 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
   test('a quarter turn prints the leaf across a page of swapped sides and keeps the settings in the profile', async () => {
     const settings = page.locator('.cheque-print-settings');
     await settings.getByText('۹۰°', { exact: true }).click();
-    const stored = await page.evaluate(() => JSON.parse(window.localStorage.getItem('orvandimax_cheque_print_profiles')));
+    const stored = await page.evaluate(() =>
+      JSON.parse(window.localStorage.getItem('orvandimax_cheque_print_profiles')),
+    );
     assert.equal(stored.find((p) => p.id === 'default').rotation, 90);
     const pdf = join(app.home, 'turned.pdf');
     await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
     const stem = join(app.home, 'turned');
     execFileSync('pdftoppm', ['-gray', '-r', '96', '-singlefile', pdf, stem]);
     const picture = readPgm(`${stem}.pgm`);
-    assert.ok(Math.abs(picture.width - 85 * PX_PER_MM) < 2 && Math.abs(picture.height - 170 * PX_PER_MM) < 2, `${picture.width} × ${picture.height}`);
+    assert.ok(
+      Math.abs(picture.width - 85 * PX_PER_MM) < 2 && Math.abs(picture.height - 170 * PX_PER_MM) < 2,
+      `${picture.width} × ${picture.height}`,
+    );
     let dark = 0;
     for (const v of picture.grey) if (v < 128) dark += 1;
     assert.ok(dark > 500, 'the turned leaf lands on the page');
@@ -190,10 +223,11 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
 
     // A second profile for another printer: made active, then deleted back to the default one.
     await settings.getByRole('button', { name: 'پروفایل جدید' }).click();
-    const profiles = () => page.evaluate(() => ({
-      list: JSON.parse(window.localStorage.getItem('orvandimax_cheque_print_profiles')).map((p) => p.id),
-      active: window.localStorage.getItem('orvandimax_cheque_print_active_profile_id'),
-    }));
+    const profiles = () =>
+      page.evaluate(() => ({
+        list: JSON.parse(window.localStorage.getItem('orvandimax_cheque_print_profiles')).map((p) => p.id),
+        active: window.localStorage.getItem('orvandimax_cheque_print_active_profile_id'),
+      }));
     let state = await profiles();
     assert.equal(state.list.length, 2);
     assert.match(state.active, /^profile_\d+$/);
@@ -201,7 +235,11 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     await settings.getByRole('button', { name: 'حذف', exact: true }).click();
     state = await profiles();
     assert.deepEqual(state, { list: ['default'], active: 'default' });
-    assert.equal(await settings.getByRole('button', { name: 'حذف', exact: true }).count(), 0, 'the default profile offers no delete');
+    assert.equal(
+      await settings.getByRole('button', { name: 'حذف', exact: true }).count(),
+      0,
+      'the default profile offers no delete',
+    );
   });
 
   test("the list's print action opens the print page, whose back returns to the cheques page and its tabs", async () => {
@@ -209,14 +247,21 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     await go('/cheques');
     const hub = page.locator('.cheques-hub');
     await hub.getByRole('tab', { name: 'چکهای پرداختی' }).click();
-    await hub.locator('.ant-table-tbody tr.ant-table-row', { hasText: '778899' }).getByRole('button', { name: 'چاپ' }).click();
+    await hub
+      .locator('.ant-table-tbody tr.ant-table-row', { hasText: '778899' })
+      .getByRole('button', { name: 'چاپ' })
+      .click();
     await poll(where, (p) => p === `/cheques/print/${chequeId}`);
     await page.locator('.cheque-print-preview [data-field="receiver"]').waitFor();
     await page.locator('.cheque-print-page').getByRole('button', { name: 'بازگشت' }).click();
     await poll(where, (p) => p === '/cheques');
     await hub.locator('.cheque-list-tab').waitFor();
     // Each tab is built when chosen and the one left is dropped.
-    for (const [name, scope] of [['دسته چک', '.cheque-books-tab'], ['طراحی قالب چاپ', '.cheque-template-designer'], ['گزارش و ورود داده', '.cheque-reports-tab']]) {
+    for (const [name, scope] of [
+      ['دسته چک', '.cheque-books-tab'],
+      ['طراحی قالب چاپ', '.cheque-template-designer'],
+      ['گزارش و ورود داده', '.cheque-reports-tab'],
+    ]) {
       await hub.getByRole('tab', { name }).click();
       await hub.locator(scope).waitFor();
       assert.equal(await hub.locator('.cheque-list-tab').count(), 0, `${name}: the list is dropped`);
@@ -227,7 +272,10 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
   test('a cheque that does not exist sends the print page back with its message', async () => {
     await go('/cheques/print/99999');
     await toastText(page, 'چک یافت نشد');
-    await poll(() => page.evaluate(() => window.location.pathname), (p) => p === '/cheques');
+    await poll(
+      () => page.evaluate(() => window.location.pathname),
+      (p) => p === '/cheques',
+    );
     assert.equal(await page.evaluate(() => window.location.pathname), '/cheques');
   });
 
@@ -264,14 +312,25 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     // One leaf written as a cheque: the book reads 24 left, 1 used, and stays.
     const [leaf] = await app.invoke('get_unused_cheques', { bankName: 'بانک ملت' });
     await app.invoke('add_cheque_issued', {
-      cheque: { cheque_number: leaf.cheque_number, bank_name: 'بانک ملت', amount: 900000, issue_date: '2026-09-01', due_date: '2026-09-30', payee_name: 'حسن', unused_cheque_id: leaf.id },
+      cheque: {
+        cheque_number: leaf.cheque_number,
+        bank_name: 'بانک ملت',
+        amount: 900000,
+        issue_date: '2026-09-01',
+        due_date: '2026-09-30',
+        payee_name: 'حسن',
+        unused_cheque_id: leaf.id,
+      },
     });
     await go('/cheques/reports');
     await page.locator('.cheque-reports-tab').waitFor();
     await go('/cheques/books');
     await row.getByText(`${fa(24)} باقی`).waitFor();
     await row.getByRole('button', { name: 'حذف' }).click();
-    await page.locator('.ant-popconfirm').getByRole('button', { name: /OK|تایید|بله/ }).click();
+    await page
+      .locator('.ant-popconfirm')
+      .getByRole('button', { name: /OK|تایید|بله/ })
+      .click();
     await toastText(page, 'این دسته چک دارای چکهای صادر شده است و قابل حذف نیست.');
     assert.equal((await app.invoke('get_cheque_books')).length, 1);
   });
@@ -279,8 +338,14 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
   test('the report shows the figures and charts, filters by bank, and its workbook reads back', async () => {
     await go('/cheques/reports');
     const tab = page.locator('.cheque-reports-tab');
-    await tab.locator('.cheque-figure-received').getByText(`${fa(4000000)} تومان`).waitFor();
-    await tab.locator('.cheque-figure-issued').getByText(`${fa(13400000)} تومان`).waitFor();
+    await tab
+      .locator('.cheque-figure-received')
+      .getByText(`${fa(4000000)} تومان`)
+      .waitFor();
+    await tab
+      .locator('.cheque-figure-issued')
+      .getByText(`${fa(13400000)} تومان`)
+      .waitFor();
     await tab.locator('.cheque-status-pie path').first().waitFor();
     assert.equal(await tab.locator('.cheque-status-pie path').count(), 2);
     assert.equal(await tab.locator('.cheque-monthly-columns rect[data-month]').count(), 3);
@@ -299,7 +364,12 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     await wb.xlsx.readFile(path);
     const ws = wb.getWorksheet('چکها');
     assert.equal(ws.getCell('A1').value, 'گزارش چکها — 3 فقره، جمع 17,400,000');
-    const rows = [3, 4, 5].map((r) => [ws.getRow(r).getCell(1).value, ws.getRow(r).getCell(2).value, ws.getRow(r).getCell(5).value, ws.getRow(r).getCell(9).value]);
+    const rows = [3, 4, 5].map((r) => [
+      ws.getRow(r).getCell(1).value,
+      ws.getRow(r).getCell(2).value,
+      ws.getRow(r).getCell(5).value,
+      ws.getRow(r).getCell(9).value,
+    ]);
     assert.deepEqual(rows, [
       ['دریافتی', '5001', 4000000, 'در جریان'],
       ['پرداختی', '1001', 900000, 'صادر شده'],
@@ -311,14 +381,23 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     // One bank: the figures and the detail table follow at once.
     await tab.getByRole('combobox', { name: 'بانک' }).click();
     await page.locator('.ant-select-item-option', { hasText: /^بانک سپه$/ }).click();
-    await tab.locator('.cheque-figure-issued').getByText(`${fa(0)} تومان`).waitFor();
-    await tab.locator('.cheque-figure-received').getByText(`${fa(4000000)} تومان`).waitFor();
+    await tab
+      .locator('.cheque-figure-issued')
+      .getByText(`${fa(0)} تومان`)
+      .waitFor();
+    await tab
+      .locator('.cheque-figure-received')
+      .getByText(`${fa(4000000)} تومان`)
+      .waitFor();
     assert.equal(await tab.locator('.cheque-status-details .ant-table-tbody tr.ant-table-row').count(), 1);
 
     // A cancelled file dialog changes nothing and says nothing.
     const before = await page.locator('.ant-message-notice').count();
     await tab.getByRole('button', { name: 'ورود از dravelin (cheques.db)' }).click();
-    await tab.getByRole('button', { name: 'ورود از dravelin (cheques.db)' }).and(page.locator(':not(.ant-btn-loading)')).waitFor();
+    await tab
+      .getByRole('button', { name: 'ورود از dravelin (cheques.db)' })
+      .and(page.locator(':not(.ant-btn-loading)'))
+      .waitFor();
     await page.waitForTimeout(300);
     assert.ok((await page.locator('.ant-message-notice').count()) <= before);
 

@@ -44,19 +44,52 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
     ({ app, page, problems } = session = await signedInPage({ label: 'cheques instance' }));
 
     contactId = await app.invoke('add_contact', { contact: { name: 'نادر صالحی', phone_fax: '09120000000' } });
-    bankId = await app.invoke('add_financial_account', { account: { name: 'بانک تجارت شعبه بازار', account_type: 'bank', initial_balance: 0, is_default: true } });
-    const productId = await app.invoke('add_product', { product: { code: '7', name: 'کود', item_type: 'good', sale_price: 500000, purchase_price: 200000, initial_stock: 10, reorder_point: 0 } });
+    bankId = await app.invoke('add_financial_account', {
+      account: { name: 'بانک تجارت شعبه بازار', account_type: 'bank', initial_balance: 0, is_default: true },
+    });
+    const productId = await app.invoke('add_product', {
+      product: {
+        code: '7',
+        name: 'کود',
+        item_type: 'good',
+        sale_price: 500000,
+        purchase_price: 200000,
+        initial_stock: 10,
+        reorder_point: 0,
+      },
+    });
     const created = await app.invoke('create_document', {
       document: {
-        document_type: 'sale', contact_id: contactId, date: '2024-02-01', subtotal: 1000000, tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0,
-        discount_enabled: false, discount_mode: 'percent', discount_rate: 0, discount_value: 0, payable_amount: 1000000, adjustment_scope: 'invoice',
-        currency_label: 'تومان', currency_precision: 0, invoice_number: 'F-301',
+        document_type: 'sale',
+        contact_id: contactId,
+        date: '2024-02-01',
+        subtotal: 1000000,
+        tax_enabled: false,
+        tax_mode: 'percent',
+        tax_rate: 0,
+        tax_value: 0,
+        discount_enabled: false,
+        discount_mode: 'percent',
+        discount_rate: 0,
+        discount_value: 0,
+        payable_amount: 1000000,
+        adjustment_scope: 'invoice',
+        currency_label: 'تومان',
+        currency_precision: 0,
+        invoice_number: 'F-301',
       },
       items: [{ product_id: productId, quantity: 2, unit_price: 500000, line_total: 1000000 }],
     });
     invoiceId = typeof created === 'object' ? created.id : created;
     await app.invoke('add_cheque_issued', {
-      cheque: { cheque_number: '9100', bank_name: 'بانک سپه', amount: 250000, issue_date: '2024-03-01', due_date: '2024-06-01', payee_name: 'پخش البرز' },
+      cheque: {
+        cheque_number: '9100',
+        bank_name: 'بانک سپه',
+        amount: 250000,
+        issue_date: '2024-03-01',
+        due_date: '2024-06-01',
+        payee_name: 'پخش البرز',
+      },
     });
   });
 
@@ -90,16 +123,25 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
     // The picker settles the invoice oldest first and names what is left open.
     const rows = form.locator('.ant-table-tbody tr', { hasText: 'F-301' });
     await rows.getByText(`${fa(600000)} تومان`).waitFor();
-    await form.getByTestId('settlement-summary').getByText(`بدهی باز: ${fa(1000000)} تومان`).waitFor();
+    await form
+      .getByTestId('settlement-summary')
+      .getByText(`بدهی باز: ${fa(1000000)} تومان`)
+      .waitFor();
     await page.screenshot({ path: screenshotPath('cheques-form.png') });
     await form.getByRole('button', { name: 'ثبت چک' }).click();
     await toastText(page, 'چک دریافتی ثبت شد');
     await form.waitFor({ state: 'hidden' });
 
     const [stored] = await app.invoke('get_cheques_received');
-    assert.deepEqual([stored.amount, stored.due_date, stored.sayadi_number, stored.contact_id], [600000, '2024-06-30', '1234567890123456', contactId]);
+    assert.deepEqual(
+      [stored.amount, stored.due_date, stored.sayadi_number, stored.contact_id],
+      [600000, '2024-06-30', '1234567890123456', contactId],
+    );
     const open = await app.invoke('get_contact_open_invoices', { contactId, kind: 'received' });
-    assert.deepEqual(open.map((o) => [o.invoice_number, o.remaining_amount]), [['F-301', 400000]]);
+    assert.deepEqual(
+      open.map((o) => [o.invoice_number, o.remaining_amount]),
+      [['F-301', 400000]],
+    );
 
     const row = hub.locator('.ant-table-tbody tr', { hasText: '445566' });
     await row.getByText('در جریان').waitFor();
@@ -124,7 +166,10 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
 
     // The invoice: 600,000 paid, 400,000 left.
     await menu('فاکتورها');
-    await page.locator('.document-list .ant-table-tbody tr', { hasText: 'F-301' }).getByRole('button', { name: 'جزئیات' }).click();
+    await page
+      .locator('.document-list .ant-table-tbody tr', { hasText: 'F-301' })
+      .getByRole('button', { name: 'جزئیات' })
+      .click();
     const detail = page.locator('.document-detail-dialog');
     const figures = await detail.locator('.document-figures').innerText();
     for (const n of [1000000, 600000, 400000]) assert.match(figures, new RegExp(fa(n)), figures);
@@ -136,7 +181,10 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
 
     // The contact ledger: the cheque row and the balance left.
     await menu('اشخاص');
-    await page.locator('.contact-list .ant-table-tbody tr', { hasText: 'نادر صالحی' }).getByRole('button', { name: 'حساب و تراکنشها' }).click();
+    await page
+      .locator('.contact-list .ant-table-tbody tr', { hasText: 'نادر صالحی' })
+      .getByRole('button', { name: 'حساب و تراکنشها' })
+      .click();
     const ledger = page.locator('.contact-ledger');
     await ledger.locator('.ledger-balance', { hasText: `مانده: ${fa(400000)} تومان` }).waitFor();
     await ledger.locator('tr.ledger-row', { hasText: '445566' }).first().waitFor();
@@ -148,10 +196,16 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
     const card = accounts.locator('.account-card', { hasText: 'بانک تجارت شعبه بازار' });
     await card.locator('.account-balance', { hasText: fa(600000) }).waitFor();
     await card.getByRole('button', { name: 'گردش' }).click();
-    await accounts.locator('.account-ledger .ant-table-tbody tr').getByText(`+${fa(600000)} تومان`).waitFor();
+    await accounts
+      .locator('.account-ledger .ant-table-tbody tr')
+      .getByText(`+${fa(600000)} تومان`)
+      .waitFor();
     await page.screenshot({ path: screenshotPath('cheques-account.png') });
     const entries = await app.invoke('get_account_ledger', { accountId: bankId });
-    assert.deepEqual(entries.filter((e) => e.source_type === 'cheque_cashed').map((e) => e.amount), [600000]);
+    assert.deepEqual(
+      entries.filter((e) => e.source_type === 'cheque_cashed').map((e) => e.amount),
+      [600000],
+    );
   });
 
   test('an issued cheque is offered only the statuses of issued cheques', async () => {

@@ -10,7 +10,15 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import ExcelJS from 'exceljs';
 import {
-  binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, settled, signInAsAdmin, startInstance, toastText as waitForToast,
+  binaryMissingReason,
+  launchBrowser,
+  openPage,
+  poll,
+  screenshotPath,
+  settled,
+  signInAsAdmin,
+  startInstance,
+  toastText as waitForToast,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -77,17 +85,47 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
   });
 
   test('an invoice and a receipt give the list and the ledger the right balance', async () => {
-    const productId = await app.invoke('add_product', { product: { code: '1', name: 'بذر', item_type: 'good', sale_price: 250000, purchase_price: 100000, initial_stock: 10, reorder_point: 0 } });
+    const productId = await app.invoke('add_product', {
+      product: {
+        code: '1',
+        name: 'بذر',
+        item_type: 'good',
+        sale_price: 250000,
+        purchase_price: 100000,
+        initial_stock: 10,
+        reorder_point: 0,
+      },
+    });
     await app.invoke('create_document', {
       document: {
-        document_type: 'sale', contact_id: contactId, date: '2024-05-01', subtotal: 1000000, tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0,
-        discount_enabled: false, discount_mode: 'percent', discount_rate: 0, discount_value: 0, payable_amount: 1000000, adjustment_scope: 'invoice',
-        currency_label: 'تومان', currency_precision: 0, invoice_number: 'F-100',
+        document_type: 'sale',
+        contact_id: contactId,
+        date: '2024-05-01',
+        subtotal: 1000000,
+        tax_enabled: false,
+        tax_mode: 'percent',
+        tax_rate: 0,
+        tax_value: 0,
+        discount_enabled: false,
+        discount_mode: 'percent',
+        discount_rate: 0,
+        discount_value: 0,
+        payable_amount: 1000000,
+        adjustment_scope: 'invoice',
+        currency_label: 'تومان',
+        currency_precision: 0,
+        invoice_number: 'F-100',
       },
       items: [{ product_id: productId, quantity: 4, unit_price: 250000, line_total: 1000000 }],
     });
     await app.invoke('apply_contact_receipt_command', {
-      contactId, payment: { payment_date: '2024-05-03', payment_amount: 600000, payment_method: 'cash', description: 'دریافت نقدی' },
+      contactId,
+      payment: {
+        payment_date: '2024-05-03',
+        payment_amount: 600000,
+        payment_method: 'cash',
+        description: 'دریافت نقدی',
+      },
     });
     const ledger = await app.invoke('get_contact_ledger', { contactId });
     assert.equal(ledger.net_balance, 400000);
@@ -142,7 +180,10 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     await preview.getByText('پیشنمایش گزارش کامل حساب طرفحساب').waitFor();
     const frame = preview.locator('iframe');
     await frame.waitFor();
-    await poll(() => frame.evaluate((f) => f.contentDocument?.body?.innerText ?? ''), (t) => t.includes('گزارش حساب طرفحساب'));
+    await poll(
+      () => frame.evaluate((f) => f.contentDocument?.body?.innerText ?? ''),
+      (t) => t.includes('گزارش حساب طرفحساب'),
+    );
     const download = page.waitForEvent('download');
     await preview.getByRole('button', { name: 'دانلود PDF' }).click();
     const file = await download;
@@ -157,7 +198,10 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     // choosing the summary kind turns the page upright
     await preview.getByText('گزارش تجمعی', { exact: true }).click();
     await preview.getByText('پیشنمایش گزارش تجمعی حساب طرفحساب').waitFor();
-    await poll(() => frame.evaluate((f) => f.contentDocument?.documentElement.getAttribute('data-print-layout')), (v) => v === 'a4_portrait');
+    await poll(
+      () => frame.evaluate((f) => f.contentDocument?.documentElement.getAttribute('data-print-layout')),
+      (v) => v === 'a4_portrait',
+    );
     await page.screenshot({ path: screenshotPath('contact-statement-preview.png') });
     await preview.getByRole('button', { name: 'بستن' }).last().click();
     await preview.waitFor({ state: 'hidden' });

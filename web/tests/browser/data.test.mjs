@@ -42,7 +42,10 @@ describe('the database tools', { skip: missing ?? false, timeout: 120_000 }, () 
   test('the money settings convert every amount after a preview', async () => {
     await app.invoke('add_tag', { name: 'unchanged' });
     await page.locator('.app-sidebar-menu').getByText('تنظیمات', { exact: true }).click();
-    await page.locator('.settings-page .ant-collapse-header').filter({ hasText: /^فاکتور$/ }).click();
+    await page
+      .locator('.settings-page .ant-collapse-header')
+      .filter({ hasText: /^فاکتور$/ })
+      .click();
     await page.getByRole('button', { name: 'تبدیل واقعی مبالغ (تومان ⇄ ریال)' }).click();
     const dialog = page.locator('.ant-modal', { hasText: 'جهت تبدیل' });
     await dialog.locator('.currency-conversion-preview').waitFor();

@@ -6,7 +6,17 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { toJalaali } from 'jalaali-js';
-import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, settled, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
+import {
+  binaryMissingReason,
+  launchBrowser,
+  openPage,
+  poll,
+  screenshotPath,
+  settled,
+  signInAsAdmin,
+  startInstance,
+  toastText as waitForToast,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -36,14 +46,35 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
     await signInAsAdmin(app, page);
     contactId = await app.invoke('add_contact', { contact: { name: 'خریدار اقساطی', phone_fax: '09121111111' } });
     const productId = await app.invoke('add_product', {
-      product: { code: '71', name: 'یخچال', item_type: 'good', sale_price: 3_000_000, purchase_price: 2_000_000, initial_stock: 5, reorder_point: 0 },
+      product: {
+        code: '71',
+        name: 'یخچال',
+        item_type: 'good',
+        sale_price: 3_000_000,
+        purchase_price: 2_000_000,
+        initial_stock: 5,
+        reorder_point: 0,
+      },
     });
     const saved = await app.invoke('create_document', {
       document: {
-        document_type: 'sale', contact_id: contactId, date: new Date(Date.now() - 80 * 86_400_000).toISOString().slice(0, 10),
-        subtotal: 3_000_000, tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0,
-        discount_enabled: false, discount_mode: 'percent', discount_rate: 0, discount_value: 0, payable_amount: 3_000_000,
-        adjustment_scope: 'invoice', currency_label: 'تومان', currency_precision: 0, invoice_number: 'S-900',
+        document_type: 'sale',
+        contact_id: contactId,
+        date: new Date(Date.now() - 80 * 86_400_000).toISOString().slice(0, 10),
+        subtotal: 3_000_000,
+        tax_enabled: false,
+        tax_mode: 'percent',
+        tax_rate: 0,
+        tax_value: 0,
+        discount_enabled: false,
+        discount_mode: 'percent',
+        discount_rate: 0,
+        discount_value: 0,
+        payable_amount: 3_000_000,
+        adjustment_scope: 'invoice',
+        currency_label: 'تومان',
+        currency_precision: 0,
+        invoice_number: 'S-900',
       },
       items: [{ product_id: productId, quantity: 1, unit_price: 3_000_000, line_total: 3_000_000 }],
     });
@@ -83,16 +114,25 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
     assert.deepEqual(native, expected);
     await menu('اقساط معوق');
     const rows = page.locator('.ant-table-tbody tr.ant-table-row', { hasText: 'S-900' });
-    await poll(() => rows.count(), (n) => n === expected.length, { timeout: 10_000 });
+    await poll(
+      () => rows.count(),
+      (n) => n === expected.length,
+      { timeout: 10_000 },
+    );
     const shown = [];
-    for (let i = 0; i < expected.length; i++) shown.push(Number((await rows.nth(i).locator('td').nth(3).innerText()).trim()));
+    for (let i = 0; i < expected.length; i++)
+      shown.push(Number((await rows.nth(i).locator('td').nth(3).innerText()).trim()));
     assert.deepEqual(shown.sort(), expected);
   }
 
   /** The contact's balance on the ledger page, against the native ledger. */
   async function ledgerAgrees() {
     const { net_balance: net } = await app.invoke('get_contact_ledger', { contactId });
-    await page.locator('.ant-table-tbody tr.ant-table-row', { hasText: 'S-900' }).first().getByRole('link', { name: 'خریدار اقساطی' }).click();
+    await page
+      .locator('.ant-table-tbody tr.ant-table-row', { hasText: 'S-900' })
+      .first()
+      .getByRole('link', { name: 'خریدار اقساطی' })
+      .click();
     await page.locator('.contact-ledger .ledger-balance', { hasText: `مانده: ${money(Math.abs(net))}` }).waitFor();
     return net;
   }
@@ -116,9 +156,16 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
     await toastText(page, 'فروش اقساطی ثبت شد');
 
     const plan = await app.invoke('get_installment_sale_by_document', { documentId });
-    assert.deepEqual(plan.installments.map((i) => i.amount), [1_030_000, 1_030_000, 1_030_000]);
+    assert.deepEqual(
+      plan.installments.map((i) => i.amount),
+      [1_030_000, 1_030_000, 1_030_000],
+    );
     const schedule = section.locator('.installment-schedule .ant-table-tbody tr.ant-table-row');
-    await poll(() => schedule.count(), (n) => n === 3, { timeout: 10_000 });
+    await poll(
+      () => schedule.count(),
+      (n) => n === 3,
+      { timeout: 10_000 },
+    );
     assert.equal(await section.locator('tr.installment-row-overdue').count(), 3);
     await section.locator('.installment-figures', { hasText: `کل با سود: ${money(3_090_000)}` }).waitFor();
 
@@ -126,7 +173,10 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
     await schedule.nth(0).getByRole('button', { name: 'پرداخت' }).click();
     const pay = page.locator('.installment-pay-dialog');
     await pay.getByText(`پرداخت قسط ${fa(1)}`).waitFor();
-    await poll(() => pay.getByLabel('مبلغ').inputValue(), (v) => v.replace(/\D/g, '') === '1030000');
+    await poll(
+      () => pay.getByLabel('مبلغ').inputValue(),
+      (v) => v.replace(/\D/g, '') === '1030000',
+    );
     await pay.getByRole('button', { name: 'ثبت پرداخت' }).click();
     await toastText(page, 'پرداخت قسط ثبت شد');
     await pay.waitFor({ state: 'hidden' });
@@ -150,7 +200,10 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
     const again = await openInstallments();
     const first = again.locator('.installment-schedule .ant-table-tbody tr.ant-table-row').nth(0);
     await first.getByRole('button', { name: 'لغو پرداخت' }).click();
-    await page.locator('.ant-popover', { hasText: 'پرداخت این قسط لغو شود؟' }).getByRole('button', { name: 'بله' }).click();
+    await page
+      .locator('.ant-popover', { hasText: 'پرداخت این قسط لغو شود؟' })
+      .getByRole('button', { name: 'بله' })
+      .click();
     await toastText(page, 'پرداخت قسط لغو شد');
     await again.locator('.installment-figures', { hasText: `اقساط: ${fa(0)}/${fa(3)}` }).waitFor();
     const back = await app.invoke('get_document_detail', { id: documentId });
@@ -169,11 +222,18 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
     await menu('فاکتورها');
     await page.getByRole('button', { name: 'فاکتور جدید' }).click();
     const dialog = page.locator('.document-form-dialog');
-    await poll(() => dialog.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
+    await poll(
+      () => dialog.getByLabel('شماره سند').inputValue(),
+      (v) => v !== '',
+      { timeout: 10_000 },
+    );
     const contact = dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select');
     await contact.click();
     await page.keyboard.type('خریدار اقساطی');
-    await page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'خریدار اقساطی' }).first().click();
+    await page
+      .locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'خریدار اقساطی' })
+      .first()
+      .click();
     await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
     await dialog.locator('.document-rows .invoice-form-product-select').first().click();
     await page.keyboard.type('یخچال');
@@ -197,6 +257,9 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
     await toastText(page, 'فاکتور و برنامه اقساط ثبت شد');
     const saved = (await app.invoke('get_documents')).find((d) => d.id !== documentId);
     const plan = await app.invoke('get_installment_sale_by_document', { documentId: saved.id });
-    assert.deepEqual(plan.installments.map((i) => i.amount), [...Array(6).fill(428_000), 432_000]);
+    assert.deepEqual(
+      plan.installments.map((i) => i.amount),
+      [...Array(6).fill(428_000), 432_000],
+    );
   });
 });

@@ -27,10 +27,16 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
   let app;
   let page;
   let problems;
-  let sale;
   let purchase;
 
-  const adjustments = { tax_mode: 'fixed', tax_rate: 0, discount_enabled: false, discount_mode: 'fixed', discount_rate: 0, discount_value: 0 };
+  const adjustments = {
+    tax_mode: 'fixed',
+    tax_rate: 0,
+    discount_enabled: false,
+    discount_mode: 'fixed',
+    discount_rate: 0,
+    discount_value: 0,
+  };
 
   before(async () => {
     ({ app, page, problems } = session = await signedInPage({
@@ -42,30 +48,88 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
     }));
     // The seller's print data lives in the active seller profile.
     const seller = {
-      seller_name: 'فروشگاه نمونه', seller_phone: '02155554444', seller_economic_number: '41112345678',
-      seller_registration: '987', invoice_footer: 'کالای فروخته شده پس گرفته نمیشود',
+      seller_name: 'فروشگاه نمونه',
+      seller_phone: '02155554444',
+      seller_economic_number: '41112345678',
+      seller_registration: '987',
+      invoice_footer: 'کالای فروخته شده پس گرفته نمیشود',
     };
     const profiles = JSON.parse((await app.invoke('get_setting', { key: 'seller_profiles' })) || '[]');
     const active = (await app.invoke('get_setting', { key: 'default_seller_profile_id' })) || 'main';
-    const patched = profiles.length ? profiles.map((p) => (p.id === active || profiles.length === 1 ? { ...p, ...seller } : p)) : [{ id: active, title: 'اصلی', ...seller }];
+    const patched = profiles.length
+      ? profiles.map((p) => (p.id === active || profiles.length === 1 ? { ...p, ...seller } : p))
+      : [{ id: active, title: 'اصلی', ...seller }];
     await app.invoke('set_setting', { key: 'seller_profiles', value: JSON.stringify(patched) });
-    await app.invoke('set_setting', { key: 'default_seller_profile_id', value: patched.find((p) => p.id === active)?.id ?? patched[0].id });
+    await app.invoke('set_setting', {
+      key: 'default_seller_profile_id',
+      value: patched.find((p) => p.id === active)?.id ?? patched[0].id,
+    });
     for (const [key, value] of Object.entries(seller)) await app.invoke('set_setting', { key, value });
-    const buyer = await app.invoke('add_contact', { contact: { name: 'مشتری چاپ', phone_fax: '09120000000', economic_number: '123456789012345' } });
+    const buyer = await app.invoke('add_contact', {
+      contact: { name: 'مشتری چاپ', phone_fax: '09120000000', economic_number: '123456789012345' },
+    });
     const supplier = await app.invoke('add_contact', { contact: { name: 'تامین کننده', phone_fax: '02100000000' } });
-    const lamp = await app.invoke('add_product', { product: { code: '11', name: 'لامپ', item_type: 'good', unit: 'عدد', sale_price: 100_000, purchase_price: 50_000, initial_stock: 50, reorder_point: 0 } });
-    const cable = await app.invoke('add_product', { product: { code: '12', name: 'کابل', item_type: 'good', sale_price: 100_000, purchase_price: 50_000, initial_stock: 50, reorder_point: 0 } });
-    const base = { invoice_kind: 'invoice', date: '2026-03-21', currency_label: 'تومان', currency_precision: 0, adjustment_scope: 'invoice', ...adjustments };
-    sale = await app.invoke('create_document', {
-      document: { ...base, document_type: 'sale', contact_id: buyer, invoice_number: 'S-1001', subtotal: 1_000_000, tax_enabled: true, tax_value: 100_000, payable_amount: 1_100_000 },
+    const lamp = await app.invoke('add_product', {
+      product: {
+        code: '11',
+        name: 'لامپ',
+        item_type: 'good',
+        unit: 'عدد',
+        sale_price: 100_000,
+        purchase_price: 50_000,
+        initial_stock: 50,
+        reorder_point: 0,
+      },
+    });
+    const cable = await app.invoke('add_product', {
+      product: {
+        code: '12',
+        name: 'کابل',
+        item_type: 'good',
+        sale_price: 100_000,
+        purchase_price: 50_000,
+        initial_stock: 50,
+        reorder_point: 0,
+      },
+    });
+    const base = {
+      invoice_kind: 'invoice',
+      date: '2026-03-21',
+      currency_label: 'تومان',
+      currency_precision: 0,
+      adjustment_scope: 'invoice',
+      ...adjustments,
+    };
+    await app.invoke('create_document', {
+      document: {
+        ...base,
+        document_type: 'sale',
+        contact_id: buyer,
+        invoice_number: 'S-1001',
+        subtotal: 1_000_000,
+        tax_enabled: true,
+        tax_value: 100_000,
+        payable_amount: 1_100_000,
+      },
       items: [
         { product_id: lamp, quantity: 6, unit_price: 100_000, line_total: 600_000 },
         { product_id: cable, quantity: 4, unit_price: 100_000, line_total: 400_000, note: 'سفید' },
       ],
     });
     purchase = await app.invoke('create_document', {
-      document: { ...base, document_type: 'purchase', contact_id: supplier, invoice_number: 'P-1', subtotal: 150_000, tax_enabled: false, tax_value: 0, payable_amount: 150_000 },
-      items: [{ product_id: lamp, quantity: 3, unit_price: 50_000, line_total: 150_000, suggested_sale_price: 100_000 }],
+      document: {
+        ...base,
+        document_type: 'purchase',
+        contact_id: supplier,
+        invoice_number: 'P-1',
+        subtotal: 150_000,
+        tax_enabled: false,
+        tax_value: 0,
+        payable_amount: 150_000,
+      },
+      items: [
+        { product_id: lamp, quantity: 3, unit_price: 50_000, line_total: 150_000, suggested_sale_price: 100_000 },
+      ],
     });
     // A reload reads the settings again, and signing in again loads the lists with the documents made above.
     await page.reload();
@@ -101,7 +165,11 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
     };
     const ready = async (check) => {
       await check();
-      await poll(() => pdfButton.isEnabled(), (on) => on, { timeout: 30_000 });
+      await poll(
+        () => pdfButton.isEnabled(),
+        (on) => on,
+        { timeout: 30_000 },
+      );
     };
 
     // unofficial, A4 portrait: the parties, the totals and the amount in words
@@ -128,23 +196,44 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
     assert.deepEqual(taxes, [fa(60_000), fa(40_000)]);
     const buyerBoxes = preview.locator('.party-box').nth(1).locator('.digit-boxes').first().locator('.digit-box');
     assert.equal(await buyerBoxes.count(), 14);
-    assert.equal((await buyerBoxes.allInnerTexts()).join(''), '12345678901234'.replace(/\d/g, (d) => fa(Number(d))));
+    assert.equal(
+      (await buyerBoxes.allInnerTexts()).join(''),
+      '12345678901234'.replace(/\d/g, (d) => fa(Number(d))),
+    );
     await savedPdf(() => pdfButton.click(), 'invoice-official');
 
     // receipt at 80 and 58 mm: the default unit and the roll width
     await choose('نوع فاکتور', 'فیش پرینتر');
     await ready(() => preview.locator('table.receipt-items').waitFor());
-    assert.deepEqual(await preview.locator('table.receipt-items tbody tr:nth-child(2) td').allInnerTexts(), ['کابل', fa(4), 'عدد', fa(400_000)]);
+    assert.deepEqual(await preview.locator('table.receipt-items tbody tr:nth-child(2) td').allInnerTexts(), [
+      'کابل',
+      fa(4),
+      'عدد',
+      fa(400_000),
+    ]);
     await savedPdf(() => pdfButton.click(), 'invoice-receipt-80');
     await choose('عرض فیش', '58mm');
-    await ready(() => poll(() => dialog.locator('iframe[title="invoice-print-preview"]').evaluate((f) => f.contentDocument.documentElement.dataset.printWidthMm), (w) => w === '58', { timeout: 10_000 }));
+    await ready(() =>
+      poll(
+        () =>
+          dialog
+            .locator('iframe[title="invoice-print-preview"]')
+            .evaluate((f) => f.contentDocument.documentElement.dataset.printWidthMm),
+        (w) => w === '58',
+        { timeout: 10_000 },
+      ),
+    );
     assert.equal(await app.invoke('get_setting', { key: 'print_receipt_width_mm' }), '58');
     await page.screenshot({ path: screenshotPath('invoice-print-receipt.png') });
     await savedPdf(() => pdfButton.click(), 'invoice-receipt-58');
 
     // the account notice: the buyer owes the whole invoice
     await choose('وضعیت حساب طرفحساب', 'فقط مانده');
-    await preview.locator('.account-status-notice', { hasText: `مشتری چاپ با احتساب این فاکتور مبلغ ${fa(1_100_000)} تومان بدهکار است` }).waitFor({ timeout: 20_000 });
+    await preview
+      .locator('.account-status-notice', {
+        hasText: `مشتری چاپ با احتساب این فاکتور مبلغ ${fa(1_100_000)} تومان بدهکار است`,
+      })
+      .waitFor({ timeout: 20_000 });
     await dialog.locator('.ant-modal-footer').getByRole('button', { name: 'بستن' }).click();
     await dialog.waitFor({ state: 'hidden' });
 
@@ -183,11 +272,17 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
   const values = (ws, row) => Array.from({ length: ws.columnCount }, (_, i) => ws.getRow(row).getCell(i + 1).value);
 
   test('the list exports its rows and their lines, read back from the file', async () => {
-    const { wb, fileName } = await readWorkbook(() => page.getByRole('button', { name: 'خروجی اکسل' }).click(), 'list.xlsx');
+    const { wb, fileName } = await readWorkbook(
+      () => page.getByRole('button', { name: 'خروجی اکسل' }).click(),
+      'list.xlsx',
+    );
     assert.match(fileName, /^invoices-\d{4}-\d{2}-\d{2}\.xlsx$/);
     await toastText(page, 'فایل اکسل ذخیره شد');
     const [docs, lines] = wb.worksheets;
-    assert.deepEqual(wb.worksheets.map((w) => w.name), ['فاکتورها', 'ریز فاکتورها']);
+    assert.deepEqual(
+      wb.worksheets.map((w) => w.name),
+      ['فاکتورها', 'ریز فاکتورها'],
+    );
     assert.equal(docs.getCell('A1').value, 'فاکتورها — 2 سند');
     const numbers = [3, 4].map((r) => docs.getCell(`A${r}`).value).sort();
     assert.deepEqual(numbers, ['P-1', 'S-1001']);
@@ -196,7 +291,20 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
     assert.deepEqual(values(docs, 5).slice(4, 9), ['جمع', null, 1_250_000, 0, 1_250_000]);
     assert.equal(lines.getCell('A1').value, 'ریز اقلام فاکتورها — 3 ردیف');
     const cable = [3, 4, 5].find((r) => lines.getCell(`H${r}`).value === 'کابل');
-    assert.deepEqual(values(lines, cable).slice(5, 17), [2, '12', 'کابل', 'کالا', '', 4, 100_000, 400_000, 0, 0, 400_000, 'سفید']);
+    assert.deepEqual(values(lines, cable).slice(5, 17), [
+      2,
+      '12',
+      'کابل',
+      'کالا',
+      '',
+      4,
+      100_000,
+      400_000,
+      0,
+      0,
+      400_000,
+      'سفید',
+    ]);
     assert.equal(lines.getCell('M6').value, 1_150_000);
     assert.equal(lines.getCell('M3').numFmt, '#,##0');
   });
@@ -205,7 +313,10 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
     await page.locator('.app-sidebar-menu').getByText('اشخاص', { exact: true }).click();
     await page.locator('.contact-list').waitFor();
     const row = page.locator('.contact-list .ant-table-tbody tr', { hasText: 'مشتری چاپ' });
-    const { wb, fileName } = await readWorkbook(() => row.getByRole('button', { name: 'خروجی اکسل فاکتورها و ریز اقلام' }).click(), 'contact.xlsx');
+    const { wb, fileName } = await readWorkbook(
+      () => row.getByRole('button', { name: 'خروجی اکسل فاکتورها و ریز اقلام' }).click(),
+      'contact.xlsx',
+    );
     assert.match(fileName, /^invoices-مشتری-چاپ-\d{4}-\d{2}-\d{2}\.xlsx$/);
     await toastText(page, 'فایل اکسل ذخیره شد');
     const [docs, lines] = wb.worksheets;

@@ -7,7 +7,17 @@
 // operations column must not lie over a contact's name.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, launchBrowser, openPage, poll, screenshotPath, settled, signInAsAdmin, startInstance, toastText as waitForToast } from './harness.mjs';
+import {
+  binaryMissingReason,
+  launchBrowser,
+  openPage,
+  poll,
+  screenshotPath,
+  settled,
+  signInAsAdmin,
+  startInstance,
+  toastText as waitForToast,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -28,9 +38,20 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await signInAsAdmin(app, page);
     await app.invoke('set_setting', { key: 'invoice_adjustments_enabled', value: 'true' });
     contactId = await app.invoke('add_contact', { contact: { name: 'مشتری نمونه', phone_fax: '09120000000' } });
-    for (const [code, name, price] of [['11', 'لامپ', 333], ['12', 'کابل', 1005]])
+    for (const [code, name, price] of [
+      ['11', 'لامپ', 333],
+      ['12', 'کابل', 1005],
+    ])
       ids[name] = await app.invoke('add_product', {
-        product: { code, name, item_type: 'good', sale_price: price, purchase_price: 200, initial_stock: 10, reorder_point: 0 },
+        product: {
+          code,
+          name,
+          item_type: 'good',
+          sale_price: price,
+          purchase_price: 200,
+          initial_stock: 10,
+          reorder_point: 0,
+        },
       });
     await page.reload();
     await page.locator('.app-header').waitFor();
@@ -60,7 +81,11 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
   async function newSale() {
     await page.getByRole('button', { name: 'فاکتور جدید' }).click();
     const dialog = page.locator('.document-form-dialog');
-    await poll(() => dialog.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
+    await poll(
+      () => dialog.getByLabel('شماره سند').inputValue(),
+      (v) => v !== '',
+      { timeout: 10_000 },
+    );
     await pick(dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select'), 'مشتری نمونه');
     return dialog;
   }
@@ -96,17 +121,33 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
 
     const [saved] = await app.invoke('get_documents');
     assert.deepEqual(
-      [saved.subtotal, saved.discount_value, saved.tax_value, saved.payable_amount, saved.paid_amount, saved.payment_status],
+      [
+        saved.subtotal,
+        saved.discount_value,
+        saved.tax_value,
+        saved.payable_amount,
+        saved.paid_amount,
+        saved.payment_status,
+      ],
       [2510, 251, 203, 2462, 1000, 'partial'],
     );
     const detail = await app.invoke('get_document_detail', { id: saved.id });
-    assert.deepEqual(detail.items.map((i) => [i.product_name, i.quantity, i.unit_price, i.line_total]), [['لامپ', 1.5, 333, 500], ['کابل', 2, 1005, 2010]]);
+    assert.deepEqual(
+      detail.items.map((i) => [i.product_name, i.quantity, i.unit_price, i.line_total]),
+      [
+        ['لامپ', 1.5, 333, 500],
+        ['کابل', 2, 1005, 2010],
+      ],
+    );
     const stock = Object.fromEntries((await app.invoke('get_products')).map((p) => [p.name, p.current_stock]));
     assert.deepEqual(stock, { لامپ: 8.5, کابل: 8 });
 
     const row = page.locator('.document-list .ant-table-tbody tr', { hasText: saved.invoice_number });
     await row.getByText(fa(1462), { exact: true }).waitFor();
-    assert.match(await page.locator('.document-list-totals').innerText(), new RegExp(`جمع: ${fa(2462)}.*مانده: ${fa(1462)}`, 's'));
+    assert.match(
+      await page.locator('.document-list-totals').innerText(),
+      new RegExp(`جمع: ${fa(2462)}.*مانده: ${fa(1462)}`, 's'),
+    );
     await row.getByRole('button', { name: 'جزئیات' }).click();
     const modal = page.locator('.document-detail-dialog');
     await modal.locator('.document-items').getByText('کابل').waitFor();
@@ -128,13 +169,22 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await terms.waitFor();
     await settled(page); // a click while the dialog still opens can be lost
     await terms.getByText('پرداخت جزئی', { exact: true }).click();
-    await pick(terms.locator('.ant-form-item', { hasText: 'روش پرداخت' }).filter({ visible: true }).locator('.ant-select'), 'چک');
+    await pick(
+      terms.locator('.ant-form-item', { hasText: 'روش پرداخت' }).filter({ visible: true }).locator('.ant-select'),
+      'چک',
+    );
     await terms.getByLabel('مبلغ پرداختی').fill('600');
     await terms.getByRole('button', { name: 'تایید' }).click();
     await terms.getByText('شماره چک الزامی است').waitFor();
     await terms.getByLabel('شماره چک').fill('778899');
-    await pick(terms.locator('.cheque-fields .ant-form-item', { hasText: 'بانک' }).first().locator('.ant-select'), 'بانک ملت');
-    for (const [label, date] of [['تاریخ صدور', '1405/09/20'], ['سررسید', '1405/11/01']]) {
+    await pick(
+      terms.locator('.cheque-fields .ant-form-item', { hasText: 'بانک' }).first().locator('.ant-select'),
+      'بانک ملت',
+    );
+    for (const [label, date] of [
+      ['تاریخ صدور', '1405/09/20'],
+      ['سررسید', '1405/11/01'],
+    ]) {
       const input = terms.getByLabel(label);
       await input.click();
       await input.fill(date);
@@ -151,16 +201,29 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     const cheques = await app.invoke('get_cheques_received');
     const cheque = cheques.find((c) => c.cheque_number === '778899');
     assert.ok(cheque, 'the cheque at issue is booked');
-    assert.deepEqual([cheque.amount, cheque.bank_name, cheque.due_date, cheque.contact_id], [600, 'بانک ملت', '2027-01-21', contactId]);
-    await page.locator('.document-list .ant-table-tbody tr', { hasText: saved.invoice_number }).getByText(fa(405), { exact: true }).waitFor();
+    assert.deepEqual(
+      [cheque.amount, cheque.bank_name, cheque.due_date, cheque.contact_id],
+      [600, 'بانک ملت', '2027-01-21', contactId],
+    );
+    await page
+      .locator('.document-list .ant-table-tbody tr', { hasText: saved.invoice_number })
+      .getByText(fa(405), { exact: true })
+      .waitFor();
   });
 
   test('an edit that changes a quantity moves the totals and the stock', async () => {
     const first = (await app.invoke('get_documents')).find((d) => d.payable_amount === 2462);
-    await page.locator('.document-list .ant-table-tbody tr', { hasText: first.invoice_number }).getByRole('button', { name: 'ویرایش' }).click();
+    await page
+      .locator('.document-list .ant-table-tbody tr', { hasText: first.invoice_number })
+      .getByRole('button', { name: 'ویرایش' })
+      .click();
     const dialog = page.locator('.document-form-dialog');
     const qty = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row').nth(1).getByLabel('مقدار');
-    await poll(() => qty.inputValue(), (v) => v.replace(/[^0-9۰-۹]/g, '') !== '', { timeout: 10_000 });
+    await poll(
+      () => qty.inputValue(),
+      (v) => v.replace(/[^0-9۰-۹]/g, '') !== '',
+      { timeout: 10_000 },
+    );
     await qty.fill('3');
     await qty.blur();
     // 500 + 3015 = 3515; less 10% (352) gives 3163; 9% tax 285 → 3448
@@ -171,19 +234,44 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     assert.deepEqual([after.payable_amount, after.paid_amount, after.remaining_amount], [3448, 1000, 2448]);
     const stock = Object.fromEntries((await app.invoke('get_products')).map((p) => [p.name, p.current_stock]));
     assert.equal(stock['کابل'], 10 - 3 - 1);
-    await page.locator('.document-list .ant-table-tbody tr', { hasText: first.invoice_number }).getByText(fa(2448), { exact: true }).waitFor();
+    await page
+      .locator('.document-list .ant-table-tbody tr', { hasText: first.invoice_number })
+      .getByText(fa(2448), { exact: true })
+      .waitFor();
     await page.screenshot({ path: screenshotPath('documents-list.png') });
   });
 
   test('an edit keeps a fixed invoice tax, with the adjustments hidden for new documents', async () => {
     const lamp = await app.invoke('add_product', {
-      product: { code: '13', name: 'چراغ', item_type: 'good', sale_price: 1_000_000, purchase_price: 500_000, initial_stock: 10, reorder_point: 0 },
+      product: {
+        code: '13',
+        name: 'چراغ',
+        item_type: 'good',
+        sale_price: 1_000_000,
+        purchase_price: 500_000,
+        initial_stock: 10,
+        reorder_point: 0,
+      },
     });
     const saved = await app.invoke('create_document', {
       document: {
-        document_type: 'sale', contact_id: contactId, date: '2026-12-01', invoice_number: 'T-500', subtotal: 1_000_000,
-        tax_enabled: true, tax_mode: 'fixed', tax_rate: 0, tax_value: 100_000, discount_enabled: false, discount_mode: 'percent',
-        discount_rate: 0, discount_value: 0, payable_amount: 1_100_000, adjustment_scope: 'invoice', currency_label: 'تومان', currency_precision: 0,
+        document_type: 'sale',
+        contact_id: contactId,
+        date: '2026-12-01',
+        invoice_number: 'T-500',
+        subtotal: 1_000_000,
+        tax_enabled: true,
+        tax_mode: 'fixed',
+        tax_rate: 0,
+        tax_value: 100_000,
+        discount_enabled: false,
+        discount_mode: 'percent',
+        discount_rate: 0,
+        discount_value: 0,
+        payable_amount: 1_100_000,
+        adjustment_scope: 'invoice',
+        currency_label: 'تومان',
+        currency_precision: 0,
       },
       items: [{ product_id: lamp, quantity: 1, unit_price: 1_000_000, line_total: 1_000_000 }],
     });
@@ -192,10 +280,17 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
       await page.reload();
       await page.locator('.app-header').waitFor();
       await page.locator('.app-sidebar-menu').getByText('فاکتورها', { exact: true }).click();
-      await page.locator('.document-list .ant-table-tbody tr', { hasText: 'T-500' }).getByRole('button', { name: 'ویرایش' }).click();
+      await page
+        .locator('.document-list .ant-table-tbody tr', { hasText: 'T-500' })
+        .getByRole('button', { name: 'ویرایش' })
+        .click();
       const dialog = page.locator('.document-form-dialog');
       const qty = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row').first().getByLabel('مقدار');
-      await poll(() => qty.inputValue(), (v) => v.replace(/[^0-9۰-۹]/g, '') !== '', { timeout: 10_000 });
+      await poll(
+        () => qty.inputValue(),
+        (v) => v.replace(/[^0-9۰-۹]/g, '') !== '',
+        { timeout: 10_000 },
+      );
       await dialog.locator('.document-payable', { hasText: fa(1_100_000) }).waitFor();
       await qty.fill('2');
       await qty.blur();
@@ -220,12 +315,20 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     const before = (await app.invoke('get_documents')).length;
     await page.getByRole('button', { name: 'فاکتور جدید' }).click();
     const dialog = page.locator('.document-form-dialog');
-    await poll(() => dialog.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
+    await poll(
+      () => dialog.getByLabel('شماره سند').inputValue(),
+      (v) => v !== '',
+      { timeout: 10_000 },
+    );
 
     // Enter on a name no contact has opens the new-contact form with that name
     await dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select').click();
     await page.keyboard.type('مشتری تازه');
-    await page.locator('.ant-select-dropdown:visible .new-contact-link', { hasText: 'افزودن «مشتری تازه» به عنوان طرف حساب جدید' }).waitFor();
+    await page
+      .locator('.ant-select-dropdown:visible .new-contact-link', {
+        hasText: 'افزودن «مشتری تازه» به عنوان طرف حساب جدید',
+      })
+      .waitFor();
     await page.keyboard.press('Enter');
     const contactDialog = page.locator('.new-contact-dialog');
     assert.equal(await contactDialog.getByLabel('نام شخص حقیقی / حقوقی').inputValue(), 'مشتری تازه');
@@ -233,7 +336,11 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await contactDialog.waitFor({ state: 'hidden' });
     const made = (await app.invoke('get_contacts')).find((c) => c.name === 'مشتری تازه');
     assert.ok(made, 'the contact is saved');
-    await dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select-content, .ant-select-selection-item').getByText('مشتری تازه').waitFor();
+    await dialog
+      .locator('.ant-form-item', { hasText: 'طرف حساب' })
+      .locator('.ant-select-content, .ant-select-selection-item')
+      .getByText('مشتری تازه')
+      .waitFor();
 
     // the same for a product typed into a row's picker
     await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
@@ -264,7 +371,11 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
 
     // an untouched form closes without asking
     await page.getByRole('button', { name: 'فاکتور جدید' }).click();
-    await poll(() => dialog.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
+    await poll(
+      () => dialog.getByLabel('شماره سند').inputValue(),
+      (v) => v !== '',
+      { timeout: 10_000 },
+    );
     await dialog.getByRole('button', { name: 'انصراف' }).click();
     await dialog.waitFor({ state: 'hidden' });
   });
@@ -274,7 +385,11 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await page.locator('#password, .document-form-page').first().waitFor();
     if (await page.locator('#password').isVisible()) await signInAsAdmin(app, page);
     const form = page.locator('.document-form-page');
-    await poll(() => form.getByLabel('شماره سند').inputValue(), (v) => v !== '', { timeout: 10_000 });
+    await poll(
+      () => form.getByLabel('شماره سند').inputValue(),
+      (v) => v !== '',
+      { timeout: 10_000 },
+    );
     const description = form.locator('textarea').last();
     await description.fill('تغییر ذخیره نشده');
     const menu = page.locator('.app-sidebar-menu');
@@ -303,10 +418,23 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     const contact = await app.invoke('add_contact', { contact: { name, phone_fax: '09120000009' } });
     await app.invoke('create_document', {
       document: {
-        document_type: 'sale', contact_id: contact, date: new Date().toISOString().slice(0, 10),
-        subtotal: 12_500_000, tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0,
-        discount_enabled: false, discount_mode: 'percent', discount_rate: 0, discount_value: 0, payable_amount: 12_500_000,
-        adjustment_scope: 'invoice', currency_label: 'تومان', currency_precision: 0, invoice_number: 'S-ZOOM',
+        document_type: 'sale',
+        contact_id: contact,
+        date: new Date().toISOString().slice(0, 10),
+        subtotal: 12_500_000,
+        tax_enabled: false,
+        tax_mode: 'percent',
+        tax_rate: 0,
+        tax_value: 0,
+        discount_enabled: false,
+        discount_mode: 'percent',
+        discount_rate: 0,
+        discount_value: 0,
+        payable_amount: 12_500_000,
+        adjustment_scope: 'invoice',
+        currency_label: 'تومان',
+        currency_precision: 0,
+        invoice_number: 'S-ZOOM',
       },
       items: [{ product_id: ids['کابل'], quantity: 1, unit_price: 12_500_000, line_total: 12_500_000 }],
     });
@@ -327,7 +455,10 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
       const operations = await row.locator('td').last().boundingBox();
       await page.screenshot({ path: screenshotPath('document-list-zoom-1.5.png') });
       // right to left: the operations column is at the row's left end, the name must end to its right
-      assert.ok(link.x >= operations.x + operations.width - 1, `the name runs under the operations column: ${JSON.stringify({ link, operations })}`);
+      assert.ok(
+        link.x >= operations.x + operations.width - 1,
+        `the name runs under the operations column: ${JSON.stringify({ link, operations })}`,
+      );
     } finally {
       await page.keyboard.press('Control+0');
     }

@@ -133,8 +133,14 @@ export async function launchBrowser() {
     viewport: { width: 1400, height: 900 },
     locale: 'fa-IR',
     args: [
-      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
     ],
   });
   return {
@@ -240,7 +246,10 @@ export async function toastText(page, text, timeout = 5_000) {
  */
 export async function settled(page, timeout = 15_000) {
   await page.waitForFunction(
-    () => document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
+    () =>
+      document
+        .getAnimations()
+        .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
     null,
     { timeout },
   );
@@ -311,7 +320,10 @@ export async function lowContrastTexts(page, minimum = 4.5) {
       const fg = over([colour[0], colour[1], colour[2], colour[3] * opacity], bg);
       const [hi, lo] = [luminance(fg), luminance(bg)].sort((x, y) => y - x);
       const ratio = (hi + 0.05) / (lo + 0.05);
-      if (ratio < min) found.push(`${text.slice(0, 40)} (${ratio.toFixed(2)}: ${fg.slice(0, 3).map(Math.round)} on ${bg.slice(0, 3).map(Math.round)})`);
+      if (ratio < min)
+        found.push(
+          `${text.slice(0, 40)} (${ratio.toFixed(2)}: ${fg.slice(0, 3).map(Math.round)} on ${bg.slice(0, 3).map(Math.round)})`,
+        );
     }
     return found;
   }, minimum);
@@ -348,14 +360,18 @@ export async function keyboardReport(page, scope = 'body', limit = 400) {
       const root = document.querySelector(scopeSelector) ?? document.body;
       const shown = (el) =>
         el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }) && el.getBoundingClientRect().width > 0;
-      const describe = (el) => `${el.tagName.toLowerCase()}.${[...el.classList].slice(0, 2).join('.')} "${(el.getAttribute('aria-label') ?? el.innerText ?? '').trim().slice(0, 30)}"`;
+      const describe = (el) =>
+        `${el.tagName.toLowerCase()}.${[...el.classList].slice(0, 2).join('.')} "${(el.getAttribute('aria-label') ?? el.innerText ?? '').trim().slice(0, 30)}"`;
       const focusable = (el) =>
-        el.tabIndex >= 0 && !el.disabled && !el.closest('[inert], [aria-hidden="true"]') &&
+        el.tabIndex >= 0 &&
+        !el.disabled &&
+        !el.closest('[inert], [aria-hidden="true"]') &&
         // of a radio group with a choice, only the chosen one is in the Tab order
         !(el.type === 'radio' && !el.checked && [...document.getElementsByName(el.name)].some((r) => r.checked));
       const skipped = [];
       const candidates = [...root.querySelectorAll(controls)].filter((el) => shown(el) && focusable(el));
-      for (const el of candidates) if (!el.hasAttribute('data-tab-seen') && !el.querySelector('[data-tab-seen]')) skipped.push(describe(el));
+      for (const el of candidates)
+        if (!el.hasAttribute('data-tab-seen') && !el.querySelector('[data-tab-seen]')) skipped.push(describe(el));
 
       const unreachable = [];
       for (const el of root.querySelectorAll('*')) {
@@ -374,15 +390,24 @@ export async function keyboardReport(page, scope = 'body', limit = 400) {
         const label = el.getAttribute('aria-label');
         if (label) return label;
         const by = el.getAttribute('aria-labelledby');
-        if (by) return by.split(/\s+/).map((id) => document.getElementById(id)?.innerText ?? '').join(' ');
-        return `${el.innerText ?? ''} ${[...(el.labels ?? [])].map((l) => l.innerText).join(' ')}`.trim() || el.getAttribute('title') || '';
+        if (by)
+          return by
+            .split(/\s+/)
+            .map((id) => document.getElementById(id)?.innerText ?? '')
+            .join(' ');
+        return (
+          `${el.innerText ?? ''} ${[...(el.labels ?? [])].map((l) => l.innerText).join(' ')}`.trim() ||
+          el.getAttribute('title') ||
+          ''
+        );
       };
       const unnamed = [];
       for (const el of root.querySelectorAll('button, [role="button"], [role="switch"]')) {
         if (!shown(el)) continue;
         // a Persian word, or a bare number such as a page of a list
         const name = nameOf(el).trim();
-        if (!/[\u0600-\u06FF]/.test(name) && !/^[0-9]+$/.test(name)) unnamed.push(`${describe(el)} named "${nameOf(el)}"`);
+        if (!/[\u0600-\u06FF]/.test(name) && !/^[0-9]+$/.test(name))
+          unnamed.push(`${describe(el)} named "${nameOf(el)}"`);
       }
       return { skipped, unreachable, unnamed };
     },
@@ -393,7 +418,7 @@ export async function keyboardReport(page, scope = 'body', limit = 400) {
 /** The commands the native table has, read from the generated contract. */
 export async function builtCommands() {
   const { readFileSync } = await import('node:fs');
-  const text = readFileSync(join(REPO, 'web/src/shell/transport/commands.gen.ts'), 'utf8');
+  const text = readFileSync(join(REPO, 'web/src/transport/commands.gen.ts'), 'utf8');
   const list = /COMMAND_NAMES[^=]*=\s*\[([^\]]*)\]/.exec(text);
   if (!list) throw new Error('the contract lists no COMMAND_NAMES');
   return new Set([...list[1].matchAll(/'([a-z0-9_]+)'/g)].map((m) => m[1]));

@@ -4,7 +4,7 @@
 // its form and collected; a transfer between accounts and its cancellation.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, poll, screenshotPath, signedInPage, toastText as waitForToast } from './harness.mjs';
+import { binaryMissingReason, screenshotPath, signedInPage, toastText as waitForToast } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -18,7 +18,6 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
   let problems;
   let contactId;
   let bankId;
-  let cashId;
   const invoices = [];
 
   const menu = (label) => page.locator('.app-sidebar-menu').getByText(label, { exact: true }).click();
@@ -27,16 +26,47 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     ({ app, page, problems } = session = await signedInPage({ label: 'money instance' }));
 
     contactId = await app.invoke('add_contact', { contact: { name: 'مریم کاظمی' } });
-    bankId = await app.invoke('add_financial_account', { account: { name: 'بانک ملت مرکزی', account_type: 'bank', initial_balance: 0, is_default: true } });
-    cashId = await app.invoke('add_financial_account', { account: { name: 'صندوق فروشگاه', account_type: 'cash', initial_balance: 2000000 } });
-    const productId = await app.invoke('add_product', { product: { code: '1', name: 'بذر', item_type: 'good', sale_price: 250000, purchase_price: 100000, initial_stock: 20, reorder_point: 0 } });
-    for (const [number, date, qty] of [['F-201', '2024-01-10', 4], ['F-202', '2024-02-10', 2]]) {
+    bankId = await app.invoke('add_financial_account', {
+      account: { name: 'بانک ملت مرکزی', account_type: 'bank', initial_balance: 0, is_default: true },
+    });
+    await app.invoke('add_financial_account', {
+      account: { name: 'صندوق فروشگاه', account_type: 'cash', initial_balance: 2000000 },
+    });
+    const productId = await app.invoke('add_product', {
+      product: {
+        code: '1',
+        name: 'بذر',
+        item_type: 'good',
+        sale_price: 250000,
+        purchase_price: 100000,
+        initial_stock: 20,
+        reorder_point: 0,
+      },
+    });
+    for (const [number, date, qty] of [
+      ['F-201', '2024-01-10', 4],
+      ['F-202', '2024-02-10', 2],
+    ]) {
       const total = qty * 250000;
       const id = await app.invoke('create_document', {
         document: {
-          document_type: 'sale', contact_id: contactId, date, subtotal: total, tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0,
-          discount_enabled: false, discount_mode: 'percent', discount_rate: 0, discount_value: 0, payable_amount: total, adjustment_scope: 'invoice',
-          currency_label: 'تومان', currency_precision: 0, invoice_number: number,
+          document_type: 'sale',
+          contact_id: contactId,
+          date,
+          subtotal: total,
+          tax_enabled: false,
+          tax_mode: 'percent',
+          tax_rate: 0,
+          tax_value: 0,
+          discount_enabled: false,
+          discount_mode: 'percent',
+          discount_rate: 0,
+          discount_value: 0,
+          payable_amount: total,
+          adjustment_scope: 'invoice',
+          currency_label: 'تومان',
+          currency_precision: 0,
+          invoice_number: number,
         },
         items: [{ product_id: productId, quantity: qty, unit_price: 250000, line_total: total }],
       });
@@ -62,8 +92,14 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     await rows.filter({ hasText: 'F-201' }).locator('.ant-checkbox-input').check();
     await rows.filter({ hasText: 'F-202' }).locator('.ant-checkbox-input').check();
     // Oldest first: the first invoice in full, the second the rest.
-    assert.equal(await rows.filter({ hasText: 'F-201' }).locator('input.ant-input-number-input').inputValue(), '1,000,000');
-    assert.equal(await rows.filter({ hasText: 'F-202' }).locator('input.ant-input-number-input').inputValue(), '300,000');
+    assert.equal(
+      await rows.filter({ hasText: 'F-201' }).locator('input.ant-input-number-input').inputValue(),
+      '1,000,000',
+    );
+    assert.equal(
+      await rows.filter({ hasText: 'F-202' }).locator('input.ant-input-number-input').inputValue(),
+      '300,000',
+    );
     // A manual split above the amount is refused at submission, with nothing sent.
     await rows.filter({ hasText: 'F-202' }).locator('input.ant-input-number-input').fill('400000');
     await wizard.getByRole('button', { name: 'ثبت دریافت' }).click();
@@ -80,7 +116,10 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     await wizard.waitFor({ state: 'hidden' });
 
     const open = await app.invoke('get_contact_open_invoices', { contactId, kind: 'received' });
-    assert.deepEqual(open.map((o) => [o.invoice_number, o.remaining_amount]), [['F-202', 200000]]);
+    assert.deepEqual(
+      open.map((o) => [o.invoice_number, o.remaining_amount]),
+      [['F-202', 200000]],
+    );
     const entries = await app.invoke('get_account_ledger', { accountId: bankId });
     const receipt = entries.find((e) => e.source_type === 'manual_payment');
     assert.equal(receipt?.amount, 1300000);
@@ -91,7 +130,10 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
 
     // The contact ledger agrees.
     await menu('اشخاص');
-    await page.locator('.contact-list .ant-table-tbody tr', { hasText: 'مریم کاظمی' }).getByRole('button', { name: 'حساب و تراکنشها' }).click();
+    await page
+      .locator('.contact-list .ant-table-tbody tr', { hasText: 'مریم کاظمی' })
+      .getByRole('button', { name: 'حساب و تراکنشها' })
+      .click();
     await page.locator('.contact-ledger .ledger-balance', { hasText: `مانده: ${fa(200000)} تومان` }).waitFor();
   });
 
@@ -172,7 +214,10 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     await transferRow.waitFor({ state: 'detached' });
     assert.deepEqual(await app.invoke('get_accounts_summary'), before);
     const held = await app.invoke('get_financial_accounts');
-    assert.equal(before[0], held.reduce((sum, a) => sum + a.balance, 0));
+    assert.equal(
+      before[0],
+      held.reduce((sum, a) => sum + a.balance, 0),
+    );
   });
 
   test('the page raised no errors', async () => {

@@ -10,11 +10,9 @@ import {
   launchBrowser,
   lowContrastTexts,
   menuLabels,
-  openPage,
   poll,
   screenshotPath,
   signIn,
-  signInAsAdmin,
   startInstance,
   binaryMissingReason,
 } from './harness.mjs';
@@ -77,13 +75,17 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
   test('a loading state shows before the script runs; the sign-in then waits in the empty password field', async () => {
     // the page's entry script is held back, as on a slow first start
     let release;
-    const held = new Promise((r) => { release = r; });
+    const held = new Promise((r) => {
+      release = r;
+    });
     await browser.context.route(/\/assets\/index-[\w-]+\.js$/, async (route) => {
       await held;
       await route.continue();
     });
     page = await browser.context.newPage();
-    page.on('console', (m) => { if (m.type() === 'error') consoleErrors.push(m.text()); });
+    page.on('console', (m) => {
+      if (m.type() === 'error') consoleErrors.push(m.text());
+    });
     page.on('request', (r) => {
       if (r.url().includes('/__host/invoke')) calls.push(r.postDataJSON()?.cmd);
       if (r.url().endsWith('.js')) scripts.push(new URL(r.url()).pathname);
@@ -96,12 +98,23 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     release();
     await page.locator('#password').waitFor({ timeout: 30_000 });
     await browser.context.unroute(/\/assets\/index-[\w-]+\.js$/);
-    await poll(() => page.evaluate(() => document.activeElement?.id), (id) => id === 'password');
-    assert.equal(await page.evaluate(() => document.activeElement?.id), 'password', 'the user name is filled in, so the password');
+    await poll(
+      () => page.evaluate(() => document.activeElement?.id),
+      (id) => id === 'password',
+    );
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.id),
+      'password',
+      'the user name is filled in, so the password',
+    );
     assert.equal(await page.title(), 'ورود به سیستم — OrvandiMax');
-    for (const id of ['username', 'password']) assert.equal(await page.locator(`#${id}`).getAttribute('dir'), 'ltr', id);
-    assert.equal(scripts.filter((s) => SCREEN_CHUNKS.test(s) || /MainLayout-/.test(s)).length, 0,
-      `the sign-in fetches no screen: ${scripts.join(' ')}`);
+    for (const id of ['username', 'password'])
+      assert.equal(await page.locator(`#${id}`).getAttribute('dir'), 'ltr', id);
+    assert.equal(
+      scripts.filter((s) => SCREEN_CHUNKS.test(s) || /MainLayout-/.test(s)).length,
+      0,
+      `the sign-in fetches no screen: ${scripts.join(' ')}`,
+    );
     // the served document keeps the product's own title until the script names the screen
     const served = await (await fetch(app.url)).text();
     assert.match(served, /<title>OrvandiMax — صدور فاکتور فروش<\/title>/);
@@ -118,24 +131,43 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
   test('the administrator lands on the first screen he may open; an unknown address says so in Persian', async () => {
     await signIn(page, 'admin', await app.invoke('get_setting', { key: 'default_admin_password' }));
     await page.locator('.app-header').waitFor();
-    await poll(() => new URL(page.url()).pathname, (p) => p === '/documents');
-    assert.equal(new URL(page.url()).pathname, '/documents', 'the document list is the first built screen of the route table');
+    await poll(
+      () => new URL(page.url()).pathname,
+      (p) => p === '/documents',
+    );
+    assert.equal(
+      new URL(page.url()).pathname,
+      '/documents',
+      'the document list is the first built screen of the route table',
+    );
     await page.locator('.document-list').waitFor();
     assert.equal(await page.title(), 'فاکتورها — OrvandiMax');
-    assert.deepEqual(scripts.filter((s) => SCREEN_CHUNKS.test(s)).map((s) => s.split('/').pop().split('-')[0]), ['DocumentList'],
-      'only the opened screen was fetched');
+    assert.deepEqual(
+      scripts.filter((s) => SCREEN_CHUNKS.test(s)).map((s) => s.split('/').pop().split('-')[0]),
+      ['DocumentList'],
+      'only the opened screen was fetched',
+    );
 
     await page.locator('.app-sidebar-menu').getByText('کاربران و نقشها').click();
     await page.locator('.users-roles-page').waitFor();
     assert.equal(await page.title(), 'کاربران و نقشها — OrvandiMax');
-    assert.ok(scripts.some((s) => /UsersRolesPage-/.test(s)), 'the second screen is fetched when opened');
+    assert.ok(
+      scripts.some((s) => /UsersRolesPage-/.test(s)),
+      'the second screen is fetched when opened',
+    );
 
-    await page.evaluate(() => { history.pushState({}, '', '/no-such-place'); dispatchEvent(new PopStateEvent('popstate')); });
+    await page.evaluate(() => {
+      history.pushState({}, '', '/no-such-place');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
     const empty = page.locator('.empty-screen-unknown-path');
     await empty.waitFor();
     assert.match(await empty.innerText(), /این صفحه پیدا نشد/);
     await empty.getByRole('button', { name: 'رفتن به صفحه نخست' }).click();
-    await poll(() => new URL(page.url()).pathname, (p) => p === '/documents');
+    await poll(
+      () => new URL(page.url()).pathname,
+      (p) => p === '/documents',
+    );
     assert.equal(new URL(page.url()).pathname, '/documents');
   });
 
@@ -164,7 +196,10 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await app.invoke('set_setting', { key: 'theme', value: 'dark' });
     await page.goto(new URL('/settings', app.origin).href);
     await page.locator('.settings-page').waitFor();
-    await poll(() => page.evaluate(() => document.documentElement.classList.contains('dark')), (d) => d);
+    await poll(
+      () => page.evaluate(() => document.documentElement.classList.contains('dark')),
+      (d) => d,
+    );
     const headers = page.locator('.settings-page .ant-collapse-header');
     const titles = (await headers.allInnerTexts()).map((t) => t.trim());
     assert.ok(titles.length >= 5, titles.join(', '));
@@ -218,9 +253,20 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await page.getByRole('button', { name: 'کاربر جدید' }).click();
     const dialog = page.locator('.user-dialog');
     await dialog.locator('#username').waitFor();
-    await poll(() => page.evaluate(() => document.activeElement?.id), (id) => id === 'username');
-    assert.equal(await page.evaluate(() => document.activeElement?.id), 'username', 'the new-user dialog opens in its first field');
-    assert.deepEqual(await keyboardReport(page, '.user-dialog'), { skipped: [], unreachable: [], unnamed: [] }, 'new-user dialog');
+    await poll(
+      () => page.evaluate(() => document.activeElement?.id),
+      (id) => id === 'username',
+    );
+    assert.equal(
+      await page.evaluate(() => document.activeElement?.id),
+      'username',
+      'the new-user dialog opens in its first field',
+    );
+    assert.deepEqual(
+      await keyboardReport(page, '.user-dialog'),
+      { skipped: [], unreachable: [], unnamed: [] },
+      'new-user dialog',
+    );
     await dialog.getByRole('button', { name: 'انصراف' }).click();
     await dialog.waitFor({ state: 'hidden' });
   });
@@ -234,17 +280,22 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await dialog.locator('#password').fill('x');
     await dialog.locator('#password_confirm').waitFor();
     await page.screenshot({ path: screenshotPath('admin-edit-typed.png') });
-    const boxes = await dialog.evaluate(() => ['password', 'password_confirm'].map((id) => {
-      const box = document.getElementById(id).closest('.ant-input-affix-wrapper').getBoundingClientRect();
-      return { top: Math.round(box.top), height: Math.round(box.height) };
-    }));
+    const boxes = await dialog.evaluate(() =>
+      ['password', 'password_confirm'].map((id) => {
+        const box = document.getElementById(id).closest('.ant-input-affix-wrapper').getBoundingClientRect();
+        return { top: Math.round(box.top), height: Math.round(box.height) };
+      }),
+    );
     assert.deepEqual(boxes[0], boxes[1], 'the two password fields stand level');
     await dialog.locator('#password').fill('');
     const placeholder = await dialog.locator('#password').evaluate((input) => {
       const style = getComputedStyle(input);
       const probe = document.createElement('canvas').getContext('2d');
       probe.font = `${style.fontSize} ${style.fontFamily}`;
-      return { needed: probe.measureText(input.placeholder).width, room: input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) };
+      return {
+        needed: probe.measureText(input.placeholder).width,
+        room: input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+      };
     });
     assert.ok(placeholder.needed <= placeholder.room, `the placeholder fits: ${JSON.stringify(placeholder)}`);
     await page.screenshot({ path: screenshotPath('admin-edit.png') });
@@ -255,28 +306,38 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     const roles = page.locator('.user-dialog .ant-checkbox-wrapper');
     await roles.first().waitFor();
     // the lines a role's name takes: the distinct tops of its text's line boxes
-    const lines = await roles.evaluateAll((labels) => labels.map((l) => {
-      const walker = document.createTreeWalker(l, NodeFilter.SHOW_TEXT);
-      const bottoms = new Set();
-      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-        const range = document.createRange();
-        range.selectNodeContents(node);
-        for (const r of range.getClientRects()) if (r.width > 0) bottoms.add(Math.round(r.bottom));
-      }
-      return bottoms.size;
-    }));
-    assert.ok(lines.every((n) => n === 1), `every role name on one line: ${lines}`);
+    const lines = await roles.evaluateAll((labels) =>
+      labels.map((l) => {
+        const walker = document.createTreeWalker(l, NodeFilter.SHOW_TEXT);
+        const bottoms = new Set();
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          for (const r of range.getClientRects()) if (r.width > 0) bottoms.add(Math.round(r.bottom));
+        }
+        return bottoms.size;
+      }),
+    );
+    assert.ok(
+      lines.every((n) => n === 1),
+      `every role name on one line: ${lines}`,
+    );
     await page.screenshot({ path: screenshotPath('new-user.png') });
     await page.locator('.user-dialog').getByRole('button', { name: 'انصراف' }).click();
 
     await page.getByRole('tab', { name: 'نقشها و مجوزها' }).click();
     await page.locator('.role-card').first().getByRole('button', { name: 'مجوزها' }).click();
-    const permissions = page.locator('.role-permissions-dialog .ant-modal-container, .role-permissions-dialog .ant-modal-content').first();
+    const permissions = page
+      .locator('.role-permissions-dialog .ant-modal-container, .role-permissions-dialog .ant-modal-content')
+      .first();
     await page.locator('.role-permissions-dialog .permission-group').first().waitFor();
     await page.waitForTimeout(400);
     const box = await permissions.boundingBox();
     const height = await page.evaluate(() => innerHeight);
-    assert.ok(box.y >= 0 && box.y + box.height <= height, `the permissions dialog is inside the window: ${JSON.stringify(box)} of ${height}`);
+    assert.ok(
+      box.y >= 0 && box.y + box.height <= height,
+      `the permissions dialog is inside the window: ${JSON.stringify(box)} of ${height}`,
+    );
     await page.locator('.role-permissions-dialog').getByRole('button', { name: 'ذخیره مجوزها' }).waitFor();
     assert.ok(await page.locator('.role-permissions-dialog').getByRole('button', { name: 'ذخیره مجوزها' }).isVisible());
     await page.screenshot({ path: screenshotPath('permissions.png') });

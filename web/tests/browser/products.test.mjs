@@ -72,15 +72,38 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
   });
 
   test('edit and bulk price change with its preview', async () => {
-    await app.invoke('add_product', { product: { code: '2000', name: 'مهره', item_type: 'good', sale_price: 123456, purchase_price: 100000, initial_stock: 3, reorder_point: 0 } });
-    await app.invoke('add_product', { product: { code: '3000', name: 'نصب', item_type: 'service', sale_price: 50000, purchase_price: 0, initial_stock: 0, reorder_point: 0 } });
+    await app.invoke('add_product', {
+      product: {
+        code: '2000',
+        name: 'مهره',
+        item_type: 'good',
+        sale_price: 123456,
+        purchase_price: 100000,
+        initial_stock: 3,
+        reorder_point: 0,
+      },
+    });
+    await app.invoke('add_product', {
+      product: {
+        code: '3000',
+        name: 'نصب',
+        item_type: 'service',
+        sale_price: 50000,
+        purchase_price: 0,
+        initial_stock: 0,
+        reorder_point: 0,
+      },
+    });
     await page.reload();
     await row(page, 'مهره').waitFor();
 
     await row(page, 'مهره').getByRole('button', { name: 'ویرایش' }).click();
     const dialog = page.locator('.product-form-dialog');
     const name = dialog.getByLabel('نام', { exact: true });
-    await poll(() => name.inputValue(), (v) => v === 'مهره');
+    await poll(
+      () => name.inputValue(),
+      (v) => v === 'مهره',
+    );
     await name.fill('مهره ۸');
     await dialog.getByRole('button', { name: 'بروزرسانی' }).click();
     await toastText(page, 'آیتم با موفقیت بروزرسانی شد');
@@ -157,7 +180,10 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     assert.equal((await dialog.locator('.kardex-final').innerText()).trim(), '۱۲');
     await page.screenshot({ path: screenshotPath('products-kardex.png') });
     await dialog.getByRole('button', { name: 'چاپ / PDF' }).click();
-    const printed = await poll(() => page.evaluate(() => window.__printed), (p) => p.length > 0);
+    const printed = await poll(
+      () => page.evaluate(() => window.__printed),
+      (p) => p.length > 0,
+    );
     assert.match(printed.at(-1), /موجودی نهایی/);
     assert.match(printed.at(-1), /1000 — کاردکس/);
     // On a loaded machine the first click can land while the print frame
@@ -182,7 +208,10 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     await dialog.locator('.label-total', { hasText: '۲' }).waitFor();
     await page.screenshot({ path: screenshotPath('products-labels.png') });
     await dialog.getByRole('button', { name: 'چاپ' }).click();
-    const printed = await poll(() => page.evaluate(() => window.__printed), (p) => p.length > 0);
+    const printed = await poll(
+      () => page.evaluate(() => window.__printed),
+      (p) => p.length > 0,
+    );
     assert.equal((printed.at(-1).match(/<svg/g) ?? []).length, 2);
 
     const download = page.waitForEvent('download');
@@ -203,16 +232,32 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     await row(page, 'تعمیر').getByRole('button', { name: 'حذف' }).click();
     await page.getByRole('button', { name: 'بله' }).click();
     await toastText(page, 'آیتم حذف شد');
-    assert.equal((await app.invoke('get_products')).some((p) => p.name === 'تعمیر'), false);
+    assert.equal(
+      (await app.invoke('get_products')).some((p) => p.name === 'تعمیر'),
+      false,
+    );
 
     // a product on an invoice stays, and the list says why
     const screw = (await app.invoke('get_products')).find((p) => p.code === '1000');
     const buyer = await app.invoke('add_contact', { contact: { name: 'خریدار پیچ' } });
     await app.invoke('create_document', {
       document: {
-        document_type: 'sale', contact_id: buyer, date: '2024-05-01', subtotal: 150000, tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0,
-        discount_enabled: false, discount_mode: 'percent', discount_rate: 0, discount_value: 0, payable_amount: 150000, adjustment_scope: 'invoice',
-        currency_label: 'تومان', currency_precision: 0,
+        document_type: 'sale',
+        contact_id: buyer,
+        date: '2024-05-01',
+        subtotal: 150000,
+        tax_enabled: false,
+        tax_mode: 'percent',
+        tax_rate: 0,
+        tax_value: 0,
+        discount_enabled: false,
+        discount_mode: 'percent',
+        discount_rate: 0,
+        discount_value: 0,
+        payable_amount: 150000,
+        adjustment_scope: 'invoice',
+        currency_label: 'تومان',
+        currency_precision: 0,
       },
       items: [{ product_id: screw.id, quantity: 1, unit_price: 150000, line_total: 150000 }],
     });
@@ -220,7 +265,10 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     await row(page, screw.name).getByRole('button', { name: 'حذف' }).click();
     await page.getByRole('button', { name: 'بله' }).click();
     await toastText(page, 'این آیتم در فاکتور استفاده شده و قابل حذف نیست');
-    assert.equal((await app.invoke('get_products')).some((p) => p.id === screw.id), true);
+    assert.equal(
+      (await app.invoke('get_products')).some((p) => p.id === screw.id),
+      true,
+    );
     assert.deepEqual(await problems(), []);
   });
 });

@@ -11,7 +11,10 @@ const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
 
 // A 1×1 PNG, enough to be a real image file on disk.
-const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+  'base64',
+);
 
 async function openSection(page, title) {
   await page.locator('.settings-page .ant-collapse-header', { hasText: title }).click();
@@ -37,10 +40,20 @@ describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () =
     await page.locator('.settings-page').waitFor();
     // sections of later work are not shown
     const headers = await page.locator('.settings-page .ant-collapse-header').allInnerTexts();
-    assert.deepEqual(headers.map((h) => h.trim()), [
-      'ظاهر و داشبورد', 'فروشگاه و فروشنده', 'فاکتور', 'شمارهگذاری فاکتورها', 'چاپ فاکتور و فیش',
-      'تنظیمات انبار و موجودی', 'دادهها، پشتیبان و دیتابیس', 'شبکه', 'درباره',
-    ]);
+    assert.deepEqual(
+      headers.map((h) => h.trim()),
+      [
+        'ظاهر و داشبورد',
+        'فروشگاه و فروشنده',
+        'فاکتور',
+        'شمارهگذاری فاکتورها',
+        'چاپ فاکتور و فیش',
+        'تنظیمات انبار و موجودی',
+        'دادهها، پشتیبان و دیتابیس',
+        'شبکه',
+        'درباره',
+      ],
+    );
 
     await openSection(page, 'تنظیمات انبار و موجودی');
     const overStock = page.getByRole('switch', { name: 'صدور فاکتور بیش از موجودی (فروش و برگشت از خرید)' });
@@ -51,14 +64,23 @@ describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () =
 
     await page.locator('#barcode-label-width').fill('60');
     await page.locator('#barcode-label-width').blur();
-    assert.equal(await poll(() => app.invoke('get_setting', { key: 'barcode_label_width_mm' }), (v) => v === '60'), '60');
+    assert.equal(
+      await poll(
+        () => app.invoke('get_setting', { key: 'barcode_label_width_mm' }),
+        (v) => v === '60',
+      ),
+      '60',
+    );
 
     // the local copy is removed so that the value can only come from the native side
     await page.evaluate(() => localStorage.removeItem('orvandimax-settings'));
     await page.reload();
     await page.locator('.settings-page').waitFor();
     await openSection(page, 'تنظیمات انبار و موجودی');
-    await poll(() => overStock.getAttribute('aria-checked'), (v) => v === 'true');
+    await poll(
+      () => overStock.getAttribute('aria-checked'),
+      (v) => v === 'true',
+    );
     assert.equal(await overStock.getAttribute('aria-checked'), 'true');
     // the values arrive one by one after the page shows
     const width = () => page.locator('#barcode-label-width').inputValue();
@@ -67,7 +89,13 @@ describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () =
     // a width of 0 stands for the standard 40 mm, not for the field's smallest value
     await page.locator('#barcode-label-width').fill('0');
     await page.locator('#barcode-label-width').blur();
-    assert.equal(await poll(() => app.invoke('get_setting', { key: 'barcode_label_width_mm' }), (v) => v === '40'), '40');
+    assert.equal(
+      await poll(
+        () => app.invoke('get_setting', { key: 'barcode_label_width_mm' }),
+        (v) => v === '40',
+      ),
+      '40',
+    );
     assert.equal(await poll(width, (v) => v === '40'), '40');
   });
 
@@ -78,8 +106,11 @@ describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () =
 
     await openSection(page, 'فروشگاه و فروشنده');
     // the first profile, made from the seller fields when the settings were first read
-    await page.locator('#active-seller-profile').locator('xpath=ancestor::div[contains(@class,"ant-select")][1]')
-      .getByText('فروشگاه اصلی').waitFor();
+    await page
+      .locator('#active-seller-profile')
+      .locator('xpath=ancestor::div[contains(@class,"ant-select")][1]')
+      .getByText('فروشگاه اصلی')
+      .waitFor();
     const add = page.getByRole('button', { name: 'افزودن' });
     assert.equal(await add.isDisabled(), true, 'no name, no new profile');
     await page.locator('#new-seller-profile').fill('شعبه مرکزی');
@@ -108,10 +139,15 @@ describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () =
     await page.reload();
     await page.locator('.settings-page').waitFor();
     await openSection(page, 'فروشگاه و فروشنده');
-    await page.locator('.settings-seller .ant-select-content', { hasText: 'شعبه مرکزی' }).or(
-      page.locator('.settings-seller .ant-select-selection-item', { hasText: 'شعبه مرکزی' }),
-    ).first().waitFor();
-    assert.equal(await page.locator('.image-picker-store_logo_path input').inputValue(), `${folder.split('/').pop()}\\logo.png`);
+    await page
+      .locator('.settings-seller .ant-select-content', { hasText: 'شعبه مرکزی' })
+      .or(page.locator('.settings-seller .ant-select-selection-item', { hasText: 'شعبه مرکزی' }))
+      .first()
+      .waitFor();
+    assert.equal(
+      await page.locator('.image-picker-store_logo_path input').inputValue(),
+      `${folder.split('/').pop()}\\logo.png`,
+    );
     await page.locator('.image-picker-store_logo_path').scrollIntoViewIfNeeded();
     await page.waitForTimeout(400);
     await page.screenshot({ path: screenshotPath('settings.png') });

@@ -34,7 +34,10 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
   let problems;
 
   before(async () => {
-    ({ app, page, problems } = session = await signedInPage({ label: 'numbering and network instance', prepare: (context) => context.clock.setFixedTime(FROZEN) }));
+    ({ app, page, problems } = session = await signedInPage({
+      label: 'numbering and network instance',
+      prepare: (context) => context.clock.setFixedTime(FROZEN),
+    }));
   });
 
   after(() => session?.close());
@@ -49,7 +52,13 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
     await leaveWith(page.locator('#numbering-sale_invoice-pad'), '4');
     await leaveWith(page.locator('#numbering-sale_invoice-next'), '7');
     assert.equal(await card.locator('.numbering-preview').innerText(), 'S-1404-0007');
-    assert.equal(await poll(() => setting(app, 'numbering.sale_invoice.next'), (v) => v === '7'), '7');
+    assert.equal(
+      await poll(
+        () => setting(app, 'numbering.sale_invoice.next'),
+        (v) => v === '7',
+      ),
+      '7',
+    );
     assert.equal(await setting(app, 'numbering.sale_invoice.prefix'), 'S-{year}-');
     assert.equal(await setting(app, 'invoice_numbering_enabled'), 'true');
     assert.match(await page.locator('.numbering-note').innerText(), /سال شمسی 1404/);
@@ -64,17 +73,41 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
     const preview = await card.locator('.numbering-preview').innerText();
     assert.equal(preview, 'S-1404-0007');
 
-    const [product] = await app.invoke('add_product', {
-      product: { code: '10', name: 'پیچ', item_type: 'good', sale_price: 5000, purchase_price: 4000, initial_stock: 5, reorder_point: 0 },
-    }).then(async () => app.invoke('get_products'));
+    const [product] = await app
+      .invoke('add_product', {
+        product: {
+          code: '10',
+          name: 'پیچ',
+          item_type: 'good',
+          sale_price: 5000,
+          purchase_price: 4000,
+          initial_stock: 5,
+          reorder_point: 0,
+        },
+      })
+      .then(async () => app.invoke('get_products'));
     const buyer = await app.invoke('add_contact', { contact: { name: 'مشتری نمونه' } });
     const saved = await app.invoke('create_document', {
       document: {
-        document_type: 'sale', contact_id: buyer, invoice_kind: 'invoice', date: '2025-06-01', subtotal: 5000, payable_amount: 5000,
-        tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0,
-        discount_enabled: false, discount_mode: 'percent', discount_rate: 0, discount_value: 0,
-        adjustment_scope: 'invoice', currency_label: 'تومان', currency_precision: 0,
-        invoice_number_auto: true, numbering_year: '1404',
+        document_type: 'sale',
+        contact_id: buyer,
+        invoice_kind: 'invoice',
+        date: '2025-06-01',
+        subtotal: 5000,
+        payable_amount: 5000,
+        tax_enabled: false,
+        tax_mode: 'percent',
+        tax_rate: 0,
+        tax_value: 0,
+        discount_enabled: false,
+        discount_mode: 'percent',
+        discount_rate: 0,
+        discount_value: 0,
+        adjustment_scope: 'invoice',
+        currency_label: 'تومان',
+        currency_precision: 0,
+        invoice_number_auto: true,
+        numbering_year: '1404',
       },
       items: [{ product_id: product.id, quantity: 1, unit_price: 5000, line_total: 5000 }],
     });
@@ -82,7 +115,13 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
     assert.equal(await setting(app, 'numbering.sale_invoice.period'), '1404');
 
     await leaveWith(page.locator('#numbering-sale_invoice-start'), '100');
-    assert.equal(await poll(() => setting(app, 'numbering.sale_invoice.next'), (v) => v === '100'), '100');
+    assert.equal(
+      await poll(
+        () => setting(app, 'numbering.sale_invoice.next'),
+        (v) => v === '100',
+      ),
+      '100',
+    );
     assert.equal(await page.locator('#numbering-sale_invoice-next').inputValue(), '100');
     assert.equal(await setting(app, 'numbering.sale_invoice.period'), '');
     assert.equal(await card.locator('.numbering-preview').innerText(), 'S-1404-0100');
@@ -101,7 +140,10 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
     await page.locator('.network-client .ant-tag', { hasText: 'متصل' }).waitFor();
 
     await modes.getByText('سرور', { exact: true }).click();
-    await poll(() => setting(app, 'network_mode'), (v) => v === 'server');
+    await poll(
+      () => setting(app, 'network_mode'),
+      (v) => v === 'server',
+    );
     assert.equal(await setting(app, 'network_mode'), 'server');
     await leaveWith(page.locator('#server-port'), '80');
     await page.locator('.network-server .field-error').waitFor();
@@ -114,7 +156,10 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
     if (urls.length === 0) await page.getByText('آدرس شبکه پیدا نشد').waitFor();
     for (const url of urls) assert.match(url, /^http:\/\/[\d.]+:9191$/);
     await page.getByText('راهنمای راهاندازی شبکه').click();
-    assert.match(await page.locator('.firewall-command').inputValue(), /-LocalPort 9191 -Action Allow -Profile Private$/);
+    assert.match(
+      await page.locator('.firewall-command').inputValue(),
+      /-LocalPort 9191 -Action Allow -Profile Private$/,
+    );
     await page.locator('.firewall-command').scrollIntoViewIfNeeded();
     await page.waitForTimeout(300);
     await page.screenshot({ path: screenshotPath('settings-network.png') });
@@ -123,8 +168,22 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
     await openSettings(page);
     await openSection(page, 'شبکه');
     const checked = page.locator('.settings-network .network-mode .ant-radio-button-wrapper-checked');
-    assert.equal((await poll(() => checked.innerText(), (t) => t.trim() === 'سرور')).trim(), 'سرور');
-    assert.equal(await poll(() => page.locator('#server-port').inputValue(), (v) => v === '9191'), '9191');
+    assert.equal(
+      (
+        await poll(
+          () => checked.innerText(),
+          (t) => t.trim() === 'سرور',
+        )
+      ).trim(),
+      'سرور',
+    );
+    assert.equal(
+      await poll(
+        () => page.locator('#server-port').inputValue(),
+        (v) => v === '9191',
+      ),
+      '9191',
+    );
 
     // the same sections in the dark theme
     await page.getByRole('button', { name: 'حالت تاریک' }).click();

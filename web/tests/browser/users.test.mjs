@@ -20,7 +20,17 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
   after(() => session?.close());
 
   test('the administrator row cannot be deleted and reads "active (administrator)"', async () => {
-    assert.deepEqual(await menuLabels(page), ['فاکتورها', 'کالا و خدمات', 'اشخاص', 'حسابهای بانکی', 'اقساط معوق', 'چکها', 'طلب و بدهی', 'تنظیمات', 'کاربران و نقشها']);
+    assert.deepEqual(await menuLabels(page), [
+      'فاکتورها',
+      'کالا و خدمات',
+      'اشخاص',
+      'حسابهای بانکی',
+      'اقساط معوق',
+      'چکها',
+      'طلب و بدهی',
+      'تنظیمات',
+      'کاربران و نقشها',
+    ]);
     await page.locator('.app-sidebar-menu').getByText('کاربران و نقشها').click();
     const adminRow = page.locator('.users-table tbody tr', { hasText: 'admin' });
     await adminRow.waitFor();
@@ -87,7 +97,9 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await dialog.getByRole('button', { name: 'اعمال الگوی پیشفرض' }).click();
     const permissions = await app.invoke('get_permissions');
     const keyOf = (id) => permissions.find((p) => p.id === Number(id))?.key;
-    const ticked = await dialog.locator('.ant-checkbox-wrapper-checked input').evaluateAll((els) => els.map((e) => e.value));
+    const ticked = await dialog
+      .locator('.ant-checkbox-wrapper-checked input')
+      .evaluateAll((els) => els.map((e) => e.value));
     assert.deepEqual(ticked.map(keyOf).sort(), ['invoices.create', 'invoices.view']);
     await dialog.getByRole('button', { name: 'ذخیره مجوزها' }).click();
     await toastText(page, 'مجوزها ذخیره شدند');
@@ -107,7 +119,13 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await page.evaluate(() => window.history.pushState({}, '', '/users-roles'));
     await page.evaluate(() => window.dispatchEvent(new PopStateEvent('popstate')));
     // the guard sends the user away; on a loaded machine that may take a moment
-    assert.notEqual(await poll(() => new URL(page.url()).pathname, (path) => path !== '/users-roles'), '/users-roles');
+    assert.notEqual(
+      await poll(
+        () => new URL(page.url()).pathname,
+        (path) => path !== '/users-roles',
+      ),
+      '/users-roles',
+    );
     assert.equal(await page.locator('.users-roles-page').count(), 0);
     assert.deepEqual(await problems(), []);
   });

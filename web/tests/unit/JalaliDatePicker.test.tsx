@@ -2,9 +2,9 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import ConfigProvider from 'antd/es/config-provider';
 import faIR from 'antd/es/locale/fa_IR';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { JalaliDatePicker } from '../../src/shell/components/JalaliDatePicker';
-import { formatPickedDate } from '../../src/shell/formatting/pickerDates';
-import { toIsoDate } from '../../src/shell/formatting/dates';
+import { JalaliDatePicker } from '../../src/components/JalaliDatePicker';
+import { formatPickedDate } from '../../src/formatting/pickerDates';
+import { toIsoDate } from '../../src/formatting/dates';
 
 function renderPicker(value: unknown, onChange = vi.fn()) {
   render(

@@ -3,24 +3,72 @@ import { describe, expect, it } from 'vitest';
 import { buildStyledWorkbook } from '../../src/output/excelStyle';
 import type { AccountLedgerEntry, FinancialAccount } from '../../src/services/accounts';
 import {
-  accountLedgerSheet, allAccountsSheet, buildAccountLedgerPrint, copyAllText, copyItems, deleteTexts, entryAction, ledgerEntryLabel, ledgerFileName,
-  searchLedger, signedAmountText, withAccountBalance,
+  accountLedgerSheet,
+  allAccountsSheet,
+  buildAccountLedgerPrint,
+  copyAllText,
+  copyItems,
+  deleteTexts,
+  entryAction,
+  ledgerEntryLabel,
+  ledgerFileName,
+  searchLedger,
+  signedAmountText,
+  withAccountBalance,
 } from '../../src/pages/accounts/accountsLogic';
 
-const entry = (id: number, entry_date: string, amount: number, fields: Partial<AccountLedgerEntry> = {}): AccountLedgerEntry => ({
-  id, account_id: 1, entry_date, amount, direction: amount >= 0 ? 'in' : 'out', source_type: 'income', created_at: entry_date, ...fields,
+const entry = (
+  id: number,
+  entry_date: string,
+  amount: number,
+  fields: Partial<AccountLedgerEntry> = {},
+): AccountLedgerEntry => ({
+  id,
+  account_id: 1,
+  entry_date,
+  amount,
+  direction: amount >= 0 ? 'in' : 'out',
+  source_type: 'income',
+  created_at: entry_date,
+  ...fields,
 });
 const account: FinancialAccount = {
-  id: 1, name: 'بانک ملت', account_type: 'bank', initial_balance: 0, balance: 400, bank_name: 'ملت', holder_name: ' رضا ', iban: '', is_default: true, is_active: true, created_at: '',
+  id: 1,
+  name: 'بانک ملت',
+  account_type: 'bank',
+  initial_balance: 0,
+  balance: 400,
+  bank_name: 'ملت',
+  holder_name: ' رضا ',
+  iban: '',
+  is_default: true,
+  is_active: true,
+  created_at: '',
 };
 const money = { currencyLabel: 'تومان', precision: 0 };
 // Reply order is not date order.
-const entries = [entry(3, '2024-03-01', 100), entry(1, '2024-01-01', 500), entry(2, '2024-02-01', -200, { description: 'اجاره', counterparty_account_name: 'صندوق' })];
+const entries = [
+  entry(3, '2024-03-01', 100),
+  entry(1, '2024-01-01', 500),
+  entry(2, '2024-02-01', -200, { description: 'اجاره', counterparty_account_name: 'صندوق' }),
+];
 
 describe('the ordered ledger', () => {
   it('runs the balance in date order whatever order the reply had', () => {
-    expect(withAccountBalance(entries).map((e) => [e.rowNumber, e.id, e.runningBalance])).toEqual([[1, 1, 500], [2, 2, 300], [3, 3, 400]]);
-    expect(withAccountBalance([entry(9, '2024-01-01', 5), entry(4, '2024-01-01', Number.NaN)]).map((e) => [e.id, e.runningBalance])).toEqual([[4, 0], [9, 5]]);
+    expect(withAccountBalance(entries).map((e) => [e.rowNumber, e.id, e.runningBalance])).toEqual([
+      [1, 1, 500],
+      [2, 2, 300],
+      [3, 3, 400],
+    ]);
+    expect(
+      withAccountBalance([entry(9, '2024-01-01', 5), entry(4, '2024-01-01', Number.NaN)]).map((e) => [
+        e.id,
+        e.runningBalance,
+      ]),
+    ).toEqual([
+      [4, 0],
+      [9, 5],
+    ]);
   });
 
   it('signs amounts with a true minus and shows zero as a dash', () => {
@@ -54,8 +102,12 @@ describe('entry kinds', () => {
   });
 
   it('names the invoices of a manual payment and offers detach only where the source allows it', () => {
-    expect(ledgerEntryLabel({ source_type: 'manual_payment', linked_invoice_numbers: 'F-1,F-2' })).toBe('پرداخت دستی — فاکتور F-1,F-2');
-    expect(ledgerEntryLabel({ source_type: 'manual_payment', linked_invoice_numbers: null })).toBe('دریافت/پرداخت طرفحساب');
+    expect(ledgerEntryLabel({ source_type: 'manual_payment', linked_invoice_numbers: 'F-1,F-2' })).toBe(
+      'پرداخت دستی — فاکتور F-1,F-2',
+    );
+    expect(ledgerEntryLabel({ source_type: 'manual_payment', linked_invoice_numbers: null })).toBe(
+      'دریافت/پرداخت طرفحساب',
+    );
     expect(deleteTexts('cheque_cashed').detach).toBeNull();
     expect(deleteTexts('manual_debt_opening')).toEqual(deleteTexts('manual_debt_payment'));
     expect(deleteTexts('unknown')).toEqual({ full: 'رکورد منبع مرتبط با این تراکنش نیز حذف میشود.', detach: null });
@@ -69,18 +121,27 @@ describe('entry kinds', () => {
 
   it('copies only present values, trimmed', () => {
     const items = copyItems(account);
-    expect(items).toEqual([{ label: 'نام حساب', value: 'بانک ملت' }, { label: 'نام دارنده حساب', value: 'رضا' }]);
+    expect(items).toEqual([
+      { label: 'نام حساب', value: 'بانک ملت' },
+      { label: 'نام دارنده حساب', value: 'رضا' },
+    ]);
     expect(copyAllText(items)).toBe('نام حساب: بانک ملت\nنام دارنده حساب: رضا');
   });
 });
 
 describe('ledger workbooks', () => {
   it('writes the one-account sheet with its final balance and the all-accounts sheet with the account column', async () => {
-    const one = accountLedgerSheet({ ...account, name: 'a/b' }, [entry(1, '2024-01-01', 500), entry(2, '2024-01-02', -1700)], 'تومان');
+    const one = accountLedgerSheet(
+      { ...account, name: 'a/b' },
+      [entry(1, '2024-01-01', 500), entry(2, '2024-01-02', -1700)],
+      'تومان',
+    );
     expect(one.title).toBe('گردش حساب a/b — موجودی نهایی: -1,200 تومان');
     expect(one.titleTone).toBe('danger');
     const wb = new ExcelJS.Workbook();
-    await wb.xlsx.load((await buildStyledWorkbook([one, allAccountsSheet([{ account, entries }], 'تومان')])).buffer as ArrayBuffer);
+    await wb.xlsx.load(
+      (await buildStyledWorkbook([one, allAccountsSheet([{ account, entries }], 'تومان')])).buffer as ArrayBuffer,
+    );
     const sheet = wb.getWorksheet('گردش-حساب')!;
     const last = sheet.lastRow!;
     expect(last.getCell(7).value).toBe('موجودی نهایی');

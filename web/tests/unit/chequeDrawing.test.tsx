@@ -5,12 +5,26 @@ import { defaultItems, fieldTexts, normalizePrintProfile, printItems } from '../
 
 afterEach(cleanup);
 
-const texts = fieldTexts({ amount: 2500000, payee_name: 'شرکت نمونه', payee_national_id: null, description: 'بابت اجاره', sayadi_number: null, jalaliDue: '۱۴۰۵/۰۱/۰۱' });
+const texts = fieldTexts({
+  amount: 2500000,
+  payee_name: 'شرکت نمونه',
+  payee_national_id: null,
+  description: 'بابت اجاره',
+  sayadi_number: null,
+  jalaliDue: '۱۴۰۵/۰۱/۰۱',
+});
 const cheque = { width: 170, height: 85 };
 
 function draw(mode: 'print' | 'preview', items: ReturnType<typeof printItems>, profile = {}) {
   const { container } = render(
-    <ChequeDrawing mode={mode} profile={normalizePrintProfile(profile)} page={cheque} cheque={cheque} items={items} texts={texts} />,
+    <ChequeDrawing
+      mode={mode}
+      profile={normalizePrintProfile(profile)}
+      page={cheque}
+      cheque={cheque}
+      items={items}
+      texts={texts}
+    />,
   );
   const field = (key: string) => container.querySelector<HTMLElement>(`[data-field="${key}"]`);
   return { container, field };
@@ -42,7 +56,12 @@ describe('the cheque drawing', () => {
 
   it('falls back to the four fixed texts when the template has no readable items', () => {
     const { field, container } = draw('print', printItems('{broken'));
-    expect([...container.querySelectorAll('[data-field]')].map((e) => e.getAttribute('data-field'))).toEqual(['date_digit', 'amount_digit', 'receiver', 'amount_text']);
+    expect([...container.querySelectorAll('[data-field]')].map((e) => e.getAttribute('data-field'))).toEqual([
+      'date_digit',
+      'amount_digit',
+      'receiver',
+      'amount_text',
+    ]);
     expect(field('receiver')?.style.right).toBe('24mm');
     expect(field('amount_digit')?.style.left).toBe('8mm');
     expect(field('amount_text')?.textContent).toBe('دو میلیون و پانصد هزار');

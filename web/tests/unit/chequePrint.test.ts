@@ -1,11 +1,31 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { amountInWords } from '../../src/output/amountInWords';
 import {
-  ACTIVE_PROFILE_KEY, boxPosition, canvasSize, chequeLayerTransform, defaultPrintProfile, deletePrintProfile, designerItems, designerScale,
-  draggedPosition, droppedItemPosition, englishAmountStyle, fieldTexts, loadActivePrintProfile, loadPrintProfiles, normalizePrintProfile,
-  pageRule, pageSizeForProfile, printItems, PROFILES_KEY, resolvePrintTemplate, savePrintProfile, stepZoom, type PrintProfile,
+  ACTIVE_PROFILE_KEY,
+  boxPosition,
+  canvasSize,
+  chequeLayerTransform,
+  defaultPrintProfile,
+  deletePrintProfile,
+  designerItems,
+  designerScale,
+  draggedPosition,
+  droppedItemPosition,
+  englishAmountStyle,
+  fieldTexts,
+  loadActivePrintProfile,
+  loadPrintProfiles,
+  normalizePrintProfile,
+  pageRule,
+  pageSizeForProfile,
+  printItems,
+  PROFILES_KEY,
+  resolvePrintTemplate,
+  savePrintProfile,
+  stepZoom,
+  type PrintProfile,
 } from '../../src/pages/cheques/print/chequePrint';
-import { formatChequeAmountEnglish, formatChequeAmountPersian } from '../../src/pages/cheques/chequeNumberFormat';
+import { formatChequeAmountEnglish, formatChequeAmountPersian } from '../../src/widgets/cheques/chequeNumberFormat';
 import { dayOrdinal, jalaliDateInWords, yearInWords } from '../../src/pages/cheques/print/dateInWords';
 
 describe('the due date in words', () => {
@@ -48,7 +68,12 @@ describe('the due date in words', () => {
 
 describe('what a cheque prints in each field', () => {
   const cheque = {
-    amount: 500000000, payee_name: 'شرکت نمونه', payee_national_id: '0012345678', description: '', sayadi_number: null, jalaliDue: '۱۴۰۵/۰۷/۱۵',
+    amount: 500000000,
+    payee_name: 'شرکت نمونه',
+    payee_national_id: '0012345678',
+    description: '',
+    sayadi_number: null,
+    jalaliDue: '۱۴۰۵/۰۷/۱۵',
   };
 
   it('writes the amount in words without a unit, and in both digit forms between their marks', () => {
@@ -86,7 +111,13 @@ describe('template items', () => {
     const older = JSON.stringify({ amount_text: { x: 7, y: 9, label: 'مبلغ', visible: false, fontSize: 20 } });
     const items = designerItems(older);
     expect(items.amount_text).toEqual({ x: 7, y: 9, label: 'مبلغ', visible: false, fontSize: 20 });
-    expect(items.amount_digit_english).toEqual({ x: 500, y: 80, label: 'مبلغ انگلیسی (#عدد#)', visible: false, fontSize: 16 });
+    expect(items.amount_digit_english).toEqual({
+      x: 500,
+      y: 80,
+      label: 'مبلغ انگلیسی (#عدد#)',
+      visible: false,
+      fontSize: 16,
+    });
     expect(Object.keys(items)).toHaveLength(9);
   });
 
@@ -117,7 +148,11 @@ describe('printer profiles', () => {
     ['template id not a number', { templateId: 'x' }, { templateId: null }],
     ['empty template id', { templateId: '' }, { templateId: null }],
     ['offsets not numbers', { offsetX: 'a', offsetY: null }, { offsetX: 0, offsetY: 0 }],
-    ['zero custom paper', { customPaperWidth: 0, customPaperHeight: 'x' }, { customPaperWidth: 210, customPaperHeight: 297 }],
+    [
+      'zero custom paper',
+      { customPaperWidth: 0, customPaperHeight: 'x' },
+      { customPaperWidth: 210, customPaperHeight: 297 },
+    ],
     ['zoom out of range', { previewZoom: 3 }, { previewZoom: 1.5 }],
     ['zoom not finite', { previewZoom: Infinity }, { previewZoom: 1 }],
     ['grid not a boolean', { showTestGrid: 'yes' }, { showTestGrid: false }],
@@ -145,7 +180,11 @@ describe('printer profiles', () => {
     savePrintProfile({ id: 'p1', name: 'یک' });
     savePrintProfile({ id: 'p2', name: 'دو' });
     const list = savePrintProfile({ id: 'p1', name: 'یک تازه', offsetX: 3 });
-    expect(list.map((p) => [p.id, p.name])).toEqual([['default', 'پیشفرض'], ['p1', 'یک تازه'], ['p2', 'دو']]);
+    expect(list.map((p) => [p.id, p.name])).toEqual([
+      ['default', 'پیشفرض'],
+      ['p1', 'یک تازه'],
+      ['p2', 'دو'],
+    ]);
     expect(loadActivePrintProfile()).toMatchObject({ id: 'p1', offsetX: 3 });
   });
 
@@ -178,7 +217,10 @@ describe('the template a profile prints with', () => {
 // An independent reading of a CSS transform list: the corners of the layer
 // after it, so that the test sees where the leaf lands on the page.
 function corners(transform: string, w: number, h: number) {
-  const ops = [...transform.matchAll(/(\w+)\(([^)]*)\)/g)].map((m) => ({ fn: m[1], args: m[2].split(',').map((a) => parseFloat(a)) }));
+  const ops = [...transform.matchAll(/(\w+)\(([^)]*)\)/g)].map((m) => ({
+    fn: m[1],
+    args: m[2].split(',').map((a) => parseFloat(a)),
+  }));
   const apply = (x: number, y: number) => {
     for (let i = ops.length - 1; i >= 0; i -= 1) {
       const { fn, args } = ops[i];
@@ -213,20 +255,29 @@ describe('the page and the cheque layer', () => {
   });
 
   it('takes the custom paper size as set', () => {
-    expect(pageSizeForProfile(profile({ paperMode: 'custom', customPaperWidth: 100, customPaperHeight: 50 }), 170, 85)).toEqual({ width: 100, height: 50 });
+    expect(
+      pageSizeForProfile(profile({ paperMode: 'custom', customPaperWidth: 100, customPaperHeight: 50 }), 170, 85),
+    ).toEqual({ width: 100, height: 50 });
   });
 
   it.each([0, 90, 180, 270] as const)('turned %s°, the leaf lies exactly on its page of cheque paper', (rotation) => {
     const p = profile({ rotation });
     const page = pageSizeForProfile(p, 170, 85);
-    expect(corners(chequeLayerTransform(p, 170, 85, 'mm'), 170, 85)).toEqual({ left: 0, top: 0, right: page.width, bottom: page.height });
+    expect(corners(chequeLayerTransform(p, 170, 85, 'mm'), 170, 85)).toEqual({
+      left: 0,
+      top: 0,
+      right: page.width,
+      bottom: page.height,
+    });
   });
 
   it('shifts by the offsets and scales about the top left corner, in mm or in zoomed pixels', () => {
     const p = profile({ offsetX: 5, offsetY: -3, scale: 110 });
     expect(chequeLayerTransform(p, 170, 85, 'mm')).toBe('translate(5mm, -3mm) scale(1.1)');
     expect(chequeLayerTransform(p, 170, 85, 'px', 0.5)).toBe('translate(9.45px, -5.67px) scale(1.1)');
-    expect(chequeLayerTransform(profile({ rotation: 90 }), 170, 85, 'px', 1)).toBe('translate(0px, 0px) scale(1) rotate(90deg) translateY(-321.3px)');
+    expect(chequeLayerTransform(profile({ rotation: 90 }), 170, 85, 'px', 1)).toBe(
+      'translate(0px, 0px) scale(1) rotate(90deg) translateY(-321.3px)',
+    );
     const c = corners(chequeLayerTransform(p, 170, 85, 'mm'), 170, 85);
     expect(c.left).toBe(5);
     expect(c.top).toBe(-3);
@@ -240,7 +291,15 @@ describe('the page and the cheque layer', () => {
 
   it('boxes the Latin amount white on black, zoomed', () => {
     const s = englishAmountStyle({ x: 500, y: 80, fontSize: 16 }, 0.25);
-    expect(s).toMatchObject({ right: '125px', top: '20px', fontSize: '4px', padding: '1px 4px', color: '#ffffff', background: '#000000', direction: 'ltr' });
+    expect(s).toMatchObject({
+      right: '125px',
+      top: '20px',
+      fontSize: '4px',
+      padding: '1px 4px',
+      color: '#ffffff',
+      background: '#000000',
+      direction: 'ltr',
+    });
     expect(englishAmountStyle({ x: 10, y: 10 }, 1).fontSize).toBe('16px');
     expect(englishAmountStyle({ x: 10, y: 10 }, 1.5).padding).toBe('3px 12px');
   });
@@ -250,7 +309,9 @@ describe('the designer canvas', () => {
   it('draws the leaf at 3.78 px to the millimetre, twice the zoom', () => {
     expect(designerScale(1)).toBe(2);
     expect(canvasSize(170, 85, designerScale(1))).toEqual({ width: 170 * 3.78 * 2, height: 85 * 3.78 * 2 });
-    expect([stepZoom(1, 0.1), stepZoom(1.5, 0.1), stepZoom(0.5, -0.1), stepZoom(0.7, -0.1)]).toEqual([1.1, 1.5, 0.5, 0.6]);
+    expect([stepZoom(1, 0.1), stepZoom(1.5, 0.1), stepZoom(0.5, -0.1), stepZoom(0.7, -0.1)]).toEqual([
+      1.1, 1.5, 0.5, 0.6,
+    ]);
   });
 
   it('places a box from the right edge as the print does, so x = 0 sits at the right edge on both', () => {

@@ -4,7 +4,7 @@ import ConfigProvider from 'antd/es/config-provider';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ChequeReportsTab } from '../../src/pages/cheques/reports/ChequeReportsTab';
 import { REPORT_TEXTS } from '../../src/pages/cheques/reports/chequeReportsLogic';
-import { rememberNetworkMode } from '../../src/shell/transport/commandClient';
+import { rememberNetworkMode } from '../../src/transport/commandClient';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 afterEach(() => {
@@ -32,14 +32,22 @@ describe('the import of the separate cheque program', { timeout: 30_000 }, () =>
     installFakeHost((cmd) => {
       calls.push(cmd);
       if (cmd === 'show_open_dialog') return '/data/cheques.db';
-      if (cmd === 'import_dravelin_database') return { books_imported: 1, cheques_received: 2, cheques_issued: 3, templates_imported: 0, skipped: 0 };
+      if (cmd === 'import_dravelin_database')
+        return { books_imported: 1, cheques_received: 2, cheques_issued: 3, templates_imported: 0, skipped: 0 };
       return EMPTY;
     });
     renderTab();
     await act(() => new Promise((r) => setTimeout(r, 20)));
     fireEvent.click(screen.getByRole('button', { name: REPORT_TEXTS.importButton }));
-    expect(await screen.findByText('وارد شد: ۲ دریافتی، ۳ پرداختی، ۱ دسته چک، ۰ قالب', {}, { timeout: 10_000 })).toBeTruthy();
-    expect(calls).toEqual(['get_cheque_report_stats', 'show_open_dialog', 'import_dravelin_database', 'get_cheque_report_stats']);
+    expect(
+      await screen.findByText('وارد شد: ۲ دریافتی، ۳ پرداختی، ۱ دسته چک، ۰ قالب', {}, { timeout: 10_000 }),
+    ).toBeTruthy();
+    expect(calls).toEqual([
+      'get_cheque_report_stats',
+      'show_open_dialog',
+      'import_dravelin_database',
+      'get_cheque_report_stats',
+    ]);
   });
 
   it('does nothing and says nothing when the dialog is cancelled', async () => {

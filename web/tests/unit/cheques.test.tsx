@@ -3,31 +3,68 @@ import AntApp from 'antd/es/app';
 import { MemoryRouter, useLocation, useNavigate } from 'react-router';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { ChequeIssued, ChequeReceived, ChequeStats } from '../../src/services/cheques';
-import type { Document } from '../../src/shell/transport/commands.gen';
-import { toPickerDate } from '../../src/shell/formatting/pickerDates';
-import { isOpenChequeStatus } from '../../src/pages/cheques/banks';
+import type { Document } from '../../src/transport/commands.gen';
+import { toPickerDate } from '../../src/formatting/pickerDates';
+import { isOpenChequeStatus } from '../../src/widgets/cheques/banks';
 import { ChequesHub, HUB_TABS, hubTabOf } from '../../src/pages/cheques/ChequesHub';
-import { ROUTES } from '../../src/shell/routes';
+import { ROUTES } from '../../src/routes';
 import {
-  formatChequeAmountEnglish, formatChequeAmountPersian, normalizeSayadi, sayadiRules,
-} from '../../src/pages/cheques/chequeNumberFormat';
+  formatChequeAmountEnglish,
+  formatChequeAmountPersian,
+  normalizeSayadi,
+  sayadiRules,
+} from '../../src/widgets/cheques/chequeNumberFormat';
 import {
-  buildChequeRecord, buildStatusInput, chequeFormFlags, deletedMessage, filterCheques, matchesChequeSearch, settlementNotice, settlementPart,
-  statusChangedMessage, statusesOf, statusNoteText, statusTag, summaryCards, transferInvoiceOptions, type LinkChoice, type SettlementState,
+  buildChequeRecord,
+  buildStatusInput,
+  chequeFormFlags,
+  deletedMessage,
+  filterCheques,
+  matchesChequeSearch,
+  settlementNotice,
+  settlementPart,
+  statusChangedMessage,
+  statusesOf,
+  statusNoteText,
+  statusTag,
+  summaryCards,
+  transferInvoiceOptions,
+  type LinkChoice,
+  type SettlementState,
 } from '../../src/pages/cheques/chequesLogic';
-import { InvoiceSettlementPicker } from '../../src/pages/cheques/InvoiceSettlementPicker';
-import { SayadiInput } from '../../src/pages/cheques/SayadiInput';
+import { InvoiceSettlementPicker } from '../../src/widgets/money/InvoiceSettlementPicker';
+import { SayadiInput } from '../../src/widgets/cheques/SayadiInput';
 import { useChequeStore } from '../../src/stores/chequeStore';
 import { useChequeBookStore } from '../../src/stores/chequeBookStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const received = (fields: Partial<ChequeReceived> = {}): ChequeReceived => ({
-  id: 1, cheque_number: '7001', bank_name: 'بانک ملت', amount: 1200000, issue_date: '2024-03-01', due_date: '2024-04-01',
-  contact_name: 'رضا', document_type: 'sale', status: 'pending', created_at: '', updated_at: '', ...fields,
+  id: 1,
+  cheque_number: '7001',
+  bank_name: 'بانک ملت',
+  amount: 1200000,
+  issue_date: '2024-03-01',
+  due_date: '2024-04-01',
+  contact_name: 'رضا',
+  document_type: 'sale',
+  status: 'pending',
+  created_at: '',
+  updated_at: '',
+  ...fields,
 });
 const issued = (fields: Partial<ChequeIssued> = {}): ChequeIssued => ({
-  id: 2, cheque_number: '9001', bank_name: 'بانک سپه', amount: 500, issue_date: '2024-03-01', due_date: '2024-04-01',
-  payee_name: 'شرکت نمونه', document_type: 'purchase', status: 'issued', created_at: '', updated_at: '', ...fields,
+  id: 2,
+  cheque_number: '9001',
+  bank_name: 'بانک سپه',
+  amount: 500,
+  issue_date: '2024-03-01',
+  due_date: '2024-04-01',
+  payee_name: 'شرکت نمونه',
+  document_type: 'purchase',
+  status: 'issued',
+  created_at: '',
+  updated_at: '',
+  ...fields,
 });
 
 afterEach(() => {
@@ -51,7 +88,12 @@ describe('Sayad numbers and printed amounts', () => {
     ['empty, required', true, '', 'شناسه صیادی الزامی است'],
     ['sixteen persian digits', false, '۱۲۳۴۵۶۷۸۹۰۱۲۳۴۵۶', null],
     ['fifteen digits', false, '123456789012345', 'شناسه صیادی باید دقیقاً 16 رقم باشد'],
-    ['seventeen digits are not shortened into passing', false, '12345678901234567', 'شناسه صیادی باید دقیقاً 16 رقم باشد'],
+    [
+      'seventeen digits are not shortened into passing',
+      false,
+      '12345678901234567',
+      'شناسه صیادی باید دقیقاً 16 رقم باشد',
+    ],
   ])('%s', async (_n, required, value, failure) => {
     const errors: string[] = [];
     for (const rule of sayadiRules(required)) {
@@ -85,12 +127,24 @@ describe('Sayad numbers and printed amounts', () => {
 });
 
 describe('statuses', () => {
-  it.each([['pending', true], ['bounced', true], ['delivered', true], ['cashed', false], ['cancelled', false]])('%s open: %s', (status, open) => {
+  it.each([
+    ['pending', true],
+    ['bounced', true],
+    ['delivered', true],
+    ['cashed', false],
+    ['cancelled', false],
+  ])('%s open: %s', (status, open) => {
     expect(isOpenChequeStatus(status)).toBe(open);
   });
 
   it('offers each kind its own statuses only', () => {
-    expect(statusesOf('received').map((s) => s.value)).toEqual(['pending', 'cashed', 'bounced', 'transferred', 'cancelled']);
+    expect(statusesOf('received').map((s) => s.value)).toEqual([
+      'pending',
+      'cashed',
+      'bounced',
+      'transferred',
+      'cancelled',
+    ]);
     expect(statusesOf('issued').map((s) => s.value)).toEqual(['issued', 'delivered', 'cashed', 'bounced', 'cancelled']);
     expect(statusTag('issued', 'transferred')).toEqual({ label: 'transferred', color: 'default' });
     expect(statusTag('received', 'transferred')).toEqual({ label: 'واگذار شده', color: 'orange' });
@@ -120,64 +174,172 @@ describe('the lists', () => {
   });
 
   it('describes a passed-on cheque by its taker, date and note', () => {
-    expect(statusNoteText('received', received({ status: 'transferred', transferred_to: 'حسن', transferred_date: '2024-03-20', status_note: 'بابت خرید' })))
-      .toBe('حسن — ۱۴۰۳/۰۱/۰۱ — بابت خرید');
+    expect(
+      statusNoteText(
+        'received',
+        received({
+          status: 'transferred',
+          transferred_to: 'حسن',
+          transferred_date: '2024-03-20',
+          status_note: 'بابت خرید',
+        }),
+      ),
+    ).toBe('حسن — ۱۴۰۳/۰۱/۰۱ — بابت خرید');
     expect(statusNoteText('received', received({ status: 'bounced' }))).toBe('—');
   });
 
   it('counts issued cheques still to pay as pending, received ones only when pending', () => {
-    const stats: ChequeStats = { total_count: 3, total_amount: 3, pending_amount: 2, cashed_amount: 1, bounced_amount: 0 };
-    const list = [issued({ id: 1, status: 'delivered' }), issued({ id: 2, status: 'bounced' }), issued({ id: 3, status: 'cashed' })];
+    const stats: ChequeStats = {
+      total_count: 3,
+      total_amount: 3,
+      pending_amount: 2,
+      cashed_amount: 1,
+      bounced_amount: 0,
+    };
+    const list = [
+      issued({ id: 1, status: 'delivered' }),
+      issued({ id: 2, status: 'bounced' }),
+      issued({ id: 3, status: 'cashed' }),
+    ];
     const cards = summaryCards('issued', list, stats);
     expect(cards.map((c) => [c.label, c.amount, c.rows.map((r) => r.id)])).toEqual([
-      ['کل چکها:', 3, [1, 2, 3]], ['در انتظار:', 2, [1, 2]], ['نقد شده:', 1, [3]], ['برگشتی:', 0, [2]],
+      ['کل چکها:', 3, [1, 2, 3]],
+      ['در انتظار:', 2, [1, 2]],
+      ['نقد شده:', 1, [3]],
+      ['برگشتی:', 0, [2]],
     ]);
-    expect(summaryCards('received', [received({ status: 'bounced' })], null)[1]).toMatchObject({ label: 'در جریان:', amount: 0, rows: [] });
+    expect(summaryCards('received', [received({ status: 'bounced' })], null)[1]).toMatchObject({
+      label: 'در جریان:',
+      amount: 0,
+      rows: [],
+    });
   });
 
   it('names the invoice whose payment went with a deleted cheque', () => {
-    expect(deletedMessage(received({ document_number: 'F-12' }), { payment_deleted: true })).toBe('چک و پرداخت مرتبط از فاکتور شماره F-12 حذف شد');
+    expect(deletedMessage(received({ document_number: 'F-12' }), { payment_deleted: true })).toBe(
+      'چک و پرداخت مرتبط از فاکتور شماره F-12 حذف شد',
+    );
     expect(deletedMessage(received({ document_number: 'F-12' }), { payment_deleted: false })).toBe('چک حذف شد');
   });
 });
 
 describe('the cheque form', () => {
   const values = {
-    bank_name: 'بانک ملت', cheque_number: ' 7001 ', amount: 1500.6, issue_date: toPickerDate('2024-03-20'), due_date: toPickerDate('2024-05-01'),
-    contact_id: 4, party_name: '  ', party_phone: ' 0912 ', payee_national_id: ' 0012 ', branch_name: '', sayadi_number: '۱۲۳۴', unused_cheque_id: 31, cheque_book_id: 3,
+    bank_name: 'بانک ملت',
+    cheque_number: ' 7001 ',
+    amount: 1500.6,
+    issue_date: toPickerDate('2024-03-20'),
+    due_date: toPickerDate('2024-05-01'),
+    contact_id: 4,
+    party_name: '  ',
+    party_phone: ' 0912 ',
+    payee_national_id: ' 0012 ',
+    branch_name: '',
+    sayadi_number: '۱۲۳۴',
+    unused_cheque_id: 31,
+    cheque_book_id: 3,
   };
   const none = { settlement_mode: null, allocations: null, link_manual_payment_id: null };
 
   it('builds a received record: the contact name stands in, issued-only fields stay empty', () => {
     expect(buildChequeRecord('received', values, { name: 'رضا' }, none)).toMatchObject({
-      cheque_number: '7001', amount: 1501, issue_date: '2024-03-20', due_date: '2024-05-01', contact_id: 4, contact_name: 'رضا',
-      contact_phone: '0912', payee_name: '', payee_phone: null, payee_national_id: null, branch_name: null, sayadi_number: '1234',
-      document_id: null, document_number: null, unused_cheque_id: null, cheque_book_id: null,
+      cheque_number: '7001',
+      amount: 1501,
+      issue_date: '2024-03-20',
+      due_date: '2024-05-01',
+      contact_id: 4,
+      contact_name: 'رضا',
+      contact_phone: '0912',
+      payee_name: '',
+      payee_phone: null,
+      payee_national_id: null,
+      branch_name: null,
+      sayadi_number: '1234',
+      document_id: null,
+      document_number: null,
+      unused_cheque_id: null,
+      cheque_book_id: null,
     });
   });
 
   it('builds an issued record with its payee, national id and blank leaf', () => {
     expect(buildChequeRecord('issued', { ...values, party_name: 'شرکت الف' }, null, none)).toMatchObject({
-      payee_name: 'شرکت الف', payee_phone: '0912', payee_national_id: '0012', contact_name: '', unused_cheque_id: 31, cheque_book_id: 3,
+      payee_name: 'شرکت الف',
+      payee_phone: '0912',
+      payee_national_id: '0012',
+      contact_name: '',
+      unused_cheque_id: 31,
+      cheque_book_id: 3,
     });
   });
 
   const manual = { mode: 'manual' as const, allocations: { 5: 300 } };
-  const payload = { settlement_mode: 'manual', allocations: [{ document_id: 5, amount: 300 }], link_manual_payment_id: null };
-  it.each<[string, 'received' | 'issued', string | null, SettlementState | null, LinkChoice, boolean, string | null, object]>([
+  const payload = {
+    settlement_mode: 'manual',
+    allocations: [{ document_id: 5, amount: 300 }],
+    link_manual_payment_id: null,
+  };
+  it.each<
+    [string, 'received' | 'issued', string | null, SettlementState | null, LinkChoice, boolean, string | null, object]
+  >([
     ['a new cheque settles', 'received', null, null, 'keep', true, null, payload],
     ['booked and open settles again', 'received', 'pending', 'booked', 'keep', true, null, payload],
     ['booked issued leaf in delivery settles again', 'issued', 'delivered', 'booked', 'keep', true, null, payload],
-    ['booked but bounced keeps its booking', 'received', 'bounced', 'booked', 'keep', false, 'در این وضعیت، مبلغ و نحوهی تسویهی چک ثابت است؛ فقط مشخصات آن قابل ویرایش است.', none],
-    ['unbooked left alone', 'received', 'pending', 'unbooked', 'keep', false, 'این چک هنوز روی حساب طرفحساب اعمال نشده؛ در ریز حساب دیده میشود ولی مانده را تغییر نداده است.', none],
-    ['unbooked applied', 'received', 'pending', 'unbooked', 'apply', true, 'این چک هنوز روی حساب طرفحساب اعمال نشده؛ در ریز حساب دیده میشود ولی مانده را تغییر نداده است.', payload],
-    ['legacy linked', 'issued', 'issued', 'legacy_invoice', 'link', false, 'این چک در نسخههای قبلی مستقیم روی یک فاکتور ثبت شده و دریافت/پرداخت جداگانه ندارد.', { ...none, link_manual_payment_id: 77 }],
-    ['voided', 'received', 'bounced', 'voided', 'keep', false, 'این چک برگشت خورده یا باطل شده و روی حساب طرفحساب اثری ندارد.', none],
+    [
+      'booked but bounced keeps its booking',
+      'received',
+      'bounced',
+      'booked',
+      'keep',
+      false,
+      'در این وضعیت، مبلغ و نحوهی تسویهی چک ثابت است؛ فقط مشخصات آن قابل ویرایش است.',
+      none,
+    ],
+    [
+      'unbooked left alone',
+      'received',
+      'pending',
+      'unbooked',
+      'keep',
+      false,
+      'این چک هنوز روی حساب طرفحساب اعمال نشده؛ در ریز حساب دیده میشود ولی مانده را تغییر نداده است.',
+      none,
+    ],
+    [
+      'unbooked applied',
+      'received',
+      'pending',
+      'unbooked',
+      'apply',
+      true,
+      'این چک هنوز روی حساب طرفحساب اعمال نشده؛ در ریز حساب دیده میشود ولی مانده را تغییر نداده است.',
+      payload,
+    ],
+    [
+      'legacy linked',
+      'issued',
+      'issued',
+      'legacy_invoice',
+      'link',
+      false,
+      'این چک در نسخههای قبلی مستقیم روی یک فاکتور ثبت شده و دریافت/پرداخت جداگانه ندارد.',
+      { ...none, link_manual_payment_id: 77 },
+    ],
+    [
+      'voided',
+      'received',
+      'bounced',
+      'voided',
+      'keep',
+      false,
+      'این چک برگشت خورده یا باطل شده و روی حساب طرفحساب اثری ندارد.',
+      none,
+    ],
   ])('%s', (_n, kind, status, state, link, picker, notice, part) => {
     const cheque = status === null ? null : kind === 'issued' ? issued({ status }) : received({ status });
     const flags = chequeFormFlags(kind, cheque, state, link, 0);
     expect(flags.pickerShown).toBe(picker);
-    expect(cheque ? settlementNotice(state, flags.settlementEditable)?.text ?? null : null).toBe(notice);
+    expect(cheque ? (settlementNotice(state, flags.settlementEditable)?.text ?? null) : null).toBe(notice);
     expect(settlementPart(flags, state, link, manual, 77)).toEqual(part);
   });
 
@@ -192,19 +354,50 @@ describe('the cheque form', () => {
 describe('the status dialog', () => {
   const date = toPickerDate('2024-03-20');
   const filled = {
-    cashed_date: date, cashed_bank: ' ملت ', cashed_reference: 'R1', cashed_account_id: 3, status_note: '  ',
-    transferred_to: ' حسن ', transferred_date: date, transferred_to_contact_id: 8, transferred_document_id: 41,
+    cashed_date: date,
+    cashed_bank: ' ملت ',
+    cashed_reference: 'R1',
+    cashed_account_id: 3,
+    status_note: '  ',
+    transferred_to: ' حسن ',
+    transferred_date: date,
+    transferred_to_contact_id: 8,
+    transferred_document_id: 41,
   };
 
   it.each([
-    ['cashed keeps the cashing fields only', 'cashed', {
-      status: 'cashed', cashed_date: '2024-03-20', cashed_bank: 'ملت', cashed_reference: 'R1', cashed_account_id: 3, status_note: null,
-      transferred_to: null, transferred_date: null, transferred_to_contact_id: null, transferred_document_id: null,
-    }],
-    ['transferred keeps the transfer fields only', 'transferred', {
-      status: 'transferred', cashed_date: null, cashed_bank: null, cashed_reference: null, cashed_account_id: null, status_note: null,
-      transferred_to: 'حسن', transferred_date: '2024-03-20', transferred_to_contact_id: 8, transferred_document_id: 41,
-    }],
+    [
+      'cashed keeps the cashing fields only',
+      'cashed',
+      {
+        status: 'cashed',
+        cashed_date: '2024-03-20',
+        cashed_bank: 'ملت',
+        cashed_reference: 'R1',
+        cashed_account_id: 3,
+        status_note: null,
+        transferred_to: null,
+        transferred_date: null,
+        transferred_to_contact_id: null,
+        transferred_document_id: null,
+      },
+    ],
+    [
+      'transferred keeps the transfer fields only',
+      'transferred',
+      {
+        status: 'transferred',
+        cashed_date: null,
+        cashed_bank: null,
+        cashed_reference: null,
+        cashed_account_id: null,
+        status_note: null,
+        transferred_to: 'حسن',
+        transferred_date: '2024-03-20',
+        transferred_to_contact_id: 8,
+        transferred_document_id: 41,
+      },
+    ],
   ])('%s', (_n, status, expected) => {
     expect(buildStatusInput({ ...filled, status })).toEqual(expected);
   });
@@ -213,17 +406,43 @@ describe('the status dialog', () => {
     ['cashed', { status: 'cashed' }, false, 'وضعیت چک به پاس شده تغییر یافت و فاکتور بروزرسانی شد'],
     ['bounced with its payment gone', { status: 'bounced' }, true, 'چک برگشتی شد و پرداخت مرتبط از فاکتور حذف شد'],
     ['bounced without a payment', { status: 'bounced' }, false, 'وضعیت چک بروزرسانی شد'],
-    ['transferred onto an invoice', { status: 'transferred', transferred_to_contact_id: 8, transferred_document_id: 41 }, false, 'چک واگذار شد و روی فاکتور خرید انتخابشده اعمال شد'],
-    ['transferred against the debt', { status: 'transferred', transferred_to_contact_id: 8 }, false, 'چک واگذار شد و بدهی شما به این مخاطب کاهش یافت'],
+    [
+      'transferred onto an invoice',
+      { status: 'transferred', transferred_to_contact_id: 8, transferred_document_id: 41 },
+      false,
+      'چک واگذار شد و روی فاکتور خرید انتخابشده اعمال شد',
+    ],
+    [
+      'transferred against the debt',
+      { status: 'transferred', transferred_to_contact_id: 8 },
+      false,
+      'چک واگذار شد و بدهی شما به این مخاطب کاهش یافت',
+    ],
   ])('%s', (_n, input, deleted, text) => {
     expect(statusChangedMessage(input, { payment_deleted: deleted })).toBe(text);
   });
 
   it('offers the open purchase invoices and sale returns of the chosen contact', () => {
     const doc = (id: number, document_type: string, contact_id: number, remaining_amount: number) =>
-      ({ id, document_type, contact_id, remaining_amount, payable_amount: 900, invoice_number: `P-${id}` }) as unknown as Document;
-    const docs = [doc(1, 'purchase', 8, 300), doc(2, 'purchase', 8, 0), doc(3, 'sale', 8, 50), doc(4, 'return_sale', 8, 20), doc(5, 'purchase', 9, 10)];
-    expect(transferInvoiceOptions(docs, 8, String)).toEqual([{ value: 1, label: 'P-1 - 300' }, { value: 4, label: 'P-4 - 20' }]);
+      ({
+        id,
+        document_type,
+        contact_id,
+        remaining_amount,
+        payable_amount: 900,
+        invoice_number: `P-${id}`,
+      }) as unknown as Document;
+    const docs = [
+      doc(1, 'purchase', 8, 300),
+      doc(2, 'purchase', 8, 0),
+      doc(3, 'sale', 8, 50),
+      doc(4, 'return_sale', 8, 20),
+      doc(5, 'purchase', 9, 10),
+    ];
+    expect(transferInvoiceOptions(docs, 8, String)).toEqual([
+      { value: 1, label: 'P-1 - 300' },
+      { value: 4, label: 'P-4 - 20' },
+    ]);
     expect(transferInvoiceOptions(docs, null, String)).toEqual([]);
   });
 });
@@ -239,11 +458,16 @@ describe('the cheque stores', () => {
         return { payment_deleted: true };
       }
       if (cmd === 'get_cheques_received') return [received()];
-      if (cmd === 'get_cheque_received_stats') return { total_count: 1, total_amount: 1, pending_amount: 1, cashed_amount: 0, bounced_amount: 0 };
+      if (cmd === 'get_cheque_received_stats')
+        return { total_count: 1, total_amount: 1, pending_amount: 1, cashed_amount: 0, bounced_amount: 0 };
       return null;
     });
     await expect(useChequeStore.getState().deleteReceived(1)).resolves.toEqual({ payment_deleted: true });
-    expect(calls.sort()).toEqual(['delete_cheque_received_cascade', 'get_cheque_received_stats', 'get_cheques_received']);
+    expect(calls.sort()).toEqual([
+      'delete_cheque_received_cascade',
+      'get_cheque_received_stats',
+      'get_cheques_received',
+    ]);
     expect(useChequeStore.getState().received).toHaveLength(1);
     calls.length = 0;
     refuse = true;
@@ -277,9 +501,16 @@ describe('the settlement picker', () => {
   it('drops the open invoices of a contact that is no longer chosen', { timeout: 20_000 }, async () => {
     const pending = new Map<number, (rows: unknown) => void>();
     installFakeHost((cmd, args) =>
-      cmd === 'get_contact_open_invoices' ? new Promise((resolve) => pending.set(Number(args.contactId), resolve)) : null,
+      cmd === 'get_contact_open_invoices'
+        ? new Promise((resolve) => pending.set(Number(args.contactId), resolve))
+        : null,
     );
-    const props = { amount: 1000, value: { mode: 'auto' as const, allocations: {} }, onChange: () => undefined, moneyOpts: { currencyLabel: '', precision: 0 } };
+    const props = {
+      amount: 1000,
+      value: { mode: 'auto' as const, allocations: {} },
+      onChange: () => undefined,
+      moneyOpts: { currencyLabel: '', precision: 0 },
+    };
     const view = render(<InvoiceSettlementPicker {...props} contactId={1} />);
     await act(async () => {
       await new Promise((r) => setTimeout(r, 0));
@@ -287,9 +518,13 @@ describe('the settlement picker', () => {
     view.rerender(<InvoiceSettlementPicker {...props} contactId={2} />);
     await act(async () => {
       await new Promise((r) => setTimeout(r, 0));
-      pending.get(2)!([{ document_id: 20, invoice_number: 'NEW-20', date: '2024-02-01', payable_amount: 700, remaining_amount: 700 }]);
+      pending.get(2)!([
+        { document_id: 20, invoice_number: 'NEW-20', date: '2024-02-01', payable_amount: 700, remaining_amount: 700 },
+      ]);
       await new Promise((r) => setTimeout(r, 0));
-      pending.get(1)!([{ document_id: 10, invoice_number: 'OLD-10', date: '2024-01-01', payable_amount: 600, remaining_amount: 600 }]);
+      pending.get(1)!([
+        { document_id: 10, invoice_number: 'OLD-10', date: '2024-01-01', payable_amount: 600, remaining_amount: 600 },
+      ]);
       await new Promise((r) => setTimeout(r, 0));
     });
     expect(screen.queryByText('OLD-10')).toBeNull();
@@ -303,7 +538,9 @@ function WhereAmI() {
   return (
     <>
       <output data-testid="where">{useLocation().pathname}</output>
-      <button type="button" onClick={() => navigate('/cheques/reports')}>to reports</button>
+      <button type="button" onClick={() => navigate('/cheques/reports')}>
+        to reports
+      </button>
     </>
   );
 }
@@ -319,7 +556,8 @@ function renderHub(path: string) {
   );
 }
 
-const activeTabText = () => document.querySelector('.cheques-hub > .ant-tabs > .ant-tabs-nav [aria-selected="true"]')?.textContent;
+const activeTabText = () =>
+  document.querySelector('.cheques-hub > .ant-tabs > .ant-tabs-nav [aria-selected="true"]')?.textContent;
 
 // The whole page renders with the UI kit, which is slow in jsdom on a busy machine.
 describe('the cheques page', { timeout: 30_000 }, () => {
@@ -354,7 +592,8 @@ describe('the cheques page', { timeout: 30_000 }, () => {
   it("an issued cheque's print action opens its print page", async () => {
     installFakeHost((cmd) => {
       if (cmd === 'get_cheques_issued') return [issued({ id: 42 })];
-      if (cmd.endsWith('_stats')) return { total_count: 1, total_amount: 500, pending_amount: 500, cashed_amount: 0, bounced_amount: 0 };
+      if (cmd.endsWith('_stats'))
+        return { total_count: 1, total_amount: 500, pending_amount: 500, cashed_amount: 0, bounced_amount: 0 };
       return [];
     });
     renderHub('/cheques');

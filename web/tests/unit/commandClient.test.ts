@@ -13,7 +13,7 @@ import {
   setSessionToken,
   setUnauthorizedHandler,
   toRemotePayload,
-} from '../../src/shell/transport/commandClient';
+} from '../../src/transport/commandClient';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 
 const SERVER = 'http://192.168.1.20:8080';
@@ -107,7 +107,10 @@ describe('routing of commands', () => {
       payload: { role_id: 1, permission_ids: [2] },
     });
     expect(toRemotePayload({ contactId: 1, startDate: '2024-01-01', key: 'theme', URLPath: 'x' })).toEqual({
-      contact_id: 1, start_date: '2024-01-01', key: 'theme', u_r_l_path: 'x',
+      contact_id: 1,
+      start_date: '2024-01-01',
+      key: 'theme',
+      u_r_l_path: 'x',
     });
   });
 
@@ -120,7 +123,10 @@ describe('routing of commands', () => {
     if (stored) localStorage.setItem('network_mode', stored);
     loadNetworkMode();
     installFakeHost(() => 'from host');
-    vi.stubGlobal('fetch', vi.fn(async () => jsonResponse(200, { success: true, data: 'from server' })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => jsonResponse(200, { success: true, data: 'from server' })),
+    );
     setServerUrl(SERVER);
     await expect(invokeCommand('get_products')).resolves.toBe(`from ${target}`);
   });
@@ -140,15 +146,29 @@ describe('failures of remote calls', () => {
   it.each([
     ['a 502 without reading the body', () => jsonResponse(502, 'not json at all'), 'Server error (502)'],
     ['an envelope without an error', () => jsonResponse(200, { success: false }), 'Unknown server error'],
-    ['the server’s own text', () => jsonResponse(200, { success: false, error: 'Command is local-only' }), 'Command is local-only'],
-    ['a permission refusal', () => jsonResponse(403, { success: false, error: 'دسترسی لازم برای این عملیات را ندارید' }), 'دسترسی لازم برای این عملیات را ندارید'],
+    [
+      'the server’s own text',
+      () => jsonResponse(200, { success: false, error: 'Command is local-only' }),
+      'Command is local-only',
+    ],
+    [
+      'a permission refusal',
+      () => jsonResponse(403, { success: false, error: 'دسترسی لازم برای این عملیات را ندارید' }),
+      'دسترسی لازم برای این عملیات را ندارید',
+    ],
   ])('%s', async (_name, reply, text) => {
-    vi.stubGlobal('fetch', vi.fn(async () => reply()));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => reply()),
+    );
     await expect(invokeCommand('get_products')).rejects.toThrow(text);
   });
 
   it('a reply that is not JSON fails with the reader’s own text', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('Origin not allowed', { status: 403 })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('Origin not allowed', { status: 403 })),
+    );
     const error = await invokeCommand('get_products').catch((e: Error) => e);
     expect(error).toBeInstanceOf(Error);
     expect((error as Error).message).not.toBe('');
@@ -156,28 +176,40 @@ describe('failures of remote calls', () => {
   });
 
   it('a network failure names the stored address; an abort gives the time-out text', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => {
-      throw new TypeError('Failed to fetch');
-    }));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => {
+        throw new TypeError('Failed to fetch');
+      }),
+    );
     await expect(invokeCommand('get_products')).rejects.toThrow(
       `اتصال به سرور برقرار نشد (${SERVER}). مطمئن شوید برنامه روی سیستم سرور باز است و فایروال ویندوز پورت سرور را مسدود نکرده است.`,
     );
-    vi.stubGlobal('fetch', vi.fn(async () => {
-      throw new DOMException('aborted', 'AbortError');
-    }));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => {
+        throw new DOMException('aborted', 'AbortError');
+      }),
+    );
     await expect(invokeCommand('get_products')).rejects.toThrow(
       'زمان اتصال به سرور تمام شد. روشن بودن سرور، آدرس و پورت را بررسی کنید.',
     );
-    vi.stubGlobal('fetch', vi.fn(async () => {
-      throw new Error('something odd');
-    }));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => {
+        throw new Error('something odd');
+      }),
+    );
     await expect(invokeCommand('get_products')).rejects.toThrow('something odd');
   });
 
   it('a 401 to a call with a token forgets it and empties the session; without a token it only fails', async () => {
     const unauthorized = vi.fn();
     setUnauthorizedHandler(unauthorized);
-    vi.stubGlobal('fetch', vi.fn(async () => jsonResponse(401, { success: false, error: 'Authentication required' })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => jsonResponse(401, { success: false, error: 'Authentication required' })),
+    );
 
     await expect(invokeCommand('get_products')).rejects.toThrow('Authentication required');
     expect(unauthorized).not.toHaveBeenCalled();
@@ -213,19 +245,25 @@ describe('probeServer', () => {
     vi.stubGlobal('fetch', fetchSpy);
     await expect(probeServer('10.0.0.9:8080/')).resolves.toBe(true);
     expect((fetchSpy.mock.calls[0] as unknown as [string])[0]).toBe('http://10.0.0.9:8080/api/health');
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('', { status: 404 })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('', { status: 404 })),
+    );
     await expect(probeServer(SERVER)).resolves.toBe(false);
   });
 
   it('gives up after five seconds', async () => {
     vi.useFakeTimers();
     let signal: AbortSignal | undefined;
-    vi.stubGlobal('fetch', vi.fn((_url: string, init: RequestInit) => {
-      signal = init.signal ?? undefined;
-      return new Promise((_resolve, reject) => {
-        signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
-      });
-    }));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn((_url: string, init: RequestInit) => {
+        signal = init.signal ?? undefined;
+        return new Promise((_resolve, reject) => {
+          signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
+        });
+      }),
+    );
     const result = probeServer(SERVER);
     await vi.advanceTimersByTimeAsync(4_999);
     expect(signal?.aborted).toBe(false);

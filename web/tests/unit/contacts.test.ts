@@ -1,11 +1,44 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
 import type { Contact } from '../../src/services/contacts';
-import { collectTagNames, contactDedupeKey, contactHasAnyTag, mergeTags, normalizeTags, parseTagText } from '../../src/pages/contacts/contactTags';
-import { contactSearchText, filterOption, filterSort, findContactByText, normalizeSearchText, contactOption } from '../../src/pages/contacts/contactSearch';
-import { contactToProfile, formatProfileAddress, toContactPayload, validateProfile } from '../../src/pages/contacts/partyProfile';
-import { contactRows, contactTotals, filterContactRows, groupDebtors, buildDebtorsReport, inPool, readPageSize } from '../../src/pages/contacts/contactsLogic';
-import { contactImportReport, matchContactHeader, planContactImport, prepareImportRows, readContactWorkbook } from '../../src/pages/contacts/contactImport';
+import {
+  collectTagNames,
+  contactDedupeKey,
+  contactHasAnyTag,
+  mergeTags,
+  normalizeTags,
+  parseTagText,
+} from '../../src/widgets/contacts/contactTags';
+import {
+  contactSearchText,
+  filterOption,
+  filterSort,
+  findContactByText,
+  normalizeSearchText,
+  contactOption,
+} from '../../src/widgets/contacts/contactSearch';
+import {
+  contactToProfile,
+  formatProfileAddress,
+  toContactPayload,
+  validateProfile,
+} from '../../src/widgets/contacts/partyProfile';
+import {
+  contactRows,
+  contactTotals,
+  filterContactRows,
+  groupDebtors,
+  buildDebtorsReport,
+  readPageSize,
+} from '../../src/pages/contacts/contactsLogic';
+import { inPool } from '../../src/transport/inPool';
+import {
+  contactImportReport,
+  matchContactHeader,
+  planContactImport,
+  prepareImportRows,
+  readContactWorkbook,
+} from '../../src/pages/contacts/contactImport';
 
 function contact(id: number, fields: Partial<Contact>): Contact {
   return { id, name: `c${id}`, tags: [], created_at: '2024-01-01 10:00:00', ...fields };
@@ -79,11 +112,23 @@ describe('tags and the duplicate key', () => {
 
 describe('party profile', () => {
   it.each([
-    ['economic number in persian digits', { name: 'a', economic_number: '۱۲۳' }, { economic_number: 'شماره اقتصادی فقط باید شامل رقم باشد' }],
+    [
+      'economic number in persian digits',
+      { name: 'a', economic_number: '۱۲۳' },
+      { economic_number: 'شماره اقتصادی فقط باید شامل رقم باشد' },
+    ],
     ['economic number in latin digits', { name: 'a', economic_number: '123' }, {}],
-    ['15-digit economic number', { name: 'a', economic_number: '123456789012345' }, { economic_number: 'شماره اقتصادی حداکثر ۱۴ رقم است' }],
+    [
+      '15-digit economic number',
+      { name: 'a', economic_number: '123456789012345' },
+      { economic_number: 'شماره اقتصادی حداکثر ۱۴ رقم است' },
+    ],
     ['9-digit postal code', { name: 'a', postal_code: '123456789' }, { postal_code: 'کد پستی باید ۱۰ رقم باشد' }],
-    ['registration with a letter', { name: 'a', registration_number: '12a' }, { registration_number: 'شماره ثبت فقط باید شامل رقم باشد' }],
+    [
+      'registration with a letter',
+      { name: 'a', registration_number: '12a' },
+      { registration_number: 'شماره ثبت فقط باید شامل رقم باشد' },
+    ],
     ['persian phone with hyphen, space and parentheses', { name: 'a', phone_fax: '(۰۷۱) ۳۲-۱۲' }, {}],
     ['phone with a letter', { name: 'a', phone_fax: '0912x' }, { phone_fax: 'شماره تلفن / نمابر نامعتبر است' }],
     ['blank name', { name: '  ' }, { name: 'نام الزامی است' }],
@@ -91,10 +136,20 @@ describe('party profile', () => {
     expect(validateProfile(values)).toEqual(errors);
   });
   it('address line, payload and the older fields of a contact', () => {
-    expect(formatProfileAddress({ city: 'شیراز', postal_code: '7134567890' })).toBe('شهرستان: شیراز — کد پستی: 7134567890');
+    expect(formatProfileAddress({ city: 'شیراز', postal_code: '7134567890' })).toBe(
+      'شهرستان: شیراز — کد پستی: 7134567890',
+    );
     expect(toContactPayload({ name: ' X ', city: ' ', notes: '' })).toEqual({
-      name: 'X', economic_number: null, national_id: null, province: null, city: null, address_detail: null,
-      postal_code: null, registration_number: null, phone_fax: null, notes: null,
+      name: 'X',
+      economic_number: null,
+      national_id: null,
+      province: null,
+      city: null,
+      address_detail: null,
+      postal_code: null,
+      registration_number: null,
+      phone_fax: null,
+      notes: null,
     });
     const old = contactToProfile({ ...contact(1, { name: 'قدیمی' }), address: 'کوچه ۱', phone: '0711' } as Contact);
     expect([old.address_detail, old.phone_fax]).toEqual(['کوچه ۱', '0711']);
@@ -113,10 +168,22 @@ describe('contact list rows', () => {
     2: { net_balance: -500, manual_payment_total: 500, installment_debt_total: 70 },
   });
   it('a net balance shows as debt or credit; a missing summary shows nothing', () => {
-    expect(rows.map((r) => [r._debtTotal, r._creditTotal, r._hasCheque])).toEqual([[400, 0, true], [0, 500, false], [0, 0, false], [0, 0, false]]);
+    expect(rows.map((r) => [r._debtTotal, r._creditTotal, r._hasCheque])).toEqual([
+      [400, 0, true],
+      [0, 500, false],
+      [0, 0, false],
+      [0, 0, false],
+    ]);
   });
   it('totals add every shown row, not only one page', () => {
-    expect(contactTotals(rows)).toEqual({ _purchaseTotal: 1000, _debtTotal: 400, _creditTotal: 500, _manualReceipt: 600, _manualPayment: 500, _installmentDebt: 70 });
+    expect(contactTotals(rows)).toEqual({
+      _purchaseTotal: 1000,
+      _debtTotal: 400,
+      _creditTotal: 500,
+      _manualReceipt: 600,
+      _manualPayment: 500,
+      _installmentDebt: 70,
+    });
   });
   it('search by phone prefix, tag, address, notes; tag filter', () => {
     expect(filterContactRows(rows, '09123', []).map((r) => r.id)).toEqual([1]);
@@ -147,7 +214,12 @@ describe('contact list rows', () => {
     expect(filterContactRows(held, '09123', ['عمده']).map((r) => r.id)).toEqual([1]);
   });
   it.each([
-    [null, 20, false], ['abc', 20, false], ['0', 20, false], ['15', 20, true], ['10', 20, true], ['50', 50, false],
+    [null, 20, false],
+    ['abc', 20, false],
+    ['0', 20, false],
+    ['15', 20, true],
+    ['10', 20, true],
+    ['50', 50, false],
   ])('stored page size %s', (stored, size, rewrite) => {
     expect(readPageSize(stored)).toEqual({ size, rewrite });
   });
@@ -155,8 +227,16 @@ describe('contact list rows', () => {
 
 describe('debtors', () => {
   const item = (fields: Record<string, unknown>) => ({
-    id: 1, source_type: 'invoice', total_amount: 0, paid_amount: 0, remaining_amount: 0, date: '2024-01-01',
-    payment_status: 'unpaid', days_overdue: 0, aging_bucket: 'current', ...fields,
+    id: 1,
+    source_type: 'invoice',
+    total_amount: 0,
+    paid_amount: 0,
+    remaining_amount: 0,
+    date: '2024-01-01',
+    payment_status: 'unpaid',
+    days_overdue: 0,
+    aging_bucket: 'current',
+    ...fields,
   });
   it('groups by contact, else by name, ordered by the debt', () => {
     const groups = groupDebtors(
@@ -170,11 +250,16 @@ describe('debtors', () => {
       [contact(1, { name: 'Ali', phone_fax: '9121234567' })],
     );
     expect(groups.map((g) => [g.key, g.name, g.phone, g.totalDebt, g.items.length])).toEqual([
-      ['n-X', 'X', '', 350, 2], ['c-1', 'Ali', '09121234567', 100, 1], ['نامشخص', 'نامشخص', '', 10, 1],
+      ['n-X', 'X', '', 350, 2],
+      ['c-1', 'Ali', '09121234567', 100, 1],
+      ['نامشخص', 'نامشخص', '', 10, 1],
     ]);
   });
   it('names from data are escaped in the report', () => {
-    const html = buildDebtorsReport([{ key: 'n', name: '<img src=x onerror=alert(1)>', phone: '', totalDebt: 5, items: [] }], 'ریال');
+    const html = buildDebtorsReport(
+      [{ key: 'n', name: '<img src=x onerror=alert(1)>', phone: '', totalDebt: 5, items: [] }],
+      'ریال',
+    );
     expect(html).not.toContain('<img');
     expect(html).toContain('&lt;img');
     expect(html).toContain('۵ ریال');
@@ -183,8 +268,13 @@ describe('debtors', () => {
 
 describe('contact import', () => {
   it.each([
-    ['نام مشتری', 'name'], ['تلفن همراه', 'phone_fax'], ['شهرستان', 'city'], ['استان', 'province'], ['گروهها', 'tags'],
-    ['كد پستی', 'postal_code'], ['ستون ناشناس', null],
+    ['نام مشتری', 'name'],
+    ['تلفن همراه', 'phone_fax'],
+    ['شهرستان', 'city'],
+    ['استان', 'province'],
+    ['گروهها', 'tags'],
+    ['كد پستی', 'postal_code'],
+    ['ستون ناشناس', null],
   ])('header %s', (title, field) => {
     expect(matchContactHeader(title)).toBe(field);
   });
@@ -210,7 +300,9 @@ describe('contact import', () => {
     const read = await readContactWorkbook(bytes);
     expect(read.error).toBeNull();
     expect(read.rows.map((r) => [r.row, r.name, r.phone_fax, r.tags])).toEqual([
-      [4, 'علی', '09120000001', ['الف', 'ب']], [5, null, '09120000002', []], [6, 'سارا', null, []],
+      [4, 'علی', '09120000001', ['الف', 'ب']],
+      [5, null, '09120000002', []],
+      [6, 'سارا', null, []],
     ]);
     expect(Object.prototype.hasOwnProperty.call(read.rows[0], '__proto__')).toBe(false);
     const { prepared, failures } = prepareImportRows(read.rows);
@@ -229,29 +321,73 @@ describe('contact import', () => {
     const unknown = await workbook((wb) => wb.addWorksheet('s').addRows([['Foo'], ['1']]));
     expect((await readContactWorkbook(unknown)).error).toBe('هیچ دادهای در فایل اکسل یافت نشد');
     expect((await readContactWorkbook(123)).error).toBe('فرمت بایت فایل نامعتبر است');
-    expect((await readContactWorkbook(Array.from('not a workbook', (c) => c.charCodeAt(0)))).error).toBe('خواندن فایل اکسل ناموفق بود');
+    expect((await readContactWorkbook(Array.from('not a workbook', (c) => c.charCodeAt(0)))).error).toBe(
+      'خواندن فایل اکسل ناموفق بود',
+    );
   });
 
-  const held = [contact(7, { name: 'علی', phone_fax: '0912 000 0001', tags: ['الف'], economic_number: '111', notes: 'قدیمی', city: 'شیراز' })];
-  const row = (fields: Record<string, unknown>) => ({
-    row: 2, name: 'x', phone_fax: null, economic_number: null, national_id: null, province: null, city: null,
-    address_detail: null, postal_code: null, registration_number: null, notes: null, tags: [] as string[], ...fields,
-  }) as Parameters<typeof planContactImport>[0][number];
+  const held = [
+    contact(7, {
+      name: 'علی',
+      phone_fax: '0912 000 0001',
+      tags: ['الف'],
+      economic_number: '111',
+      notes: 'قدیمی',
+      city: 'شیراز',
+    }),
+  ];
+  const row = (fields: Record<string, unknown>) =>
+    ({
+      row: 2,
+      name: 'x',
+      phone_fax: null,
+      economic_number: null,
+      national_id: null,
+      province: null,
+      city: null,
+      address_detail: null,
+      postal_code: null,
+      registration_number: null,
+      notes: null,
+      tags: [] as string[],
+      ...fields,
+    }) as Parameters<typeof planContactImport>[0][number];
   it('the same phone twice in a file imports once; a held contact is skipped or updated', () => {
-    const file = [row({ name: 'علی', phone_fax: '09120000001', tags: ['ب'] }), row({ name: 'علی ۲', phone_fax: '۰۹۱۲۰۰۰۰۰۰۱' }), row({ name: 'تازه', tags: ['ج'] }), row({ name: 'بی‌برچسب' })];
+    const file = [
+      row({ name: 'علی', phone_fax: '09120000001', tags: ['ب'] }),
+      row({ name: 'علی ۲', phone_fax: '۰۹۱۲۰۰۰۰۰۰۱' }),
+      row({ name: 'تازه', tags: ['ج'] }),
+      row({ name: 'بی‌برچسب' }),
+    ];
     const skip = planContactImport(file, held, { skipDuplicates: true, mergeTags: true });
     expect(skip.duplicates).toBe(2);
-    expect(skip.items.map((i) => [i.id, i.name, i.tags, i.set_tags])).toEqual([[null, 'تازه', ['ج'], true], [null, 'بی‌برچسب', [], false]]);
+    expect(skip.items.map((i) => [i.id, i.name, i.tags, i.set_tags])).toEqual([
+      [null, 'تازه', ['ج'], true],
+      [null, 'بی‌برچسب', [], false],
+    ]);
 
     const merge = planContactImport(file, held, { skipDuplicates: false, mergeTags: true });
     expect(merge.duplicates).toBe(1);
     const update = merge.items[0];
     // what the file leaves empty keeps the held value instead of being erased
-    expect(update).toMatchObject({ id: 7, name: 'علی', tags: ['الف', 'ب'], set_tags: true, economic_number: '111', notes: 'قدیمی', city: 'شیراز', phone_fax: '09120000001' });
+    expect(update).toMatchObject({
+      id: 7,
+      name: 'علی',
+      tags: ['الف', 'ب'],
+      set_tags: true,
+      economic_number: '111',
+      notes: 'قدیمی',
+      city: 'شیراز',
+      phone_fax: '09120000001',
+    });
     expect(planContactImport(file, held, { skipDuplicates: false, mergeTags: false }).items[0].tags).toEqual(['ب']);
   });
   it.each([
-    [{ inserted: 2, updated: 1, duplicates: 1, invalid: 1 }, '۲ شخص اضافه شد — ۱ شخص بهروزرسانی شد — ۱ تکراری رد شد — ۱ ردیف نامعتبر', false],
+    [
+      { inserted: 2, updated: 1, duplicates: 1, invalid: 1 },
+      '۲ شخص اضافه شد — ۱ شخص بهروزرسانی شد — ۱ تکراری رد شد — ۱ ردیف نامعتبر',
+      false,
+    ],
     [{ inserted: 0, updated: 0, duplicates: 3, invalid: 0 }, '۳ تکراری رد شد', true],
     [{ inserted: 0, updated: 0, duplicates: 0, invalid: 0 }, 'هیچ شخص جدیدی اضافه نشد', true],
   ])('import report %#', (counts, text, warning) => {

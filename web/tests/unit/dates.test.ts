@@ -7,8 +7,8 @@ import {
   toJalaliDateOnly,
   todayJalali,
   todayLongJalali,
-} from '../../src/shell/formatting/dates';
-import { formatPickedDate, parseTypedJalali, toPickerDate } from '../../src/shell/formatting/pickerDates';
+} from '../../src/formatting/dates';
+import { formatPickedDate, parseTypedJalali, toPickerDate } from '../../src/formatting/pickerDates';
 
 // Gregorian and Jalali dates that name the same day, around both calendars' leap days.
 const SAME_DAYS: [string, string][] = [

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Document } from '../../src/services/documents';
 import { findProductByText } from '../../src/pages/documents/documentsLogic';
-import { sendContactMoney } from '../../src/pages/payments/useContactMoneyWizard';
+import { sendContactMoney } from '../../src/widgets/money/useContactMoneyWizard';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 import {
@@ -51,14 +51,52 @@ describe('installment arithmetic', () => {
   });
 
   it('estimates a saved invoice plan over what is still owed', () => {
-    const base: EstimateInput = { payable: 10_000_000, paid: 0, downPayment: 0, count: 3, rate: 40, period: 'monthly', method: 'simple' };
-    const cases: [string, Partial<EstimateInput>, { principal: number; profit: number; total: number; each: number }, boolean][] = [
-      ['each rounded down to 1000', {}, { principal: 10_000_000, profit: 1_000_000, total: 11_000_000, each: 3_666_000 }, true],
-      ['partly paid plans the remainder only', { paid: 4_000_000 }, { principal: 6_000_000, profit: 600_000, total: 6_600_000, each: 2_200_000 }, true],
-      ['the down payment is not financed', { downPayment: 1_000_000 }, { principal: 9_000_000, profit: 900_000, total: 9_900_000, each: 3_300_000 }, true],
+    const base: EstimateInput = {
+      payable: 10_000_000,
+      paid: 0,
+      downPayment: 0,
+      count: 3,
+      rate: 40,
+      period: 'monthly',
+      method: 'simple',
+    };
+    const cases: [
+      string,
+      Partial<EstimateInput>,
+      { principal: number; profit: number; total: number; each: number },
+      boolean,
+    ][] = [
+      [
+        'each rounded down to 1000',
+        {},
+        { principal: 10_000_000, profit: 1_000_000, total: 11_000_000, each: 3_666_000 },
+        true,
+      ],
+      [
+        'partly paid plans the remainder only',
+        { paid: 4_000_000 },
+        { principal: 6_000_000, profit: 600_000, total: 6_600_000, each: 2_200_000 },
+        true,
+      ],
+      [
+        'the down payment is not financed',
+        { downPayment: 1_000_000 },
+        { principal: 9_000_000, profit: 900_000, total: 9_900_000, each: 3_300_000 },
+        true,
+      ],
       ['no profit at 0%', { rate: 0 }, { principal: 10_000_000, profit: 0, total: 10_000_000, each: 0 }, false],
-      ['one installment is no plan', { count: 1 }, { principal: 10_000_000, profit: 0, total: 10_000_000, each: 0 }, false],
-      ['a down payment above the remainder leaves nothing', { downPayment: 20_000_000 }, { principal: 0, profit: 0, total: 0, each: 0 }, false],
+      [
+        'one installment is no plan',
+        { count: 1 },
+        { principal: 10_000_000, profit: 0, total: 10_000_000, each: 0 },
+        false,
+      ],
+      [
+        'a down payment above the remainder leaves nothing',
+        { downPayment: 20_000_000 },
+        { principal: 0, profit: 0, total: 0, each: 0 },
+        false,
+      ],
     ];
     for (const [name, change, want, card] of cases) {
       const e = estimateInstallmentPlan({ ...base, ...change });
@@ -70,7 +108,13 @@ describe('installment arithmetic', () => {
 
 describe('the previewed schedule', () => {
   it('gives what the stored plan gives: amounts and due dates', () => {
-    const s = planInstallmentSchedule({ payableAmount: 10_000_000, numberOfInstallments: 3, profitPercentage: 0, period: 'monthly', startDate: '2026-01-31' });
+    const s = planInstallmentSchedule({
+      payableAmount: 10_000_000,
+      numberOfInstallments: 3,
+      profitPercentage: 0,
+      period: 'monthly',
+      startDate: '2026-01-31',
+    });
     expect(s).toEqual({
       downPayment: 0,
       installmentAmount: 10_000_000,
@@ -87,7 +131,12 @@ describe('the previewed schedule', () => {
 
   it('steps each period from the start date, a month stopping at its last day', () => {
     const due = (period: string, start: string, count: number) =>
-      planInstallmentSchedule({ payableAmount: 100_000, numberOfInstallments: count, period, startDate: start })!.installments.map((i) => i.dueDate);
+      planInstallmentSchedule({
+        payableAmount: 100_000,
+        numberOfInstallments: count,
+        period,
+        startDate: start,
+      })!.installments.map((i) => i.dueDate);
     const cases: [string, string, number, string[]][] = [
       ['monthly', '2028-01-31', 3, ['2028-01-31', '2028-02-29', '2028-03-31']],
       ['monthly', '2026-11-30', 3, ['2026-11-30', '2026-12-30', '2027-01-30']],
@@ -98,17 +147,40 @@ describe('the previewed schedule', () => {
       ['semiannual', '2026-08-31', 2, ['2026-08-31', '2027-02-28']],
       ['yearly', '2028-02-29', 2, ['2028-02-29', '2029-02-28']],
     ];
-    for (const [period, start, count, dates] of cases) expect(due(period, start, count), `${period} from ${start}`).toEqual(dates);
+    for (const [period, start, count, dates] of cases)
+      expect(due(period, start, count), `${period} from ${start}`).toEqual(dates);
     expect(addMonthsIso('2026-03-31', -1)).toBe('2026-02-28');
   });
 
   it('bounds the down payment and adds the profit to the installments', () => {
-    const s = planInstallmentSchedule({ payableAmount: 10_000_000, downPayment: 1_000_000, numberOfInstallments: 3, profitPercentage: 40, profitMethod: 'simple', period: 'monthly', startDate: '2026-01-01' })!;
-    expect([s.downPayment, s.installmentAmount, s.profitAmount, s.totalWithProfit, s.eachInstallment]).toEqual([1_000_000, 9_000_000, 900_000, 9_900_000, 3_300_000]);
+    const s = planInstallmentSchedule({
+      payableAmount: 10_000_000,
+      downPayment: 1_000_000,
+      numberOfInstallments: 3,
+      profitPercentage: 40,
+      profitMethod: 'simple',
+      period: 'monthly',
+      startDate: '2026-01-01',
+    })!;
+    expect([s.downPayment, s.installmentAmount, s.profitAmount, s.totalWithProfit, s.eachInstallment]).toEqual([
+      1_000_000, 9_000_000, 900_000, 9_900_000, 3_300_000,
+    ]);
     expect(s.installments.reduce((a, i) => a + i.amount, 0)).toBe(s.totalWithProfit);
-    const over = planInstallmentSchedule({ payableAmount: 1_000, downPayment: 5_000, numberOfInstallments: 2, startDate: '2026-01-01' })!;
+    const over = planInstallmentSchedule({
+      payableAmount: 1_000,
+      downPayment: 5_000,
+      numberOfInstallments: 2,
+      startDate: '2026-01-01',
+    })!;
     expect([over.downPayment, over.installmentAmount]).toEqual([1_000, 0]);
-    expect(planInstallmentSchedule({ payableAmount: 1_000, downPayment: -5, numberOfInstallments: 2, startDate: '2026-01-01' })!.downPayment).toBe(0);
+    expect(
+      planInstallmentSchedule({
+        payableAmount: 1_000,
+        downPayment: -5,
+        numberOfInstallments: 2,
+        startDate: '2026-01-01',
+      })!.downPayment,
+    ).toBe(0);
   });
 
   it('is null while the plan cannot be computed', () => {
@@ -132,7 +204,10 @@ describe('the installment section', () => {
       [0, 0, 0, 'unpaid'],
     ];
     for (const [payable, paid, remaining, state] of cases)
-      expect(noPlanState({ payable_amount: payable, paid_amount: paid, remaining_amount: remaining }), `${paid}/${payable}`).toBe(state);
+      expect(
+        noPlanState({ payable_amount: payable, paid_amount: paid, remaining_amount: remaining }),
+        `${paid}/${payable}`,
+      ).toBe(state);
   });
 
   it('offers paying while something remains and cancelling while something was paid', () => {
@@ -142,7 +217,15 @@ describe('the installment section', () => {
   });
 
   it('sends the plan and the installment payment as the native side reads them', () => {
-    expect(planInput({ start_date: '2026-01-05', number_of_installments: 6.0, down_payment: 1500.5, description: '  ', profit_percentage: 12 })).toEqual({
+    expect(
+      planInput({
+        start_date: '2026-01-05',
+        number_of_installments: 6.0,
+        down_payment: 1500.5,
+        description: '  ',
+        profit_percentage: 12,
+      }),
+    ).toEqual({
       down_payment: 1501,
       profit_percentage: 12,
       number_of_installments: 6,
@@ -152,7 +235,16 @@ describe('the installment section', () => {
       internal_notes: null,
       profit_method: 'simple',
     });
-    expect(installmentPaymentInput({ payment_amount: 999.6, payment_date: '2026-02-01', payment_method: 'card', account_id: 4, reference_number: ' 77 ', description: '' })).toEqual({
+    expect(
+      installmentPaymentInput({
+        payment_amount: 999.6,
+        payment_date: '2026-02-01',
+        payment_method: 'card',
+        account_id: 4,
+        reference_number: ' 77 ',
+        description: '',
+      }),
+    ).toEqual({
       payment_amount: 1000,
       payment_date: '2026-02-01',
       payment_method: 'card',
@@ -162,20 +254,41 @@ describe('the installment section', () => {
       account_id: 4,
     });
     // a cheque is not deposited into an account
-    expect(installmentPaymentInput({ payment_amount: 10, payment_date: '2026-02-01', payment_method: 'cheque', account_id: 4 }).account_id).toBeNull();
+    expect(
+      installmentPaymentInput({
+        payment_amount: 10,
+        payment_date: '2026-02-01',
+        payment_method: 'cheque',
+        account_id: 4,
+      }).account_id,
+    ).toBeNull();
   });
 });
 
 describe('the payments section', () => {
   it('asks before recording an excess and refuses one without a contact', () => {
-    expect(checkPaymentEntry(12_000_000, 10_000_000, true)).toEqual({ kind: 'record', amount: 12_000_000, excess: 2_000_000 });
-    expect(checkPaymentEntry(12_000_000, 10_000_000, false)).toEqual({ kind: 'refuse', message: PAYMENT_TEXTS.noContactExcess });
+    expect(checkPaymentEntry(12_000_000, 10_000_000, true)).toEqual({
+      kind: 'record',
+      amount: 12_000_000,
+      excess: 2_000_000,
+    });
+    expect(checkPaymentEntry(12_000_000, 10_000_000, false)).toEqual({
+      kind: 'refuse',
+      message: PAYMENT_TEXTS.noContactExcess,
+    });
     expect(checkPaymentEntry(10_000_000, 10_000_000, false)).toEqual({ kind: 'record', amount: 10_000_000, excess: 0 });
     expect(checkPaymentEntry(999.5, 1000, false)).toEqual({ kind: 'record', amount: 1000, excess: 0 });
   });
 
   it('books a cheque as received when money comes in and as issued when it goes out', () => {
-    const entry = { payment_date: '2026-03-01', amount: 500, method: 'cheque', cheque_number: ' 12 ', cheque_bank: 'بانک ملت', description: ' شرح ' };
+    const entry = {
+      payment_date: '2026-03-01',
+      amount: 500,
+      method: 'cheque',
+      cheque_number: ' 12 ',
+      cheque_bank: 'بانک ملت',
+      description: ' شرح ',
+    };
     const cases: [string, 'received' | 'issued', string][] = [
       ['sale', 'received', 'sale'],
       ['return_purchase', 'received', 'sale'],
@@ -183,24 +296,54 @@ describe('the payments section', () => {
       ['return_sale', 'issued', 'purchase'],
     ];
     for (const [type, kind, recorded] of cases) {
-      const c = chequeForPayment({ id: 9, document_type: type, type, contact_id: 3, contact_name: 'علی', invoice_number: 'S-1' }, entry);
+      const c = chequeForPayment(
+        { id: 9, document_type: type, type, contact_id: 3, contact_name: 'علی', invoice_number: 'S-1' },
+        entry,
+      );
       expect(c.kind, type).toBe(kind);
       expect(c.cheque, type).toMatchObject({
-        cheque_number: '12', bank_name: 'بانک ملت', amount: 500, issue_date: '2026-03-01', due_date: '2026-03-01',
-        contact_id: 3, document_id: 9, document_number: 'S-1', document_type: recorded, description: 'شرح',
+        cheque_number: '12',
+        bank_name: 'بانک ملت',
+        amount: 500,
+        issue_date: '2026-03-01',
+        due_date: '2026-03-01',
+        contact_id: 3,
+        document_id: 9,
+        document_number: 'S-1',
+        document_type: recorded,
+        description: 'شرح',
         internal_notes: 'ثبت خودکار از پرداخت فاکتور',
       });
       if (c.kind === 'received') expect(c.cheque.contact_name, type).toBe('علی');
       else expect(c.cheque.payee_name, type).toBe('علی');
     }
-    const dated = chequeForPayment({ id: 9, document_type: 'sale', type: 'sale', contact_id: null, contact_name: null, invoice_number: '' }, {
-      ...entry, cheque_issue_date: '2026-03-05', cheque_due_date: '2026-06-01',
-    });
-    expect([dated.cheque.issue_date, dated.cheque.due_date, dated.cheque.document_number, dated.cheque.contact_id]).toEqual(['2026-03-05', '2026-06-01', null, null]);
+    const dated = chequeForPayment(
+      { id: 9, document_type: 'sale', type: 'sale', contact_id: null, contact_name: null, invoice_number: '' },
+      {
+        ...entry,
+        cheque_issue_date: '2026-03-05',
+        cheque_due_date: '2026-06-01',
+      },
+    );
+    expect([
+      dated.cheque.issue_date,
+      dated.cheque.due_date,
+      dated.cheque.document_number,
+      dated.cheque.contact_id,
+    ]).toEqual(['2026-03-05', '2026-06-01', null, null]);
   });
 
   it('records other methods as a document payment', () => {
-    expect(documentPaymentInput({ payment_date: '2026-03-01', amount: 250.4, method: 'transfer', bank_name: ' ملی ', reference_number: '', account_id: 2 })).toEqual({
+    expect(
+      documentPaymentInput({
+        payment_date: '2026-03-01',
+        amount: 250.4,
+        method: 'transfer',
+        bank_name: ' ملی ',
+        reference_number: '',
+        account_id: 2,
+      }),
+    ).toEqual({
       payment_date: '2026-03-01',
       payment_amount: 250,
       payment_method: 'transfer',
@@ -218,15 +361,35 @@ describe('the payments section', () => {
     const money = (n: number) => `${n} تومان`;
     expect(paymentSavedMessage(false, 0, money)).toBe('پرداخت ثبت شد');
     expect(paymentSavedMessage(true, 0, money)).toBe('پرداخت و چک ثبت شد');
-    expect(paymentSavedMessage(false, 2000, money)).toBe('پرداخت ثبت شد. مازاد 2000 تومان به سایر بدهیهای طرف حساب یا بستانکاری اختصاص یافت.');
-    expect(paymentSavedMessage(true, 2000, money)).toBe('چک ثبت شد. مازاد 2000 تومان به سایر بدهیهای طرف حساب یا بستانکاری اختصاص یافت.');
+    expect(paymentSavedMessage(false, 2000, money)).toBe(
+      'پرداخت ثبت شد. مازاد 2000 تومان به سایر بدهیهای طرف حساب یا بستانکاری اختصاص یافت.',
+    );
+    expect(paymentSavedMessage(true, 2000, money)).toBe(
+      'چک ثبت شد. مازاد 2000 تومان به سایر بدهیهای طرف حساب یا بستانکاری اختصاص یافت.',
+    );
   });
 });
 
 describe('the installment booklet', () => {
   const installments = [
-    { installment_number: 1, due_date: '2026-01-31', amount: 3_333_000, paid_amount: 3_333_000, remaining_amount: 0, status: 'paid', is_overdue: false },
-    { number: 2, dueDate: '2026-02-28', amount: 3_333_000, paidAmount: 0, remainingAmount: 3_333_000, status: 'unpaid', isOverdue: true },
+    {
+      installment_number: 1,
+      due_date: '2026-01-31',
+      amount: 3_333_000,
+      paid_amount: 3_333_000,
+      remaining_amount: 0,
+      status: 'paid',
+      is_overdue: false,
+    },
+    {
+      number: 2,
+      dueDate: '2026-02-28',
+      amount: 3_333_000,
+      paidAmount: 0,
+      remainingAmount: 3_333_000,
+      status: 'unpaid',
+      isOverdue: true,
+    },
   ];
   const parse = (html: string) => new DOMParser().parseFromString(html, 'text/html');
 
@@ -247,9 +410,19 @@ describe('the installment booklet', () => {
     expect(doc.documentElement.getAttribute('dir')).toBe('rtl');
     expect(doc.querySelector('.seller')?.textContent).toBe('فروشگاه <نمونه>');
     const grid = doc.querySelector('.grid')!.textContent!;
-    for (const t of ['علی & پسران', `${fa(10_000_000)} ریال`, `پیشپرداخت: ${fa(500)} ریال`, `${fa(2)} قسط (هفتگی)`]) expect(grid).toContain(t);
-    expect([...doc.querySelectorAll('th')].map((th) => th.textContent)).toEqual(['#', 'تاریخ سررسید', 'مبلغ قسط', 'پرداختشده', 'مانده', 'وضعیت']);
-    const rows = [...doc.querySelectorAll('tbody tr')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent));
+    for (const t of ['علی & پسران', `${fa(10_000_000)} ریال`, `پیشپرداخت: ${fa(500)} ریال`, `${fa(2)} قسط (هفتگی)`])
+      expect(grid).toContain(t);
+    expect([...doc.querySelectorAll('th')].map((th) => th.textContent)).toEqual([
+      '#',
+      'تاریخ سررسید',
+      'مبلغ قسط',
+      'پرداختشده',
+      'مانده',
+      'وضعیت',
+    ]);
+    const rows = [...doc.querySelectorAll('tbody tr')].map((tr) =>
+      [...tr.querySelectorAll('td')].map((td) => td.textContent),
+    );
     expect(rows).toEqual([
       [fa(1), '۱۴۰۴/۱۱/۱۱', `${fa(3_333_000)} ریال`, `${fa(3_333_000)} ریال`, `${fa(0)} ریال`, 'پرداخت شده'],
       [fa(2), '۱۴۰۴/۱۲/۰۹', `${fa(3_333_000)} ریال`, `${fa(0)} ریال`, `${fa(3_333_000)} ریال`, 'معوق'],
@@ -259,7 +432,10 @@ describe('the installment booklet', () => {
 
   it('leaves out what is missing', () => {
     const doc = parse(
-      buildInstallmentBooklet({ summary: { totalAmount: null, downPayment: 0 }, installments: [{ number: 1, dueDate: '2026-01-31', amount: null }] }),
+      buildInstallmentBooklet({
+        summary: { totalAmount: null, downPayment: 0 },
+        installments: [{ number: 1, dueDate: '2026-01-31', amount: null }],
+      }),
     );
     expect(doc.title).toBe('دفترچه اقساط');
     expect(doc.querySelector('.seller')).toBeNull();
@@ -293,27 +469,55 @@ describe('the product picker', () => {
 describe('documents after a contact receipt', () => {
   afterEach(removeFakeHost);
   const row = (id: number, contact: number, remaining: number) =>
-    ({ id, contact_id: contact, payable_amount: 1000, paid_amount: 1000 - remaining, remaining_amount: remaining, payment_status: remaining ? 'unpaid' : 'paid', installment_count: 2, profit_amount: 50 }) as Document;
+    ({
+      id,
+      contact_id: contact,
+      payable_amount: 1000,
+      paid_amount: 1000 - remaining,
+      remaining_amount: remaining,
+      payment_status: remaining ? 'unpaid' : 'paid',
+      installment_count: 2,
+      profit_amount: 50,
+    }) as Document;
 
   it('reads again only the documents the money reached, keeping the list-only figures', async () => {
     const read: number[] = [];
     installFakeHost((cmd, args) => {
-      if (cmd === 'apply_contact_receipt_command') return { message: 'دریافت شد', processed_invoices: [{ document_id: 3, payment_amount: 10 }] };
+      if (cmd === 'apply_contact_receipt_command')
+        return { message: 'دریافت شد', processed_invoices: [{ document_id: 3, payment_amount: 10 }] };
       if (cmd === 'get_document_detail') {
         read.push(args.id as number);
         if (args.id === 2) throw new Error('خواندن نشد');
-        return { id: args.id, contact_id: 7, payable_amount: 1000, paid_amount: 1000, remaining_amount: 0, payment_status: 'paid', items: [], payments: [] };
+        return {
+          id: args.id,
+          contact_id: 7,
+          payable_amount: 1000,
+          paid_amount: 1000,
+          remaining_amount: 0,
+          payment_status: 'paid',
+          items: [],
+          payments: [],
+        };
       }
       throw new Error(`unexpected ${cmd}`);
     });
     // 1 and 2 are the contact's open documents, 3 is settled but named by the reply, 4 is another contact's
     useDocumentStore.setState({ documents: [row(1, 7, 400), row(2, 7, 1000), row(3, 7, 0), row(4, 8, 1000)] });
-    const sent = await sendContactMoney('receive', 7, { payment_date: '2026-01-01', payment_amount: 1400, payment_method: 'cash' });
+    const sent = await sendContactMoney('receive', 7, {
+      payment_date: '2026-01-01',
+      payment_amount: 1400,
+      payment_method: 'cash',
+    });
     expect(sent.text).toBe('دریافت شد');
     await useDocumentStore.getState().refreshDocuments(sent.documentIds);
     expect(read.sort()).toEqual([1, 2, 3]);
     const list = useDocumentStore.getState().documents;
-    expect(list.map((d) => [d.id, d.remaining_amount, d.payment_status])).toEqual([[1, 0, 'paid'], [2, 1000, 'unpaid'], [3, 0, 'paid'], [4, 1000, 'unpaid']]);
+    expect(list.map((d) => [d.id, d.remaining_amount, d.payment_status])).toEqual([
+      [1, 0, 'paid'],
+      [2, 1000, 'unpaid'],
+      [3, 0, 'paid'],
+      [4, 1000, 'unpaid'],
+    ]);
     expect(list[0]).toMatchObject({ installment_count: 2, profit_amount: 50 });
     expect(list[0]).not.toHaveProperty('items');
   });

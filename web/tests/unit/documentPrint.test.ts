@@ -9,7 +9,7 @@ import {
   buildDocumentsWorkbook,
   documentsWorkbookSheets,
   readDocumentLines,
-} from '../../src/pages/documents/print/documentWorkbook';
+} from '../../src/widgets/documents/documentWorkbook';
 import {
   compactSize,
   digitBoxes,
@@ -56,8 +56,23 @@ function detail(patch: Partial<InvoiceDetail> = {}): InvoiceDetail {
     currency_label: 'تومان',
     currency_precision: 0,
     items: [
-      { product_name: 'لامپ', product_code: 'L1', product_unit: 'عدد', quantity: 6, unit_price: 100_000, line_total: 600_000 },
-      { product_name: 'کابل', product_code: 'K2', product_unit: null, quantity: 4, unit_price: 100_000, line_total: 400_000, note: 'سفید' },
+      {
+        product_name: 'لامپ',
+        product_code: 'L1',
+        product_unit: 'عدد',
+        quantity: 6,
+        unit_price: 100_000,
+        line_total: 600_000,
+      },
+      {
+        product_name: 'کابل',
+        product_code: 'K2',
+        product_unit: null,
+        quantity: 4,
+        unit_price: 100_000,
+        line_total: 400_000,
+        note: 'سفید',
+      },
     ],
     ...patch,
   };
@@ -66,20 +81,91 @@ function detail(patch: Partial<InvoiceDetail> = {}): InvoiceDetail {
 const render = (d: InvoiceDetail, options: InvoiceOptions = {}, b: Record<string, unknown> = branding) =>
   renderInvoiceHtml(d, b, options, assets);
 const page = (html: string) => new DOMParser().parseFromString(html, 'text/html');
-const texts = (doc: Document, selector: string) => [...doc.querySelectorAll(selector)].map((e) => (e.textContent ?? '').trim());
+const texts = (doc: Document, selector: string) =>
+  [...doc.querySelectorAll(selector)].map((e) => (e.textContent ?? '').trim());
 
 describe('the documents workbook', () => {
   const documents = [
-    { id: 1, invoice_number: 'S-1', document_type: 'sale', type: 'sale', invoice_kind: 'invoice', contact_name: 'الف', description: 'شرح', date: '2026-03-21', payable_amount: 1000, paid_amount: 1200, payment_status: 'paid' },
-    { id: 2, invoice_number: '', document_type: 'sale', type: 'sale', invoice_kind: 'proforma', contact_name: 'ب', description: null, date: '2026-03-22', payable_amount: 500, paid_amount: 0, payment_status: 'unpaid' },
-    { id: 3, invoice_number: 'P-1', document_type: '', type: 'purchase', invoice_kind: 'invoice', contact_name: 'ج', description: '', date: '2026-03-23', payable_amount: 800, paid_amount: 300, payment_status: 'partial' },
+    {
+      id: 1,
+      invoice_number: 'S-1',
+      document_type: 'sale',
+      type: 'sale',
+      invoice_kind: 'invoice',
+      contact_name: 'الف',
+      description: 'شرح',
+      date: '2026-03-21',
+      payable_amount: 1000,
+      paid_amount: 1200,
+      payment_status: 'paid',
+    },
+    {
+      id: 2,
+      invoice_number: '',
+      document_type: 'sale',
+      type: 'sale',
+      invoice_kind: 'proforma',
+      contact_name: 'ب',
+      description: null,
+      date: '2026-03-22',
+      payable_amount: 500,
+      paid_amount: 0,
+      payment_status: 'unpaid',
+    },
+    {
+      id: 3,
+      invoice_number: 'P-1',
+      document_type: '',
+      type: 'purchase',
+      invoice_kind: 'invoice',
+      contact_name: 'ج',
+      description: '',
+      date: '2026-03-23',
+      payable_amount: 800,
+      paid_amount: 300,
+      payment_status: 'partial',
+    },
   ];
   const lines = {
     1: [
-      { product_code: 'A', product_name: 'لامپ', item_type: 'good', product_unit: 'عدد', quantity: 1.5, unit_price: 333, line_total: 500, discount_value: 50, tax_value: 41, note: 'یادداشت' },
-      { product_code: 'B', product_name: 'نصب', item_type: 'service', product_unit: null, quantity: 2, unit_price: 250, line_total: Number.NaN, discount_value: 600, tax_value: 0, note: null },
+      {
+        product_code: 'A',
+        product_name: 'لامپ',
+        item_type: 'good',
+        product_unit: 'عدد',
+        quantity: 1.5,
+        unit_price: 333,
+        line_total: 500,
+        discount_value: 50,
+        tax_value: 41,
+        note: 'یادداشت',
+      },
+      {
+        product_code: 'B',
+        product_name: 'نصب',
+        item_type: 'service',
+        product_unit: null,
+        quantity: 2,
+        unit_price: 250,
+        line_total: Number.NaN,
+        discount_value: 600,
+        tax_value: 0,
+        note: null,
+      },
     ],
-    3: [{ product_code: 'C', product_name: 'کابل', item_type: 'good', product_unit: 'متر', quantity: 3, unit_price: 100, line_total: 300, discount_value: 0, tax_value: 27 }],
+    3: [
+      {
+        product_code: 'C',
+        product_name: 'کابل',
+        item_type: 'good',
+        product_unit: 'متر',
+        quantity: 3,
+        unit_price: 100,
+        line_total: 300,
+        discount_value: 0,
+        tax_value: 27,
+      },
+    ],
   };
 
   it('writes one row a document and one a line, with the figures and totals the sheets add up', () => {
@@ -128,11 +214,26 @@ describe('the documents workbook', () => {
       running -= 1;
       if (id % 6 === 0) throw new Error('گم شد');
       if (id === 7) return null;
-      return { items: [{ product_code: String(id), product_name: 'x', item_type: 'good', quantity: 1, unit_price: id, line_total: id, discount_value: 0, tax_value: 0 }] };
+      return {
+        items: [
+          {
+            product_code: String(id),
+            product_name: 'x',
+            item_type: 'good',
+            quantity: 1,
+            unit_price: id,
+            line_total: id,
+            discount_value: 0,
+            tax_value: 0,
+          },
+        ],
+      };
     });
     expect(most).toBeLessThanOrEqual(8);
     expect(failed).toBe(4); // 6, 12, 18 threw; 7 had no detail
-    expect([...itemsById.keys()].sort((a, b) => a - b)).toEqual(docs.map((d) => d.id).filter((id) => id % 6 !== 0 && id !== 7));
+    expect([...itemsById.keys()].sort((a, b) => a - b)).toEqual(
+      docs.map((d) => d.id).filter((id) => id % 6 !== 0 && id !== 7),
+    );
   });
 });
 
@@ -176,7 +277,9 @@ describe('the invoice templates', () => {
     expect([...sellerBoxes].map((b) => b.children.length)).toEqual([14, 11, 6, 10]);
     expect(texts(sellerBoxes[2] as unknown as Document, '.digit-box')).toEqual(['۹', '۸', '۷', '', '', '']);
     expect(texts(doc, '.footer-block .notes')[0]).toBe('کالای فروخته شده پس گرفته نمیشودنحوه پرداخت: نقدی');
-    const proforma = page(render(detail({ invoice_kind: 'proforma', payment_type: 'credit' }), { templateType: 'official' }));
+    const proforma = page(
+      render(detail({ invoice_kind: 'proforma', payment_type: 'credit' }), { templateType: 'official' }),
+    );
     expect(proforma.querySelector('.official-title')?.textContent).toBe('پیشفاکتور فروش کالا و خدمات');
     expect(texts(proforma, '.footer-block .notes')[0]).toBe('اعتبار پیشفاکتور یک هفته استنحوه پرداخت: غیرنقدی');
   });
@@ -194,7 +297,11 @@ describe('the invoice templates', () => {
   });
 
   it('print the unofficial layout with the parties, the totals and the amount in words', () => {
-    const doc = page(render(detail(), { printSettings: { unofficialLayout: 'a5_landscape', printLineItemNotes: true, themeColor: '#aa0000' } }));
+    const doc = page(
+      render(detail(), {
+        printSettings: { unofficialLayout: 'a5_landscape', printLineItemNotes: true, themeColor: '#aa0000' },
+      }),
+    );
     expect(doc.documentElement.getAttribute('data-print-layout')).toBe('a5_landscape');
     expect(doc.querySelector('.invoice-page')?.className).toBe('invoice-page is-a5 is-a5-landscape');
     expect(doc.querySelector('.invoice-title')?.textContent).toBe('فاکتور فروش کالا | خدمات');
@@ -220,7 +327,13 @@ describe('the invoice templates', () => {
   });
 
   it('print the receipt at its roll width, with the default unit and without an empty logo block', () => {
-    const doc = page(render(detail(), { templateType: 'receipt', printSettings: { receiptWidthMm: 58, receiptPrintableWidthMm: 0 } }, {}));
+    const doc = page(
+      render(
+        detail(),
+        { templateType: 'receipt', printSettings: { receiptWidthMm: 58, receiptPrintableWidthMm: 0 } },
+        {},
+      ),
+    );
     expect(doc.documentElement.getAttribute('data-print-width-mm')).toBe('58');
     expect(doc.querySelector('.receipt-logo')).toBeNull();
     expect(texts(doc, 'table.receipt-items tbody tr:nth-child(2) td')).toEqual(['کابل', '۴', 'عدد', fa(400_000)]);
@@ -234,7 +347,14 @@ describe('the invoice templates', () => {
   it('escape every text that comes from data', () => {
     const hostile = '<img src=x onerror="alert(1)">\'';
     for (const templateType of ['unofficial', 'official', 'receipt']) {
-      const html = render(detail({ contact_name: hostile, description: hostile, items: [{ product_name: hostile, quantity: 1, unit_price: 1, line_total: 1 }] }), { templateType });
+      const html = render(
+        detail({
+          contact_name: hostile,
+          description: hostile,
+          items: [{ product_name: hostile, quantity: 1, unit_price: 1, line_total: 1 }],
+        }),
+        { templateType },
+      );
       expect(html, templateType).not.toContain('<img src=x');
       expect(page(html).querySelectorAll('img').length, templateType).toBe(0);
     }
@@ -249,11 +369,14 @@ describe('the invoice templates', () => {
       [{ invoice_kind: 'proforma', description: 'شرح' }, { ...branding, proforma_footer_enabled: false }, 'شرح'],
       [{}, { ...branding, invoice_footer_enabled: 'false' }, ''],
     ];
-    for (const [patch, b, text] of cases) expect(invoiceTermsText({ invoice_kind: 'invoice', ...patch }, b), JSON.stringify(patch)).toBe(text);
+    for (const [patch, b, text] of cases)
+      expect(invoiceTermsText({ invoice_kind: 'invoice', ...patch }, b), JSON.stringify(patch)).toBe(text);
   });
 
   it('size the A5 layout halfway to its compact measures', () => {
-    expect([compactSize(10, 4), compactSize(10, 6), compactSize(12, 6), compactSize(7, 4), compactSize(5, 4)]).toEqual([7, 8, 9, 6, 5]);
+    expect([compactSize(10, 4), compactSize(10, 6), compactSize(12, 6), compactSize(7, 4), compactSize(5, 4)]).toEqual([
+      7, 8, 9, 6, 5,
+    ]);
   });
 
   it('name the PDF after the invoice number, made safe for a file name', () => {
@@ -265,21 +388,34 @@ describe('the invoice templates', () => {
 describe('the account status under an invoice', () => {
   const money = (n: number) => fa(n);
   const summary = (patch: Partial<AccountSummary>): AccountSummary => ({
-    balance: 0, received_pending_checks: 0, received_pending_check_count: 0, issued_pending_checks: 0,
-    issued_pending_check_count: 0, remaining_installments: 0, remaining_installment_count: 0, ...patch,
+    balance: 0,
+    received_pending_checks: 0,
+    received_pending_check_count: 0,
+    issued_pending_checks: 0,
+    issued_pending_check_count: 0,
+    remaining_installments: 0,
+    remaining_installment_count: 0,
+    ...patch,
   });
   const text = (html: string) => page(html).body.textContent ?? '';
 
   it('says the balance once with its currency, and in the summary mode the open cheques and installments', () => {
-    const cases: [string, Parameters<typeof accountStatusNotice>[0], Partial<AccountSummary>, string | null, string][] = [
-      ['debtor', 'balance', { balance: 1500 }, 'علی', `علی با احتساب این فاکتور مبلغ ${fa(1500)} تومان بدهکار است`],
-      ['creditor', 'balance', { balance: -200 }, '', `طرفحساب با احتساب این فاکتور مبلغ ${fa(200)} تومان طلبکار است`],
-      ['settled summary', 'summary', { balance: 0 }, 'علی', 'حساب علی با احتساب این فاکتور تسویه است'],
-      ['summary', 'summary', { balance: 10, received_pending_checks: 300, remaining_installments: 40 }, 'علی',
-        `علی با احتساب این فاکتور مبلغ ${fa(10)} تومان بدهکار استچکهای دریافتی در جریان: ${fa(300)} توماناقساط باقیمانده: ${fa(40)} تومان`],
-      ['none', 'none', { balance: 10 }, 'علی', ''],
-    ];
-    for (const [name, mode, s, party, expected] of cases) expect(text(accountStatusNotice(mode, summary(s), money, 'تومان', party)), name).toBe(expected);
+    const cases: [string, Parameters<typeof accountStatusNotice>[0], Partial<AccountSummary>, string | null, string][] =
+      [
+        ['debtor', 'balance', { balance: 1500 }, 'علی', `علی با احتساب این فاکتور مبلغ ${fa(1500)} تومان بدهکار است`],
+        ['creditor', 'balance', { balance: -200 }, '', `طرفحساب با احتساب این فاکتور مبلغ ${fa(200)} تومان طلبکار است`],
+        ['settled summary', 'summary', { balance: 0 }, 'علی', 'حساب علی با احتساب این فاکتور تسویه است'],
+        [
+          'summary',
+          'summary',
+          { balance: 10, received_pending_checks: 300, remaining_installments: 40 },
+          'علی',
+          `علی با احتساب این فاکتور مبلغ ${fa(10)} تومان بدهکار استچکهای دریافتی در جریان: ${fa(300)} توماناقساط باقیمانده: ${fa(40)} تومان`,
+        ],
+        ['none', 'none', { balance: 10 }, 'علی', ''],
+      ];
+    for (const [name, mode, s, party, expected] of cases)
+      expect(text(accountStatusNotice(mode, summary(s), money, 'تومان', party)), name).toBe(expected);
     expect(accountStatusNotice('balance', null, money, 'تومان', 'x')).toBe('');
   });
 

@@ -26,30 +26,79 @@ import {
   type HeaderValues,
   type TotalsInput,
 } from '../../src/pages/documents/documentsLogic';
-import { documentSearchText, filterDocuments, EMPTY_FILTERS, listTotals, readPageSize, PAGE_SIZE_KEY, searchTextsInSlices, searchTextsOf, toggleFilter } from '../../src/pages/documents/documentListLogic';
+import {
+  documentSearchText,
+  filterDocuments,
+  EMPTY_FILTERS,
+  listTotals,
+  readPageSize,
+  PAGE_SIZE_KEY,
+  searchTextsInSlices,
+  searchTextsOf,
+  toggleFilter,
+} from '../../src/pages/documents/documentListLogic';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { useDraftInvoiceStore } from '../../src/stores/draftInvoiceStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 // A row as the user builds it: the product at a price, then the typed fields in order.
-function row(key: string, productId: number, quantity: number, price: number, typed: Partial<Record<Parameters<typeof changeRowField>[1], unknown>> = {}): FormRow {
+function row(
+  key: string,
+  productId: number,
+  quantity: number,
+  price: number,
+  typed: Partial<Record<Parameters<typeof changeRowField>[1], unknown>> = {},
+): FormRow {
   let r = choseProduct({ ...newRow(key), quantity }, { id: productId, sale_price: price }, 'sale');
-  for (const [field, value] of Object.entries(typed)) r = changeRowField(r, field as Parameters<typeof changeRowField>[1], value);
+  for (const [field, value] of Object.entries(typed))
+    r = changeRowField(r, field as Parameters<typeof changeRowField>[1], value);
   return r;
 }
 
 const invoiceLevel: Omit<TotalsInput, 'items'> = {
-  adjustmentsEnabled: true, taxEnabled: true, taxRate: 9, discountEnabled: true, discountMode: 'percent',
-  discountRate: 10, discountValueFixed: 0, taxScope: 'invoice', discountScope: 'invoice',
+  adjustmentsEnabled: true,
+  taxEnabled: true,
+  taxRate: 9,
+  discountEnabled: true,
+  discountMode: 'percent',
+  discountRate: 10,
+  discountValueFixed: 0,
+  taxScope: 'invoice',
+  discountScope: 'invoice',
 };
 
 describe('row arithmetic and totals', () => {
   it('rounds each row and the invoice amounts half up, as they are stored', () => {
-    const cases: Array<{ name: string; items: FormRow[]; opts: Partial<TotalsInput>; want: [number, number, number, number] }> = [
-      { name: 'invoice discount then tax on the rest', items: [row('a', 1, 1.5, 333), row('b', 2, 2, 1005)], opts: {}, want: [2510, 251, 203, 2462] },
-      { name: 'adjustments off in the settings', items: [row('a', 1, 1.5, 333), row('b', 2, 2, 1005)], opts: { adjustmentsEnabled: false }, want: [2510, 0, 0, 2510] },
-      { name: 'fixed discount above the subtotal', items: [row('a', 1, 1, 1000)], opts: { discountMode: 'fixed', discountValueFixed: 1500 }, want: [1000, 1500, 0, 0] },
-      { name: 'binary halves still round up', items: [row('a', 1, 0.15, 1010), row('b', 2, 1, 852)], opts: { discountRate: 12.5, taxEnabled: false }, want: [1004, 126, 0, 878] },
+    const cases: Array<{
+      name: string;
+      items: FormRow[];
+      opts: Partial<TotalsInput>;
+      want: [number, number, number, number];
+    }> = [
+      {
+        name: 'invoice discount then tax on the rest',
+        items: [row('a', 1, 1.5, 333), row('b', 2, 2, 1005)],
+        opts: {},
+        want: [2510, 251, 203, 2462],
+      },
+      {
+        name: 'adjustments off in the settings',
+        items: [row('a', 1, 1.5, 333), row('b', 2, 2, 1005)],
+        opts: { adjustmentsEnabled: false },
+        want: [2510, 0, 0, 2510],
+      },
+      {
+        name: 'fixed discount above the subtotal',
+        items: [row('a', 1, 1, 1000)],
+        opts: { discountMode: 'fixed', discountValueFixed: 1500 },
+        want: [1000, 1500, 0, 0],
+      },
+      {
+        name: 'binary halves still round up',
+        items: [row('a', 1, 0.15, 1010), row('b', 2, 1, 852)],
+        opts: { discountRate: 12.5, taxEnabled: false },
+        want: [1004, 126, 0, 878],
+      },
       {
         name: 'row by row: percent, fixed discount, fixed tax',
         items: [
@@ -102,11 +151,46 @@ describe('checks at save', () => {
   it('reports the fields and then one message in their order', () => {
     const cases = [
       { name: 'nothing', values: {}, rows: [], dup: false, want: T.contactRequired, items: T.itemsRequired },
-      { name: 'no rows', values: { contact_id: 1, date: 'x' }, rows: [], dup: false, want: T.itemsRequired, items: T.itemsRequired },
-      { name: 'no date', values: { contact_id: 1 }, rows: [row('a', 1, 1, 1)], dup: false, want: T.invoiceDateRequired, items: undefined },
-      { name: 'a repeated product', values: { contact_id: 1, date: 'x' }, rows, dup: false, want: T.productOnce, items: T.productOnce },
-      { name: 'repeats allowed', values: { contact_id: 1, date: 'x' }, rows, dup: true, want: T.quantityInvalid, items: undefined },
-      { name: 'all good', values: { contact_id: 1, date: 'x' }, rows: [row('a', 1, 1, 0)], dup: false, want: null, items: undefined },
+      {
+        name: 'no rows',
+        values: { contact_id: 1, date: 'x' },
+        rows: [],
+        dup: false,
+        want: T.itemsRequired,
+        items: T.itemsRequired,
+      },
+      {
+        name: 'no date',
+        values: { contact_id: 1 },
+        rows: [row('a', 1, 1, 1)],
+        dup: false,
+        want: T.invoiceDateRequired,
+        items: undefined,
+      },
+      {
+        name: 'a repeated product',
+        values: { contact_id: 1, date: 'x' },
+        rows,
+        dup: false,
+        want: T.productOnce,
+        items: T.productOnce,
+      },
+      {
+        name: 'repeats allowed',
+        values: { contact_id: 1, date: 'x' },
+        rows,
+        dup: true,
+        want: T.quantityInvalid,
+        items: undefined,
+      },
+      {
+        name: 'all good',
+        values: { contact_id: 1, date: 'x' },
+        rows: [row('a', 1, 1, 0)],
+        dup: false,
+        want: null,
+        items: undefined,
+      },
     ];
     for (const c of cases) {
       const v = validateDocumentInput(c.values, c.rows, { allowDuplicateProducts: c.dup });
@@ -130,18 +214,75 @@ describe('settlement', () => {
   it('turns the chosen terms into what create_document books', () => {
     const P = 1_000_000;
     const cases = [
-      { name: 'full, less than payable', v: { payment_mode: 'full', full_paid_amount: 700_000, financial_account_id: 4 }, contact: true,
-        want: { mode: 'partial', payment_method: 'cash', account_id: 4, initial_paid_amount: 700_000, payment_due_days: 30 } },
-      { name: 'full, exactly', v: { payment_mode: 'full', full_paid_amount: P, financial_account_id: 4 }, contact: false,
-        want: { mode: 'full', payment_method: 'cash', account_id: 4, initial_paid_amount: null, payment_due_days: null } },
-      { name: 'full keeps cash after a cheque in partial', v: { payment_mode: 'full', payment_method: 'cheque', full_paid_amount: P }, contact: true,
-        want: { mode: 'full', payment_method: 'cash', initial_paid_amount: null } },
-      { name: 'credit', v: { payment_mode: 'credit', payment_method: 'card', financial_account_id: 4, payment_due_days: 45 }, contact: true,
-        want: { mode: 'partial', payment_method: 'cash', account_id: null, initial_paid_amount: 0, payment_due_days: 45 } },
-      { name: 'partial cheque', v: { payment_mode: 'partial', payment_method: 'cheque', financial_account_id: 4, initial_paid_amount: 400_000,
-          cheque_number: ' 12 ', bank_name: 'ملت', cheque_date: '2026-12-01', cheque_due_date: '2027-01-10', cheque_branch: '' }, contact: true,
-        want: { mode: 'partial', payment_method: 'cheque', account_id: null, initial_paid_amount: 400_000, cheque_number: '12',
-          cheque_bank: 'ملت', cheque_date: '2027-01-10', cheque_branch: null, cheque_account: null, cheque_account_holder: null } },
+      {
+        name: 'full, less than payable',
+        v: { payment_mode: 'full', full_paid_amount: 700_000, financial_account_id: 4 },
+        contact: true,
+        want: {
+          mode: 'partial',
+          payment_method: 'cash',
+          account_id: 4,
+          initial_paid_amount: 700_000,
+          payment_due_days: 30,
+        },
+      },
+      {
+        name: 'full, exactly',
+        v: { payment_mode: 'full', full_paid_amount: P, financial_account_id: 4 },
+        contact: false,
+        want: {
+          mode: 'full',
+          payment_method: 'cash',
+          account_id: 4,
+          initial_paid_amount: null,
+          payment_due_days: null,
+        },
+      },
+      {
+        name: 'full keeps cash after a cheque in partial',
+        v: { payment_mode: 'full', payment_method: 'cheque', full_paid_amount: P },
+        contact: true,
+        want: { mode: 'full', payment_method: 'cash', initial_paid_amount: null },
+      },
+      {
+        name: 'credit',
+        v: { payment_mode: 'credit', payment_method: 'card', financial_account_id: 4, payment_due_days: 45 },
+        contact: true,
+        want: {
+          mode: 'partial',
+          payment_method: 'cash',
+          account_id: null,
+          initial_paid_amount: 0,
+          payment_due_days: 45,
+        },
+      },
+      {
+        name: 'partial cheque',
+        v: {
+          payment_mode: 'partial',
+          payment_method: 'cheque',
+          financial_account_id: 4,
+          initial_paid_amount: 400_000,
+          cheque_number: ' 12 ',
+          bank_name: 'ملت',
+          cheque_date: '2026-12-01',
+          cheque_due_date: '2027-01-10',
+          cheque_branch: '',
+        },
+        contact: true,
+        want: {
+          mode: 'partial',
+          payment_method: 'cheque',
+          account_id: null,
+          initial_paid_amount: 400_000,
+          cheque_number: '12',
+          cheque_bank: 'ملت',
+          cheque_date: '2027-01-10',
+          cheque_branch: null,
+          cheque_account: null,
+          cheque_account_holder: null,
+        },
+      },
     ] as const;
     for (const c of cases) {
       const out = termsToSettlement(c.v as never, P, c.contact);
@@ -149,7 +290,9 @@ describe('settlement', () => {
       if (out.kind === 'settlement') expect(out.settlement, c.name).toMatchObject(c.want);
     }
     expect(termsToSettlement({ payment_mode: 'partial', initial_paid_amount: P + 5 }, P, false)).toEqual({
-      kind: 'error', message: 'برای پرداخت بیشتر از مبلغ فاکتور، ابتدا طرف حساب انتخاب کنید.' });
+      kind: 'error',
+      message: 'برای پرداخت بیشتر از مبلغ فاکتور، ابتدا طرف حساب انتخاب کنید.',
+    });
     const over = termsToSettlement({ payment_mode: 'partial', initial_paid_amount: P + 5 }, P, true);
     expect(over.kind === 'settlement' && over.excess).toBe(5);
   });
@@ -157,27 +300,75 @@ describe('settlement', () => {
   it('reopens credit as credit and checks an installment plan at save', () => {
     const credit = termsToSettlement({ payment_mode: 'credit', payment_due_days: 20 }, 500, true);
     expect(credit.kind === 'settlement' && termsInitialValues(credit.settlement, 500).payment_mode).toBe('credit');
-    const plan = termsToSettlement({ payment_mode: 'installment', installment: { number_of_installments: 1.4, down_payment: 10.6 } }, 500, false);
+    const plan = termsToSettlement(
+      { payment_mode: 'installment', installment: { number_of_installments: 1.4, down_payment: 10.6 } },
+      500,
+      false,
+    );
     if (plan.kind !== 'settlement') throw new Error('no plan');
-    expect(plan.settlement.installment_plan).toMatchObject({ down_payment: 11, installment_period: 'monthly', profit_method: 'simple' });
-    const hidden = { settlement_mode: 'full' as const, payment_method: 'cash', financial_account_id: 3, initial_paid_amount: 0, payment_due_days: 30 };
+    expect(plan.settlement.installment_plan).toMatchObject({
+      down_payment: 11,
+      installment_period: 'monthly',
+      profit_method: 'simple',
+    });
+    const hidden = {
+      settlement_mode: 'full' as const,
+      payment_method: 'cash',
+      financial_account_id: 3,
+      initial_paid_amount: 0,
+      payment_due_days: 30,
+    };
     expect(settlementAtSave('invoice', plan.settlement, hidden, iso)).toEqual({ error: T.installmentCount });
-    const three = { ...plan.settlement, installment_plan: { ...plan.settlement.installment_plan!, number_of_installments: 3 } };
+    const three = {
+      ...plan.settlement,
+      installment_plan: { ...plan.settlement.installment_plan!, number_of_installments: 3 },
+    };
     const saved = settlementAtSave('invoice', three, hidden, iso);
     expect('settlement' in saved && saved.settlement?.installment_plan?.start_date).toBe('2026-12-15');
-    expect(settlementAtSave('invoice', { ...three, installment_plan: { ...three.installment_plan!, start_date: 'bad' } }, hidden, () => '')).toEqual({ error: T.installmentStart });
+    expect(
+      settlementAtSave(
+        'invoice',
+        { ...three, installment_plan: { ...three.installment_plan!, start_date: 'bad' } },
+        hidden,
+        () => '',
+      ),
+    ).toEqual({ error: T.installmentStart });
     expect(settlementAtSave('proforma', three, hidden, iso)).toEqual({ settlement: null });
     expect(settlementAtSave('invoice', null, hidden, iso)).toEqual({ settlement: settlementFromHidden(hidden) });
   });
 
   it('sends an edited document back with its own payment state', () => {
     const cases = [
-      { d: { payment_status: 'paid', payment_method: 'card', payable_amount: 100, paid_amount: 100, remaining_amount: 0 },
-        want: { mode: 'full', payment_method: 'card', initial_paid_amount: null } },
-      { d: { payment_status: 'partial', payment_method: '', payable_amount: 100, paid_amount: 40, remaining_amount: 60 },
-        want: { mode: 'partial', payment_method: 'cash', initial_paid_amount: 40, payment_due_days: 30 } },
-      { d: { payment_status: 'unpaid', payment_method: 'cheque', payable_amount: 100, paid_amount: 0, remaining_amount: 100 },
-        want: { mode: 'partial', payment_method: 'cheque', initial_paid_amount: 0, cheque_number: null } },
+      {
+        d: {
+          payment_status: 'paid',
+          payment_method: 'card',
+          payable_amount: 100,
+          paid_amount: 100,
+          remaining_amount: 0,
+        },
+        want: { mode: 'full', payment_method: 'card', initial_paid_amount: null },
+      },
+      {
+        d: {
+          payment_status: 'partial',
+          payment_method: '',
+          payable_amount: 100,
+          paid_amount: 40,
+          remaining_amount: 60,
+        },
+        want: { mode: 'partial', payment_method: 'cash', initial_paid_amount: 40, payment_due_days: 30 },
+      },
+      {
+        d: {
+          payment_status: 'unpaid',
+          payment_method: 'cheque',
+          payable_amount: 100,
+          paid_amount: 0,
+          remaining_amount: 100,
+        },
+        want: { mode: 'partial', payment_method: 'cheque', initial_paid_amount: 0, cheque_number: null },
+      },
     ];
     for (const c of cases) expect(settlementFromHidden(hiddenFromDetail(c.d))).toMatchObject(c.want);
   });
@@ -185,28 +376,94 @@ describe('settlement', () => {
 
 describe('the document record', () => {
   const header: HeaderValues = {
-    document_type: 'sale', invoice_kind: 'invoice', contact_id: 5, isoDate: '2026-12-15', description: '', invoice_number: 'S-1',
-    invoice_number_auto: true, numbering_year: '1405', tax_enabled: true, tax_scope: 'line', tax_rate: 9, discount_enabled: true,
-    discount_scope: 'invoice', discount_mode: 'fixed', discount_rate: 5, adjustmentsEnabled: true, currency_label: 'تومان',
-    currency_precision: 0, seller_branding: { seller_name: 'x' },
+    document_type: 'sale',
+    invoice_kind: 'invoice',
+    contact_id: 5,
+    isoDate: '2026-12-15',
+    description: '',
+    invoice_number: 'S-1',
+    invoice_number_auto: true,
+    numbering_year: '1405',
+    tax_enabled: true,
+    tax_scope: 'line',
+    tax_rate: 9,
+    discount_enabled: true,
+    discount_scope: 'invoice',
+    discount_mode: 'fixed',
+    discount_rate: 5,
+    adjustmentsEnabled: true,
+    currency_label: 'تومان',
+    currency_precision: 0,
+    seller_branding: { seller_name: 'x' },
   };
-  const rows = [row('a', 1, 1.5, 333, { tax_rate: 9 }), { ...row('b', 2, 1, 100), tax_mode: 'fixed' as const, tax_value: 4 }];
+  const rows = [
+    row('a', 1, 1.5, 333, { tax_rate: 9 }),
+    { ...row('b', 2, 1, 100), tax_mode: 'fixed' as const, tax_value: 4 },
+  ];
   it('sends the totals and the adjustment fields as the native side stores them', () => {
-    const totals = computeDocumentTotals({ ...invoiceLevel, discountMode: 'fixed', discountValueFixed: 30, taxScope: 'line', items: rows });
-    const { document, items } = buildDocumentPayload(header, rows, totals, settlementFromHidden(hiddenFromDetail({ payment_status: 'paid', payment_method: 'cash', payable_amount: 1, paid_amount: 1, remaining_amount: 0 })));
-    expect(document).toMatchObject({
-      document_type: 'sale', status: 'confirmed', invoice_kind: 'invoice', description: null, subtotal: 600, discount_value: 30,
-      tax_value: 49, payable_amount: 619, tax_rate: 0, discount_mode: 'fixed', discount_rate: 0, tax_scope: 'line',
-      discount_scope: 'invoice', adjustment_scope: 'invoice', seller_branding: null, settlement: { mode: 'full' },
+    const totals = computeDocumentTotals({
+      ...invoiceLevel,
+      discountMode: 'fixed',
+      discountValueFixed: 30,
+      taxScope: 'line',
+      items: rows,
     });
-    expect(items.map((i) => [i.unit_price, i.line_total, i.tax_rate, i.tax_value, 'suggested_sale_price' in i])).toEqual([
+    const { document, items } = buildDocumentPayload(
+      header,
+      rows,
+      totals,
+      settlementFromHidden(
+        hiddenFromDetail({
+          payment_status: 'paid',
+          payment_method: 'cash',
+          payable_amount: 1,
+          paid_amount: 1,
+          remaining_amount: 0,
+        }),
+      ),
+    );
+    expect(document).toMatchObject({
+      document_type: 'sale',
+      status: 'confirmed',
+      invoice_kind: 'invoice',
+      description: null,
+      subtotal: 600,
+      discount_value: 30,
+      tax_value: 49,
+      payable_amount: 619,
+      tax_rate: 0,
+      discount_mode: 'fixed',
+      discount_rate: 0,
+      tax_scope: 'line',
+      discount_scope: 'invoice',
+      adjustment_scope: 'invoice',
+      seller_branding: null,
+      settlement: { mode: 'full' },
+    });
+    expect(
+      items.map((i) => [i.unit_price, i.line_total, i.tax_rate, i.tax_value, 'suggested_sale_price' in i]),
+    ).toEqual([
       [333, 500, 9, 45, false],
       [100, 100, 0, 4, false],
     ]);
-    const off = buildDocumentPayload({ ...header, adjustmentsEnabled: false, invoice_kind: 'proforma' }, rows, totals, { mode: 'full' });
-    expect(off.document).toMatchObject({ tax_enabled: false, discount_enabled: false, tax_scope: 'invoice', discount_mode: 'percent',
-      invoice_kind: 'proforma', settlement: null, seller_branding: { seller_name: 'x' } });
-    const purchase = buildDocumentPayload({ ...header, document_type: 'purchase', invoice_kind: 'proforma' }, [{ ...rows[0], suggested_sale_price: 410.4 }], totals, null);
+    const off = buildDocumentPayload({ ...header, adjustmentsEnabled: false, invoice_kind: 'proforma' }, rows, totals, {
+      mode: 'full',
+    });
+    expect(off.document).toMatchObject({
+      tax_enabled: false,
+      discount_enabled: false,
+      tax_scope: 'invoice',
+      discount_mode: 'percent',
+      invoice_kind: 'proforma',
+      settlement: null,
+      seller_branding: { seller_name: 'x' },
+    });
+    const purchase = buildDocumentPayload(
+      { ...header, document_type: 'purchase', invoice_kind: 'proforma' },
+      [{ ...rows[0], suggested_sale_price: 410.4 }],
+      totals,
+      null,
+    );
     expect([purchase.document.invoice_kind, purchase.items[0].suggested_sale_price]).toEqual(['invoice', 410]);
   });
 });
@@ -214,22 +471,74 @@ describe('the document record', () => {
 describe('a stored document edited again', () => {
   type Stored = Parameters<typeof adjustmentsFromDetail>[0];
   const none: Stored = {
-    tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0, discount_enabled: false, discount_mode: 'percent',
-    discount_rate: 0, discount_value: 0, adjustment_scope: 'invoice',
+    tax_enabled: false,
+    tax_mode: 'percent',
+    tax_rate: 0,
+    tax_value: 0,
+    discount_enabled: false,
+    discount_mode: 'percent',
+    discount_rate: 0,
+    discount_value: 0,
+    adjustment_scope: 'invoice',
   };
-  const item = (id: number, fields: Partial<{ quantity: number; unit_price: number; line_total: number; discount_rate: number; discount_value: number; tax_rate: number; tax_value: number }>) => ({
-    id, document_id: 1, product_id: id, quantity: 1, unit_price: 0, line_total: 0, note: null, discount_rate: 0, discount_value: 0,
-    tax_rate: 0, tax_value: 0, unit_cost: 0, suggested_sale_price: 0, product_name: 'p', product_code: 'P1', item_type: 'product', ...fields,
+  const item = (
+    id: number,
+    fields: Partial<{
+      quantity: number;
+      unit_price: number;
+      line_total: number;
+      discount_rate: number;
+      discount_value: number;
+      tax_rate: number;
+      tax_value: number;
+    }>,
+  ) => ({
+    id,
+    document_id: 1,
+    product_id: id,
+    quantity: 1,
+    unit_price: 0,
+    line_total: 0,
+    note: null,
+    discount_rate: 0,
+    discount_value: 0,
+    tax_rate: 0,
+    tax_value: 0,
+    unit_cost: 0,
+    suggested_sale_price: 0,
+    product_name: 'p',
+    product_code: 'P1',
+    item_type: 'product',
+    ...fields,
   });
   const header = (a: ReturnType<typeof adjustmentsFromDetail>): HeaderValues => ({
-    document_type: 'sale', invoice_kind: 'invoice', contact_id: 5, isoDate: '2026-12-15', invoice_number: 'S-1', invoice_number_auto: false,
-    numbering_year: '1405', adjustmentsEnabled: hasStoredAdjustments(a), currency_label: 'تومان', currency_precision: 0, seller_branding: null, ...a,
+    document_type: 'sale',
+    invoice_kind: 'invoice',
+    contact_id: 5,
+    isoDate: '2026-12-15',
+    invoice_number: 'S-1',
+    invoice_number_auto: false,
+    numbering_year: '1405',
+    adjustmentsEnabled: hasStoredAdjustments(a),
+    currency_label: 'تومان',
+    currency_precision: 0,
+    seller_branding: null,
+    ...a,
   });
   const totalsOf = (a: ReturnType<typeof adjustmentsFromDetail>, rows: FormRow[]) =>
     computeDocumentTotals({
-      items: rows, adjustmentsEnabled: hasStoredAdjustments(a), taxEnabled: a.tax_enabled, taxRate: a.tax_rate, taxMode: a.tax_mode,
-      taxValueFixed: a.tax_value, discountEnabled: a.discount_enabled, discountMode: a.discount_mode, discountRate: a.discount_rate,
-      discountValueFixed: a.discount_value, taxScope: a.tax_scope, discountScope: a.discount_scope,
+      items: rows,
+      adjustmentsEnabled: hasStoredAdjustments(a),
+      taxEnabled: a.tax_enabled,
+      taxRate: a.tax_rate,
+      taxMode: a.tax_mode,
+      taxValueFixed: a.tax_value,
+      discountEnabled: a.discount_enabled,
+      discountMode: a.discount_mode,
+      discountRate: a.discount_rate,
+      discountValueFixed: a.discount_value,
+      taxScope: a.tax_scope,
+      discountScope: a.discount_scope,
     });
 
   // Each stored document is loaded, one quantity is changed, and the totals and the record sent back are checked.
@@ -237,7 +546,11 @@ describe('a stored document edited again', () => {
     name: string;
     stored: Partial<Stored>;
     items: ReturnType<typeof item>[];
-    want: { totals: [number, number, number, number]; document: Record<string, unknown>; itemAdjustments?: Array<[number, number, number, number]> };
+    want: {
+      totals: [number, number, number, number];
+      document: Record<string, unknown>;
+      itemAdjustments?: Array<[number, number, number, number]>;
+    };
   }> = [
     {
       name: 'a fixed invoice tax stays that amount',
@@ -245,7 +558,14 @@ describe('a stored document edited again', () => {
       items: [item(1, { quantity: 1, unit_price: 1000000, line_total: 1000000 })],
       want: {
         totals: [2000000, 0, 100000, 2100000],
-        document: { tax_enabled: true, tax_mode: 'fixed', tax_rate: 0, tax_value: 100000, payable_amount: 2100000, tax_scope: 'invoice' },
+        document: {
+          tax_enabled: true,
+          tax_mode: 'fixed',
+          tax_rate: 0,
+          tax_value: 100000,
+          payable_amount: 2100000,
+          tax_scope: 'invoice',
+        },
       },
     },
     {
@@ -254,22 +574,49 @@ describe('a stored document edited again', () => {
       items: [item(1, { quantity: 1, unit_price: 1000000, line_total: 1000000 })],
       want: {
         totals: [2000000, 50000, 175500, 2125500],
-        document: { tax_mode: 'percent', tax_rate: 9, discount_mode: 'fixed', discount_value: 50000, discount_rate: 0, payable_amount: 2125500 },
+        document: {
+          tax_mode: 'percent',
+          tax_rate: 9,
+          discount_mode: 'fixed',
+          discount_value: 50000,
+          discount_rate: 0,
+          payable_amount: 2125500,
+        },
       },
     },
     {
       name: 'row taxes beside a fixed invoice discount keep their own scopes',
-      stored: { adjustment_scope: 'line', tax_enabled: true, tax_value: 90, discount_enabled: true, discount_mode: 'fixed', discount_value: 30 },
+      stored: {
+        adjustment_scope: 'line',
+        tax_enabled: true,
+        tax_value: 90,
+        discount_enabled: true,
+        discount_mode: 'fixed',
+        discount_value: 30,
+      },
       items: [item(1, { quantity: 1, unit_price: 1000, line_total: 1000, tax_rate: 9, tax_value: 90 })],
       want: {
         totals: [2000, 30, 180, 2150],
-        document: { tax_scope: 'line', discount_scope: 'invoice', discount_mode: 'fixed', discount_value: 30, tax_value: 180 },
+        document: {
+          tax_scope: 'line',
+          discount_scope: 'invoice',
+          discount_mode: 'fixed',
+          discount_value: 30,
+          tax_value: 180,
+        },
         itemAdjustments: [[0, 0, 9, 180]],
       },
     },
     {
       name: 'row discounts beside an invoice tax rate',
-      stored: { adjustment_scope: 'line', tax_enabled: true, tax_rate: 10, tax_value: 95, discount_enabled: true, discount_value: 50 },
+      stored: {
+        adjustment_scope: 'line',
+        tax_enabled: true,
+        tax_rate: 10,
+        tax_value: 95,
+        discount_enabled: true,
+        discount_value: 50,
+      },
       items: [item(1, { quantity: 1, unit_price: 1000, line_total: 1000, discount_value: 50 })],
       want: {
         totals: [2000, 50, 195, 2145],
@@ -284,11 +631,16 @@ describe('a stored document edited again', () => {
       const a = adjustmentsFromDetail(stored);
       const rows = rowsFromDetail({ items: c.items }).map((r, i) => (i === 0 ? changeRowField(r, 'quantity', 2) : r));
       const totals = totalsOf(a, rows);
-      expect([totals.subtotal, totals.discount_value, totals.tax_value, totals.payable_amount], c.name).toEqual(c.want.totals);
+      expect([totals.subtotal, totals.discount_value, totals.tax_value, totals.payable_amount], c.name).toEqual(
+        c.want.totals,
+      );
       const { document, items } = buildDocumentPayload(header(a), rows, totals, null);
       expect(document, c.name).toMatchObject(c.want.document);
       if (c.want.itemAdjustments)
-        expect(items.map((i) => [i.discount_rate, i.discount_value, i.tax_rate, i.tax_value]), c.name).toEqual(c.want.itemAdjustments);
+        expect(
+          items.map((i) => [i.discount_rate, i.discount_value, i.tax_rate, i.tax_value]),
+          c.name,
+        ).toEqual(c.want.itemAdjustments);
     }
   });
 
@@ -308,12 +660,16 @@ describe('the draft invoice', () => {
     s.addItemToDraft({ id: 1, code: 'c1', name: 'پیچ', sale_price: 1200 }, 0.005);
     s.addItemToDraft({ id: 2, code: 'c2', name: 'مهره', sale_price: 10 }, 0);
     let items = useDraftInvoiceStore.getState().items;
-    expect(items.map((i) => [i.product_id, i.quantity, i.unit_price, i.line_total, i.note])).toEqual([[1, 1.24, 1200, 1488, 'a']]);
+    expect(items.map((i) => [i.product_id, i.quantity, i.unit_price, i.line_total, i.note])).toEqual([
+      [1, 1.24, 1200, 1488, 'a'],
+    ]);
     s.updateDraftItemByProductId(1, 2.5);
     items = useDraftInvoiceStore.getState().items;
     expect([items[0].quantity, items[0].line_total, items[0].note]).toEqual([2.5, 3000, '']);
     const rows = rowsFromDraft([...items, { product_id: 9 }], (id) => (id === 9 ? 70 : undefined));
-    expect(rows.map((r) => [r.key.startsWith('draft-') ? r.key : 'kept', r.quantity, r.unit_price, r.line_total])).toEqual([
+    expect(
+      rows.map((r) => [r.key.startsWith('draft-') ? r.key : 'kept', r.quantity, r.unit_price, r.line_total]),
+    ).toEqual([
       ['kept', 2.5, 1200, 3000],
       ['draft-9', 1, 70, 70],
     ]);
@@ -322,18 +678,53 @@ describe('the draft invoice', () => {
 
 function doc(id: number, fields: Partial<Document>): Document {
   return {
-    id, type: 'sale', document_type: 'sale', status: 'confirmed', invoice_kind: 'invoice', payment_type: 'cash', date: '2026-12-10',
-    subtotal: 0, tax_enabled: false, tax_mode: 'percent', tax_rate: 0, tax_value: 0, discount_enabled: false, discount_mode: 'percent',
-    discount_rate: 0, discount_value: 0, payable_amount: 0, paid_amount: 0, remaining_amount: 0, payment_status: 'unpaid',
-    payment_method: 'cash', adjustment_scope: 'invoice', currency_label: 'تومان', currency_precision: 0, created_at: '', profit_amount: 0, ...fields,
+    id,
+    type: 'sale',
+    document_type: 'sale',
+    status: 'confirmed',
+    invoice_kind: 'invoice',
+    payment_type: 'cash',
+    date: '2026-12-10',
+    subtotal: 0,
+    tax_enabled: false,
+    tax_mode: 'percent',
+    tax_rate: 0,
+    tax_value: 0,
+    discount_enabled: false,
+    discount_mode: 'percent',
+    discount_rate: 0,
+    discount_value: 0,
+    payable_amount: 0,
+    paid_amount: 0,
+    remaining_amount: 0,
+    payment_status: 'unpaid',
+    payment_method: 'cash',
+    adjustment_scope: 'invoice',
+    currency_label: 'تومان',
+    currency_precision: 0,
+    created_at: '',
+    profit_amount: 0,
+    ...fields,
   };
 }
 
 describe('the document list', () => {
   const rows = [
-    doc(1, { payable_amount: 2462, paid_amount: 1000, payment_status: 'partial', contact_name: 'علی رضایی', description: 'نیم فاصله' }),
+    doc(1, {
+      payable_amount: 2462,
+      paid_amount: 1000,
+      payment_status: 'partial',
+      contact_name: 'علی رضایی',
+      description: 'نیم فاصله',
+    }),
     doc(2, { invoice_kind: 'proforma', payable_amount: 500, payment_status: '' }),
-    doc(3, { document_type: 'purchase', payable_amount: 300, paid_amount: 300, payment_status: 'paid', date: '2026-11-01' }),
+    doc(3, {
+      document_type: 'purchase',
+      payable_amount: 300,
+      paid_amount: 300,
+      payment_status: 'paid',
+      date: '2026-11-01',
+    }),
     doc(4, { date: 'not a date', payable_amount: 10 }),
   ];
   it('builds the search texts in slices between timers, and stops when told', () => {
@@ -383,13 +774,25 @@ describe('the document list', () => {
   });
 
   it('sums the payable and the remainder, pre-invoices only in the first', () => {
-    expect(listTotals(rows, rows)).toMatchObject({ total: 3272, remaining: 1472, currencyLabel: 'تومان', precision: 0 });
+    expect(listTotals(rows, rows)).toMatchObject({
+      total: 3272,
+      remaining: 1472,
+      currencyLabel: 'تومان',
+      precision: 0,
+    });
     expect(listTotals([], [])).toEqual({ total: 0, remaining: 0, currencyLabel: 'تومان', precision: 0 });
     expect(toggleFilter(toggleFilter('all', 'sale'), 'sale')).toBe('all');
   });
 
   it('keeps the page size, rewriting the old small ones', () => {
-    const cases: Array<[string | null, number, string | null]> = [[null, 20, null], ['x', 20, 'x'], ['0', 20, '0'], ['15', 20, '20'], ['10', 20, '20'], ['50', 50, '50']];
+    const cases: Array<[string | null, number, string | null]> = [
+      [null, 20, null],
+      ['x', 20, 'x'],
+      ['0', 20, '0'],
+      ['15', 20, '20'],
+      ['10', 20, '20'],
+      ['50', 50, '50'],
+    ];
     for (const [stored, want, after] of cases) {
       const m = new Map<string, string>();
       if (stored !== null) m.set(PAGE_SIZE_KEY, stored);
@@ -415,7 +818,10 @@ describe('the document store', () => {
     const s = useDocumentStore.getState();
     await s.fetchDocuments();
     await s.createDocument({} as never, []);
-    expect(useDocumentStore.getState().documents.map((d) => [d.id, d.payable_amount])).toEqual([[2, 99], [1, 0]]);
+    expect(useDocumentStore.getState().documents.map((d) => [d.id, d.payable_amount])).toEqual([
+      [2, 99],
+      [1, 0],
+    ]);
     await s.updateDocument(1, {} as never, []);
     expect(useDocumentStore.getState().documents.map((d) => d.payable_amount)).toEqual([99, 7]);
     await expect(s.deleteDocument(1)).rejects.toThrow('سند پرداخت دارد');

@@ -1,7 +1,13 @@
 // A scripted desktop host for unit tests: it speaks the window-mode bridge protocol.
-import { initHostBridge, resetHostBridgeForTests } from '../../src/shell/transport/hostBridge';
+import { initHostBridge, resetHostBridgeForTests } from '../../src/transport/hostBridge';
 
-export type HostMessage = { id: number; op: string; cmd?: string; args?: Record<string, unknown>; [k: string]: unknown };
+export type HostMessage = {
+  id: number;
+  op: string;
+  cmd?: string;
+  args?: Record<string, unknown>;
+  [k: string]: unknown;
+};
 export type CommandHandler = (cmd: string, args: Record<string, unknown>) => unknown;
 
 /** Installs a window-mode host whose commands are answered by `handler`; returns the messages posted. */
@@ -18,10 +24,16 @@ export function installFakeHost(handler: CommandHandler, ops: Record<string, (m:
             await Promise.resolve();
             try {
               const value =
-                message.op === 'invoke' ? await handler(message.cmd ?? '', message.args ?? {}) : await ops[message.op]?.(message);
+                message.op === 'invoke'
+                  ? await handler(message.cmd ?? '', message.args ?? {})
+                  : await ops[message.op]?.(message);
               window.__orvandimaxHost!.resolve(message.id, true, value ?? null);
             } catch (error) {
-              window.__orvandimaxHost!.resolve(message.id, false, error instanceof Error ? error.message : String(error));
+              window.__orvandimaxHost!.resolve(
+                message.id,
+                false,
+                error instanceof Error ? error.message : String(error),
+              );
             }
           })();
         },

@@ -8,7 +8,7 @@ import {
   initHostBridge,
   onHostEvent,
   resetHostBridgeForTests,
-} from '../../src/shell/transport/hostBridge';
+} from '../../src/transport/hostBridge';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 
 beforeEach(() => {
@@ -64,7 +64,10 @@ describe('browser mode', () => {
   it('a refused request (403, no JSON) fails with a text instead of hanging', async () => {
     window.history.replaceState(null, '', '/#token=t0k');
     initHostBridge();
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('forbidden', { status: 403 })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('forbidden', { status: 403 })),
+    );
     await expect(hostInvoke('get_setting', { key: 'x' })).rejects.toThrow('Host bridge error (403)');
   });
 

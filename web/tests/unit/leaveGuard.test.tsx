@@ -2,7 +2,7 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { useMemo } from 'react';
 import { createMemoryRouter, RouterProvider, useLocation, useNavigate } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { LeaveGuard, useLeaveGuard, type LeaveCheck } from '../../src/shell/leaveGuard';
+import { LeaveGuard, useLeaveGuard, type LeaveCheck } from '../../src/components/leaveGuard';
 
 afterEach(cleanup);
 
@@ -37,7 +37,13 @@ describe('leaving a screen with unsaved changes', () => {
     ['nothing changed: goes without asking', { changed: false, answer: 'stay' as const }, '/contacts', 0, '/contacts'],
     ['changed, the user stays', { changed: true, answer: 'stay' as const }, '/contacts', 1, '/form'],
     ['changed, the user leaves', { changed: true, answer: 'leave' as const }, '/contacts', 1, '/contacts'],
-    ['changed, only the query moves: not a leave', { changed: true, answer: 'stay' as const }, '/form?tab=2', 0, '/form?tab=2'],
+    [
+      'changed, only the query moves: not a leave',
+      { changed: true, answer: 'stay' as const },
+      '/form?tab=2',
+      0,
+      '/form?tab=2',
+    ],
   ])('%s', async (_name, state, to, asked, where) => {
     const { ask, go, at } = setup(state);
     await go(to);

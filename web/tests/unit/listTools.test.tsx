@@ -1,9 +1,9 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import ConfigProvider from 'antd/es/config-provider';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ColumnChooser, COLUMN_CHOOSER_TITLE } from '../../src/shell/components/ColumnChooser';
-import { visibleColumns, withColumn } from '../../src/shell/components/listColumns';
-import { ListToolbar, RELOAD_TITLE } from '../../src/shell/components/ListToolbar';
+import { ColumnChooser, COLUMN_CHOOSER_TITLE } from '../../src/components/ColumnChooser';
+import { visibleColumns, withColumn } from '../../src/components/listColumns';
+import { ListToolbar, RELOAD_TITLE } from '../../src/components/ListToolbar';
 
 const COLUMNS = [
   { key: 'name', title: 'نام', hideable: false },

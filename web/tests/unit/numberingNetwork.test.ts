@@ -13,14 +13,22 @@ import {
   applyKindWrite,
   type KindConfig,
 } from '../../src/pages/settings/numberingLogic';
-import { checkServerHealth, firewallCommand, useNetworkSection, validPort } from '../../src/pages/settings/networkLogic';
+import {
+  checkServerHealth,
+  firewallCommand,
+  useNetworkSection,
+  validPort,
+} from '../../src/pages/settings/networkLogic';
 import { runTracked } from '../../src/pages/settings/settingsLogic';
-import { currentNetworkMode, loadNetworkMode, rememberNetworkMode } from '../../src/shell/transport/commandClient';
+import { currentNetworkMode, loadNetworkMode, rememberNetworkMode } from '../../src/transport/commandClient';
 import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 
 function recorder() {
   const shown: [string, string][] = [];
-  return { shown, notify: { success: (t: string) => shown.push(['success', t]), error: (t: string) => shown.push(['error', t]) } };
+  return {
+    shown,
+    notify: { success: (t: string) => shown.push(['success', t]), error: (t: string) => shown.push(['error', t]) },
+  };
 }
 
 beforeEach(() => {
@@ -36,14 +44,22 @@ afterEach(() => {
 
 describe('reading one numbering kind from its stored texts', () => {
   const cases: { name: string; stored: Record<string, string>; expected: Partial<KindConfig> }[] = [
-    { name: 'nothing stored', stored: {}, expected: { enabled: false, prefix: 'S-', suffix: '', pad: 4, start: 1, next: 1, reset: 'none' } },
+    {
+      name: 'nothing stored',
+      stored: {},
+      expected: { enabled: false, prefix: 'S-', suffix: '', pad: 4, start: 1, next: 1, reset: 'none' },
+    },
     { name: 'an empty prefix stays empty', stored: { prefix: '' }, expected: { prefix: '' } },
     { name: 'only exactly true switches on', stored: { enabled: 'True' }, expected: { enabled: false } },
     { name: 'switched on', stored: { enabled: 'true' }, expected: { enabled: true } },
     { name: 'a zero start counts as 1, next follows it', stored: { start: '0' }, expected: { start: 1, next: 1 } },
     { name: 'next falls back to the start', stored: { start: ' 50 ' }, expected: { start: 50, next: 50 } },
     { name: 'a next that is no integer falls back too', stored: { start: '9', next: '۷' }, expected: { next: 9 } },
-    { name: 'white space around a number is ignored', stored: { start: '\u00a05\t', next: '\u3000 8' }, expected: { start: 5, next: 8 } },
+    {
+      name: 'white space around a number is ignored',
+      stored: { start: '\u00a05\t', next: '\u3000 8' },
+      expected: { start: 5, next: 8 },
+    },
     { name: 'a byte order mark is no white space', stored: { start: '4', next: '\ufeff8' }, expected: { next: 4 } },
     { name: 'a pad the generator cannot read is no padding', stored: { pad: '-2' }, expected: { pad: 0 } },
     { name: 'a stored pad', stored: { pad: '+6' }, expected: { pad: 6 } },
@@ -75,16 +91,61 @@ describe('reading one numbering kind from its stored texts', () => {
 describe('the preview of the next number', () => {
   const base = defaultKindConfig('sale_invoice');
   const cases: { name: string; config: Partial<KindConfig>; year: string; expected: string }[] = [
-    { name: 'year in the prefix, four digits', config: { prefix: 'S-{year}-', pad: 4, next: 7 }, year: '1404', expected: 'S-1404-0007' },
-    { name: 'short year in prefix and suffix', config: { prefix: '{yy}/', suffix: '-{yy}{year}', pad: 3, next: 5 }, year: '1405', expected: '05/005-051405' },
+    {
+      name: 'year in the prefix, four digits',
+      config: { prefix: 'S-{year}-', pad: 4, next: 7 },
+      year: '1404',
+      expected: 'S-1404-0007',
+    },
+    {
+      name: 'short year in prefix and suffix',
+      config: { prefix: '{yy}/', suffix: '-{yy}{year}', pad: 3, next: 5 },
+      year: '1405',
+      expected: '05/005-051405',
+    },
     { name: 'no padding', config: { prefix: '', pad: 0, next: 42 }, year: '1404', expected: '42' },
-    { name: 'a longer number stays whole', config: { prefix: 'X', pad: 2, next: 12345 }, year: '1404', expected: 'X12345' },
-    { name: 'the minus sign counts toward the width', config: { prefix: '', pad: 4, next: -7 }, year: '1404', expected: '-007' },
-    { name: 'a one-character year is its own short year', config: { prefix: '{yy}-', pad: 0, next: 1 }, year: '9', expected: '9-1' },
-    { name: 'a yearly reset meets a new year', config: { prefix: '', pad: 0, start: 3, next: 90, reset: 'yearly', period: '1403' }, year: '1404', expected: '3' },
-    { name: 'a yearly reset in the same year', config: { prefix: '', pad: 0, start: 3, next: 90, reset: 'yearly', period: '1404' }, year: '1404', expected: '90' },
-    { name: 'an empty period never resets', config: { prefix: '', pad: 0, start: 3, next: 90, reset: 'yearly', period: '' }, year: '1404', expected: '90' },
-    { name: 'without the reset a new year keeps counting', config: { prefix: '', pad: 0, start: 3, next: 90, period: '1403' }, year: '1404', expected: '90' },
+    {
+      name: 'a longer number stays whole',
+      config: { prefix: 'X', pad: 2, next: 12345 },
+      year: '1404',
+      expected: 'X12345',
+    },
+    {
+      name: 'the minus sign counts toward the width',
+      config: { prefix: '', pad: 4, next: -7 },
+      year: '1404',
+      expected: '-007',
+    },
+    {
+      name: 'a one-character year is its own short year',
+      config: { prefix: '{yy}-', pad: 0, next: 1 },
+      year: '9',
+      expected: '9-1',
+    },
+    {
+      name: 'a yearly reset meets a new year',
+      config: { prefix: '', pad: 0, start: 3, next: 90, reset: 'yearly', period: '1403' },
+      year: '1404',
+      expected: '3',
+    },
+    {
+      name: 'a yearly reset in the same year',
+      config: { prefix: '', pad: 0, start: 3, next: 90, reset: 'yearly', period: '1404' },
+      year: '1404',
+      expected: '90',
+    },
+    {
+      name: 'an empty period never resets',
+      config: { prefix: '', pad: 0, start: 3, next: 90, reset: 'yearly', period: '' },
+      year: '1404',
+      expected: '90',
+    },
+    {
+      name: 'without the reset a new year keeps counting',
+      config: { prefix: '', pad: 0, start: 3, next: 90, period: '1403' },
+      year: '1404',
+      expected: '90',
+    },
   ];
   it.each(cases)('$name', ({ config, year, expected }) => {
     expect(previewNumber({ ...base, ...config }, year)).toBe(expected);
@@ -113,7 +174,11 @@ describe('changing the numbering fields', () => {
   ])('a start of $typed restarts the sequence at $start and empties the period', ({ typed, start }) => {
     expect(startChange(typed)).toEqual({
       patch: { start, next: start, period: '' },
-      writes: [['start', String(start)], ['next', String(start)], ['period', '']],
+      writes: [
+        ['start', String(start)],
+        ['next', String(start)],
+        ['period', ''],
+      ],
     });
   });
 
@@ -163,11 +228,25 @@ describe('changing the numbering fields', () => {
 describe('the network section', () => {
   beforeEach(() => {
     rememberNetworkMode('local');
-    useNetworkSection.setState({ mode: 'local', port: 8080, lanUrls: [], result: null, serverAddress: '', testing: false });
+    useNetworkSection.setState({
+      mode: 'local',
+      port: 8080,
+      lanUrls: [],
+      result: null,
+      serverAddress: '',
+      testing: false,
+    });
   });
 
   it.each([
-    [1024, true], [65535, true], [8080, true], [1023, false], [65536, false], [8080.5, false], [null, false], ['8080', false],
+    [1024, true],
+    [65535, true],
+    [8080, true],
+    [1023, false],
+    [65536, false],
+    [8080.5, false],
+    [null, false],
+    ['8080', false],
   ])('port %s is valid: %s', (port, valid) => {
     expect(validPort(port)).toBe(valid);
   });
@@ -247,9 +326,21 @@ describe('the network section', () => {
     expect(shown).toEqual([['error', 'ابتدا آدرس سرور را وارد کنید']]);
 
     const cases: { answer: () => Promise<Response>; result: string; text: [string, string] }[] = [
-      { answer: async () => new Response('{}', { status: 200 }), result: 'connected', text: ['success', 'اتصال به سرور برقرار است'] },
-      { answer: async () => new Response('', { status: 404 }), result: 'failed', text: ['error', 'سرور پاسخ معتبر نداد'] },
-      { answer: async () => Promise.reject(new TypeError('Failed to fetch')), result: 'failed', text: ['error', 'اتصال به سرور برقرار نشد'] },
+      {
+        answer: async () => new Response('{}', { status: 200 }),
+        result: 'connected',
+        text: ['success', 'اتصال به سرور برقرار است'],
+      },
+      {
+        answer: async () => new Response('', { status: 404 }),
+        result: 'failed',
+        text: ['error', 'سرور پاسخ معتبر نداد'],
+      },
+      {
+        answer: async () => Promise.reject(new TypeError('Failed to fetch')),
+        result: 'failed',
+        text: ['error', 'اتصال به سرور برقرار نشد'],
+      },
     ];
     for (const c of cases) {
       const fetchSpy = vi.fn((_url: string, _init?: RequestInit) => c.answer());
@@ -270,8 +361,12 @@ describe('the network section', () => {
   it('a server that does not answer in time counts as no answer', async () => {
     vi.useFakeTimers();
     try {
-      vi.stubGlobal('fetch', (_url: string, init: RequestInit) =>
-        new Promise((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))),
+      vi.stubGlobal(
+        'fetch',
+        (_url: string, init: RequestInit) =>
+          new Promise((_resolve, reject) =>
+            init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+          ),
       );
       const outcome = checkServerHealth('10.0.0.9:8080');
       await vi.advanceTimersByTimeAsync(5_000);

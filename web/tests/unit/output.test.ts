@@ -35,7 +35,10 @@ describe('amount in words', () => {
 describe('file names, sheet names and links', () => {
   it('sheet names are cleaned, cut to 31 characters and made unique', () => {
     expect(uniqueSheetNames([{ name: 'a/b' }, { name: 'فاکتورها' }, { name: 'فاکتورها' }, { name: '  ' }])).toEqual([
-      'a-b', 'فاکتورها', 'فاکتورها-2', 'Sheet4',
+      'a-b',
+      'فاکتورها',
+      'فاکتورها-2',
+      'Sheet4',
     ]);
     expect(uniqueSheetNames([{ name: 'X' }, { name: 'X' }, { name: 'X-2' }])).toEqual(['X', 'X-2', 'X-2-2']);
     const long = 'ن'.repeat(40);
@@ -50,7 +53,12 @@ describe('file names, sheet names and links', () => {
     expect(withExtension('/tmp/out', '.pdf')).toBe('/tmp/out.pdf');
     expect(withExtension('/tmp/OUT.PDF', '.pdf')).toBe('/tmp/OUT.PDF');
     expect(sheetLink("O'Brien")).toBe("#'O''Brien'!A1");
-    expect(['#x!A1', 'https://a.ir', 'file:///etc/passwd', 'javascript:alert(1)'].map(isSafeLinkTarget)).toEqual([true, true, false, false]);
+    expect(['#x!A1', 'https://a.ir', 'file:///etc/passwd', 'javascript:alert(1)'].map(isSafeLinkTarget)).toEqual([
+      true,
+      true,
+      false,
+      false,
+    ]);
   });
 
   it('a page margin comes from the first @page rule that gives one in mm', () => {
@@ -67,7 +75,7 @@ describe('styled workbook', () => {
         title: 'گزارش',
         titleTone: 'danger',
         columns: [
-          { header: 'نام', key: 'name', link: (r) => ((r as { url?: string }).url ?? null) },
+          { header: 'نام', key: 'name', link: (r) => (r as { url?: string }).url ?? null },
           { header: 'مبلغ', key: 'amount', type: 'money' },
           { header: 'مقدار', key: 'qty', type: 'decimal' },
         ],
@@ -137,14 +145,22 @@ describe('styled workbook', () => {
 describe('images as data URLs', () => {
   it('types by extension and gives null for a blank path or a failed read', async () => {
     expect(['a.PNG', 'b.jpeg', 'c.JPG', 'd.webp', 'e.gif', 'f.bmp', 'noext'].map(imageMimeType)).toEqual([
-      'image/png', 'image/jpeg', 'image/jpeg', 'image/webp', 'image/gif', 'image/png', 'image/png',
+      'image/png',
+      'image/jpeg',
+      'image/jpeg',
+      'image/webp',
+      'image/gif',
+      'image/png',
+      'image/png',
     ]);
     installFakeHost((cmd, args) => {
       if (cmd !== 'read_file_bytes') return null;
       if (args.path === '/x/logo.jpg') return [255, 216, 255];
       throw new Error('No such file or directory (os error 2)');
     });
-    expect(await imageToDataUrl('  /x/logo.jpg ')).toBe(`data:image/jpeg;base64,${bytesToBase64(new Uint8Array([255, 216, 255]))}`);
+    expect(await imageToDataUrl('  /x/logo.jpg ')).toBe(
+      `data:image/jpeg;base64,${bytesToBase64(new Uint8Array([255, 216, 255]))}`,
+    );
     expect(await imageToDataUrl('/x/gone.png')).toBeNull();
     expect(await imageToDataUrl('   ')).toBeNull();
   });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { escapeHtml } from '../../src/shell/formatting/fontPreference';
-import { helpUrl } from '../../src/shell/help';
+import { escapeHtml } from '../../src/formatting/escapeHtml';
+import { helpUrl } from '../../src/components/help';
 import {
   documentItemsTitle,
   documentKindLabel,
@@ -10,7 +10,7 @@ import {
   installmentStatusLabel,
   paymentMethodLabel,
   roleLabel,
-} from '../../src/shell/formatting/labels';
+} from '../../src/formatting/labels';
 import {
   layoutForDocumentKind,
   layoutFromHtml,
@@ -22,7 +22,7 @@ import {
   printLayoutKey,
   receiptLayout,
   tintColor,
-} from '../../src/shell/formatting/printLayouts';
+} from '../../src/formatting/printLayouts';
 
 describe('print layouts', () => {
   it.each([
@@ -56,9 +56,14 @@ describe('print layouts', () => {
     const html = `<!DOCTYPE html><html dir="rtl" ${printLayoutAttributes(a5)}><body></body></html>`;
     expect(layoutFromHtml(html)).toEqual(a5);
     expect(layoutFromHtml('<html data-print-width-mm="100" data-print-height-mm="50">')).toMatchObject({
-      widthMm: 100, heightMm: 50, contentWidthMm: 80, orientation: 'landscape',
+      widthMm: 100,
+      heightMm: 50,
+      contentWidthMm: 80,
+      orientation: 'landscape',
     });
-    expect(layoutFromHtml('<html data-print-width-mm="100" data-print-height-mm="50" data-print-layout="nope">').key).toBe('a4_portrait');
+    expect(
+      layoutFromHtml('<html data-print-width-mm="100" data-print-height-mm="50" data-print-layout="nope">').key,
+    ).toBe('a4_portrait');
     expect(layoutFromHtml('<html><body>no attributes</body></html>').key).toBe('a4_portrait');
     expect(printLayoutFor('unknown').key).toBe('a4_portrait');
   });
@@ -111,7 +116,9 @@ describe('labels and helpers', () => {
   });
 
   it('escapes text for element content and either kind of attribute quote', () => {
-    expect(escapeHtml(`<a href="x" title='y'>&</a>`)).toBe('&lt;a href=&quot;x&quot; title=&#39;y&#39;&gt;&amp;&lt;/a&gt;');
+    expect(escapeHtml(`<a href="x" title='y'>&</a>`)).toBe(
+      '&lt;a href=&quot;x&quot; title=&#39;y&#39;&gt;&amp;&lt;/a&gt;',
+    );
     expect(escapeHtml(null)).toBe('');
   });
 

@@ -15,7 +15,6 @@ import {
   countImportDuplicates,
   importReport,
   matchHeader,
-  normalizeCellText,
   parseItemType,
   parseNumberCell,
   prepareProductImportRows,
@@ -23,12 +22,25 @@ import {
   runProductImport,
   type ReadRow,
 } from '../../src/pages/products/productImport';
+import { normalizeCellText } from '../../src/output/workbookRead';
 import { buildBarcodeLabelsHtml, labelName, labelSize } from '../../src/pages/products/productOutput';
 
 function product(id: number, fields: Partial<Product>): Product {
   return {
-    id, code: String(id), name: `p${id}`, item_type: 'good', sale_price: 0, purchase_price: 0, initial_stock: 0,
-    current_stock: 0, reorder_point: 0, total_in: 0, total_out: 0, total_profit: 0, created_at: '2024-01-01 10:00:00', ...fields,
+    id,
+    code: String(id),
+    name: `p${id}`,
+    item_type: 'good',
+    sale_price: 0,
+    purchase_price: 0,
+    initial_stock: 0,
+    current_stock: 0,
+    reorder_point: 0,
+    total_in: 0,
+    total_out: 0,
+    total_profit: 0,
+    created_at: '2024-01-01 10:00:00',
+    ...fields,
   };
 }
 
@@ -65,14 +77,38 @@ describe('product list rules', () => {
   });
   it('validates the form and builds the payload; a service carries no purchase price or stock', () => {
     expect(validateProductInput({ name: '  ', item_type: '', sale_price: null })).toEqual({
-      name: 'نام الزامی است', item_type: 'نوع آیتم الزامی است', sale_price: 'قیمت فروش الزامی است',
+      name: 'نام الزامی است',
+      item_type: 'نوع آیتم الزامی است',
+      sale_price: 'قیمت فروش الزامی است',
     });
-    expect(validateProductInput({ name: 'x', item_type: 'good', sale_price: -1 })).toEqual({ sale_price: 'قیمت فروش نمیتواند منفی باشد' });
+    expect(validateProductInput({ name: 'x', item_type: 'good', sale_price: -1 })).toEqual({
+      sale_price: 'قیمت فروش نمیتواند منفی باشد',
+    });
     const payload: ProductInput = productPayload(
-      { name: ' نصب ', item_type: 'service', sale_price: 10.6, purchase_price: 5, initial_stock: 3, reorder_point: 2, unit: ' ', note: '' },
+      {
+        name: ' نصب ',
+        item_type: 'service',
+        sale_price: 10.6,
+        purchase_price: 5,
+        initial_stock: 3,
+        reorder_point: 2,
+        unit: ' ',
+        note: '',
+      },
       'S1',
     );
-    expect(payload).toEqual({ code: 'S1', name: 'نصب', item_type: 'service', category: null, unit: null, sale_price: 11, purchase_price: 0, initial_stock: 0, reorder_point: 0, note: null });
+    expect(payload).toEqual({
+      code: 'S1',
+      name: 'نصب',
+      item_type: 'service',
+      category: null,
+      unit: null,
+      sale_price: 11,
+      purchase_price: 0,
+      initial_stock: 0,
+      reorder_point: 0,
+      note: null,
+    });
   });
   it('markup and duplicate codes', () => {
     expect(applyMarkup(125000, 20, 'percent')).toEqual({ price: 150000 });
@@ -101,8 +137,21 @@ describe('reading products from a workbook', () => {
   ])('header %j is %s', (title, field) => expect(matchHeader(title)).toBe(field));
 
   it('numbers and item types', () => {
-    expect(['۱۲٬۵۰۰', '12,500', ' 7.5 kg', '', 'abc', 42].map(parseNumberCell)).toEqual([12500, 12500, 7.5, null, null, 42]);
-    expect(['كالا', 'خدمات فنی', 'Service', '', 'محصول'].map(parseItemType)).toEqual(['good', 'service', 'service', 'good', null]);
+    expect(['۱۲٬۵۰۰', '12,500', ' 7.5 kg', '', 'abc', 42].map(parseNumberCell)).toEqual([
+      12500,
+      12500,
+      7.5,
+      null,
+      null,
+      42,
+    ]);
+    expect(['كالا', 'خدمات فنی', 'Service', '', 'محصول'].map(parseItemType)).toEqual([
+      'good',
+      'service',
+      'service',
+      'good',
+      null,
+    ]);
   });
 
   async function workbook(rows: unknown[][]): Promise<Uint8Array> {
@@ -138,18 +187,33 @@ describe('reading products from a workbook', () => {
   });
 
   it('a sheet without recognisable titles says which titles it read', async () => {
-    const read = await readProductWorkbook(await workbook([['الف', 'ب'], ['1', '2']]));
+    const read = await readProductWorkbook(
+      await workbook([
+        ['الف', 'ب'],
+        ['1', '2'],
+      ]),
+    );
     expect(read.rows).toEqual([]);
     expect(read.error).toBe(
       'سرستونهای خواندهشده: «الف، ب». ستونهای مورد انتظار: نوع محصول، نام، واحد، قیمت خرید، قیمت فروش، موجودی. ردیف اول باید همین عنوانها باشد.',
     );
     expect((await readProductWorkbook(12)).error).toBe('فرمت بایت فایل نامعتبر است');
     // bytes that are no workbook get the Persian text, not the reader's own English message
-    expect((await readProductWorkbook(Array.from('not a workbook', (c) => c.charCodeAt(0)))).error).toBe('خواندن فایل اکسل ناموفق بود');
+    expect((await readProductWorkbook(Array.from('not a workbook', (c) => c.charCodeAt(0)))).error).toBe(
+      'خواندن فایل اکسل ناموفق بود',
+    );
   });
 
   const row = (n: number, fields: Partial<ReadRow>): ReadRow => ({
-    row: n, code: null, name: null, unit: null, purchase_price: null, sale_price: null, initial_stock: null, item_type: null, ...fields,
+    row: n,
+    code: null,
+    name: null,
+    unit: null,
+    purchase_price: null,
+    sale_price: null,
+    initial_stock: null,
+    item_type: null,
+    ...fields,
   });
 
   it('duplicates: codes always, names by choice, against the list and earlier rows', () => {
@@ -188,15 +252,26 @@ describe('reading products from a workbook', () => {
       },
     };
     const { counts, failures: addFailures } = await runProductImport(prepared, failures.length, true, deps);
-    expect(added.map((p) => [p.code, p.name])).toEqual([['C1', 'a'], ['G1', 'b']]);
+    expect(added.map((p) => [p.code, p.name])).toEqual([
+      ['C1', 'a'],
+      ['G1', 'b'],
+    ]);
     expect(starts).toEqual([null, null]); // the list got a product before the first generated code
     expect(counts).toEqual({ added: 2, names: 0, codes: 1, noCode: 0, invalid: 1, addFailed: 1 });
     expect(addFailures).toEqual([{ row: 5, message: 'کد تکراری است' }]);
-    expect(importReport(counts).text).toBe('2 آیتم اضافه شد — 1 کد تکراری رد شد — 1 ردیف نامعتبر — 1 ردیف دارای خطای ثبت');
+    expect(importReport(counts).text).toBe(
+      '2 آیتم اضافه شد — 1 کد تکراری رد شد — 1 ردیف نامعتبر — 1 ردیف دارای خطای ثبت',
+    );
 
-    const manual = await runProductImport(prepareProductImportRows([row(2, { name: 'x' })]).prepared, 0, true, { ...deps, codeMode: 'manual' });
+    const manual = await runProductImport(prepareProductImportRows([row(2, { name: 'x' })]).prepared, 0, true, {
+      ...deps,
+      codeMode: 'manual',
+    });
     expect(manual.counts.noCode).toBe(1);
-    expect(importReport(manual.counts)).toEqual({ text: 'هیچ آیتم جدیدی اضافه نشد — 1 بدون کد (حالت دستی)', warning: true });
+    expect(importReport(manual.counts)).toEqual({
+      text: 'هیچ آیتم جدیدی اضافه نشد — 1 بدون کد (حالت دستی)',
+      warning: true,
+    });
   });
 
   it('the first generated code of an empty list starts at 1', async () => {
@@ -239,7 +314,12 @@ describe('barcode labels', () => {
     expect(doc.querySelectorAll('.label svg')).toHaveLength(2);
     expect(doc.querySelector('.name')?.textContent).toBe('<b>دو</b>'); // escaped, not markup
     expect(doc.documentElement.getAttribute('data-print-layout')).toBe('a4_portrait');
-    const printer = buildBarcodeLabelsHtml([{ code: 'P', name: 'x', quantity: 1 }], { columnLayout: true, labelWidthMm: 50, labelHeightMm: 30, showPrice: false });
+    const printer = buildBarcodeLabelsHtml([{ code: 'P', name: 'x', quantity: 1 }], {
+      columnLayout: true,
+      labelWidthMm: 50,
+      labelHeightMm: 30,
+      showPrice: false,
+    });
     expect(printer).toContain('@page { size: 50mm 30mm; margin: 0; }');
     expect(printer).not.toContain('class="price"');
   });

@@ -1,5 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getSessionToken, invokeCommand, rememberNetworkMode, setServerUrl, setSessionToken } from '../../src/shell/transport/commandClient';
+import {
+  getSessionToken,
+  invokeCommand,
+  rememberNetworkMode,
+  setServerUrl,
+  setSessionToken,
+} from '../../src/transport/commandClient';
 import { ensureAdminAndCheckDefault, useSessionStore } from '../../src/stores/sessionStore';
 import { installFakeHost, jsonResponse, removeFakeHost } from './fakeHost';
 
@@ -24,13 +30,18 @@ describe('local sign-in', () => {
     installFakeHost((cmd, args) => {
       calls.push([cmd, args]);
       const { username, password } = (args.payload ?? {}) as { username?: string; password?: string };
-      if (cmd === 'login' && username === 'admin' && password === 'right') return { user: ADMIN, permissions: ['invoices.view'] };
+      if (cmd === 'login' && username === 'admin' && password === 'right')
+        return { user: ADMIN, permissions: ['invoices.view'] };
       if (cmd === 'login') throw new Error('نام کاربری یا رمز عبور نادرست است');
       return null;
     });
     const store = useSessionStore.getState();
     await expect(store.login('admin', 'wrong')).rejects.toThrow('نام کاربری یا رمز عبور نادرست است');
-    expect(useSessionStore.getState()).toMatchObject({ session: null, loading: false, error: 'نام کاربری یا رمز عبور نادرست است' });
+    expect(useSessionStore.getState()).toMatchObject({
+      session: null,
+      loading: false,
+      error: 'نام کاربری یا رمز عبور نادرست است',
+    });
 
     await store.login('admin', 'right');
     expect(useSessionStore.getState()).toMatchObject({ session: ADMIN, permissions: ['invoices.view'], error: null });
@@ -79,7 +90,8 @@ describe('local sign-in', () => {
     const calls: [string, unknown][] = [];
     installFakeHost((cmd, args) => {
       calls.push([cmd, args]);
-      if ((args.payload as { recovery_code?: string })?.recovery_code === 'BAD') throw new Error('کد بازیابی نامعتبر است');
+      if ((args.payload as { recovery_code?: string })?.recovery_code === 'BAD')
+        throw new Error('کد بازیابی نامعتبر است');
       return null;
     });
     await useSessionStore.getState().resetAdminWithRecoveryCode('AAAA-BBBB-CCCC', 'new1');
@@ -87,7 +99,9 @@ describe('local sign-in', () => {
       'reset_admin_password_with_recovery_code',
       { payload: { recovery_code: 'AAAA-BBBB-CCCC', new_password: 'new1' } },
     ]);
-    await expect(useSessionStore.getState().resetAdminWithRecoveryCode('BAD', 'new1')).rejects.toThrow('کد بازیابی نامعتبر است');
+    await expect(useSessionStore.getState().resetAdminWithRecoveryCode('BAD', 'new1')).rejects.toThrow(
+      'کد بازیابی نامعتبر است',
+    );
   });
 });
 
@@ -98,7 +112,9 @@ describe('client-mode sign-in', () => {
     const fetchSpy = vi.fn();
     vi.stubGlobal('fetch', fetchSpy);
     await expect(useSessionStore.getState().login('admin', 'x')).rejects.toThrow('Server URL not configured');
-    await expect(useSessionStore.getState().resetAdminWithRecoveryCode('c', 'pppp')).rejects.toThrow('آدرس سرور تنظیم نشده است');
+    await expect(useSessionStore.getState().resetAdminWithRecoveryCode('c', 'pppp')).rejects.toThrow(
+      'آدرس سرور تنظیم نشده است',
+    );
     expect(fetchSpy).not.toHaveBeenCalled();
   });
 
@@ -106,7 +122,10 @@ describe('client-mode sign-in', () => {
     setServerUrl(SERVER);
     const fetchSpy = vi.fn(async (url: string) => {
       if (url.endsWith('/api/auth/login')) {
-        return jsonResponse(200, { success: true, data: { token: 'tok-9', session: { user: ADMIN, permissions: ['reports.view'] } } });
+        return jsonResponse(200, {
+          success: true,
+          data: { token: 'tok-9', session: { user: ADMIN, permissions: ['reports.view'] } },
+        });
       }
       return jsonResponse(401, { success: false, error: 'Authentication required' });
     });
@@ -138,9 +157,12 @@ describe('client-mode sign-in', () => {
     setServerUrl(SERVER);
     setSessionToken('tok-1');
     useSessionStore.setState({ session: ADMIN, permissions: ['x'] });
-    vi.stubGlobal('fetch', vi.fn(async () => {
-      throw new TypeError('Failed to fetch');
-    }));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => {
+        throw new TypeError('Failed to fetch');
+      }),
+    );
     await useSessionStore.getState().logout();
     expect(useSessionStore.getState()).toMatchObject({ session: null, permissions: [] });
     expect(getSessionToken()).toBeNull();

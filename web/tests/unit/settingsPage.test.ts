@@ -17,11 +17,18 @@ import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 
 function recorder() {
   const shown: [string, string][] = [];
-  return { shown, notify: { success: (t: string) => shown.push(['success', t]), error: (t: string) => shown.push(['error', t]) } };
+  return {
+    shown,
+    notify: { success: (t: string) => shown.push(['success', t]), error: (t: string) => shown.push(['error', t]) },
+  };
 }
 
 /** A settings table whose writes of the keys in `refused` are refused with the native text. */
-function hostWith(initial: Record<string, string> = {}, refused: string[] = [], extra?: (cmd: string, args: Record<string, unknown>) => unknown) {
+function hostWith(
+  initial: Record<string, string> = {},
+  refused: string[] = [],
+  extra?: (cmd: string, args: Record<string, unknown>) => unknown,
+) {
   const table = settingsTable(initial);
   installFakeHost((cmd, args) => {
     if (cmd === 'set_setting' && refused.includes(String(args.key))) throw new Error('دسترسی به این بخش مجاز نیست');
@@ -34,17 +41,38 @@ function hostWith(initial: Record<string, string> = {}, refused: string[] = [], 
 
 function profile(id: string, fields: Partial<SellerProfile>): SellerProfile {
   return {
-    id, title: '', seller_name: '', seller_address: '', seller_economic_number: '', seller_national_id: '',
-    seller_province: '', seller_city: '', seller_address_detail: '', seller_postal_code: '', seller_registration: '',
-    seller_phone: '', bank_name: '', bank_card: '', invoice_footer: '', proforma_footer: '', store_logo_path: '',
-    store_stamp_path: '', store_signature_path: '', ...fields,
+    id,
+    title: '',
+    seller_name: '',
+    seller_address: '',
+    seller_economic_number: '',
+    seller_national_id: '',
+    seller_province: '',
+    seller_city: '',
+    seller_address_detail: '',
+    seller_postal_code: '',
+    seller_registration: '',
+    seller_phone: '',
+    bank_name: '',
+    bank_card: '',
+    invoice_footer: '',
+    proforma_footer: '',
+    store_logo_path: '',
+    store_stamp_path: '',
+    store_signature_path: '',
+    ...fields,
   };
 }
 
 beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   const a = profile('a', { title: 'شعبه یک', seller_name: 'فروشگاه الف', seller_city: 'تهران' });
-  const b = profile('b', { title: 'شعبه دو', seller_name: 'فروشگاه ب', seller_city: 'شیراز', store_logo_path: '/x/b.png' });
+  const b = profile('b', {
+    title: 'شعبه دو',
+    seller_name: 'فروشگاه ب',
+    seller_city: 'شیراز',
+    store_logo_path: '/x/b.png',
+  });
   useSellerProfileStore.setState({ sellerProfiles: [a, b], defaultSellerProfileId: 'a' });
   useSettingsStore.setState({ sellerName: 'فروشگاه الف', sellerCity: 'تهران', storeLogoPath: '' });
 });
@@ -102,7 +130,11 @@ describe('seller profiles', () => {
   it('a refused new profile shows the refusal instead of "created"', async () => {
     hostWith({}, ['seller_profiles']);
     const { shown, notify } = recorder();
-    await runTracked(() => useSellerProfileStore.getState().addSellerProfile('شعبه مرکزی'), notify, 'پروفایل جدید ساخته شد');
+    await runTracked(
+      () => useSellerProfileStore.getState().addSellerProfile('شعبه مرکزی'),
+      notify,
+      'پروفایل جدید ساخته شد',
+    );
     expect(shown).toEqual([['error', 'دسترسی به این بخش مجاز نیست']]);
   });
 });
@@ -141,7 +173,10 @@ describe('currency, receipt and label rules', () => {
   });
 
   it.each([
-    [0, 40, 40], [null, 25, 25], [60, 40, 60], [undefined, 40, 40],
+    [0, 40, 40],
+    [null, 25, 25],
+    [60, 40, 60],
+    [undefined, 40, 40],
   ])('label side %s (default %d) is %d', (value, fallback, expected) => {
     expect(labelSize(value, fallback)).toBe(expected);
   });

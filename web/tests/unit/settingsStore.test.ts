@@ -6,7 +6,7 @@ import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 async function freshStore() {
   vi.resetModules();
   // the fresh modules need their own bridge to the fake host installed by the case
-  const bridge = await import('../../src/shell/transport/hostBridge');
+  const bridge = await import('../../src/transport/hostBridge');
   delete window.__orvandimaxHost;
   bridge.initHostBridge();
   return {
@@ -15,7 +15,7 @@ async function freshStore() {
     ...(await import('../../src/stores/backupStore')),
     ...(await import('../../src/stores/connectionStore')),
     ...(await import('../../src/stores/sellerProfileStore')),
-    ...(await import('../../src/shell/transport/commandClient')),
+    ...(await import('../../src/transport/commandClient')),
   };
 }
 
@@ -40,7 +40,10 @@ describe('stored copy', () => {
   it('restores the stored fields over the defaults and writes {state, version 0} after a change', async () => {
     localStorage.setItem(
       'orvandimax-settings',
-      JSON.stringify({ state: { theme: 'dark', uiZoom: 120, expiryWarningDays: 45, currencyLabel: 'ریال' }, version: 0 }),
+      JSON.stringify({
+        state: { theme: 'dark', uiZoom: 120, expiryWarningDays: 45, currencyLabel: 'ریال' },
+        version: 0,
+      }),
     );
     const { useSettingsStore } = await freshStore();
     const s = useSettingsStore.getState();
@@ -61,7 +64,10 @@ describe('stored copy', () => {
   it('reads the older key when the new one is missing', async () => {
     localStorage.setItem(
       'orvandi-settings',
-      JSON.stringify({ state: { dashboardLayout: 'calendar', productCodeMode: 'manual', closeBackupPromptEnabled: false }, version: 0 }),
+      JSON.stringify({
+        state: { dashboardLayout: 'calendar', productCodeMode: 'manual', closeBackupPromptEnabled: false },
+        version: 0,
+      }),
     );
     const { useSettingsStore } = await freshStore();
     const s = useSettingsStore.getState();
@@ -73,7 +79,10 @@ describe('stored copy', () => {
   it.each([
     ['text that is no JSON', '{not json'],
     ['a copy without state', JSON.stringify({ version: 0 })],
-    ['fields of the wrong kind', JSON.stringify({ state: { theme: 'purple', uiZoom: 'big', lastBackup: 5, dashboardLayout: 'old' }, version: 0 })],
+    [
+      'fields of the wrong kind',
+      JSON.stringify({ state: { theme: 'purple', uiZoom: 'big', lastBackup: 5, dashboardLayout: 'old' }, version: 0 }),
+    ],
   ])('keeps the defaults for %s', async (_name, text) => {
     localStorage.setItem('orvandimax-settings', text);
     const { useSettingsStore } = await freshStore();
@@ -87,10 +96,16 @@ describe('stored copy', () => {
   it('merges stored column choices over the defaults, ignoring unknown keys', async () => {
     localStorage.setItem(
       'orvandimax-settings',
-      JSON.stringify({ state: { productListColumnVisibility: { profit: false, bogus: false, sale_price: 'no' } }, version: 0 }),
+      JSON.stringify({
+        state: { productListColumnVisibility: { profit: false, bogus: false, sale_price: 'no' } },
+        version: 0,
+      }),
     );
     const { useSettingsStore, DEFAULT_PRODUCT_COLUMNS } = await freshStore();
-    expect(useSettingsStore.getState().productListColumnVisibility).toEqual({ ...DEFAULT_PRODUCT_COLUMNS, profit: false });
+    expect(useSettingsStore.getState().productListColumnVisibility).toEqual({
+      ...DEFAULT_PRODUCT_COLUMNS,
+      profit: false,
+    });
   });
 
   it('moves an older client id to the new key, or makes one', async () => {
@@ -131,21 +146,72 @@ describe('loadSettings', () => {
     const { loadSettings } = await freshStore();
     await loadSettings();
     expect(keys).toEqual([
-      'font_family', 'theme', 'dashboard_layout', 'last_backup', 'draft_qty_input_mode', 'product_code_mode',
-      'allow_out_over_stock', 'show_product_note_in_list', 'show_zero_negative_in_reports', 'expiry_warning_days',
-      'product_list_column_visibility', 'invoice_list_column_visibility', 'auto_backup_enabled', 'auto_backup_interval',
-      'auto_backup_path', 'auto_backup_last_run', 'close_backup_prompt_enabled', 'hard_delete_manual_payments',
-      'dashboard_layout_pro_migration', 'stock_qty_precision',
-      'seller_name', 'seller_address', 'seller_economic_number', 'seller_national_id', 'seller_province', 'seller_city',
-      'seller_address_detail', 'seller_postal_code', 'seller_registration', 'seller_phone', 'bank_name', 'bank_card',
-      'invoice_footer', 'proforma_footer', 'invoice_footer_enabled', 'proforma_footer_enabled', 'store_logo_path',
-      'store_stamp_path', 'store_signature_path', 'tax_enabled_default', 'tax_mode_default', 'tax_value_default',
-      'discount_enabled_default', 'discount_mode_default', 'discount_value_default', 'invoice_adjustments_enabled',
-      'invoice_line_item_notes_enabled', 'allow_duplicate_products_in_document', 'print_invoice_line_item_notes',
-      'invoice_account_summary_mode', 'currency_label', 'currency_precision', 'currency_preset', 'print_theme_color',
-      'print_unofficial_page_size', 'print_unofficial_orientation', 'print_official_page_size', 'print_official_orientation',
-      'print_receipt_width_mm', 'print_receipt_printable_width_mm', 'barcode_label_width_mm', 'barcode_label_height_mm',
-      'sms_thank_you_template', 'seller_profiles', 'default_seller_profile_id', 'invoice_footer_bank_merged',
+      'font_family',
+      'theme',
+      'dashboard_layout',
+      'last_backup',
+      'draft_qty_input_mode',
+      'product_code_mode',
+      'allow_out_over_stock',
+      'show_product_note_in_list',
+      'show_zero_negative_in_reports',
+      'expiry_warning_days',
+      'product_list_column_visibility',
+      'invoice_list_column_visibility',
+      'auto_backup_enabled',
+      'auto_backup_interval',
+      'auto_backup_path',
+      'auto_backup_last_run',
+      'close_backup_prompt_enabled',
+      'hard_delete_manual_payments',
+      'dashboard_layout_pro_migration',
+      'stock_qty_precision',
+      'seller_name',
+      'seller_address',
+      'seller_economic_number',
+      'seller_national_id',
+      'seller_province',
+      'seller_city',
+      'seller_address_detail',
+      'seller_postal_code',
+      'seller_registration',
+      'seller_phone',
+      'bank_name',
+      'bank_card',
+      'invoice_footer',
+      'proforma_footer',
+      'invoice_footer_enabled',
+      'proforma_footer_enabled',
+      'store_logo_path',
+      'store_stamp_path',
+      'store_signature_path',
+      'tax_enabled_default',
+      'tax_mode_default',
+      'tax_value_default',
+      'discount_enabled_default',
+      'discount_mode_default',
+      'discount_value_default',
+      'invoice_adjustments_enabled',
+      'invoice_line_item_notes_enabled',
+      'allow_duplicate_products_in_document',
+      'print_invoice_line_item_notes',
+      'invoice_account_summary_mode',
+      'currency_label',
+      'currency_precision',
+      'currency_preset',
+      'print_theme_color',
+      'print_unofficial_page_size',
+      'print_unofficial_orientation',
+      'print_official_page_size',
+      'print_official_orientation',
+      'print_receipt_width_mm',
+      'print_receipt_printable_width_mm',
+      'barcode_label_width_mm',
+      'barcode_label_height_mm',
+      'sms_thank_you_template',
+      'seller_profiles',
+      'default_seller_profile_id',
+      'invoice_footer_bank_merged',
     ]);
   });
 
@@ -341,8 +407,13 @@ describe('the one setter', () => {
     ['precision not offered', 'stockQtyPrecision', 5, 2, null],
     ['unknown dashboard layout', 'dashboardLayout', 'bogus', 'pro', 'pro'],
     ['a flag', 'allowOutOverStock', true, true, 'true'],
-    ['column choices', 'invoiceListColumnVisibility', { tax: true, bogus: true }, { discount: false, tax: true, profit: false },
-      '{"discount":false,"tax":true,"profit":false}'],
+    [
+      'column choices',
+      'invoiceListColumnVisibility',
+      { tax: true, bogus: true },
+      { discount: false, tax: true, profit: false },
+      '{"discount":false,"tax":true,"profit":false}',
+    ],
     ['a receipt paper that is not 58', 'printReceiptWidthMm', 70, 80, '80'],
     ['the zoom of this page alone', 'uiZoom', 200, 150, null],
   ] as const;
@@ -370,7 +441,10 @@ describe('the one setter', () => {
   it('the stored copy goes through the same rules', async () => {
     localStorage.setItem(
       'orvandimax-settings',
-      JSON.stringify({ state: { expiryWarningDays: 9000, stockQtyPrecision: 4, draftQtyInputMode: 'sideways' }, version: 0 }),
+      JSON.stringify({
+        state: { expiryWarningDays: 9000, stockQtyPrecision: 4, draftQtyInputMode: 'sideways' },
+        version: 0,
+      }),
     );
     const { useSettingsStore } = await freshStore();
     const s = useSettingsStore.getState();
@@ -380,7 +454,7 @@ describe('the one setter', () => {
 
 describe('backups', () => {
   afterEach(async () => {
-    const { rememberNetworkMode } = await import('../../src/shell/transport/commandClient');
+    const { rememberNetworkMode } = await import('../../src/transport/commandClient');
     rememberNetworkMode('local');
   });
 
@@ -426,9 +500,15 @@ describe('backups', () => {
 
     useConnectionStore.setState({ databasePath: '' });
     useSettingsStore.setState({ autoBackupLastRun: '' });
-    await expect(useBackupStore.getState().runAutoBackupIfDue()).resolves.toEqual({ skipped: true, reason: 'path_missing' });
+    await expect(useBackupStore.getState().runAutoBackupIfDue()).resolves.toEqual({
+      skipped: true,
+      reason: 'path_missing',
+    });
     useSettingsStore.setState({ autoBackupEnabled: false });
-    await expect(useBackupStore.getState().runAutoBackupIfDue()).resolves.toEqual({ skipped: true, reason: 'disabled' });
+    await expect(useBackupStore.getState().runAutoBackupIfDue()).resolves.toEqual({
+      skipped: true,
+      reason: 'disabled',
+    });
   });
 
   it('a failed automatic backup is a result when silent and a text otherwise', async () => {
@@ -439,9 +519,13 @@ describe('backups', () => {
     const { useSettingsStore, useBackupStore } = await freshStore();
     useSettingsStore.setState({ autoBackupEnabled: true, autoBackupPath: '/backups' });
     await expect(useBackupStore.getState().runAutoBackupIfDue(true)).resolves.toEqual({
-      skipped: true, reason: 'failed', error: 'disk full',
+      skipped: true,
+      reason: 'failed',
+      error: 'disk full',
     });
-    await expect(useBackupStore.getState().runAutoBackupIfDue(false)).rejects.toThrow('خطا در پشتیبانگیری خودکار: disk full');
+    await expect(useBackupStore.getState().runAutoBackupIfDue(false)).rejects.toThrow(
+      'خطا در پشتیبانگیری خودکار: disk full',
+    );
   });
 
   it('a client installation takes no automatic backup of its own unused database', async () => {
@@ -451,10 +535,13 @@ describe('backups', () => {
       return null;
     });
     const { useSettingsStore, useBackupStore } = await freshStore();
-    const { rememberNetworkMode } = await import('../../src/shell/transport/commandClient');
+    const { rememberNetworkMode } = await import('../../src/transport/commandClient');
     rememberNetworkMode('client');
     useSettingsStore.setState({ autoBackupEnabled: true, autoBackupPath: '/backups' });
-    await expect(useBackupStore.getState().runAutoBackupIfDue(false)).resolves.toEqual({ skipped: true, reason: 'client_mode' });
+    await expect(useBackupStore.getState().runAutoBackupIfDue(false)).resolves.toEqual({
+      skipped: true,
+      reason: 'client_mode',
+    });
     expect(calls).toEqual([]);
   });
 
@@ -469,7 +556,10 @@ describe('backups', () => {
     const { useSettingsStore, useBackupStore } = await freshStore();
     await expect(useBackupStore.getState().runExitBackup()).resolves.toEqual({ skipped: true, reason: 'cancelled' });
     answer = '/chosen/OrvandiMax.db';
-    await expect(useBackupStore.getState().runExitBackup()).resolves.toEqual({ success: true, path: '/chosen/OrvandiMax.db' });
+    await expect(useBackupStore.getState().runExitBackup()).resolves.toEqual({
+      success: true,
+      path: '/chosen/OrvandiMax.db',
+    });
     useSettingsStore.setState({ autoBackupPath: '/auto/' });
     const result = await useBackupStore.getState().runExitBackup();
     expect(targets.at(-1)).toMatch(/^\/auto\/OrvandiMax_\d{8}_\d{6}\.db$/);
@@ -497,17 +587,30 @@ describe('seller profiles and print settings', () => {
     installFakeHost(() => null);
     const { useSettingsStore } = await freshStore();
     useSettingsStore.setState({
-      printUnofficialPageSize: 'A5', printUnofficialOrientation: 'land',
-      invoiceAdjustmentsEnabled: true, taxEnabledDefault: true, taxModeDefault: 'fixed', taxValueDefault: 12.6,
-      discountEnabledDefault: true, discountValueDefault: 5, currencyLabel: '',
+      printUnofficialPageSize: 'A5',
+      printUnofficialOrientation: 'land',
+      invoiceAdjustmentsEnabled: true,
+      taxEnabledDefault: true,
+      taxModeDefault: 'fixed',
+      taxValueDefault: 12.6,
+      discountEnabledDefault: true,
+      discountValueDefault: 5,
+      currencyLabel: '',
     });
     const print = useSettingsStore.getState().getPrintSettings();
     expect(print.unofficialLayout).toBe('a5_landscape');
     expect(print.officialLayout).toBe('a4_landscape');
     expect(useSettingsStore.getState().getInvoiceDefaults()).toMatchObject({
-      tax_enabled: true, tax_mode: 'fixed', tax_rate: 0, tax_value: 13,
-      discount_enabled: true, discount_mode: 'percent', discount_rate: 5, discount_value: 0,
-      currency_label: 'تومان', currency_precision: 0,
+      tax_enabled: true,
+      tax_mode: 'fixed',
+      tax_rate: 0,
+      tax_value: 13,
+      discount_enabled: true,
+      discount_mode: 'percent',
+      discount_rate: 5,
+      discount_value: 0,
+      currency_label: 'تومان',
+      currency_precision: 0,
     });
   });
 

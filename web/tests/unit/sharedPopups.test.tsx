@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { PastelIconButton, PastelRowButton } from '../../src/shell/components/PastelIconButton';
-import { SharedPopups, useSharedPopups } from '../../src/shell/components/SharedPopups';
+import { PastelIconButton, PastelRowButton } from '../../src/components/PastelIconButton';
+import { SharedPopups, useSharedPopups } from '../../src/components/SharedPopups';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -18,7 +18,9 @@ function Asking({ onConfirm }: { onConfirm: () => void }) {
       variant="delete"
       title="حذف"
       icon={<span />}
-      onClick={(e) => shared?.confirm(e.currentTarget, { title: 'مطمئنید؟', okText: 'بله', cancelText: 'خیر', onConfirm })}
+      onClick={(e) =>
+        shared?.confirm(e.currentTarget, { title: 'مطمئنید؟', okText: 'بله', cancelText: 'خیر', onConfirm })
+      }
     />
   );
 }
@@ -110,7 +112,14 @@ describe('the plain row button', () => {
     const onClick = vi.fn();
     render(
       <SharedPopups>
-        <PastelRowButton variant="green" title="خروجی" icon={<span className="own-icon" />} loading={loading} disabled={disabled} onClick={onClick} />
+        <PastelRowButton
+          variant="green"
+          title="خروجی"
+          icon={<span className="own-icon" />}
+          loading={loading}
+          disabled={disabled}
+          onClick={onClick}
+        />
       </SharedPopups>,
     );
     const button = screen.getByRole('button', { name: 'خروجی' });

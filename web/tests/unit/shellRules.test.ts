@@ -1,11 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { searchGroups } from '../../src/shell/layout/globalSearch';
-import { MENU_ROWS, passesGuard, ROUTES, selectedMenuKey, visibleMenu } from '../../src/shell/routes';
+import { searchGroups } from '../../src/shell/globalSearch';
+import { MENU_ROWS, passesGuard, ROUTES, selectedMenuKey, visibleMenu } from '../../src/routes';
 import { linkifyRuns, useNotificationStore } from '../../src/stores/notificationStore';
-import { defaultZoomFactor, densityFor, performZoomKey, readZoomOverride, zoomFactorInForce, zoomKeyAction } from '../../src/shell/layout/zoom';
-import { errorText } from '../../src/shell/formatting/errorText';
-import { latestOnly, STALE } from '../../src/shell/transport/latestOnly';
-import { assumeBuiltForTests, OUTSIDE_CONTRACT } from '../../src/shell/transport/commandClient';
+import {
+  defaultZoomFactor,
+  densityFor,
+  performZoomKey,
+  readZoomOverride,
+  zoomFactorInForce,
+  zoomKeyAction,
+} from '../../src/services/zoom';
+import { errorText } from '../../src/formatting/errorText';
+import { latestOnly, STALE } from '../../src/transport/latestOnly';
+import { assumeBuiltForTests, OUTSIDE_CONTRACT } from '../../src/transport/commandClient';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const everyScreen = () => true;
@@ -22,7 +29,9 @@ describe('side menu', () => {
   });
 
   it('one permission of a row is enough, and the users row needs the administrator', () => {
-    const rows = labels(visibleMenu({ isAdmin: false, can: (k) => ['invoices.view', 'settings.view'].includes(k) }, everyScreen));
+    const rows = labels(
+      visibleMenu({ isAdmin: false, can: (k) => ['invoices.view', 'settings.view'].includes(k) }, everyScreen),
+    );
     expect(rows).toEqual(['داشبورد', 'فاکتورها', 'اشخاص', 'تقویم مالی', 'طلب و بدهی', 'تنظیمات']);
     expect(rows).not.toContain('کاربران و نقشها');
   });
@@ -34,10 +43,21 @@ describe('side menu', () => {
 
   it('the menu is the labelled rows of the route table, in order, each path once', () => {
     expect(MENU_ROWS.map((r) => [r.path, r.label])).toEqual([
-      ['/dashboard', 'داشبورد'], ['/documents', 'فاکتورها'], ['/products', 'کالا و خدمات'], ['/contacts', 'اشخاص'],
-      ['/cashflow', 'هزینه و درآمد'], ['/accounts', 'حسابهای بانکی'], ['/installments', 'اقساط معوق'], ['/cheques', 'چکها'],
-      ['/calendar', 'تقویم مالی'], ['/receivables', 'طلب و بدهی'], ['/reports/profit-loss', 'سود و زیان'], ['/crm', 'CRM'],
-      ['/sms-campaigns', 'کمپین پیامک'], ['/settings', 'تنظیمات'], ['/users-roles', 'کاربران و نقشها'],
+      ['/dashboard', 'داشبورد'],
+      ['/documents', 'فاکتورها'],
+      ['/products', 'کالا و خدمات'],
+      ['/contacts', 'اشخاص'],
+      ['/cashflow', 'هزینه و درآمد'],
+      ['/accounts', 'حسابهای بانکی'],
+      ['/installments', 'اقساط معوق'],
+      ['/cheques', 'چکها'],
+      ['/calendar', 'تقویم مالی'],
+      ['/receivables', 'طلب و بدهی'],
+      ['/reports/profit-loss', 'سود و زیان'],
+      ['/crm', 'CRM'],
+      ['/sms-campaigns', 'کمپین پیامک'],
+      ['/settings', 'تنظیمات'],
+      ['/users-roles', 'کاربران و نقشها'],
     ]);
     expect(new Set(ROUTES.map((r) => r.path)).size).toBe(ROUTES.length);
   });
@@ -137,8 +157,13 @@ describe('zoom and density', () => {
 
 describe('notifications', () => {
   const NOTIFICATION_COMMANDS = [
-    'get_notifications', 'get_unread_notification_count', 'sync_remote_announcements', 'mark_notification_read',
-    'mark_all_notifications_read', 'delete_notification', 'clear_all_notifications',
+    'get_notifications',
+    'get_unread_notification_count',
+    'sync_remote_announcements',
+    'mark_notification_read',
+    'mark_all_notifications_read',
+    'delete_notification',
+    'clear_all_notifications',
   ] as const;
   beforeEach(() => assumeBuiltForTests(NOTIFICATION_COMMANDS));
   afterEach(() => {
@@ -215,16 +240,32 @@ describe('latest reply wins', () => {
   // Two calls of one request; the second is started before the first answers.
   function twoCalls() {
     const answers: { resolve: (v: string) => void; reject: (e: Error) => void }[] = [];
-    const request = latestOnly(
-      () => new Promise<string>((resolve, reject) => answers.push({ resolve, reject })),
-    );
+    const request = latestOnly(() => new Promise<string>((resolve, reject) => answers.push({ resolve, reject })));
     return { older: request(), newer: request(), answers };
   }
 
   it.each([
-    ['the older answers last', (a: ReturnType<typeof twoCalls>['answers']) => { a[1].resolve('new'); a[0].resolve('old'); }],
-    ['the older answers first', (a: ReturnType<typeof twoCalls>['answers']) => { a[0].resolve('old'); a[1].resolve('new'); }],
-    ['the older fails', (a: ReturnType<typeof twoCalls>['answers']) => { a[0].reject(new Error('late')); a[1].resolve('new'); }],
+    [
+      'the older answers last',
+      (a: ReturnType<typeof twoCalls>['answers']) => {
+        a[1].resolve('new');
+        a[0].resolve('old');
+      },
+    ],
+    [
+      'the older answers first',
+      (a: ReturnType<typeof twoCalls>['answers']) => {
+        a[0].resolve('old');
+        a[1].resolve('new');
+      },
+    ],
+    [
+      'the older fails',
+      (a: ReturnType<typeof twoCalls>['answers']) => {
+        a[0].reject(new Error('late'));
+        a[1].resolve('new');
+      },
+    ],
   ])('%s: only the newer reply arrives', async (_name, settle) => {
     const { older, newer, answers } = twoCalls();
     settle(answers);
@@ -256,7 +297,10 @@ describe('error texts', () => {
 describe('global search', () => {
   const sources = {
     products: Array.from({ length: 8 }, (_, i) => ({ id: i + 1, name: `Pen ${i}`, code: String(100 + i) })),
-    contacts: [{ id: 1, name: 'Ali Rezaei', phone_fax: '0912' }, { id: 2, name: 'Sara' }],
+    contacts: [
+      { id: 1, name: 'Ali Rezaei', phone_fax: '0912' },
+      { id: 2, name: 'Sara' },
+    ],
     documents: [
       { id: 5, invoice_number: 'S-1403-0007', contact_name: 'Ali Rezaei', date: '2024-03-20', invoice_kind: 'invoice' },
       { id: 6, invoice_number: null, contact_name: 'Sara', date: '2024-04-01', invoice_kind: 'proforma' },

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { dashIfEmpty, normalizePhone, toLatinDigits, toPersianDigits, truncateText } from '../../src/shell/formatting/digits';
-import { formatMillions, formatMoney, formatNumber } from '../../src/shell/formatting/numberFormat';
+import { dashIfEmpty, normalizePhone, toLatinDigits, toPersianDigits, truncateText } from '../../src/formatting/digits';
+import { formatMillions, formatMoney, formatNumber } from '../../src/formatting/numberFormat';
 
 describe('digits', () => {
   it.each([
@@ -61,9 +61,15 @@ describe('number and money formats', () => {
   });
 
   it('uses the Arabic separators exactly', () => {
-    expect([...formatNumber(2468.5)].map((c) => c.codePointAt(0)!.toString(16))).toEqual(
-      ['6f2', '66c', '6f4', '6f6', '6f8', '66b', '6f5'],
-    );
+    expect([...formatNumber(2468.5)].map((c) => c.codePointAt(0)!.toString(16))).toEqual([
+      '6f2',
+      '66c',
+      '6f4',
+      '6f6',
+      '6f8',
+      '66b',
+      '6f5',
+    ]);
   });
 
   it.each([

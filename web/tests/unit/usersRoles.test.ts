@@ -10,7 +10,7 @@ import {
   templateIds,
   updatePayload,
 } from '../../src/pages/users/usersLogic';
-import { rememberNetworkMode } from '../../src/shell/transport/commandClient';
+import { rememberNetworkMode } from '../../src/transport/commandClient';
 import type { Permission, User, UserActivity } from '../../src/services/users';
 import { useUsersStore } from '../../src/stores/usersStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
@@ -58,30 +58,65 @@ describe('rules of the page', () => {
   });
 
   it('builds the save payloads: no password unless typed, the administrator always active with role 1', () => {
-    expect(updatePayload(SARA, { username: 'sara', full_name: '', password: '  ', role_ids: [4], is_active: false })).toEqual({
-      id: 2, username: 'sara', is_active: false, role_ids: [4],
+    expect(
+      updatePayload(SARA, { username: 'sara', full_name: '', password: '  ', role_ids: [4], is_active: false }),
+    ).toEqual({
+      id: 2,
+      username: 'sara',
+      is_active: false,
+      role_ids: [4],
     });
-    expect(updatePayload(ADMIN, { username: 'admin', full_name: 'مدیر', password: ' new-pass ', role_ids: [3], is_active: false })).toEqual({
-      id: 1, username: 'admin', full_name: 'مدیر', is_active: true, role_ids: [1], password: 'new-pass',
+    expect(
+      updatePayload(ADMIN, {
+        username: 'admin',
+        full_name: 'مدیر',
+        password: ' new-pass ',
+        role_ids: [3],
+        is_active: false,
+      }),
+    ).toEqual({
+      id: 1,
+      username: 'admin',
+      full_name: 'مدیر',
+      is_active: true,
+      role_ids: [1],
+      password: 'new-pass',
     });
     expect(createPayload({ username: 'ali', password: 'x1234', role_ids: [3, 4] })).toEqual({
-      username: 'ali', password: 'x1234', role_ids: [3, 4],
+      username: 'ali',
+      password: 'x1234',
+      role_ids: [3, 4],
     });
   });
 
   it.each([
-    ['', true], ['  SAR ', true], ['سار', true], ['ali', false],
+    ['', true],
+    ['  SAR ', true],
+    ['سار', true],
+    ['ali', false],
   ])('search %j matches sara: %s', (search, expected) => {
     expect(matchesSearch(SARA, search)).toBe(expected);
   });
 
   it('sums the activity over every row given', () => {
     const row = (username: string, n: number): UserActivity => ({
-      username, invoice_count: n, invoice_total: n * 1000, recent_invoice_count: 0, recent_invoice_total: 0,
-      product_count: n, contact_count: 1, proforma_count: 2, converted_count: 1,
+      username,
+      invoice_count: n,
+      invoice_total: n * 1000,
+      recent_invoice_count: 0,
+      recent_invoice_total: 0,
+      product_count: n,
+      contact_count: 1,
+      proforma_count: 2,
+      converted_count: 1,
     });
     expect(activityTotals([row('a', 2), row('b', 3)])).toEqual({
-      invoices: 5, sales: 5000, proformas: 4, converted: 2, products: 5, contacts: 2,
+      invoices: 5,
+      sales: 5000,
+      proformas: 4,
+      converted: 2,
+      products: 5,
+      contacts: 2,
     });
   });
 
@@ -133,7 +168,9 @@ describe('the users store actions', () => {
     expect(useUsersStore.getState().users.map((u) => u.username)).toEqual(['admin', 'ali']);
 
     calls.length = 0;
-    await expect(store.createUser({ username: 'x', password: 'p4ss', role_ids: [3, 4] })).rejects.toThrow('دقیقاً یک نقش باید انتخاب شود');
+    await expect(store.createUser({ username: 'x', password: 'p4ss', role_ids: [3, 4] })).rejects.toThrow(
+      'دقیقاً یک نقش باید انتخاب شود',
+    );
     await expect(store.deleteUser(9)).rejects.toThrow('کاربر یافت نشد');
     expect(calls).toEqual([
       ['create_user', { payload: { username: 'x', password: 'p4ss', role_ids: [3, 4] } }],

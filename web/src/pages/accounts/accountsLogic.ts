@@ -4,10 +4,11 @@
 import type { AccountLedgerEntry, FinancialAccount } from '../../services/accounts';
 import type { SheetDefinition } from '../../output/excelStyle';
 import { safeFileNamePart, todayStamp } from '../../output/excelStyle';
-import { formatDateTime, toJalali } from '../../shell/formatting/dates';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { formatNumber } from '../../shell/formatting/numberFormat';
-import type { MoneyOpts } from '../payments/moneyOpts';
+import { formatDateTime, toJalali } from '../../formatting/dates';
+import { printFontStack } from '../../formatting/fontPreference';
+import { escapeHtml } from '../../formatting/escapeHtml';
+import { formatNumber } from '../../formatting/numberFormat';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 
 type SourceRule = { label: string; full: string | null; detach: string | null };
 
@@ -31,11 +32,13 @@ export const LEDGER_SOURCE_LABELS: Record<string, SourceRule> = {
   manual_debt_payment: { label: 'وصول/پرداخت طلب و بدهی', full: DEBT_FULL, detach: DEBT_DETACH },
   manual_debt_opening: { label: 'ثبت اولیه طلب/بدهی', full: DEBT_FULL, detach: DEBT_DETACH },
   expense: {
-    label: 'هزینه', full: 'رکورد هزینه هم بهطور کامل از دفتر هزینهها حذف میشود.',
+    label: 'هزینه',
+    full: 'رکورد هزینه هم بهطور کامل از دفتر هزینهها حذف میشود.',
     detach: 'رکورد هزینه باقی میماند و فقط اتصالش به این حساب بانکی قطع میشود.',
   },
   income: {
-    label: 'درآمد', full: 'رکورد درآمد هم بهطور کامل از دفتر درآمدها حذف میشود.',
+    label: 'درآمد',
+    full: 'رکورد درآمد هم بهطور کامل از دفتر درآمدها حذف میشود.',
     detach: 'رکورد درآمد باقی میماند و فقط اتصالش به این حساب بانکی قطع میشود.',
   },
   cheque_cashed: { label: 'نقد شدن چک', full: 'چک از حالت «نقد شده» خارج و به وضعیت قبل بازمیگردد.', detach: null },
@@ -43,12 +46,15 @@ export const LEDGER_SOURCE_LABELS: Record<string, SourceRule> = {
 const UNKNOWN_FULL = 'رکورد منبع مرتبط با این تراکنش نیز حذف میشود.';
 
 export function ledgerEntryLabel(e: Pick<AccountLedgerEntry, 'source_type' | 'linked_invoice_numbers'>): string {
-  if (e.source_type === 'manual_payment' && e.linked_invoice_numbers) return `پرداخت دستی — فاکتور ${e.linked_invoice_numbers}`;
+  if (e.source_type === 'manual_payment' && e.linked_invoice_numbers)
+    return `پرداخت دستی — فاکتور ${e.linked_invoice_numbers}`;
   return LEDGER_SOURCE_LABELS[e.source_type]?.label ?? (e.source_type || '—');
 }
 
 /** What the row offers: nothing for openings, the cancellation for a transfer, else the delete dialog. */
-export function entryAction(e: Pick<AccountLedgerEntry, 'source_type' | 'source_id'>): 'none' | 'cancel-transfer' | 'delete' {
+export function entryAction(
+  e: Pick<AccountLedgerEntry, 'source_type' | 'source_id'>,
+): 'none' | 'cancel-transfer' | 'delete' {
   if (e.source_type === 'opening' || e.source_type === 'opening_adjustment') return 'none';
   if (e.source_type === 'transfer') return e.source_id ? 'cancel-transfer' : 'none';
   return 'delete';
@@ -63,7 +69,9 @@ export type BalancedEntry = AccountLedgerEntry & { rowNumber: number; runningBal
 
 /** Date order (then id), numbered from 1, with the balance after each entry. */
 export function withAccountBalance(entries: readonly AccountLedgerEntry[]): BalancedEntry[] {
-  const sorted = [...entries].sort((a, b) => (a.entry_date < b.entry_date ? -1 : a.entry_date > b.entry_date ? 1 : a.id - b.id));
+  const sorted = [...entries].sort((a, b) =>
+    a.entry_date < b.entry_date ? -1 : a.entry_date > b.entry_date ? 1 : a.id - b.id,
+  );
   let balance = 0;
   return sorted.map((e, i) => {
     const amount = Number(e.amount);
@@ -81,20 +89,30 @@ export function searchLedger(entries: readonly AccountLedgerEntry[], text: strin
   const needle = text.trim().toLowerCase();
   if (!needle) return [...entries];
   return entries.filter((e) =>
-    [ledgerEntryLabel(e), e.description, e.counterparty_account_name].some((v) => String(v ?? '').toLowerCase().includes(needle)),
+    [ledgerEntryLabel(e), e.description, e.counterparty_account_name].some((v) =>
+      String(v ?? '')
+        .toLowerCase()
+        .includes(needle),
+    ),
   );
 }
 
 export const accountTypeText = (type: unknown) => (type === 'cash' ? 'صندوق' : 'بانک');
 
-export function buildAccountLedgerPrint(account: FinancialAccount, entries: readonly AccountLedgerEntry[], money: MoneyOpts, now = new Date()): string {
+export function buildAccountLedgerPrint(
+  account: FinancialAccount,
+  entries: readonly AccountLedgerEntry[],
+  money: MoneyOpts,
+  now = new Date(),
+): string {
   const title = `گردش حساب: ${account.name}`;
   const p = money.precision;
   const rows = withAccountBalance(entries);
   const body = rows.length
     ? rows
         .map(
-          (e) => `<tr><td>${e.rowNumber}</td><td>${escapeHtml(toJalali(e.entry_date))}</td><td>${escapeHtml(ledgerEntryLabel(e))}</td>` +
+          (e) =>
+            `<tr><td>${e.rowNumber}</td><td>${escapeHtml(toJalali(e.entry_date))}</td><td>${escapeHtml(ledgerEntryLabel(e))}</td>` +
             `<td style="color:${e.amount >= 0 ? '#389e0d' : '#cf1322'}">${escapeHtml(signedAmountText(e.amount, p))}</td>` +
             `<td>${escapeHtml(formatNumber(e.runningBalance, p))}</td><td>${escapeHtml(e.counterparty_account_name || '—')}</td><td>${escapeHtml(e.description || '—')}</td></tr>`,
         )
@@ -126,12 +144,21 @@ function ledgerColumns(currency: string) {
 
 function ledgerRows(rows: BalancedEntry[]) {
   return rows.map((e) => ({
-    rowNumber: e.rowNumber, date: e.entry_date, type: ledgerEntryLabel(e), amount: Number(e.amount) || 0, balance: e.runningBalance,
-    counterparty: e.counterparty_account_name || '', description: e.description || '',
+    rowNumber: e.rowNumber,
+    date: e.entry_date,
+    type: ledgerEntryLabel(e),
+    amount: Number(e.amount) || 0,
+    balance: e.runningBalance,
+    counterparty: e.counterparty_account_name || '',
+    description: e.description || '',
   }));
 }
 
-export function accountLedgerSheet(account: FinancialAccount, entries: readonly AccountLedgerEntry[], currency: string): SheetDefinition {
+export function accountLedgerSheet(
+  account: FinancialAccount,
+  entries: readonly AccountLedgerEntry[],
+  currency: string,
+): SheetDefinition {
   const rows = withAccountBalance(entries);
   const last = rows.length ? rows[rows.length - 1].runningBalance : 0;
   return {
@@ -145,8 +172,13 @@ export function accountLedgerSheet(account: FinancialAccount, entries: readonly 
   } as SheetDefinition;
 }
 
-export function allAccountsSheet(perAccount: { account: FinancialAccount; entries: AccountLedgerEntry[] }[], currency: string): SheetDefinition {
-  const rows = perAccount.flatMap(({ account, entries }) => ledgerRows(withAccountBalance(entries)).map((r) => ({ account: account.name, ...r })));
+export function allAccountsSheet(
+  perAccount: { account: FinancialAccount; entries: AccountLedgerEntry[] }[],
+  currency: string,
+): SheetDefinition {
+  const rows = perAccount.flatMap(({ account, entries }) =>
+    ledgerRows(withAccountBalance(entries)).map((r) => ({ account: account.name, ...r })),
+  );
   return {
     name: 'همه-حسابها',
     title: `گردش همه حسابها — ${latin(rows.length)} تراکنش`,
@@ -157,13 +189,22 @@ export function allAccountsSheet(perAccount: { account: FinancialAccount; entrie
   } as SheetDefinition;
 }
 
-export const ledgerFileName = (name: string, now = new Date()) => `ledger-${safeFileNamePart(name, 'account')}-${todayStamp(now)}.xlsx`;
+export const ledgerFileName = (name: string, now = new Date()) =>
+  `ledger-${safeFileNamePart(name, 'account')}-${todayStamp(now)}.xlsx`;
 export const allAccountsFileName = (now = new Date()) => `all-accounts-${todayStamp(now)}.xlsx`;
 
 export const COPY_FIELDS: [keyof FinancialAccount, string][] = [
-  ['name', 'نام حساب'], ['holder_name', 'نام دارنده حساب'], ['branch_name', 'نام شعبه'], ['card_number', 'شماره کارت'], ['iban', 'شماره شبا'], ['notes', 'توضیحات'],
+  ['name', 'نام حساب'],
+  ['holder_name', 'نام دارنده حساب'],
+  ['branch_name', 'نام شعبه'],
+  ['card_number', 'شماره کارت'],
+  ['iban', 'شماره شبا'],
+  ['notes', 'توضیحات'],
 ];
 export function copyItems(account: FinancialAccount): { label: string; value: string }[] {
-  return COPY_FIELDS.map(([key, label]) => ({ label, value: String(account[key] ?? '').trim() })).filter((i) => i.value);
+  return COPY_FIELDS.map(([key, label]) => ({ label, value: String(account[key] ?? '').trim() })).filter(
+    (i) => i.value,
+  );
 }
-export const copyAllText = (items: { label: string; value: string }[]) => items.map((i) => `${i.label}: ${i.value}`).join('\n');
+export const copyAllText = (items: { label: string; value: string }[]) =>
+  items.map((i) => `${i.label}: ${i.value}`).join('\n');

@@ -18,28 +18,39 @@ import { useEffect, useMemo, useState } from 'react';
 import { amountInWords } from '../../output/amountInWords';
 import * as api from '../../services/cheques';
 import type { ChequeIssued, LinkableManualPayment, SettlementAllocation } from '../../services/cheques';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { todayJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney } from '../../shell/formatting/numberFormat';
-import { toPickerDate } from '../../shell/formatting/pickerDates';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { todayJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney } from '../../formatting/numberFormat';
+import { toPickerDate } from '../../formatting/pickerDates';
 import { useChequeBookStore } from '../../stores/chequeBookStore';
 import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
-import { ContactSelect } from '../contacts/ContactSelect';
-import { contactPhone } from '../contacts/contactSearch';
-import type { MoneyOpts } from '../payments/moneyOpts';
-import { WideSection as FormSection } from '../payments/WideSection';
-import { thousands, unthousands } from '../payments/ContactManualPaymentWizard';
-import { BANK_OPTIONS } from './banks';
-import { sayadiRules } from './chequeNumberFormat';
+import { ContactSelect } from '../../widgets/contacts/ContactSelect';
+import { contactPhone } from '../../widgets/contacts/contactSearch';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
+import { WideSection as FormSection } from '../../widgets/money/WideSection';
+import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
+import { BANK_OPTIONS } from '../../widgets/cheques/banks';
+import { sayadiRules } from '../../widgets/cheques/chequeNumberFormat';
 import {
-  buildChequeRecord, CHEQUE_TEXTS, chequeFormFlags, FORM_TEXTS, formValuesOf, linkableLabel, settlementNotice, settlementPart,
-  type AnyCheque, type ChequeFormValues, type ChequeKind, type LinkChoice, type SettlementState,
+  buildChequeRecord,
+  CHEQUE_TEXTS,
+  chequeFormFlags,
+  FORM_TEXTS,
+  formValuesOf,
+  linkableLabel,
+  settlementNotice,
+  settlementPart,
+  type AnyCheque,
+  type ChequeFormValues,
+  type ChequeKind,
+  type LinkChoice,
+  type SettlementState,
 } from './chequesLogic';
-import { InvoiceSettlementPicker } from './InvoiceSettlementPicker';
-import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from './settlement';
-import { SayadiInput } from './SayadiInput';
+import { InvoiceSettlementPicker } from '../../widgets/money/InvoiceSettlementPicker';
+import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from '../../widgets/money/settlement';
+import { SayadiInput } from '../../widgets/cheques/SayadiInput';
 
 type Props = {
   open: boolean;
@@ -90,21 +101,27 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
   useEffect(() => {
     if (!cheque?.id) return;
     let live = true;
-    api.getChequeSettlement(kind, cheque.id).then((reply) => {
-      if (!live || !reply) return;
-      const found = SETTLEMENT_STATES.includes(reply.state) ? (reply.state as SettlementState) : null;
-      setState(found);
-      const allocations = Array.isArray(reply.allocations) ? reply.allocations : [];
-      setCurrent(allocations);
-      setSettlement({ mode: 'manual', allocations: Object.fromEntries(allocations.map((a) => [String(a.document_id), a.amount])) });
-      if (found === 'unbooked' || found === 'legacy_invoice') {
-        setSettlement(EMPTY_SETTLEMENT);
-        api.getLinkableManualPayments(kind, cheque.id).then(
-          (list) => live && setLinkable(Array.isArray(list) ? list : []),
-          () => undefined,
-        );
-      }
-    }, () => undefined);
+    api.getChequeSettlement(kind, cheque.id).then(
+      (reply) => {
+        if (!live || !reply) return;
+        const found = SETTLEMENT_STATES.includes(reply.state) ? (reply.state as SettlementState) : null;
+        setState(found);
+        const allocations = Array.isArray(reply.allocations) ? reply.allocations : [];
+        setCurrent(allocations);
+        setSettlement({
+          mode: 'manual',
+          allocations: Object.fromEntries(allocations.map((a) => [String(a.document_id), a.amount])),
+        });
+        if (found === 'unbooked' || found === 'legacy_invoice') {
+          setSettlement(EMPTY_SETTLEMENT);
+          api.getLinkableManualPayments(kind, cheque.id).then(
+            (list) => live && setLinkable(Array.isArray(list) ? list : []),
+            () => undefined,
+          );
+        }
+      },
+      () => undefined,
+    );
     return () => {
       live = false;
     };
@@ -115,7 +132,13 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
     let live = true;
     setLeaves([]);
     if (kind !== 'issued' || !bank) return;
-    useChequeBookStore.getState().fetchUnused(bank).then((list) => live && setLeaves(list), () => undefined);
+    useChequeBookStore
+      .getState()
+      .fetchUnused(bank)
+      .then(
+        (list) => live && setLeaves(list),
+        () => undefined,
+      );
     return () => {
       live = false;
     };
@@ -130,7 +153,11 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
     setSettlement(EMPTY_SETTLEMENT);
     const chosen = contacts.find((c) => c.id === id);
     if (!chosen) return;
-    form.setFieldsValue({ party_name: chosen.name, party_phone: contactPhone(chosen) || null, payee_national_id: chosen.national_id ?? null });
+    form.setFieldsValue({
+      party_name: chosen.name,
+      party_phone: contactPhone(chosen) || null,
+      payee_national_id: chosen.national_id ?? null,
+    });
   };
 
   const chooseLeaf = (id: number | undefined) => {
@@ -140,9 +167,16 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
       return;
     }
     form.setFieldsValue({
-      unused_cheque_id: leaf.id, cheque_number: leaf.cheque_number, bank_name: leaf.bank_name, branch_name: leaf.branch_name ?? null,
-      branch_code: leaf.branch_code ?? null, account_number: leaf.account_number ?? null, account_holder: leaf.account_holder ?? null,
-      serial_number: leaf.serial_number ?? null, sayadi_number: leaf.sayadi_number ?? null, cheque_book_id: leaf.cheque_book_id ?? null,
+      unused_cheque_id: leaf.id,
+      cheque_number: leaf.cheque_number,
+      bank_name: leaf.bank_name,
+      branch_name: leaf.branch_name ?? null,
+      branch_code: leaf.branch_code ?? null,
+      account_number: leaf.account_number ?? null,
+      account_holder: leaf.account_holder ?? null,
+      serial_number: leaf.serial_number ?? null,
+      sayadi_number: leaf.sayadi_number ?? null,
+      cheque_book_id: leaf.cheque_book_id ?? null,
     });
   };
 
@@ -163,7 +197,12 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
       message.warning(CHEQUE_TEXTS.linkMissing);
       return;
     }
-    const record = buildChequeRecord(kind, values, contact, settlementPart(flags, state, link, settlement, linkPaymentId));
+    const record = buildChequeRecord(
+      kind,
+      values,
+      contact,
+      settlementPart(flags, state, link, settlement, linkPaymentId),
+    );
     const store = useChequeStore.getState();
     setBusy(true);
     try {
@@ -199,8 +238,12 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
       onCancel={busy ? undefined : onClose}
       maskClosable={false}
       footer={[
-        <Button key="cancel" onClick={onClose} disabled={busy}>انصراف</Button>,
-        <Button key="ok" type="primary" loading={busy} onClick={() => void submit()}>{cheque?.id ? 'ذخیره تغییرات' : 'ثبت چک'}</Button>,
+        <Button key="cancel" onClick={onClose} disabled={busy}>
+          انصراف
+        </Button>,
+        <Button key="ok" type="primary" loading={busy} onClick={() => void submit()}>
+          {cheque?.id ? 'ذخیره تغییرات' : 'ثبت چک'}
+        </Button>,
       ]}
     >
       <Form form={form} layout="vertical" requiredMark className="cheque-form">
@@ -210,26 +253,50 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
               <Form.Item
                 name="amount"
                 label={`مبلغ (${moneyOpts.currencyLabel})`}
-                rules={[{ required: true, message: 'مبلغ الزامی است' }, { type: 'number', min: 1, message: 'مبلغ الزامی است' }]}
+                rules={[
+                  { required: true, message: 'مبلغ الزامی است' },
+                  { type: 'number', min: 1, message: 'مبلغ الزامی است' },
+                ]}
                 extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
               >
-                <InputNumber<number> style={{ width: '100%' }} min={1} controls={false} formatter={thousands} parser={unthousands} />
+                <InputNumber<number>
+                  style={{ width: '100%' }}
+                  min={1}
+                  controls={false}
+                  formatter={thousands}
+                  parser={unthousands}
+                />
               </Form.Item>
             </Col>
             <Col span={8}>
-              <Form.Item name="issue_date" label="تاریخ صدور" rules={[{ required: true, message: 'تاریخ صدور الزامی است' }]}>
+              <Form.Item
+                name="issue_date"
+                label="تاریخ صدور"
+                rules={[{ required: true, message: 'تاریخ صدور الزامی است' }]}
+              >
                 <JalaliDatePicker style={{ width: '100%' }} />
               </Form.Item>
             </Col>
             <Col span={8}>
-              <Form.Item name="due_date" label="تاریخ سررسید" rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}>
+              <Form.Item
+                name="due_date"
+                label="تاریخ سررسید"
+                rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}
+              >
                 <JalaliDatePicker style={{ width: '100%' }} />
               </Form.Item>
             </Col>
           </Row>
         </FormSection>
-        <FormSection tone="pay" title="مشخصات برگ چک"
-          description={flags.leavesOffered ? 'با انتخاب برگه از دسته چک، اطلاعات خودکار پر میشود.' : 'بانک و شماره چک الزامیاند؛ بقیه اختیاری.'}>
+        <FormSection
+          tone="pay"
+          title="مشخصات برگ چک"
+          description={
+            flags.leavesOffered
+              ? 'با انتخاب برگه از دسته چک، اطلاعات خودکار پر میشود.'
+              : 'بانک و شماره چک الزامیاند؛ بقیه اختیاری.'
+          }
+        >
           <Row gutter={12}>
             <Col span={flags.leavesOffered ? 8 : 12}>
               <Form.Item name="bank_name" label="بانک" rules={[{ required: true, message: 'بانک الزامی است' }]}>
@@ -239,19 +306,33 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
             {flags.leavesOffered ? (
               <Col span={16}>
                 <Form.Item name="unused_cheque_id" label="انتخاب از دسته چک (برگه خالی)">
-                  <Select allowClear showSearch={{ optionFilterProp: 'label' }} placeholder="اختیاری — از دسته چک انتخاب کنید" onChange={chooseLeaf}
-                    options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))} />
+                  <Select
+                    allowClear
+                    showSearch={{ optionFilterProp: 'label' }}
+                    placeholder="اختیاری — از دسته چک انتخاب کنید"
+                    onChange={chooseLeaf}
+                    options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))}
+                  />
                 </Form.Item>
               </Col>
             ) : null}
             <Col span={flags.leavesOffered ? 8 : 12}>
-              <Form.Item name="cheque_number" label="شماره چک" rules={[{ required: true, message: 'شماره چک الزامی است' }]}>
+              <Form.Item
+                name="cheque_number"
+                label="شماره چک"
+                rules={[{ required: true, message: 'شماره چک الزامی است' }]}
+              >
                 <Input placeholder="مثلاً ۱۲۳۴۵۶۷" />
               </Form.Item>
             </Col>
             {optional('serial_number', 'سریال / سری')}
             <Col span={8}>
-              <Form.Item name="sayadi_number" label="شناسه صیادی (۱۶ رقم)" rules={sayadiRules(false)} tooltip="شماره ۱۶ رقمی درجشده روی برگ چک">
+              <Form.Item
+                name="sayadi_number"
+                label="شناسه صیادی (۱۶ رقم)"
+                rules={sayadiRules(false)}
+                tooltip="شماره ۱۶ رقمی درجشده روی برگ چک"
+              >
                 <SayadiInput />
               </Form.Item>
             </Col>
@@ -265,17 +346,30 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
           <Row gutter={12}>
             <Col span={12}>
               <Form.Item name="contact_id" label={texts.contactLabel}>
-                <ContactSelect contacts={contacts} allowClear placeholder="انتخاب از لیست مخاطبین (نام، تلفن، کد ملی)" onChange={chooseContact} />
+                <ContactSelect
+                  contacts={contacts}
+                  allowClear
+                  placeholder="انتخاب از لیست مخاطبین (نام، تلفن، کد ملی)"
+                  onChange={chooseContact}
+                />
               </Form.Item>
             </Col>
             <Col span={12}>
-              <Form.Item name="party_name" label={texts.nameLabel} rules={[{ required: true, message: 'نام الزامی است' }]}>
+              <Form.Item
+                name="party_name"
+                label={texts.nameLabel}
+                rules={[{ required: true, message: 'نام الزامی است' }]}
+              >
                 <Input />
               </Form.Item>
             </Col>
             {kind === 'issued' ? (
               <Col span={12}>
-                <Form.Item name="payee_national_id" label="کد ملی دریافتکننده" rules={[{ required: true, message: 'کد ملی الزامی است' }]}>
+                <Form.Item
+                  name="payee_national_id"
+                  label="کد ملی دریافتکننده"
+                  rules={[{ required: true, message: 'کد ملی الزامی است' }]}
+                >
                   <Input />
                 </Form.Item>
               </Col>
@@ -293,21 +387,34 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
             type={notice.type}
             showIcon
             title={notice.text}
-            description={notice.type === 'warning' ? (
-              <Space orientation="vertical" style={{ width: '100%' }}>
-                <Radio.Group value={link} onChange={(e) => setLink(e.target.value)} style={{ display: 'flex', flexDirection: 'column', gap: 4 }}>
-                  <Radio value="keep">فعلاً تغییری نده</Radio>
-                  <Radio value="apply" disabled={!(flags.settlementEditable || state === 'unbooked')}>روی حساب طرفحساب اعمال شود (تسویه با فاکتورها)</Radio>
-                  <Radio value="link" disabled={linkable.length === 0}>
-                    {`به دریافت/پرداختی که قبلاً جداگانه ثبت شده وصل شود${linkable.length === 0 ? ' (موردی یافت نشد)' : ''}`}
-                  </Radio>
-                </Radio.Group>
-                {link === 'link' ? (
-                  <Select style={{ width: '100%' }} placeholder="انتخاب دریافت/پرداخت" value={linkPaymentId ?? undefined} onChange={(v) => setLinkPaymentId(v ?? null)}
-                    options={linkable.map((p) => ({ value: p.id, label: linkableLabel(p, money) }))} />
-                ) : null}
-              </Space>
-            ) : undefined}
+            description={
+              notice.type === 'warning' ? (
+                <Space orientation="vertical" style={{ width: '100%' }}>
+                  <Radio.Group
+                    value={link}
+                    onChange={(e) => setLink(e.target.value)}
+                    style={{ display: 'flex', flexDirection: 'column', gap: 4 }}
+                  >
+                    <Radio value="keep">فعلاً تغییری نده</Radio>
+                    <Radio value="apply" disabled={!(flags.settlementEditable || state === 'unbooked')}>
+                      روی حساب طرفحساب اعمال شود (تسویه با فاکتورها)
+                    </Radio>
+                    <Radio value="link" disabled={linkable.length === 0}>
+                      {`به دریافت/پرداختی که قبلاً جداگانه ثبت شده وصل شود${linkable.length === 0 ? ' (موردی یافت نشد)' : ''}`}
+                    </Radio>
+                  </Radio.Group>
+                  {link === 'link' ? (
+                    <Select
+                      style={{ width: '100%' }}
+                      placeholder="انتخاب دریافت/پرداخت"
+                      value={linkPaymentId ?? undefined}
+                      onChange={(v) => setLinkPaymentId(v ?? null)}
+                      options={linkable.map((p) => ({ value: p.id, label: linkableLabel(p, money) }))}
+                    />
+                  ) : null}
+                </Space>
+              ) : undefined
+            }
           />
         ) : null}
         {flags.pickerShown ? (

@@ -21,27 +21,39 @@ import Typography from 'antd/es/typography';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import type { ChequeIssued } from '../../services/cheques';
-import { useListTableScrollY } from '../../shell/components/useListTableScrollY';
-import { toJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney } from '../../shell/formatting/numberFormat';
+import { useListTableScrollY } from '../../components/useListTableScrollY';
+import { toJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney } from '../../formatting/numberFormat';
 import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { sendSms } from '../installments/seams';
-import { useMoneyOpts } from '../payments/moneyOpts';
-import { isOpenChequeStatus } from './banks';
+import { sendSms } from '../../services/sms';
+import { useMoneyOpts } from '../../widgets/money/moneyOpts';
+import { isOpenChequeStatus } from '../../widgets/cheques/banks';
 import { ChequeForm } from './ChequeForm';
 import { ChequeStatusDialog } from './ChequeStatusDialog';
 import {
-  CHEQUE_TEXTS, deleteConfirmTitle, deletedMessage, filterCheques, partyName, reminderText, statusNoteText, statusTag, summaryCards,
-  type AnyCheque, type ChequeKind,
+  CHEQUE_TEXTS,
+  deleteConfirmTitle,
+  deletedMessage,
+  filterCheques,
+  partyName,
+  reminderText,
+  statusNoteText,
+  statusTag,
+  summaryCards,
+  type AnyCheque,
+  type ChequeKind,
 } from './chequesLogic';
 import { openChequePrint } from './print/openChequePrint';
 
 const CARD_ICONS: Record<string, ReactNode> = {
-  total: <BankOutlined />, pending: <ClockCircleOutlined />, cashed: <CheckCircleOutlined />, bounced: <WarningOutlined />,
+  total: <BankOutlined />,
+  pending: <ClockCircleOutlined />,
+  cashed: <CheckCircleOutlined />,
+  bounced: <WarningOutlined />,
 };
 
 export function ChequeListTab() {
@@ -59,14 +71,28 @@ export function ChequeListTab() {
   const filterDocumentId = Number((location.state as { filterDocumentId?: unknown } | null)?.filterDocumentId) || null;
 
   useEffect(() => {
-    useChequeStore.getState().fetchAll().catch((e) => message.error(errorText(e)));
-    if (useContactStore.getState().contacts.length === 0) useContactStore.getState().fetchContacts().catch(() => undefined);
-    if (useDocumentStore.getState().documents.length === 0) useDocumentStore.getState().fetchDocuments().catch(() => undefined);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+    useChequeStore
+      .getState()
+      .fetchAll()
+      .catch((e) => message.error(errorText(e)));
+    if (useContactStore.getState().contacts.length === 0)
+      useContactStore
+        .getState()
+        .fetchContacts()
+        .catch(() => undefined);
+    if (useDocumentStore.getState().documents.length === 0)
+      useDocumentStore
+        .getState()
+        .fetchDocuments()
+        .catch(() => undefined);
+  }, [message]);
 
   // A cheque's money moves invoices' paid amounts, so the documents are read again after each change.
-  const afterChange = () => void useDocumentStore.getState().fetchDocuments().catch(() => undefined);
+  const afterChange = () =>
+    void useDocumentStore
+      .getState()
+      .fetchDocuments()
+      .catch(() => undefined);
 
   const list: AnyCheque[] = kind === 'issued' ? issued : received;
   const shown = useMemo(() => filterCheques(list, filterDocumentId, search), [list, filterDocumentId, search]);
@@ -87,7 +113,11 @@ export function ChequeListTab() {
 
   const remind = async (row: ChequeIssued) => {
     try {
-      const reply = await sendSms(reminderText(row, money), [row.payee_phone as string], row.contact_id ? [row.contact_id] : null);
+      const reply = await sendSms(
+        reminderText(row, money),
+        [row.payee_phone as string],
+        row.contact_id ? [row.contact_id] : null,
+      );
       if (reply && reply.success === false) message.error(reply.message || CHEQUE_TEXTS.smsFailed);
       else message.success(CHEQUE_TEXTS.smsSent);
     } catch (error) {
@@ -103,28 +133,53 @@ export function ChequeListTab() {
     { title: 'مبلغ', key: 'amount', width: 150, render: (_, r) => money(r.amount) },
     { title: 'تاریخ صدور', key: 'issue', width: 120, render: (_, r) => (r.issue_date ? toJalali(r.issue_date) : '—') },
     { title: 'سررسید', key: 'due', width: 120, render: (_, r) => (r.due_date ? toJalali(r.due_date) : '—') },
-    { title: kind === 'issued' ? 'پرداخت به' : 'دریافت از', key: 'party', width: 140, render: (_, r) => partyName(kind, r) },
+    {
+      title: kind === 'issued' ? 'پرداخت به' : 'دریافت از',
+      key: 'party',
+      width: 140,
+      render: (_, r) => partyName(kind, r),
+    },
     { title: 'بابت / توضیحات', key: 'desc', width: 170, ellipsis: true, render: (_, r) => r.description || '—' },
     {
-      title: 'وضعیت', key: 'status', width: 120,
+      title: 'وضعیت',
+      key: 'status',
+      width: 120,
       render: (_, r) => {
         const t = statusTag(kind, r.status);
         return <Tag color={t.color}>{t.label}</Tag>;
       },
     },
-    { title: 'توضیحات وضعیت', key: 'note', width: kind === 'issued' ? 140 : 160, ellipsis: true, render: (_, r) => statusNoteText(kind, r) },
+    {
+      title: 'توضیحات وضعیت',
+      key: 'note',
+      width: kind === 'issued' ? 140 : 160,
+      ellipsis: true,
+      render: (_, r) => statusNoteText(kind, r),
+    },
     { title: 'شماره فاکتور', key: 'doc', width: 110, render: (_, r) => r.document_number || '—' },
     {
-      title: 'عملیات', key: 'actions', width: kind === 'issued' ? 300 : 220,
+      title: 'عملیات',
+      key: 'actions',
+      width: kind === 'issued' ? 300 : 220,
       render: (_, r) => (
         <Space size={2} wrap={kind === 'issued'} className="cheque-actions">
           {isOpenChequeStatus(r.status) ? (
-            <Button size="small" type="link" onClick={() => setFormFor({ kind, cheque: r })}>ویرایش</Button>
+            <Button size="small" type="link" onClick={() => setFormFor({ kind, cheque: r })}>
+              ویرایش
+            </Button>
           ) : null}
-          {kind === 'issued' ? <Button size="small" type="link" onClick={() => print(r as ChequeIssued)}>چاپ</Button> : null}
-          <Button size="small" type="link" onClick={() => setStatusFor({ kind, cheque: r })}>{kind === 'issued' ? 'وضعیت' : 'تغییر وضعیت'}</Button>
+          {kind === 'issued' ? (
+            <Button size="small" type="link" onClick={() => print(r as ChequeIssued)}>
+              چاپ
+            </Button>
+          ) : null}
+          <Button size="small" type="link" onClick={() => setStatusFor({ kind, cheque: r })}>
+            {kind === 'issued' ? 'وضعیت' : 'تغییر وضعیت'}
+          </Button>
           {kind === 'issued' && (r as ChequeIssued).payee_phone ? (
-            <Button size="small" type="link" onClick={() => void remind(r as ChequeIssued)}>SMS</Button>
+            <Button size="small" type="link" onClick={() => void remind(r as ChequeIssued)}>
+              SMS
+            </Button>
           ) : null}
           <Popconfirm title={deleteConfirmTitle(r)} okText="بله" cancelText="خیر" onConfirm={() => remove(r)}>
             <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
@@ -143,7 +198,9 @@ export function ChequeListTab() {
           <div key={r.id} style={{ display: 'flex', justifyContent: 'space-between', gap: 12, padding: '4px 0' }}>
             <div>
               <div>{`چک #${r.cheque_number} — ${partyName(kind, r) || '—'}`}</div>
-              <Typography.Text type="secondary" style={{ fontSize: 12 }}>{r.bank_name}</Typography.Text>
+              <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+                {r.bank_name}
+              </Typography.Text>
             </div>
             <span style={{ color, whiteSpace: 'nowrap' }}>{money(r.amount)}</span>
           </div>
@@ -163,10 +220,17 @@ export function ChequeListTab() {
           <Card key={c.key} size="small" style={{ background: dark ? c.dark : c.light, borderColor: c.color }}>
             <Space>
               <Popover trigger="click" placement="bottom" title={c.title} content={popover(c.rows, c.color)}>
-                <span style={{ color: c.color, cursor: 'pointer', fontSize: 18 }} data-testid={`cheque-card-icon-${c.key}`}>{CARD_ICONS[c.key]}</span>
+                <span
+                  style={{ color: c.color, cursor: 'pointer', fontSize: 18 }}
+                  data-testid={`cheque-card-icon-${c.key}`}
+                >
+                  {CARD_ICONS[c.key]}
+                </span>
               </Popover>
               <span>{c.label}</span>
-              <b style={{ color: c.color }} data-testid={`cheque-card-${c.key}`}>{money(c.amount)}</b>
+              <b style={{ color: c.color }} data-testid={`cheque-card-${c.key}`}>
+                {money(c.amount)}
+              </b>
             </Space>
           </Card>
         ))}
@@ -175,12 +239,22 @@ export function ChequeListTab() {
         <Tabs
           activeKey={kind}
           onChange={(k) => setKind(k as ChequeKind)}
-          items={[{ key: 'received', label: 'چکهای دریافتی' }, { key: 'issued', label: 'چکهای پرداختی' }]}
+          items={[
+            { key: 'received', label: 'چکهای دریافتی' },
+            { key: 'issued', label: 'چکهای پرداختی' },
+          ]}
           style={{ flex: 1 }}
         />
-        <Input allowClear placeholder="جستجو: شماره چک، صیادی، طرفحساب، بانک، مبلغ…" style={{ width: 280 }} value={search}
-          onChange={(e) => setSearch(e.target.value)} />
-        <Button type="primary" icon={<PlusOutlined />} onClick={() => setFormFor({ kind, cheque: null })}>ثبت چک جدید</Button>
+        <Input
+          allowClear
+          placeholder="جستجو: شماره چک، صیادی، طرفحساب، بانک، مبلغ…"
+          style={{ width: 280 }}
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+        />
+        <Button type="primary" icon={<PlusOutlined />} onClick={() => setFormFor({ kind, cheque: null })}>
+          ثبت چک جدید
+        </Button>
       </div>
       <div ref={wrapperRef}>
         <Table<AnyCheque>
@@ -193,9 +267,20 @@ export function ChequeListTab() {
           scroll={{ x: 950, y: scrollY }}
         />
       </div>
-      <ChequeForm open={formFor !== null} kind={formFor?.kind ?? kind} cheque={formFor?.cheque ?? null} onClose={() => setFormFor(null)}
-        onSaved={afterChange} moneyOpts={moneyOpts} />
-      <ChequeStatusDialog target={statusFor} onClose={() => setStatusFor(null)} onSaved={afterChange} moneyOpts={moneyOpts} />
+      <ChequeForm
+        open={formFor !== null}
+        kind={formFor?.kind ?? kind}
+        cheque={formFor?.cheque ?? null}
+        onClose={() => setFormFor(null)}
+        onSaved={afterChange}
+        moneyOpts={moneyOpts}
+      />
+      <ChequeStatusDialog
+        target={statusFor}
+        onClose={() => setStatusFor(null)}
+        onSaved={afterChange}
+        moneyOpts={moneyOpts}
+      />
     </div>
   );
 }

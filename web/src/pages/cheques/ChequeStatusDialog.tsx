@@ -8,21 +8,28 @@ import Modal from 'antd/es/modal';
 import Select from 'antd/es/select';
 import { useEffect, useMemo, useState } from 'react';
 import type { ChequeReceived } from '../../services/cheques';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { todayJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney } from '../../shell/formatting/numberFormat';
-import { toPickerDate } from '../../shell/formatting/pickerDates';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { todayJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney } from '../../formatting/numberFormat';
+import { toPickerDate } from '../../formatting/pickerDates';
 import { useAccountStore } from '../../stores/accountStore';
 import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
-import { ContactSelect } from '../contacts/ContactSelect';
-import type { MoneyOpts } from '../payments/moneyOpts';
-import { AccountSelect } from './AccountSelect';
+import { ContactSelect } from '../../widgets/contacts/ContactSelect';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
+import { AccountSelect } from '../../widgets/money/AccountSelect';
 import {
-  buildStatusInput, CHEQUE_TEXTS, statusChangedMessage, statusesOf, statusNotePlaceholder, transferInvoiceOptions,
-  type AnyCheque, type ChequeKind, type StatusFormValues,
+  buildStatusInput,
+  CHEQUE_TEXTS,
+  statusChangedMessage,
+  statusesOf,
+  statusNotePlaceholder,
+  transferInvoiceOptions,
+  type AnyCheque,
+  type ChequeKind,
+  type StatusFormValues,
 } from './chequesLogic';
 
 type Props = {
@@ -46,10 +53,11 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
   const documents = useDocumentStore((s) => s.documents);
   const status = Form.useWatch('status', form);
   const transferContact = Form.useWatch('transferred_to_contact_id', form);
-  const money = (v: unknown) => formatMoney(v, moneyOpts.currencyLabel, moneyOpts.precision);
-  const invoiceOptions = useMemo(() => transferInvoiceOptions(documents, transferContact, money),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [documents, transferContact, moneyOpts.currencyLabel, moneyOpts.precision]);
+  const { currencyLabel, precision } = moneyOpts;
+  const invoiceOptions = useMemo(
+    () => transferInvoiceOptions(documents, transferContact, (v) => formatMoney(v, currencyLabel, precision)),
+    [documents, transferContact, currencyLabel, precision],
+  );
 
   useEffect(() => {
     const received = cheque as ChequeReceived;
@@ -61,9 +69,15 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
       transferred_document_id: received.transferred_document_id ?? null,
       transferred_date: toPickerDate(received.transferred_date || todayJalali()),
     });
-    useAccountStore.getState().getDefaultAccountId().then((id) => {
-      if (id !== null && id !== undefined) form.setFieldValue('cashed_account_id', id);
-    }, () => undefined);
+    useAccountStore
+      .getState()
+      .getDefaultAccountId()
+      .then(
+        (id) => {
+          if (id !== null && id !== undefined) form.setFieldValue('cashed_account_id', id);
+        },
+        () => undefined,
+      );
   }, [form, cheque]);
 
   const chooseTransferContact = (id: number | null | undefined) => {
@@ -83,7 +97,9 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
     const store = useChequeStore.getState();
     setBusy(true);
     try {
-      const reply = await (kind === 'issued' ? store.updateIssuedStatus(cheque.id, input) : store.updateReceivedStatus(cheque.id, input));
+      const reply = await (kind === 'issued'
+        ? store.updateIssuedStatus(cheque.id, input)
+        : store.updateReceivedStatus(cheque.id, input));
       message.success(statusChangedMessage(input, reply));
       onSaved?.();
       onClose();
@@ -96,20 +112,41 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
 
   const transferring = kind === 'received' && status === 'transferred';
   return (
-    <Modal open title="تغییر وضعیت چک" okText="ثبت" cancelText="انصراف" confirmLoading={busy} onOk={() => void submit()}
-      onCancel={busy ? undefined : onClose} maskClosable={false}>
+    <Modal
+      open
+      title="تغییر وضعیت چک"
+      okText="ثبت"
+      cancelText="انصراف"
+      confirmLoading={busy}
+      onOk={() => void submit()}
+      onCancel={busy ? undefined : onClose}
+      maskClosable={false}
+    >
       <Form form={form} layout="vertical" className="cheque-status-form">
         <Form.Item name="status" label="وضعیت جدید" rules={[{ required: true, message: 'وضعیت را انتخاب کنید' }]}>
           <Select options={statusesOf(kind).map((s) => ({ value: s.value, label: s.label }))} />
         </Form.Item>
         {transferring ? (
           <>
-            <Form.Item name="transferred_to_contact_id" label="واگذار به (مخاطب)" rules={[{ required: true, message: 'مخاطب گیرنده واگذاری را انتخاب کنید' }]}>
+            <Form.Item
+              name="transferred_to_contact_id"
+              label="واگذار به (مخاطب)"
+              rules={[{ required: true, message: 'مخاطب گیرنده واگذاری را انتخاب کنید' }]}
+            >
               <ContactSelect contacts={contacts} allowClear onChange={chooseTransferContact} />
             </Form.Item>
-            <Form.Item name="transferred_document_id" label="فاکتور خرید مرتبط (اختیاری)"
-              tooltip="در صورت انتخاب، مبلغ چک روی این فاکتور خرید اعمال و بدهی آن تسویه میشود؛ در غیر این صورت فقط بدهی کلی شما به این مخاطب کاهش مییابد.">
-              <Select showSearch={{ optionFilterProp: 'label' }} allowClear placeholder="اختیاری" disabled={!transferContact} options={invoiceOptions} />
+            <Form.Item
+              name="transferred_document_id"
+              label="فاکتور خرید مرتبط (اختیاری)"
+              tooltip="در صورت انتخاب، مبلغ چک روی این فاکتور خرید اعمال و بدهی آن تسویه میشود؛ در غیر این صورت فقط بدهی کلی شما به این مخاطب کاهش مییابد."
+            >
+              <Select
+                showSearch={{ optionFilterProp: 'label' }}
+                allowClear
+                placeholder="اختیاری"
+                disabled={!transferContact}
+                options={invoiceOptions}
+              />
             </Form.Item>
             <Form.Item name="transferred_date" label="تاریخ واگذاری">
               <JalaliDatePicker style={{ width: '100%' }} />
@@ -135,7 +172,11 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
             <Form.Item name="cashed_reference" label="شماره پیگیری">
               <Input />
             </Form.Item>
-            <Form.Item name="cashed_account_id" label="واریز به حساب" rules={[{ required: true, message: 'حساب را انتخاب کنید' }]}>
+            <Form.Item
+              name="cashed_account_id"
+              label="واریز به حساب"
+              rules={[{ required: true, message: 'حساب را انتخاب کنید' }]}
+            >
               <AccountSelect autoSelectDefault required />
             </Form.Item>
           </>

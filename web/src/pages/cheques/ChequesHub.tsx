@@ -10,8 +10,8 @@ import Spin from 'antd/es/spin';
 import Tabs from 'antd/es/tabs';
 import { lazy, Suspense, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { HELP_SLUGS } from '../../shell/help';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { HELP_SLUGS } from '../../components/help';
 import { ChequeListTab } from './ChequeListTab';
 
 const ChequeBooksTab = lazy(() => import('./books/ChequeBooksTab'));
@@ -50,7 +50,12 @@ function HubTabs({ first }: { first: string }) {
         tabBarExtraContent={<DocHelpLink slug={HELP_SLUGS.cheques} label="راهنمای چکها" iconOnly />}
         items={HUB_TABS.map((t) => ({
           key: t.key,
-          label: <span>{t.icon}{t.label}</span>,
+          label: (
+            <span>
+              {t.icon}
+              {t.label}
+            </span>
+          ),
           children: active === t.key ? <Suspense fallback={tabSpinner}>{t.content()}</Suspense> : null,
         }))}
       />

@@ -3,14 +3,20 @@
 // dialog send, and the texts each outcome shows.
 import type { Contact } from '../../services/contacts';
 import type {
-  CascadeResult, ChequeIssued, ChequeIssuedInput, ChequeReceived, ChequeReceivedInput, ChequeStats, LinkableManualPayment,
+  CascadeResult,
+  ChequeIssued,
+  ChequeIssuedInput,
+  ChequeReceived,
+  ChequeReceivedInput,
+  ChequeStats,
+  LinkableManualPayment,
   UpdateChequeStatusInput,
 } from '../../services/cheques';
-import type { Document } from '../../shell/transport/commands.gen';
-import { toIsoDate, toJalali } from '../../shell/formatting/dates';
-import { formatPickedDate, type PickerValue } from '../../shell/formatting/pickerDates';
-import { normalizeSayadi } from './chequeNumberFormat';
-import { buildSettlementPayload, type SettlementValue } from './settlement';
+import type { Document } from '../../transport/commands.gen';
+import { toIsoDate, toJalali } from '../../formatting/dates';
+import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
+import { normalizeSayadi } from '../../widgets/cheques/chequeNumberFormat';
+import { buildSettlementPayload, type SettlementValue } from '../../widgets/money/settlement';
 
 export type ChequeKind = 'received' | 'issued';
 export type AnyCheque = ChequeReceived | ChequeIssued;
@@ -50,7 +56,8 @@ const SETTLEMENT_EDITABLE: Record<ChequeKind, readonly string[]> = {
 };
 
 /** Whether a cheque's amount and settlement may still change in this status. */
-export const isSettlementEditable = (kind: ChequeKind, status: unknown) => SETTLEMENT_EDITABLE[kind].includes(String(status));
+export const isSettlementEditable = (kind: ChequeKind, status: unknown) =>
+  SETTLEMENT_EDITABLE[kind].includes(String(status));
 
 export const partyName = (kind: ChequeKind, row: AnyCheque) =>
   kind === 'issued' ? (row as ChequeIssued).payee_name : (row as ChequeReceived).contact_name;
@@ -98,8 +105,18 @@ export const CHEQUE_TEXTS = {
 // ---- the lists ----------------------------------------------------------------
 
 const SEARCH_FIELDS = [
-  'cheque_number', 'sayadi_number', 'serial_number', 'contact_name', 'payee_name', 'bank_name', 'branch_name',
-  'account_number', 'account_holder', 'document_number', 'description', 'transferred_to',
+  'cheque_number',
+  'sayadi_number',
+  'serial_number',
+  'contact_name',
+  'payee_name',
+  'bank_name',
+  'branch_name',
+  'account_number',
+  'account_holder',
+  'document_number',
+  'description',
+  'transferred_to',
 ] as const;
 
 const queryDigits = (query: string) =>
@@ -124,7 +141,11 @@ export function matchesChequeSearch(row: AnyCheque, rawQuery: string): boolean {
 }
 
 /** The document filter first, then the search. */
-export function filterCheques<T extends AnyCheque>(rows: readonly T[], documentId: number | null | undefined, query: string): T[] {
+export function filterCheques<T extends AnyCheque>(
+  rows: readonly T[],
+  documentId: number | null | undefined,
+  query: string,
+): T[] {
   return rows.filter((r) => (documentId ? r.document_id === documentId : true) && matchesChequeSearch(r, query));
 }
 
@@ -133,37 +154,92 @@ export function statusNoteText(kind: ChequeKind, row: AnyCheque): string {
   if (kind === 'received') {
     const r = row as ChequeReceived;
     if (r.status === 'transferred' && r.transferred_to) {
-      return [r.transferred_to, r.transferred_date ? toJalali(r.transferred_date) : '', r.status_note ?? ''].filter(Boolean).join(' — ');
+      return [r.transferred_to, r.transferred_date ? toJalali(r.transferred_date) : '', r.status_note ?? '']
+        .filter(Boolean)
+        .join(' — ');
     }
   }
   return row.status_note || '—';
 }
 
-export type SummaryCard = { key: string; color: string; light: string; dark: string; label: string; amount: number; title: string; rows: AnyCheque[] };
+export type SummaryCard = {
+  key: string;
+  color: string;
+  light: string;
+  dark: string;
+  label: string;
+  amount: number;
+  title: string;
+  rows: AnyCheque[];
+};
 
 /** The four cards above a list, each with the cheques its pop-up lists. */
 export function summaryCards(kind: ChequeKind, rows: readonly AnyCheque[], stats: ChequeStats | null): SummaryCard[] {
   const pendingLabel = kind === 'received' ? 'در جریان' : 'در انتظار';
-  const pending = kind === 'received'
-    ? rows.filter((r) => r.status === 'pending')
-    : rows.filter((r) => r.status !== 'cashed' && r.status !== 'cancelled');
+  const pending =
+    kind === 'received'
+      ? rows.filter((r) => r.status === 'pending')
+      : rows.filter((r) => r.status !== 'cashed' && r.status !== 'cancelled');
   return [
-    { key: 'total', color: '#1677ff', light: '#f0f5ff', dark: '#0f1a2e', label: 'کل چکها:', amount: stats?.total_amount ?? 0, title: 'همه چکها', rows: [...rows] },
-    { key: 'pending', color: '#fa8c16', light: '#fff8f0', dark: '#2e2410', label: `${pendingLabel}:`, amount: stats?.pending_amount ?? 0, title: `چکهای ${pendingLabel}`, rows: pending },
-    { key: 'cashed', color: '#52c41a', light: '#f0fdf4', dark: '#1a2e1a', label: 'نقد شده:', amount: stats?.cashed_amount ?? 0, title: 'چکهای نقد شده', rows: rows.filter((r) => r.status === 'cashed') },
-    { key: 'bounced', color: '#ff4d4f', light: '#fff1f0', dark: '#2e1010', label: 'برگشتی:', amount: stats?.bounced_amount ?? 0, title: 'چکهای برگشتی', rows: rows.filter((r) => r.status === 'bounced') },
+    {
+      key: 'total',
+      color: '#1677ff',
+      light: '#f0f5ff',
+      dark: '#0f1a2e',
+      label: 'کل چکها:',
+      amount: stats?.total_amount ?? 0,
+      title: 'همه چکها',
+      rows: [...rows],
+    },
+    {
+      key: 'pending',
+      color: '#fa8c16',
+      light: '#fff8f0',
+      dark: '#2e2410',
+      label: `${pendingLabel}:`,
+      amount: stats?.pending_amount ?? 0,
+      title: `چکهای ${pendingLabel}`,
+      rows: pending,
+    },
+    {
+      key: 'cashed',
+      color: '#52c41a',
+      light: '#f0fdf4',
+      dark: '#1a2e1a',
+      label: 'نقد شده:',
+      amount: stats?.cashed_amount ?? 0,
+      title: 'چکهای نقد شده',
+      rows: rows.filter((r) => r.status === 'cashed'),
+    },
+    {
+      key: 'bounced',
+      color: '#ff4d4f',
+      light: '#fff1f0',
+      dark: '#2e1010',
+      label: 'برگشتی:',
+      amount: stats?.bounced_amount ?? 0,
+      title: 'چکهای برگشتی',
+      rows: rows.filter((r) => r.status === 'bounced'),
+    },
   ];
 }
 
 export const deleteConfirmTitle = (row: AnyCheque) =>
-  row.document_number ? `با حذف این چک، ردیف پرداخت مربوطه از فاکتور ${row.document_number} هم حذف خواهد شد.` : 'حذف این چک؟';
+  row.document_number
+    ? `با حذف این چک، ردیف پرداخت مربوطه از فاکتور ${row.document_number} هم حذف خواهد شد.`
+    : 'حذف این چک؟';
 
 export const deletedMessage = (row: AnyCheque, reply: CascadeResult | null | undefined) =>
   reply?.payment_deleted ? `چک و پرداخت مرتبط از فاکتور شماره ${row.document_number ?? ''} حذف شد` : 'چک حذف شد';
 
 /** The reminder an issued cheque's payee receives. */
 export const reminderText = (row: ChequeIssued, money: (v: unknown) => string) =>
-  ['یادآوری چک:', `مبلغ: ${money(row.amount)}`, `سررسید: ${row.due_date ? toJalali(row.due_date) : '—'}`, `بانک: ${row.bank_name}`].join('\n');
+  [
+    'یادآوری چک:',
+    `مبلغ: ${money(row.amount)}`,
+    `سررسید: ${row.due_date ? toJalali(row.due_date) : '—'}`,
+    `بانک: ${row.bank_name}`,
+  ].join('\n');
 
 // ---- the cheque form ------------------------------------------------------------
 
@@ -206,21 +282,35 @@ export function formValuesOf(kind: ChequeKind, row: AnyCheque) {
   const issued = row as ChequeIssued;
   const received = row as ChequeReceived;
   return {
-    bank_name: row.bank_name, cheque_number: row.cheque_number, branch_name: row.branch_name ?? null,
-    branch_code: row.branch_code ?? null, account_number: row.account_number ?? null, account_holder: row.account_holder ?? null,
-    amount: row.amount, issue_date: row.issue_date, due_date: row.due_date, contact_id: row.contact_id ?? null,
+    bank_name: row.bank_name,
+    cheque_number: row.cheque_number,
+    branch_name: row.branch_name ?? null,
+    branch_code: row.branch_code ?? null,
+    account_number: row.account_number ?? null,
+    account_holder: row.account_holder ?? null,
+    amount: row.amount,
+    issue_date: row.issue_date,
+    due_date: row.due_date,
+    contact_id: row.contact_id ?? null,
     party_name: kind === 'issued' ? issued.payee_name || received.contact_name || '' : received.contact_name,
-    party_phone: kind === 'issued' ? issued.payee_phone ?? null : received.contact_phone ?? null,
-    payee_national_id: kind === 'issued' ? issued.payee_national_id ?? null : null,
-    description: row.description ?? null, internal_notes: row.internal_notes ?? null, sayadi_number: row.sayadi_number ?? null,
-    serial_number: row.serial_number ?? null, cheque_book_id: kind === 'issued' ? issued.cheque_book_id ?? null : null,
+    party_phone: kind === 'issued' ? (issued.payee_phone ?? null) : (received.contact_phone ?? null),
+    payee_national_id: kind === 'issued' ? (issued.payee_national_id ?? null) : null,
+    description: row.description ?? null,
+    internal_notes: row.internal_notes ?? null,
+    sayadi_number: row.sayadi_number ?? null,
+    serial_number: row.serial_number ?? null,
+    cheque_book_id: kind === 'issued' ? (issued.cheque_book_id ?? null) : null,
   };
 }
 
 export type FormFlags = { editing: boolean; settlementEditable: boolean; leavesOffered: boolean; pickerShown: boolean };
 
 export function chequeFormFlags(
-  kind: ChequeKind, cheque: AnyCheque | null, state: SettlementState | null, link: LinkChoice, leafCount: number,
+  kind: ChequeKind,
+  cheque: AnyCheque | null,
+  state: SettlementState | null,
+  link: LinkChoice,
+  leafCount: number,
 ): FormFlags {
   const editing = !!cheque?.id;
   const settlementEditable = !editing || isSettlementEditable(kind, cheque?.status);
@@ -234,43 +324,72 @@ export function chequeFormFlags(
 }
 
 /** The notice an existing cheque's form shows about its booking, if any. */
-export function settlementNotice(state: SettlementState | null, settlementEditable: boolean): { type: 'info' | 'warning'; text: string } | null {
+export function settlementNotice(
+  state: SettlementState | null,
+  settlementEditable: boolean,
+): { type: 'info' | 'warning'; text: string } | null {
   switch (state) {
     case 'voided':
       return { type: 'info', text: 'این چک برگشت خورده یا باطل شده و روی حساب طرفحساب اثری ندارد.' };
     case 'booked':
-      return settlementEditable ? null : { type: 'info', text: 'در این وضعیت، مبلغ و نحوهی تسویهی چک ثابت است؛ فقط مشخصات آن قابل ویرایش است.' };
+      return settlementEditable
+        ? null
+        : { type: 'info', text: 'در این وضعیت، مبلغ و نحوهی تسویهی چک ثابت است؛ فقط مشخصات آن قابل ویرایش است.' };
     case 'legacy_invoice':
-      return { type: 'warning', text: 'این چک در نسخههای قبلی مستقیم روی یک فاکتور ثبت شده و دریافت/پرداخت جداگانه ندارد.' };
+      return {
+        type: 'warning',
+        text: 'این چک در نسخههای قبلی مستقیم روی یک فاکتور ثبت شده و دریافت/پرداخت جداگانه ندارد.',
+      };
     case 'unbooked':
-      return { type: 'warning', text: 'این چک هنوز روی حساب طرفحساب اعمال نشده؛ در ریز حساب دیده میشود ولی مانده را تغییر نداده است.' };
+      return {
+        type: 'warning',
+        text: 'این چک هنوز روی حساب طرفحساب اعمال نشده؛ در ریز حساب دیده میشود ولی مانده را تغییر نداده است.',
+      };
     default:
       return null;
   }
 }
 
 export const linkableLabel = (p: LinkableManualPayment, money: (v: unknown) => string) =>
-  [`#${p.id}`, toJalali(p.payment_date), money(p.amount), p.cheque_number ? `چک ${p.cheque_number}` : '', p.description ?? '']
+  [
+    `#${p.id}`,
+    toJalali(p.payment_date),
+    money(p.amount),
+    p.cheque_number ? `چک ${p.cheque_number}` : '',
+    p.description ?? '',
+  ]
     .filter(Boolean)
     .join(' — ');
 
-type SettlementPart = { settlement_mode: string | null; allocations: ChequeReceivedInput['allocations']; link_manual_payment_id: number | null };
+type SettlementPart = {
+  settlement_mode: string | null;
+  allocations: ChequeReceivedInput['allocations'];
+  link_manual_payment_id: number | null;
+};
 
 /** What the form sends about the cheque's booking (saving, step 4). */
 export function settlementPart(
-  flags: FormFlags, state: SettlementState | null, link: LinkChoice, value: SettlementValue, linkPaymentId: number | null,
+  flags: FormFlags,
+  state: SettlementState | null,
+  link: LinkChoice,
+  value: SettlementValue,
+  linkPaymentId: number | null,
 ): SettlementPart {
   const notBooked = state === 'unbooked' || state === 'legacy_invoice';
   if (!flags.editing || (state === 'booked' && flags.settlementEditable) || (notBooked && link === 'apply')) {
     return { ...buildSettlementPayload(value), link_manual_payment_id: null };
   }
-  if (notBooked && link === 'link') return { settlement_mode: null, allocations: null, link_manual_payment_id: linkPaymentId };
+  if (notBooked && link === 'link')
+    return { settlement_mode: null, allocations: null, link_manual_payment_id: linkPaymentId };
   return { settlement_mode: null, allocations: null, link_manual_payment_id: null };
 }
 
 /** The cheque record the form sends; keys the other kind lacks are ignored by the native side. */
 export function buildChequeRecord(
-  kind: ChequeKind, v: ChequeFormValues, contact: Pick<Contact, 'name'> | null | undefined, part: SettlementPart,
+  kind: ChequeKind,
+  v: ChequeFormValues,
+  contact: Pick<Contact, 'name'> | null | undefined,
+  part: SettlementPart,
 ): ChequeReceivedInput & ChequeIssuedInput {
   const name = asText(v.party_name) ?? contact?.name ?? '';
   return {
@@ -295,8 +414,8 @@ export function buildChequeRecord(
     document_id: null,
     document_number: null,
     sayadi_number: normalizeSayadi(v.sayadi_number) || null,
-    cheque_book_id: kind === 'issued' ? v.cheque_book_id ?? null : null,
-    unused_cheque_id: kind === 'issued' ? v.unused_cheque_id ?? null : null,
+    cheque_book_id: kind === 'issued' ? (v.cheque_book_id ?? null) : null,
+    unused_cheque_id: kind === 'issued' ? (v.unused_cheque_id ?? null) : null,
     ...part,
   };
 }
@@ -326,12 +445,12 @@ export function buildStatusInput(v: StatusFormValues): UpdateChequeStatusInput {
     cashed_date: cashed ? pickedIso(v.cashed_date) || null : null,
     cashed_bank: cashed ? asText(v.cashed_bank) : null,
     cashed_reference: cashed ? asText(v.cashed_reference) : null,
-    cashed_account_id: cashed ? v.cashed_account_id ?? null : null,
+    cashed_account_id: cashed ? (v.cashed_account_id ?? null) : null,
     status_note: asText(v.status_note),
     transferred_to: transferred ? asText(v.transferred_to) : null,
     transferred_date: transferred ? pickedIso(v.transferred_date) || null : null,
-    transferred_to_contact_id: transferred ? v.transferred_to_contact_id ?? null : null,
-    transferred_document_id: transferred ? v.transferred_document_id ?? null : null,
+    transferred_to_contact_id: transferred ? (v.transferred_to_contact_id ?? null) : null,
+    transferred_document_id: transferred ? (v.transferred_document_id ?? null) : null,
   };
 }
 
@@ -350,7 +469,11 @@ export const statusNotePlaceholder = (status: unknown) =>
   status === 'bounced' ? 'دلیل برگشت چک...' : 'توضیحات مربوط به تغییر وضعیت...';
 
 /** The purchase invoices (and sale returns) of the contact a received cheque is passed on to. */
-export function transferInvoiceOptions(documents: readonly Document[], contactId: number | null | undefined, money: (v: unknown) => string) {
+export function transferInvoiceOptions(
+  documents: readonly Document[],
+  contactId: number | null | undefined,
+  money: (v: unknown) => string,
+) {
   if (!contactId) return [];
   return documents
     .filter((d) => d.contact_id === contactId && (d.document_type === 'purchase' || d.document_type === 'return_sale'))

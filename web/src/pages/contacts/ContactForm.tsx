@@ -11,10 +11,18 @@ import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import { useEffect, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { FormSection } from '../../shell/components/FormSection';
-import { errorText } from '../../shell/formatting/errorText';
+import { FormSection } from '../../components/FormSection';
+import { errorText } from '../../formatting/errorText';
 import { useContactStore, useTagStore } from '../../stores/contactStore';
-import { contactToProfile, emptyProfile, PARTY_LABELS, PROFILE_TEXTS, toContactPayload, validateProfile, type Profile } from './partyProfile';
+import {
+  contactToProfile,
+  emptyProfile,
+  PARTY_LABELS,
+  PROFILE_TEXTS,
+  toContactPayload,
+  validateProfile,
+  type Profile,
+} from '../../widgets/contacts/partyProfile';
 
 export const MAX_TAGS = 6;
 
@@ -52,7 +60,10 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
   const [tagForm] = Form.useForm<{ name: string }>();
 
   useEffect(() => {
-    void useTagStore.getState().fetchTags().catch(() => undefined);
+    void useTagStore
+      .getState()
+      .fetchTags()
+      .catch(() => undefined);
   }, []);
 
   useEffect(() => {
@@ -68,7 +79,9 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
       .getContactTags(id)
       .then((ids) => form.setFieldValue('tag_ids', ids))
       .catch(() => undefined);
-  }, [editing, held?.id]); // eslint-disable-line react-hooks/exhaustive-deps
+    // Filled when the contact becomes known, not again when the store refreshes it under the user's edits.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editing, held?.id]);
 
   const leave = () => (modalMode ? onCancel?.() : navigate('/contacts'));
 
@@ -80,7 +93,10 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
       return;
     }
     const errors = validateProfile(values);
-    const fields = Object.entries(errors).map(([name, error]) => ({ name: name as keyof Values, errors: [error as string] }));
+    const fields = Object.entries(errors).map(([name, error]) => ({
+      name: name as keyof Values,
+      errors: [error as string],
+    }));
     if (fields.length > 0) {
       form.setFields(fields);
       return;
@@ -134,47 +150,82 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
 
   const digitsOnly = { inputMode: 'numeric' as const };
   const body = (
-    <Form form={form} name="contact" layout="vertical" className="contact-form" onFinish={() => void save()}
+    <Form
+      form={form}
+      name="contact"
+      layout="vertical"
+      className="contact-form"
+      onFinish={() => void save()}
       // a message set by the profile checks stays only until its field changes
-      onValuesChange={(changed) => form.setFields(Object.keys(changed).map((name) => ({ name: name as keyof Values, errors: [] })))}
+      onValuesChange={(changed) =>
+        form.setFields(Object.keys(changed).map((name) => ({ name: name as keyof Values, errors: [] })))
+      }
     >
-      <FormSection tone="main" icon={<UserOutlined />} title="مشخصات شخص" description="فقط نام الزامی است؛ بقیه اختیاریاند.">
-          <Form.Item name="name" label={PARTY_LABELS.name} rules={[{ required: true, whitespace: true, message: PROFILE_TEXTS.nameRequired }]} className="cell-2">
-            <Input placeholder="نام شخص یا شرکت" />
-          </Form.Item>
-          <Form.Item name="national_id" label={PARTY_LABELS.national_id}>
-            <Input placeholder="اختیاری" />
-          </Form.Item>
-          <Form.Item name="economic_number" label={PARTY_LABELS.economic_number}>
-            <Input maxLength={14} {...digitsOnly} placeholder="اختیاری — فقط رقم" />
-          </Form.Item>
-      </FormSection>
-      <FormSection tone="party" icon={<EnvironmentOutlined />} title="نشانی و تماس" description="در فاکتور و گزارشها استفاده میشود.">
-          <Form.Item name="phone_fax" label={PARTY_LABELS.phone_fax}>
-            <Input placeholder="مثلاً ۰۷۱-۳۲۱۲۳۴۵۶" />
-          </Form.Item>
-          <Form.Item name="registration_number" label={PARTY_LABELS.registration_number}>
-            <Input {...digitsOnly} placeholder="اختیاری — فقط رقم" />
-          </Form.Item>
-          <Form.Item name="province" label={PARTY_LABELS.province}>
-            <Input placeholder="استان" />
-          </Form.Item>
-          <Form.Item name="city" label={PARTY_LABELS.city}>
-            <Input placeholder="شهرستان" />
-          </Form.Item>
-          <Form.Item name="postal_code" label={PARTY_LABELS.postal_code}>
-            <Input maxLength={10} {...digitsOnly} placeholder="——————————" />
-          </Form.Item>
-          <Form.Item name="address_detail" label={PARTY_LABELS.address_detail} className="cell-3">
-            <Input.TextArea autoSize={{ minRows: 2, maxRows: 4 }} placeholder="نشانی" />
-          </Form.Item>
-      </FormSection>
-      <FormSection tone="desc" icon={<FileTextOutlined />} title="یادداشت" description="یادداشت داخلی دربارهی این شخص (در فاکتور چاپ نمیشود).">
-        <Form.Item name="notes" label="یادداشت" className="cell-4">
-          <Input.TextArea autoSize={{ minRows: 3, maxRows: 10 }} placeholder="مثلاً: نوع کشت، سطح زیر کشت، بذر، آدرس روستا و…" />
+      <FormSection
+        tone="main"
+        icon={<UserOutlined />}
+        title="مشخصات شخص"
+        description="فقط نام الزامی است؛ بقیه اختیاریاند."
+      >
+        <Form.Item
+          name="name"
+          label={PARTY_LABELS.name}
+          rules={[{ required: true, whitespace: true, message: PROFILE_TEXTS.nameRequired }]}
+          className="cell-2"
+        >
+          <Input placeholder="نام شخص یا شرکت" />
+        </Form.Item>
+        <Form.Item name="national_id" label={PARTY_LABELS.national_id}>
+          <Input placeholder="اختیاری" />
+        </Form.Item>
+        <Form.Item name="economic_number" label={PARTY_LABELS.economic_number}>
+          <Input maxLength={14} {...digitsOnly} placeholder="اختیاری — فقط رقم" />
         </Form.Item>
       </FormSection>
-      <FormSection tone="desc" icon={<TagsOutlined />} title="برچسبها" description="برای دستهبندی و جستجوی سریعتر — حداکثر ۶ برچسب.">
+      <FormSection
+        tone="party"
+        icon={<EnvironmentOutlined />}
+        title="نشانی و تماس"
+        description="در فاکتور و گزارشها استفاده میشود."
+      >
+        <Form.Item name="phone_fax" label={PARTY_LABELS.phone_fax}>
+          <Input placeholder="مثلاً ۰۷۱-۳۲۱۲۳۴۵۶" />
+        </Form.Item>
+        <Form.Item name="registration_number" label={PARTY_LABELS.registration_number}>
+          <Input {...digitsOnly} placeholder="اختیاری — فقط رقم" />
+        </Form.Item>
+        <Form.Item name="province" label={PARTY_LABELS.province}>
+          <Input placeholder="استان" />
+        </Form.Item>
+        <Form.Item name="city" label={PARTY_LABELS.city}>
+          <Input placeholder="شهرستان" />
+        </Form.Item>
+        <Form.Item name="postal_code" label={PARTY_LABELS.postal_code}>
+          <Input maxLength={10} {...digitsOnly} placeholder="——————————" />
+        </Form.Item>
+        <Form.Item name="address_detail" label={PARTY_LABELS.address_detail} className="cell-3">
+          <Input.TextArea autoSize={{ minRows: 2, maxRows: 4 }} placeholder="نشانی" />
+        </Form.Item>
+      </FormSection>
+      <FormSection
+        tone="desc"
+        icon={<FileTextOutlined />}
+        title="یادداشت"
+        description="یادداشت داخلی دربارهی این شخص (در فاکتور چاپ نمیشود)."
+      >
+        <Form.Item name="notes" label="یادداشت" className="cell-4">
+          <Input.TextArea
+            autoSize={{ minRows: 3, maxRows: 10 }}
+            placeholder="مثلاً: نوع کشت، سطح زیر کشت، بذر، آدرس روستا و…"
+          />
+        </Form.Item>
+      </FormSection>
+      <FormSection
+        tone="desc"
+        icon={<TagsOutlined />}
+        title="برچسبها"
+        description="برای دستهبندی و جستجوی سریعتر — حداکثر ۶ برچسب."
+      >
         <Space.Compact className="cell-4" style={{ width: '100%' }}>
           <Form.Item name="tag_ids" noStyle>
             <Select
@@ -187,7 +238,9 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
               style={{ width: '100%' }}
             />
           </Form.Item>
-          <Button icon={<PlusOutlined />} onClick={() => setTagModal(true)}>برچسب جدید</Button>
+          <Button icon={<PlusOutlined />} onClick={() => setTagModal(true)}>
+            برچسب جدید
+          </Button>
         </Space.Compact>
       </FormSection>
       <Space style={{ marginTop: 12 }}>
@@ -208,7 +261,11 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
         className="tag-dialog"
       >
         <Form form={tagForm} name="new_tag" layout="vertical">
-          <Form.Item name="name" label="نام برچسب" rules={[{ required: true, whitespace: true, message: 'نام برچسب الزامی است' }]}>
+          <Form.Item
+            name="name"
+            label="نام برچسب"
+            rules={[{ required: true, whitespace: true, message: 'نام برچسب الزامی است' }]}
+          >
             <Input placeholder="نام برچسب *" />
           </Form.Item>
         </Form>

@@ -6,10 +6,17 @@ import Checkbox from 'antd/es/checkbox';
 import Modal from 'antd/es/modal';
 import { useMemo, useState } from 'react';
 import { pickExcelFileBytes } from '../../output/fileTransfer';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatNumber } from '../../shell/formatting/numberFormat';
+import { errorText } from '../../formatting/errorText';
+import { formatNumber } from '../../formatting/numberFormat';
 import { useContactStore } from '../../stores/contactStore';
-import { CONTACT_IMPORT_TEXTS, contactImportReport, planContactImport, prepareImportRows, readContactWorkbook, type ImportRow } from './contactImport';
+import {
+  CONTACT_IMPORT_TEXTS,
+  contactImportReport,
+  planContactImport,
+  prepareImportRows,
+  readContactWorkbook,
+  type ImportRow,
+} from './contactImport';
 
 function Rules({ withNotes }: { withNotes: boolean }) {
   return (
@@ -105,7 +112,13 @@ export function useContactImport({ onImported }: { onImported: () => void }) {
         destroyOnHidden
         className="contact-import-dialog"
       >
-        <Alert type="info" showIcon message="راهنمای فایل اکسل" description={<Rules withNotes />} style={{ marginBottom: 12 }} />
+        <Alert
+          type="info"
+          showIcon
+          message="راهنمای فایل اکسل"
+          description={<Rules withNotes />}
+          style={{ marginBottom: 12 }}
+        />
         {prepared ? (
           <p className="import-counts">
             {`${formatNumber(prepared.prepared.length)} ردیف معتبر`}

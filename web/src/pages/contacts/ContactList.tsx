@@ -2,7 +2,13 @@
 // totals over every shown row, import from a workbook, the debtors report,
 // a per-contact invoices workbook and the way into each contact's ledger.
 import {
-  DeleteOutlined, DollarOutlined, EditOutlined, FileExcelOutlined, ReadOutlined, SafetyCertificateOutlined, WalletOutlined,
+  DeleteOutlined,
+  DollarOutlined,
+  EditOutlined,
+  FileExcelOutlined,
+  ReadOutlined,
+  SafetyCertificateOutlined,
+  WalletOutlined,
 } from '@ant-design/icons';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
@@ -20,28 +26,38 @@ import { PrintPreviewModal } from '../../output/PrintPreviewModal';
 import { getReceivables } from '../../services/receivables';
 import type { ReceivableItem } from '../../services/receivables';
 import type { ContactSummary } from '../../services/contacts';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { PastelRowButton } from '../../shell/components/PastelIconButton';
-import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../shell/components/SharedPopups';
-import { ToneTag } from '../../shell/components/ToneTag';
-import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
-import { normalizePhone } from '../../shell/formatting/digits';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney, formatNumber, warmNumberFormats } from '../../shell/formatting/numberFormat';
-import { HELP_SLUGS } from '../../shell/help';
-import { latestOnly, STALE } from '../../shell/transport/latestOnly';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { PastelRowButton } from '../../components/PastelIconButton';
+import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
+import { ToneTag } from '../../components/ToneTag';
+import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
+import { normalizePhone } from '../../formatting/digits';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney, formatNumber, warmNumberFormats } from '../../formatting/numberFormat';
+import { HELP_SLUGS } from '../../components/help';
+import { latestOnly, STALE } from '../../transport/latestOnly';
 import { useContactStore, useTagStore } from '../../stores/contactStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { ContactForm } from './ContactForm';
 import { useContactImport } from './ContactImport';
-import { collectTagNames, normalizeTags } from './contactTags';
+import { collectTagNames, normalizeTags } from '../../widgets/contacts/contactTags';
 import {
-  buildDebtorsDetailedReport, buildDebtorsReport, contactRows, contactTotals, filterContactRows, groupDebtors, prepareContactSearch,
-  PAGE_SIZE_KEY, readPageSize, type ContactRow, type DebtorsKind, type MoneyField,
+  buildDebtorsDetailedReport,
+  buildDebtorsReport,
+  contactRows,
+  contactTotals,
+  filterContactRows,
+  groupDebtors,
+  prepareContactSearch,
+  PAGE_SIZE_KEY,
+  readPageSize,
+  type ContactRow,
+  type DebtorsKind,
+  type MoneyField,
 } from './contactsLogic';
-import { exportContactInvoicesWorkbook } from '../documents/print/documentExport';
-import { useContactMoneyWizard } from '../payments/useContactMoneyWizard';
-import type { WizardMode } from '../payments/paymentWizardLogic';
+import { exportContactInvoicesWorkbook } from '../../widgets/documents/documentExport';
+import { useContactMoneyWizard } from '../../widgets/money/useContactMoneyWizard';
+import type { WizardMode } from '../../widgets/money/paymentWizardLogic';
 
 const collator = new Intl.Collator('fa');
 const phoneCollator = new Intl.Collator('fa', { numeric: true });
@@ -57,10 +73,9 @@ const MONEY_COLUMNS: { field: MoneyField; label: string; color: string }[] = [
 
 // Cell styles made once: every money cell of every row shares its column's.
 const NOWRAP = { whiteSpace: 'nowrap' } as const;
-const MONEY_STYLES = Object.fromEntries(MONEY_COLUMNS.map((c) => [c.field, { whiteSpace: 'nowrap', color: c.color }])) as Record<
-  MoneyField,
-  { whiteSpace: 'nowrap'; color: string }
->;
+const MONEY_STYLES = Object.fromEntries(
+  MONEY_COLUMNS.map((c) => [c.field, { whiteSpace: 'nowrap', color: c.color }]),
+) as Record<MoneyField, { whiteSpace: 'nowrap'; color: string }>;
 const ROW_ACTIONS = { display: 'inline-flex', alignItems: 'center', gap: 4, flexWrap: 'nowrap' } as const;
 const CHEQUE_ICON = { color: '#1677ff' } as const;
 
@@ -92,7 +107,13 @@ function DeleteButton({ onConfirm }: { onConfirm: () => void }) {
       onClick={shared ? (e) => shared.confirm(e.currentTarget, { ...DELETE_CONFIRM, onConfirm }) : undefined}
     />
   );
-  return shared ? button : <Popconfirm {...DELETE_CONFIRM} onConfirm={onConfirm}>{button}</Popconfirm>;
+  return shared ? (
+    button
+  ) : (
+    <Popconfirm {...DELETE_CONFIRM} onConfirm={onConfirm}>
+      {button}
+    </Popconfirm>
+  );
 }
 
 type Summaries = Record<string, ContactSummary>;
@@ -128,103 +149,173 @@ type ContactTableProps = {
 // The table alone, so that a render of the screen for the search box or a
 // dialog leaves the rows, the columns and the totals as they were.
 const ContactTable = memo(function ContactTable({
-  shown, loading, highlight, page, pageSize, currencyLabel, precision, exportingId, actions, onPageChange,
+  shown,
+  loading,
+  highlight,
+  page,
+  pageSize,
+  currencyLabel,
+  precision,
+  exportingId,
+  actions,
+  onPageChange,
 }: ContactTableProps) {
   const totals = useMemo(() => contactTotals(shown), [shown]);
   const money = useCallback((v: number) => (v ? formatMoney(v, '', precision) : '—'), [precision]);
 
-  const columns = useMemo<ColumnsType<ContactRow>>(() => [
-    { title: 'ردیف', key: 'index', width: 50, align: 'center', render: (_v, _r, i) => formatNumber((page - 1) * pageSize + i + 1) },
-    // wide enough for a usual name on one line: left to share, it got a tenth
-    // of the table and broke most names over three lines
-    { title: 'نام', dataIndex: 'name', width: 200, sorter: (a, b) => collator.compare(a.name, b.name), render: (v: string) => <b>{v}</b> },
-    {
-      title: 'برچسبها',
-      key: 'tags',
-      width: 180,
-      render: (_v, r) => {
-        const list = normalizeTags(r.tags);
-        return list.length ? list.map((t) => <ToneTag key={t} color="geekblue">{t}</ToneTag>) : '—';
+  const columns = useMemo<ColumnsType<ContactRow>>(
+    () => [
+      {
+        title: 'ردیف',
+        key: 'index',
+        width: 50,
+        align: 'center',
+        render: (_v, _r, i) => formatNumber((page - 1) * pageSize + i + 1),
       },
-    },
-    {
-      title: 'تلفن / نمابر',
-      dataIndex: 'phone_fax',
-      align: 'center',
-      sorter: (a, b) => phoneCollator.compare(normalizePhone(a.phone_fax) || (a.phone_fax ?? ''), normalizePhone(b.phone_fax) || (b.phone_fax ?? '')),
-      render: (v: string | null) => (v ? <span className="phone-ltr" dir="ltr">{normalizePhone(v)}</span> : '—'),
-    },
-    {
-      title: 'تعداد فاکتور',
-      dataIndex: '_docCount',
-      align: 'center',
-      sorter: (a, b) => a._docCount - b._docCount,
-      render: (v: number) => (v > 0 ? <ToneTag color="blue">{formatNumber(v)}</ToneTag> : '—'),
-    },
-    ...MONEY_COLUMNS.map((c) => ({
-      title: `${c.label} (${currencyLabel})`,
-      dataIndex: c.field,
-      sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
-      render: (v: number) => <span style={v > 0 ? MONEY_STYLES[c.field] : NOWRAP}>{money(v)}</span>,
-    })),
-    {
-      title: 'چک',
-      dataIndex: '_hasCheque',
-      align: 'center',
-      filters: [{ text: 'دارد', value: true }, { text: 'ندارد', value: false }],
-      onFilter: (value, r) => r._hasCheque === value,
-      sorter: (a, b) => Number(a._hasCheque) - Number(b._hasCheque),
-      render: (v: boolean) => (v ? <ChequeMark /> : '—'),
-    },
-    {
-      title: 'عملیات',
-      key: 'actions',
-      width: 225,
-      fixed: 'end',
-      render: (_v, r) => (
-        <div className="contact-row-actions" style={ROW_ACTIONS}>
-          <PastelRowButton
-            variant="green"
-            title="خروجی اکسل فاکتورها و ریز اقلام"
-            icon={<FileExcelOutlined />}
-            loading={exportingId === r.id}
-            disabled={exportingId !== null && exportingId !== r.id}
-            onClick={() => actions.exportInvoices(r)}
-          />
-          <PastelRowButton variant="edit" title="دریافت از طرفحساب" icon={<DollarOutlined />} onClick={() => actions.openWizard(r, 'receive')} />
-          <PastelRowButton variant="orange" title="پرداخت به طرفحساب" icon={<WalletOutlined />} onClick={() => actions.openWizard(r, 'pay')} />
-          <PastelRowButton variant="blue" title="حساب و تراکنشها" icon={<ReadOutlined />} onClick={() => actions.openLedger(r.id)} />
-          <PastelRowButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => actions.edit(r.id)} />
-          <DeleteButton onConfirm={() => actions.remove(r)} />
-        </div>
-      ),
-    },
-  ], [page, pageSize, currencyLabel, money, exportingId, actions]);
+      // wide enough for a usual name on one line: left to share, it got a tenth
+      // of the table and broke most names over three lines
+      {
+        title: 'نام',
+        dataIndex: 'name',
+        width: 200,
+        sorter: (a, b) => collator.compare(a.name, b.name),
+        render: (v: string) => <b>{v}</b>,
+      },
+      {
+        title: 'برچسبها',
+        key: 'tags',
+        width: 180,
+        render: (_v, r) => {
+          const list = normalizeTags(r.tags);
+          return list.length
+            ? list.map((t) => (
+                <ToneTag key={t} color="geekblue">
+                  {t}
+                </ToneTag>
+              ))
+            : '—';
+        },
+      },
+      {
+        title: 'تلفن / نمابر',
+        dataIndex: 'phone_fax',
+        align: 'center',
+        sorter: (a, b) =>
+          phoneCollator.compare(
+            normalizePhone(a.phone_fax) || (a.phone_fax ?? ''),
+            normalizePhone(b.phone_fax) || (b.phone_fax ?? ''),
+          ),
+        render: (v: string | null) =>
+          v ? (
+            <span className="phone-ltr" dir="ltr">
+              {normalizePhone(v)}
+            </span>
+          ) : (
+            '—'
+          ),
+      },
+      {
+        title: 'تعداد فاکتور',
+        dataIndex: '_docCount',
+        align: 'center',
+        sorter: (a, b) => a._docCount - b._docCount,
+        render: (v: number) => (v > 0 ? <ToneTag color="blue">{formatNumber(v)}</ToneTag> : '—'),
+      },
+      ...MONEY_COLUMNS.map((c) => ({
+        title: `${c.label} (${currencyLabel})`,
+        dataIndex: c.field,
+        sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
+        render: (v: number) => <span style={v > 0 ? MONEY_STYLES[c.field] : NOWRAP}>{money(v)}</span>,
+      })),
+      {
+        title: 'چک',
+        dataIndex: '_hasCheque',
+        align: 'center',
+        filters: [
+          { text: 'دارد', value: true },
+          { text: 'ندارد', value: false },
+        ],
+        onFilter: (value, r) => r._hasCheque === value,
+        sorter: (a, b) => Number(a._hasCheque) - Number(b._hasCheque),
+        render: (v: boolean) => (v ? <ChequeMark /> : '—'),
+      },
+      {
+        title: 'عملیات',
+        key: 'actions',
+        width: 225,
+        fixed: 'end',
+        render: (_v, r) => (
+          <div className="contact-row-actions" style={ROW_ACTIONS}>
+            <PastelRowButton
+              variant="green"
+              title="خروجی اکسل فاکتورها و ریز اقلام"
+              icon={<FileExcelOutlined />}
+              loading={exportingId === r.id}
+              disabled={exportingId !== null && exportingId !== r.id}
+              onClick={() => actions.exportInvoices(r)}
+            />
+            <PastelRowButton
+              variant="edit"
+              title="دریافت از طرفحساب"
+              icon={<DollarOutlined />}
+              onClick={() => actions.openWizard(r, 'receive')}
+            />
+            <PastelRowButton
+              variant="orange"
+              title="پرداخت به طرفحساب"
+              icon={<WalletOutlined />}
+              onClick={() => actions.openWizard(r, 'pay')}
+            />
+            <PastelRowButton
+              variant="blue"
+              title="حساب و تراکنشها"
+              icon={<ReadOutlined />}
+              onClick={() => actions.openLedger(r.id)}
+            />
+            <PastelRowButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => actions.edit(r.id)} />
+            <DeleteButton onConfirm={() => actions.remove(r)} />
+          </div>
+        ),
+      },
+    ],
+    [page, pageSize, currencyLabel, money, exportingId, actions],
+  );
 
-  const rowClassName = useCallback((r: ContactRow) => (r.id === highlight ? 'global-search-highlight-row' : ''), [highlight]);
-  const pagination = useMemo(() => ({
-    current: page,
-    pageSize,
-    showSizeChanger: true,
-    onChange: onPageChange,
-    showTotal: (total: number) => (
-      <span className="contact-count">{`تعداد طرفحسابها: ${formatNumber(shown.length)} — مجموع ${formatNumber(total)} رکورد`}</span>
-    ),
-  }), [page, pageSize, onPageChange, shown.length]);
-  const summary = useCallback(() => (
-    <Table.Summary>
-      <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
-        <Table.Summary.Cell index={0} colSpan={4}>جمع کل</Table.Summary.Cell>
-        <Table.Summary.Cell index={4} />
-        {MONEY_COLUMNS.map((c, i) => (
-          <Table.Summary.Cell key={c.field} index={5 + i}>
-            <span style={MONEY_STYLES[c.field]}>{money(totals[c.field])}</span>
+  const rowClassName = useCallback(
+    (r: ContactRow) => (r.id === highlight ? 'global-search-highlight-row' : ''),
+    [highlight],
+  );
+  const pagination = useMemo(
+    () => ({
+      current: page,
+      pageSize,
+      showSizeChanger: true,
+      onChange: onPageChange,
+      showTotal: (total: number) => (
+        <span className="contact-count">{`تعداد طرفحسابها: ${formatNumber(shown.length)} — مجموع ${formatNumber(total)} رکورد`}</span>
+      ),
+    }),
+    [page, pageSize, onPageChange, shown.length],
+  );
+  const summary = useCallback(
+    () => (
+      <Table.Summary>
+        <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
+          <Table.Summary.Cell index={0} colSpan={4}>
+            جمع کل
           </Table.Summary.Cell>
-        ))}
-        <Table.Summary.Cell index={11} colSpan={2} />
-      </Table.Summary.Row>
-    </Table.Summary>
-  ), [money, totals]);
+          <Table.Summary.Cell index={4} />
+          {MONEY_COLUMNS.map((c, i) => (
+            <Table.Summary.Cell key={c.field} index={5 + i}>
+              <span style={MONEY_STYLES[c.field]}>{money(totals[c.field])}</span>
+            </Table.Summary.Cell>
+          ))}
+          <Table.Summary.Cell index={11} colSpan={2} />
+        </Table.Summary.Row>
+      </Table.Summary>
+    ),
+    [money, totals],
+  );
 
   return (
     <SharedPopups>
@@ -316,8 +407,14 @@ export function ContactList() {
 
   useEffect(() => {
     warmNumberFormats();
-    void useContactStore.getState().fetchContacts().catch((e) => message.error(errorText(e)));
-    void useTagStore.getState().fetchTags().catch(() => undefined);
+    void useContactStore
+      .getState()
+      .fetchContacts()
+      .catch((e) => message.error(errorText(e)));
+    void useTagStore
+      .getState()
+      .fetchTags()
+      .catch(() => undefined);
     void reloadSummaries();
   }, [message, reloadSummaries]);
 
@@ -334,7 +431,7 @@ export function ContactList() {
     navigate(location.pathname, { replace: true, state: null });
     const timer = setTimeout(() => setHighlight(null), 5_000);
     return () => clearTimeout(timer);
-  }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [location.state, location.pathname, navigate]);
 
   const rows = useMemo(() => contactRows(contacts, summaries), [contacts, summaries]);
   // What the search compares is worked out in short slices while the screen is
@@ -365,44 +462,61 @@ export function ContactList() {
   const openWizardFor = wizard.open;
   const openWizard = useCallback(
     (row: ContactRow, mode: WizardMode) =>
-      openWizardFor({ mode, contactId: row.id, contactName: row.name, netBalance: summaries[String(row.id)]?.net_balance ?? 0 }),
+      openWizardFor({
+        mode,
+        contactId: row.id,
+        contactName: row.name,
+        netBalance: summaries[String(row.id)]?.net_balance ?? 0,
+      }),
     [openWizardFor, summaries],
   );
 
-  const remove = useCallback(async (row: ContactRow) => {
-    try {
-      await useContactStore.getState().deleteContact(row.id);
-      message.success('شخص با موفقیت حذف شد');
-      void reloadSummaries();
-    } catch (error) {
-      message.error(errorText(error));
-    }
-  }, [message, reloadSummaries]);
+  const remove = useCallback(
+    async (row: ContactRow) => {
+      try {
+        await useContactStore.getState().deleteContact(row.id);
+        message.success('شخص با موفقیت حذف شد');
+        void reloadSummaries();
+      } catch (error) {
+        message.error(errorText(error));
+      }
+    },
+    [message, reloadSummaries],
+  );
 
-  const exportInvoices = useCallback(async (row: ContactRow) => {
-    setExportingId(row.id);
-    try {
-      await exportContactInvoicesWorkbook(row, message);
-    } finally {
-      setExportingId(null);
-    }
-  }, [message]);
+  const exportInvoices = useCallback(
+    async (row: ContactRow) => {
+      setExportingId(row.id);
+      try {
+        await exportContactInvoicesWorkbook(row, message);
+      } finally {
+        setExportingId(null);
+      }
+    },
+    [message],
+  );
 
-  const actions = useMemo<RowActions>(() => ({
-    exportInvoices: (row) => void exportInvoices(row),
-    openWizard,
-    remove: (row) => remove(row),
-    edit: (id) => setEditing({ id }),
-    openLedger: (id) => navigate(`/contacts/${id}/ledger`),
-  }), [exportInvoices, openWizard, remove, navigate]);
+  const actions = useMemo<RowActions>(
+    () => ({
+      exportInvoices: (row) => void exportInvoices(row),
+      openWizard,
+      remove: (row) => remove(row),
+      edit: (id) => setEditing({ id }),
+      openLedger: (id) => navigate(`/contacts/${id}/ledger`),
+    }),
+    [exportInvoices, openWizard, remove, navigate],
+  );
 
-  const changePage = useCallback((p: number, size: number) => {
-    setPage(p);
-    if (size !== pageSize) {
-      setPageSize(size);
-      localStorage.setItem(PAGE_SIZE_KEY, String(size));
-    }
-  }, [pageSize]);
+  const changePage = useCallback(
+    (p: number, size: number) => {
+      setPage(p);
+      if (size !== pageSize) {
+        setPageSize(size);
+        localStorage.setItem(PAGE_SIZE_KEY, String(size));
+      }
+    },
+    [pageSize],
+  );
 
   const openDebtors = async () => {
     setDebtorsLoading(true);
@@ -420,7 +534,9 @@ export function ContactList() {
     if (!debtors) return '';
     try {
       const groups = groupDebtors(debtors, contacts);
-      return debtorsKind === 'aggregate' ? buildDebtorsReport(groups, currencyLabel) : buildDebtorsDetailedReport(groups, currencyLabel);
+      return debtorsKind === 'aggregate'
+        ? buildDebtorsReport(groups, currencyLabel)
+        : buildDebtorsDetailedReport(groups, currencyLabel);
     } catch (error) {
       message.error(errorText(error) || 'خطا در ساخت پیشنمایش گزارش');
       return '';
@@ -443,8 +559,12 @@ export function ContactList() {
         />
         <Space style={{ marginInlineStart: 'auto' }} wrap>
           <Button onClick={importer.openGuide}>ورود از اکسل</Button>
-          <Button danger loading={debtorsLoading} onClick={() => void openDebtors()}>لیست بدهکاران</Button>
-          <Button type="primary" onClick={() => setEditing({})}>شخص جدید</Button>
+          <Button danger loading={debtorsLoading} onClick={() => void openDebtors()}>
+            لیست بدهکاران
+          </Button>
+          <Button type="primary" onClick={() => setEditing({})}>
+            شخص جدید
+          </Button>
           <DocHelpLink slug={HELP_SLUGS.contacts} label="راهنمای اشخاص" iconOnly />
         </Space>
       </div>
@@ -476,7 +596,10 @@ export function ContactList() {
             contactId={editing.id}
             onSuccess={() => {
               setEditing(null);
-              void useContactStore.getState().fetchContacts().catch(() => undefined);
+              void useContactStore
+                .getState()
+                .fetchContacts()
+                .catch(() => undefined);
               void reloadSummaries();
             }}
             onCancel={() => setEditing(null)}
@@ -499,7 +622,10 @@ export function ContactList() {
               optionType="button"
               value={debtorsKind}
               onChange={(e) => setDebtorsKind(e.target.value)}
-              options={[{ value: 'aggregate', label: 'گزارش تجمعی' }, { value: 'detailed', label: 'گزارش مفصل' }]}
+              options={[
+                { value: 'aggregate', label: 'گزارش تجمعی' },
+                { value: 'detailed', label: 'گزارش مفصل' },
+              ]}
             />
           </Space>
         }

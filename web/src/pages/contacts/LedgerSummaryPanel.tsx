@@ -3,16 +3,31 @@
 import theme from 'antd/es/theme';
 import { useMemo, useState } from 'react';
 import type { ContactBalance } from '../../services/contacts';
-import { toJalali } from '../../shell/formatting/dates';
-import { isDarkToken } from '../../shell/components/FormSection';
-import { formatMoney } from '../../shell/formatting/numberFormat';
+import { toJalali } from '../../formatting/dates';
+import { isDarkToken } from '../../components/FormSection';
+import { formatMoney } from '../../formatting/numberFormat';
 import { daysSince, directionText, isChequeRow, ledgerTrend, trendPoints, type BalancedRow } from './ledgerLogic';
 
-type Props = { summary: ContactBalance | null; rows: readonly BalancedRow[]; money: (v: unknown) => string; currencyLabel: string; precision: number };
+type Props = {
+  summary: ContactBalance | null;
+  rows: readonly BalancedRow[];
+  money: (v: unknown) => string;
+  currencyLabel: string;
+  precision: number;
+};
 
 function Card({ title, children, wide }: { title: string; children: React.ReactNode; wide?: boolean }) {
   return (
-    <div className="ledger-card" style={{ flex: wide ? 2 : 1, border: '1px solid var(--ant-color-border-secondary, #eee)', borderRadius: 10, padding: 10, minWidth: 0 }}>
+    <div
+      className="ledger-card"
+      style={{
+        flex: wide ? 2 : 1,
+        border: '1px solid var(--ant-color-border-secondary, #eee)',
+        borderRadius: 10,
+        padding: 10,
+        minWidth: 0,
+      }}
+    >
       <div style={{ fontSize: 12, opacity: 0.75 }}>{title}</div>
       {children}
     </div>
@@ -30,8 +45,14 @@ export function LedgerSummaryPanel({ summary, rows, money, currencyLabel, precis
   const days = last ? daysSince(last.transaction_date) : null;
   const months = useMemo(() => ledgerTrend(rows), [rows]);
   const largest = Math.max(1, ...months.map((m) => Math.max(m.debit, m.credit)));
-  const debit = trendPoints(months.map((m) => m.debit), largest);
-  const credit = trendPoints(months.map((m) => m.credit), largest);
+  const debit = trendPoints(
+    months.map((m) => m.debit),
+    largest,
+  );
+  const credit = trendPoints(
+    months.map((m) => m.credit),
+    largest,
+  );
   const path = (pts: { x: number; y: number }[]) => pts.map((p) => `${p.x},${p.y}`).join(' ');
   const area = (pts: { x: number; y: number }[]) => `2,96 ${path(pts)} 98,96`;
   const colour = net === 0 ? '#52c41a' : net > 0 ? '#cf1322' : '#389e0d';
@@ -42,14 +63,20 @@ export function LedgerSummaryPanel({ summary, rows, money, currencyLabel, precis
     <div className="ledger-summary" style={{ display: 'flex', gap: 8, marginBottom: 12 }}>
       <div className="ledger-card" style={{ flex: 1, borderRadius: 10, padding: 10, background }}>
         <div style={{ fontSize: 12, color: dark ? '#ddd' : '#555' }}>مانده حساب</div>
-        <div style={{ color: colour, fontWeight: 700, fontSize: 18 }}>{formatMoney(Math.abs(net), currencyLabel, precision)}</div>
+        <div style={{ color: colour, fontWeight: 700, fontSize: 18 }}>
+          {formatMoney(Math.abs(net), currencyLabel, precision)}
+        </div>
         <div style={{ fontSize: 12, color: dark ? '#ddd' : '#555' }}>
           {directionText(net)}
           {(summary?.installment_debt ?? 0) > 0 ? ` · اقساط ${money(summary?.installment_debt)}` : ''}
         </div>
       </div>
       <Card title="فاکتورهای باز">
-        {open.length ? <div style={{ color: '#cf1322', fontWeight: 700 }}>{`${open.length} فاکتور`}</div> : <div style={{ color: '#389e0d', fontWeight: 700 }}>تسویه</div>}
+        {open.length ? (
+          <div style={{ color: '#cf1322', fontWeight: 700 }}>{`${open.length} فاکتور`}</div>
+        ) : (
+          <div style={{ color: '#389e0d', fontWeight: 700 }}>تسویه</div>
+        )}
         <div style={{ fontSize: 12 }}>{open.length ? money(sum(open, (r) => r.remaining_amount ?? 0)) : '—'}</div>
       </Card>
       <Card title="چکهای در جریان">
@@ -65,24 +92,74 @@ export function LedgerSummaryPanel({ summary, rows, money, currencyLabel, precis
           <span style={{ color: '#cf1322' }}>● بدهکار</span> <span style={{ color: '#389e0d' }}>● بستانکار</span>
         </div>
         <div style={{ position: 'relative', height: 70 }}>
-          <svg viewBox="0 0 100 100" preserveAspectRatio="none" width="100%" height="100%" className="ledger-trend" aria-hidden>
+          <svg
+            viewBox="0 0 100 100"
+            preserveAspectRatio="none"
+            width="100%"
+            height="100%"
+            className="ledger-trend"
+            aria-hidden
+          >
             <polygon points={area(debit)} fill="rgba(207,19,34,0.10)" />
             <polygon points={area(credit)} fill="rgba(82,196,26,0.12)" />
-            <polyline points={path(debit)} fill="none" stroke="#cf1322" strokeWidth={1.6} vectorEffect="non-scaling-stroke" />
-            <polyline points={path(credit)} fill="none" stroke="#389e0d" strokeWidth={1.6} vectorEffect="non-scaling-stroke" />
+            <polyline
+              points={path(debit)}
+              fill="none"
+              stroke="#cf1322"
+              strokeWidth={1.6}
+              vectorEffect="non-scaling-stroke"
+            />
+            <polyline
+              points={path(credit)}
+              fill="none"
+              stroke="#389e0d"
+              strokeWidth={1.6}
+              vectorEffect="non-scaling-stroke"
+            />
           </svg>
           {months.map((m, i) => (
             <div
               key={m.key}
               onMouseEnter={() => setHover(i)}
               onMouseLeave={() => setHover(null)}
-              style={{ position: 'absolute', top: 0, bottom: 0, left: `${debit[i].x - 50 / Math.max(1, months.length)}%`, width: `${100 / Math.max(1, months.length)}%` }}
+              style={{
+                position: 'absolute',
+                top: 0,
+                bottom: 0,
+                left: `${debit[i].x - 50 / Math.max(1, months.length)}%`,
+                width: `${100 / Math.max(1, months.length)}%`,
+              }}
             >
               {[debit[i], credit[i]].map((p, k) => (
-                <span key={k} style={{ position: 'absolute', left: 'calc(50% - 3px)', top: `calc(${p.y}% - 3px)`, width: 6, height: 6, borderRadius: 3, background: k ? '#389e0d' : '#cf1322' }} />
+                <span
+                  key={k}
+                  style={{
+                    position: 'absolute',
+                    left: 'calc(50% - 3px)',
+                    top: `calc(${p.y}% - 3px)`,
+                    width: 6,
+                    height: 6,
+                    borderRadius: 3,
+                    background: k ? '#389e0d' : '#cf1322',
+                  }}
+                />
               ))}
               {hover === i ? (
-                <div className="ledger-trend-tip" style={{ position: 'absolute', top: 0, insetInlineStart: 0, zIndex: 2, background: token.colorBgElevated, border: `1px solid ${token.colorBorder}`, borderRadius: 6, padding: 4, fontSize: 11, whiteSpace: 'nowrap' }}>
+                <div
+                  className="ledger-trend-tip"
+                  style={{
+                    position: 'absolute',
+                    top: 0,
+                    insetInlineStart: 0,
+                    zIndex: 2,
+                    background: token.colorBgElevated,
+                    border: `1px solid ${token.colorBorder}`,
+                    borderRadius: 6,
+                    padding: 4,
+                    fontSize: 11,
+                    whiteSpace: 'nowrap',
+                  }}
+                >
                   <div>{m.label}</div>
                   <div>{`بدهکار: ${money(m.debit)}`}</div>
                   <div>{`بستانکار: ${money(m.credit)}`}</div>
@@ -92,7 +169,9 @@ export function LedgerSummaryPanel({ summary, rows, money, currencyLabel, precis
           ))}
         </div>
         <div style={{ display: 'flex', justifyContent: 'space-between', direction: 'ltr', fontSize: 10 }}>
-          {months.map((m) => <span key={m.key}>{m.label}</span>)}
+          {months.map((m) => (
+            <span key={m.key}>{m.label}</span>
+          ))}
         </div>
       </Card>
     </div>

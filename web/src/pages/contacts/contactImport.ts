@@ -3,14 +3,23 @@
 // become one bulk import where a contact already held (same phone, else same
 // name) is updated instead of added twice.
 import type { BulkContactItem, Contact } from '../../services/contacts';
-import { formatNumber } from '../../shell/formatting/numberFormat';
+import { formatNumber } from '../../formatting/numberFormat';
 import { readWorkbookGrids, toBytes, WORKBOOK_UNREADABLE, type Cell } from '../../output/workbookRead';
-import { normalizeCellText } from '../products/productImport';
-import { contactDedupeKey, mergeTags, normalizeTags, parseTagText } from './contactTags';
+import { normalizeCellText } from '../../output/workbookRead';
+import { contactDedupeKey, mergeTags, normalizeTags, parseTagText } from '../../widgets/contacts/contactTags';
 
 export type ImportField =
-  | 'name' | 'phone_fax' | 'tags' | 'economic_number' | 'national_id' | 'province' | 'city'
-  | 'address_detail' | 'postal_code' | 'registration_number' | 'notes';
+  | 'name'
+  | 'phone_fax'
+  | 'tags'
+  | 'economic_number'
+  | 'national_id'
+  | 'province'
+  | 'city'
+  | 'address_detail'
+  | 'postal_code'
+  | 'registration_number'
+  | 'notes';
 type TextField = Exclude<ImportField, 'tags'>;
 
 export const CONTACT_HEADER_ALIASES: ReadonlyArray<[ImportField, readonly string[]]> = [
@@ -28,7 +37,16 @@ export const CONTACT_HEADER_ALIASES: ReadonlyArray<[ImportField, readonly string
 ];
 
 const TEXT_FIELDS: readonly TextField[] = [
-  'name', 'phone_fax', 'economic_number', 'national_id', 'province', 'city', 'address_detail', 'postal_code', 'registration_number', 'notes',
+  'name',
+  'phone_fax',
+  'economic_number',
+  'national_id',
+  'province',
+  'city',
+  'address_detail',
+  'postal_code',
+  'registration_number',
+  'notes',
 ];
 
 export const CONTACT_IMPORT_TEXTS = {
@@ -58,7 +76,6 @@ export function matchContactHeader(title: unknown): ImportField | null {
 }
 
 export type ImportRow = Record<TextField, string | null> & { tags: string[]; row: number };
-
 
 const cellText = (v: Cell): string | null => {
   if (v === null || v === undefined) return null;
@@ -121,7 +138,10 @@ export async function readContactWorkbook(input: unknown): Promise<{ rows: Impor
 export type PreparedContact = ImportRow & { name: string };
 export type ImportFailure = { row: number; message: string };
 
-export function prepareImportRows(rows: readonly ImportRow[]): { prepared: PreparedContact[]; failures: ImportFailure[] } {
+export function prepareImportRows(rows: readonly ImportRow[]): {
+  prepared: PreparedContact[];
+  failures: ImportFailure[];
+} {
   const prepared: PreparedContact[] = [];
   const failures: ImportFailure[] = [];
   for (const r of rows) {
@@ -201,7 +221,10 @@ export function planContactImport(
 }
 
 /** The report after an import, and whether it is a warning (nothing was added or changed). */
-export function contactImportReport(c: { inserted: number; updated: number; duplicates: number; invalid: number }): { text: string; warning: boolean } {
+export function contactImportReport(c: { inserted: number; updated: number; duplicates: number; invalid: number }): {
+  text: string;
+  warning: boolean;
+} {
   const parts: string[] = [];
   if (c.inserted > 0) parts.push(`${formatNumber(c.inserted)} شخص اضافه شد`);
   if (c.updated > 0) parts.push(`${formatNumber(c.updated)} شخص بهروزرسانی شد`);

@@ -3,15 +3,16 @@
 // stored page size, the debtors grouping and its two printable reports.
 import type { Contact, ContactSummary } from '../../services/contacts';
 import type { ReceivableItem } from '../../services/receivables';
-import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
-import { formatDateTime, toJalali, todayJalali } from '../../shell/formatting/dates';
-import { normalizePhone } from '../../shell/formatting/digits';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { formatNumber } from '../../shell/formatting/numberFormat';
-import { printLayoutAttributes, printLayoutFor } from '../../shell/formatting/printLayouts';
-import { normalizeSearchText } from './contactSearch';
-import { contactHasAnyTag, normalizeTags } from './contactTags';
-import { formatProfileAddress } from './partyProfile';
+import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
+import { formatDateTime, toJalali, todayJalali } from '../../formatting/dates';
+import { normalizePhone } from '../../formatting/digits';
+import { printFontStack } from '../../formatting/fontPreference';
+import { escapeHtml } from '../../formatting/escapeHtml';
+import { formatNumber } from '../../formatting/numberFormat';
+import { printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
+import { normalizeSearchText } from '../../widgets/contacts/contactSearch';
+import { contactHasAnyTag, normalizeTags } from '../../widgets/contacts/contactTags';
+import { formatProfileAddress } from '../../widgets/contacts/partyProfile';
 
 export type ContactRow = Contact & {
   _docCount: number;
@@ -26,7 +27,10 @@ export type ContactRow = Contact & {
 
 const n = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 
-export function contactRows(contacts: readonly Contact[], summaries: Record<string, Partial<ContactSummary>> | null | undefined): ContactRow[] {
+export function contactRows(
+  contacts: readonly Contact[],
+  summaries: Record<string, Partial<ContactSummary>> | null | undefined,
+): ContactRow[] {
   return contacts.map((c) => {
     const s = summaries?.[String(c.id)] ?? {};
     const net = n(s.net_balance);
@@ -120,7 +124,11 @@ function preparedList(rows: readonly Contact[]): Entry[] {
   return list;
 }
 
-export function filterContactRows<R extends Contact>(rows: readonly R[], search: string, chosenTags: readonly string[]): R[] {
+export function filterContactRows<R extends Contact>(
+  rows: readonly R[],
+  search: string,
+  chosenTags: readonly string[],
+): R[] {
   if (!search && chosenTags.length === 0) return rows.slice();
   const q = search ? contactQuery(search) : null;
   const list = preparedList(rows);
@@ -137,11 +145,23 @@ export function filterContactRows<R extends Contact>(rows: readonly R[], search:
   return out;
 }
 
-export const MONEY_FIELDS = ['_purchaseTotal', '_debtTotal', '_creditTotal', '_manualReceipt', '_manualPayment', '_installmentDebt'] as const;
+export const MONEY_FIELDS = [
+  '_purchaseTotal',
+  '_debtTotal',
+  '_creditTotal',
+  '_manualReceipt',
+  '_manualPayment',
+  '_installmentDebt',
+] as const;
 export type MoneyField = (typeof MONEY_FIELDS)[number];
 
 export function contactTotals(rows: readonly ContactRow[]): Record<MoneyField, number> {
-  let purchase = 0, debt = 0, credit = 0, receipt = 0, payment = 0, installment = 0;
+  let purchase = 0,
+    debt = 0,
+    credit = 0,
+    receipt = 0,
+    payment = 0,
+    installment = 0;
   for (const r of rows) {
     purchase += r._purchaseTotal;
     debt += r._debtTotal;
@@ -151,8 +171,12 @@ export function contactTotals(rows: readonly ContactRow[]): Record<MoneyField, n
     installment += r._installmentDebt;
   }
   return {
-    _purchaseTotal: purchase, _debtTotal: debt, _creditTotal: credit,
-    _manualReceipt: receipt, _manualPayment: payment, _installmentDebt: installment,
+    _purchaseTotal: purchase,
+    _debtTotal: debt,
+    _creditTotal: credit,
+    _manualReceipt: receipt,
+    _manualPayment: payment,
+    _installmentDebt: installment,
   };
 }
 
@@ -173,7 +197,12 @@ export function groupDebtors(receivables: readonly ReceivableItem[], contacts: r
   const groups = new Map<string, DebtorGroup>();
   for (const r of receivables) {
     if (!(n(r.remaining_amount) > 0)) continue;
-    const key = r.contact_id !== null && r.contact_id !== undefined ? `c-${r.contact_id}` : r.contact_name ? `n-${r.contact_name}` : 'نامشخص';
+    const key =
+      r.contact_id !== null && r.contact_id !== undefined
+        ? `c-${r.contact_id}`
+        : r.contact_name
+          ? `n-${r.contact_name}`
+          : 'نامشخص';
     let g = groups.get(key);
     if (!g) {
       const held = r.contact_id !== null && r.contact_id !== undefined ? byId.get(r.contact_id) : undefined;
@@ -212,52 +241,55 @@ ${body}
 </body></html>`;
 }
 
-const amount = (v: unknown, currency: string) => (typeof v === 'number' && Number.isFinite(v) ? `${formatNumber(v)} ${escapeHtml(currency)}` : '—');
+const amount = (v: unknown, currency: string) =>
+  typeof v === 'number' && Number.isFinite(v) ? `${formatNumber(v)} ${escapeHtml(currency)}` : '—';
 const SOURCE_NAMES: Record<string, string> = { invoice: 'فاکتور', cheque: 'چک دریافتی', manual: 'بدهی دستی' };
 
 export function buildDebtorsReport(groups: readonly DebtorGroup[], currencyLabel = DEFAULT_CURRENCY_LABEL): string {
   const currency = currencyLabel || DEFAULT_CURRENCY_LABEL;
   const total = groups.reduce((s, g) => s + g.totalDebt, 0);
-  const rows = groups.length === 0
-    ? '<tr><td colspan="4" style="text-align:center">مشتری بدهکاری یافت نشد</td></tr>'
-    : groups.map((g, i) => `<tr><td>${formatNumber(i + 1)}</td><td>${escapeHtml(g.name)}</td><td>${escapeHtml(g.phone || '—')}</td><td class="n">${amount(g.totalDebt, currency)}</td></tr>`).join('');
+  const rows =
+    groups.length === 0
+      ? '<tr><td colspan="4" style="text-align:center">مشتری بدهکاری یافت نشد</td></tr>'
+      : groups
+          .map(
+            (g, i) =>
+              `<tr><td>${formatNumber(i + 1)}</td><td>${escapeHtml(g.name)}</td><td>${escapeHtml(g.phone || '—')}</td><td class="n">${amount(g.totalDebt, currency)}</td></tr>`,
+          )
+          .join('');
   const body = `<div class="boxes"><div class="box">تعداد مشتریان بدهکار<div class="v">${formatNumber(groups.length)}</div></div><div class="box">جمع کل بدهی<div class="v">${amount(total, currency)}</div></div></div>
 <table><thead><tr><th>ردیف</th><th>نام مشتری</th><th>شماره تماس</th><th>میزان بدهی (${escapeHtml(currency)})</th></tr></thead><tbody>${rows}</tbody>
 <tfoot><tr><td colspan="3">جمع کل</td><td class="n">${amount(total, currency)}</td></tr></tfoot></table>`;
   return debtorsPage('گزارش تجمعی بدهکاران', body, groups.length);
 }
 
-export function buildDebtorsDetailedReport(groups: readonly DebtorGroup[], currencyLabel = DEFAULT_CURRENCY_LABEL): string {
+export function buildDebtorsDetailedReport(
+  groups: readonly DebtorGroup[],
+  currencyLabel = DEFAULT_CURRENCY_LABEL,
+): string {
   const currency = currencyLabel || DEFAULT_CURRENCY_LABEL;
   const total = groups.reduce((s, g) => s + g.totalDebt, 0);
   const items = groups.reduce((s, g) => s + g.items.length, 0);
-  const blocks = groups.length === 0
-    ? '<p style="text-align:center">مشتری بدهکاری یافت نشد</p>'
-    : groups.map((g) => {
-        const rows = g.items.length === 0
-          ? '<tr><td colspan="5" style="text-align:center">موردی یافت نشد</td></tr>'
-          : g.items.map((it) => {
-              const kind = Object.prototype.hasOwnProperty.call(SOURCE_NAMES, it.source_type) ? SOURCE_NAMES[it.source_type] : it.source_type || '—';
-              return `<tr><td>${escapeHtml(kind)}</td><td>${escapeHtml(it.invoice_number || it.description || '—')}</td><td>${toJalali(it.date) || '—'}</td><td>${toJalali(it.due_date) || '—'}</td><td class="n">${amount(it.remaining_amount, currency)}</td></tr>`;
-            }).join('');
-        return `<div class="group"><div class="group-title"><span>${escapeHtml(g.name)}</span><span>${escapeHtml(g.phone || '—')}</span><span>${amount(g.totalDebt, currency)}</span></div>
+  const blocks =
+    groups.length === 0
+      ? '<p style="text-align:center">مشتری بدهکاری یافت نشد</p>'
+      : groups
+          .map((g) => {
+            const rows =
+              g.items.length === 0
+                ? '<tr><td colspan="5" style="text-align:center">موردی یافت نشد</td></tr>'
+                : g.items
+                    .map((it) => {
+                      const kind = Object.prototype.hasOwnProperty.call(SOURCE_NAMES, it.source_type)
+                        ? SOURCE_NAMES[it.source_type]
+                        : it.source_type || '—';
+                      return `<tr><td>${escapeHtml(kind)}</td><td>${escapeHtml(it.invoice_number || it.description || '—')}</td><td>${toJalali(it.date) || '—'}</td><td>${toJalali(it.due_date) || '—'}</td><td class="n">${amount(it.remaining_amount, currency)}</td></tr>`;
+                    })
+                    .join('');
+            return `<div class="group"><div class="group-title"><span>${escapeHtml(g.name)}</span><span>${escapeHtml(g.phone || '—')}</span><span>${amount(g.totalDebt, currency)}</span></div>
 <table><thead><tr><th>نوع</th><th>شماره / شرح</th><th>تاریخ</th><th>سررسید</th><th>مبلغ باقیمانده (${escapeHtml(currency)})</th></tr></thead><tbody>${rows}</tbody></table></div>`;
-      }).join('');
+          })
+          .join('');
   const body = `<div class="boxes"><div class="box">تعداد مشتریان بدهکار<div class="v">${formatNumber(groups.length)}</div></div><div class="box">تعداد اقلام بدهی<div class="v">${formatNumber(items)}</div></div><div class="box">جمع کل بدهی<div class="v">${amount(total, currency)}</div></div></div>${blocks}`;
   return debtorsPage('گزارش مفصل بدهکاران', body, groups.length);
-}
-
-/** Runs `work` over the items with at most `limit` at a time; results keep the items' order. */
-export async function inPool<T, R>(items: readonly T[], limit: number, work: (item: T) => Promise<R>): Promise<R[]> {
-  const results = new Array<R>(items.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < items.length) {
-      const i = next;
-      next += 1;
-      results[i] = await work(items[i]);
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
-  return results;
 }

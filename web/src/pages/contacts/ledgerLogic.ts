@@ -4,8 +4,8 @@
 // filters only hide rows.
 import { toJalaali, toGregorian } from 'jalaali-js';
 import type { ContactLedgerRow } from '../../services/contacts';
-import { toJalali } from '../../shell/formatting/dates';
-import { paymentMethodLabel } from '../../shell/formatting/labels';
+import { toJalali } from '../../formatting/dates';
+import { paymentMethodLabel } from '../../formatting/labels';
 
 export type LedgerRow = ContactLedgerRow;
 export type BalancedRow = LedgerRow & { _ledgerAmount: number; _balance: number };
@@ -33,7 +33,8 @@ export function displayAmount(row: LedgerRow): number {
   return ledgerRowAmount(row);
 }
 
-const sourceRank = (source: string) => (source === 'document' || source === 'manual_debt' ? 0 : source === 'installment' ? 2 : 1);
+const sourceRank = (source: string) =>
+  source === 'document' || source === 'manual_debt' ? 0 : source === 'installment' ? 2 : 1;
 const keyCollator = new Intl.Collator('en', { numeric: true });
 
 export function withRunningBalance(rows: readonly LedgerRow[]): BalancedRow[] {
@@ -71,7 +72,8 @@ export function isManualRow(row: Pick<LedgerRow, 'source' | 'title'>): boolean {
   if (row.source === 'manual' || row.source === 'manual_debt' || row.source === 'manual_debt_payment') return true;
   return row.source === 'document_payment' && String(row.title ?? '').includes('دریافت دستی');
 }
-export const isChequeRow = (row: Pick<LedgerRow, 'source'>) => row.source === 'cheque_received' || row.source === 'cheque_issued';
+export const isChequeRow = (row: Pick<LedgerRow, 'source'>) =>
+  row.source === 'cheque_received' || row.source === 'cheque_issued';
 
 type DocKind = 'sale' | 'purchase' | 'return_sale' | 'return_purchase';
 export function documentKind(type: unknown): DocKind {
@@ -86,61 +88,111 @@ const DOCUMENT_STYLES: Record<DocKind, SourceStyle> = {
   return_purchase: { label: 'برگشت از خرید', color: '#d48806' },
 };
 
-export function ledgerSourceStyle(row: Pick<LedgerRow, 'source' | 'document_type' | 'manual_payment_type'>): SourceStyle {
+export function ledgerSourceStyle(
+  row: Pick<LedgerRow, 'source' | 'document_type' | 'manual_payment_type'>,
+): SourceStyle {
   const kind = documentKind(row.document_type);
   const paying = row.manual_payment_type === 'pay_to_customer';
   switch (row.source) {
-    case 'document': return DOCUMENT_STYLES[kind];
+    case 'document':
+      return DOCUMENT_STYLES[kind];
     case 'document_payment':
       return kind === 'purchase' || kind === 'return_sale'
         ? { label: 'پرداخت فاکتور خرید', color: '#13c2c2' }
         : { label: 'دریافت فاکتور فروش', color: '#52c41a' };
-    case 'manual_debt_payment': return paying ? { label: 'پرداخت بدهی', color: '#13c2c2' } : { label: 'وصول طلب', color: '#52c41a' };
-    case 'manual': return paying ? { label: 'پرداخت به طرفحساب', color: '#13c2c2' } : { label: 'دریافت از طرفحساب', color: '#52c41a' };
-    case 'manual_debt': return { label: 'سند طلب/بدهی', color: '#eb2f96' };
-    case 'installment': return { label: 'قسط', color: '#722ed1' };
-    case 'cheque_received': return { label: 'چک دریافتی', color: '#d48806' };
-    case 'cheque_issued': return { label: 'چک پرداختی', color: '#13c2c2' };
-    default: return { label: 'عملیات دستی', color: '#fa8c16' };
+    case 'manual_debt_payment':
+      return paying ? { label: 'پرداخت بدهی', color: '#13c2c2' } : { label: 'وصول طلب', color: '#52c41a' };
+    case 'manual':
+      return paying
+        ? { label: 'پرداخت به طرفحساب', color: '#13c2c2' }
+        : { label: 'دریافت از طرفحساب', color: '#52c41a' };
+    case 'manual_debt':
+      return { label: 'سند طلب/بدهی', color: '#eb2f96' };
+    case 'installment':
+      return { label: 'قسط', color: '#722ed1' };
+    case 'cheque_received':
+      return { label: 'چک دریافتی', color: '#d48806' };
+    case 'cheque_issued':
+      return { label: 'چک پرداختی', color: '#13c2c2' };
+    default:
+      return { label: 'عملیات دستی', color: '#fa8c16' };
   }
 }
-export const ledgerSourceLabel = (row: Pick<LedgerRow, 'source' | 'document_type' | 'manual_payment_type'>) => ledgerSourceStyle(row).label;
+export const ledgerSourceLabel = (row: Pick<LedgerRow, 'source' | 'document_type' | 'manual_payment_type'>) =>
+  ledgerSourceStyle(row).label;
 
 export function ledgerRowTitle(row: LedgerRow): string {
   const id = (v: unknown) => (v === null || v === undefined ? '' : `#${v}`);
   switch (row.source) {
-    case 'document': return `${DOCUMENT_STYLES[documentKind(row.document_type)].label} ${row.invoice_number || id(row.document_id)}`;
-    case 'document_payment': return row.invoice_number ? `پرداخت فاکتور ${row.invoice_number}` : 'پرداخت فاکتور';
+    case 'document':
+      return `${DOCUMENT_STYLES[documentKind(row.document_type)].label} ${row.invoice_number || id(row.document_id)}`;
+    case 'document_payment':
+      return row.invoice_number ? `پرداخت فاکتور ${row.invoice_number}` : 'پرداخت فاکتور';
     case 'manual':
       if (row.is_payment_excess) return `مازاد پرداخت #${row.manual_payment_id}`;
       return `${row.manual_payment_type === 'pay_to_customer' ? 'پرداخت' : 'دریافت'} #${row.manual_payment_id}`;
-    case 'manual_debt': return `سند ${id(row.manual_debt_id)}`;
-    case 'manual_debt_payment': return `تسویه سند ${id(row.manual_debt_id)}`;
-    case 'installment': return 'قسط';
-    case 'cheque_received': return `چک دریافتی${row.cheque_number ? ` #${row.cheque_number}` : ''}`;
-    case 'cheque_issued': return `چک پرداختی${row.cheque_number ? ` #${row.cheque_number}` : ''}`;
-    default: return row.title ?? '';
+    case 'manual_debt':
+      return `سند ${id(row.manual_debt_id)}`;
+    case 'manual_debt_payment':
+      return `تسویه سند ${id(row.manual_debt_id)}`;
+    case 'installment':
+      return 'قسط';
+    case 'cheque_received':
+      return `چک دریافتی${row.cheque_number ? ` #${row.cheque_number}` : ''}`;
+    case 'cheque_issued':
+      return `چک پرداختی${row.cheque_number ? ` #${row.cheque_number}` : ''}`;
+    default:
+      return row.title ?? '';
   }
 }
 
 export const RECEIVED_CHEQUE_STATUSES: Record<string, string> = {
-  pending: 'در جریان', cashed: 'نقد شده', bounced: 'برگشتی', transferred: 'واگذار شده', cancelled: 'باطل شده',
+  pending: 'در جریان',
+  cashed: 'نقد شده',
+  bounced: 'برگشتی',
+  transferred: 'واگذار شده',
+  cancelled: 'باطل شده',
 };
 export const ISSUED_CHEQUE_STATUSES: Record<string, string> = {
-  issued: 'صادر شده', delivered: 'تحویل داده شده', cashed: 'نقد شده', bounced: 'برگشتی', cancelled: 'باطل شده',
+  issued: 'صادر شده',
+  delivered: 'تحویل داده شده',
+  cashed: 'نقد شده',
+  bounced: 'برگشتی',
+  cancelled: 'باطل شده',
 };
 export const DOCUMENT_STATUSES: Record<string, string> = {
-  paid: 'تسویه', partial: 'ناتمام', unpaid: 'پرداختنشده', completed: 'تکمیل', pending: 'در انتظار', cancelled: 'لغو شده',
+  paid: 'تسویه',
+  partial: 'ناتمام',
+  unpaid: 'پرداختنشده',
+  completed: 'تکمیل',
+  pending: 'در انتظار',
+  cancelled: 'لغو شده',
 };
 export const GENERAL_STATUSES: Record<string, string> = {
-  paid: 'تسویه', unpaid: 'پرداختنشده', partial: 'ناتمام', completed: 'تکمیل', pending: 'در انتظار', active: 'فعال',
-  settled: 'تسویهشده', cancelled: 'لغو شده', overdue: 'معوق', received: 'دریافتشده',
+  paid: 'تسویه',
+  unpaid: 'پرداختنشده',
+  partial: 'ناتمام',
+  completed: 'تکمیل',
+  pending: 'در انتظار',
+  active: 'فعال',
+  settled: 'تسویهشده',
+  cancelled: 'لغو شده',
+  overdue: 'معوق',
+  received: 'دریافتشده',
 };
-const own = (table: Record<string, string>, key: string) => (Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined);
+const own = (table: Record<string, string>, key: string) =>
+  Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 
 export function statusLabel(row: Pick<LedgerRow, 'source' | 'status'>): string {
   const s = String(row.status ?? '');
-  const specific = row.source === 'cheque_received' ? RECEIVED_CHEQUE_STATUSES : row.source === 'cheque_issued' ? ISSUED_CHEQUE_STATUSES : row.source === 'document' ? DOCUMENT_STATUSES : null;
+  const specific =
+    row.source === 'cheque_received'
+      ? RECEIVED_CHEQUE_STATUSES
+      : row.source === 'cheque_issued'
+        ? ISSUED_CHEQUE_STATUSES
+        : row.source === 'document'
+          ? DOCUMENT_STATUSES
+          : null;
   return (specific && own(specific, s)) ?? own(GENERAL_STATUSES, s) ?? s;
 }
 
@@ -149,19 +201,32 @@ export function ledgerDetailLine(row: LedgerRow, money: (v: unknown) => string):
   const parts: string[] = [];
   const cheque = isChequeRow(row);
   if (cheque) {
-    const bits = [row.cheque_bank_name ? `بانک ${row.cheque_bank_name}` : '', row.invoice_number ? `فاکتور ${row.invoice_number}` : ''].filter(Boolean);
+    const bits = [
+      row.cheque_bank_name ? `بانک ${row.cheque_bank_name}` : '',
+      row.invoice_number ? `فاکتور ${row.invoice_number}` : '',
+    ].filter(Boolean);
     if (bits.length) parts.push(bits.join(' · '));
   }
   if (row.source === 'manual_debt' && num(row.paid_amount) > 0) {
-    parts.push(num(row.remaining_amount) > 0 ? `پرداختشده ${money(row.paid_amount)} · مانده ${money(row.remaining_amount)}` : 'تسویهشده');
+    parts.push(
+      num(row.remaining_amount) > 0
+        ? `پرداختشده ${money(row.paid_amount)} · مانده ${money(row.remaining_amount)}`
+        : 'تسویهشده',
+    );
   }
-  if (row.source === 'document') parts.push(`پرداختشده ${money(row.paid_amount)} · مانده ${money(row.remaining_amount)}`);
+  if (row.source === 'document')
+    parts.push(`پرداختشده ${money(row.paid_amount)} · مانده ${money(row.remaining_amount)}`);
   if ((row.source === 'document' || cheque) && row.status) parts.push(`وضعیت: ${statusLabel(row)}`);
   if (row.source === 'manual' && row.cheque_number) {
     const labels = row.cheque_kind === 'issued' ? ISSUED_CHEQUE_STATUSES : RECEIVED_CHEQUE_STATUSES;
     const status = row.cheque_status ? (own(labels, row.cheque_status) ?? row.cheque_status) : '';
     parts.push(
-      [`چک ${row.cheque_number}`, row.cheque_bank_name ? `بانک ${row.cheque_bank_name}` : '', row.cheque_due_date ? `سررسید ${toJalali(row.cheque_due_date)}` : '', status]
+      [
+        `چک ${row.cheque_number}`,
+        row.cheque_bank_name ? `بانک ${row.cheque_bank_name}` : '',
+        row.cheque_due_date ? `سررسید ${toJalali(row.cheque_due_date)}` : '',
+        status,
+      ]
         .filter(Boolean)
         .join(' · '),
     );
@@ -171,7 +236,9 @@ export function ledgerDetailLine(row: LedgerRow, money: (v: unknown) => string):
     const bits = allocations.map((a) => `فاکتور ${a.invoice_number || `#${a.document_id}`}: ${money(a.amount)}`);
     if (num(row.debt_settled_amount) > 0) bits.push(`سند طلب/بدهی: ${money(row.debt_settled_amount)}`);
     if (num(row.credit_portion) > 0) {
-      bits.push(`${row.manual_payment_type === 'pay_to_customer' ? 'مازاد (طلب از طرفحساب)' : 'بستانکاری'}: ${money(row.credit_portion)}`);
+      bits.push(
+        `${row.manual_payment_type === 'pay_to_customer' ? 'مازاد (طلب از طرفحساب)' : 'بستانکاری'}: ${money(row.credit_portion)}`,
+      );
     }
     parts.push(`تخصیص: ${bits.join(' • ')}`);
   }
@@ -204,7 +271,8 @@ export const LEDGER_PERIODS: { value: LedgerPeriod; label: string }[] = [
   { value: 'year', label: 'امسال' },
 ];
 
-const iso = (gy: number, gm: number, gd: number) => `${gy}-${String(gm).padStart(2, '0')}-${String(gd).padStart(2, '0')}`;
+const iso = (gy: number, gm: number, gd: number) =>
+  `${gy}-${String(gm).padStart(2, '0')}-${String(gd).padStart(2, '0')}`;
 
 /**
  * The first day of a period as "YYYY-MM-DD", or null for all. Months and the
@@ -237,12 +305,18 @@ export const LEDGER_TABS: { value: LedgerTab; label: string }[] = [
 
 function inTab(row: LedgerRow, tab: LedgerTab): boolean {
   switch (tab) {
-    case 'all': return true;
-    case 'document': return row.source === 'document';
-    case 'document_payment': return row.source === 'document_payment' && !isManualRow(row);
-    case 'manual': return isManualRow(row);
-    case 'installment': return row.source === 'installment';
-    case 'cheque': return isChequeRow(row);
+    case 'all':
+      return true;
+    case 'document':
+      return row.source === 'document';
+    case 'document_payment':
+      return row.source === 'document_payment' && !isManualRow(row);
+    case 'manual':
+      return isManualRow(row);
+    case 'installment':
+      return row.source === 'installment';
+    case 'cheque':
+      return isChequeRow(row);
   }
 }
 
@@ -250,12 +324,30 @@ export function matchesLedgerSearch(row: LedgerRow, text: string): boolean {
   const q = text.trim().toLowerCase();
   if (!q) return true;
   const texts = [row.title, row.invoice_number, row.cheque_number, row.cheque_bank_name, ledgerSourceLabel(row)];
-  if (texts.some((t) => String(t ?? '').toLowerCase().includes(q))) return true;
-  const dates = [row.transaction_date, row.cheque_due_date, toJalali(row.transaction_date), toJalali(row.cheque_due_date)];
+  if (
+    texts.some((t) =>
+      String(t ?? '')
+        .toLowerCase()
+        .includes(q),
+    )
+  )
+    return true;
+  const dates = [
+    row.transaction_date,
+    row.cheque_due_date,
+    toJalali(row.transaction_date),
+    toJalali(row.cheque_due_date),
+  ];
   return [...dates, String(row.amount)].some((t) => String(t ?? '').includes(q));
 }
 
-export function filterLedgerRows(rows: readonly BalancedRow[], period: LedgerPeriod, tab: LedgerTab, search: string, now = new Date()): NumberedRow[] {
+export function filterLedgerRows(
+  rows: readonly BalancedRow[],
+  period: LedgerPeriod,
+  tab: LedgerTab,
+  search: string,
+  now = new Date(),
+): NumberedRow[] {
   const start = periodStart(period, now);
   const searching = search.trim() !== '';
   const out: NumberedRow[] = [];
@@ -268,11 +360,19 @@ export function filterLedgerRows(rows: readonly BalancedRow[], period: LedgerPer
 }
 
 export function ledgerTabCounts(rows: readonly LedgerRow[]): Record<LedgerTab, number> {
-  const counts: Record<LedgerTab, number> = { all: rows.length, document: 0, document_payment: 0, manual: 0, installment: 0, cheque: 0 };
+  const counts: Record<LedgerTab, number> = {
+    all: rows.length,
+    document: 0,
+    document_payment: 0,
+    manual: 0,
+    installment: 0,
+    cheque: 0,
+  };
   for (const r of rows) {
     if (isChequeRow(r)) counts.cheque += 1;
     else if (isManualRow(r)) counts.manual += 1;
-    else if (r.source === 'document' || r.source === 'document_payment' || r.source === 'installment') counts[r.source] += 1;
+    else if (r.source === 'document' || r.source === 'document_payment' || r.source === 'installment')
+      counts[r.source] += 1;
   }
   return counts;
 }

@@ -3,14 +3,21 @@
 // the tables are written with Persian digits.
 import type { ContactBalance } from '../../services/contacts';
 import type { SheetDefinition } from '../../output/excelStyle';
-import { DEFAULT_CURRENCY_LABEL } from '../../shell/constants';
-import { formatDateTime, toJalali, todayJalali } from '../../shell/formatting/dates';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { formatNumber } from '../../shell/formatting/numberFormat';
-import { printLayoutAttributes, printLayoutFor } from '../../shell/formatting/printLayouts';
+import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
+import { formatDateTime, toJalali, todayJalali } from '../../formatting/dates';
+import { printFontStack } from '../../formatting/fontPreference';
+import { escapeHtml } from '../../formatting/escapeHtml';
+import { formatNumber } from '../../formatting/numberFormat';
+import { printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
 import {
-  displayAmount, documentKind, GENERAL_STATUSES, ledgerSourceLabel, ledgerTotals, withRunningBalance,
-  type BalancedRow, type LedgerRow,
+  displayAmount,
+  documentKind,
+  GENERAL_STATUSES,
+  ledgerSourceLabel,
+  ledgerTotals,
+  withRunningBalance,
+  type BalancedRow,
+  type LedgerRow,
 } from './ledgerLogic';
 
 export type ReportKind = 'full' | 'compact' | 'summary';
@@ -32,10 +39,19 @@ export type ReportInput = {
 
 const LEDGER_STATUS_LABELS: Record<string, string> = {
   ...GENERAL_STATUSES,
-  cashed: 'نقد شده', bounced: 'برگشتی', transferred: 'واگذار شده', issued: 'صادر شده', delivered: 'تحویل داده شده',
+  cashed: 'نقد شده',
+  bounced: 'برگشتی',
+  transferred: 'واگذار شده',
+  issued: 'صادر شده',
+  delivered: 'تحویل داده شده',
 };
 const REPORT_METHODS: Record<string, string> = {
-  cash: 'نقد', card: 'کارت به کارت', transfer: 'واریز بانکی', cheque: 'چک', credit: 'اعتباری', other: 'سایر',
+  cash: 'نقد',
+  card: 'کارت به کارت',
+  transfer: 'واریز بانکی',
+  cheque: 'چک',
+  credit: 'اعتباری',
+  other: 'سایر',
 };
 const has = (t: Record<string, string>, k: string) => Object.prototype.hasOwnProperty.call(t, k);
 
@@ -51,7 +67,15 @@ export function formatLedgerStatus(status: unknown): string {
 const isNum = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 const cell = (v: unknown) => (isNum(v) ? formatNumber(v) : '—');
 
-type Figures = { sales: number; purchases: number; received: number; paid: number; receivable: number; payable: number; installments: number };
+type Figures = {
+  sales: number;
+  purchases: number;
+  received: number;
+  paid: number;
+  receivable: number;
+  payable: number;
+  installments: number;
+};
 
 function headFigures(input: ReportInput, compact: boolean): Figures {
   const s = input.summary;
@@ -77,7 +101,14 @@ function headFigures(input: ReportInput, compact: boolean): Figures {
 const badgeText = (net: number) => (net > 0 ? 'طرفحساب بدهکار' : net < 0 ? 'طرفحساب طلبکار' : 'تسویه');
 const badgeClass = (net: number) => (net > 0 ? 'debtor' : net < 0 ? 'creditor' : 'settled');
 
-function page(title: string, pageTitle: string, input: ReportInput, marginMm: number, body: string, count: number): string {
+function page(
+  title: string,
+  pageTitle: string,
+  input: ReportInput,
+  marginMm: number,
+  body: string,
+  count: number,
+): string {
   const layout = printLayoutFor(`a4_${input.orientation}`);
   const info = input.contactInfo ? `<div class="info">${escapeHtml(input.contactInfo)}</div>` : '';
   return `<!DOCTYPE html><html lang="fa" dir="rtl" ${printLayoutAttributes(layout)}><head><meta charset="utf-8"><title>${escapeHtml(pageTitle)}</title>
@@ -110,7 +141,8 @@ ${info}${body}
 
 function boxes(f: Figures, net: number, currency: string, receivedOnly: boolean): string {
   const money = (v: number) => `${cell(v)} ${escapeHtml(currency)}`;
-  const box = (k: string, v: string, s = '') => `<div class="box"><div class="k">${k}</div><div class="v">${v}</div>${s ? `<div class="s">${s}</div>` : ''}</div>`;
+  const box = (k: string, v: string, s = '') =>
+    `<div class="box"><div class="k">${k}</div><div class="v">${v}</div>${s ? `<div class="s">${s}</div>` : ''}</div>`;
   const debtLabel = f.receivable > 0 ? 'بدهی طرف حساب' : f.payable > 0 ? 'طلب طرف حساب' : 'مانده بدهی';
   const debtValue = f.receivable > 0 ? f.receivable : f.payable;
   return `<div class="boxes">${[
@@ -135,7 +167,8 @@ function balanceCell(b: number, suffix = false) {
   const text = suffix ? `${cell(Math.abs(b))}${b > 0 ? ' بد' : b < 0 ? ' بس' : ''}` : cell(b);
   return `<td class="n bal ${cls}">${text}</td>`;
 }
-const head = (cols: [string, number][]) => `<thead><tr>${cols.map(([t, w]) => `<th style="width:${w}%">${escapeHtml(t)}</th>`).join('')}</tr></thead>`;
+const head = (cols: [string, number][]) =>
+  `<thead><tr>${cols.map(([t, w]) => `<th style="width:${w}%">${escapeHtml(t)}</th>`).join('')}</tr></thead>`;
 const moneyCols = (currency: string) => [`بدهکار (${currency})`, `بستانکار (${currency})`, `مانده (${currency})`];
 
 export function buildLedgerFullReport(input: ReportInput): string {
@@ -144,33 +177,73 @@ export function buildLedgerFullReport(input: ReportInput): string {
   const t = ledgerTotals(rows);
   const f = headFigures(input, false);
   const [d, c, b] = moneyCols(currency);
-  const body = rows.length === 0
-    ? `<tr><td colspan="8" style="text-align:center">تراکنشی ثبت نشده</td></tr>`
-    : rows.map((r, i) => {
-        let title = escapeHtml(r.title ?? '');
-        if (r.payment_method) title += ` (${escapeHtml(has(REPORT_METHODS, r.payment_method) ? REPORT_METHODS[r.payment_method] : r.payment_method)})`;
-        if (r.cheque_number) title += ` | چک ${escapeHtml(r.cheque_number)}${r.cheque_bank_name ? ` — ${escapeHtml(r.cheque_bank_name)}` : ''}`;
-        const debit = r.flow === 'debit' || r.flow === 'neutral' || r.source === 'installment' ? cell(displayAmount(r)) : '—';
-        const credit = r.source === 'installment' ? 'سررسید' : r.flow === 'credit' ? cell(displayAmount(r)) : '—';
-        return `<tr class="${r.source === 'document' ? 'doc' : ''}"><td>${formatNumber(i + 1)}</td><td>${dateOf(r)}</td><td>${escapeHtml(ledgerSourceLabel(r))}</td><td>${title}</td><td class="n ${debitClass(r)}">${debit}</td><td class="n c">${credit}</td>${balanceCell(r._balance)}<td>${escapeHtml(formatLedgerStatus(r.status))}</td></tr>`;
-      }).join('');
+  const body =
+    rows.length === 0
+      ? `<tr><td colspan="8" style="text-align:center">تراکنشی ثبت نشده</td></tr>`
+      : rows
+          .map((r, i) => {
+            let title = escapeHtml(r.title ?? '');
+            if (r.payment_method)
+              title += ` (${escapeHtml(has(REPORT_METHODS, r.payment_method) ? REPORT_METHODS[r.payment_method] : r.payment_method)})`;
+            if (r.cheque_number)
+              title += ` | چک ${escapeHtml(r.cheque_number)}${r.cheque_bank_name ? ` — ${escapeHtml(r.cheque_bank_name)}` : ''}`;
+            const debit =
+              r.flow === 'debit' || r.flow === 'neutral' || r.source === 'installment' ? cell(displayAmount(r)) : '—';
+            const credit = r.source === 'installment' ? 'سررسید' : r.flow === 'credit' ? cell(displayAmount(r)) : '—';
+            return `<tr class="${r.source === 'document' ? 'doc' : ''}"><td>${formatNumber(i + 1)}</td><td>${dateOf(r)}</td><td>${escapeHtml(ledgerSourceLabel(r))}</td><td>${title}</td><td class="n ${debitClass(r)}">${debit}</td><td class="n c">${credit}</td>${balanceCell(r._balance)}<td>${escapeHtml(formatLedgerStatus(r.status))}</td></tr>`;
+          })
+          .join('');
   const money = (v: number) => `${cell(v)} ${escapeHtml(currency)}`;
-  const table = `<table>${head([['ردیف', 4], ['تاریخ', 10], ['نوع', 11], ['شرح', 28], [d, 12], [c, 12], [b, 13], ['وضعیت', 10]])}<tbody>${body}</tbody>
+  const table = `<table>${head([
+    ['ردیف', 4],
+    ['تاریخ', 10],
+    ['نوع', 11],
+    ['شرح', 28],
+    [d, 12],
+    [c, 12],
+    [b, 13],
+    ['وضعیت', 10],
+  ])}<tbody>${body}</tbody>
 <tfoot><tr><td colspan="4">جمع کل</td><td class="n">${money(t.debit)}</td><td class="n">${money(t.credit)}</td><td class="n">${money(t.net)}</td><td>${badgeText(t.net)}</td></tr></tfoot></table>`;
   const title = 'گزارش حساب طرفحساب';
-  return page(title, `${title}: ${input.contactName}`, input, REPORT_KINDS.full.marginMm, boxes(f, t.net, currency, false) + table, rows.length);
+  return page(
+    title,
+    `${title}: ${input.contactName}`,
+    input,
+    REPORT_KINDS.full.marginMm,
+    boxes(f, t.net, currency, false) + table,
+    rows.length,
+  );
 }
 
 function compactTitle(r: LedgerRow): string {
-  const words: Record<string, string> = { sale: 'فروش', purchase: 'خرید', return_sale: 'برگشت فروش', return_purchase: 'برگشت خرید' };
+  const words: Record<string, string> = {
+    sale: 'فروش',
+    purchase: 'خرید',
+    return_sale: 'برگشت فروش',
+    return_purchase: 'برگشت خرید',
+  };
   let main: string;
   switch (r.source) {
-    case 'document': main = `${words[documentKind(r.document_type)]} ${r.invoice_number || `#${r.document_id}`}`; break;
-    case 'manual': main = r.is_payment_excess ? `مازاد پرداخت #${r.manual_payment_id}` : `${r.manual_payment_type === 'pay_to_customer' ? 'پرداخت' : 'دریافت'} #${r.manual_payment_id}`; break;
-    case 'manual_debt': main = `سند #${r.manual_debt_id}`; break;
-    case 'cheque_received': main = `چک دریافتی${r.cheque_number ? ` #${r.cheque_number}` : ''}`; break;
-    case 'cheque_issued': main = `چک پرداختی${r.cheque_number ? ` #${r.cheque_number}` : ''}`; break;
-    default: main = ledgerSourceLabel(r);
+    case 'document':
+      main = `${words[documentKind(r.document_type)]} ${r.invoice_number || `#${r.document_id}`}`;
+      break;
+    case 'manual':
+      main = r.is_payment_excess
+        ? `مازاد پرداخت #${r.manual_payment_id}`
+        : `${r.manual_payment_type === 'pay_to_customer' ? 'پرداخت' : 'دریافت'} #${r.manual_payment_id}`;
+      break;
+    case 'manual_debt':
+      main = `سند #${r.manual_debt_id}`;
+      break;
+    case 'cheque_received':
+      main = `چک دریافتی${r.cheque_number ? ` #${r.cheque_number}` : ''}`;
+      break;
+    case 'cheque_issued':
+      main = `چک پرداختی${r.cheque_number ? ` #${r.cheque_number}` : ''}`;
+      break;
+    default:
+      main = ledgerSourceLabel(r);
   }
   return `<b>${escapeHtml(main)}</b>${r.title ? ` — ${escapeHtml(r.title)}` : ''}`;
 }
@@ -180,7 +253,9 @@ export function compactRows(rows: readonly BalancedRow[]): BalancedRow[] {
   const documents = new Set(rows.filter((r) => r.source === 'document').map((r) => r.document_id));
   return rows.filter((r) => {
     if (r.source === 'document_payment' && documents.has(r.document_id)) return false;
-    return !String(r.status ?? '').toLowerCase().includes('cancelled');
+    return !String(r.status ?? '')
+      .toLowerCase()
+      .includes('cancelled');
   });
 }
 
@@ -191,21 +266,46 @@ export function buildLedgerCompactReport(input: ReportInput): string {
   const listed = compactRows(all);
   const f = headFigures(input, true);
   const [d, c, b] = moneyCols(currency);
-  const body = listed.length === 0
-    ? `<tr><td colspan="6" style="text-align:center">تراکنشی ثبت نشده</td></tr>`
-    : listed.map((r, i) => {
-        const debit = r.flow === 'debit' || r.flow === 'neutral' || r.source === 'installment' ? cell(displayAmount(r)) : '—';
-        const credit = r.source === 'installment' ? 'سررسید' : r.flow === 'credit' ? cell(displayAmount(r)) : '—';
-        return `<tr class="${r.source === 'document' ? 'doc' : ''}"><td>${formatNumber(i + 1)}</td><td>${dateOf(r)}</td><td>${compactTitle(r)}</td><td class="n ${debitClass(r)}">${debit}</td><td class="n c">${credit}</td>${balanceCell(r._balance, true)}</tr>`;
-      }).join('');
+  const body =
+    listed.length === 0
+      ? `<tr><td colspan="6" style="text-align:center">تراکنشی ثبت نشده</td></tr>`
+      : listed
+          .map((r, i) => {
+            const debit =
+              r.flow === 'debit' || r.flow === 'neutral' || r.source === 'installment' ? cell(displayAmount(r)) : '—';
+            const credit = r.source === 'installment' ? 'سررسید' : r.flow === 'credit' ? cell(displayAmount(r)) : '—';
+            return `<tr class="${r.source === 'document' ? 'doc' : ''}"><td>${formatNumber(i + 1)}</td><td>${dateOf(r)}</td><td>${compactTitle(r)}</td><td class="n ${debitClass(r)}">${debit}</td><td class="n c">${credit}</td>${balanceCell(r._balance, true)}</tr>`;
+          })
+          .join('');
   const money = (v: number) => `${cell(v)} ${escapeHtml(currency)}`;
-  const table = `<table>${head([['ردیف', 5], ['تاریخ', 12], ['شرح', 43], [d, 13], [c, 13], [b, 14]])}<tbody>${body}</tbody>
+  const table = `<table>${head([
+    ['ردیف', 5],
+    ['تاریخ', 12],
+    ['شرح', 43],
+    [d, 13],
+    [c, 13],
+    [b, 14],
+  ])}<tbody>${body}</tbody>
 <tfoot><tr><td colspan="3">جمع کل</td><td class="n">${money(t.debit)}</td><td class="n">${money(t.credit)}</td><td class="n">${money(t.net)} — ${badgeText(t.net)}</td></tr></tfoot></table>`;
   const title = 'گزارش نیمهخلاصه حساب طرفحساب';
-  return page(title, `${title}: ${input.contactName}`, input, REPORT_KINDS.compact.marginMm, boxes(f, t.net, currency, false) + table, listed.length);
+  return page(
+    title,
+    `${title}: ${input.contactName}`,
+    input,
+    REPORT_KINDS.compact.marginMm,
+    boxes(f, t.net, currency, false) + table,
+    listed.length,
+  );
 }
 
-export type MonthSummary = { key: string; label: string; count: number; debit: number; credit: number; balance: number };
+export type MonthSummary = {
+  key: string;
+  label: string;
+  count: number;
+  debit: number;
+  credit: number;
+  balance: number;
+};
 export type SourceSummary = { label: string; count: number; debit: number; credit: number };
 
 export function monthlySummary(rows: readonly BalancedRow[]): MonthSummary[] {
@@ -251,15 +351,47 @@ export function buildLedgerSummaryReport(input: ReportInput): string {
   const empty = (cols: number) => `<tr><td colspan="${cols}" style="text-align:center">تراکنشی ثبت نشده</td></tr>`;
   const months = monthlySummary(rows);
   const money = (v: number) => `${cell(v)} ${escapeHtml(currency)}`;
-  const monthTable = `<h2>خلاصه ماهانه</h2><table>${head([['ماه', 24], ['تعداد تراکنش', 14], [`بدهکار (${currency})`, 20], [`بستانکار (${currency})`, 20], [`مانده پایان ماه (${currency})`, 22]])}<tbody>${
-    months.length === 0 ? empty(5) : months.map((m) => `<tr><td>${escapeHtml(m.label)}</td><td>${formatNumber(m.count)}</td><td class="n d">${zeroDash(m.debit)}</td><td class="n c">${zeroDash(m.credit)}</td>${balanceCell(m.balance)}</tr>`).join('')
+  const monthTable = `<h2>خلاصه ماهانه</h2><table>${head([
+    ['ماه', 24],
+    ['تعداد تراکنش', 14],
+    [`بدهکار (${currency})`, 20],
+    [`بستانکار (${currency})`, 20],
+    [`مانده پایان ماه (${currency})`, 22],
+  ])}<tbody>${
+    months.length === 0
+      ? empty(5)
+      : months
+          .map(
+            (m) =>
+              `<tr><td>${escapeHtml(m.label)}</td><td>${formatNumber(m.count)}</td><td class="n d">${zeroDash(m.debit)}</td><td class="n c">${zeroDash(m.credit)}</td>${balanceCell(m.balance)}</tr>`,
+          )
+          .join('')
   }</tbody><tfoot><tr><td colspan="2">جمع کل</td><td class="n">${money(t.debit)}</td><td class="n">${money(t.credit)}</td><td class="n">${money(t.net)}</td></tr></tfoot></table>`;
   const sources = sourceSummary(rows);
-  const sourceTable = `<h2>خلاصه بر اساس نوع تراکنش</h2><table>${head([['نوع تراکنش', 40], ['تعداد', 20], [`بدهکار (${currency})`, 20], [`بستانکار (${currency})`, 20]])}<tbody>${
-    sources.length === 0 ? empty(4) : sources.map((s) => `<tr><td>${escapeHtml(s.label)}</td><td>${formatNumber(s.count)}</td><td class="n d">${zeroDash(s.debit)}</td><td class="n c">${zeroDash(s.credit)}</td></tr>`).join('')
+  const sourceTable = `<h2>خلاصه بر اساس نوع تراکنش</h2><table>${head([
+    ['نوع تراکنش', 40],
+    ['تعداد', 20],
+    [`بدهکار (${currency})`, 20],
+    [`بستانکار (${currency})`, 20],
+  ])}<tbody>${
+    sources.length === 0
+      ? empty(4)
+      : sources
+          .map(
+            (s) =>
+              `<tr><td>${escapeHtml(s.label)}</td><td>${formatNumber(s.count)}</td><td class="n d">${zeroDash(s.debit)}</td><td class="n c">${zeroDash(s.credit)}</td></tr>`,
+          )
+          .join('')
   }</tbody></table>`;
   const title = 'گزارش خلاصه حساب طرفحساب';
-  return page(title, `${title}: ${input.contactName}`, input, REPORT_KINDS.summary.marginMm, boxes(f, t.net, currency, true) + monthTable + sourceTable, rows.length);
+  return page(
+    title,
+    `${title}: ${input.contactName}`,
+    input,
+    REPORT_KINDS.summary.marginMm,
+    boxes(f, t.net, currency, true) + monthTable + sourceTable,
+    rows.length,
+  );
 }
 
 export const REPORT_BUILDERS: Record<ReportKind, (input: ReportInput) => string> = {
@@ -271,14 +403,20 @@ export const REPORT_BUILDERS: Record<ReportKind, (input: ReportInput) => string>
 const latinThousands = (v: number) => new Intl.NumberFormat('en-US', { maximumFractionDigits: 2 }).format(v);
 
 /** The workbook of the rows the page shows, with the balance of the whole statement in its title. */
-export function statementSheet(rows: readonly BalancedRow[], contactName: string, summary: ContactBalance | null | undefined, currencyLabel?: string): SheetDefinition {
+export function statementSheet(
+  rows: readonly BalancedRow[],
+  contactName: string,
+  summary: ContactBalance | null | undefined,
+  currencyLabel?: string,
+): SheetDefinition {
   const currency = currencyLabel || DEFAULT_CURRENCY_LABEL;
   const net = summary?.net_balance ?? 0;
-  const title = net > 0
-    ? `مانده حساب ${contactName}: ${latinThousands(Math.abs(net))} ${currency} بدهکار (طرفحساب به شما بدهکار است)`
-    : net < 0
-      ? `مانده حساب ${contactName}: ${latinThousands(Math.abs(net))} ${currency} بستانکار (شما به طرفحساب بدهکارید)`
-      : `مانده حساب ${contactName}: تسویه`;
+  const title =
+    net > 0
+      ? `مانده حساب ${contactName}: ${latinThousands(Math.abs(net))} ${currency} بدهکار (طرفحساب به شما بدهکار است)`
+      : net < 0
+        ? `مانده حساب ${contactName}: ${latinThousands(Math.abs(net))} ${currency} بستانکار (شما به طرفحساب بدهکارید)`
+        : `مانده حساب ${contactName}: تسویه`;
   const data = rows.map((r, i) => {
     const amount = displayAmount(r);
     const status = String(r.status ?? '');

@@ -6,9 +6,9 @@ import Collapse from 'antd/es/collapse';
 import { useEffect, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import type { DocumentDetail as Detail } from '../../services/documents';
-import { toPersianDigits } from '../../shell/formatting/digits';
-import { errorText } from '../../shell/formatting/errorText';
-import { documentKindLabel } from '../../shell/formatting/labels';
+import { toPersianDigits } from '../../formatting/digits';
+import { errorText } from '../../formatting/errorText';
+import { documentKindLabel } from '../../formatting/labels';
 import { useDocumentStore } from '../../stores/documentStore';
 import { DocumentFigures, DocumentTags, offersInstallments } from './DocumentDetailModal';
 import { DocumentInstallmentSection } from './DocumentInstallmentSection';
@@ -23,7 +23,8 @@ export default function DocumentDetail() {
   const [detail, setDetail] = useState<Detail | null>(null);
   const id = Number(params.id);
 
-  const reload = () => getDetail(id).then(setDetail, (error) => message.error(errorText(error) || 'خطا در بارگذاری سند'));
+  const reload = () =>
+    getDetail(id).then(setDetail, (error) => message.error(errorText(error) || 'خطا در بارگذاری سند'));
 
   useEffect(() => {
     if (!(Number.isInteger(id) && id > 0)) {
@@ -43,22 +44,38 @@ export default function DocumentDetail() {
     return () => {
       current = false;
     };
-  }, [id]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [id, getDetail, message, navigate]);
 
   return (
     <div className="document-detail-page">
-      <Button onClick={() => navigate('/documents')} style={{ marginBottom: 12 }}>بازگشت</Button>
+      <Button onClick={() => navigate('/documents')} style={{ marginBottom: 12 }}>
+        بازگشت
+      </Button>
       {detail && <DocumentPrintActions documentId={detail.id} />}
       {detail && (
-        <Card title={`جزئیات ${documentKindLabel(detail.document_type || detail.type, detail.invoice_kind)} شماره ${toPersianDigits(detail.id)}`}>
+        <Card
+          title={`جزئیات ${documentKindLabel(detail.document_type || detail.type, detail.invoice_kind)} شماره ${toPersianDigits(detail.id)}`}
+        >
           <DocumentTags d={detail} withType={false} />
           <DocumentFigures d={detail} />
           <Collapse
             defaultActiveKey={['payments', 'installments']}
             items={[
-              { key: 'payments', label: 'پرداختها', children: <DocumentPaymentsSection documentId={detail.id} detail={detail} onDetailChange={reload} /> },
+              {
+                key: 'payments',
+                label: 'پرداختها',
+                children: <DocumentPaymentsSection documentId={detail.id} detail={detail} onDetailChange={reload} />,
+              },
               ...(offersInstallments(detail)
-                ? [{ key: 'installments', label: 'اقساط', children: <DocumentInstallmentSection documentId={detail.id} detail={detail} onDetailChange={reload} /> }]
+                ? [
+                    {
+                      key: 'installments',
+                      label: 'اقساط',
+                      children: (
+                        <DocumentInstallmentSection documentId={detail.id} detail={detail} onDetailChange={reload} />
+                      ),
+                    },
+                  ]
                 : []),
             ]}
           />

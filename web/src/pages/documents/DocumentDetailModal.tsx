@@ -8,8 +8,8 @@ import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { DocumentDetail } from '../../services/documents';
-import { toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits } from '../../shell/formatting/digits';
+import { toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
 import {
   documentTypeColor,
   documentTypeLabel,
@@ -19,8 +19,8 @@ import {
   paymentStatusColor,
   paymentStatusLabel,
   paymentTypeLabel,
-} from '../../shell/formatting/labels';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+} from '../../formatting/labels';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useDocumentStore } from '../../stores/documentStore';
 import { DocumentInstallmentSection } from './DocumentInstallmentSection';
 import { DocumentPaymentsSection } from './DocumentPaymentsSection';
@@ -44,7 +44,9 @@ export function DocumentTags({ d, withType = true }: { d: DocumentDetail; withTy
   const proforma = d.invoice_kind === 'proforma';
   return (
     <Space wrap className="document-tags">
-      <Tag>{type === 'sale' ? 'خریدار' : 'فروشنده'}: {d.contact_name || '—'}</Tag>
+      <Tag>
+        {type === 'sale' ? 'خریدار' : 'فروشنده'}: {d.contact_name || '—'}
+      </Tag>
       <Tag>تاریخ: {toJalali(d.date)}</Tag>
       {withType && <Tag color={documentTypeColor(type)}>{documentTypeLabel(type)}</Tag>}
       <Tag color={invoiceKindColor(d.invoice_kind)}>{invoiceKindLabel(d.invoice_kind)}</Tag>
@@ -62,8 +64,16 @@ export function DocumentFigures({ d }: { d: DocumentDetail }) {
   return (
     <Space size="large" className="document-figures" style={{ margin: '12px 0' }}>
       <Statistic title="قابل پرداخت" value={formatMoney(d.payable_amount, m.label, m.precision)} />
-      <Statistic title="پرداختشده" value={formatMoney(d.paid_amount, m.label, m.precision)} styles={{ content: { color: '#389e0d' } }} />
-      <Statistic title="مانده" value={formatMoney(remaining, m.label, m.precision)} styles={{ content: { color: remaining > 0 ? '#cf1322' : '#389e0d' } }} />
+      <Statistic
+        title="پرداختشده"
+        value={formatMoney(d.paid_amount, m.label, m.precision)}
+        styles={{ content: { color: '#389e0d' } }}
+      />
+      <Statistic
+        title="مانده"
+        value={formatMoney(remaining, m.label, m.precision)}
+        styles={{ content: { color: remaining > 0 ? '#cf1322' : '#389e0d' } }}
+      />
     </Space>
   );
 }
@@ -94,6 +104,8 @@ export function DocumentDetailModal({ open, onClose, documentId, initialActiveKe
     setActive(initialActiveKey || 'items');
     void reload();
     return () => {
+      // A counter, not a node: the cleanup must advance the live count so a late reply is dropped.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
       reads.current++;
     };
   }, [open, documentId, initialActiveKey, reload]);
@@ -130,7 +142,10 @@ export function DocumentDetailModal({ open, onClose, documentId, initialActiveKe
           key: 'payments',
           label: (
             <span>
-              پرداختها {detail.payments.length > 0 && <Tag color={paymentStatusColor(detail.payment_status)}>{paymentStatusLabel(detail.payment_status)}</Tag>}
+              پرداختها{' '}
+              {detail.payments.length > 0 && (
+                <Tag color={paymentStatusColor(detail.payment_status)}>{paymentStatusLabel(detail.payment_status)}</Tag>
+              )}
             </span>
           ),
           children: <DocumentPaymentsSection documentId={detail.id} detail={detail} onDetailChange={reload} />,
@@ -153,17 +168,30 @@ export function DocumentDetailModal({ open, onClose, documentId, initialActiveKe
       width={900}
       onCancel={close}
       className="document-detail-dialog"
-      title={detail ? `${invoiceKindLabel(detail.invoice_kind)} ${detail.invoice_number || toPersianDigits(detail.id)}` : 'جزئیات سند'}
+      title={
+        detail
+          ? `${invoiceKindLabel(detail.invoice_kind)} ${detail.invoice_number || toPersianDigits(detail.id)}`
+          : 'جزئیات سند'
+      }
       footer={[
-        <Button key="print" disabled={!detail} onClick={() => setPrinting(true)}>چاپ</Button>,
-        <Button key="close" onClick={close}>بستن</Button>,
+        <Button key="print" disabled={!detail} onClick={() => setPrinting(true)}>
+          چاپ
+        </Button>,
+        <Button key="close" onClick={close}>
+          بستن
+        </Button>,
       ]}
     >
       {detail && (
         <>
           <DocumentTags d={detail} />
           <DocumentFigures d={detail} />
-          <Collapse accordion activeKey={active} onChange={(k) => setActive(((Array.isArray(k) ? k[0] : k) || 'items') as DetailTab)} items={sections} />
+          <Collapse
+            accordion
+            activeKey={active}
+            onChange={(k) => setActive(((Array.isArray(k) ? k[0] : k) || 'items') as DetailTab)}
+            items={sections}
+          />
           {detail.description ? <p style={{ marginTop: 12 }}>شرح: {detail.description}</p> : null}
         </>
       )}

@@ -19,25 +19,33 @@ import { amountInWords } from '../../output/amountInWords';
 import { getDefaultFinancialAccountId } from '../../services/accounts';
 import type { DocumentDetail, DocumentSettlementInput, LayerBreakdownItem } from '../../services/documents';
 import { previewFifoSalePrice } from '../../services/products';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { toIsoDate } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { invoiceKindLabel } from '../../shell/formatting/labels';
-import { formatMoney } from '../../shell/formatting/numberFormat';
-import { jalaliPickerValue, toPickerDate, type PickerValue } from '../../shell/formatting/pickerDates';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { toIsoDate } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { invoiceKindLabel } from '../../formatting/labels';
+import { formatMoney } from '../../formatting/numberFormat';
+import { jalaliPickerValue, toPickerDate, type PickerValue } from '../../formatting/pickerDates';
 import { useContactStore } from '../../stores/contactStore';
-import { useLeaveGuard, type LeaveCheck } from '../../shell/leaveGuard';
+import { useLeaveGuard, type LeaveCheck } from '../../components/leaveGuard';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
 import { useProductStore } from '../../stores/productStore';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { ContactForm } from '../contacts/ContactForm';
-import { findContactByText } from '../contacts/contactSearch';
-import { ContactSelect } from '../contacts/ContactSelect';
-import { ProductForm } from '../products/ProductForm';
+import { findContactByText } from '../../widgets/contacts/contactSearch';
+import { ContactSelect } from '../../widgets/contacts/ContactSelect';
+import { borrowDialog, preloadLentDialogs } from '../../registry/lentDialogs';
 import { DocumentDetailModal } from './DocumentDetailModal';
-import { createRowsStore, rowColumns, RowsProvider, RowsTable, useRows, type RowActions, type RowsStore, type RowsView } from './DocumentRows';
+import {
+  createRowsStore,
+  rowColumns,
+  RowsProvider,
+  RowsTable,
+  useRows,
+  type RowActions,
+  type RowsStore,
+  type RowsView,
+} from './DocumentRows';
 import {
   applyFifoSuggestion,
   applyLinePrice,
@@ -72,7 +80,17 @@ import {
   type RowField,
 } from './documentsLogic';
 import { PaymentTermsModal, thousands } from './PaymentTermsModal';
-import { FormOutputButtons, runSavedOutput, useFormPrintPreview, type PendingOutput, type PrintRequest } from './print/formOutput';
+import {
+  FormOutputButtons,
+  runSavedOutput,
+  useFormPrintPreview,
+  type PendingOutput,
+  type PrintRequest,
+} from './print/formOutput';
+
+// The quick forms for a contact or a product typed into a picker that finds none.
+const ContactForm = borrowDialog('contactForm');
+const ProductForm = borrowDialog('productForm');
 
 type Props = {
   modalMode?: boolean;
@@ -102,7 +120,13 @@ const TYPE_OPTIONS = [
   { value: 'return_purchase', label: 'برگشت از خرید' },
 ];
 
-const NEW_HIDDEN: HiddenPayment = { settlement_mode: 'full', payment_method: 'cash', financial_account_id: null, initial_paid_amount: 0, payment_due_days: 30 };
+const NEW_HIDDEN: HiddenPayment = {
+  settlement_mode: 'full',
+  payment_method: 'cash',
+  financial_account_id: null,
+  initial_paid_amount: 0,
+  payment_due_days: 30,
+};
 
 let rowSerial = 0;
 const freshKey = () => `${Date.now()}-${++rowSerial}`;
@@ -117,7 +141,14 @@ function isShortcutBlocked(target: EventTarget | null, modalMode: boolean): bool
   return false;
 }
 
-export function DocumentForm({ modalMode = false, documentId: propId, onSuccess, onCancel, registerLeaveCheck, onOpenPrintPreview }: Props) {
+export function DocumentForm({
+  modalMode = false,
+  documentId: propId,
+  onSuccess,
+  onCancel,
+  registerLeaveCheck,
+  onOpenPrintPreview,
+}: Props) {
   const { message, modal } = App.useApp();
   const navigate = useNavigate();
   const params = useParams();
@@ -162,6 +193,8 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   const [contactSearch, setContactSearch] = useState('');
   const [newContactName, setNewContactName] = useState<string | null>(null);
 
+  useEffect(() => preloadLentDialogs('contactForm', 'productForm'), []);
+
   useEffect(() => {
     registerLeaveCheck?.(() => changed.current);
     const onUnload = (e: BeforeUnloadEvent) => {
@@ -195,7 +228,10 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   );
   // In page mode the shell's router asks the same question before any other
   // navigation (the side menu among them); a dialog host asks for itself.
-  const leaveCheck = useMemo<LeaveCheck>(() => ({ isChanged: () => changed.current, ask: confirmLeave }), [confirmLeave]);
+  const leaveCheck = useMemo<LeaveCheck>(
+    () => ({ isChanged: () => changed.current, ask: confirmLeave }),
+    [confirmLeave],
+  );
   useLeaveGuard(modalMode ? null : leaveCheck);
   const leaveForm = () => confirmLeave(() => (modalMode ? onCancel?.() : navigate('/documents')));
 
@@ -234,13 +270,25 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       taxScope: watched.tax_scope === 'line' ? 'line' : 'invoice',
       discountScope: watched.discount_scope === 'line' ? 'line' : 'invoice',
     }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [adjustmentsEnabled, ...Object.values(watched)],
+    [
+      adjustmentsEnabled,
+      watched.tax_enabled,
+      watched.tax_rate,
+      watched.tax_mode,
+      watched.tax_value,
+      watched.discount_enabled,
+      watched.discount_mode,
+      watched.discount_rate,
+      watched.discount_value,
+      watched.tax_scope,
+      watched.discount_scope,
+    ],
   );
   const money = (n: number) => formatMoney(n, currencyLabel, precision);
 
   const updateRow = useCallback(
-    (key: string, change: (r: FormRow) => FormRow) => rowsStore.update((list) => list.map((r) => (r.key === key ? change(r) : r))),
+    (key: string, change: (r: FormRow) => FormRow) =>
+      rowsStore.update((list) => list.map((r) => (r.key === key ? change(r) : r))),
     [rowsStore],
   );
 
@@ -265,7 +313,11 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
         previewFifoSalePrice(productId, Number(r.quantity) || 1, r.preferred_layer_id).then(
           (p) => {
             if (fifoAsked.current.get(key) !== asked) return;
-            updateRow(key, (now) => (now.product_id === productId ? applyFifoSuggestion(now, p.suggested_unit_price, p.layer_breakdown ?? []) : now));
+            updateRow(key, (now) =>
+              now.product_id === productId
+                ? applyFifoSuggestion(now, p.suggested_unit_price, p.layer_breakdown ?? [])
+                : now,
+            );
           },
           () => undefined,
         );
@@ -287,7 +339,11 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   // Opening: the products, then a new document's number and defaults, or the edited document.
   useEffect(() => {
     void fetchProducts().catch(() => undefined);
-    if (!useContactStore.getState().contacts.length) void useContactStore.getState().fetchContacts().catch(() => undefined);
+    if (!useContactStore.getState().contacts.length)
+      void useContactStore
+        .getState()
+        .fetchContacts()
+        .catch(() => undefined);
   }, [fetchProducts]);
 
   useEffect(() => {
@@ -296,7 +352,9 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
     void (async () => {
       const today = jalaliPickerValue(new Date());
       const [number, account] = await Promise.all([
-        store.generateInvoiceNumber({ documentType: 'sale', invoiceKind: 'invoice', year: numberingYearOf(today) }).catch(() => ''),
+        store
+          .generateInvoiceNumber({ documentType: 'sale', invoiceKind: 'invoice', year: numberingYearOf(today) })
+          .catch(() => ''),
         getDefaultFinancialAccountId().catch(() => null),
       ]);
       hidden.current = { ...NEW_HIDDEN, financial_account_id: account ?? null };
@@ -323,7 +381,9 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
         rowsStore.set(rowsFromDraft(draft, (id) => byId.get(id)));
       }
     })();
-  }, [editing]); // eslint-disable-line react-hooks/exhaustive-deps
+    // A new document is prepared once (prepared holds it), from the stores as they are then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editing]);
 
   const loadEdited = useCallback(async () => {
     if (!editing) return;
@@ -331,13 +391,21 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       const d = await store.getDocumentDetail(documentId!);
       setLoaded(d);
       hidden.current = hiddenFromDetail(d);
-      const dateSource = [d.date, d.date?.split(' ')[0], d.date?.split('T')[0], d.created_at, d.created_at?.split(' ')[0], d.created_at?.split('T')[0]];
+      const dateSource = [
+        d.date,
+        d.date?.split(' ')[0],
+        d.date?.split('T')[0],
+        d.created_at,
+        d.created_at?.split(' ')[0],
+        d.created_at?.split('T')[0],
+      ];
       const date = dateSource.map((v) => (v ? toPickerDate(v) : null)).find(Boolean) ?? null;
       const branding = (d.seller_branding ?? null) as { seller_profile_id?: string } | null;
       form.setFieldsValue({
         document_type: (d.document_type || d.type || 'sale') as DocumentType,
         invoice_kind: d.invoice_kind === 'proforma' ? 'proforma' : 'invoice',
-        seller_profile_id: branding?.seller_profile_id ?? (useSellerProfileStore.getState().defaultSellerProfileId || null),
+        seller_profile_id:
+          branding?.seller_profile_id ?? (useSellerProfileStore.getState().defaultSellerProfileId || null),
         contact_id: d.contact_id ?? null,
         description: d.description ?? '',
         invoice_number: d.invoice_number ?? '',
@@ -351,12 +419,14 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       else navigate('/documents');
       return null;
     }
-  }, [editing, documentId]); // eslint-disable-line react-hooks/exhaustive-deps
+    // Read again for another document only; a host's callbacks may be new at each of its renders.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editing, documentId]);
 
   useEffect(() => {
     if (!editing) return;
     void loadEdited().then((d) => d && rowsStore.set(rowsFromDetail(d)));
-  }, [loadEdited]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [editing, loadEdited, rowsStore]);
 
   // While the number is automatic, a new type or kind asks for its number.
   async function renumber(documentType: string, invoiceKind: string) {
@@ -390,7 +460,9 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
     }
     changed.current = true;
     typedPrice.current.delete(key);
-    rowsStore.update((list) => list.map((r) => (r.key === key ? choseProduct(r, product, form.getFieldValue('document_type') ?? type) : r)));
+    rowsStore.update((list) =>
+      list.map((r) => (r.key === key ? choseProduct(r, product, form.getFieldValue('document_type') ?? type) : r)),
+    );
     requestFifo(key);
   }
 
@@ -408,7 +480,13 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
     typedPrice.current.delete(key);
     rowsStore.update((list) =>
       list.map((r) =>
-        r.key === key ? { ...applyLinePrice(r, layer.suggested_sale_price, r.quantity), preferred_layer_id: layer.layer_id, fifo_layer_breakdown: r.fifo_layer_breakdown } : r,
+        r.key === key
+          ? {
+              ...applyLinePrice(r, layer.suggested_sale_price, r.quantity),
+              preferred_layer_id: layer.layer_id,
+              fifo_layer_breakdown: r.fifo_layer_breakdown,
+            }
+          : r,
       ),
     );
     requestFifo(key);
@@ -423,7 +501,9 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
     }
     const rows = rowsStore.get();
     const totals = computeDocumentTotals({ items: rows, ...totalsOptions });
-    const checked = validateDocumentInput({ contact_id: header.contact_id, date: header.date }, rows, { allowDuplicateProducts: allowDup });
+    const checked = validateDocumentInput({ contact_id: header.contact_id, date: header.date }, rows, {
+      allowDuplicateProducts: allowDup,
+    });
     const first = firstValidationMessage(checked);
     if (first) {
       message.error(first);
@@ -433,7 +513,12 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       message.error(DOCUMENT_TEXTS.purchasePrices);
       return;
     }
-    const settlement = settlementAtSave(proforma ? 'proforma' : 'invoice', editing ? null : terms, hidden.current, toIsoDate);
+    const settlement = settlementAtSave(
+      proforma ? 'proforma' : 'invoice',
+      editing ? null : terms,
+      hidden.current,
+      toIsoDate,
+    );
     if ('error' in settlement) {
       message.error(settlement.error);
       return;
@@ -485,18 +570,29 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
       const label = invoiceKindLabel(document.invoice_kind);
       if (output) {
         await runSavedOutput(output, savedId, label, editing, message);
-        const request: PrintRequest = { documentId: savedId, templateType: output.templateType, includeStampSignature: output.includeStampSignature };
+        const request: PrintRequest = {
+          documentId: savedId,
+          templateType: output.templateType,
+          includeStampSignature: output.includeStampSignature,
+        };
         if (modalMode) {
           // Without a host the preview is the form's own, so the form stays until it closes.
           if (output.kind === 'print') openPreview(request, () => onSuccess?.());
           else onSuccess?.();
         } else if (!editing) {
-          navigate(`/documents/edit/${savedId}`, { replace: true, state: output.kind === 'print' ? { printRequest: request } : null });
+          navigate(`/documents/edit/${savedId}`, {
+            replace: true,
+            state: output.kind === 'print' ? { printRequest: request } : null,
+          });
         } else if (output.kind === 'print') openPreview(request);
         return;
       }
       message.success(
-        editing ? `${label} ویرایش شد` : settlement.settlement?.mode === 'installment' ? `${label} و برنامه اقساط ثبت شد` : `${label} ثبت شد`,
+        editing
+          ? `${label} ویرایش شد`
+          : settlement.settlement?.mode === 'installment'
+            ? `${label} و برنامه اقساط ثبت شد`
+            : `${label} ثبت شد`,
       );
       if (modalMode) onSuccess?.();
       else navigate('/documents');
@@ -548,7 +644,10 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   async function contactCreated(newId?: number) {
     setNewContactName(null);
     setContactSearch('');
-    await useContactStore.getState().fetchContacts().catch(() => undefined);
+    await useContactStore
+      .getState()
+      .fetchContacts()
+      .catch(() => undefined);
     if (newId) {
       changed.current = true;
       form.setFieldValue('contact_id', newId);
@@ -578,9 +677,23 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   const rowTax = !!(adjustmentsEnabled && watched?.tax_enabled && watched?.tax_scope === 'line');
   const rowDiscount = !!(adjustmentsEnabled && watched?.discount_enabled && watched?.discount_scope === 'line');
   const notes = !!settings.invoiceLineItemNotesEnabled;
-  const columns = useMemo(() => rowColumns({ type, currencyLabel, rowDiscount, rowTax, notes }), [type, currencyLabel, rowDiscount, rowTax, notes]);
+  const columns = useMemo(
+    () => rowColumns({ type, currencyLabel, rowDiscount, rowTax, notes }),
+    [type, currencyLabel, rowDiscount, rowTax, notes],
+  );
   const view = useMemo<RowsView>(
-    () => ({ columns, type, fifo, products, usedProducts: new Set(usedKey ? usedKey.split(',').map((id) => (id ? Number(id) : null)) : []), allowDup, inStockOnly, currencyLabel, precision, qtyPrecision }),
+    () => ({
+      columns,
+      type,
+      fifo,
+      products,
+      usedProducts: new Set(usedKey ? usedKey.split(',').map((id) => (id ? Number(id) : null)) : []),
+      allowDup,
+      inStockOnly,
+      currencyLabel,
+      precision,
+      qtyPrecision,
+    }),
     [columns, type, fifo, products, usedKey, allowDup, inStockOnly, currencyLabel, precision, qtyPrecision],
   );
   // The rows get one set of handlers for the form's whole life; each call
@@ -621,17 +734,42 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
     }),
     [],
   );
-  const rowsContext = useMemo(() => ({ store: rowsStore, view, actions, activeKey, focusKey }), [rowsStore, view, actions, activeKey]);
+  const rowsContext = useMemo(
+    () => ({ store: rowsStore, view, actions, activeKey, focusKey }),
+    [rowsStore, view, actions, activeKey],
+  );
 
-  const profileOptions = sellerProfiles.map((p) => ({ value: p.id, label: p.title || p.seller_name || 'فروشگاه بدون نام' }));
-  const snapshot = loaded?.seller_branding as { seller_profile_id?: string; seller_profile_title?: string; seller_name?: string } | null | undefined;
+  const profileOptions = sellerProfiles.map((p) => ({
+    value: p.id,
+    label: p.title || p.seller_name || 'فروشگاه بدون نام',
+  }));
+  const snapshot = loaded?.seller_branding as
+    { seller_profile_id?: string; seller_profile_title?: string; seller_name?: string } | null | undefined;
   if (snapshot?.seller_profile_id && !profileOptions.some((o) => o.value === snapshot.seller_profile_id))
-    profileOptions.push({ value: snapshot.seller_profile_id, label: snapshot.seller_profile_title || snapshot.seller_name || 'پروفایل ذخیرهشده' });
+    profileOptions.push({
+      value: snapshot.seller_profile_id,
+      label: snapshot.seller_profile_title || snapshot.seller_name || 'پروفایل ذخیرهشده',
+    });
 
   const saveLabel = editing ? 'ذخیره تغییرات' : proforma ? 'ثبت پیشفاکتور' : 'ثبت فاکتور';
   const body = (
-    <Form form={form} layout="vertical" onValuesChange={onHeaderChange} className="document-form" initialValues={{ document_type: 'sale', invoice_kind: 'invoice', tax_scope: 'invoice', tax_mode: 'percent', discount_scope: 'invoice', discount_mode: 'percent' }}>
-      <Form.Item name="tax_mode" hidden><Input /></Form.Item>
+    <Form
+      form={form}
+      layout="vertical"
+      onValuesChange={onHeaderChange}
+      className="document-form"
+      initialValues={{
+        document_type: 'sale',
+        invoice_kind: 'invoice',
+        tax_scope: 'invoice',
+        tax_mode: 'percent',
+        discount_scope: 'invoice',
+        discount_mode: 'percent',
+      }}
+    >
+      <Form.Item name="tax_mode" hidden>
+        <Input />
+      </Form.Item>
       <Space wrap align="start">
         <Form.Item name="document_type" label="نوع سند">
           <Select style={{ width: 150 }} options={TYPE_OPTIONS} />
@@ -641,11 +779,21 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
         </Form.Item>
         {type === 'sale' && (
           <Form.Item name="invoice_kind" label=" ">
-            <Radio.Group optionType="button" options={[{ value: 'invoice', label: 'فاکتور' }, { value: 'proforma', label: 'پیش فاکتور' }]} />
+            <Radio.Group
+              optionType="button"
+              options={[
+                { value: 'invoice', label: 'فاکتور' },
+                { value: 'proforma', label: 'پیش فاکتور' },
+              ]}
+            />
           </Form.Item>
         )}
         {proforma && (
-          <Form.Item name="seller_profile_id" label="پروفایل فروشنده" rules={[{ required: true, message: DOCUMENT_TEXTS.sellerRequired }]}>
+          <Form.Item
+            name="seller_profile_id"
+            label="پروفایل فروشنده"
+            rules={[{ required: true, message: DOCUMENT_TEXTS.sellerRequired }]}
+          >
             <Select style={{ width: 180 }} placeholder="پروفایل فروشنده" options={profileOptions} />
           </Form.Item>
         )}
@@ -665,7 +813,11 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
                 onOpenChange={(open) => !open && setContactSearch('')}
                 notFoundContent={
                   contactSearch.trim() ? (
-                    <Button type="link" className="new-contact-link" onClick={() => setNewContactName(contactSearch.trim())}>
+                    <Button
+                      type="link"
+                      className="new-contact-link"
+                      onClick={() => setNewContactName(contactSearch.trim())}
+                    >
                       {newContactLink(contactSearch.trim())}
                     </Button>
                   ) : (
@@ -686,7 +838,9 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
           <RowsTable columns={columns} hasRows={hasRows} />
         </RowsProvider>
       </div>
-      <Button style={{ marginTop: 8 }} onClick={addRow}>افزودن ردیف</Button>
+      <Button style={{ marginTop: 8 }} onClick={addRow}>
+        افزودن ردیف
+      </Button>
 
       <Space align="start" wrap style={{ marginTop: 16, width: '100%' }}>
         <Card size="small" title="توضیحات این فاکتور" style={{ width: 320 }}>
@@ -697,35 +851,62 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
         {adjustmentsEnabled && (
           <Card size="small" title="مالیات و تخفیف" style={{ width: 360 }}>
             <Space wrap>
-              <Form.Item name="tax_enabled" valuePropName="checked" label="مالیات"><Switch /></Form.Item>
+              <Form.Item name="tax_enabled" valuePropName="checked" label="مالیات">
+                <Switch />
+              </Form.Item>
               {watched?.tax_enabled && (
                 <Form.Item name="tax_scope" label=" ">
-                  <Radio.Group options={[{ value: 'invoice', label: 'کل فاکتور' }, { value: 'line', label: 'ردیف به ردیف' }]} />
+                  <Radio.Group
+                    options={[
+                      { value: 'invoice', label: 'کل فاکتور' },
+                      { value: 'line', label: 'ردیف به ردیف' },
+                    ]}
+                  />
                 </Form.Item>
               )}
               {watched?.tax_enabled && watched?.tax_scope !== 'line' && watched?.tax_mode !== 'fixed' && (
-                <Form.Item name="tax_rate" label="نرخ مالیات"><InputNumber min={0} max={100} /></Form.Item>
+                <Form.Item name="tax_rate" label="نرخ مالیات">
+                  <InputNumber min={0} max={100} />
+                </Form.Item>
               )}
               {watched?.tax_enabled && watched?.tax_scope !== 'line' && watched?.tax_mode === 'fixed' && (
-                <Form.Item name="tax_value" label="مبلغ مالیات"><InputNumber min={0} {...thousands} /></Form.Item>
+                <Form.Item name="tax_value" label="مبلغ مالیات">
+                  <InputNumber min={0} {...thousands} />
+                </Form.Item>
               )}
             </Space>
             <Space wrap>
-              <Form.Item name="discount_enabled" valuePropName="checked" label="تخفیف"><Switch /></Form.Item>
+              <Form.Item name="discount_enabled" valuePropName="checked" label="تخفیف">
+                <Switch />
+              </Form.Item>
               {watched?.discount_enabled && (
                 <Form.Item name="discount_scope" label=" ">
-                  <Radio.Group options={[{ value: 'invoice', label: 'کل فاکتور' }, { value: 'line', label: 'ردیف به ردیف' }]} />
+                  <Radio.Group
+                    options={[
+                      { value: 'invoice', label: 'کل فاکتور' },
+                      { value: 'line', label: 'ردیف به ردیف' },
+                    ]}
+                  />
                 </Form.Item>
               )}
               {watched?.discount_enabled && watched?.discount_scope !== 'line' && (
                 <>
                   <Form.Item name="discount_mode" label=" ">
-                    <Radio.Group options={[{ value: 'percent', label: 'درصدی' }, { value: 'fixed', label: 'مبلغ ثابت' }]} />
+                    <Radio.Group
+                      options={[
+                        { value: 'percent', label: 'درصدی' },
+                        { value: 'fixed', label: 'مبلغ ثابت' },
+                      ]}
+                    />
                   </Form.Item>
                   {watched?.discount_mode === 'fixed' ? (
-                    <Form.Item name="discount_value" label="مبلغ تخفیف"><InputNumber min={0} {...thousands} /></Form.Item>
+                    <Form.Item name="discount_value" label="مبلغ تخفیف">
+                      <InputNumber min={0} {...thousands} />
+                    </Form.Item>
                   ) : (
-                    <Form.Item name="discount_rate" label="درصد تخفیف"><InputNumber min={0} max={100} /></Form.Item>
+                    <Form.Item name="discount_rate" label="درصد تخفیف">
+                      <InputNumber min={0} max={100} />
+                    </Form.Item>
                   )}
                 </>
               )}
@@ -785,7 +966,14 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
         onCancel={() => setNewProductFor(null)}
         className="new-product-dialog"
       >
-        {newProductFor && <ProductForm modalMode initialName={newProductFor.name} onSuccess={(id) => void productCreated(id)} onCancel={() => setNewProductFor(null)} />}
+        {newProductFor && (
+          <ProductForm
+            modalMode
+            initialName={newProductFor.name}
+            onSuccess={(id) => void productCreated(id)}
+            onCancel={() => setNewProductFor(null)}
+          />
+        )}
       </Modal>
       <Modal
         open={newContactName !== null}
@@ -797,7 +985,12 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
         className="new-contact-dialog"
       >
         {newContactName !== null && (
-          <ContactForm modalMode initialName={newContactName} onSuccess={(id) => void contactCreated(id)} onCancel={() => setNewContactName(null)} />
+          <ContactForm
+            modalMode
+            initialName={newContactName}
+            onSuccess={(id) => void contactCreated(id)}
+            onCancel={() => setNewContactName(null)}
+          />
         )}
       </Modal>
       {preview}
@@ -817,7 +1010,9 @@ export function DocumentForm({ modalMode = false, documentId: propId, onSuccess,
   if (modalMode) return body;
   return (
     <div className="document-form-page">
-      <Button onClick={leaveForm} style={{ marginBottom: 12 }}>بازگشت</Button>
+      <Button onClick={leaveForm} style={{ marginBottom: 12 }}>
+        بازگشت
+      </Button>
       <Card>{body}</Card>
     </div>
   );
@@ -830,7 +1025,19 @@ type TotalsOptions = Omit<TotalsInput, 'items'>;
  * It follows the rows in a transition, so a key typed into a row is painted
  * before the totals and the amount in words are worked out again.
  */
-function DocumentSummary({ store, options, showTax, showDiscount, money }: { store: RowsStore; options: TotalsOptions; showTax: boolean; showDiscount: boolean; money: (n: number) => string }) {
+function DocumentSummary({
+  store,
+  options,
+  showTax,
+  showDiscount,
+  money,
+}: {
+  store: RowsStore;
+  options: TotalsOptions;
+  showTax: boolean;
+  showDiscount: boolean;
+  money: (n: number) => string;
+}) {
   const rows = useDeferredValue(useRows(store));
   const totals = useMemo(() => computeDocumentTotals({ items: rows, ...options }), [rows, options]);
   return (
@@ -838,16 +1045,28 @@ function DocumentSummary({ store, options, showTax, showDiscount, money }: { sto
       <div>جمع کل: {money(totals.subtotal)}</div>
       {showTax && <div>مالیات: {money(totals.tax_value)}</div>}
       {showDiscount && <div>تخفیف: {money(totals.discount_value)}</div>}
-      <div className="document-payable"><b>قابل پرداخت: {money(totals.payable_amount)}</b></div>
+      <div className="document-payable">
+        <b>قابل پرداخت: {money(totals.payable_amount)}</b>
+      </div>
       <div>به حروف: {amountInWords(totals.payable_amount)}</div>
     </Card>
   );
 }
 
 /** The payment terms dialog with the current payable amount; it follows the rows only while it is open. */
-function LiveTermsModal({ store, options, open, ...rest }: { store: RowsStore; options: TotalsOptions } & Omit<React.ComponentProps<typeof PaymentTermsModal>, 'payableAmount'>) {
+function LiveTermsModal({
+  store,
+  options,
+  open,
+  ...rest
+}: { store: RowsStore; options: TotalsOptions } & Omit<
+  React.ComponentProps<typeof PaymentTermsModal>,
+  'payableAmount'
+>) {
   const lastPayable = useRef(0);
-  const payable = useRows(store, (rows) => (open ? computeDocumentTotals({ items: rows, ...options }).payable_amount : null));
+  const payable = useRows(store, (rows) =>
+    open ? computeDocumentTotals({ items: rows, ...options }).payable_amount : null,
+  );
   if (payable !== null) lastPayable.current = payable;
   return <PaymentTermsModal open={open} payableAmount={lastPayable.current} {...rest} />;
 }
@@ -857,9 +1076,18 @@ export default DocumentForm;
 // Modal hosts of the form use this wrapper so that closing drops its state.
 // Closing the dialog by its cross, Escape or the mask asks first when the form changed.
 export function DocumentFormDialog({
-  open, title, documentId, onClose, onSuccess, onOpenPrintPreview,
+  open,
+  title,
+  documentId,
+  onClose,
+  onSuccess,
+  onOpenPrintPreview,
 }: {
-  open: boolean; title: string; documentId?: number; onClose: () => void; onSuccess?: () => void;
+  open: boolean;
+  title: string;
+  documentId?: number;
+  onClose: () => void;
+  onSuccess?: () => void;
   onOpenPrintPreview?: (request: PrintRequest) => void;
 }) {
   const { modal } = App.useApp();
@@ -872,11 +1100,36 @@ export function DocumentFormDialog({
       onClose();
       return;
     }
-    modal.confirm({ title: LEAVE_TEXTS.title, content: LEAVE_TEXTS.body, okText: LEAVE_TEXTS.ok, cancelText: LEAVE_TEXTS.cancel, className: 'document-leave-confirm', onOk: onClose });
+    modal.confirm({
+      title: LEAVE_TEXTS.title,
+      content: LEAVE_TEXTS.body,
+      okText: LEAVE_TEXTS.ok,
+      cancelText: LEAVE_TEXTS.cancel,
+      className: 'document-leave-confirm',
+      onOk: onClose,
+    });
   };
   return (
-    <Modal open={open} title={title} width={1100} footer={null} onCancel={close} destroyOnHidden className="document-form-dialog" styles={{ body: { maxHeight: '80vh', overflowY: 'auto' } }}>
-      {open && <DocumentForm modalMode documentId={documentId} onSuccess={onSuccess ?? onClose} onCancel={onClose} registerLeaveCheck={register} onOpenPrintPreview={onOpenPrintPreview} />}
+    <Modal
+      open={open}
+      title={title}
+      width={1100}
+      footer={null}
+      onCancel={close}
+      destroyOnHidden
+      className="document-form-dialog"
+      styles={{ body: { maxHeight: '80vh', overflowY: 'auto' } }}
+    >
+      {open && (
+        <DocumentForm
+          modalMode
+          documentId={documentId}
+          onSuccess={onSuccess ?? onClose}
+          onCancel={onClose}
+          registerLeaveCheck={register}
+          onOpenPrintPreview={onOpenPrintPreview}
+        />
+      )}
     </Modal>
   );
 }

@@ -18,11 +18,11 @@ import Spin from 'antd/es/spin';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import { useCallback, useEffect, useState } from 'react';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { toIsoDate, toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits } from '../../shell/formatting/digits';
-import { errorText } from '../../shell/formatting/errorText';
-import { printHtml } from '../../shell/formatting/fontPreference';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { toIsoDate, toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
+import { errorText } from '../../formatting/errorText';
+import { printHtml } from '../../output/printHtml';
 import {
   installmentFrequencyLabel,
   installmentSaleStatusColor,
@@ -30,15 +30,15 @@ import {
   installmentStatusColor,
   installmentStatusLabel,
   interestTypeLabel,
-} from '../../shell/formatting/labels';
-import { formatNumber } from '../../shell/formatting/numberFormat';
-import { jalaliPickerValue, type PickerValue } from '../../shell/formatting/pickerDates';
-import type { Installment, InstallmentPlan } from '../../shell/transport/commands.gen';
+} from '../../formatting/labels';
+import { formatNumber } from '../../formatting/numberFormat';
+import { jalaliPickerValue, type PickerValue } from '../../formatting/pickerDates';
+import type { Installment, InstallmentPlan } from '../../transport/commands.gen';
 import { useAccountStore } from '../../stores/accountStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useInstallmentStore } from '../../stores/installmentStore';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
-import { AccountSelect } from '../cheques/AccountSelect';
+import { AccountSelect } from '../../widgets/money/AccountSelect';
 import { PAYMENT_METHOD_CHOICES, remainingOf } from './documentsLogic';
 import { sectionMoney, type MoneySectionProps } from './DocumentPaymentsSection';
 import { InstallmentPlanFields } from './InstallmentPlanFields';
@@ -68,6 +68,7 @@ type PayFields = {
 export function DocumentInstallmentSection({ documentId, detail, onDetailChange }: MoneySectionProps) {
   const { message } = App.useApp();
   const store = useInstallmentStore();
+  const getInstallmentSale = useInstallmentStore((s) => s.getInstallmentSaleByDocument);
   const [plan, setPlan] = useState<InstallmentPlan | null>(null);
   const [loading, setLoading] = useState(true);
   const [paying, setPaying] = useState<Installment | null>(null);
@@ -83,14 +84,14 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
   const load = useCallback(async () => {
     setLoading(true);
     try {
-      setPlan(await store.getInstallmentSaleByDocument(documentId));
+      setPlan(await getInstallmentSale(documentId));
     } catch (error) {
       setPlan(null);
       message.error(errorText(error) || INSTALLMENT_TEXTS.loadFailed);
     } finally {
       setLoading(false);
     }
-  }, [documentId]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [documentId, getInstallmentSale, message]);
 
   useEffect(() => {
     if (offered) void load();
@@ -101,7 +102,10 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
   async function afterChange() {
     await load();
     await onDetailChange();
-    void useDocumentStore.getState().fetchDocuments().catch(() => undefined);
+    void useDocumentStore
+      .getState()
+      .fetchDocuments()
+      .catch(() => undefined);
   }
 
   async function run(work: () => Promise<unknown>, done: string, failed: string): Promise<boolean> {
@@ -122,8 +126,15 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
   async function openPay(i: Installment) {
     setPaying(i);
     payForm.resetFields();
-    payForm.setFieldsValue({ payment_amount: i.remaining_amount, payment_date: jalaliPickerValue(new Date()), payment_method: 'cash' });
-    const account = await useAccountStore.getState().getDefaultAccountId().catch(() => null);
+    payForm.setFieldsValue({
+      payment_amount: i.remaining_amount,
+      payment_date: jalaliPickerValue(new Date()),
+      payment_method: 'cash',
+    });
+    const account = await useAccountStore
+      .getState()
+      .getDefaultAccountId()
+      .catch(() => null);
     payForm.setFieldValue('account_id', account);
   }
 
@@ -136,7 +147,8 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
       return;
     }
     const payment = installmentPaymentInput({ ...v, payment_date: toIsoDate(v.payment_date) });
-    if (await run(() => store.payInstallment(paying.id, payment), INSTALLMENT_TEXTS.paid, INSTALLMENT_TEXTS.payFailed)) setPaying(null);
+    if (await run(() => store.payInstallment(paying.id, payment), INSTALLMENT_TEXTS.paid, INSTALLMENT_TEXTS.payFailed))
+      setPaying(null);
   }
 
   async function create() {
@@ -147,7 +159,14 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
       return;
     }
     const input = planInput({ ...v, start_date: toIsoDate(v.start_date) });
-    if (await run(() => store.createInstallmentPlan(documentId, input), INSTALLMENT_TEXTS.created, INSTALLMENT_TEXTS.createFailed)) planForm.resetFields();
+    if (
+      await run(
+        () => store.createInstallmentPlan(documentId, input),
+        INSTALLMENT_TEXTS.created,
+        INSTALLMENT_TEXTS.createFailed,
+      )
+    )
+      planForm.resetFields();
   }
 
   async function printBooklet() {
@@ -187,18 +206,30 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
           <span>کل با سود: {money(s.total_with_profit)}</span>
           <span>پرداختشده: {money(s.paid_amount)}</span>
           <span>مانده: {money(s.remaining_amount)}</span>
-          <span>اقساط: {formatNumber(s.paid_installments)}/{formatNumber(s.number_of_installments)}</span>
+          <span>
+            اقساط: {formatNumber(s.paid_installments)}/{formatNumber(s.number_of_installments)}
+          </span>
           <Tag color={installmentSaleStatusColor(s.status)}>{installmentSaleStatusLabel(s.status)}</Tag>
           <Tag>{installmentFrequencyLabel(s.installment_period)}</Tag>
           {s.profit_method && <Tag color="purple">{interestTypeLabel(s.profit_method)}</Tag>}
-          <Button size="small" title="چاپ" aria-label="چاپ" onClick={() => void printBooklet()}>چاپ</Button>
+          <Button size="small" title="چاپ" aria-label="چاپ" onClick={() => void printBooklet()}>
+            چاپ
+          </Button>
           <Popconfirm
             title={INSTALLMENT_TEXTS.confirmDeletePlan}
             okText="بله"
             cancelText="خیر"
-            onConfirm={() => run(() => store.deleteInstallmentSale(documentId), INSTALLMENT_TEXTS.planDeleted, INSTALLMENT_TEXTS.deleteFailed)}
+            onConfirm={() =>
+              run(
+                () => store.deleteInstallmentSale(documentId),
+                INSTALLMENT_TEXTS.planDeleted,
+                INSTALLMENT_TEXTS.deleteFailed,
+              )
+            }
           >
-            <Button size="small" danger title="حذف برنامه" aria-label="حذف برنامه">حذف برنامه</Button>
+            <Button size="small" danger title="حذف برنامه" aria-label="حذف برنامه">
+              حذف برنامه
+            </Button>
           </Popconfirm>
         </Space>
         <Table<Installment>
@@ -217,7 +248,11 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
             {
               title: 'وضعیت',
               key: 'status',
-              render: (_, i) => <Tag color={installmentStatusColor(i.status, i.is_overdue)}>{installmentStatusLabel(i.status, i.is_overdue)}</Tag>,
+              render: (_, i) => (
+                <Tag color={installmentStatusColor(i.status, i.is_overdue)}>
+                  {installmentStatusLabel(i.status, i.is_overdue)}
+                </Tag>
+              ),
             },
             {
               title: 'عملیات',
@@ -227,15 +262,27 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
                 if (!a.pay && !a.cancel) return '—';
                 return (
                   <Space>
-                    {a.pay && <Button size="small" type="link" onClick={() => void openPay(i)}>پرداخت</Button>}
+                    {a.pay && (
+                      <Button size="small" type="link" onClick={() => void openPay(i)}>
+                        پرداخت
+                      </Button>
+                    )}
                     {a.cancel && (
                       <Popconfirm
                         title={INSTALLMENT_TEXTS.confirmCancel}
                         okText="بله"
                         cancelText="خیر"
-                        onConfirm={() => run(() => store.cancelInstallmentPayment(i.id), INSTALLMENT_TEXTS.cancelled, INSTALLMENT_TEXTS.cancelFailed)}
+                        onConfirm={() =>
+                          run(
+                            () => store.cancelInstallmentPayment(i.id),
+                            INSTALLMENT_TEXTS.cancelled,
+                            INSTALLMENT_TEXTS.cancelFailed,
+                          )
+                        }
                       >
-                        <Button size="small" type="link" danger>لغو پرداخت</Button>
+                        <Button size="small" type="link" danger>
+                          لغو پرداخت
+                        </Button>
                       </Popconfirm>
                     )}
                   </Space>
@@ -256,10 +303,18 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
           className="installment-pay-dialog"
         >
           <Form form={payForm} layout="vertical">
-            <Form.Item name="payment_amount" label="مبلغ" rules={[{ required: true, message: INSTALLMENT_TEXTS.required }]}>
+            <Form.Item
+              name="payment_amount"
+              label="مبلغ"
+              rules={[{ required: true, message: INSTALLMENT_TEXTS.required }]}
+            >
               <InputNumber min={1} style={{ width: '100%' }} />
             </Form.Item>
-            <Form.Item name="payment_date" label="تاریخ پرداخت" rules={[{ required: true, message: INSTALLMENT_TEXTS.required }]}>
+            <Form.Item
+              name="payment_date"
+              label="تاریخ پرداخت"
+              rules={[{ required: true, message: INSTALLMENT_TEXTS.required }]}
+            >
               <JalaliDatePicker style={{ width: '100%' }} />
             </Form.Item>
             <Form.Item name="payment_method" label="روش پرداخت">
@@ -270,8 +325,12 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
                 <AccountSelect allowClear />
               </Form.Item>
             )}
-            <Form.Item name="reference_number" label="شماره مرجع"><Input /></Form.Item>
-            <Form.Item name="description" label="توضیحات"><Input.TextArea rows={2} /></Form.Item>
+            <Form.Item name="reference_number" label="شماره مرجع">
+              <Input />
+            </Form.Item>
+            <Form.Item name="description" label="توضیحات">
+              <Input.TextArea rows={2} />
+            </Form.Item>
           </Form>
         </Modal>
       </div>
@@ -300,7 +359,12 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
       <Form form={planForm} layout="vertical" className="installment-plan-form">
         <InstallmentPlanFields namePrefix={null} showDescription fullLabels />
         {showsEstimate(estimate) && (
-          <Card size="small" title={INSTALLMENT_TEXTS.previewTitle} className="installment-estimate" style={{ marginBottom: 12 }}>
+          <Card
+            size="small"
+            title={INSTALLMENT_TEXTS.previewTitle}
+            className="installment-estimate"
+            style={{ marginBottom: 12 }}
+          >
             <Space wrap size="large">
               <span>مبلغ هر قسط: {money(estimate.each)}</span>
               <span>مبلغ سود: {money(estimate.profit)}</span>
@@ -309,7 +373,9 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
             </Space>
           </Card>
         )}
-        <Button type="primary" loading={busy} onClick={() => void create()}>ایجاد برنامه اقساط</Button>
+        <Button type="primary" loading={busy} onClick={() => void create()}>
+          ایجاد برنامه اقساط
+        </Button>
       </Form>
     </div>
   );

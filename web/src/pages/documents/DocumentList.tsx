@@ -14,19 +14,26 @@ import Tooltip from 'antd/es/tooltip';
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useLocation, useNavigate } from 'react-router';
 import type { Document } from '../../services/documents';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { readDate, toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits, truncateText } from '../../shell/formatting/digits';
-import { errorText } from '../../shell/formatting/errorText';
-import { documentTypeColor, documentTypeLabel, invoiceKindColor, invoiceKindLabel, paymentStatusColor, paymentStatusLabel } from '../../shell/formatting/labels';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { readDate, toJalali } from '../../formatting/dates';
+import { toPersianDigits, truncateText } from '../../formatting/digits';
+import { errorText } from '../../formatting/errorText';
+import {
+  documentTypeColor,
+  documentTypeLabel,
+  invoiceKindColor,
+  invoiceKindLabel,
+  paymentStatusColor,
+  paymentStatusLabel,
+} from '../../formatting/labels';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { DocumentDetailModal, type DetailTab } from './DocumentDetailModal';
 import { DocumentFormDialog } from './DocumentForm';
-import { exportDocumentsWorkbook } from './print/documentExport';
+import { exportDocumentsWorkbook } from '../../widgets/documents/documentExport';
 import type { PrintRequest } from './print/formOutput';
 import { InvoicePrintModal } from './print/InvoicePrintModal';
 import {
@@ -69,7 +76,8 @@ export default function DocumentList() {
   const [detail, setDetail] = useState<{ id: number; tab: DetailTab } | null>(null);
   const [printing, setPrinting] = useState<PrintRequest | null>(null);
   const [exporting, setExporting] = useState(false);
-  const openPrint = (documentId: number) => setPrinting({ documentId, templateType: 'unofficial', includeStampSignature: false });
+  const openPrint = (documentId: number) =>
+    setPrinting({ documentId, templateType: 'unofficial', includeStampSignature: false });
   const set = (patch: Partial<ListFilters>) => setFilters((f) => ({ ...f, ...patch }));
 
   // The list is loaded at sign-in; a page opened on it without that load (a
@@ -85,13 +93,19 @@ export default function DocumentList() {
 
   // The shell's global search hands over a text, a kind and the document to show.
   useEffect(() => {
-    const state = location.state as { globalSearch?: { entity?: string; text?: string; id?: number; kind?: string } } | null;
+    const state = location.state as {
+      globalSearch?: { entity?: string; text?: string; id?: number; kind?: string };
+    } | null;
     const g = state?.globalSearch;
     if (!g || g.entity !== 'document') return;
-    setFilters({ ...EMPTY_FILTERS, search: g.text ?? '', kind: g.kind === 'invoice' || g.kind === 'proforma' ? g.kind : 'all' });
+    setFilters({
+      ...EMPTY_FILTERS,
+      search: g.text ?? '',
+      kind: g.kind === 'invoice' || g.kind === 'proforma' ? g.kind : 'all',
+    });
     if (g.id !== undefined) setHighlight(g.id);
     navigate(location.pathname, { replace: true, state: null });
-  }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [location.state, location.pathname, navigate]);
 
   // Search texts are built once per list, not once per key stroke, and in
   // slices after the list has painted, so that neither the first paint of a
@@ -108,12 +122,21 @@ export default function DocumentList() {
   const totals = useMemo(() => listTotals(shown, documents), [shown, documents]);
   const cur = totals.currencyLabel;
   const amount = (v: number, d: Document) => formatNumber(v, Number(d.currency_precision) === 2 ? 2 : 0);
-  const anyFilter = filters.search !== '' || filters.type !== 'all' || filters.kind !== 'all' || filters.status !== 'all' || !!filters.from || !!filters.to;
+  const anyFilter =
+    filters.search !== '' ||
+    filters.type !== 'all' ||
+    filters.kind !== 'all' ||
+    filters.status !== 'all' ||
+    !!filters.from ||
+    !!filters.to;
 
   async function remove(id: number) {
     try {
       await deleteDocument(id);
-      await useProductStore.getState().fetchProducts().catch(() => undefined);
+      await useProductStore
+        .getState()
+        .fetchProducts()
+        .catch(() => undefined);
       message.success('حذف شد');
     } catch (error) {
       message.error(errorText(error));
@@ -132,78 +155,176 @@ export default function DocumentList() {
   const time = (d: Document) => readDate(d.date)?.getTime() ?? 0;
   const columns: ColumnsType<Document> = [
     {
-      title: 'عملیات سند', key: 'type', sorter: (a, b) => collator.compare(documentTypeLabel(rowType(a)), documentTypeLabel(rowType(b))),
+      title: 'عملیات سند',
+      key: 'type',
+      sorter: (a, b) => collator.compare(documentTypeLabel(rowType(a)), documentTypeLabel(rowType(b))),
       render: (_, d) => (
-        <Tag color={documentTypeColor(rowType(d))} style={{ cursor: 'pointer' }} onClick={() => set({ type: toggleFilter(filters.type, rowType(d) as Exclude<TypeFilter, 'all'>) })}>
+        <Tag
+          color={documentTypeColor(rowType(d))}
+          style={{ cursor: 'pointer' }}
+          onClick={() => set({ type: toggleFilter(filters.type, rowType(d) as Exclude<TypeFilter, 'all'>) })}
+        >
           {documentTypeLabel(rowType(d))}
         </Tag>
       ),
     },
     {
-      title: 'نوع', key: 'kind', sorter: (a, b) => collator.compare(invoiceKindLabel(a.invoice_kind), invoiceKindLabel(b.invoice_kind)),
+      title: 'نوع',
+      key: 'kind',
+      sorter: (a, b) => collator.compare(invoiceKindLabel(a.invoice_kind), invoiceKindLabel(b.invoice_kind)),
       render: (_, d) => (
-        <Tag color={invoiceKindColor(d.invoice_kind)} style={{ cursor: 'pointer' }} onClick={() => set({ kind: toggleFilter(filters.kind, d.invoice_kind as Exclude<KindFilter, 'all'>) })}>
+        <Tag
+          color={invoiceKindColor(d.invoice_kind)}
+          style={{ cursor: 'pointer' }}
+          onClick={() => set({ kind: toggleFilter(filters.kind, d.invoice_kind as Exclude<KindFilter, 'all'>) })}
+        >
           {invoiceKindLabel(d.invoice_kind)}
         </Tag>
       ),
     },
     {
-      title: 'وضعیت پرداخت', key: 'pstatus', sorter: (a, b) => collator.compare(paymentStatusLabel(a.payment_status), paymentStatusLabel(b.payment_status)),
-      render: (_, d) => (isProforma(d) ? '—' : <Tag color={paymentStatusColor(d.payment_status)}>{paymentStatusLabel(d.payment_status)}</Tag>),
+      title: 'وضعیت پرداخت',
+      key: 'pstatus',
+      sorter: (a, b) => collator.compare(paymentStatusLabel(a.payment_status), paymentStatusLabel(b.payment_status)),
+      render: (_, d) =>
+        isProforma(d) ? (
+          '—'
+        ) : (
+          <Tag color={paymentStatusColor(d.payment_status)}>{paymentStatusLabel(d.payment_status)}</Tag>
+        ),
     },
     {
-      title: 'شماره', key: 'number', sorter: (a, b) => numeric.compare(a.invoice_number || String(a.id), b.invoice_number || String(b.id)),
+      title: 'شماره',
+      key: 'number',
+      sorter: (a, b) => numeric.compare(a.invoice_number || String(a.id), b.invoice_number || String(b.id)),
       render: (_, d) => d.invoice_number || toPersianDigits(d.id),
     },
     {
-      title: 'طرف حساب', key: 'contact', className: 'document-list-wrap', sorter: (a, b) => collator.compare(a.contact_name ?? '', b.contact_name ?? ''),
+      title: 'طرف حساب',
+      key: 'contact',
+      className: 'document-list-wrap',
+      sorter: (a, b) => collator.compare(a.contact_name ?? '', b.contact_name ?? ''),
       render: (_, d) =>
-        !d.contact_name ? '—' : d.contact_id ? (
+        !d.contact_name ? (
+          '—'
+        ) : d.contact_id ? (
           <Tooltip title={`${rowType(d) === 'sale' ? 'خریدار' : 'فروشنده'} — مشاهده ریز دریافت و پرداخت`}>
             <Link to={`/contacts/${d.contact_id}/ledger`}>{d.contact_name}</Link>
           </Tooltip>
-        ) : d.contact_name,
+        ) : (
+          d.contact_name
+        ),
     },
     {
-      title: 'شرح', key: 'description', className: 'document-list-wrap', sorter: (a, b) => collator.compare(a.description ?? '', b.description ?? ''),
-      render: (_, d) => (d.description ? <Tooltip title={d.description}>{truncateText(d.description, 36)}</Tooltip> : '—'),
+      title: 'شرح',
+      key: 'description',
+      className: 'document-list-wrap',
+      sorter: (a, b) => collator.compare(a.description ?? '', b.description ?? ''),
+      render: (_, d) =>
+        d.description ? <Tooltip title={d.description}>{truncateText(d.description, 36)}</Tooltip> : '—',
     },
     { title: 'تاریخ', key: 'date', sorter: (a, b) => time(a) - time(b), render: (_, d) => toJalali(d.date) },
-    { title: `قابل پرداخت (${cur})`, key: 'payable', sorter: (a, b) => a.payable_amount - b.payable_amount, render: (_, d) => amount(d.payable_amount, d) },
-    ...(columnsShown?.discount ? [{ title: `تخفیف (${cur})`, key: 'discount', sorter: (a: Document, b: Document) => a.discount_value - b.discount_value, render: (_: unknown, d: Document) => amount(d.discount_value, d) }] : []),
-    ...(columnsShown?.tax ? [{ title: `مالیات (${cur})`, key: 'tax', sorter: (a: Document, b: Document) => a.tax_value - b.tax_value, render: (_: unknown, d: Document) => amount(d.tax_value, d) }] : []),
+    {
+      title: `قابل پرداخت (${cur})`,
+      key: 'payable',
+      sorter: (a, b) => a.payable_amount - b.payable_amount,
+      render: (_, d) => amount(d.payable_amount, d),
+    },
+    ...(columnsShown?.discount
+      ? [
+          {
+            title: `تخفیف (${cur})`,
+            key: 'discount',
+            sorter: (a: Document, b: Document) => a.discount_value - b.discount_value,
+            render: (_: unknown, d: Document) => amount(d.discount_value, d),
+          },
+        ]
+      : []),
+    ...(columnsShown?.tax
+      ? [
+          {
+            title: `مالیات (${cur})`,
+            key: 'tax',
+            sorter: (a: Document, b: Document) => a.tax_value - b.tax_value,
+            render: (_: unknown, d: Document) => amount(d.tax_value, d),
+          },
+        ]
+      : []),
     ...(columnsShown?.profit
-      ? [{ title: `سود (${cur})`, key: 'profit', sorter: (a: Document, b: Document) => a.profit_amount - b.profit_amount,
-          render: (_: unknown, d: Document) => <span style={{ color: d.profit_amount < 0 ? '#cf1322' : '#389e0d' }}>{amount(d.profit_amount, d)}</span> }]
+      ? [
+          {
+            title: `سود (${cur})`,
+            key: 'profit',
+            sorter: (a: Document, b: Document) => a.profit_amount - b.profit_amount,
+            render: (_: unknown, d: Document) => (
+              <span style={{ color: d.profit_amount < 0 ? '#cf1322' : '#389e0d' }}>{amount(d.profit_amount, d)}</span>
+            ),
+          },
+        ]
       : []),
     {
-      title: `پرداخت شده (${cur})`, key: 'paid', sorter: (a, b) => a.paid_amount - b.paid_amount,
-      render: (_, d) => (d.paid_amount > 0 ? <span style={{ color: '#389e0d' }}>{amount(d.paid_amount, d)}</span> : <span style={{ color: '#8c8c8c' }}>—</span>),
+      title: `پرداخت شده (${cur})`,
+      key: 'paid',
+      sorter: (a, b) => a.paid_amount - b.paid_amount,
+      render: (_, d) =>
+        d.paid_amount > 0 ? (
+          <span style={{ color: '#389e0d' }}>{amount(d.paid_amount, d)}</span>
+        ) : (
+          <span style={{ color: '#8c8c8c' }}>—</span>
+        ),
     },
     {
-      title: `باقیمانده (${cur})`, key: 'remaining', sorter: (a, b) => a.remaining_amount - b.remaining_amount,
+      title: `باقیمانده (${cur})`,
+      key: 'remaining',
+      sorter: (a, b) => a.remaining_amount - b.remaining_amount,
       render: (_, d) => {
         const r = remainingOfRow(d);
-        return r === 0 ? <span style={{ color: '#389e0d' }}>تسویه</span> : <span style={{ color: '#cf1322' }}>{amount(r, d)}</span>;
+        return r === 0 ? (
+          <span style={{ color: '#389e0d' }}>تسویه</span>
+        ) : (
+          <span style={{ color: '#cf1322' }}>{amount(r, d)}</span>
+        );
       },
     },
     {
-      title: 'وضعیت', key: 'state',
-      render: (_, d) => remainingOfRow(d) === 0 ? <Tag color="green">تسویه</Tag> : d.paid_amount > 0 ? <Tag color="gold">جزئی</Tag> : <Tag color="red">پرداخت نشده</Tag>,
+      title: 'وضعیت',
+      key: 'state',
+      render: (_, d) =>
+        remainingOfRow(d) === 0 ? (
+          <Tag color="green">تسویه</Tag>
+        ) : d.paid_amount > 0 ? (
+          <Tag color="gold">جزئی</Tag>
+        ) : (
+          <Tag color="red">پرداخت نشده</Tag>
+        ),
     },
     {
-      title: 'اقساط', key: 'installments',
-      render: (_, d) => ((d.installment_count ?? 0) >= 2 ? <a onClick={() => setDetail({ id: d.id, tab: 'installments' })}>{formatNumber(d.installment_count)} قسط</a> : null),
+      title: 'اقساط',
+      key: 'installments',
+      render: (_, d) =>
+        (d.installment_count ?? 0) >= 2 ? (
+          <a onClick={() => setDetail({ id: d.id, tab: 'installments' })}>{formatNumber(d.installment_count)} قسط</a>
+        ) : null,
     },
     {
-      title: 'عملیات', key: 'actions', fixed: 'right',
+      title: 'عملیات',
+      key: 'actions',
+      fixed: 'right',
       render: (_, d) => (
         <Space size={0}>
-          <Button type="link" size="small" onClick={() => setDetail({ id: d.id, tab: 'items' })}>جزئیات</Button>
-          <Button type="link" size="small" onClick={() => openPrint(d.id)}>چاپ</Button>
-          <Button type="link" size="small" onClick={() => setEditing(d.id)}>ویرایش</Button>
+          <Button type="link" size="small" onClick={() => setDetail({ id: d.id, tab: 'items' })}>
+            جزئیات
+          </Button>
+          <Button type="link" size="small" onClick={() => openPrint(d.id)}>
+            چاپ
+          </Button>
+          <Button type="link" size="small" onClick={() => setEditing(d.id)}>
+            ویرایش
+          </Button>
           <Popconfirm title="حذف فاکتور؟" okText="بله" cancelText="خیر" onConfirm={() => remove(d.id)}>
-            <Button type="link" size="small" danger>حذف</Button>
+            <Button type="link" size="small" danger>
+              حذف
+            </Button>
           </Popconfirm>
         </Space>
       ),
@@ -213,18 +334,56 @@ export default function DocumentList() {
   return (
     <div className="document-list">
       <Space wrap style={{ marginBottom: 12 }}>
-        <Input.Search allowClear placeholder="جستجو" value={filters.search} onChange={(e) => set({ search: e.target.value })} style={{ width: 220 }} />
-        <Select aria-label="عملیات سند" value={filters.type} options={TYPE_CHOICES} onChange={(v: TypeFilter) => set({ type: v })} style={{ width: 150 }} />
-        <Select aria-label="نوع" value={filters.kind} options={KIND_CHOICES} onChange={(v: KindFilter) => set({ kind: v })} style={{ width: 130 }} />
-        <Select aria-label="وضعیت پرداخت" value={filters.status} options={STATUS_CHOICES} onChange={(v: StatusFilter) => set({ status: v })} style={{ width: 150 }} />
-        <JalaliDatePicker placeholder="از تاریخ" value={filters.from} onChange={(v) => set({ from: v ? v.toDate() : null })} style={{ width: 140 }} />
-        <JalaliDatePicker placeholder="تا تاریخ" value={filters.to} onChange={(v) => set({ to: v ? v.toDate() : null })} style={{ width: 140 }} />
+        <Input.Search
+          allowClear
+          placeholder="جستجو"
+          value={filters.search}
+          onChange={(e) => set({ search: e.target.value })}
+          style={{ width: 220 }}
+        />
+        <Select
+          aria-label="عملیات سند"
+          value={filters.type}
+          options={TYPE_CHOICES}
+          onChange={(v: TypeFilter) => set({ type: v })}
+          style={{ width: 150 }}
+        />
+        <Select
+          aria-label="نوع"
+          value={filters.kind}
+          options={KIND_CHOICES}
+          onChange={(v: KindFilter) => set({ kind: v })}
+          style={{ width: 130 }}
+        />
+        <Select
+          aria-label="وضعیت پرداخت"
+          value={filters.status}
+          options={STATUS_CHOICES}
+          onChange={(v: StatusFilter) => set({ status: v })}
+          style={{ width: 150 }}
+        />
+        <JalaliDatePicker
+          placeholder="از تاریخ"
+          value={filters.from}
+          onChange={(v) => set({ from: v ? v.toDate() : null })}
+          style={{ width: 140 }}
+        />
+        <JalaliDatePicker
+          placeholder="تا تاریخ"
+          value={filters.to}
+          onChange={(v) => set({ to: v ? v.toDate() : null })}
+          style={{ width: 140 }}
+        />
         {anyFilter && <Button onClick={() => setFilters(EMPTY_FILTERS)}>پاک کردن فیلترها</Button>}
         <Tooltip title="فاکتور جدید">
-          <Button type="primary" onClick={() => setCreating(true)}>فاکتور جدید</Button>
+          <Button type="primary" onClick={() => setCreating(true)}>
+            فاکتور جدید
+          </Button>
         </Tooltip>
         <Tooltip title="خروجی اکسل">
-          <Button loading={exporting} onClick={() => void exportShown()}>خروجی اکسل</Button>
+          <Button loading={exporting} onClick={() => void exportShown()}>
+            خروجی اکسل
+          </Button>
         </Tooltip>
         <DocHelpLink slug="invoices" label="راهنمای فاکتورها" />
       </Space>
@@ -258,9 +417,25 @@ export default function DocumentList() {
           </Table.Summary>
         )}
       />
-      <DocumentFormDialog open={creating} title="صدور فاکتور جدید" onClose={() => setCreating(false)} onOpenPrintPreview={setPrinting} />
-      <DocumentFormDialog open={editing !== null} title="ویرایش فاکتور" documentId={editing ?? undefined} onClose={() => setEditing(null)} onOpenPrintPreview={setPrinting} />
-      <DocumentDetailModal open={detail !== null} documentId={detail?.id} initialActiveKey={detail?.tab} onClose={() => setDetail(null)} />
+      <DocumentFormDialog
+        open={creating}
+        title="صدور فاکتور جدید"
+        onClose={() => setCreating(false)}
+        onOpenPrintPreview={setPrinting}
+      />
+      <DocumentFormDialog
+        open={editing !== null}
+        title="ویرایش فاکتور"
+        documentId={editing ?? undefined}
+        onClose={() => setEditing(null)}
+        onOpenPrintPreview={setPrinting}
+      />
+      <DocumentDetailModal
+        open={detail !== null}
+        documentId={detail?.id}
+        initialActiveKey={detail?.tab}
+        onClose={() => setDetail(null)}
+      />
       <InvoicePrintModal
         open={printing !== null}
         documentId={printing?.documentId}

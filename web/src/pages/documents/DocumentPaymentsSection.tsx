@@ -13,20 +13,20 @@ import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { Link } from 'react-router';
 import type { DocumentDetail, DocumentPayment } from '../../services/documents';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { toIsoDate, toJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { paymentMethodLabel, paymentStatusColor, paymentStatusLabel } from '../../shell/formatting/labels';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
-import { jalaliPickerValue, type PickerValue } from '../../shell/formatting/pickerDates';
-import { invokeCommand } from '../../shell/transport/commandClient';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { toIsoDate, toJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { paymentMethodLabel, paymentStatusColor, paymentStatusLabel } from '../../formatting/labels';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
+import { jalaliPickerValue, type PickerValue } from '../../formatting/pickerDates';
+import { addChequeIssued, addChequeReceived } from '../../services/cheques';
 import { useAccountStore } from '../../stores/accountStore';
 import { useDocumentStore } from '../../stores/documentStore';
-import { AccountSelect } from '../cheques/AccountSelect';
-import { BANK_OPTIONS } from '../cheques/banks';
+import { AccountSelect } from '../../widgets/money/AccountSelect';
+import { BANK_OPTIONS } from '../../widgets/cheques/banks';
 import { remainingOf } from './documentsLogic';
 import {
   checkPaymentEntry,
@@ -39,7 +39,11 @@ import {
 import { PAYMENT_METHOD_CHOICES } from './documentsLogic';
 import { thousands } from './moneyInput';
 
-export type MoneySectionProps = { documentId: number; detail: DocumentDetail; onDetailChange: () => Promise<unknown> | void };
+export type MoneySectionProps = {
+  documentId: number;
+  detail: DocumentDetail;
+  onDetailChange: () => Promise<unknown> | void;
+};
 
 type Fields = Omit<PaymentEntryValues, 'payment_date' | 'cheque_issue_date' | 'cheque_due_date'> & {
   payment_date?: PickerValue | null;
@@ -64,20 +68,31 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
   const remainder = remainingOf(detail);
   const hasContact = !!detail.contact_id;
 
-  const putDefaultAccount = () =>
-    useAccountStore.getState().getDefaultAccountId().then(
-      (id) => form.setFieldValue('account_id', id ?? null),
-      () => undefined,
-    );
+  const putDefaultAccount = useCallback(
+    () =>
+      useAccountStore
+        .getState()
+        .getDefaultAccountId()
+        .then(
+          (id) => form.setFieldValue('account_id', id ?? null),
+          () => undefined,
+        ),
+    [form],
+  );
   useEffect(() => {
     void putDefaultAccount();
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [putDefaultAccount]);
 
   if (detail.invoice_kind === 'proforma') return <Alert type="info" showIcon title={PAYMENT_TEXTS.proformaNotice} />;
 
   async function remove(p: DocumentPayment) {
     if (p.payment_method === 'cheque') {
-      const sure = await modal.confirm({ title: PAYMENT_TEXTS.chequeDeleteTitle, content: PAYMENT_TEXTS.chequeDeleteBody, okText: 'بله', cancelText: 'خیر' });
+      const sure = await modal.confirm({
+        title: PAYMENT_TEXTS.chequeDeleteTitle,
+        content: PAYMENT_TEXTS.chequeDeleteBody,
+        okText: 'بله',
+        cancelText: 'خیر',
+      });
       if (!sure) return;
     }
     try {
@@ -110,7 +125,10 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
           <div>
             <div>مانده این فاکتور: {money(remainder)}</div>
             <div>مبلغ ورودی: {money(checked.amount)}</div>
-            <div>مازاد {money(checked.excess)} ابتدا صرف تسویه سایر بدهیهای این طرف حساب (قدیمیترین اول) میشود و باقیمانده بهعنوان بستانکاری در کارت او ثبت میشود.</div>
+            <div>
+              مازاد {money(checked.excess)} ابتدا صرف تسویه سایر بدهیهای این طرف حساب (قدیمیترین اول) میشود و باقیمانده
+              بهعنوان بستانکاری در کارت او ثبت میشود.
+            </div>
             <div>ادامه میدهید؟</div>
           </div>
         ),
@@ -131,8 +149,8 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
     try {
       if (cheque) {
         const c = chequeForPayment(detail, values);
-        if (c.kind === 'received') await invokeCommand('add_cheque_received', { cheque: c.cheque });
-        else await invokeCommand('add_cheque_issued', { cheque: c.cheque });
+        if (c.kind === 'received') await addChequeReceived(c.cheque);
+        else await addChequeIssued(c.cheque);
       } else await addDocumentPayment(documentId, documentPaymentInput(values));
       message.success(paymentSavedMessage(cheque, checked.excess, money));
     } catch (error) {
@@ -175,15 +193,21 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
             render: (_, p) => (
               <Space>
                 {p.payment_method === 'cheque' && (
-                  <Link to="/cheques" state={{ filterDocumentId: documentId }}>چک</Link>
+                  <Link to="/cheques" state={{ filterDocumentId: documentId }}>
+                    چک
+                  </Link>
                 )}
                 <Popconfirm
-                  title={p.payment_method === 'cheque' ? PAYMENT_TEXTS.confirmDeleteCheque : PAYMENT_TEXTS.confirmDelete}
+                  title={
+                    p.payment_method === 'cheque' ? PAYMENT_TEXTS.confirmDeleteCheque : PAYMENT_TEXTS.confirmDelete
+                  }
                   okText="بله"
                   cancelText="خیر"
                   onConfirm={() => remove(p)}
                 >
-                  <Button size="small" danger type="text">حذف</Button>
+                  <Button size="small" danger type="text">
+                    حذف
+                  </Button>
                 </Popconfirm>
               </Space>
             ),
@@ -193,9 +217,19 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
       {remainder <= 0 ? (
         <Alert style={{ marginTop: 12 }} type="success" showIcon title={PAYMENT_TEXTS.settled} />
       ) : (
-        <Form form={form} layout="vertical" className="payment-entry" style={{ marginTop: 12 }} initialValues={{ payment_date: jalaliPickerValue(new Date()), method: 'cash' }}>
+        <Form
+          form={form}
+          layout="vertical"
+          className="payment-entry"
+          style={{ marginTop: 12 }}
+          initialValues={{ payment_date: jalaliPickerValue(new Date()), method: 'cash' }}
+        >
           <Space wrap align="start">
-            <Form.Item name="payment_date" label="تاریخ" rules={[{ required: true, message: PAYMENT_TEXTS.dateRequired }]}>
+            <Form.Item
+              name="payment_date"
+              label="تاریخ"
+              rules={[{ required: true, message: PAYMENT_TEXTS.dateRequired }]}
+            >
               <JalaliDatePicker style={{ width: 140 }} />
             </Form.Item>
             <Form.Item
@@ -204,7 +238,15 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
               help={hasContact ? PAYMENT_TEXTS.excessHelp : undefined}
               rules={[
                 { required: true, message: PAYMENT_TEXTS.amountRequired },
-                ...(hasContact ? [] : [{ type: 'number' as const, max: remainder, message: `مبلغ بیشتر از مانده (${money(remainder)}) است` }]),
+                ...(hasContact
+                  ? []
+                  : [
+                      {
+                        type: 'number' as const,
+                        max: remainder,
+                        message: `مبلغ بیشتر از مانده (${money(remainder)}) است`,
+                      },
+                    ]),
               ]}
             >
               <InputNumber min={1} style={{ width: 180 }} {...thousands} />
@@ -223,30 +265,58 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
           </Space>
           {(method === 'card' || method === 'transfer') && (
             <Space wrap align="start">
-              <Form.Item name="bank_name" label="بانک"><Input style={{ width: 180 }} /></Form.Item>
-              <Form.Item name="reference_number" label="شماره پیگیری"><Input style={{ width: 180 }} /></Form.Item>
+              <Form.Item name="bank_name" label="بانک">
+                <Input style={{ width: 180 }} />
+              </Form.Item>
+              <Form.Item name="reference_number" label="شماره پیگیری">
+                <Input style={{ width: 180 }} />
+              </Form.Item>
             </Space>
           )}
           {method === 'cheque' && (
             <Space wrap align="start" className="payment-cheque-fields">
-              <Form.Item name="cheque_number" label="شماره چک" rules={[{ required: true, message: PAYMENT_TEXTS.chequeNumberRequired }]}>
+              <Form.Item
+                name="cheque_number"
+                label="شماره چک"
+                rules={[{ required: true, message: PAYMENT_TEXTS.chequeNumberRequired }]}
+              >
                 <Input style={{ width: 150 }} />
               </Form.Item>
-              <Form.Item name="cheque_bank" label="بانک" rules={[{ required: true, message: PAYMENT_TEXTS.bankRequired }]}>
+              <Form.Item
+                name="cheque_bank"
+                label="بانک"
+                rules={[{ required: true, message: PAYMENT_TEXTS.bankRequired }]}
+              >
                 <Select showSearch={{ optionFilterProp: 'label' }} style={{ width: 200 }} options={BANK_OPTIONS} />
               </Form.Item>
-              <Form.Item name="cheque_issue_date" label="تاریخ صدور" rules={[{ required: true, message: PAYMENT_TEXTS.issueDateRequired }]}>
+              <Form.Item
+                name="cheque_issue_date"
+                label="تاریخ صدور"
+                rules={[{ required: true, message: PAYMENT_TEXTS.issueDateRequired }]}
+              >
                 <JalaliDatePicker style={{ width: 140 }} />
               </Form.Item>
-              <Form.Item name="cheque_due_date" label="سررسید" rules={[{ required: true, message: PAYMENT_TEXTS.dueDateRequired }]}>
+              <Form.Item
+                name="cheque_due_date"
+                label="سررسید"
+                rules={[{ required: true, message: PAYMENT_TEXTS.dueDateRequired }]}
+              >
                 <JalaliDatePicker style={{ width: 140 }} />
               </Form.Item>
-              <Form.Item name="cheque_branch" label="شعبه"><Input style={{ width: 140 }} /></Form.Item>
-              <Form.Item name="cheque_account_number" label="شماره حساب"><Input style={{ width: 160 }} /></Form.Item>
-              <Form.Item name="cheque_account_holder" label="صاحب حساب"><Input style={{ width: 160 }} /></Form.Item>
+              <Form.Item name="cheque_branch" label="شعبه">
+                <Input style={{ width: 140 }} />
+              </Form.Item>
+              <Form.Item name="cheque_account_number" label="شماره حساب">
+                <Input style={{ width: 160 }} />
+              </Form.Item>
+              <Form.Item name="cheque_account_holder" label="صاحب حساب">
+                <Input style={{ width: 160 }} />
+              </Form.Item>
             </Space>
           )}
-          <Button type="primary" loading={busy} onClick={() => void submit()}>ثبت پرداخت</Button>
+          <Button type="primary" loading={busy} onClick={() => void submit()}>
+            ثبت پرداخت
+          </Button>
         </Form>
       )}
     </div>

@@ -10,11 +10,22 @@ import InputNumber from 'antd/es/input-number';
 import Select from 'antd/es/select';
 import Table from 'antd/es/table';
 import Tooltip from 'antd/es/tooltip';
-import { createContext, memo, useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import {
+  createContext,
+  memo,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from 'react';
 import type { LayerBreakdownItem } from '../../services/documents';
 import type { Product } from '../../services/products';
-import { dashIfEmpty, toLatinDigits, truncateText } from '../../shell/formatting/digits';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { dashIfEmpty, toLatinDigits, truncateText } from '../../formatting/digits';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { averageLayerCost, newProductLink, type DocumentType, type FormRow, type RowField } from './documentsLogic';
 import { thousands } from './moneyInput';
 
@@ -50,12 +61,29 @@ export function useRows<T = FormRow[]>(store: RowsStore, pick?: (rows: FormRow[]
 }
 
 export type RowColumnKey =
-  | 'n' | 'product' | 'quantity' | 'unit_price' | 'suggested_sale_price' | 'line_total'
-  | 'discount_mode' | 'discount' | 'discount_value' | 'tax_rate' | 'tax_value' | 'note' | 'delete';
+  | 'n'
+  | 'product'
+  | 'quantity'
+  | 'unit_price'
+  | 'suggested_sale_price'
+  | 'line_total'
+  | 'discount_mode'
+  | 'discount'
+  | 'discount_value'
+  | 'tax_rate'
+  | 'tax_value'
+  | 'note'
+  | 'delete';
 export type RowColumn = { key: RowColumnKey; title: string; width?: number };
 
 /** The columns in their order; the header and every row draw from this one list. */
-export function rowColumns(o: { type: DocumentType; currencyLabel: string; rowDiscount: boolean; rowTax: boolean; notes: boolean }): RowColumn[] {
+export function rowColumns(o: {
+  type: DocumentType;
+  currencyLabel: string;
+  rowDiscount: boolean;
+  rowTax: boolean;
+  notes: boolean;
+}): RowColumn[] {
   const columns: RowColumn[] = [
     { key: 'n', title: '#', width: 40 },
     { key: 'product', title: 'شرح کالا | خدمات', width: 300 },
@@ -71,7 +99,10 @@ export function rowColumns(o: { type: DocumentType; currencyLabel: string; rowDi
       { key: 'discount_value', title: `مبلغ تخفیف (${o.currencyLabel})`, width: 110 },
     );
   if (o.rowTax)
-    columns.push({ key: 'tax_rate', title: 'مالیات %', width: 90 }, { key: 'tax_value', title: `مبلغ مالیات (${o.currencyLabel})`, width: 110 });
+    columns.push(
+      { key: 'tax_rate', title: 'مالیات %', width: 90 },
+      { key: 'tax_value', title: `مبلغ مالیات (${o.currencyLabel})`, width: 110 },
+    );
   if (o.notes) columns.push({ key: 'note', title: 'یادداشت ردیف' });
   columns.push({ key: 'delete', title: '', width: 60 });
   return columns;
@@ -118,7 +149,15 @@ type RowsContextValue = {
 const RowsContext = createContext<RowsContextValue | null>(null);
 export const RowsProvider = RowsContext.Provider;
 
-function RowsBody({ className, style, children }: { className?: string; style?: React.CSSProperties; children?: ReactNode }) {
+function RowsBody({
+  className,
+  style,
+  children,
+}: {
+  className?: string;
+  style?: React.CSSProperties;
+  children?: ReactNode;
+}) {
   const context = useContext(RowsContext)!;
   const { store, view, actions, activeKey, focusKey } = context;
   const rows = useRows(store);
@@ -188,7 +227,9 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
       case 'n':
         return formatNumber(index + 1);
       case 'product':
-        return <ProductPicker rowKey={r.key} productId={r.product_id} view={view} actions={actions} focused={focused} />;
+        return (
+          <ProductPicker rowKey={r.key} productId={r.product_id} view={view} actions={actions} focused={focused} />
+        );
       case 'quantity':
         return (
           <InputNumber
@@ -202,7 +243,14 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
             onFocus={() => actions.activate(r.key)}
             onChange={(v) => actions.typeInRow(r.key, 'quantity', v)}
             onKeyDown={(e) => {
-              if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.altKey && r.product_id && actions.isLastRow(r.key)) {
+              if (
+                e.key === 'Enter' &&
+                !e.shiftKey &&
+                !e.ctrlKey &&
+                !e.altKey &&
+                r.product_id &&
+                actions.isLastRow(r.key)
+              ) {
                 e.preventDefault();
                 actions.addRow();
               }
@@ -223,30 +271,75 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         );
       case 'suggested_sale_price':
         return (
-          <InputNumber controls={false} aria-label="قیمت فروش" value={r.suggested_sale_price} min={0} precision={0} placeholder="دستی وارد کنید" style={{ width: '100%' }}
-            onChange={(v) => actions.typeInRow(r.key, 'suggested_sale_price', v)} {...thousands} />
+          <InputNumber
+            controls={false}
+            aria-label="قیمت فروش"
+            value={r.suggested_sale_price}
+            min={0}
+            precision={0}
+            placeholder="دستی وارد کنید"
+            style={{ width: '100%' }}
+            onChange={(v) => actions.typeInRow(r.key, 'suggested_sale_price', v)}
+            {...thousands}
+          />
         );
       case 'line_total':
         return formatNumber(r.line_total, precision);
       case 'discount_mode':
         return (
-          <Select value={r.discount_mode} onChange={(v) => actions.typeInRow(r.key, 'discount_mode', v)} options={[{ value: 'percent', label: '٪' }, { value: 'fixed', label: 'مبلغ' }]} />
+          <Select
+            value={r.discount_mode}
+            onChange={(v) => actions.typeInRow(r.key, 'discount_mode', v)}
+            options={[
+              { value: 'percent', label: '٪' },
+              { value: 'fixed', label: 'مبلغ' },
+            ]}
+          />
         );
       case 'discount':
         return r.discount_mode === 'fixed' ? (
-          <InputNumber controls={false} value={r.discount_value} min={0} precision={0} onChange={(v) => actions.typeInRow(r.key, 'discount_value', v)} {...thousands} />
+          <InputNumber
+            controls={false}
+            value={r.discount_value}
+            min={0}
+            precision={0}
+            onChange={(v) => actions.typeInRow(r.key, 'discount_value', v)}
+            {...thousands}
+          />
         ) : (
-          <InputNumber controls={false} value={r.discount_rate} min={0} max={100} precision={1} onChange={(v) => actions.typeInRow(r.key, 'discount_rate', v)} />
+          <InputNumber
+            controls={false}
+            value={r.discount_rate}
+            min={0}
+            max={100}
+            precision={1}
+            onChange={(v) => actions.typeInRow(r.key, 'discount_rate', v)}
+          />
         );
       case 'discount_value':
         return formatNumber(r.discount_value, precision);
       case 'tax_rate':
-        return <InputNumber controls={false} value={r.tax_rate} min={0} max={100} precision={1} onChange={(v) => actions.typeInRow(r.key, 'tax_rate', v)} />;
+        return (
+          <InputNumber
+            controls={false}
+            value={r.tax_rate}
+            min={0}
+            max={100}
+            precision={1}
+            onChange={(v) => actions.typeInRow(r.key, 'tax_rate', v)}
+          />
+        );
       case 'tax_value':
         return formatNumber(r.tax_value, precision);
       case 'note':
         return (
-          <Input.TextArea value={r.note} maxLength={500} autoSize={{ minRows: 1, maxRows: 3 }} placeholder="یادداشت اختیاری این ردیف" onChange={(e) => actions.typeInRow(r.key, 'note', e.target.value)} />
+          <Input.TextArea
+            value={r.note}
+            maxLength={500}
+            autoSize={{ minRows: 1, maxRows: 3 }}
+            placeholder="یادداشت اختیاری این ردیف"
+            onChange={(e) => actions.typeInRow(r.key, 'note', e.target.value)}
+          />
         );
       case 'delete':
         return <RemoveRowButton rowKey={r.key} actions={actions} />;
@@ -283,7 +376,15 @@ type UnitPriceProps = {
 };
 
 /** The row's price with its cost layers; a key typed into the row's quantity leaves it alone until the price changes. */
-const UnitPriceCell = memo(function UnitPriceCell({ rowKey, value, purchase, layers, chosen, qtyPrecision, actions }: UnitPriceProps) {
+const UnitPriceCell = memo(function UnitPriceCell({
+  rowKey,
+  value,
+  purchase,
+  layers,
+  chosen,
+  qtyPrecision,
+  actions,
+}: UnitPriceProps) {
   return (
     <div>
       <InputNumber
@@ -298,7 +399,14 @@ const UnitPriceCell = memo(function UnitPriceCell({ rowKey, value, purchase, lay
         onChange={(v) => actions.typeInRow(rowKey, 'unit_price', v)}
         {...thousands}
       />
-      {layers && <FifoLayerTable layers={layers} chosen={chosen} precision={qtyPrecision} onChoose={(l) => actions.chooseLayer(rowKey, l)} />}
+      {layers && (
+        <FifoLayerTable
+          layers={layers}
+          chosen={chosen}
+          precision={qtyPrecision}
+          onChoose={(l) => actions.chooseLayer(rowKey, l)}
+        />
+      )}
     </div>
   );
 });
@@ -413,11 +521,26 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
   );
 });
 
-function FifoLayerTable({ layers, chosen, precision, onChoose }: { layers: LayerBreakdownItem[]; chosen: number | null; precision: number; onChoose: (l: LayerBreakdownItem) => void }) {
+function FifoLayerTable({
+  layers,
+  chosen,
+  precision,
+  onChoose,
+}: {
+  layers: LayerBreakdownItem[];
+  chosen: number | null;
+  precision: number;
+  onChoose: (l: LayerBreakdownItem) => void;
+}) {
   return (
     <table className="fifo-layer-table" style={{ fontSize: 12, marginTop: 4, width: '100%' }}>
       <thead>
-        <tr><th>انتخاب</th><th>تعداد</th><th>خرید</th><th>فروش</th></tr>
+        <tr>
+          <th>انتخاب</th>
+          <th>تعداد</th>
+          <th>خرید</th>
+          <th>فروش</th>
+        </tr>
       </thead>
       <tbody>
         {layers.map((l) => (
@@ -432,7 +555,12 @@ function FifoLayerTable({ layers, chosen, precision, onChoose }: { layers: Layer
             <td>{formatNumber(l.suggested_sale_price)}</td>
           </tr>
         ))}
-        <tr><td>میانگین</td><td /><td>{formatNumber(averageLayerCost(layers))}</td><td>—</td></tr>
+        <tr>
+          <td>میانگین</td>
+          <td />
+          <td>{formatNumber(averageLayerCost(layers))}</td>
+          <td>—</td>
+        </tr>
       </tbody>
     </table>
   );

@@ -6,8 +6,8 @@ import Input from 'antd/es/input';
 import InputNumber from 'antd/es/input-number';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { jalaliPickerValue } from '../../shell/formatting/pickerDates';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { jalaliPickerValue } from '../../formatting/pickerDates';
 import { INSTALLMENT_PERIODS, INSTALLMENT_TEXTS, PROFIT_METHODS } from './installmentLogic';
 import { thousands } from './moneyInput';
 
@@ -15,13 +15,22 @@ import { thousands } from './moneyInput';
 // payment terms dialog, which has less room.
 type Props = { namePrefix?: string | null; showDescription?: boolean; fullLabels?: boolean };
 
-export function InstallmentPlanFields({ namePrefix = 'installment', showDescription = false, fullLabels = false }: Props) {
+export function InstallmentPlanFields({
+  namePrefix = 'installment',
+  showDescription = false,
+  fullLabels = false,
+}: Props) {
   const name = (field: string) => (namePrefix ? [namePrefix, field] : field);
   const required = { required: true, message: INSTALLMENT_TEXTS.required };
   return (
     <>
       <Space wrap align="start" className="installment-plan-fields">
-        <Form.Item name={name('start_date')} label="تاریخ شروع" rules={[required]} initialValue={jalaliPickerValue(new Date())}>
+        <Form.Item
+          name={name('start_date')}
+          label="تاریخ شروع"
+          rules={[required]}
+          initialValue={jalaliPickerValue(new Date())}
+        >
           <JalaliDatePicker style={{ width: 140 }} />
         </Form.Item>
         <Form.Item name={name('installment_period')} label="دوره" initialValue="monthly">
@@ -30,10 +39,18 @@ export function InstallmentPlanFields({ namePrefix = 'installment', showDescript
         <Form.Item name={name('number_of_installments')} label="تعداد اقساط" rules={[required]} initialValue={6}>
           <InputNumber min={2} max={120} precision={0} style={{ width: 110 }} />
         </Form.Item>
-        <Form.Item name={name('profit_method')} label={fullLabels ? 'نحوه محاسبه سود' : 'نحوه محاسبه'} initialValue="simple">
+        <Form.Item
+          name={name('profit_method')}
+          label={fullLabels ? 'نحوه محاسبه سود' : 'نحوه محاسبه'}
+          initialValue="simple"
+        >
           <Select style={{ width: 110 }} options={PROFIT_METHODS.map((p) => ({ ...p }))} />
         </Form.Item>
-        <Form.Item name={name('profit_percentage')} label={fullLabels ? 'درصد سود (سالانه)' : '% سود سالانه'} initialValue={0}>
+        <Form.Item
+          name={name('profit_percentage')}
+          label={fullLabels ? 'درصد سود (سالانه)' : '% سود سالانه'}
+          initialValue={0}
+        >
           <InputNumber min={0} max={100} style={{ width: 110 }} />
         </Form.Item>
         <Form.Item name={name('down_payment')} label="پیشپرداخت" initialValue={0}>

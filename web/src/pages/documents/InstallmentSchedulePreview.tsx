@@ -5,12 +5,17 @@ import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
-import { toJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { printHtml } from '../../shell/formatting/fontPreference';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { toJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { printHtml } from '../../output/printHtml';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
-import { buildInstallmentBooklet, INSTALLMENT_TEXTS, type Schedule, type ScheduledInstallment } from './installmentLogic';
+import {
+  buildInstallmentBooklet,
+  INSTALLMENT_TEXTS,
+  type Schedule,
+  type ScheduledInstallment,
+} from './installmentLogic';
 
 type Props = {
   schedule: Schedule | null;
@@ -32,7 +37,12 @@ export function InstallmentSchedulePreview({ schedule, payableAmount, moneyOpts,
         buildInstallmentBooklet({
           branding: useSellerProfileStore.getState().getBrandingForPrint(),
           currencyLabel: moneyOpts.label,
-          summary: { totalAmount: payableAmount, downPayment: schedule.downPayment, installmentPeriod: period, description },
+          summary: {
+            totalAmount: payableAmount,
+            downPayment: schedule.downPayment,
+            installmentPeriod: period,
+            description,
+          },
           installments: schedule.installments,
           showPaymentStatus: false,
         }),
@@ -46,7 +56,9 @@ export function InstallmentSchedulePreview({ schedule, payableAmount, moneyOpts,
     <div className="installment-schedule-preview">
       <Space style={{ marginBottom: 8 }}>
         <b>{INSTALLMENT_TEXTS.previewTitle}</b>
-        <Button size="small" disabled={!schedule} onClick={() => void print()}>چاپ دفترچه</Button>
+        <Button size="small" disabled={!schedule} onClick={() => void print()}>
+          چاپ دفترچه
+        </Button>
       </Space>
       {schedule && (
         <Space wrap size="large" className="installment-preview-figures" style={{ marginBottom: 8 }}>

@@ -10,12 +10,12 @@ import Radio from 'antd/es/radio';
 import Select from 'antd/es/select';
 import { useEffect } from 'react';
 import { getDefaultFinancialAccountId } from '../../services/accounts';
-import { AccountSelect } from '../cheques/AccountSelect';
-import { BANK_OPTIONS } from '../cheques/banks';
+import { AccountSelect } from '../../widgets/money/AccountSelect';
+import { BANK_OPTIONS } from '../../widgets/cheques/banks';
 import type { DocumentSettlementInput } from '../../services/documents';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { toIsoDate } from '../../shell/formatting/dates';
-import { formatMoney } from '../../shell/formatting/numberFormat';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { toIsoDate } from '../../formatting/dates';
+import { formatMoney } from '../../formatting/numberFormat';
 import { PAYMENT_METHOD_CHOICES, termsInitialValues, termsToSettlement, type TermsValues } from './documentsLogic';
 import { thousands } from './moneyInput';
 import { planInstallmentSchedule, type PlanFormValues } from './installmentLogic';
@@ -34,7 +34,10 @@ type Props = {
 
 export { thousands };
 
-type Fields = Omit<TermsValues, 'cheque_date' | 'cheque_due_date'> & { cheque_date?: unknown; cheque_due_date?: unknown };
+type Fields = Omit<TermsValues, 'cheque_date' | 'cheque_due_date'> & {
+  cheque_date?: unknown;
+  cheque_due_date?: unknown;
+};
 
 export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyOpts, initialData, hasContact }: Props) {
   const { modal } = App.useApp();
@@ -46,7 +49,8 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
   const P = Math.round(payableAmount);
   const money = (n: number) => formatMoney(n, moneyOpts.label, moneyOpts.precision);
   const cap = hasContact ? undefined : P;
-  const plan = Form.useWatch('installment', form) as (Omit<PlanFormValues, 'start_date'> & { start_date?: unknown }) | undefined;
+  const plan = Form.useWatch('installment', form) as
+    (Omit<PlanFormValues, 'start_date'> & { start_date?: unknown }) | undefined;
   const schedule =
     mode === 'installment' && plan
       ? planInstallmentSchedule({
@@ -71,7 +75,9 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
         (id) => id !== null && form.setFieldValue('financial_account_id', id),
         () => undefined,
       );
-  }, [open]); // eslint-disable-line react-hooks/exhaustive-deps
+    // The terms are taken as the dialog opens; what the user then types is not reset under them.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open]);
 
   async function confirm() {
     let v: Fields;
@@ -98,7 +104,10 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
           <div>
             <div>مبلغ فاکتور: {money(P)}</div>
             <div>مبلغ پرداختی: {money(paid)}</div>
-            <div>مازاد {money(out.excess)} ابتدا صرف تسویه سایر بدهیهای این طرف حساب (قدیمیترین اول) میشود و باقیمانده بهعنوان بستانکاری در کارت او ثبت میشود.</div>
+            <div>
+              مازاد {money(out.excess)} ابتدا صرف تسویه سایر بدهیهای این طرف حساب (قدیمیترین اول) میشود و باقیمانده
+              بهعنوان بستانکاری در کارت او ثبت میشود.
+            </div>
             <div>ادامه میدهید؟</div>
           </div>
         ),
@@ -154,17 +163,25 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
             >
               <InputNumber min={0} max={cap} style={{ width: '100%' }} {...thousands} />
             </Form.Item>
-            {fullPaid < P && <div>کمتر از مبلغ فاکتور وارد شده — بهعنوان «پرداخت جزئی» با مانده {money(P - fullPaid)} ثبت میشود.</div>}
+            {fullPaid < P && (
+              <div>کمتر از مبلغ فاکتور وارد شده — بهعنوان «پرداخت جزئی» با مانده {money(P - fullPaid)} ثبت میشود.</div>
+            )}
             {fullPaid > P && <div>مازاد {money(fullPaid - P)} به سایر بدهیها یا بستانکاری طرف حساب اختصاص مییابد.</div>}
             {accountSelect}
           </div>
         )}
         {mode === 'credit' && (
           <>
-            <Form.Item name="payment_due_days" label="مهلت پرداخت (روز)" rules={[{ required: true, message: 'مهلت پرداخت الزامی است' }]}>
+            <Form.Item
+              name="payment_due_days"
+              label="مهلت پرداخت (روز)"
+              rules={[{ required: true, message: 'مهلت پرداخت الزامی است' }]}
+            >
               <InputNumber min={1} max={365} placeholder="30" style={{ width: '100%' }} />
             </Form.Item>
-            <div>مبلغ فاکتور: {money(P)} — پرداخت شده: {money(0)} — باقیمانده: {money(P)}</div>
+            <div>
+              مبلغ فاکتور: {money(P)} — پرداخت شده: {money(0)} — باقیمانده: {money(P)}
+            </div>
           </>
         )}
         {mode === 'partial' && (
@@ -174,36 +191,61 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
               name="initial_paid_amount"
               label="مبلغ پرداختی"
               rules={[{ required: true, message: 'مبلغ پرداختی الزامی است' }]}
-              help={hasContact ? 'در صورت پرداخت بیشتر از مبلغ فاکتور، مازاد به بدهیهای دیگر یا بستانکاری طرف حساب اضافه میشود.' : undefined}
+              help={
+                hasContact
+                  ? 'در صورت پرداخت بیشتر از مبلغ فاکتور، مازاد به بدهیهای دیگر یا بستانکاری طرف حساب اضافه میشود.'
+                  : undefined
+              }
             >
               <InputNumber min={0} max={cap} placeholder="مبلغ پرداخت شده" style={{ width: '100%' }} {...thousands} />
             </Form.Item>
-            {partPaid > P && <div>مازاد {money(partPaid - P)} به سایر بدهیهای طرف حساب یا بستانکاری او تخصیص مییابد.</div>}
+            {partPaid > P && (
+              <div>مازاد {money(partPaid - P)} به سایر بدهیهای طرف حساب یا بستانکاری او تخصیص مییابد.</div>
+            )}
             <Form.Item name="payment_due_days" label="مهلت پرداخت باقیمانده (روز)">
               <InputNumber min={1} max={365} placeholder="30" style={{ width: '100%' }} />
             </Form.Item>
             {cheque && (
               <fieldset className="cheque-fields">
                 <legend>اطلاعات چک</legend>
-                <Form.Item name="cheque_number" label="شماره چک" rules={[{ required: true, message: 'شماره چک الزامی است' }]}>
+                <Form.Item
+                  name="cheque_number"
+                  label="شماره چک"
+                  rules={[{ required: true, message: 'شماره چک الزامی است' }]}
+                >
                   <Input />
                 </Form.Item>
                 <Form.Item name="bank_name" label="بانک" rules={[{ required: true, message: 'بانک الزامی است' }]}>
                   <Select showSearch={{ optionFilterProp: 'label' }} placeholder="انتخاب بانک" options={BANK_OPTIONS} />
                 </Form.Item>
-                <Form.Item name="cheque_date" label="تاریخ صدور" rules={[{ required: true, message: 'تاریخ صدور الزامی است' }]}>
+                <Form.Item
+                  name="cheque_date"
+                  label="تاریخ صدور"
+                  rules={[{ required: true, message: 'تاریخ صدور الزامی است' }]}
+                >
                   <JalaliDatePicker />
                 </Form.Item>
-                <Form.Item name="cheque_due_date" label="سررسید" rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}>
+                <Form.Item
+                  name="cheque_due_date"
+                  label="سررسید"
+                  rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}
+                >
                   <JalaliDatePicker />
                 </Form.Item>
-                <Form.Item name="cheque_branch" label="شعبه"><Input /></Form.Item>
-                <Form.Item name="account_number" label="شماره حساب"><Input /></Form.Item>
-                <Form.Item name="cheque_account_holder" label="صاحب حساب"><Input /></Form.Item>
+                <Form.Item name="cheque_branch" label="شعبه">
+                  <Input />
+                </Form.Item>
+                <Form.Item name="account_number" label="شماره حساب">
+                  <Input />
+                </Form.Item>
+                <Form.Item name="cheque_account_holder" label="صاحب حساب">
+                  <Input />
+                </Form.Item>
               </fieldset>
             )}
             <div className="terms-summary">
-              مبلغ فاکتور: {money(P)} — پرداخت شده: <span style={{ color: '#389e0d' }}>{money(partPaid)}</span> — باقیمانده: {money(Math.max(0, P - partPaid))}
+              مبلغ فاکتور: {money(P)} — پرداخت شده: <span style={{ color: '#389e0d' }}>{money(partPaid)}</span> —
+              باقیمانده: {money(Math.max(0, P - partPaid))}
             </div>
           </>
         )}

@@ -1,9 +1,9 @@
 // The rules of the document list: search text, filters, totals and the kept
 // page size, apart from the view.
-import type { Document } from '../../shell/transport/commands.gen';
-import { readDate, toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits } from '../../shell/formatting/digits';
-import { documentTypeLabel, invoiceKindLabel, paymentTypeLabel } from '../../shell/formatting/labels';
+import type { Document } from '../../transport/commands.gen';
+import { readDate, toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
+import { documentTypeLabel, invoiceKindLabel, paymentTypeLabel } from '../../formatting/labels';
 
 export type TypeFilter = 'all' | 'sale' | 'purchase' | 'return_sale' | 'return_purchase';
 export type KindFilter = 'all' | 'invoice' | 'proforma';
@@ -54,11 +54,36 @@ export function normalizeSearch(text: unknown): string {
 
 export function documentSearchText(d: Document, jalali: (date: string) => string = toJalali): string {
   const values: unknown[] = [
-    d.id, d.type, d.document_type, documentTypeLabel(rowType(d)), d.invoice_kind, invoiceKindLabel(d.invoice_kind),
-    d.payment_type, paymentTypeLabel(d.payment_type), d.invoice_number, d.contact_id, d.contact_name, d.description,
-    d.date, d.date ? jalali(d.date) : null, d.subtotal, d.tax_enabled, d.tax_mode, d.tax_rate, d.tax_value,
-    d.discount_enabled, d.discount_mode, d.discount_rate, d.discount_value, d.payable_amount, d.adjustment_scope,
-    d.currency_label, d.currency_precision, d.created_at, toPersianDigits(d.id), toPersianDigits(d.payable_amount),
+    d.id,
+    d.type,
+    d.document_type,
+    documentTypeLabel(rowType(d)),
+    d.invoice_kind,
+    invoiceKindLabel(d.invoice_kind),
+    d.payment_type,
+    paymentTypeLabel(d.payment_type),
+    d.invoice_number,
+    d.contact_id,
+    d.contact_name,
+    d.description,
+    d.date,
+    d.date ? jalali(d.date) : null,
+    d.subtotal,
+    d.tax_enabled,
+    d.tax_mode,
+    d.tax_rate,
+    d.tax_value,
+    d.discount_enabled,
+    d.discount_mode,
+    d.discount_rate,
+    d.discount_value,
+    d.payable_amount,
+    d.adjustment_scope,
+    d.currency_label,
+    d.currency_precision,
+    d.created_at,
+    toPersianDigits(d.id),
+    toPersianDigits(d.payable_amount),
     `${d.payable_amount} ${d.currency_label ?? ''}`,
   ];
   return normalizeSearch(values.filter((v) => v !== null && v !== undefined).join(' '));
@@ -87,7 +112,11 @@ export function searchTextsOf(rows: readonly Document[]): Map<number, string> {
  * long list is searchable soon after it paints without holding up a click or
  * a key. `done` gets the whole map; the returned function stops the building.
  */
-export function searchTextsInSlices(rows: readonly Document[], done: (texts: Map<number, string>) => void, slice = 2_000): () => void {
+export function searchTextsInSlices(
+  rows: readonly Document[],
+  done: (texts: Map<number, string>) => void,
+  slice = 2_000,
+): () => void {
   const jalali = jalaliOnce();
   const texts = new Map<number, string>();
   let next = 0;
@@ -109,7 +138,11 @@ const endOfDay = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate(
  * Kind, type, payment status, date range, then the text. A row without a
  * readable date is held back only while a date bound is set.
  */
-export function filterDocuments(rows: readonly Document[], f: ListFilters, searchTexts?: Map<number, string>): Document[] {
+export function filterDocuments(
+  rows: readonly Document[],
+  f: ListFilters,
+  searchTexts?: Map<number, string>,
+): Document[] {
   const query = normalizeSearch(f.search);
   const from = f.from ? startOfDay(f.from) : null;
   const to = f.to ? endOfDay(f.to) : null;
@@ -159,4 +192,5 @@ export function readPageSize(storage: Pick<Storage, 'getItem' | 'setItem'>): num
 }
 
 /** A filter tag clicked: its value, or back to all when it is already set. */
-export const toggleFilter = <T extends string>(current: T | 'all', value: T): T | 'all' => (current === value ? 'all' : value);
+export const toggleFilter = <T extends string>(current: T | 'all', value: T): T | 'all' =>
+  current === value ? 'all' : value;

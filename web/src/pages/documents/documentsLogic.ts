@@ -10,9 +10,9 @@ import type {
   DocumentItemInput,
   DocumentSettlementInput,
   LayerBreakdownItem,
-} from '../../shell/transport/commands.gen';
-import { toJalali } from '../../shell/formatting/dates';
-import { toLatinDigits } from '../../shell/formatting/digits';
+} from '../../transport/commands.gen';
+import { toJalali } from '../../formatting/dates';
+import { toLatinDigits } from '../../formatting/digits';
 
 export const DOCUMENT_TEXTS = {
   duplicateWarning: 'این کالا قبلاً در فاکتور اضافه شده است',
@@ -135,11 +135,19 @@ export function changeRowField(row: FormRow, field: RowField, value: unknown): F
     case 'tax_rate': {
       const tax_rate = Number(value) || 0;
       if (row.tax_mode !== 'percent') return { ...row, tax_rate };
-      return { ...row, tax_rate, tax_value: lineRateAmount(Math.max(0, row.line_total - row.discount_value), tax_rate, 'percent') };
+      return {
+        ...row,
+        tax_rate,
+        tax_value: lineRateAmount(Math.max(0, row.line_total - row.discount_value), tax_rate, 'percent'),
+      };
     }
     case 'discount_mode': {
       const mode = value === 'fixed' ? 'fixed' : 'percent';
-      return recalcLineAdjustments({ ...row, discount_mode: mode, discount_value: mode === 'fixed' ? 0 : row.discount_value });
+      return recalcLineAdjustments({
+        ...row,
+        discount_mode: mode,
+        discount_value: mode === 'fixed' ? 0 : row.discount_value,
+      });
     }
     case 'note':
       return { ...row, note: String(value ?? '').slice(0, 500) };
@@ -151,7 +159,8 @@ export function changeRowField(row: FormRow, field: RowField, value: unknown): F
 /** A product put on a row: purchases start without prices, the rest at the sale price. */
 export function choseProduct(row: FormRow, product: { id: number; sale_price: number }, type: DocumentType): FormRow {
   const base = { ...row, product_id: product.id, preferred_layer_id: null, fifo_layer_breakdown: null };
-  if (type === 'purchase') return recalcLineAdjustments({ ...base, unit_price: 0, suggested_sale_price: 0, line_total: 0 });
+  if (type === 'purchase')
+    return recalcLineAdjustments({ ...base, unit_price: 0, suggested_sale_price: 0, line_total: 0 });
   return applyLinePrice(base, product.sale_price, base.quantity);
 }
 
@@ -203,7 +212,10 @@ export function computeDocumentTotals(t: TotalsInput): Totals {
     if (t.taxScope === 'line')
       tax = t.items.reduce(
         (s, r) =>
-          s + (r.tax_mode === 'fixed' ? r.tax_value : lineRateAmount(Math.max(0, r.line_total - rowDiscount(r)), r.tax_rate, 'percent')),
+          s +
+          (r.tax_mode === 'fixed'
+            ? r.tax_value
+            : lineRateAmount(Math.max(0, r.line_total - rowDiscount(r)), r.tax_rate, 'percent')),
         0,
       );
     else if (t.taxMode === 'fixed') tax = roundAmount(Number(t.taxValueFixed) || 0);
@@ -215,7 +227,11 @@ export function computeDocumentTotals(t: TotalsInput): Totals {
   return { subtotal, tax_value: tax, discount_value: discount, payable_amount: Math.max(0, subtotal - discount + tax) };
 }
 
-export function isDuplicateProductRow(rows: readonly FormRow[], productId: number | null | undefined, exceptKey?: string): boolean {
+export function isDuplicateProductRow(
+  rows: readonly FormRow[],
+  productId: number | null | undefined,
+  exceptKey?: string,
+): boolean {
   if (productId === null || productId === undefined) return false;
   return rows.some((r) => r.key !== exceptKey && r.product_id === productId);
 }
@@ -247,7 +263,12 @@ export function validateDocumentInput(
     }
     if (r.product_id !== null) seen.add(r.product_id);
     if (!(Number(r.quantity) > 0)) m.quantity = DOCUMENT_TEXTS.quantityInvalid;
-    if (r.unit_price === null || r.unit_price === undefined || !Number.isFinite(Number(r.unit_price)) || Number(r.unit_price) < 0)
+    if (
+      r.unit_price === null ||
+      r.unit_price === undefined ||
+      !Number.isFinite(Number(r.unit_price)) ||
+      Number(r.unit_price) < 0
+    )
       m.unit_price = DOCUMENT_TEXTS.unitPriceInvalid;
     if (m.product || m.quantity || m.unit_price) failed = true;
     return m;
@@ -395,7 +416,8 @@ export function buildDocumentPayload(
     tax_mode: taxOn && h.tax_scope === 'invoice' && h.tax_mode === 'fixed' ? 'fixed' : 'percent',
     tax_rate: taxOn && h.tax_scope === 'invoice' && h.tax_mode !== 'fixed' ? Number(h.tax_rate) || 0 : 0,
     discount_mode: discountOn && h.discount_scope === 'invoice' ? h.discount_mode : 'percent',
-    discount_rate: discountOn && h.discount_scope === 'invoice' && h.discount_mode === 'percent' ? Number(h.discount_rate) || 0 : 0,
+    discount_rate:
+      discountOn && h.discount_scope === 'invoice' && h.discount_mode === 'percent' ? Number(h.discount_rate) || 0 : 0,
     adjustment_scope: 'invoice',
     tax_scope: taxOn ? h.tax_scope : 'invoice',
     discount_scope: discountOn ? h.discount_scope : 'invoice',
@@ -456,7 +478,15 @@ export type StoredAdjustments = {
 
 type AdjustedDetail = Pick<
   DocumentDetail,
-  'tax_enabled' | 'tax_mode' | 'tax_rate' | 'tax_value' | 'discount_enabled' | 'discount_mode' | 'discount_rate' | 'discount_value' | 'adjustment_scope'
+  | 'tax_enabled'
+  | 'tax_mode'
+  | 'tax_rate'
+  | 'tax_value'
+  | 'discount_enabled'
+  | 'discount_mode'
+  | 'discount_rate'
+  | 'discount_value'
+  | 'adjustment_scope'
 >;
 
 /**
@@ -490,13 +520,19 @@ export function adjustmentsFromDetail(d: AdjustedDetail): StoredAdjustments {
 export const hasStoredAdjustments = (d: Pick<DocumentDetail, 'tax_enabled' | 'discount_enabled'> | null | undefined) =>
   !!d && (!!d.tax_enabled || !!d.discount_enabled);
 
-export function remainingOf(d: { payable_amount: number; paid_amount: number; remaining_amount?: number | null }): number {
+export function remainingOf(d: {
+  payable_amount: number;
+  paid_amount: number;
+  remaining_amount?: number | null;
+}): number {
   const r = d.remaining_amount;
   return r !== null && r !== undefined && Number.isFinite(Number(r)) ? Number(r) : d.payable_amount - d.paid_amount;
 }
 
 /** The hidden payment state of a loaded document, sent back as its settlement when it is saved again. */
-export function hiddenFromDetail(d: Pick<DocumentDetail, 'payment_status' | 'payment_method' | 'payable_amount' | 'paid_amount' | 'remaining_amount'>): HiddenPayment {
+export function hiddenFromDetail(
+  d: Pick<DocumentDetail, 'payment_status' | 'payment_method' | 'payable_amount' | 'paid_amount' | 'remaining_amount'>,
+): HiddenPayment {
   return {
     settlement_mode: d.payment_status === 'paid' && remainingOf(d) === 0 ? 'full' : 'partial',
     payment_method: d.payment_method || 'cash',
@@ -506,9 +542,19 @@ export function hiddenFromDetail(d: Pick<DocumentDetail, 'payment_status' | 'pay
   };
 }
 
-export type DraftRowSource = { key?: number | string; product_id: number; quantity?: number | null; unit_price?: number | null; line_total?: number | null; note?: string | null };
+export type DraftRowSource = {
+  key?: number | string;
+  product_id: number;
+  quantity?: number | null;
+  unit_price?: number | null;
+  line_total?: number | null;
+  note?: string | null;
+};
 
-export function rowsFromDraft(items: readonly DraftRowSource[], salePrice: (productId: number) => number | undefined): FormRow[] {
+export function rowsFromDraft(
+  items: readonly DraftRowSource[],
+  salePrice: (productId: number) => number | undefined,
+): FormRow[] {
   return items.map((d) => {
     const quantity = d.quantity ?? 1;
     const price = d.unit_price ?? salePrice(d.product_id) ?? 0;
@@ -566,9 +612,16 @@ const trimmedOrNull = (v: unknown) => {
 
 /** The dialog's fields when it opens again on the terms chosen before (or fresh, on the payable amount). */
 export function termsInitialValues(previous: DocumentSettlementInput | null | undefined, payable: number): TermsValues {
-  if (!previous) return { payment_mode: 'full', payment_method: 'cash', full_paid_amount: payable, initial_paid_amount: 0, payment_due_days: 30 };
+  if (!previous)
+    return {
+      payment_mode: 'full',
+      payment_method: 'cash',
+      full_paid_amount: payable,
+      initial_paid_amount: 0,
+      payment_due_days: 30,
+    };
   const credit = previous.mode === 'partial' && !previous.initial_paid_amount;
-  const mode = (credit ? 'credit' : previous.mode ?? 'full') as TermsMode;
+  const mode = (credit ? 'credit' : (previous.mode ?? 'full')) as TermsMode;
   return {
     payment_mode: mode,
     payment_method: previous.payment_method ?? 'cash',
@@ -588,8 +641,7 @@ export function termsInitialValues(previous: DocumentSettlementInput | null | un
 }
 
 export type TermsOutcome =
-  | { kind: 'settlement'; settlement: DocumentSettlementInput; excess: number }
-  | { kind: 'error'; message: string };
+  { kind: 'settlement'; settlement: DocumentSettlementInput; excess: number } | { kind: 'error'; message: string };
 
 /**
  * The settlement of the chosen terms. Full payment of a different amount is a
@@ -641,9 +693,9 @@ export function termsToSettlement(v: TermsValues, payable: number, hasContact: b
   const settlement: DocumentSettlementInput = {
     mode,
     payment_method: method,
-    account_id: credit || method === 'cheque' ? null : v.financial_account_id ?? null,
+    account_id: credit || method === 'cheque' ? null : (v.financial_account_id ?? null),
     initial_paid_amount: mode === 'partial' ? paid : null,
-    payment_due_days: mode === 'partial' ? v.payment_due_days ?? 30 : null,
+    payment_due_days: mode === 'partial' ? (v.payment_due_days ?? 30) : null,
     installment_plan: null,
   };
   if (method === 'cheque') {
@@ -672,7 +724,10 @@ export function termsButtonLabel(s: DocumentSettlementInput | null): string {
  * code (typed in either digit form, any letter case), then a name containing
  * the text. None means the user is naming a new product.
  */
-export function findProductByText<P extends { name: string; code?: string | null }>(products: readonly P[], text: string): P | undefined {
+export function findProductByText<P extends { name: string; code?: string | null }>(
+  products: readonly P[],
+  text: string,
+): P | undefined {
   const t = text.trim();
   if (!t) return undefined;
   const code = toLatinDigits(t).toLowerCase();

@@ -18,12 +18,13 @@ import type {
   DocumentPaymentInput,
   Installment,
   PayInstallmentInput,
-} from '../../shell/transport/commands.gen';
-import { toJalali } from '../../shell/formatting/dates';
-import { toPersianDigits } from '../../shell/formatting/digits';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { installmentFrequencyLabel, installmentStatusLabel } from '../../shell/formatting/labels';
-import { formatMoney } from '../../shell/formatting/numberFormat';
+} from '../../transport/commands.gen';
+import { toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
+import { printFontStack } from '../../formatting/fontPreference';
+import { escapeHtml } from '../../formatting/escapeHtml';
+import { installmentFrequencyLabel, installmentStatusLabel } from '../../formatting/labels';
+import { formatMoney } from '../../formatting/numberFormat';
 import { remainingOf, roundAmount } from './documentsLogic';
 
 export const PAYMENT_TEXTS = {
@@ -74,7 +75,8 @@ export const INSTALLMENT_TEXTS = {
 } as const;
 
 /** "مبلغ باقیمانده فاکتور: … — دفترچه اقساط فقط برای این مبلغ صادر میشود." */
-export const partlyPaidNotice = (remainder: string) => `مبلغ باقیمانده فاکتور: ${remainder} — دفترچه اقساط فقط برای این مبلغ صادر میشود.`;
+export const partlyPaidNotice = (remainder: string) =>
+  `مبلغ باقیمانده فاکتور: ${remainder} — دفترچه اقساط فقط برای این مبلغ صادر میشود.`;
 
 export const INSTALLMENT_PERIODS = [
   { value: 'monthly', label: 'ماهانه' },
@@ -113,7 +115,13 @@ const roundHalfAway = (x: number) => (x < 0 ? -Math.round(-x) : Math.round(x));
  * `rate` percent. Each formula is evaluated in the native order of
  * operations, so that halves round the same way on both sides.
  */
-export function installmentProfit(principal: number, rate: number, count: number, period: unknown, method: unknown): number {
+export function installmentProfit(
+  principal: number,
+  rate: number,
+  count: number,
+  period: unknown,
+  method: unknown,
+): number {
   const m = periodMonths(period);
   const f = Number(principal) || 0;
   const r = Number(rate) || 0;
@@ -251,7 +259,13 @@ export function planInstallmentSchedule(s: ScheduleInput): Schedule | null {
   if (!start || count < 2 || !(payable > 0)) return null;
   const downPayment = Math.min(payable, Math.max(0, roundAmount(Number(s.downPayment) || 0)));
   const principal = payable - downPayment;
-  const profitAmount = installmentProfit(principal, Number(s.profitPercentage) || 0, count, s.period, s.profitMethod ?? 'simple');
+  const profitAmount = installmentProfit(
+    principal,
+    Number(s.profitPercentage) || 0,
+    count,
+    s.period,
+    s.profitMethod ?? 'simple',
+  );
   const totalWithProfit = principal + profitAmount;
   const { each, last } = splitInstallments(totalWithProfit, count);
   const installments = Array.from({ length: count }, (_, i) => ({
@@ -259,7 +273,14 @@ export function planInstallmentSchedule(s: ScheduleInput): Schedule | null {
     dueDate: installmentDueDate(start, s.period ?? 'monthly', i + 1),
     amount: i === count - 1 ? last : each,
   }));
-  return { downPayment, installmentAmount: principal, profitAmount, totalWithProfit, eachInstallment: each, installments };
+  return {
+    downPayment,
+    installmentAmount: principal,
+    profitAmount,
+    totalWithProfit,
+    eachInstallment: each,
+    installments,
+  };
 }
 
 // ---- records sent by the sections ----
@@ -310,7 +331,7 @@ export function installmentPaymentInput(v: InstallmentPayValues): PayInstallment
     reference_number: trimmedOrNull(v.reference_number),
     bank_name: null,
     description: trimmedOrNull(v.description),
-    account_id: method === 'cheque' ? null : v.account_id ?? null,
+    account_id: method === 'cheque' ? null : (v.account_id ?? null),
   };
 }
 
@@ -334,9 +355,7 @@ export type PaymentEntryValues = {
   cheque_account_holder?: string | null;
 };
 
-export type EntryCheck =
-  | { kind: 'refuse'; message: string }
-  | { kind: 'record'; amount: number; excess: number };
+export type EntryCheck = { kind: 'refuse'; message: string } | { kind: 'record'; amount: number; excess: number };
 
 /**
  * An entered amount against the document's remainder: more than the
@@ -365,7 +384,10 @@ export function documentPaymentInput(v: PaymentEntryValues): DocumentPaymentInpu
   };
 }
 
-type ChequeDocument = Pick<DocumentDetail, 'id' | 'document_type' | 'type' | 'contact_id' | 'contact_name' | 'invoice_number'>;
+type ChequeDocument = Pick<
+  DocumentDetail,
+  'id' | 'document_type' | 'type' | 'contact_id' | 'contact_name' | 'invoice_number'
+>;
 
 /**
  * Money comes in on a sale and on a return to a supplier, so the business
@@ -375,8 +397,7 @@ type ChequeDocument = Pick<DocumentDetail, 'id' | 'document_type' | 'type' | 'co
 export const receivesCheque = (documentType: unknown) => documentType === 'sale' || documentType === 'return_purchase';
 
 export type ChequeForPayment =
-  | { kind: 'received'; cheque: ChequeReceivedInput }
-  | { kind: 'issued'; cheque: ChequeIssuedInput };
+  { kind: 'received'; cheque: ChequeReceivedInput } | { kind: 'issued'; cheque: ChequeIssuedInput };
 
 export function chequeForPayment(d: ChequeDocument, v: PaymentEntryValues): ChequeForPayment {
   const type = d.document_type || d.type || 'sale';
@@ -409,13 +430,18 @@ export function paymentSavedMessage(cheque: boolean, excess: number, money: (n: 
 }
 
 /** What the installment section shows when the invoice has no plan yet. */
-export function noPlanState(d: Pick<DocumentDetail, 'payable_amount' | 'paid_amount' | 'remaining_amount'>): 'settled' | 'partly' | 'unpaid' {
+export function noPlanState(
+  d: Pick<DocumentDetail, 'payable_amount' | 'paid_amount' | 'remaining_amount'>,
+): 'settled' | 'partly' | 'unpaid' {
   if (d.payable_amount > 0 && d.paid_amount >= d.payable_amount) return 'settled';
   return d.paid_amount > 0 && remainingOf(d) > 0 ? 'partly' : 'unpaid';
 }
 
 /** The row's actions: pay while something remains, cancel while something was paid. */
-export function installmentActions(i: Pick<Installment, 'remaining_amount' | 'paid_amount'>): { pay: boolean; cancel: boolean } {
+export function installmentActions(i: Pick<Installment, 'remaining_amount' | 'paid_amount'>): {
+  pay: boolean;
+  cancel: boolean;
+} {
   return { pay: i.remaining_amount > 0, cancel: i.paid_amount > 0 };
 }
 
@@ -464,16 +490,20 @@ function statusColor(status: unknown, overdue: boolean): string {
 /** The printable installment booklet: a standalone right-to-left page, every text escaped. */
 export function buildInstallmentBooklet(b: BookletInput): string {
   const label = b.currencyLabel || 'تومان';
-  const money = (n: unknown) => (n === null || n === undefined || !Number.isFinite(Number(n)) ? '—' : escapeHtml(formatMoney(n, label, 0)));
+  const money = (n: unknown) =>
+    n === null || n === undefined || !Number.isFinite(Number(n)) ? '—' : escapeHtml(formatMoney(n, label, 0));
   const seller = b.branding ? String(b.branding.seller_name ?? b.branding.sellerName ?? '') : '';
   const number = b.invoiceNumber ? String(b.invoiceNumber) : '';
-  const period = b.summary.periodLabel || installmentFrequencyLabel(b.summary.installmentPeriod ?? b.summary.installment_period ?? 'monthly');
+  const period =
+    b.summary.periodLabel ||
+    installmentFrequencyLabel(b.summary.installmentPeriod ?? b.summary.installment_period ?? 'monthly');
   const count = b.installments.length;
   const cells: [string, string][] = [];
   if (number) cells.push(['شماره فاکتور', escapeHtml(toPersianDigits(number))]);
   if (b.contactName) cells.push(['مشتری', escapeHtml(b.contactName)]);
   if (b.invoiceDate) cells.push(['تاریخ فاکتور', escapeHtml(toJalali(b.invoiceDate))]);
-  if (b.summary.totalAmount !== null && b.summary.totalAmount !== undefined) cells.push(['مبلغ فاکتور', money(b.summary.totalAmount)]);
+  if (b.summary.totalAmount !== null && b.summary.totalAmount !== undefined)
+    cells.push(['مبلغ فاکتور', money(b.summary.totalAmount)]);
   if (Number(b.summary.downPayment) > 0) cells.push(['پیشپرداخت', money(b.summary.downPayment)]);
   if (count > 0) cells.push(['تعداد اقساط', escapeHtml(`${toPersianDigits(count)} قسط (${period})`)]);
   const withStatus = !!b.showPaymentStatus;
@@ -490,7 +520,9 @@ export function buildInstallmentBooklet(b: BookletInput): string {
     })
     .join('');
   const head = `<th>#</th><th>تاریخ سررسید</th><th>مبلغ قسط</th>${withStatus ? '<th>پرداختشده</th><th>مانده</th><th>وضعیت</th>' : ''}`;
-  const description = b.summary.description ? `<div class="note"><b>توضیحات:</b> ${escapeHtml(b.summary.description)}</div>` : '';
+  const description = b.summary.description
+    ? `<div class="note"><b>توضیحات:</b> ${escapeHtml(b.summary.description)}</div>`
+    : '';
   return `<!DOCTYPE html>
 <html lang="fa" dir="rtl">
 <head>

@@ -11,17 +11,17 @@ import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { Link } from 'react-router';
-import { toJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { installmentStatusColor, installmentStatusLabel } from '../../shell/formatting/labels';
-import { formatMoney } from '../../shell/formatting/numberFormat';
-import type { OverdueInstallment } from '../../shell/transport/commands.gen';
+import { toJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { installmentStatusColor, installmentStatusLabel } from '../../formatting/labels';
+import { formatMoney } from '../../formatting/numberFormat';
+import type { OverdueInstallment } from '../../transport/commands.gen';
 import { useInstallmentStore } from '../../stores/installmentStore';
-import { useMoneyOpts, type MoneyOpts } from '../payments/moneyOpts';
+import { useMoneyOpts, type MoneyOpts } from '../../widgets/money/moneyOpts';
 import { DEFAULT_REMINDER, fillReminderText, outcomeMessage, REMINDER_MAX, splitRecipients } from './reminderLogic';
-import { fetchSmsTemplates, sendSms, type SmsTemplate } from './seams';
+import { fetchSmsTemplates, sendSms, type SmsTemplate } from '../../services/sms';
 
 const rowKey = (r: OverdueInstallment, i?: number) => String(r.installment?.id ?? i);
 
@@ -32,13 +32,19 @@ export function InstallmentsPage() {
   const [chosen, setChosen] = useState<string[]>([]);
   const [dialogRows, setDialogRows] = useState<OverdueInstallment[] | null>(null);
   const [templates, setTemplates] = useState<SmsTemplate[]>([]);
-  const load = () => useInstallmentStore.getState().fetchOverdueInstallments().catch((e) => message.error(errorText(e) || 'خطا در بارگذاری'));
+  const load = useCallback(
+    () =>
+      useInstallmentStore
+        .getState()
+        .fetchOverdueInstallments()
+        .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری')),
+    [message],
+  );
 
   useEffect(() => {
     void load();
     fetchSmsTemplates().then(setTemplates, () => undefined);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [load]);
 
   const chosenRows = overdue.filter((r, i) => chosen.includes(rowKey(r, i)));
   return (
@@ -49,7 +55,9 @@ export function InstallmentsPage() {
           <Button disabled={chosen.length === 0} onClick={() => setDialogRows(chosenRows)}>
             {chosen.length > 0 ? `پیامک یادآوری (${chosen.length})` : 'پیامک یادآوری'}
           </Button>
-          <Button loading={loading} onClick={() => void load()}>بروزرسانی</Button>
+          <Button loading={loading} onClick={() => void load()}>
+            بروزرسانی
+          </Button>
         </Space>
       }
     >
@@ -69,29 +77,52 @@ export function InstallmentsPage() {
         columns={[
           { title: 'فاکتور', key: 'inv', render: (_, r) => r.invoice_number || r.document_id },
           {
-            title: 'مشتری', key: 'contact',
+            title: 'مشتری',
+            key: 'contact',
             render: (_, r) =>
-              !r.contact_name ? '—' : r.contact_id ? (
-                <Tooltip title="دریافت و پرداختهای مشتری"><Link to={`/contacts/${r.contact_id}/ledger`}>{r.contact_name}</Link></Tooltip>
+              !r.contact_name ? (
+                '—'
+              ) : r.contact_id ? (
+                <Tooltip title="دریافت و پرداختهای مشتری">
+                  <Link to={`/contacts/${r.contact_id}/ledger`}>{r.contact_name}</Link>
+                </Tooltip>
               ) : (
                 r.contact_name
               ),
           },
           { title: 'قسط', key: 'num', width: 64, render: (_, r) => r.installment.installment_number },
           { title: 'سررسید', key: 'due', render: (_, r) => toJalali(r.installment.due_date) },
-          { title: 'مانده', key: 'rem', render: (_, r) => formatMoney(r.installment.remaining_amount, moneyOpts.currencyLabel, moneyOpts.precision) },
-          { title: 'تأخیر (روز)', key: 'days', width: 88, render: (_, r) => (r.installment.overdue_days ? r.installment.overdue_days : '—') },
           {
-            title: 'وضعیت', key: 'status',
-            render: (_, r) => <Tag color={installmentStatusColor(r.installment.status, true)}>{installmentStatusLabel(r.installment.status, true)}</Tag>,
+            title: 'مانده',
+            key: 'rem',
+            render: (_, r) => formatMoney(r.installment.remaining_amount, moneyOpts.currencyLabel, moneyOpts.precision),
           },
           {
-            title: 'عملیات', key: 'actions', width: 190,
+            title: 'تأخیر (روز)',
+            key: 'days',
+            width: 88,
+            render: (_, r) => (r.installment.overdue_days ? r.installment.overdue_days : '—'),
+          },
+          {
+            title: 'وضعیت',
+            key: 'status',
+            render: (_, r) => (
+              <Tag color={installmentStatusColor(r.installment.status, true)}>
+                {installmentStatusLabel(r.installment.status, true)}
+              </Tag>
+            ),
+          },
+          {
+            title: 'عملیات',
+            key: 'actions',
+            width: 190,
             render: (_, r) => (
               <Space>
                 <Link to="/documents">فاکتورها</Link>
                 <Tooltip title={r.contact_phone ? 'ارسال پیامک یادآوری' : 'شماره تماس مشتری ثبت نشده'}>
-                  <Button type="link" size="small" disabled={!r.contact_phone} onClick={() => setDialogRows([r])}>یادآوری</Button>
+                  <Button type="link" size="small" disabled={!r.contact_phone} onClick={() => setDialogRows([r])}>
+                    یادآوری
+                  </Button>
                 </Tooltip>
               </Space>
             ),
@@ -113,7 +144,17 @@ export function InstallmentsPage() {
   );
 }
 
-function ReminderDialog({ rows, templates, moneyOpts, onClose }: { rows: OverdueInstallment[]; templates: SmsTemplate[]; moneyOpts: MoneyOpts; onClose: (done: boolean) => void }) {
+function ReminderDialog({
+  rows,
+  templates,
+  moneyOpts,
+  onClose,
+}: {
+  rows: OverdueInstallment[];
+  templates: SmsTemplate[];
+  moneyOpts: MoneyOpts;
+  onClose: (done: boolean) => void;
+}) {
   const { message } = App.useApp();
   const [text, setText] = useState(DEFAULT_REMINDER);
   const [template, setTemplate] = useState<number | undefined>(undefined);
@@ -135,7 +176,11 @@ function ReminderDialog({ rows, templates, moneyOpts, onClose }: { rows: Overdue
     let lastError: string | null = null;
     for (const r of reachable) {
       try {
-        const reply = await sendSms(fillReminderText(text, r, moneyOpts), [r.contact_phone!], r.contact_id ? [r.contact_id] : null);
+        const reply = await sendSms(
+          fillReminderText(text, r, moneyOpts),
+          [r.contact_phone!],
+          r.contact_id ? [r.contact_id] : null,
+        );
         if (reply?.success) sent += 1;
         else {
           failed += 1;
@@ -160,8 +205,16 @@ function ReminderDialog({ rows, templates, moneyOpts, onClose }: { rows: Overdue
       title="ارسال پیامک یادآوری قسط"
       onCancel={() => onClose(false)}
       footer={[
-        <Button key="c" onClick={() => onClose(false)}>انصراف</Button>,
-        <Button key="s" type="primary" loading={busy} disabled={reachable.length === 0} onClick={() => void send()}>{`ارسال به ${reachable.length} نفر`}</Button>,
+        <Button key="c" onClick={() => onClose(false)}>
+          انصراف
+        </Button>,
+        <Button
+          key="s"
+          type="primary"
+          loading={busy}
+          disabled={reachable.length === 0}
+          onClick={() => void send()}
+        >{`ارسال به ${reachable.length} نفر`}</Button>,
       ]}
     >
       <Space direction="vertical" style={{ width: '100%' }}>
@@ -178,8 +231,18 @@ function ReminderDialog({ rows, templates, moneyOpts, onClose }: { rows: Overdue
             style={{ width: '100%' }}
           />
         ) : null}
-        <Input.TextArea rows={5} showCount maxLength={REMINDER_MAX} value={text} onChange={(e) => setText(e.target.value)} />
-        <Alert type="info" message="متغیرهای قابل استفاده" description="{name} نام مشتری، {invoice} شماره فاکتور، {installment} شماره قسط، {amount} مانده قسط، {due} تاریخ سررسید، {days} روزهای تأخیر، {phone} شماره تماس" />
+        <Input.TextArea
+          rows={5}
+          showCount
+          maxLength={REMINDER_MAX}
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+        />
+        <Alert
+          type="info"
+          message="متغیرهای قابل استفاده"
+          description="{name} نام مشتری، {invoice} شماره فاکتور، {installment} شماره قسط، {amount} مانده قسط، {due} تاریخ سررسید، {days} روزهای تأخیر، {phone} شماره تماس"
+        />
         {reachable.length > 0 ? (
           <div>
             <Typography.Text strong>{`پیشنمایش برای ${reachable[0].contact_name || 'اولین گیرنده'}:`}</Typography.Text>
@@ -187,7 +250,11 @@ function ReminderDialog({ rows, templates, moneyOpts, onClose }: { rows: Overdue
           </div>
         ) : null}
         {skipped.length > 0 ? (
-          <Alert type="warning" message={`${skipped.length} مورد بدون شماره تماس نادیده گرفته میشود`} description={skipped.map((r) => r.contact_name ?? '').join('، ')} />
+          <Alert
+            type="warning"
+            message={`${skipped.length} مورد بدون شماره تماس نادیده گرفته میشود`}
+            description={skipped.map((r) => r.contact_name ?? '').join('، ')}
+          />
         ) : null}
       </Space>
     </Modal>

@@ -1,9 +1,9 @@
 // The reminder texts of overdue installments: placeholders filled per row, and
 // the split of the chosen rows into those that can be reached and those without a phone.
-import type { OverdueInstallment } from '../../shell/transport/commands.gen';
-import { toJalali } from '../../shell/formatting/dates';
-import { formatMoney } from '../../shell/formatting/numberFormat';
-import type { MoneyOpts } from '../payments/moneyOpts';
+import type { OverdueInstallment } from '../../transport/commands.gen';
+import { toJalali } from '../../formatting/dates';
+import { formatMoney } from '../../formatting/numberFormat';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 
 export const DEFAULT_REMINDER =
   '{name} عزیز، قسط شماره {installment} فاکتور {invoice} به مبلغ {amount} در تاریخ {due} سررسید شده و {days} روز تأخیر دارد. لطفاً نسبت به پرداخت اقدام فرمایید.';
@@ -21,7 +21,10 @@ export function fillReminderText(template: string, row: OverdueInstallment, mone
     due: toJalali(row.installment.due_date),
     days: String(row.installment.overdue_days ?? 0),
   };
-  return template.replace(/\{(name|phone|invoice|installment|amount|debt|due|days)\}/g, (_, key: string) => values[key]);
+  return template.replace(
+    /\{(name|phone|invoice|installment|amount|debt|due|days)\}/g,
+    (_, key: string) => values[key],
+  );
 }
 
 export function splitRecipients(rows: readonly OverdueInstallment[]) {
@@ -34,6 +37,7 @@ export type SendOutcome = { sent: number; failed: number; lastError: string | nu
 
 /** The message after sending: success when any went out, with the failures counted. */
 export function outcomeMessage(o: SendOutcome): { ok: boolean; text: string } {
-  if (o.sent > 0) return { ok: true, text: `${o.sent} پیامک ارسال شد${o.failed > 0 ? ` — ${o.failed} مورد ناموفق` : ''}` };
+  if (o.sent > 0)
+    return { ok: true, text: `${o.sent} پیامک ارسال شد${o.failed > 0 ? ` — ${o.failed} مورد ناموفق` : ''}` };
   return { ok: false, text: o.lastError || 'ارسال پیامک انجام نشد' };
 }

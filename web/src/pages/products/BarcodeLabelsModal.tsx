@@ -7,16 +7,24 @@ import Switch from 'antd/es/switch';
 import Table from 'antd/es/table';
 import { useEffect, useState } from 'react';
 import type { Product } from '../../services/products';
-import { errorText } from '../../shell/formatting/errorText';
-import { printHtml } from '../../shell/formatting/fontPreference';
-import { formatNumber } from '../../shell/formatting/numberFormat';
+import { errorText } from '../../formatting/errorText';
+import { printHtml } from '../../output/printHtml';
+import { formatNumber } from '../../formatting/numberFormat';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { renderHtmlToPdf, savePdfBlob } from '../../output/pdf';
 import { buildBarcodeLabelsHtml, labelCount, type LabelItem } from './productOutput';
 
 const AT_LEAST_ONE = 'تعداد لیبل باید حداقل ۱ باشد';
 
-export function BarcodeLabelsModal({ open, products, onClose }: { open: boolean; products: Product[]; onClose: () => void }) {
+export function BarcodeLabelsModal({
+  open,
+  products,
+  onClose,
+}: {
+  open: boolean;
+  products: Product[];
+  onClose: () => void;
+}) {
   const { message } = App.useApp();
   const settings = {
     w: useSettingsStore((s) => s.barcodeLabelWidthMm),
@@ -34,7 +42,13 @@ export function BarcodeLabelsModal({ open, products, onClose }: { open: boolean;
 
   const total = labelCount(items);
   const html = () =>
-    buildBarcodeLabelsHtml(items, { showPrice, currencyLabel: settings.currency, labelWidthMm: settings.w, labelHeightMm: settings.h, columnLayout });
+    buildBarcodeLabelsHtml(items, {
+      showPrice,
+      currencyLabel: settings.currency,
+      labelWidthMm: settings.w,
+      labelHeightMm: settings.h,
+      columnLayout,
+    });
 
   const print = async () => {
     if (total === 0) return void message.warning(AT_LEAST_ONE);
@@ -66,9 +80,15 @@ export function BarcodeLabelsModal({ open, products, onClose }: { open: boolean;
       destroyOnHidden
       className="barcode-labels-dialog"
       footer={[
-        <Button key="close" onClick={onClose}>بستن</Button>,
-        <Button key="pdf" loading={busy} onClick={() => void pdf()}>دانلود PDF</Button>,
-        <Button key="print" type="primary" onClick={() => void print()}>چاپ</Button>,
+        <Button key="close" onClick={onClose}>
+          بستن
+        </Button>,
+        <Button key="pdf" loading={busy} onClick={() => void pdf()}>
+          دانلود PDF
+        </Button>,
+        <Button key="print" type="primary" onClick={() => void print()}>
+          چاپ
+        </Button>,
       ]}
     >
       <div style={{ display: 'flex', gap: 24, marginBottom: 12 }}>
@@ -76,7 +96,8 @@ export function BarcodeLabelsModal({ open, products, onClose }: { open: boolean;
           <Switch checked={showPrice} onChange={setShowPrice} aria-label="نمایش قیمت روی لیبل" /> نمایش قیمت روی لیبل
         </label>
         <label>
-          <Switch checked={columnLayout} onChange={setColumnLayout} aria-label="چاپ تکستونی" /> چاپ تکستونی (مخصوص لیبل پرینتر)
+          <Switch checked={columnLayout} onChange={setColumnLayout} aria-label="چاپ تکستونی" /> چاپ تکستونی (مخصوص لیبل
+          پرینتر)
         </label>
       </div>
       <Table<LabelItem>
@@ -97,7 +118,11 @@ export function BarcodeLabelsModal({ open, products, onClose }: { open: boolean;
                 min={0}
                 precision={0}
                 value={r.quantity}
-                onChange={(v) => setItems((list) => list.map((it, j) => (j === i ? { ...it, quantity: Math.max(0, Math.floor(Number(v) || 0)) } : it)))}
+                onChange={(v) =>
+                  setItems((list) =>
+                    list.map((it, j) => (j === i ? { ...it, quantity: Math.max(0, Math.floor(Number(v) || 0)) } : it)),
+                  )
+                }
               />
             ),
           },

@@ -8,15 +8,23 @@ import Radio from 'antd/es/radio';
 import Table from 'antd/es/table';
 import { useEffect, useState } from 'react';
 import type { Product } from '../../services/products';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney } from '../../shell/formatting/numberFormat';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney } from '../../formatting/numberFormat';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { bulkPricePreview, PRODUCT_TEXTS, type BulkPriceForm } from './productsLogic';
 
 const START: BulkPriceForm = { field: 'sale', direction: 'increase', mode: 'percent', value: null, roundTo: null };
 
-export function BulkPriceModal({ open, selected, onClose }: { open: boolean; selected: Product[]; onClose: () => void }) {
+export function BulkPriceModal({
+  open,
+  selected,
+  onClose,
+}: {
+  open: boolean;
+  selected: Product[];
+  onClose: () => void;
+}) {
   const { message } = App.useApp();
   const currency = useSettingsStore((s) => s.currencyLabel);
   const [form, setForm] = useState<BulkPriceForm>(START);
@@ -69,17 +77,43 @@ export function BulkPriceModal({ open, selected, onClose }: { open: boolean; sel
       destroyOnHidden
       className="bulk-price-dialog"
     >
-      <Alert type="info" title="این تغییر فقط قیمت پیشفرض کالا برای فروشهای بعدی را تغییر میدهد و روی فاکتورهای قبلی و سود/زیان ثبتشده اثری ندارد." style={{ marginBottom: 12 }} />
+      <Alert
+        type="info"
+        title="این تغییر فقط قیمت پیشفرض کالا برای فروشهای بعدی را تغییر میدهد و روی فاکتورهای قبلی و سود/زیان ثبتشده اثری ندارد."
+        style={{ marginBottom: 12 }}
+      />
       {error ? <Alert type="error" title={error} style={{ marginBottom: 12 }} /> : null}
       <Form layout="vertical">
         <Form.Item label="اعمال روی">
-          <Radio.Group value={form.field} onChange={(e) => set({ field: e.target.value })} options={[{ value: 'sale', label: 'قیمت فروش' }, { value: 'purchase', label: 'قیمت خرید' }, { value: 'both', label: 'هر دو' }]} />
+          <Radio.Group
+            value={form.field}
+            onChange={(e) => set({ field: e.target.value })}
+            options={[
+              { value: 'sale', label: 'قیمت فروش' },
+              { value: 'purchase', label: 'قیمت خرید' },
+              { value: 'both', label: 'هر دو' },
+            ]}
+          />
         </Form.Item>
         <Form.Item label="نوع تغییر">
-          <Radio.Group value={form.direction} onChange={(e) => set({ direction: e.target.value })} options={[{ value: 'increase', label: 'افزایش' }, { value: 'decrease', label: 'کاهش' }]} />
+          <Radio.Group
+            value={form.direction}
+            onChange={(e) => set({ direction: e.target.value })}
+            options={[
+              { value: 'increase', label: 'افزایش' },
+              { value: 'decrease', label: 'کاهش' },
+            ]}
+          />
         </Form.Item>
         <Form.Item label="روش محاسبه">
-          <Radio.Group value={form.mode} onChange={(e) => set({ mode: e.target.value })} options={[{ value: 'percent', label: 'درصدی (%)' }, { value: 'fixed', label: `مبلغ ثابت (${currency})` }]} />
+          <Radio.Group
+            value={form.mode}
+            onChange={(e) => set({ mode: e.target.value })}
+            options={[
+              { value: 'percent', label: 'درصدی (%)' },
+              { value: 'fixed', label: `مبلغ ثابت (${currency})` },
+            ]}
+          />
           <InputNumber
             aria-label="مقدار تغییر"
             min={0}
@@ -91,7 +125,14 @@ export function BulkPriceModal({ open, selected, onClose }: { open: boolean; sel
           />
         </Form.Item>
         <Form.Item label={`گرد کردن نتیجه (اختیاری، تا نزدیکترین مقدار به ${currency})`}>
-          <InputNumber aria-label="گرد کردن" min={0} value={form.roundTo} onChange={(v) => set({ roundTo: v as number | null })} placeholder="مثلاً 1000" style={{ width: 200 }} />
+          <InputNumber
+            aria-label="گرد کردن"
+            min={0}
+            value={form.roundTo}
+            onChange={(v) => set({ roundTo: v as number | null })}
+            placeholder="مثلاً 1000"
+            style={{ width: 200 }}
+          />
         </Form.Item>
       </Form>
       <div style={{ marginBottom: 6 }}>پیشنمایش (تا ۵ کالای اول):</div>
@@ -103,8 +144,12 @@ export function BulkPriceModal({ open, selected, onClose }: { open: boolean; sel
         dataSource={preview}
         columns={[
           { title: 'کالا', dataIndex: 'name' },
-          ...(form.field !== 'purchase' ? [{ title: 'قیمت فروش', key: 's', render: (_: unknown, r: (typeof preview)[number]) => pair(r.sale) }] : []),
-          ...(form.field !== 'sale' ? [{ title: 'قیمت خرید', key: 'p', render: (_: unknown, r: (typeof preview)[number]) => pair(r.purchase) }] : []),
+          ...(form.field !== 'purchase'
+            ? [{ title: 'قیمت فروش', key: 's', render: (_: unknown, r: (typeof preview)[number]) => pair(r.sale) }]
+            : []),
+          ...(form.field !== 'sale'
+            ? [{ title: 'قیمت خرید', key: 'p', render: (_: unknown, r: (typeof preview)[number]) => pair(r.purchase) }]
+            : []),
         ]}
       />
     </Modal>

@@ -5,9 +5,9 @@ import InputNumber from 'antd/es/input-number';
 import Table from 'antd/es/table';
 import { useEffect, useState } from 'react';
 import { updateProductCostLayerSalePrice, type CostLayer } from '../../services/products';
-import { ToneTag } from '../../shell/components/ToneTag';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { ToneTag } from '../../components/ToneTag';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 
@@ -59,7 +59,9 @@ export function CostLayerPanel({ productId }: { productId: number }) {
     <Card size="small" title="موجودی به تفکیک قیمت خرید" className="cost-layer-panel">
       <div style={{ marginBottom: 8, color: 'var(--orv-text-secondary)' }}>
         هر لایه میتواند قیمت فروش جدا داشته باشد — هنگام فروش، FIFO اعمال میشود
-        {total > 0 ? <strong style={{ marginInlineStart: 12 }}>{`جمع: ${formatNumber(total, precision)} عدد`}</strong> : null}
+        {total > 0 ? (
+          <strong style={{ marginInlineStart: 12 }}>{`جمع: ${formatNumber(total, precision)} عدد`}</strong>
+        ) : null}
       </div>
       <Table<CostLayer>
         rowKey="id"

@@ -5,11 +5,18 @@ import App from 'antd/es/app';
 import Checkbox from 'antd/es/checkbox';
 import Modal from 'antd/es/modal';
 import { useMemo, useState } from 'react';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { pickExcelFileBytes } from '../../output/fileTransfer';
-import { countImportDuplicates, importReport, prepareProductImportRows, readProductWorkbook, runProductImport, type ReadRow } from './productImport';
+import {
+  countImportDuplicates,
+  importReport,
+  prepareProductImportRows,
+  readProductWorkbook,
+  runProductImport,
+  type ReadRow,
+} from './productImport';
 
 function Guide() {
   return (
@@ -48,7 +55,10 @@ export function ProductImportFlow({ guideOpen, onCloseGuide }: { guideOpen: bool
 
   const prepared = useMemo(() => (rows ? prepareProductImportRows(rows) : null), [rows]);
   const dup = useMemo(
-    () => (prepared ? countImportDuplicates(prepared.prepared, products, skipNames) : { codeDuplicates: 0, nameDuplicates: 0 }),
+    () =>
+      prepared
+        ? countImportDuplicates(prepared.prepared, products, skipNames)
+        : { codeDuplicates: 0, nameDuplicates: 0 },
     [prepared, products, skipNames],
   );
 
@@ -88,7 +98,15 @@ export function ProductImportFlow({ guideOpen, onCloseGuide }: { guideOpen: bool
 
   return (
     <>
-      <Modal open={guideOpen} title="راهنمای ورود از اکسل" width={560} okText="انتخاب فایل" cancelText="انصراف" onOk={() => void pick()} onCancel={onCloseGuide}>
+      <Modal
+        open={guideOpen}
+        title="راهنمای ورود از اکسل"
+        width={560}
+        okText="انتخاب فایل"
+        cancelText="انصراف"
+        onOk={() => void pick()}
+        onCancel={onCloseGuide}
+      >
         <Guide />
       </Modal>
       <Modal
@@ -110,7 +128,9 @@ export function ProductImportFlow({ guideOpen, onCloseGuide }: { guideOpen: bool
         <Checkbox checked={skipNames} onChange={(e) => setSkipNames(e.target.checked)}>
           رد کردن نامهای تکراری (با لیست فعلی یا داخل فایل)
         </Checkbox>
-        <p style={{ marginTop: 8, color: 'var(--orv-text-secondary)' }}>کدهای تکراری همیشه رد میشوند و ورود ردیفهای سالم بعدی ادامه پیدا میکند.</p>
+        <p style={{ marginTop: 8, color: 'var(--orv-text-secondary)' }}>
+          کدهای تکراری همیشه رد میشوند و ورود ردیفهای سالم بعدی ادامه پیدا میکند.
+        </p>
       </Modal>
     </>
   );

@@ -12,11 +12,19 @@ import Space from 'antd/es/space';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { productHasInvoiceUsage } from '../../services/products';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { CostLayerPanel } from './CostLayerPanel';
-import { applyMarkup, codeTaken, distinctUnits, PRODUCT_TEXTS, productPayload, validateProductInput, type ProductFormValues } from './productsLogic';
+import {
+  applyMarkup,
+  codeTaken,
+  distinctUnits,
+  PRODUCT_TEXTS,
+  productPayload,
+  validateProductInput,
+  type ProductFormValues,
+} from './productsLogic';
 
 type Props = {
   modalMode?: boolean;
@@ -75,7 +83,9 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
     })();
     if (!editing && initialName) form.setFieldValue('name', initialName);
     if (!editing && manual) setTimeout(() => codeRef.current?.focus(), 50);
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+    // Prepares the form once as it opens, from the list and the props as they are then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   useEffect(() => {
     if (!product) return;
@@ -108,7 +118,8 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
     const values = form.getFieldsValue(true) as Values;
     const problems = validateProductInput(values);
     const fields = Object.entries(problems).map(([name, text]) => ({ name: name as keyof Values, errors: [text] }));
-    if (!editing && !manual && firstProduct && !values.start_code) fields.push({ name: 'start_code', errors: [PRODUCT_TEXTS.startCodeRequired] });
+    if (!editing && !manual && firstProduct && !values.start_code)
+      fields.push({ name: 'start_code', errors: [PRODUCT_TEXTS.startCodeRequired] });
     if (!editing && manual) {
       const code = String(values.code ?? '').trim();
       if (!code) fields.push({ name: 'code', errors: [PRODUCT_TEXTS.codeRequired] });
@@ -192,11 +203,23 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
           بازگشت
         </Button>
       ) : null}
-      <Form form={form} name="product" layout="vertical" initialValues={{ item_type: 'good', purchase_price: 0, sale_price: 0, initial_stock: 0, reorder_point: 0 }}>
+      <Form
+        form={form}
+        name="product"
+        layout="vertical"
+        initialValues={{ item_type: 'good', purchase_price: 0, sale_price: 0, initial_stock: 0, reorder_point: 0 }}
+      >
         <Card size="small" title="اطلاعات پایه" style={{ marginBottom: 12 }}>
           <Space wrap align="start" size={16}>
             <Form.Item name="item_type" label="نوع" rules={[{ required: true, message: 'نوع الزامی است' }]}>
-              <Radio.Group optionType="button" onChange={(e) => onTypeChange(e.target.value)} options={[{ value: 'good', label: 'کالا' }, { value: 'service', label: 'خدمات' }]} />
+              <Radio.Group
+                optionType="button"
+                onChange={(e) => onTypeChange(e.target.value)}
+                options={[
+                  { value: 'good', label: 'کالا' },
+                  { value: 'service', label: 'خدمات' },
+                ]}
+              />
             </Form.Item>
             {!editing && manual ? (
               <Form.Item
@@ -205,7 +228,12 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
                 validateTrigger={['onChange', 'onBlur']}
                 rules={[
                   { required: true, message: PRODUCT_TEXTS.codeRequired },
-                  { validator: (_, v) => (v && codeTaken(products, String(v)) ? Promise.reject(new Error(PRODUCT_TEXTS.codeTaken)) : Promise.resolve()) },
+                  {
+                    validator: (_, v) =>
+                      v && codeTaken(products, String(v))
+                        ? Promise.reject(new Error(PRODUCT_TEXTS.codeTaken))
+                        : Promise.resolve(),
+                  },
                 ]}
               >
                 <Input
@@ -224,11 +252,20 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
               </Form.Item>
             ) : null}
             {!editing && !manual && firstProduct ? (
-              <Form.Item name="start_code" label="کد شروع اولین آیتم" rules={[{ required: true, message: 'کد شروع الزامی است' }]}>
+              <Form.Item
+                name="start_code"
+                label="کد شروع اولین آیتم"
+                rules={[{ required: true, message: 'کد شروع الزامی است' }]}
+              >
                 <InputNumber min={1} precision={0} placeholder="مثال: 1000" />
               </Form.Item>
             ) : null}
-            <Form.Item name="name" label="نام" rules={[{ required: true, message: PRODUCT_TEXTS.nameRequired }]} style={{ minWidth: 280 }}>
+            <Form.Item
+              name="name"
+              label="نام"
+              rules={[{ required: true, message: PRODUCT_TEXTS.nameRequired }]}
+              style={{ minWidth: 280 }}
+            >
               <Input placeholder="نام کالا یا خدمات" />
             </Form.Item>
             <Form.Item name="unit" label="واحد">
@@ -241,13 +278,25 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
         </Card>
         <Card size="small" title="قیمتها" style={{ marginBottom: 12 }}>
           <Space wrap align="start" size={16}>
-            <Form.Item name="purchase_price" label="قیمت خرید" help="قیمت مرجع — ورود واقعی از فاکتور خرید در لایههای زیر ثبت میشود">
+            <Form.Item
+              name="purchase_price"
+              label="قیمت خرید"
+              help="قیمت مرجع — ورود واقعی از فاکتور خرید در لایههای زیر ثبت میشود"
+            >
               <InputNumber min={0} precision={0} disabled={service} style={{ width: 200 }} {...thousands} />
             </Form.Item>
             {!service ? (
               <Form.Item label="محاسبه قیمت فروش از روی قیمت خرید">
                 <Space.Compact>
-                  <Radio.Group value={markupMode} onChange={(e) => setMarkupMode(e.target.value)} optionType="button" options={[{ value: 'percent', label: 'درصد (%)' }, { value: 'fixed', label: 'مبلغ ثابت' }]} />
+                  <Radio.Group
+                    value={markupMode}
+                    onChange={(e) => setMarkupMode(e.target.value)}
+                    optionType="button"
+                    options={[
+                      { value: 'percent', label: 'درصد (%)' },
+                      { value: 'fixed', label: 'مبلغ ثابت' },
+                    ]}
+                  />
                   <InputNumber
                     aria-label="مقدار افزوده"
                     value={markup}
@@ -261,7 +310,12 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
                 </Space.Compact>
               </Form.Item>
             ) : null}
-            <Form.Item name="sale_price" label="قیمت فروش" rules={[{ required: true, message: PRODUCT_TEXTS.saleRequired }]} help="قیمت پیشفرض — برای هر لایه خرید میتوانید قیمت جدا تنظیم کنید">
+            <Form.Item
+              name="sale_price"
+              label="قیمت فروش"
+              rules={[{ required: true, message: PRODUCT_TEXTS.saleRequired }]}
+              help="قیمت پیشفرض — برای هر لایه خرید میتوانید قیمت جدا تنظیم کنید"
+            >
               <InputNumber min={0} precision={0} style={{ width: 200 }} {...thousands} />
             </Form.Item>
           </Space>
@@ -271,11 +325,21 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
             <Form.Item
               name="initial_stock"
               label="موجودی اولیه"
-              help={service ? 'خدمات موجودی ندارند' : editing ? 'تغییر این مقدار بهصورت اصلاح موجودی در کاردکس ثبت میشود' : 'تعداد اولیه کالا در انبار'}
+              help={
+                service
+                  ? 'خدمات موجودی ندارند'
+                  : editing
+                    ? 'تغییر این مقدار بهصورت اصلاح موجودی در کاردکس ثبت میشود'
+                    : 'تعداد اولیه کالا در انبار'
+              }
             >
               <InputNumber precision={precision} step={step} disabled={service} style={{ width: 160 }} />
             </Form.Item>
-            <Form.Item name="reorder_point" label="نقطه سفارش" help={service ? 'خدمات نقطه سفارش ندارند' : 'حداقل موجودی برای هشدار سفارش'}>
+            <Form.Item
+              name="reorder_point"
+              label="نقطه سفارش"
+              help={service ? 'خدمات نقطه سفارش ندارند' : 'حداقل موجودی برای هشدار سفارش'}
+            >
               <InputNumber min={0} precision={0} disabled={service} style={{ width: 160 }} />
             </Form.Item>
           </Space>

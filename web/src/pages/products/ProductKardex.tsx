@@ -4,19 +4,27 @@ import Button from 'antd/es/button';
 import Table from 'antd/es/table';
 import { useEffect, useState } from 'react';
 import { getProductKardex, type KardexEntry } from '../../services/products';
-import { ToneTag } from '../../shell/components/ToneTag';
-import { toJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { printHtml } from '../../shell/formatting/fontPreference';
-import { formatNumber } from '../../shell/formatting/numberFormat';
-import { latestOnly, STALE } from '../../shell/transport/latestOnly';
+import { ToneTag } from '../../components/ToneTag';
+import { toJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { printHtml } from '../../output/printHtml';
+import { formatNumber } from '../../formatting/numberFormat';
+import { latestOnly, STALE } from '../../transport/latestOnly';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { buildKardexHtml, finalBalance, KARDEX_LABELS, kardexTitle } from './productOutput';
 
 const loadKardex = latestOnly(getProductKardex);
 
-export function ProductKardex({ productId, mode = 'page', onBack }: { productId: number; mode?: 'page' | 'modal'; onBack?: () => void }) {
+export function ProductKardex({
+  productId,
+  mode = 'page',
+  onBack,
+}: {
+  productId: number;
+  mode?: 'page' | 'modal';
+  onBack?: () => void;
+}) {
   const { message } = App.useApp();
   const product = useProductStore((s) => s.products.find((p) => p.id === productId));
   const precision = useSettingsStore((s) => s.stockQtyPrecision);
@@ -44,11 +52,7 @@ export function ProductKardex({ productId, mode = 'page', onBack }: { productId:
 
   if (!valid) return null;
   if (!product)
-    return (
-      <div>
-        کالا یافت نشد {mode === 'page' && onBack ? <Button onClick={onBack}>بازگشت</Button> : null}
-      </div>
-    );
+    return <div>کالا یافت نشد {mode === 'page' && onBack ? <Button onClick={onBack}>بازگشت</Button> : null}</div>;
 
   const print = async () => {
     if (loading) {
@@ -90,10 +94,16 @@ export function ProductKardex({ productId, mode = 'page', onBack }: { productId:
           {
             title: 'نوع عملیات',
             dataIndex: 'document_type',
-            render: (v: string) => <ToneTag color={KARDEX_LABELS[v]?.color ?? 'default'}>{KARDEX_LABELS[v]?.label ?? v}</ToneTag>,
+            render: (v: string) => (
+              <ToneTag color={KARDEX_LABELS[v]?.color ?? 'default'}>{KARDEX_LABELS[v]?.label ?? v}</ToneTag>
+            ),
           },
           { title: 'شرح', dataIndex: 'description', render: (v) => v || '-' },
-          { title: 'طرف حساب', dataIndex: 'contact_name', render: (v, r) => (r.document_type === 'initial' || !v ? '-' : v) },
+          {
+            title: 'طرف حساب',
+            dataIndex: 'contact_name',
+            render: (v, r) => (r.document_type === 'initial' || !v ? '-' : v),
+          },
           { title: 'ورود', dataIndex: 'quantity_in', render: qty },
           { title: 'خروج', dataIndex: 'quantity_out', render: qty },
           { title: 'موجودی', dataIndex: 'balance', render: (v) => <strong>{formatNumber(v, precision)}</strong> },
@@ -109,7 +119,9 @@ export function ProductKardex({ productId, mode = 'page', onBack }: { productId:
           </Table.Summary.Row>
         )}
       />
-      <div style={{ marginTop: 8, color: 'var(--orv-text-secondary)' }}>{`نقطه سفارش: ${formatNumber(product.reorder_point)} · تاریخ انقضا: —`}</div>
+      <div
+        style={{ marginTop: 8, color: 'var(--orv-text-secondary)' }}
+      >{`نقطه سفارش: ${formatNumber(product.reorder_point)} · تاریخ انقضا: —`}</div>
     </div>
   );
 }

@@ -12,12 +12,12 @@ import Tooltip from 'antd/es/tooltip';
 import type { ColumnsType } from 'antd/es/table';
 import { useEffect, useMemo, useState } from 'react';
 import type { Product } from '../../services/products';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { ToneTag } from '../../shell/components/ToneTag';
-import { dashIfEmpty, truncateText } from '../../shell/formatting/digits';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
-import { HELP_SLUGS } from '../../shell/help';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { ToneTag } from '../../components/ToneTag';
+import { dashIfEmpty, truncateText } from '../../formatting/digits';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
+import { HELP_SLUGS } from '../../components/help';
 import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
 import { useProductStore } from '../../stores/productStore';
 import { isAdmin, useSessionStore } from '../../stores/sessionStore';
@@ -26,10 +26,12 @@ import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../o
 import { BarcodeLabelsModal } from './BarcodeLabelsModal';
 import { BulkPriceModal } from './BulkPriceModal';
 import { ProductImportFlow } from './ImportDialogs';
-import { DocumentFormDialog } from '../documents/DocumentForm';
+import { borrowDialog, preloadLentDialogs } from '../../registry/lentDialogs';
 import { ProductForm } from './ProductForm';
 import { ProductKardex } from './ProductKardex';
 import { computeInventoryValue, filterProducts, isService, productsSheet, type StockFilter } from './productsLogic';
+
+const DocumentFormDialog = borrowDialog('documentFormDialog');
 
 const collator = new Intl.Collator('fa');
 const codeCollator = new Intl.Collator('en', { numeric: true });
@@ -57,8 +59,13 @@ export function ProductList() {
   const [qtyFor, setQtyFor] = useState<{ product: Product; quantity: number | null } | null>(null);
   const [exporting, setExporting] = useState(false);
 
+  useEffect(() => preloadLentDialogs('documentFormDialog'), []);
+
   useEffect(() => {
-    void useProductStore.getState().fetchProducts().catch((e) => message.error(errorText(e)));
+    void useProductStore
+      .getState()
+      .fetchProducts()
+      .catch((e) => message.error(errorText(e)));
   }, [message]);
 
   const shown = useMemo(() => filterProducts(products, search, stock), [products, search, stock]);
@@ -158,7 +165,12 @@ export function ProductList() {
 
   const visible = (key: string) => visibility?.[key] !== false;
   const columns: ColumnsType<Product> = [
-    { title: 'کد', dataIndex: 'code', sorter: (a, b) => codeCollator.compare(String(a.code), String(b.code)), render: (v) => dashIfEmpty(v) },
+    {
+      title: 'کد',
+      dataIndex: 'code',
+      sorter: (a, b) => codeCollator.compare(String(a.code), String(b.code)),
+      render: (v) => dashIfEmpty(v),
+    },
     {
       title: 'نوع',
       dataIndex: 'item_type',
@@ -171,22 +183,92 @@ export function ProductList() {
       sorter: (a, b) => collator.compare(a.name, b.name),
       render: (v: string) => (v ? <Tooltip title={v.length > 40 ? v : undefined}>{truncateText(v, 40)}</Tooltip> : '—'),
     },
-    { title: 'واحد', dataIndex: 'unit', sorter: (a, b) => collator.compare(a.unit ?? '', b.unit ?? ''), render: (v) => v || '—' },
-    ...(visible('purchase_price') ? [{ title: `خرید (${currency})`, dataIndex: 'purchase_price', sorter: (a: Product, b: Product) => a.purchase_price - b.purchase_price, render: (v: number) => (v ? money(v) : '—') }] : []),
-    ...(visible('sale_price') ? [{ title: `فروش (${currency})`, dataIndex: 'sale_price', sorter: (a: Product, b: Product) => a.sale_price - b.sale_price, render: (v: number) => money(v) }] : []),
-    ...(visible('total_in') ? [{ title: 'جمع ورود', dataIndex: 'total_in', sorter: (a: Product, b: Product) => a.total_in - b.total_in, render: (v: number, p: Product) => dashForService(p, qty(v)) }] : []),
-    ...(visible('total_out') ? [{ title: 'جمع خروج', dataIndex: 'total_out', sorter: (a: Product, b: Product) => a.total_out - b.total_out, render: (v: number, p: Product) => dashForService(p, qty(v)) }] : []),
-    ...(visible('current_stock') ? [{ title: 'موجودی', dataIndex: 'current_stock', sorter: (a: Product, b: Product) => a.current_stock - b.current_stock, render: (v: number, p: Product) => dashForService(p, qty(v)) }] : []),
-    ...(visible('reorder_point') ? [{ title: 'نقطه سفارش', dataIndex: 'reorder_point', sorter: (a: Product, b: Product) => a.reorder_point - b.reorder_point, render: (v: number, p: Product) => dashForService(p, qty(v)) }] : []),
-    ...(visible('profit')
-      ? [{
-          title: `سود فروش (${currency})`,
-          dataIndex: 'total_profit',
-          sorter: (a: Product, b: Product) => a.total_profit - b.total_profit,
-          render: (v: number, p: Product) => (isService(p) ? '—' : <span style={{ color: v >= 0 ? '#389e0d' : '#cf1322' }}>{money(v)}</span>),
-        }]
+    {
+      title: 'واحد',
+      dataIndex: 'unit',
+      sorter: (a, b) => collator.compare(a.unit ?? '', b.unit ?? ''),
+      render: (v) => v || '—',
+    },
+    ...(visible('purchase_price')
+      ? [
+          {
+            title: `خرید (${currency})`,
+            dataIndex: 'purchase_price',
+            sorter: (a: Product, b: Product) => a.purchase_price - b.purchase_price,
+            render: (v: number) => (v ? money(v) : '—'),
+          },
+        ]
       : []),
-    ...(showNote ? [{ title: 'یادداشت', dataIndex: 'note', render: (v: string | null) => (v ? <Tooltip title={v}>{truncateText(v, 30)}</Tooltip> : '—') }] : []),
+    ...(visible('sale_price')
+      ? [
+          {
+            title: `فروش (${currency})`,
+            dataIndex: 'sale_price',
+            sorter: (a: Product, b: Product) => a.sale_price - b.sale_price,
+            render: (v: number) => money(v),
+          },
+        ]
+      : []),
+    ...(visible('total_in')
+      ? [
+          {
+            title: 'جمع ورود',
+            dataIndex: 'total_in',
+            sorter: (a: Product, b: Product) => a.total_in - b.total_in,
+            render: (v: number, p: Product) => dashForService(p, qty(v)),
+          },
+        ]
+      : []),
+    ...(visible('total_out')
+      ? [
+          {
+            title: 'جمع خروج',
+            dataIndex: 'total_out',
+            sorter: (a: Product, b: Product) => a.total_out - b.total_out,
+            render: (v: number, p: Product) => dashForService(p, qty(v)),
+          },
+        ]
+      : []),
+    ...(visible('current_stock')
+      ? [
+          {
+            title: 'موجودی',
+            dataIndex: 'current_stock',
+            sorter: (a: Product, b: Product) => a.current_stock - b.current_stock,
+            render: (v: number, p: Product) => dashForService(p, qty(v)),
+          },
+        ]
+      : []),
+    ...(visible('reorder_point')
+      ? [
+          {
+            title: 'نقطه سفارش',
+            dataIndex: 'reorder_point',
+            sorter: (a: Product, b: Product) => a.reorder_point - b.reorder_point,
+            render: (v: number, p: Product) => dashForService(p, qty(v)),
+          },
+        ]
+      : []),
+    ...(visible('profit')
+      ? [
+          {
+            title: `سود فروش (${currency})`,
+            dataIndex: 'total_profit',
+            sorter: (a: Product, b: Product) => a.total_profit - b.total_profit,
+            render: (v: number, p: Product) =>
+              isService(p) ? '—' : <span style={{ color: v >= 0 ? '#389e0d' : '#cf1322' }}>{money(v)}</span>,
+          },
+        ]
+      : []),
+    ...(showNote
+      ? [
+          {
+            title: 'یادداشت',
+            dataIndex: 'note',
+            render: (v: string | null) => (v ? <Tooltip title={v}>{truncateText(v, 30)}</Tooltip> : '—'),
+          },
+        ]
+      : []),
     {
       title: 'اقلام',
       key: 'draft',
@@ -202,15 +284,29 @@ export function ProductList() {
       width: 168,
       render: (_, p) => (
         <Space size={[4, 4]} wrap className="product-actions">
-          <Button size="small" onClick={() => setKardexId(p.id)}>کاردکس</Button>
-          <Button size="small" onClick={() => addToDraft(p)}>افزودن به سند</Button>
-          {canManage ? <Button size="small" onClick={() => setEditing({ id: p.id })}>ویرایش</Button> : null}
+          <Button size="small" onClick={() => setKardexId(p.id)}>
+            کاردکس
+          </Button>
+          <Button size="small" onClick={() => addToDraft(p)}>
+            افزودن به سند
+          </Button>
+          {canManage ? (
+            <Button size="small" onClick={() => setEditing({ id: p.id })}>
+              ویرایش
+            </Button>
+          ) : null}
           {canManage ? (
             <Button
               size="small"
               danger
               onClick={() =>
-                modal.confirm({ title: 'حذف این آیتم؟', okText: 'بله', cancelText: 'خیر', okButtonProps: { danger: true }, onOk: () => removeOne(p) })
+                modal.confirm({
+                  title: 'حذف این آیتم؟',
+                  okText: 'بله',
+                  cancelText: 'خیر',
+                  okButtonProps: { danger: true },
+                  onOk: () => removeOne(p),
+                })
               }
             >
               حذف
@@ -227,20 +323,58 @@ export function ProductList() {
   return (
     <div className="product-list">
       <Space wrap style={{ marginBottom: 12 }}>
-        <Input.Search allowClear placeholder="جستجو" aria-label="جستجو" value={search} onChange={(e) => setSearch(e.target.value)} style={{ width: 220 }} />
-        <Radio.Group optionType="button" value={stock} onChange={(e) => setStock(e.target.value)} options={[{ value: 'all', label: 'همه' }, { value: 'inStock', label: 'موجود' }, { value: 'outOfStock', label: 'ناموجود' }]} />
+        <Input.Search
+          allowClear
+          placeholder="جستجو"
+          aria-label="جستجو"
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+          style={{ width: 220 }}
+        />
+        <Radio.Group
+          optionType="button"
+          value={stock}
+          onChange={(e) => setStock(e.target.value)}
+          options={[
+            { value: 'all', label: 'همه' },
+            { value: 'inStock', label: 'موجود' },
+            { value: 'outOfStock', label: 'ناموجود' },
+          ]}
+        />
         {draft.length > 0 ? (
           <>
-            <Button type="primary" ghost className="issue-draft" onClick={() => setIssuing(true)}>{`صدور فاکتور (${formatNumber(draft.length)} قلم / ${qty(draftUnits)} واحد)`}</Button>
+            <Button
+              type="primary"
+              ghost
+              className="issue-draft"
+              onClick={() => setIssuing(true)}
+            >{`صدور فاکتور (${formatNumber(draft.length)} قلم / ${qty(draftUnits)} واحد)`}</Button>
             <Button onClick={cancelDraft}>انصراف</Button>
           </>
         ) : null}
         <Button disabled={n === 0} onClick={() => setLabelsOpen(true)}>{`چاپ لیبل بارکد (${formatNumber(n)})`}</Button>
-        {canManage ? <Button disabled={n === 0} onClick={() => setBulkOpen(true)}>{`تغییر قیمت گروهی (${formatNumber(n)})`}</Button> : null}
-        {canManage ? <Button danger disabled={n === 0} onClick={removeSelected}>{`حذف موارد انتخاب شده (${formatNumber(n)})`}</Button> : null}
+        {canManage ? (
+          <Button
+            disabled={n === 0}
+            onClick={() => setBulkOpen(true)}
+          >{`تغییر قیمت گروهی (${formatNumber(n)})`}</Button>
+        ) : null}
+        {canManage ? (
+          <Button
+            danger
+            disabled={n === 0}
+            onClick={removeSelected}
+          >{`حذف موارد انتخاب شده (${formatNumber(n)})`}</Button>
+        ) : null}
         {canManage ? <Button onClick={() => setGuideOpen(true)}>ورود از اکسل</Button> : null}
-        <Button loading={exporting} onClick={() => void exportWorkbook()}>خروجی اکسل</Button>
-        {canManage ? <Button type="primary" onClick={() => setEditing({})}>آیتم جدید</Button> : null}
+        <Button loading={exporting} onClick={() => void exportWorkbook()}>
+          خروجی اکسل
+        </Button>
+        {canManage ? (
+          <Button type="primary" onClick={() => setEditing({})}>
+            آیتم جدید
+          </Button>
+        ) : null}
         <DocHelpLink slug={HELP_SLUGS.products} label="راهنمای کالا و خدمات" />
       </Space>
       <Table<Product>
@@ -275,13 +409,24 @@ export function ProductList() {
             productId={editing.id}
             onSuccess={() => {
               setEditing(null);
-              void useProductStore.getState().fetchProducts().catch(() => undefined);
+              void useProductStore
+                .getState()
+                .fetchProducts()
+                .catch(() => undefined);
             }}
             onCancel={() => setEditing(null)}
           />
         ) : null}
       </Modal>
-      <Modal open={kardexId !== null} title="کاردکس کالا" width={900} footer={null} destroyOnHidden onCancel={() => setKardexId(null)} className="kardex-dialog">
+      <Modal
+        open={kardexId !== null}
+        title="کاردکس کالا"
+        width={900}
+        footer={null}
+        destroyOnHidden
+        onCancel={() => setKardexId(null)}
+        className="kardex-dialog"
+      >
         {kardexId !== null ? <ProductKardex productId={kardexId} mode="modal" /> : null}
       </Modal>
       <Modal
@@ -294,7 +439,13 @@ export function ProductList() {
         destroyOnHidden
       >
         <p>{qtyFor?.product.name}</p>
-        <InputNumber aria-label="مقدار" min={0.01} step={1} value={qtyFor?.quantity ?? null} onChange={(v) => setQtyFor((q) => (q ? { ...q, quantity: v as number | null } : q))} />
+        <InputNumber
+          aria-label="مقدار"
+          min={0.01}
+          step={1}
+          value={qtyFor?.quantity ?? null}
+          onChange={(v) => setQtyFor((q) => (q ? { ...q, quantity: v as number | null } : q))}
+        />
       </Modal>
       {/* The form takes the temporary invoice's items and empties it once the invoice is saved. */}
       <DocumentFormDialog
@@ -303,7 +454,10 @@ export function ProductList() {
         onClose={() => setIssuing(false)}
         onSuccess={() => {
           setIssuing(false);
-          void useProductStore.getState().fetchProducts().catch(() => undefined);
+          void useProductStore
+            .getState()
+            .fetchProducts()
+            .catch(() => undefined);
         }}
       />
       <BarcodeLabelsModal open={labelsOpen} products={selectedProducts} onClose={() => setLabelsOpen(false)} />

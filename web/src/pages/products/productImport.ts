@@ -3,8 +3,14 @@
 // Persian column titles, text and digits are cleaned, and every row is
 // checked with the row number the user sees in the spreadsheet.
 import type { Product } from '../../services/products';
-import { toLatinDigits } from '../../shell/formatting/digits';
-import { readWorkbookGrids, toBytes, WORKBOOK_UNREADABLE, type Cell } from '../../output/workbookRead';
+import { toLatinDigits } from '../../formatting/digits';
+import {
+  normalizeCellText,
+  readWorkbookGrids,
+  toBytes,
+  WORKBOOK_UNREADABLE,
+  type Cell,
+} from '../../output/workbookRead';
 import { validateProductInput } from './productsLogic';
 
 export type ImportField = 'code' | 'name' | 'unit' | 'purchase_price' | 'sale_price' | 'initial_stock' | 'item_type';
@@ -32,20 +38,6 @@ export const IMPORT_TEXTS = {
 } as const;
 
 export const badTypeText = (type: string) => `نوع محصول نامعتبر: «${type}». فقط «کالا» یا «خدمات» مجاز است`;
-
-export function normalizeCellText(value: unknown): string {
-  if (value === null || value === undefined) return '';
-  return String(value)
-    .replace(/^\uFEFF/, '')
-    .replace(/[\u200E\u200F\u202A-\u202E\u200C]/g, '')
-    .replace(/\s+/g, ' ')
-    .trim()
-    .replace(/ي/g, 'ی')
-    .replace(/ك/g, 'ک')
-    .replace(/ة/g, 'ه')
-    .replace(/（/g, '(')
-    .replace(/）/g, ')');
-}
 
 const NORMALIZED_ALIASES = PRODUCT_HEADER_ALIASES.flatMap(([field, aliases]) =>
   aliases.map((alias) => ({ field, alias: normalizeCellText(alias) })),
@@ -117,14 +109,31 @@ function readSheet(grid: Cell[][]): { rows: ReadRow[] } {
   const rows: ReadRow[] = [];
   for (let r = headerIndex + 1; r < grid.length; r += 1) {
     const cells = grid[r] ?? [];
-    const read: ReadRow = { row: r + 1, code: null, name: null, unit: null, purchase_price: null, sale_price: null, initial_stock: null, item_type: null };
+    const read: ReadRow = {
+      row: r + 1,
+      code: null,
+      name: null,
+      unit: null,
+      purchase_price: null,
+      sale_price: null,
+      initial_stock: null,
+      item_type: null,
+    };
     header.forEach((field, c) => {
       if (!field) return;
       const v = cells[c] ?? null;
-      if (field === 'purchase_price' || field === 'sale_price' || field === 'initial_stock') read[field] = parseNumberCell(v);
+      if (field === 'purchase_price' || field === 'sale_price' || field === 'initial_stock')
+        read[field] = parseNumberCell(v);
       else read[field] = textOrNull(v);
     });
-    const any = read.code || read.name || read.unit || read.item_type || read.purchase_price !== null || read.sale_price !== null || read.initial_stock !== null;
+    const any =
+      read.code ||
+      read.name ||
+      read.unit ||
+      read.item_type ||
+      read.purchase_price !== null ||
+      read.sale_price !== null ||
+      read.initial_stock !== null;
     if (any) rows.push(read);
   }
   return { rows };
@@ -172,7 +181,10 @@ export type PreparedProduct = {
 };
 export type ImportFailure = { row: number; message: string };
 
-export function prepareProductImportRows(rows: readonly ReadRow[]): { prepared: PreparedProduct[]; failures: ImportFailure[] } {
+export function prepareProductImportRows(rows: readonly ReadRow[]): {
+  prepared: PreparedProduct[];
+  failures: ImportFailure[];
+} {
   const prepared: PreparedProduct[] = [];
   const failures: ImportFailure[] = [];
   for (const r of rows) {
@@ -212,13 +224,30 @@ export function prepareProductImportRows(rows: readonly ReadRow[]): { prepared: 
       continue;
     }
     const code = (r.code ?? '').trim();
-    prepared.push({ row: r.row, code: code || null, name, item_type: type, unit: r.unit, sale_price: sale, purchase_price: purchase, initial_stock: stock });
+    prepared.push({
+      row: r.row,
+      code: code || null,
+      name,
+      item_type: type,
+      unit: r.unit,
+      sale_price: sale,
+      purchase_price: purchase,
+      initial_stock: stock,
+    });
   }
   return { prepared, failures };
 }
 
-export const nameKey = (name: unknown) => String(name ?? '').replace(/\u200C/g, '').replace(/\s+/g, ' ').trim().toLowerCase();
-export const codeKey = (code: unknown) => String(code ?? '').trim().toLowerCase();
+export const nameKey = (name: unknown) =>
+  String(name ?? '')
+    .replace(/\u200C/g, '')
+    .replace(/\s+/g, ' ')
+    .trim()
+    .toLowerCase();
+export const codeKey = (code: unknown) =>
+  String(code ?? '')
+    .trim()
+    .toLowerCase();
 
 export type DuplicateKind = 'code' | 'name' | null;
 
@@ -252,10 +281,20 @@ export function countImportDuplicates(
   skipDuplicateNames: boolean,
 ): { nameDuplicates: number; codeDuplicates: number } {
   const kinds = classifyDuplicates(prepared, products, skipDuplicateNames);
-  return { codeDuplicates: kinds.filter((k) => k === 'code').length, nameDuplicates: kinds.filter((k) => k === 'name').length };
+  return {
+    codeDuplicates: kinds.filter((k) => k === 'code').length,
+    nameDuplicates: kinds.filter((k) => k === 'name').length,
+  };
 }
 
-export type ImportCounts = { added: number; names: number; codes: number; noCode: number; invalid: number; addFailed: number };
+export type ImportCounts = {
+  added: number;
+  names: number;
+  codes: number;
+  noCode: number;
+  invalid: number;
+  addFailed: number;
+};
 
 /** The report after an import, and whether it is a warning (nothing was added). */
 export function importReport(c: ImportCounts): { text: string; warning: boolean } {
@@ -268,7 +307,10 @@ export function importReport(c: ImportCounts): { text: string; warning: boolean 
   if (c.addFailed > 0) parts.push(`${c.addFailed} ردیف دارای خطای ثبت`);
   if (c.added > 0) return { text: parts.join(' — '), warning: false };
   if (parts.length > 0) return { text: `هیچ آیتم جدیدی اضافه نشد — ${parts.join(' — ')}`, warning: true };
-  return { text: 'هیچ آیتم جدیدی اضافه نشد. سرستونها را بررسی کنید یا گزینهٔ «رد کردن تکراری» را خاموش کنید.', warning: true };
+  return {
+    text: 'هیچ آیتم جدیدی اضافه نشد. سرستونها را بررسی کنید یا گزینهٔ «رد کردن تکراری» را خاموش کنید.',
+    warning: true,
+  };
 }
 
 export type ImportDeps = {
@@ -319,8 +361,8 @@ export async function runProductImport(
         category: null,
         unit: p.unit ?? null,
         sale_price: p.sale_price ?? 0,
-        purchase_price: p.item_type === 'service' ? 0 : p.purchase_price ?? 0,
-        initial_stock: p.item_type === 'service' ? 0 : p.initial_stock ?? 0,
+        purchase_price: p.item_type === 'service' ? 0 : (p.purchase_price ?? 0),
+        initial_stock: p.item_type === 'service' ? 0 : (p.initial_stock ?? 0),
         reorder_point: 0,
       });
       firstOfEmptyList = false;

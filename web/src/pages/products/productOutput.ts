@@ -3,11 +3,12 @@
 // the print preview and the PDF writer; every value from the data is escaped.
 import JsBarcode from 'jsbarcode';
 import type { KardexEntry, Product } from '../../services/products';
-import { escapeHtml, printFontStack } from '../../shell/formatting/fontPreference';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
-import { dashIfEmpty, toPersianDigits } from '../../shell/formatting/digits';
-import { toJalali } from '../../shell/formatting/dates';
-import { pageCss, printLayoutAttributes, printLayoutFor } from '../../shell/formatting/printLayouts';
+import { printFontStack } from '../../formatting/fontPreference';
+import { escapeHtml } from '../../formatting/escapeHtml';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
+import { dashIfEmpty, toPersianDigits } from '../../formatting/digits';
+import { toJalali } from '../../formatting/dates';
+import { pageCss, printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
 
 export const KARDEX_LABELS: Record<string, { label: string; color: string }> = {
   initial: { label: 'موجودی اولیه', color: 'blue' },
@@ -20,7 +21,9 @@ export const KARDEX_LABELS: Record<string, { label: string; color: string }> = {
 };
 export const kardexLabel = (type: string) => KARDEX_LABELS[type]?.label ?? type;
 
-export function kardexTitle(product: Pick<Product, 'name' | 'code' | 'category' | 'current_stock'> | null | undefined): string {
+export function kardexTitle(
+  product: Pick<Product, 'name' | 'code' | 'category' | 'current_stock'> | null | undefined,
+): string {
   if (!product) return 'کاردکس';
   const category = String(product.category ?? '').trim() || '—';
   return `کاردکس — ${product.name} (کد ${dashIfEmpty(product.code)}) ؛ گروه: ${category} ؛ موجودی فعلی: ${formatNumber(product.current_stock)}`;
@@ -55,7 +58,13 @@ thead th,tfoot td{background:#fafafa}
 }
 
 export type LabelItem = { code: string; name: string; sale_price?: number | null; quantity: number };
-export type LabelOptions = { showPrice?: boolean; currencyLabel?: string; labelWidthMm?: number; labelHeightMm?: number; columnLayout?: boolean };
+export type LabelOptions = {
+  showPrice?: boolean;
+  currencyLabel?: string;
+  labelWidthMm?: number;
+  labelHeightMm?: number;
+  columnLayout?: boolean;
+};
 
 export function labelSize(widthMm?: number, heightMm?: number): { w: number; h: number } {
   const w0 = !widthMm ? 40 : widthMm;
@@ -84,7 +93,8 @@ export function barcodeSvg(code: string): string {
   }
 }
 
-export const labelCount = (items: readonly LabelItem[]) => items.reduce((s, i) => s + Math.max(0, Math.floor(i.quantity || 0)), 0);
+export const labelCount = (items: readonly LabelItem[]) =>
+  items.reduce((s, i) => s + Math.max(0, Math.floor(i.quantity || 0)), 0);
 
 export function buildBarcodeLabelsHtml(items: readonly LabelItem[], options: LabelOptions = {}): string {
   const { showPrice = true, currencyLabel = 'تومان', columnLayout = false } = options;
@@ -93,9 +103,13 @@ export function buildBarcodeLabelsHtml(items: readonly LabelItem[], options: Lab
   for (const item of items) {
     const n = Math.max(0, Math.floor(item.quantity || 0));
     const svg = barcodeSvg(item.code);
-    const price = showPrice ? `<div class="price">${escapeHtml(formatMoney(item.sale_price ?? 0, currencyLabel))}</div>` : '';
+    const price = showPrice
+      ? `<div class="price">${escapeHtml(formatMoney(item.sale_price ?? 0, currencyLabel))}</div>`
+      : '';
     for (let i = 0; i < n; i += 1)
-      labels.push(`<div class="label"><div class="name" dir="auto">${escapeHtml(labelName(item.name, w))}</div>${svg ? `<div class="code">${svg}</div>` : ''}${price}</div>`);
+      labels.push(
+        `<div class="label"><div class="name" dir="auto">${escapeHtml(labelName(item.name, w))}</div>${svg ? `<div class="code">${svg}</div>` : ''}${price}</div>`,
+      );
   }
   const a4 = printLayoutFor('a4_portrait');
   const page = columnLayout ? `@page { size: ${w}mm ${h}mm; margin: 0; }` : pageCss(a4);

@@ -1,8 +1,8 @@
 // The rules behind the product list and form, kept apart from the views so
 // that they can be checked without rendering them.
 import type { Product, ProductInput } from '../../services/products';
-import { itemTypeLabel } from '../../shell/formatting/labels';
-import { toJalali } from '../../shell/formatting/dates';
+import { itemTypeLabel } from '../../formatting/labels';
+import { toJalali } from '../../formatting/dates';
 import type { SheetDefinition } from '../../output/excelStyle';
 
 export const PRODUCT_TEXTS = {
@@ -25,7 +25,16 @@ export const isService = (p: { item_type?: string | null }) => p.item_type === '
 export function filterProducts(products: readonly Product[], search: string, stock: StockFilter): Product[] {
   const q = search.trim().toLowerCase();
   return products.filter((p) => {
-    if (q && !String(p.name ?? '').toLowerCase().includes(q) && !String(p.code ?? '').toLowerCase().includes(q)) return false;
+    if (
+      q &&
+      !String(p.name ?? '')
+        .toLowerCase()
+        .includes(q) &&
+      !String(p.code ?? '')
+        .toLowerCase()
+        .includes(q)
+    )
+      return false;
     if (stock === 'all' || isService(p)) return true;
     return stock === 'inStock' ? p.current_stock > 0 : p.current_stock <= 0;
   });
@@ -51,7 +60,10 @@ export type BulkPriceForm = {
   roundTo?: number | null;
 };
 
-export function bulkNewPrice(old: number, form: Pick<BulkPriceForm, 'direction' | 'mode' | 'value' | 'roundTo'>): number {
+export function bulkNewPrice(
+  old: number,
+  form: Pick<BulkPriceForm, 'direction' | 'mode' | 'value' | 'roundTo'>,
+): number {
   const x = Number(old) || 0;
   const v = form.value;
   if (v === null || v === undefined || !Number.isFinite(v)) return x;
@@ -68,8 +80,12 @@ export function bulkPricePreview(selected: readonly Product[], form: BulkPriceFo
   return selected.slice(0, limit).map((p) => ({
     id: p.id,
     name: p.name,
-    ...(form.field !== 'purchase' ? { sale: [p.sale_price, bulkNewPrice(p.sale_price, form)] as [number, number] } : {}),
-    ...(form.field !== 'sale' ? { purchase: [p.purchase_price, bulkNewPrice(p.purchase_price, form)] as [number, number] } : {}),
+    ...(form.field !== 'purchase'
+      ? { sale: [p.sale_price, bulkNewPrice(p.sale_price, form)] as [number, number] }
+      : {}),
+    ...(form.field !== 'sale'
+      ? { purchase: [p.purchase_price, bulkNewPrice(p.purchase_price, form)] as [number, number] }
+      : {}),
   }));
 }
 
@@ -86,7 +102,9 @@ export type ProductFormValues = {
 };
 
 /** Field messages; an empty object when the values may be saved. */
-export function validateProductInput(values: ProductFormValues): Partial<Record<'name' | 'item_type' | 'sale_price', string>> {
+export function validateProductInput(
+  values: ProductFormValues,
+): Partial<Record<'name' | 'item_type' | 'sale_price', string>> {
   const out: Partial<Record<'name' | 'item_type' | 'sale_price', string>> = {};
   if (!String(values.name ?? '').trim()) out.name = PRODUCT_TEXTS.nameRequired;
   if (!values.item_type) out.item_type = PRODUCT_TEXTS.typeRequired;
@@ -118,12 +136,25 @@ export function productPayload(values: ProductFormValues, code: string): Product
 /** Whether another product has this code, compared trimmed and in lower case. */
 export function codeTaken(products: readonly Product[], code: string, exceptId?: number): boolean {
   const key = code.trim().toLowerCase();
-  return key !== '' && products.some((p) => p.id !== exceptId && String(p.code ?? '').trim().toLowerCase() === key);
+  return (
+    key !== '' &&
+    products.some(
+      (p) =>
+        p.id !== exceptId &&
+        String(p.code ?? '')
+          .trim()
+          .toLowerCase() === key,
+    )
+  );
 }
 
 export type MarkupResult = { price: number } | { warning: string };
 
-export function applyMarkup(purchase: number | null | undefined, value: number | null | undefined, mode: 'percent' | 'fixed'): MarkupResult {
+export function applyMarkup(
+  purchase: number | null | undefined,
+  value: number | null | undefined,
+  mode: 'percent' | 'fixed',
+): MarkupResult {
   const p = Number(purchase) || 0;
   const v = Number(value) || 0;
   if (p <= 0) return { warning: PRODUCT_TEXTS.enterPurchaseFirst };

@@ -13,26 +13,36 @@ import Typography from 'antd/es/typography';
 import { useEffect, useState } from 'react';
 import { amountInWords } from '../../output/amountInWords';
 import type { ManualDebt } from '../../services/receivables';
-import { ChoiceGroup, type Choice } from '../../shell/components/ChoiceGroup';
-import { WideSection as FormSection } from '../payments/WideSection';
-import { JalaliDatePicker } from '../../shell/components/JalaliDatePicker';
-import { todayJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney } from '../../shell/formatting/numberFormat';
-import { toPickerDate } from '../../shell/formatting/pickerDates';
+import { ChoiceGroup, type Choice } from '../../components/ChoiceGroup';
+import { WideSection as FormSection } from '../../widgets/money/WideSection';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { todayJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney } from '../../formatting/numberFormat';
+import { toPickerDate } from '../../formatting/pickerDates';
 import { useContactStore } from '../../stores/contactStore';
 import { useReceivableStore } from '../../stores/receivableStore';
-import { AccountSelect } from '../cheques/AccountSelect';
-import { ContactSelect } from '../contacts/ContactSelect';
-import type { MoneyOpts } from '../payments/moneyOpts';
-import { PAYMENT_METHOD_OPTIONS, REQUIRED_WARNING } from '../payments/paymentWizardLogic';
-import { thousands, unthousands } from '../payments/ContactManualPaymentWizard';
+import { AccountSelect } from '../../widgets/money/AccountSelect';
+import { ContactSelect } from '../../widgets/contacts/ContactSelect';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
+import { PAYMENT_METHOD_OPTIONS, REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
+import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
 import { buildManualDebtInput, buildPayDebtInput, type ManualDebtValues } from './receivablesLogic';
 
 const METHOD_CHOICES = PAYMENT_METHOD_OPTIONS.map((o) => ({ ...o }));
 
 // The choice buttons as a form control: the form item supplies value and onChange.
-function FormChoice<V extends string>({ options, tone, value, onChange }: { options: Choice<V>[]; tone: 'blue' | 'green'; value?: V; onChange?: (v: V) => void }) {
+function FormChoice<V extends string>({
+  options,
+  tone,
+  value,
+  onChange,
+}: {
+  options: Choice<V>[];
+  tone: 'blue' | 'green';
+  value?: V;
+  onChange?: (v: V) => void;
+}) {
   return <ChoiceGroup<V> options={options} tone={tone} value={value as V} onChange={(v) => onChange?.(v)} />;
 }
 
@@ -57,13 +67,24 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
   useEffect(() => {
     if (editing) {
       form.setFieldsValue({
-        debt_kind: editing.moves_money ? 'loan' : 'service', debt_type: editing.debt_type as 'receivable' | 'payable',
-        amount: editing.amount, issue_date: toPickerDate(editing.issue_date), due_date: editing.due_date ? toPickerDate(editing.due_date) : null,
-        contact_id: editing.contact_id ?? null, contact_name: editing.contact_name ?? '', description: editing.description ?? '',
-        payment_method: 'cash', financial_account_id: editing.account_id ?? null,
+        debt_kind: editing.moves_money ? 'loan' : 'service',
+        debt_type: editing.debt_type as 'receivable' | 'payable',
+        amount: editing.amount,
+        issue_date: toPickerDate(editing.issue_date),
+        due_date: editing.due_date ? toPickerDate(editing.due_date) : null,
+        contact_id: editing.contact_id ?? null,
+        contact_name: editing.contact_name ?? '',
+        description: editing.description ?? '',
+        payment_method: 'cash',
+        financial_account_id: editing.account_id ?? null,
       });
     } else {
-      form.setFieldsValue({ debt_kind: 'service', debt_type: 'receivable', issue_date: toPickerDate(todayJalali()), payment_method: 'cash' });
+      form.setFieldsValue({
+        debt_kind: 'service',
+        debt_type: 'receivable',
+        issue_date: toPickerDate(todayJalali()),
+        payment_method: 'cash',
+      });
     }
   }, [form, editing]);
 
@@ -104,36 +125,63 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
       onCancel={onClose}
       maskClosable={false}
       footer={[
-        <Button key="cancel" onClick={onClose}>انصراف</Button>,
-        <Button key="ok" type="primary" loading={busy} onClick={() => void save()}>{editing ? 'ذخیره تغییرات' : 'ثبت'}</Button>,
+        <Button key="cancel" onClick={onClose}>
+          انصراف
+        </Button>,
+        <Button key="ok" type="primary" loading={busy} onClick={() => void save()}>
+          {editing ? 'ذخیره تغییرات' : 'ثبت'}
+        </Button>,
       ]}
     >
       <Form form={form} layout="vertical">
-        <FormSection tone="main" title="نوع، مبلغ و تاریخ" description="طلب یعنی طرف حساب به شما بدهکار است؛ بدهی یعنی شما به او بدهکارید.">
+        <FormSection
+          tone="main"
+          title="نوع، مبلغ و تاریخ"
+          description="طلب یعنی طرف حساب به شما بدهکار است؛ بدهی یعنی شما به او بدهکارید."
+        >
           <Form.Item name="debt_kind" label="بابت" rules={[{ required: true, message: 'لطفاً مشخص کنید' }]}>
-            <FormChoice tone="green" options={[
-              { value: 'service', label: 'بابت کالا یا خدمت (پولی جابهجا نشده)' },
-              { value: 'loan', label: 'قرض پول (پول واریز/برداشت شده)' },
-            ]} />
+            <FormChoice
+              tone="green"
+              options={[
+                { value: 'service', label: 'بابت کالا یا خدمت (پولی جابهجا نشده)' },
+                { value: 'loan', label: 'قرض پول (پول واریز/برداشت شده)' },
+              ]}
+            />
           </Form.Item>
           {editing?.moves_money && kind === 'service' ? (
-            <Typography.Paragraph type="warning">با ذخیره، واریز/برداشتی که هنگام ثبت این سند در حساب خورده بود حذف میشود.</Typography.Paragraph>
+            <Typography.Paragraph type="warning">
+              با ذخیره، واریز/برداشتی که هنگام ثبت این سند در حساب خورده بود حذف میشود.
+            </Typography.Paragraph>
           ) : null}
           <Form.Item name="debt_type" label="نوع" rules={[{ required: true, message: 'لطفاً نوع را انتخاب کنید' }]}>
-            <FormChoice tone="blue" options={[
-              { value: 'receivable', label: 'طلب (طرف حساب به من بدهکار است)' },
-              { value: 'payable', label: 'بدهی (من به طرف حساب بدهکارم)' },
-            ]} />
+            <FormChoice
+              tone="blue"
+              options={[
+                { value: 'receivable', label: 'طلب (طرف حساب به من بدهکار است)' },
+                { value: 'payable', label: 'بدهی (من به طرف حساب بدهکارم)' },
+              ]}
+            />
           </Form.Item>
           <Row gutter={12}>
             <Col span={8}>
-              <Form.Item name="amount" label={`مبلغ (${moneyOpts.currencyLabel})`} rules={[{ required: true, message: 'لطفاً مبلغ را وارد کنید' }, { type: 'number', min: 1, message: 'لطفاً مبلغ را وارد کنید' }]}
-                extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}>
+              <Form.Item
+                name="amount"
+                label={`مبلغ (${moneyOpts.currencyLabel})`}
+                rules={[
+                  { required: true, message: 'لطفاً مبلغ را وارد کنید' },
+                  { type: 'number', min: 1, message: 'لطفاً مبلغ را وارد کنید' },
+                ]}
+                extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
+              >
                 <InputNumber<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
               </Form.Item>
             </Col>
             <Col span={8}>
-              <Form.Item name="issue_date" label="تاریخ" rules={[{ required: true, message: 'لطفاً تاریخ را وارد کنید' }]}>
+              <Form.Item
+                name="issue_date"
+                label="تاریخ"
+                rules={[{ required: true, message: 'لطفاً تاریخ را وارد کنید' }]}
+              >
                 <JalaliDatePicker placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
               </Form.Item>
             </Col>
@@ -144,7 +192,11 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
             </Col>
           </Row>
         </FormSection>
-        <FormSection tone="party" title="طرف حساب" description="از لیست مخاطبین انتخاب کنید یا نام را دستی وارد کنید. صورتحساب فقط برای طرف حسابهای لیست مخاطبین صادر میشود.">
+        <FormSection
+          tone="party"
+          title="طرف حساب"
+          description="از لیست مخاطبین انتخاب کنید یا نام را دستی وارد کنید. صورتحساب فقط برای طرف حسابهای لیست مخاطبین صادر میشود."
+        >
           <Row gutter={12}>
             <Col span={12}>
               <Form.Item name="contact_id" label="طرف حساب">
@@ -168,7 +220,15 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
           </Row>
         </FormSection>
         {loan ? (
-          <FormSection tone="pay" title="تسویه" description={type === 'payable' ? 'پول قرضگرفتهشده به کدام حساب واریز شده است.' : 'پول قرضدادهشده از کدام حساب پرداخت شده است.'}>
+          <FormSection
+            tone="pay"
+            title="تسویه"
+            description={
+              type === 'payable'
+                ? 'پول قرضگرفتهشده به کدام حساب واریز شده است.'
+                : 'پول قرضدادهشده از کدام حساب پرداخت شده است.'
+            }
+          >
             <Row gutter={12}>
               <Col span={12}>
                 <Form.Item name="payment_method" label="روش پرداخت">
@@ -177,7 +237,11 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
               </Col>
               {method !== 'cheque' ? (
                 <Col span={12}>
-                  <Form.Item name="financial_account_id" label={type === 'payable' ? 'واریز به حساب' : 'برداشت از حساب'} rules={[{ required: true, message: 'لطفاً حساب را انتخاب کنید' }]}>
+                  <Form.Item
+                    name="financial_account_id"
+                    label={type === 'payable' ? 'واریز به حساب' : 'برداشت از حساب'}
+                    rules={[{ required: true, message: 'لطفاً حساب را انتخاب کنید' }]}
+                  >
                     <AccountSelect autoSelectDefault required />
                   </Form.Item>
                 </Col>
@@ -187,7 +251,10 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
         ) : null}
         <FormSection tone="desc" title="شرح" description="توضیحات تکمیلی — اختیاری.">
           <Form.Item name="description">
-            <Input.TextArea autoSize={{ minRows: 2, maxRows: 5 }} placeholder="مثلاً بابت کرایه حمل بار، یا قرض شخصی..." />
+            <Input.TextArea
+              autoSize={{ minRows: 2, maxRows: 5 }}
+              placeholder="مثلاً بابت کرایه حمل بار، یا قرض شخصی..."
+            />
           </Form.Item>
         </FormSection>
       </Form>
@@ -195,14 +262,23 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
   );
 }
 
-type PayProps = { debt: { id: number; debt_type: string; remaining_amount: number } | null; onClose: () => void; moneyOpts: MoneyOpts };
+type PayProps = {
+  debt: { id: number; debt_type: string; remaining_amount: number } | null;
+  onClose: () => void;
+  moneyOpts: MoneyOpts;
+};
 
 export function PayDebtModal(props: PayProps) {
   if (!props.debt) return null;
   return <PayDebtBody {...props} />;
 }
 
-type PayValues = { amount?: number | null; payment_date?: ReturnType<typeof toPickerDate>; payment_method?: string; financial_account_id?: number | null };
+type PayValues = {
+  amount?: number | null;
+  payment_date?: ReturnType<typeof toPickerDate>;
+  payment_method?: string;
+  financial_account_id?: number | null;
+};
 
 function PayDebtBody({ debt, onClose, moneyOpts }: PayProps) {
   const { message } = App.useApp();
@@ -246,19 +322,38 @@ function PayDebtBody({ debt, onClose, moneyOpts }: PayProps) {
       onCancel={onClose}
       maskClosable={false}
       footer={[
-        <Button key="cancel" onClick={onClose}>انصراف</Button>,
-        <Button key="ok" type="primary" loading={busy} onClick={() => void pay()}>{payable ? 'ثبت پرداخت' : 'ثبت وصول'}</Button>,
+        <Button key="cancel" onClick={onClose}>
+          انصراف
+        </Button>,
+        <Button key="ok" type="primary" loading={busy} onClick={() => void pay()}>
+          {payable ? 'ثبت پرداخت' : 'ثبت وصول'}
+        </Button>,
       ]}
     >
       <Typography.Paragraph>
         مانده فعلی: <b>{formatMoney(remaining, moneyOpts.currencyLabel, moneyOpts.precision)}</b>
       </Typography.Paragraph>
       <Form form={form} layout="vertical">
-        <Form.Item name="amount" label={payable ? 'مبلغ پرداخت' : 'مبلغ وصول'} rules={[
-          { required: true, message: 'لطفاً مبلغ را وارد کنید' },
-          { type: 'number', min: 1, max: remaining, message: `مبلغ باید بین ۱ و ${formatMoney(remaining, '', moneyOpts.precision)} باشد` },
-        ]}>
-          <InputNumber<number> style={{ width: '100%' }} min={1} max={remaining} formatter={thousands} parser={unthousands} />
+        <Form.Item
+          name="amount"
+          label={payable ? 'مبلغ پرداخت' : 'مبلغ وصول'}
+          rules={[
+            { required: true, message: 'لطفاً مبلغ را وارد کنید' },
+            {
+              type: 'number',
+              min: 1,
+              max: remaining,
+              message: `مبلغ باید بین ۱ و ${formatMoney(remaining, '', moneyOpts.precision)} باشد`,
+            },
+          ]}
+        >
+          <InputNumber<number>
+            style={{ width: '100%' }}
+            min={1}
+            max={remaining}
+            formatter={thousands}
+            parser={unthousands}
+          />
         </Form.Item>
         <Form.Item name="payment_date" label="تاریخ" rules={[{ required: true, message: 'تاریخ الزامی است' }]}>
           <JalaliDatePicker placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
@@ -269,9 +364,15 @@ function PayDebtBody({ debt, onClose, moneyOpts }: PayProps) {
         {method !== 'cheque' ? (
           <>
             <Typography.Paragraph type="secondary">
-              {payable ? 'مشخص کنید مبلغ تسویه از کدام حساب پرداخت میشود.' : 'مشخص کنید مبلغ وصول به کدام حساب واریز میشود.'}
+              {payable
+                ? 'مشخص کنید مبلغ تسویه از کدام حساب پرداخت میشود.'
+                : 'مشخص کنید مبلغ وصول به کدام حساب واریز میشود.'}
             </Typography.Paragraph>
-            <Form.Item name="financial_account_id" label={payable ? 'برداشت از حساب' : 'واریز به حساب'} rules={[{ required: true, message: 'لطفاً حساب را انتخاب کنید' }]}>
+            <Form.Item
+              name="financial_account_id"
+              label={payable ? 'برداشت از حساب' : 'واریز به حساب'}
+              rules={[{ required: true, message: 'لطفاً حساب را انتخاب کنید' }]}
+            >
               <AccountSelect autoSelectDefault required />
             </Form.Item>
           </>

@@ -17,23 +17,34 @@ import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import type { ManualDebt, ReceivableItem } from '../../services/receivables';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { useListTableScrollY } from '../../shell/components/useListTableScrollY';
-import { toJalali } from '../../shell/formatting/dates';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatMoney } from '../../shell/formatting/numberFormat';
-import { HELP_SLUGS } from '../../shell/help';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { useListTableScrollY } from '../../components/useListTableScrollY';
+import { toJalali } from '../../formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney } from '../../formatting/numberFormat';
+import { HELP_SLUGS } from '../../components/help';
 import { useContactStore } from '../../stores/contactStore';
 import { useReceivableStore } from '../../stores/receivableStore';
-import { useMoneyOpts } from '../payments/moneyOpts';
-import { useContactMoneyWizard } from '../payments/useContactMoneyWizard';
+import { useMoneyOpts } from '../../widgets/money/moneyOpts';
+import { useContactMoneyWizard } from '../../widgets/money/useContactMoneyWizard';
 import { ManualDebtModal, PayDebtModal } from './ManualDebtDialogs';
 import {
-  AGING_FILTERS, AGING_STYLE, canSettle, filterItems, filterManualDebts, groupByContact, isOverdueOpen, popoverTitle, SOURCE_FILTERS,
-  summaryBalance, wizardNetBalance, type AgingBucket, type GroupRow,
+  AGING_FILTERS,
+  AGING_STYLE,
+  canSettle,
+  filterItems,
+  filterManualDebts,
+  groupByContact,
+  isOverdueOpen,
+  popoverTitle,
+  SOURCE_FILTERS,
+  summaryBalance,
+  wizardNetBalance,
+  type AgingBucket,
+  type GroupRow,
 } from './receivablesLogic';
 
 type Tab = 'receivables' | 'payables' | 'manual';
@@ -58,39 +69,84 @@ export function ReceivablesPage() {
   const [debtModal, setDebtModal] = useState<{ editing: ManualDebt | null } | null>(null);
   const [paying, setPaying] = useState<{ id: number; debt_type: string; remaining_amount: number } | null>(null);
   const { wrapperRef, scrollY } = useListTableScrollY(0, tab);
-  const fetchAll = () => useReceivableStore.getState().fetchAll().catch((e) => message.error(errorText(e) || 'خطا در بارگذاری'));
+  const fetchAll = useCallback(
+    () =>
+      useReceivableStore
+        .getState()
+        .fetchAll()
+        .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری')),
+    [message],
+  );
   const wizard = useContactMoneyWizard(fetchAll);
 
   useEffect(() => {
     void fetchAll();
-    useContactStore.getState().fetchContacts().catch(() => undefined);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+    useContactStore
+      .getState()
+      .fetchContacts()
+      .catch(() => undefined);
+  }, [fetchAll]);
 
-  const shownReceivables = useMemo(() => filterItems(receivables, aging, source, search), [receivables, aging, source, search]);
+  const shownReceivables = useMemo(
+    () => filterItems(receivables, aging, source, search),
+    [receivables, aging, source, search],
+  );
   const shownPayables = useMemo(() => filterItems(payables, aging, source, search), [payables, aging, source, search]);
   const shownManual = useMemo(() => filterManualDebts(manualDebts, search), [manualDebts, search]);
-  const groups = useMemo(() => groupByContact(tab === 'payables' ? shownPayables : shownReceivables), [tab, shownPayables, shownReceivables]);
+  const groups = useMemo(
+    () => groupByContact(tab === 'payables' ? shownPayables : shownReceivables),
+    [tab, shownPayables, shownReceivables],
+  );
 
   const money = (v: unknown) => formatMoney(v, '', moneyOpts.precision);
   const moneyLabel = (v: unknown) => formatMoney(v, moneyOpts.currencyLabel, moneyOpts.precision);
   const balance = summaryBalance(summary);
 
-  const settle = (r: { contact_id?: number | null; contact_name?: string | null; remaining_amount: number; document_id?: number | null; source_type: string }) =>
+  const settle = (r: {
+    contact_id?: number | null;
+    contact_name?: string | null;
+    remaining_amount: number;
+    document_id?: number | null;
+    source_type: string;
+  }) =>
     wizard.open({
       mode: tab === 'payables' ? 'pay' : 'receive',
       contactId: r.contact_id!,
       contactName: r.contact_name ?? '',
       netBalance: wizardNetBalance(tab === 'payables' ? 'payables' : 'receivables', 0, r.remaining_amount),
       initialAmount: r.remaining_amount,
-      preferDocumentId: r.source_type === 'invoice' ? r.document_id ?? null : null,
+      preferDocumentId: r.source_type === 'invoice' ? (r.document_id ?? null) : null,
     });
 
   const cards: { label: string; color: string; amount: number; title?: string; items?: ReceivableItem[] }[] = [
-    { label: 'طلبها:', color: '#fa8c16', amount: summary?.total_receivables ?? 0, title: 'جزئیات طلبها', items: receivables },
-    { label: 'بدهیها:', color: '#f5222d', amount: summary?.total_payables ?? 0, title: 'جزئیات بدهیها', items: payables },
-    { label: 'طلب معوق:', color: '#cf1322', amount: summary?.overdue_receivables ?? 0, title: 'جزئیات طلبهای معوق', items: receivables.filter(isOverdueOpen) },
-    { label: 'بدهی معوق:', color: '#ff7a45', amount: summary?.overdue_payables ?? 0, title: 'جزئیات بدهیهای معوق', items: payables.filter(isOverdueOpen) },
+    {
+      label: 'طلبها:',
+      color: '#fa8c16',
+      amount: summary?.total_receivables ?? 0,
+      title: 'جزئیات طلبها',
+      items: receivables,
+    },
+    {
+      label: 'بدهیها:',
+      color: '#f5222d',
+      amount: summary?.total_payables ?? 0,
+      title: 'جزئیات بدهیها',
+      items: payables,
+    },
+    {
+      label: 'طلب معوق:',
+      color: '#cf1322',
+      amount: summary?.overdue_receivables ?? 0,
+      title: 'جزئیات طلبهای معوق',
+      items: receivables.filter(isOverdueOpen),
+    },
+    {
+      label: 'بدهی معوق:',
+      color: '#ff7a45',
+      amount: summary?.overdue_payables ?? 0,
+      title: 'جزئیات بدهیهای معوق',
+      items: payables.filter(isOverdueOpen),
+    },
   ];
 
   const popover = (items: ReceivableItem[], color: string) =>
@@ -99,10 +155,21 @@ export function ReceivablesPage() {
     ) : (
       <div style={{ maxWidth: 380, maxHeight: 360, overflow: 'auto' }}>
         {items.map((r) => (
-          <div key={`${r.source_type}-${r.id}`} style={{ display: 'flex', justifyContent: 'space-between', gap: 12, padding: '4px 0', borderBottom: '1px solid #f0f0f0' }}>
+          <div
+            key={`${r.source_type}-${r.id}`}
+            style={{
+              display: 'flex',
+              justifyContent: 'space-between',
+              gap: 12,
+              padding: '4px 0',
+              borderBottom: '1px solid #f0f0f0',
+            }}
+          >
             <div>
               <div>{popoverTitle(r)}</div>
-              <Typography.Text type="secondary" style={{ fontSize: 12 }}>{r.contact_name || '—'}</Typography.Text>
+              <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+                {r.contact_name || '—'}
+              </Typography.Text>
             </div>
             <span style={{ color, whiteSpace: 'nowrap' }}>{money(r.remaining_amount)}</span>
           </div>
@@ -123,7 +190,9 @@ export function ReceivablesPage() {
 
   const itemColumns: ColumnsType<TableRow> = [
     {
-      title: 'منبع', key: 'source', width: 80,
+      title: 'منبع',
+      key: 'source',
+      width: 80,
       render: (_, r) => {
         if (isGroup(r)) return <Tag>{`${r.children.length} مورد`}</Tag>;
         const t = SOURCE_TAGS[r.source_type];
@@ -131,25 +200,42 @@ export function ReceivablesPage() {
       },
     },
     {
-      title: 'شماره/شرح', key: 'number', width: 140,
+      title: 'شماره/شرح',
+      key: 'number',
+      width: 140,
       render: (_, r) => {
         if (isGroup(r)) return <Typography.Text type="secondary">{`جمع ${r.children.length} سند`}</Typography.Text>;
         if (r.source_type === 'manual') return r.description || '—';
         return r.invoice_number || '—';
       },
     },
-    { title: 'طرف حساب', key: 'contact', render: (_, r) => (isGroup(r) ? <b>{r.contact_name}</b> : r.contact_name || '—') },
+    {
+      title: 'طرف حساب',
+      key: 'contact',
+      render: (_, r) => (isGroup(r) ? <b>{r.contact_name}</b> : r.contact_name || '—'),
+    },
     { title: 'تاریخ', key: 'date', width: 110, render: (_, r) => (isGroup(r) ? '—' : toJalali(r.date)) },
     { title: 'سررسید', key: 'due', width: 110, render: (_, r) => (r.due_date ? toJalali(r.due_date) : '—') },
     { title: 'مبلغ کل', key: 'total', width: 130, render: (_, r) => money(r.total_amount) },
-    { title: 'پرداخت شده', key: 'paid', width: 130, render: (_, r) => <span style={{ color: '#389e0d' }}>{money(r.paid_amount)}</span> },
     {
-      title: 'مانده', key: 'remaining', width: 140,
-      render: (_, r) => <b style={{ color: tab === 'payables' ? '#fa541c' : '#cf1322' }}>{money(r.remaining_amount)}</b>,
+      title: 'پرداخت شده',
+      key: 'paid',
+      width: 130,
+      render: (_, r) => <span style={{ color: '#389e0d' }}>{money(r.paid_amount)}</span>,
+    },
+    {
+      title: 'مانده',
+      key: 'remaining',
+      width: 140,
+      render: (_, r) => (
+        <b style={{ color: tab === 'payables' ? '#fa541c' : '#cf1322' }}>{money(r.remaining_amount)}</b>
+      ),
     },
     { title: 'وضعیت', key: 'status', width: 110, render: (_, r) => statusTag(r) },
     {
-      title: '', key: 'actions', width: 140,
+      title: '',
+      key: 'actions',
+      width: 140,
       render: (_, r) => {
         if (isGroup(r)) {
           return canSettle(r) ? (
@@ -161,15 +247,30 @@ export function ReceivablesPage() {
         if (r.source_type === 'invoice') {
           return (
             <Space size={4}>
-              <Button size="small" type="link" onClick={() => navigate(`/documents/detail/${r.document_id}`)}>مشاهده فاکتور</Button>
-              {canSettle(r) ? <Button size="small" onClick={() => settle(r)}>تسویه</Button> : null}
+              <Button size="small" type="link" onClick={() => navigate(`/documents/detail/${r.document_id}`)}>
+                مشاهده فاکتور
+              </Button>
+              {canSettle(r) ? (
+                <Button size="small" onClick={() => settle(r)}>
+                  تسویه
+                </Button>
+              ) : null}
             </Space>
           );
         }
         if (r.source_type === 'manual' && r.remaining_amount > 0 && r.payment_status !== 'paid') {
           const payable = tab === 'payables';
           return (
-            <Button size="small" onClick={() => setPaying({ id: r.id, debt_type: payable ? 'payable' : 'receivable', remaining_amount: r.remaining_amount })}>
+            <Button
+              size="small"
+              onClick={() =>
+                setPaying({
+                  id: r.id,
+                  debt_type: payable ? 'payable' : 'receivable',
+                  remaining_amount: r.remaining_amount,
+                })
+              }
+            >
               {payable ? 'پرداخت بدهی' : 'وصول طلب'}
             </Button>
           );
@@ -190,18 +291,23 @@ export function ReceivablesPage() {
 
   const manualColumns: ColumnsType<ManualDebt> = [
     {
-      title: 'نوع', key: 'type', width: 130,
+      title: 'نوع',
+      key: 'type',
+      width: 130,
       render: (_, d) => (
         <Space size={4}>
           {d.debt_type === 'receivable' ? <Tag color="#fa8c16">طلب</Tag> : <Tag color="#f5222d">بدهی</Tag>}
           {d.moves_money ? (
-            <Tooltip title="هنگام ثبت، پول از حساب برداشت یا به حساب واریز شده است"><Tag>قرض</Tag></Tooltip>
+            <Tooltip title="هنگام ثبت، پول از حساب برداشت یا به حساب واریز شده است">
+              <Tag>قرض</Tag>
+            </Tooltip>
           ) : null}
         </Space>
       ),
     },
     {
-      title: 'طرف حساب', key: 'contact',
+      title: 'طرف حساب',
+      key: 'contact',
       render: (_, d) =>
         !d.contact_id && d.contact_name ? (
           <Tooltip title="از لیست مخاطبین انتخاب نشده؛ برای صادر کردن صورتحساب، سند را ویرایش و طرف حساب را انتخاب کنید">
@@ -215,19 +321,47 @@ export function ReceivablesPage() {
     { title: 'تاریخ', key: 'date', width: 110, render: (_, d) => toJalali(d.issue_date) },
     { title: 'سررسید', key: 'due', width: 110, render: (_, d) => (d.due_date ? toJalali(d.due_date) : '—') },
     { title: 'مبلغ', key: 'amount', width: 130, render: (_, d) => money(d.amount) },
-    { title: 'مانده', key: 'remaining', width: 140, render: (_, d) => <b style={{ color: d.remaining_amount > 0 ? '#cf1322' : '#52c41a' }}>{money(d.remaining_amount)}</b> },
-    { title: 'وضعیت', key: 'status', width: 100, render: (_, d) => (d.status === 'paid' ? <Tag color="success">تسویه</Tag> : <Tag>فعال</Tag>) },
     {
-      title: 'عملیات', key: 'actions', width: 170,
+      title: 'مانده',
+      key: 'remaining',
+      width: 140,
+      render: (_, d) => (
+        <b style={{ color: d.remaining_amount > 0 ? '#cf1322' : '#52c41a' }}>{money(d.remaining_amount)}</b>
+      ),
+    },
+    {
+      title: 'وضعیت',
+      key: 'status',
+      width: 100,
+      render: (_, d) => (d.status === 'paid' ? <Tag color="success">تسویه</Tag> : <Tag>فعال</Tag>),
+    },
+    {
+      title: 'عملیات',
+      key: 'actions',
+      width: 170,
       render: (_, d) => (
         <Space size={2} wrap>
-          {d.contact_id ? <Button size="small" type="link" onClick={() => navigate(`/contacts/${d.contact_id}/ledger`)}>صورتحساب طرف حساب</Button> : null}
-          {d.status !== 'paid' && d.remaining_amount > 0 ? (
-            <Button size="small" type="link" onClick={() => setPaying({ id: d.id, debt_type: d.debt_type, remaining_amount: d.remaining_amount })}>پرداخت</Button>
+          {d.contact_id ? (
+            <Button size="small" type="link" onClick={() => navigate(`/contacts/${d.contact_id}/ledger`)}>
+              صورتحساب طرف حساب
+            </Button>
           ) : null}
-          <Button size="small" type="link" onClick={() => setDebtModal({ editing: d })}>ویرایش</Button>
+          {d.status !== 'paid' && d.remaining_amount > 0 ? (
+            <Button
+              size="small"
+              type="link"
+              onClick={() => setPaying({ id: d.id, debt_type: d.debt_type, remaining_amount: d.remaining_amount })}
+            >
+              پرداخت
+            </Button>
+          ) : null}
+          <Button size="small" type="link" onClick={() => setDebtModal({ editing: d })}>
+            ویرایش
+          </Button>
           <Popconfirm title="آیا مطمئن هستید؟" okText="بله" cancelText="خیر" onConfirm={() => removeDebt(d.id)}>
-            <Button size="small" type="link" danger>حذف</Button>
+            <Button size="small" type="link" danger>
+              حذف
+            </Button>
           </Popconfirm>
         </Space>
       ),
@@ -242,7 +376,9 @@ export function ReceivablesPage() {
           <Card key={c.label} size="small" style={{ flex: 1, minWidth: 160 }}>
             <Space>
               <span>{c.label}</span>
-              <b style={{ color: c.color }} data-testid={`card-${c.label}`}>{moneyLabel(c.amount)}</b>
+              <b style={{ color: c.color }} data-testid={`card-${c.label}`}>
+                {moneyLabel(c.amount)}
+              </b>
               <Popover trigger="click" title={c.title} content={popover(c.items ?? [], c.color)}>
                 <InfoCircleOutlined style={{ cursor: 'pointer', color: c.color }} />
               </Popover>
@@ -257,11 +393,27 @@ export function ReceivablesPage() {
         </Card>
       </div>
       <Space wrap style={{ marginBottom: 8 }}>
-        <Input allowClear placeholder="جستجو..." style={{ width: 220 }} value={search} onChange={(e) => setSearch(e.target.value)} />
+        <Input
+          allowClear
+          placeholder="جستجو..."
+          style={{ width: 220 }}
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+        />
         <Select style={{ width: 130 }} value={source} onChange={setSource} options={SOURCE_FILTERS} />
-        <Select style={{ width: 150 }} placeholder="فیلتر سنی" value={aging} onChange={setAging} options={AGING_FILTERS} />
-        <Button loading={loading} onClick={() => void fetchAll()}>بروزرسانی</Button>
-        <Button type="primary" onClick={() => setDebtModal({ editing: null })}>ثبت طلب/بدهی دستی</Button>
+        <Select
+          style={{ width: 150 }}
+          placeholder="فیلتر سنی"
+          value={aging}
+          onChange={setAging}
+          options={AGING_FILTERS}
+        />
+        <Button loading={loading} onClick={() => void fetchAll()}>
+          بروزرسانی
+        </Button>
+        <Button type="primary" onClick={() => setDebtModal({ editing: null })}>
+          ثبت طلب/بدهی دستی
+        </Button>
         <DocHelpLink slug={HELP_SLUGS.receivables} label="راهنمای طلب و بدهی" />
       </Space>
       <Tabs
@@ -274,22 +426,38 @@ export function ReceivablesPage() {
         ]}
       />
       <div ref={wrapperRef}>
-      {tab === 'manual' ? (
-        <Table<ManualDebt>
-          rowKey="id" size="small" loading={loading} dataSource={shownManual} columns={manualColumns}
-          pagination={pagination} scroll={{ x: 1200, y: scrollY }} locale={{ emptyText: 'وام/قرض دستی ثبت نشده' }}
-        />
-      ) : (
-        <Table<TableRow>
-          rowKey="id" size="small" loading={loading} dataSource={groups} columns={itemColumns}
-          pagination={pagination} scroll={{ x: 1200, y: scrollY }}
-          rowClassName={(r) => (r.aging_bucket === '90+' ? 'ant-table-row-overdue' : '')}
-          locale={{ emptyText: tab === 'payables' ? 'بدهی ثبت نشده' : 'طلبی ثبت نشده' }}
-        />
-      )}
+        {tab === 'manual' ? (
+          <Table<ManualDebt>
+            rowKey="id"
+            size="small"
+            loading={loading}
+            dataSource={shownManual}
+            columns={manualColumns}
+            pagination={pagination}
+            scroll={{ x: 1200, y: scrollY }}
+            locale={{ emptyText: 'وام/قرض دستی ثبت نشده' }}
+          />
+        ) : (
+          <Table<TableRow>
+            rowKey="id"
+            size="small"
+            loading={loading}
+            dataSource={groups}
+            columns={itemColumns}
+            pagination={pagination}
+            scroll={{ x: 1200, y: scrollY }}
+            rowClassName={(r) => (r.aging_bucket === '90+' ? 'ant-table-row-overdue' : '')}
+            locale={{ emptyText: tab === 'payables' ? 'بدهی ثبت نشده' : 'طلبی ثبت نشده' }}
+          />
+        )}
       </div>
       {wizard.element}
-      <ManualDebtModal open={debtModal !== null} editing={debtModal?.editing ?? null} onClose={() => setDebtModal(null)} moneyOpts={moneyOpts} />
+      <ManualDebtModal
+        open={debtModal !== null}
+        editing={debtModal?.editing ?? null}
+        onClose={() => setDebtModal(null)}
+        moneyOpts={moneyOpts}
+      />
       <PayDebtModal debt={paying} onClose={() => setPaying(null)} moneyOpts={moneyOpts} />
     </div>
   );

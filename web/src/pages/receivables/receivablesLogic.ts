@@ -1,9 +1,15 @@
 // The rules of the receivables page kept apart from its view: filters, the
 // grouping of rows by contact with the worst aging of each group, the summary
 // popovers and the inputs of manual debts and their payments.
-import type { ManualDebt, ManualDebtInput, PayManualDebtInput, ReceivableItem, ReceivablesSummary } from '../../services/receivables';
-import { toIsoDate } from '../../shell/formatting/dates';
-import { formatPickedDate, type PickerValue } from '../../shell/formatting/pickerDates';
+import type {
+  ManualDebt,
+  ManualDebtInput,
+  PayManualDebtInput,
+  ReceivableItem,
+  ReceivablesSummary,
+} from '../../services/receivables';
+import { toIsoDate } from '../../formatting/dates';
+import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
 
 export const AGING_ORDER = ['current', '1-30', '31-60', '61-90', '90+'] as const;
 export type AgingBucket = (typeof AGING_ORDER)[number];
@@ -17,11 +23,18 @@ export const AGING_STYLE: Record<AgingBucket, { color: string; label: string }> 
 };
 
 export const AGING_FILTERS = [
-  { value: 'all', label: 'همه' }, { value: 'current', label: 'جاری' }, { value: '1-30', label: '۱ تا ۳۰ روز' },
-  { value: '31-60', label: '۳۱ تا ۶۰ روز' }, { value: '61-90', label: '۶۱ تا ۹۰ روز' }, { value: '90+', label: 'بیش از ۹۰ روز' },
+  { value: 'all', label: 'همه' },
+  { value: 'current', label: 'جاری' },
+  { value: '1-30', label: '۱ تا ۳۰ روز' },
+  { value: '31-60', label: '۳۱ تا ۶۰ روز' },
+  { value: '61-90', label: '۶۱ تا ۹۰ روز' },
+  { value: '90+', label: 'بیش از ۹۰ روز' },
 ];
 export const SOURCE_FILTERS = [
-  { value: 'all', label: 'همه منابع' }, { value: 'invoice', label: 'فاکتور' }, { value: 'cheque', label: 'چک' }, { value: 'manual', label: 'دستی' },
+  { value: 'all', label: 'همه منابع' },
+  { value: 'invoice', label: 'فاکتور' },
+  { value: 'cheque', label: 'چک' },
+  { value: 'manual', label: 'دستی' },
 ];
 
 export const UNKNOWN_CONTACT = 'نامشخص';
@@ -33,7 +46,12 @@ const agingRank = (bucket: unknown) => {
 const lower = (v: unknown) => String(v ?? '').toLowerCase();
 
 /** Aging, then source, then text; each 'all' passes everything. */
-export function filterItems(rows: readonly ReceivableItem[], aging: string, source: string, search: string): ReceivableItem[] {
+export function filterItems(
+  rows: readonly ReceivableItem[],
+  aging: string,
+  source: string,
+  search: string,
+): ReceivableItem[] {
   const needle = search.trim().toLowerCase();
   return rows.filter(
     (r) =>
@@ -50,9 +68,20 @@ export function filterManualDebts(rows: readonly ManualDebt[], search: string): 
 }
 
 export type GroupRow = {
-  id: string; isGroup: true; contact_id: number | null; contact_name: string; source_type: 'group';
-  total_amount: number; paid_amount: number; remaining_amount: number; due_date: string | null; date: null;
-  aging_bucket: string; days_overdue: number; payment_status: 'pending' | 'paid'; children: ReceivableItem[];
+  id: string;
+  isGroup: true;
+  contact_id: number | null;
+  contact_name: string;
+  source_type: 'group';
+  total_amount: number;
+  paid_amount: number;
+  remaining_amount: number;
+  due_date: string | null;
+  date: null;
+  aging_bucket: string;
+  days_overdue: number;
+  payment_status: 'pending' | 'paid';
+  children: ReceivableItem[];
 };
 
 const orderKey = (r: ReceivableItem) => r.due_date || r.date || '';
@@ -65,9 +94,20 @@ export function groupByContact(rows: readonly ReceivableItem[]): GroupRow[] {
     let g = groups.get(key);
     if (!g) {
       g = {
-        id: `group-${key}`, isGroup: true, contact_id: r.contact_id ?? null, contact_name: r.contact_name || UNKNOWN_CONTACT,
-        source_type: 'group', total_amount: 0, paid_amount: 0, remaining_amount: 0, due_date: null, date: null,
-        aging_bucket: 'current', days_overdue: 0, payment_status: 'paid', children: [],
+        id: `group-${key}`,
+        isGroup: true,
+        contact_id: r.contact_id ?? null,
+        contact_name: r.contact_name || UNKNOWN_CONTACT,
+        source_type: 'group',
+        total_amount: 0,
+        paid_amount: 0,
+        remaining_amount: 0,
+        due_date: null,
+        date: null,
+        aging_bucket: 'current',
+        days_overdue: 0,
+        payment_status: 'paid',
+        children: [],
       };
       groups.set(key, g);
     }
@@ -82,7 +122,8 @@ export function groupByContact(rows: readonly ReceivableItem[]): GroupRow[] {
       g.days_overdue = r.days_overdue;
     }
   }
-  for (const g of groups.values()) g.children.sort((a, b) => (orderKey(a) < orderKey(b) ? -1 : orderKey(a) > orderKey(b) ? 1 : 0));
+  for (const g of groups.values())
+    g.children.sort((a, b) => (orderKey(a) < orderKey(b) ? -1 : orderKey(a) > orderKey(b) ? 1 : 0));
   return [...groups.values()];
 }
 
@@ -101,7 +142,11 @@ export function popoverTitle(r: ReceivableItem): string {
 /** Receivables minus payables; positive means others owe the business. */
 export function summaryBalance(summary: ReceivablesSummary | null) {
   const balance = (summary?.total_receivables ?? 0) - (summary?.total_payables ?? 0);
-  return { amount: Math.abs(balance), label: balance >= 0 ? '(طلبکار)' : '(بدهکار)', color: balance >= 0 ? '#52c41a' : '#ff4d4f' };
+  return {
+    amount: Math.abs(balance),
+    label: balance >= 0 ? '(طلبکار)' : '(بدهکار)',
+    color: balance >= 0 ? '#52c41a' : '#ff4d4f',
+  };
 }
 
 /** The contact balance the wizard shows for a row: payables lower it, receivables raise it. */
@@ -138,16 +183,22 @@ export function buildManualDebtInput(values: ManualDebtValues, chosenContactName
     description: values.description?.trim() || null,
     payment_method: values.payment_method || 'cash',
     // A service debt moves no money, and a cheque names no account.
-    account_id: values.debt_kind === 'loan' && values.payment_method !== 'cheque' ? values.financial_account_id ?? null : null,
+    account_id:
+      values.debt_kind === 'loan' && values.payment_method !== 'cheque' ? (values.financial_account_id ?? null) : null,
     moves_money: values.debt_kind === 'loan',
   };
 }
 
-export function buildPayDebtInput(values: { amount?: number | null; payment_method?: string | null; financial_account_id?: number | null; payment_date?: PickerValue | null }): PayManualDebtInput {
+export function buildPayDebtInput(values: {
+  amount?: number | null;
+  payment_method?: string | null;
+  financial_account_id?: number | null;
+  payment_date?: PickerValue | null;
+}): PayManualDebtInput {
   return {
     amount: Math.round(Number(values.amount) || 0),
     payment_method: values.payment_method || 'cash',
-    account_id: values.payment_method === 'cheque' ? null : values.financial_account_id ?? null,
+    account_id: values.payment_method === 'cheque' ? null : (values.financial_account_id ?? null),
     payment_date: pickedIso(values.payment_date),
   };
 }

@@ -17,8 +17,8 @@ import Typography from 'antd/es/typography';
 import { useEffect, useState } from 'react';
 import * as settingsService from '../../services/settings';
 import { exitProgram } from '../../services/system';
-import { errorText } from '../../shell/formatting/errorText';
-import { isBuilt, type ReplyOf } from '../../shell/transport/commandClient';
+import { errorText } from '../../formatting/errorText';
+import { isBuilt, type ReplyOf } from '../../transport/commandClient';
 import { useBackupStore } from '../../stores/backupStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { useSettingsStore } from '../../stores/settingsStore';
@@ -48,15 +48,26 @@ function AutoBackup({ notify }: { notify: Notify }) {
       <Text strong>پشتیبانگیری خودکار</Text>
       <div style={{ display: 'flex', gap: 12, alignItems: 'center', flexWrap: 'wrap', margin: '8px 0' }}>
         <span>فعال:</span>
-        <Switch aria-label="پشتیبانگیری خودکار" checked={enabled} onChange={(v) => void changeSetting('autoBackupEnabled', v, notify)} />
+        <Switch
+          aria-label="پشتیبانگیری خودکار"
+          checked={enabled}
+          onChange={(v) => void changeSetting('autoBackupEnabled', v, notify)}
+        />
         <span>دوره:</span>
         <Radio.Group
           value={interval}
           onChange={(e) => void changeSetting('autoBackupInterval', e.target.value, notify)}
-          options={[{ value: 'daily', label: 'روزانه' }, { value: 'weekly', label: 'هفتگی' }]}
+          options={[
+            { value: 'daily', label: 'روزانه' },
+            { value: 'weekly', label: 'هفتگی' },
+          ]}
         />
         <span>هنگام بستن:</span>
-        <Switch aria-label="هنگام بستن" checked={onClose} onChange={(v) => void changeSetting('closeBackupPromptEnabled', v, notify)} />
+        <Switch
+          aria-label="هنگام بستن"
+          checked={onClose}
+          onChange={(v) => void changeSetting('closeBackupPromptEnabled', v, notify)}
+        />
       </div>
       <div style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
         <Input
@@ -104,7 +115,9 @@ function TelegramBackup({ notify }: { notify: Notify }) {
       <Button loading={busy} onClick={() => void run()}>
         ارسال پشتیبان به تلگرام
       </Button>
-      <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 4 }}>پوشه پیشفرض: Documents\OrvandiMax_Backups</div>
+      <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 4 }}>
+        پوشه پیشفرض: Documents\OrvandiMax_Backups
+      </div>
       <Modal
         open={!!result}
         title="پشتیبان آماده شد"
@@ -123,7 +136,9 @@ function TelegramBackup({ notify }: { notify: Notify }) {
         <p>۱. در تلگرام به «پیامهای ذخیرهشده» (Saved Messages) بروید.</p>
         <p>۲. فایل zip را از پوشه بازشده بکشید و داخل چت رها کنید.</p>
         <p>۳. دکمه ارسال را بزنید.</p>
-        <p style={{ fontSize: 12 }}>برای بازیابی: فایل zip را باز کنید و از «بازیابی» در همین صفحه، فایل .db را انتخاب کنید.</p>
+        <p style={{ fontSize: 12 }}>
+          برای بازیابی: فایل zip را باز کنید و از «بازیابی» در همین صفحه، فایل .db را انتخاب کنید.
+        </p>
       </Modal>
     </div>
   );
@@ -201,7 +216,9 @@ function DatabaseFile({ notify }: { notify: Notify }) {
             {path || '—'}
           </span>
         </Descriptions.Item>
-        <Descriptions.Item label="وضعیت">{exists ? <Tag color="green">موجود</Tag> : <Tag color="red">یافت نشد</Tag>}</Descriptions.Item>
+        <Descriptions.Item label="وضعیت">
+          {exists ? <Tag color="green">موجود</Tag> : <Tag color="red">یافت نشد</Tag>}
+        </Descriptions.Item>
         <Descriptions.Item label="آخرین پشتیبان">
           {lastBackup ? <Tag color="green">{formatStamp(lastBackup)}</Tag> : '—'}
         </Descriptions.Item>
@@ -212,7 +229,9 @@ function DatabaseFile({ notify }: { notify: Notify }) {
             پشتیبانگیری
           </Button>
         ) : null}
-        {isBuilt('restore_database') && isBuilt('show_open_dialog') ? <Button onClick={() => void restore()}>بازیابی</Button> : null}
+        {isBuilt('restore_database') && isBuilt('show_open_dialog') ? (
+          <Button onClick={() => void restore()}>بازیابی</Button>
+        ) : null}
         {isBuilt('clear_all_data') ? (
           <Button
             danger
@@ -236,7 +255,14 @@ function DatabaseFile({ notify }: { notify: Notify }) {
           <Button key="cancel" disabled={clearing} onClick={() => setClearOpen(false)}>
             انصراف
           </Button>,
-          <Button key="clear" danger type="primary" disabled={!ticked} loading={clearing} onClick={() => void clearAll()}>
+          <Button
+            key="clear"
+            danger
+            type="primary"
+            disabled={!ticked}
+            loading={clearing}
+            onClick={() => void clearAll()}
+          >
             حذف دائمی — غیرقابل بازگشت
           </Button>,
         ]}
@@ -256,10 +282,13 @@ function DatabaseFile({ notify }: { notify: Notify }) {
           ))}
         </ul>
         <p>
-          فقط <b>کاربران و نقشهای دسترسی</b> حفظ میشوند. پس از پاکسازی، یک حساب پیشفرض «صندوق» با موجودی صفر ایجاد میشود.
+          فقط <b>کاربران و نقشهای دسترسی</b> حفظ میشوند. پس از پاکسازی، یک حساب پیشفرض «صندوق» با موجودی صفر ایجاد
+          میشود.
         </p>
         <Checkbox checked={ticked} onChange={(e) => setTicked(e.target.checked)}>
-          <span style={{ color: 'red', fontWeight: 700 }}>میدانم این عملیات غیرقابل بازگشت است و تمایل به حذف دائمی همه دادهها دارم</span>
+          <span style={{ color: 'red', fontWeight: 700 }}>
+            میدانم این عملیات غیرقابل بازگشت است و تمایل به حذف دائمی همه دادهها دارم
+          </span>
         </Checkbox>
       </Modal>
     </div>
@@ -270,7 +299,15 @@ type Preview = ReplyOf<'preview_currency_conversion'>;
 type Direction = 'toman_to_rial' | 'rial_to_toman';
 
 /** The dialog that converts every stored amount; opened from the money settings. */
-export function CurrencyConversionDialog({ open, onClose, notify }: { open: boolean; onClose: () => void; notify: Notify }) {
+export function CurrencyConversionDialog({
+  open,
+  onClose,
+  notify,
+}: {
+  open: boolean;
+  onClose: () => void;
+  notify: Notify;
+}) {
   const { modal } = App.useApp();
   const [direction, setDirection] = useState<Direction>('toman_to_rial');
   const [preview, setPreview] = useState<Preview | null>(null);
@@ -330,8 +367,14 @@ export function CurrencyConversionDialog({ open, onClose, notify }: { open: bool
         <Button key="cancel" onClick={onClose} disabled={applying}>
           انصراف
         </Button>,
-        <Button key="apply" danger type="primary" loading={applying}
-          disabled={!conversionAllowed(previewing, preview, accepted)} onClick={() => void apply()}>
+        <Button
+          key="apply"
+          danger
+          type="primary"
+          loading={applying}
+          disabled={!conversionAllowed(previewing, preview, accepted)}
+          onClick={() => void apply()}
+        >
           تبدیل کن
         </Button>,
       ]}
@@ -360,7 +403,9 @@ export function CurrencyConversionDialog({ open, onClose, notify }: { open: bool
         <div className="currency-conversion-preview">
           <p>{`واحد فعلی → واحد جدید: ${preview.from_label} ← ${preview.to_label}`}</p>
           <p>{`تعداد مقادیر مالی که تغییر میکنند: ${groupedPersian(preview.affected_rows)}`}</p>
-          {!preview.multiply ? <p>{`مبالغی که مضرب ۱۰ نیستند و گرد میشوند: ${groupedPersian(preview.indivisible_rows)}`}</p> : null}
+          {!preview.multiply ? (
+            <p>{`مبالغی که مضرب ۱۰ نیستند و گرد میشوند: ${groupedPersian(preview.indivisible_rows)}`}</p>
+          ) : null}
           {preview.indivisible_rows > 0 ? (
             <>
               <Alert
@@ -393,11 +438,13 @@ export function DataSection({ notify }: { notify: Notify }) {
             onChange={(v) => void changeSetting('hardDeleteManualPayments', v, notify)}
           />
           <span>
-            در پنجرهی حذف، «حذف کامل» گزینهی پیشفرض باشد (خاموش = «فقط لغو» پیشنهاد میشود و رکورد با وضعیت «لغو شده» باقی میماند). هر دو گزینه همیشه در دسترس است.
+            در پنجرهی حذف، «حذف کامل» گزینهی پیشفرض باشد (خاموش = «فقط لغو» پیشنهاد میشود و رکورد با وضعیت «لغو شده»
+            باقی میماند). هر دو گزینه همیشه در دسترس است.
           </span>
         </div>
         <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 4 }}>
-          غیرفعالسازی برای مواردی که سابقهٔ حسابرسی مهم است مناسبتر است؛ حذف کامل باعث میشود لیست تراکنشها شلوغ و گیجکننده نشود.
+          غیرفعالسازی برای مواردی که سابقهٔ حسابرسی مهم است مناسبتر است؛ حذف کامل باعث میشود لیست تراکنشها شلوغ و
+          گیجکننده نشود.
         </div>
       </div>
       <AutoBackup notify={notify} />

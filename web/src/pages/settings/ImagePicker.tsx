@@ -7,7 +7,17 @@ import { changeSetting, imageToDataUrl, pickSellerImage, shortPath, type Notify 
 
 type Key = 'store_logo_path' | 'store_stamp_path' | 'store_signature_path';
 
-export function ImagePicker({ label, settingKey, deletedToast, notify }: { label: string; settingKey: Key; deletedToast: string; notify: Notify }) {
+export function ImagePicker({
+  label,
+  settingKey,
+  deletedToast,
+  notify,
+}: {
+  label: string;
+  settingKey: Key;
+  deletedToast: string;
+  notify: Notify;
+}) {
   const field = SELLER_PROFILE_FIELDS[settingKey];
   const path = useSettingsStore((s) => s[field]);
   const [preview, setPreview] = useState<string | null>(null);
@@ -35,8 +45,14 @@ export function ImagePicker({ label, settingKey, deletedToast, notify }: { label
       </div>
       <div
         style={{
-          marginTop: 8, height: 90, border: '1px dashed #d9d9d9', borderRadius: 8,
-          display: 'flex', alignItems: 'center', justifyContent: 'center', color: 'var(--orv-text-secondary)',
+          marginTop: 8,
+          height: 90,
+          border: '1px dashed #d9d9d9',
+          borderRadius: 8,
+          display: 'flex',
+          alignItems: 'center',
+          justifyContent: 'center',
+          color: 'var(--orv-text-secondary)',
         }}
       >
         {preview ? <img src={preview} alt={label} style={{ maxHeight: 84, maxWidth: '100%' }} /> : 'انتخاب نشده'}

@@ -9,7 +9,14 @@ import InputNumber from 'antd/es/input-number';
 import Radio from 'antd/es/radio';
 import Tag from 'antd/es/tag';
 import { useState } from 'react';
-import { NETWORK_MODES, NETWORK_TEXTS as T, copyText, firewallCommand, useNetworkSection, validPort } from './networkLogic';
+import {
+  NETWORK_MODES,
+  NETWORK_TEXTS as T,
+  copyText,
+  firewallCommand,
+  useNetworkSection,
+  validPort,
+} from './networkLogic';
 import { LATIN_LTR, type Notify } from './settingsLogic';
 
 function ServerPart({ notify }: { notify: Notify }) {

@@ -114,7 +114,11 @@ export function SellerSection() {
   };
 
   const selectProfile = (id: string) =>
-    void runTracked(() => useSellerProfileStore.getState().selectDefaultSellerProfile(id), notify, 'پروفایل فعال تغییر کرد');
+    void runTracked(
+      () => useSellerProfileStore.getState().selectDefaultSellerProfile(id),
+      notify,
+      'پروفایل فعال تغییر کرد',
+    );
 
   const deleteProfile = () => {
     modal.confirm({
@@ -142,11 +146,7 @@ export function SellerSection() {
   };
 
   return (
-    <Card
-      title="فروشگاه و فروشنده"
-      extra={null}
-      className="settings-seller"
-    >
+    <Card title="فروشگاه و فروشنده" extra={null} className="settings-seller">
       <div style={{ color: 'var(--orv-text-secondary)', marginBottom: 12 }}>
         هویت فروشگاه شما برای چاپ روی فاکتور و پیشفاکتور — نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقیها
       </div>
@@ -157,10 +157,12 @@ export function SellerSection() {
         description={
           <>
             <div>
-              پروفایل فروشنده مجموعهای از هویت فروشگاه شماست: نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقیها. این اطلاعات هنگام چاپ فاکتور و پیشفاکتور روی سند نمایش داده میشوند.
+              پروفایل فروشنده مجموعهای از هویت فروشگاه شماست: نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقیها. این اطلاعات
+              هنگام چاپ فاکتور و پیشفاکتور روی سند نمایش داده میشوند.
             </div>
             <div>
-              اگر فقط یک فروشگاه دارید، همین یک پروفایل کافی است. برای چند شعبه یا چند کسبوکار میتوانید پروفایلهای جداگانه بسازید و هنگام صدور سند بینشان جابهجا شوید.
+              اگر فقط یک فروشگاه دارید، همین یک پروفایل کافی است. برای چند شعبه یا چند کسبوکار میتوانید پروفایلهای
+              جداگانه بسازید و هنگام صدور سند بینشان جابهجا شوید.
             </div>
           </>
         }
@@ -216,7 +218,12 @@ export function SellerSection() {
       <div className="settings-grid" style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 12 }}>
         <Field
           wide
-          label={<Help label="نام پروفایل" help="نامی که در فهرست پروفایلها نمایش داده میشود؛ هر زمان میتوانید تغییرش دهید." />}
+          label={
+            <Help
+              label="نام پروفایل"
+              help="نامی که در فهرست پروفایلها نمایش داده میشود؛ هر زمان میتوانید تغییرش دهید."
+            />
+          }
         >
           <Input
             id="seller-profile-title"
@@ -245,7 +252,12 @@ export function SellerSection() {
         </Field>
         <div />
         <Field label="نشانی" wide>
-          <SellerInput settingKey="seller_address_detail" notify={notify} multiline={2} value={addressDetail || address} />
+          <SellerInput
+            settingKey="seller_address_detail"
+            notify={notify}
+            multiline={2}
+            value={addressDetail || address}
+          />
         </Field>
         <Field label="کد پستی (۱۰ رقمی)">
           <SellerInput settingKey="seller_postal_code" notify={notify} maxLength={10} numeric />
@@ -292,7 +304,8 @@ export function SellerSection() {
         ))}
       </div>
       <div style={{ color: 'var(--orv-text-secondary)', fontSize: 12, marginTop: 8 }}>
-        هر پاورقی فقط در چاپ نوع سند خودش نمایش داده میشود و با خاموش کردن کلید کنار عنوان، چاپ نمیشود. این متنها برای هر پروفایل فروشنده جداگانه ذخیره میشوند.
+        هر پاورقی فقط در چاپ نوع سند خودش نمایش داده میشود و با خاموش کردن کلید کنار عنوان، چاپ نمیشود. این متنها برای
+        هر پروفایل فروشنده جداگانه ذخیره میشوند.
       </div>
     </Card>
   );

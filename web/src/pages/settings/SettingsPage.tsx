@@ -16,12 +16,12 @@ import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useEffect, useState, type ReactNode } from 'react';
-import { isBuilt, openExternal } from '../../shell/transport/commandClient';
-import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../shell/constants';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { isColumnShown, withColumn } from '../../shell/components/listColumns';
-import { HELP_SLUGS } from '../../shell/help';
-import { receiptWidthBounds } from '../../shell/formatting/printLayouts';
+import { isBuilt, openExternal } from '../../transport/commandClient';
+import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../formatting/constants';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { isColumnShown, withColumn } from '../../components/listColumns';
+import { HELP_SLUGS } from '../../components/help';
+import { receiptWidthBounds } from '../../formatting/printLayouts';
 import {
   DASHBOARD_LAYOUTS,
   DEFAULT_INVOICE_COLUMNS,
@@ -32,14 +32,14 @@ import {
   type SettingsState,
   type SettingValues,
 } from '../../stores/settingsStore';
-import { toPersianDigits } from '../../shell/formatting/digits';
-import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../shell/layout/zoom';
+import { toPersianDigits } from '../../formatting/digits';
+import { applyZoom, defaultZoomFactor, readZoomOverride, writeZoomOverride } from '../../services/zoom';
 import { SellerSection } from './SellerSection';
 import { NumberingSection } from './NumberingSection';
 import { NetworkSection } from './NetworkSection';
 import { useNetworkSection } from './networkLogic';
 import { CurrencyConversionDialog, DataSection } from './DataSection';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { changeCurrencyPreset, changeReceiptWidth, changeSetting, labelSize, type Notify } from './settingsLogic';
 
 const { Text } = Typography;
@@ -65,7 +65,17 @@ function Row({ label, children, note }: { label: ReactNode; children: ReactNode;
 type FlagField = { [F in SettingField]: SettingValues[F] extends boolean ? F : never }[SettingField];
 
 /** A switch bound to one setting row. */
-function SettingSwitch({ field, label, toast, notify }: { field: FlagField; label: string; toast?: string; notify: Notify }) {
+function SettingSwitch({
+  field,
+  label,
+  toast,
+  notify,
+}: {
+  field: FlagField;
+  label: string;
+  toast?: string;
+  notify: Notify;
+}) {
   const on = useSettingsStore((s) => s[field] === true);
   return (
     <span style={{ display: 'inline-flex', alignItems: 'center', gap: 8 }}>
@@ -102,7 +112,9 @@ function LayoutPreview({ id }: { id: DashboardLayout }) {
       <div style={{ display: 'grid', gap: 3 }}>
         {box({ height: 8, background: '#91caff' })}
         <div style={{ display: 'grid', gridTemplateColumns: 'repeat(7, 1fr)', gap: 2 }}>
-          {Array.from({ length: 21 }, (_, i) => box({ height: 8, background: i === 8 || i === 14 ? '#1677ff' : '#e6f0ff' }, i))}
+          {Array.from({ length: 21 }, (_, i) =>
+            box({ height: 8, background: i === 8 || i === 14 ? '#1677ff' : '#e6f0ff' }, i),
+          )}
         </div>
       </div>
     );
@@ -188,7 +200,9 @@ function AppearanceSection({ notify }: { notify: Notify }) {
               }}
               style={{ borderColor: current ? 'var(--orv-primary)' : undefined, position: 'relative' }}
             >
-              {current ? <CheckCircleFilled style={{ color: 'var(--orv-primary)', position: 'absolute', top: 8, left: 8 }} /> : null}
+              {current ? (
+                <CheckCircleFilled style={{ color: 'var(--orv-primary)', position: 'absolute', top: 8, left: 8 }} />
+              ) : null}
               <div style={{ padding: 6, background: 'var(--orv-fill)', borderRadius: 6, marginBottom: 8 }}>
                 <LayoutPreview id={l.id} />
               </div>
@@ -224,9 +238,10 @@ function AppearanceSection({ notify }: { notify: Notify }) {
 // 3. Invoice
 
 function AdjustmentDefault({ kind, notify }: { kind: 'tax' | 'discount'; notify: Notify }) {
-  const fields = kind === 'tax'
-    ? { enabled: 'taxEnabledDefault', mode: 'taxModeDefault', value: 'taxValueDefault' } as const
-    : { enabled: 'discountEnabledDefault', mode: 'discountModeDefault', value: 'discountValueDefault' } as const;
+  const fields =
+    kind === 'tax'
+      ? ({ enabled: 'taxEnabledDefault', mode: 'taxModeDefault', value: 'taxValueDefault' } as const)
+      : ({ enabled: 'discountEnabledDefault', mode: 'discountModeDefault', value: 'discountValueDefault' } as const);
   const enabled = useSettingsStore((s) => s[fields.enabled]);
   const mode = useSettingsStore((s) => s[fields.mode]);
   const value = useSettingsStore((s) => s[fields.value]);
@@ -261,7 +276,9 @@ function AdjustmentDefault({ kind, notify }: { kind: 'tax' | 'discount'; notify:
               min={0}
               value={value}
               onChange={(v) => useSettingsStore.setState({ [fields.value]: Number(v) || 0 } as Partial<SettingsState>)}
-              onBlur={() => void changeSetting(fields.value, Number(useSettingsStore.getState()[fields.value]) || 0, notify)}
+              onBlur={() =>
+                void changeSetting(fields.value, Number(useSettingsStore.getState()[fields.value]) || 0, notify)
+              }
             />
           </Row>
         </div>
@@ -281,7 +298,14 @@ function InvoiceSection({ notify }: { notify: Notify }) {
 
   return (
     <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 16 }}>
-      <Card title="مبالغ و محاسبات" extra={<span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>واحد پول، مالیات و تخفیف پیشفرض فاکتور جدید</span>}>
+      <Card
+        title="مبالغ و محاسبات"
+        extra={
+          <span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>
+            واحد پول، مالیات و تخفیف پیشفرض فاکتور جدید
+          </span>
+        }
+      >
         <Row label="واحد پول">
           <Radio.Group
             optionType="button"
@@ -294,7 +318,12 @@ function InvoiceSection({ notify }: { notify: Notify }) {
             ]}
           />
         </Row>
-        <Alert type="info" showIcon title="این گزینه فقط برچسب را عوض میکند و اعداد دستنخورده میمانند." style={{ marginBottom: 16 }} />
+        <Alert
+          type="info"
+          showIcon
+          title="این گزینه فقط برچسب را عوض میکند و اعداد دستنخورده میمانند."
+          style={{ marginBottom: 16 }}
+        />
         {isBuilt('apply_currency_conversion') ? (
           <div style={{ marginBottom: 16 }}>
             <Button danger onClick={() => setConverting(true)}>
@@ -328,7 +357,10 @@ function InvoiceSection({ notify }: { notify: Notify }) {
             </Row>
           </div>
         ) : null}
-        <Row label="فعالسازی مالیات و تخفیف در فاکتورها" note="در این نسخه، مالیات و تخفیف فقط روی جمع کل فاکتور اعمال میشود.">
+        <Row
+          label="فعالسازی مالیات و تخفیف در فاکتورها"
+          note="در این نسخه، مالیات و تخفیف فقط روی جمع کل فاکتور اعمال میشود."
+        >
           <SettingSwitch
             field="invoiceAdjustmentsEnabled"
             label="فعالسازی مالیات و تخفیف در فاکتورها"
@@ -344,11 +376,26 @@ function InvoiceSection({ notify }: { notify: Notify }) {
         ) : null}
       </Card>
 
-      <Card title="رفتار و محتوای فاکتور" extra={<span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>یادداشت ردیفها، کالای تکراری، فاکتور موقت و نمایش وضعیت حساب</span>}>
+      <Card
+        title="رفتار و محتوای فاکتور"
+        extra={
+          <span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>
+            یادداشت ردیفها، کالای تکراری، فاکتور موقت و نمایش وضعیت حساب
+          </span>
+        }
+      >
         <Row label="یادداشت ردیفهای فاکتور" note="هر دو گزینه بهصورت پیشفرض خاموش هستند.">
           <div style={{ display: 'grid', gap: 8 }}>
-            <SettingSwitch field="invoiceLineItemNotesEnabled" label="امکان ثبت یادداشت اختیاری برای هر ردیف فاکتور" notify={notify} />
-            <SettingSwitch field="printInvoiceLineItemNotes" label="چاپ یادداشت ردیفها در فاکتور و PDF" notify={notify} />
+            <SettingSwitch
+              field="invoiceLineItemNotesEnabled"
+              label="امکان ثبت یادداشت اختیاری برای هر ردیف فاکتور"
+              notify={notify}
+            />
+            <SettingSwitch
+              field="printInvoiceLineItemNotes"
+              label="چاپ یادداشت ردیفها در فاکتور و PDF"
+              notify={notify}
+            />
           </div>
         </Row>
         <Row label="کالای تکراری در سند" note="در حالت خاموش (پیشفرض)، هر کالا فقط یک بار در هر سند قابل ثبت است.">
@@ -358,7 +405,10 @@ function InvoiceSection({ notify }: { notify: Notify }) {
             notify={notify}
           />
         </Row>
-        <Row label="وضعیت حساب در انتهای فاکتور" note="در حالت خلاصه، مانده حساب، چکهای در جریان و اقساط باقیمانده جداگانه نمایش داده میشوند.">
+        <Row
+          label="وضعیت حساب در انتهای فاکتور"
+          note="در حالت خلاصه، مانده حساب، چکهای در جریان و اقساط باقیمانده جداگانه نمایش داده میشوند."
+        >
           <Radio.Group
             optionType="button"
             value={summaryMode}
@@ -372,7 +422,10 @@ function InvoiceSection({ notify }: { notify: Notify }) {
             ]}
           />
         </Row>
-        <Row label="فاکتور موقت" note="در لیست کالاها با دکمه سبز + آیتم به فاکتور موقت اضافه میشود؛ سپس «صدور فاکتور» را بزنید.">
+        <Row
+          label="فاکتور موقت"
+          note="در لیست کالاها با دکمه سبز + آیتم به فاکتور موقت اضافه میشود؛ سپس «صدور فاکتور» را بزنید."
+        >
           <div style={{ marginBottom: 6 }}>افزودن با دکمه +</div>
           <Radio.Group
             optionType="button"
@@ -396,21 +449,41 @@ function InvoiceSection({ notify }: { notify: Notify }) {
 
 function PageChoice({ which, notify }: { which: 'unofficial' | 'official'; notify: Notify }) {
   const size = useSettingsStore((s) => (which === 'unofficial' ? s.printUnofficialPageSize : s.printOfficialPageSize));
-  const orientation = useSettingsStore((s) => (which === 'unofficial' ? s.printUnofficialOrientation : s.printOfficialOrientation));
+  const orientation = useSettingsStore((s) =>
+    which === 'unofficial' ? s.printUnofficialOrientation : s.printOfficialOrientation,
+  );
   return (
     <Row label={which === 'unofficial' ? 'چاپ غیررسمی (پیشفرض: A4 عمودی)' : 'چاپ رسمی (پیشفرض: A4 افقی)'}>
       <div style={{ display: 'flex', gap: 12 }} className={`print-${which}`}>
         <Radio.Group
           optionType="button"
           value={size}
-          onChange={(e) => void changeSetting(which === 'unofficial' ? 'printUnofficialPageSize' : 'printOfficialPageSize', e.target.value, notify)}
-          options={[{ value: 'a4', label: 'A4' }, { value: 'a5', label: 'A5' }]}
+          onChange={(e) =>
+            void changeSetting(
+              which === 'unofficial' ? 'printUnofficialPageSize' : 'printOfficialPageSize',
+              e.target.value,
+              notify,
+            )
+          }
+          options={[
+            { value: 'a4', label: 'A4' },
+            { value: 'a5', label: 'A5' },
+          ]}
         />
         <Radio.Group
           optionType="button"
           value={orientation}
-          onChange={(e) => void changeSetting(which === 'unofficial' ? 'printUnofficialOrientation' : 'printOfficialOrientation', e.target.value, notify)}
-          options={[{ value: 'portrait', label: 'عمودی' }, { value: 'landscape', label: 'افقی' }]}
+          onChange={(e) =>
+            void changeSetting(
+              which === 'unofficial' ? 'printUnofficialOrientation' : 'printOfficialOrientation',
+              e.target.value,
+              notify,
+            )
+          }
+          options={[
+            { value: 'portrait', label: 'عمودی' },
+            { value: 'landscape', label: 'افقی' },
+          ]}
         />
       </div>
     </Row>
@@ -433,7 +506,14 @@ function PrintSection({ notify }: { notify: Notify }) {
   };
 
   return (
-    <Card title="ظاهر و چاپ" extra={<span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>رنگ تم، اندازه و جهت کاغذ، و عرض فیش حرارتی</span>}>
+    <Card
+      title="ظاهر و چاپ"
+      extra={
+        <span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>
+          رنگ تم، اندازه و جهت کاغذ، و عرض فیش حرارتی
+        </span>
+      }
+    >
       <Row label="رنگ تم فاکتور غیررسمی">
         <input
           type="color"
@@ -520,23 +600,37 @@ function StockSection({ notify }: { notify: Notify }) {
 
   return (
     <>
-      <Row label="کد کالا" note="در حالت خودکار، کد کالا هنگام تعریف بهصورت خودکار تولید میشود. در حالت دستی، باید کد را خودتان وارد کنید.">
+      <Row
+        label="کد کالا"
+        note="در حالت خودکار، کد کالا هنگام تعریف بهصورت خودکار تولید میشود. در حالت دستی، باید کد را خودتان وارد کنید."
+      >
         <Radio.Group
           optionType="button"
           value={codeMode}
           onChange={(e) => {
             void changeSetting('productCodeMode', e.target.value, notify, 'تنظیم ذخیره شد');
           }}
-          options={[{ value: 'auto', label: 'خودکار' }, { value: 'manual', label: 'دستی' }]}
+          options={[
+            { value: 'auto', label: 'خودکار' },
+            { value: 'manual', label: 'دستی' },
+          ]}
         />
       </Row>
       <Row
         label="صدور فاکتور بیش از موجودی (فروش و برگشت از خرید)"
         note="در صورت فعال بودن، سیستم اجازه میدهد فاکتور خروجی (فروش / برگشت از خرید) بیشتر از موجودی انبار ثبت شود."
       >
-        <SettingSwitch field="allowOutOverStock" label="صدور فاکتور بیش از موجودی (فروش و برگشت از خرید)" toast="تنظیم ذخیره شد" notify={notify} />
+        <SettingSwitch
+          field="allowOutOverStock"
+          label="صدور فاکتور بیش از موجودی (فروش و برگشت از خرید)"
+          toast="تنظیم ذخیره شد"
+          notify={notify}
+        />
       </Row>
-      <Row label="رقم اعشار مقدار کالاها" note="این تنظیم روی مقدار وارد شده در فاکتورها و نمایش موجودی کالاها تأثیر میگذارد.">
+      <Row
+        label="رقم اعشار مقدار کالاها"
+        note="این تنظیم روی مقدار وارد شده در فاکتورها و نمایش موجودی کالاها تأثیر میگذارد."
+      >
         <Radio.Group
           optionType="button"
           value={precision}
@@ -567,7 +661,10 @@ function StockSection({ notify }: { notify: Notify }) {
           ))}
         </div>
       </Row>
-      <Row label="ستونهای نمایشی در لیست فاکتورها" note="این ستونها بهصورت پیشفرض در فهرست فاکتورها نمایش داده نمیشوند.">
+      <Row
+        label="ستونهای نمایشی در لیست فاکتورها"
+        note="این ستونها بهصورت پیشفرض در فهرست فاکتورها نمایش داده نمیشوند."
+      >
         <div className="invoice-columns">
           {INVOICE_COLUMN_LABELS.map(([key, text]) => (
             <Checkbox
@@ -587,7 +684,12 @@ function StockSection({ notify }: { notify: Notify }) {
         label="نمایش یادداشت کالا در لیست"
         note="یادداشت کالا فقط برای استفاده داخلی فروشگاه است و هرگز در فاکتور چاپ نمیشود. در صورت فعال بودن این گزینه، ستون یادداشت در لیست کالاها نمایش داده میشود."
       >
-        <SettingSwitch field="showProductNoteInList" label="نمایش یادداشت کالا در لیست" toast="تنظیم ذخیره شد" notify={notify} />
+        <SettingSwitch
+          field="showProductNoteInList"
+          label="نمایش یادداشت کالا در لیست"
+          toast="تنظیم ذخیره شد"
+          notify={notify}
+        />
       </Row>
       <Row label="اندازه لیبل بارکد کالا" note="ابعاد برچسبی که از لیست کالاها چاپ میشود.">
         <div style={{ marginBottom: 6 }}>اندازه لیبل بارکد کالا (برای چاپ برچسب از لیست کالاها)</div>
@@ -595,11 +697,21 @@ function StockSection({ notify }: { notify: Notify }) {
           <div>
             <div style={{ marginBottom: 4 }}>عرض (mm)</div>
             {/* no minimum on the field: it would turn a typed 0 into 15 before the 0 → 40 rule could apply */}
-            <InputNumber id="barcode-label-width" max={150} value={labelWidth} onChange={(v) => changeLabel('width', v)} />
+            <InputNumber
+              id="barcode-label-width"
+              max={150}
+              value={labelWidth}
+              onChange={(v) => changeLabel('width', v)}
+            />
           </div>
           <div>
             <div style={{ marginBottom: 4 }}>ارتفاع (mm)</div>
-            <InputNumber id="barcode-label-height" max={150} value={labelHeight} onChange={(v) => changeLabel('height', v)} />
+            <InputNumber
+              id="barcode-label-height"
+              max={150}
+              value={labelHeight}
+              onChange={(v) => changeLabel('height', v)}
+            />
           </div>
         </div>
       </Row>

@@ -12,8 +12,8 @@ import {
   rememberNetworkMode,
   setServerUrl,
   type NetworkMode,
-} from '../../shell/transport/commandClient';
-import { errorText } from '../../shell/formatting/errorText';
+} from '../../transport/commandClient';
+import { errorText } from '../../formatting/errorText';
 import type { Notify } from './settingsLogic';
 
 export const MIN_SERVER_PORT = 1024;
@@ -79,7 +79,10 @@ export async function checkServerHealth(address: string, timeoutMs = HEALTH_TIME
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), timeoutMs);
   try {
-    const response = await fetch(`${normalizeServerUrl(address)}/api/health`, { method: 'GET', signal: controller.signal });
+    const response = await fetch(`${normalizeServerUrl(address)}/api/health`, {
+      method: 'GET',
+      signal: controller.signal,
+    });
     return response.ok ? 'connected' : 'bad-answer';
   } catch {
     return 'no-answer';

@@ -42,13 +42,25 @@ function defaultPrefix(kind: NumberingKind): string {
 }
 
 export function defaultKindConfig(kind: NumberingKind): KindConfig {
-  return { enabled: false, prefix: defaultPrefix(kind), suffix: '', pad: 4, start: 1, next: 1, reset: 'none', period: '' };
+  return {
+    enabled: false,
+    prefix: defaultPrefix(kind),
+    suffix: '',
+    pad: 4,
+    start: 1,
+    next: 1,
+    reset: 'none',
+    period: '',
+  };
 }
 
 export function defaultNumberingState(): NumberingState {
   return {
     master: false,
-    kinds: Object.fromEntries(NUMBERING_KINDS.map((k) => [k.kind, defaultKindConfig(k.kind)])) as Record<NumberingKind, KindConfig>,
+    kinds: Object.fromEntries(NUMBERING_KINDS.map((k) => [k.kind, defaultKindConfig(k.kind)])) as Record<
+      NumberingKind,
+      KindConfig
+    >,
   };
 }
 
@@ -97,7 +109,9 @@ export function readKindConfig(kind: NumberingKind, stored: Partial<Record<KindF
 }
 
 /** Reads the master switch and every kind's keys; a failed read leaves the defaults. */
-export async function loadNumbering(read: (key: string) => Promise<string | null> = getSetting): Promise<NumberingState> {
+export async function loadNumbering(
+  read: (key: string) => Promise<string | null> = getSetting,
+): Promise<NumberingState> {
   const state = defaultNumberingState();
   try {
     state.master = (await read(NUMBERING_MASTER_KEY)) === 'true';
@@ -167,7 +181,14 @@ export type KindWrite = { patch: Partial<KindConfig>; writes: [KindField, string
 export function startChange(value: number | string | null | undefined): KindWrite {
   const n = typed(value);
   const start = n === null || n === 0 ? 1 : n;
-  return { patch: { start, next: start, period: '' }, writes: [['start', String(start)], ['next', String(start)], ['period', '']] };
+  return {
+    patch: { start, next: start, period: '' },
+    writes: [
+      ['start', String(start)],
+      ['next', String(start)],
+      ['period', ''],
+    ],
+  };
 }
 
 export function padChange(value: number | string | null | undefined): KindWrite {

@@ -1,8 +1,8 @@
 // The rules behind the Settings page's controls, kept apart from the view so
 // that they can be checked without rendering it.
 import { pickImageFile } from '../../services/system';
-import { errorText } from '../../shell/formatting/errorText';
-import { formatDateTime } from '../../shell/formatting/dates';
+import { errorText } from '../../formatting/errorText';
+import { formatDateTime } from '../../formatting/dates';
 import { useSellerProfileStore, type SellerProfile } from '../../stores/sellerProfileStore';
 import {
   SELLER_PROFILE_FIELDS,
@@ -22,7 +22,9 @@ export const LATIN_LTR = { direction: 'ltr', fontFamily: "'Vazirmatn', sans-seri
 
 export const NO_NAME_PROFILE = 'فروشگاه بدون نام';
 
-const PROFILE_KEY_OF = new Map<string, SellerProfileKey>(SELLER_PROFILE_KEYS.map((key) => [SELLER_PROFILE_FIELDS[key], key]));
+const PROFILE_KEY_OF = new Map<string, SellerProfileKey>(
+  SELLER_PROFILE_KEYS.map((key) => [SELLER_PROFILE_FIELDS[key], key]),
+);
 
 /** The seller profile key a field mirrors, if it is one of the active profile's fields. */
 export function sellerKeyOf(field: SettingField): SellerProfileKey | undefined {
@@ -40,11 +42,15 @@ export async function changeSetting<F extends SettingField>(
   notify: Notify,
   toast?: string,
 ): Promise<boolean> {
-  return runTracked(() => {
-    void useSettingsStore.getState().setSetting(field, value);
-    const key = sellerKeyOf(field);
-    if (key) useSellerProfileStore.getState().saveActiveSellerProfile({ [key]: settingText(value) });
-  }, notify, toast);
+  return runTracked(
+    () => {
+      void useSettingsStore.getState().setSetting(field, value);
+      const key = sellerKeyOf(field);
+      if (key) useSellerProfileStore.getState().saveActiveSellerProfile({ [key]: settingText(value) });
+    },
+    notify,
+    toast,
+  );
 }
 
 /** Runs a store action that writes settings itself, then shows its toast or the refusal. */

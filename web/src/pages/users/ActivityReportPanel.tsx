@@ -5,15 +5,15 @@ import Card from 'antd/es/card';
 import Empty from 'antd/es/empty';
 import Input from 'antd/es/input';
 import Table from 'antd/es/table';
-import { ToneTag } from '../../shell/components/ToneTag';
+import { ToneTag } from '../../components/ToneTag';
 import theme from 'antd/es/theme';
 import type { GlobalToken } from 'antd/es/theme/interface';
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { formatMoney, formatNumber } from '../../shell/formatting/numberFormat';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import type { UserActivity } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { activitySheet, activityTotals, matchesSearch } from './usersLogic';
 import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
 
@@ -30,9 +30,11 @@ const FIGURES = [
 ] as const;
 
 type Palette = (typeof FIGURES)[number]['palette'];
-const shade = (token: GlobalToken, palette: Palette, step: 1 | 5 | 8 | 9) => String(token[`${palette}${step}` as keyof GlobalToken]);
+const shade = (token: GlobalToken, palette: Palette, step: 1 | 5 | 8 | 9) =>
+  String(token[`${palette}${step}` as keyof GlobalToken]);
 
-const byNumber = (pick: (r: UserActivity) => number) => (a: UserActivity, b: UserActivity) => (Number(pick(a)) || 0) - (Number(pick(b)) || 0);
+const byNumber = (pick: (r: UserActivity) => number) => (a: UserActivity, b: UserActivity) =>
+  (Number(pick(a)) || 0) - (Number(pick(b)) || 0);
 
 export function ActivityReportPanel() {
   const { message } = App.useApp();
@@ -88,7 +90,9 @@ export function ActivityReportPanel() {
           >
             <span style={{ color: shade(token, f.palette, dark ? 8 : 9) }}>{f.label}:</span>{' '}
             <strong>
-              {f.key === 'sales' ? formatMoney(totals.sales, currencyLabel, currencyPrecision) : formatNumber(totals[f.key])}
+              {f.key === 'sales'
+                ? formatMoney(totals.sales, currencyLabel, currencyPrecision)
+                : formatNumber(totals[f.key])}
             </strong>
           </Card>
         ))}
@@ -132,14 +136,54 @@ export function ActivityReportPanel() {
                 </div>
               ),
             },
-            { title: 'فاکتورها (کل)', dataIndex: 'invoice_count', sorter: byNumber((r) => r.invoice_count), render: (v) => <ToneTag color="blue">{formatNumber(v)}</ToneTag> },
-            { title: 'مبلغ فروش (کل)', dataIndex: 'invoice_total', sorter: byNumber((r) => r.invoice_total), render: (v) => formatMoney(v, '', currencyPrecision) },
-            { title: 'فاکتورها (۳۰ روز)', dataIndex: 'recent_invoice_count', sorter: byNumber((r) => r.recent_invoice_count), render: (v) => <ToneTag color="green">{formatNumber(v)}</ToneTag> },
-            { title: 'فروش (۳۰ روز)', dataIndex: 'recent_invoice_total', sorter: byNumber((r) => r.recent_invoice_total), render: (v) => formatMoney(v, '', currencyPrecision) },
-            { title: 'محصولات', dataIndex: 'product_count', sorter: byNumber((r) => r.product_count), render: (v) => formatNumber(v) },
-            { title: 'اشخاص', dataIndex: 'contact_count', sorter: byNumber((r) => r.contact_count), render: (v) => formatNumber(v) },
-            { title: 'پیشفاکتور', dataIndex: 'proforma_count', sorter: byNumber((r) => r.proforma_count), render: (v) => <ToneTag color="cyan">{formatNumber(v)}</ToneTag> },
-            { title: 'تبدیل به فروش', dataIndex: 'converted_count', sorter: byNumber((r) => r.converted_count), render: (v) => <ToneTag color="gold">{formatNumber(v)}</ToneTag> },
+            {
+              title: 'فاکتورها (کل)',
+              dataIndex: 'invoice_count',
+              sorter: byNumber((r) => r.invoice_count),
+              render: (v) => <ToneTag color="blue">{formatNumber(v)}</ToneTag>,
+            },
+            {
+              title: 'مبلغ فروش (کل)',
+              dataIndex: 'invoice_total',
+              sorter: byNumber((r) => r.invoice_total),
+              render: (v) => formatMoney(v, '', currencyPrecision),
+            },
+            {
+              title: 'فاکتورها (۳۰ روز)',
+              dataIndex: 'recent_invoice_count',
+              sorter: byNumber((r) => r.recent_invoice_count),
+              render: (v) => <ToneTag color="green">{formatNumber(v)}</ToneTag>,
+            },
+            {
+              title: 'فروش (۳۰ روز)',
+              dataIndex: 'recent_invoice_total',
+              sorter: byNumber((r) => r.recent_invoice_total),
+              render: (v) => formatMoney(v, '', currencyPrecision),
+            },
+            {
+              title: 'محصولات',
+              dataIndex: 'product_count',
+              sorter: byNumber((r) => r.product_count),
+              render: (v) => formatNumber(v),
+            },
+            {
+              title: 'اشخاص',
+              dataIndex: 'contact_count',
+              sorter: byNumber((r) => r.contact_count),
+              render: (v) => formatNumber(v),
+            },
+            {
+              title: 'پیشفاکتور',
+              dataIndex: 'proforma_count',
+              sorter: byNumber((r) => r.proforma_count),
+              render: (v) => <ToneTag color="cyan">{formatNumber(v)}</ToneTag>,
+            },
+            {
+              title: 'تبدیل به فروش',
+              dataIndex: 'converted_count',
+              sorter: byNumber((r) => r.converted_count),
+              render: (v) => <ToneTag color="gold">{formatNumber(v)}</ToneTag>,
+            },
           ]}
         />
       )}

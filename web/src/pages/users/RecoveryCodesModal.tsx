@@ -6,7 +6,7 @@ import Modal from 'antd/es/modal';
 import { recoveryCopyText, recoveryFileText } from './usersLogic';
 import { saveBytes } from '../../output/fileTransfer';
 import { todayStamp } from '../../output/excelStyle';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 
 /** Shows freshly issued recovery codes once; closing forgets them. */
 export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null; onClose: () => void }) {
@@ -66,7 +66,14 @@ export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null;
       <div
         className="recovery-codes"
         dir="ltr"
-        style={{ background: 'var(--orv-fill-strong)', borderRadius: 8, padding: 12, fontFamily: 'monospace', fontSize: 15, textAlign: 'left' }}
+        style={{
+          background: 'var(--orv-fill-strong)',
+          borderRadius: 8,
+          padding: 12,
+          fontFamily: 'monospace',
+          fontSize: 15,
+          textAlign: 'left',
+        }}
       >
         {(codes ?? []).map((code, i) => (
           <div key={code + i}>{`${i + 1}. ${code}`}</div>

@@ -5,11 +5,11 @@ import Divider from 'antd/es/divider';
 import Modal from 'antd/es/modal';
 import Spin from 'antd/es/spin';
 import { useEffect, useMemo, useState } from 'react';
-import { roleLabel } from '../../shell/constants';
+import { roleLabel } from '../../formatting/labels';
 import type { Role } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
-import { errorText } from '../../shell/formatting/errorText';
-import { focusDialogField } from '../../shell/components/focusFirstField';
+import { errorText } from '../../formatting/errorText';
+import { focusDialogField } from '../../components/focusFirstField';
 import { groupPermissions, replaceGroupIds, templateIds } from './usersLogic';
 
 export function roleDisplay(role: Pick<Role, 'name' | 'title'>): string {

@@ -8,14 +8,14 @@ import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import Switch from 'antd/es/switch';
-import { ToneTag } from '../../shell/components/ToneTag';
+import { ToneTag } from '../../components/ToneTag';
 import { useState } from 'react';
-import { roleLabel } from '../../shell/constants';
-import { FormSection } from '../../shell/components/FormSection';
-import { focusDialogField } from '../../shell/components/focusFirstField';
+import { roleLabel } from '../../formatting/labels';
+import { FormSection } from '../../components/FormSection';
+import { focusDialogField } from '../../components/focusFirstField';
 import type { User } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { createPayload, isAdminUser, updatePayload, type UserForm } from './usersLogic';
 
 type Props = {
@@ -102,13 +102,28 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
           preserve={false}
           initialValues={
             user
-              ? { username: user.username, full_name: user.full_name ?? '', role_ids: user.role_ids, is_active: user.is_active }
+              ? {
+                  username: user.username,
+                  full_name: user.full_name ?? '',
+                  role_ids: user.role_ids,
+                  is_active: user.is_active,
+                }
               : { username: '', full_name: '', role_ids: [], is_active: true }
           }
         >
           <div style={{ display: 'grid', gap: 12 }}>
-            <FormSection tone="main" icon={<UserOutlined />} title="مشخصات کاربر" description="نام کاربری برای ورود به برنامه استفاده میشود.">
-              <Form.Item className="cell-2" name="username" label="نام کاربری" rules={[{ required: true, message: 'الزامی' }]}>
+            <FormSection
+              tone="main"
+              icon={<UserOutlined />}
+              title="مشخصات کاربر"
+              description="نام کاربری برای ورود به برنامه استفاده میشود."
+            >
+              <Form.Item
+                className="cell-2"
+                name="username"
+                label="نام کاربری"
+                rules={[{ required: true, message: 'الزامی' }]}
+              >
                 <Input dir="ltr" disabled={admin} autoComplete="off" />
               </Form.Item>
               <Form.Item className="cell-2" name="full_name" label="نام کامل">
@@ -127,7 +142,11 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
                 label={editing ? 'رمز عبور جدید (خالی = بدون تغییر)' : 'رمز عبور'}
                 rules={editing ? [] : [{ required: true, message: 'رمز عبور الزامی است' }]}
               >
-                <Input.Password dir="ltr" autoComplete="new-password" placeholder={editing ? 'در صورت نیاز به تغییر وارد کنید' : undefined} />
+                <Input.Password
+                  dir="ltr"
+                  autoComplete="new-password"
+                  placeholder={editing ? 'در صورت نیاز به تغییر وارد کنید' : undefined}
+                />
               </Form.Item>
               {askConfirm ? (
                 <Form.Item
@@ -149,19 +168,43 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
                 </Form.Item>
               ) : null}
               {askConfirm ? (
-                <Alert type="warning" showIcon title="رمز عبور قابل بازیابی نیست" description={warning} style={{ gridColumn: '1 / -1' }} />
+                <Alert
+                  type="warning"
+                  showIcon
+                  title="رمز عبور قابل بازیابی نیست"
+                  description={warning}
+                  style={{ gridColumn: '1 / -1' }}
+                />
               ) : null}
             </FormSection>
-            <FormSection tone="party" icon={<SafetyOutlined />} title="نقش و دسترسی" description="نقش تعیین میکند کاربر به کدام بخشها دسترسی دارد.">
+            <FormSection
+              tone="party"
+              icon={<SafetyOutlined />}
+              title="نقش و دسترسی"
+              description="نقش تعیین میکند کاربر به کدام بخشها دسترسی دارد."
+            >
               {admin ? (
                 <div className="cell-3">
                   <div style={{ marginBottom: 6 }}>نقش</div>
                   <ToneTag color="red">مدیر</ToneTag>
-                  <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 6 }}>نقش مدیر سیستم قابل تغییر نیست</div>
+                  <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 6 }}>
+                    نقش مدیر سیستم قابل تغییر نیست
+                  </div>
                 </div>
               ) : (
-                <Form.Item className="cell-3" name="role_ids" label="نقش" rules={[{ required: true, message: 'یک نقش انتخاب کنید' }]}>
-                  <Checkbox.Group style={{ display: 'grid', gridTemplateColumns: 'repeat(auto-fill, minmax(150px, 1fr))', gap: '8px 16px' }}>
+                <Form.Item
+                  className="cell-3"
+                  name="role_ids"
+                  label="نقش"
+                  rules={[{ required: true, message: 'یک نقش انتخاب کنید' }]}
+                >
+                  <Checkbox.Group
+                    style={{
+                      display: 'grid',
+                      gridTemplateColumns: 'repeat(auto-fill, minmax(150px, 1fr))',
+                      gap: '8px 16px',
+                    }}
+                  >
                     {roles
                       .filter((r) => r.name !== 'admin')
                       .map((r) => (

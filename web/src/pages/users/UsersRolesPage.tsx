@@ -12,18 +12,18 @@ import Input from 'antd/es/input';
 import Popconfirm from 'antd/es/popconfirm';
 import Table from 'antd/es/table';
 import Tabs from 'antd/es/tabs';
-import { ToneTag } from '../../shell/components/ToneTag';
+import { ToneTag } from '../../components/ToneTag';
 import { useEffect, useMemo, useState } from 'react';
-import { DocHelpLink } from '../../shell/components/DocHelpLink';
-import { HELP_SLUGS } from '../../shell/help';
-import { formatNumber } from '../../shell/formatting/numberFormat';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { HELP_SLUGS } from '../../components/help';
+import { formatNumber } from '../../formatting/numberFormat';
 import type { RecoveryCodesInfo, Role, User } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
 import { ActivityReportPanel } from './ActivityReportPanel';
 import { RecoveryCodesModal } from './RecoveryCodesModal';
 import { RolePermissionsDialog, roleDisplay } from './RolePermissionsDialog';
 import { UserDialog } from './UserDialog';
-import { errorText } from '../../shell/formatting/errorText';
+import { errorText } from '../../formatting/errorText';
 import { isAdminUser, matchesSearch, roleColor } from './usersLogic';
 
 function RoleTags({ user, roles }: { user: User; roles: Role[] }) {
@@ -69,7 +69,10 @@ export function UsersRolesPage() {
 
   useEffect(() => {
     void reloadUsers();
-    useUsersStore.getState().fetchRolesPermissions().catch(() => undefined);
+    useUsersStore
+      .getState()
+      .fetchRolesPermissions()
+      .catch(() => undefined);
     void readCodesInfo();
   }, []);
 
@@ -191,7 +194,12 @@ export function UsersRolesPage() {
                   ویرایش
                 </Button>
                 {isAdminUser(u) ? null : (
-                  <Popconfirm title="آیا از حذف این کاربر مطمئن هستید؟" okText="بله" cancelText="خیر" onConfirm={() => removeUser(u)}>
+                  <Popconfirm
+                    title="آیا از حذف این کاربر مطمئن هستید؟"
+                    okText="بله"
+                    cancelText="خیر"
+                    onConfirm={() => removeUser(u)}
+                  >
                     <Button size="small" danger>
                       حذف
                     </Button>

@@ -39,7 +39,8 @@ export const PERMISSION_GROUPS: { prefix: string | null; title: string }[] = [
 /** The permissions by group, in the group order; groups without permissions are left out. */
 export function groupPermissions(permissions: Permission[]): { title: string; permissions: Permission[] }[] {
   const groupOf = (key: string) =>
-    PERMISSION_GROUPS.find((g) => g.prefix !== null && key.startsWith(g.prefix)) ?? PERMISSION_GROUPS[PERMISSION_GROUPS.length - 1];
+    PERMISSION_GROUPS.find((g) => g.prefix !== null && key.startsWith(g.prefix)) ??
+    PERMISSION_GROUPS[PERMISSION_GROUPS.length - 1];
   return PERMISSION_GROUPS.map((group) => ({
     title: group.title,
     permissions: permissions.filter((p) => groupOf(p.key) === group),
@@ -47,10 +48,24 @@ export function groupPermissions(permissions: Permission[]): { title: string; pe
 }
 
 export const ROLE_PERMISSION_TEMPLATES: Record<string, string[]> = {
-  sales_operator: ['products.view', 'invoices.view', 'invoices.create', 'invoices.edit', 'customers.manage', 'discounts.manage'],
+  sales_operator: [
+    'products.view',
+    'invoices.view',
+    'invoices.create',
+    'invoices.edit',
+    'customers.manage',
+    'discounts.manage',
+  ],
   cashier: ['invoices.view', 'invoices.create'],
   warehouse_keeper: ['products.view', 'products.manage'],
-  accountant: ['invoices.view', 'customers.manage', 'cashflow.manage', 'installments.manage', 'cheques.manage', 'reports.view'],
+  accountant: [
+    'invoices.view',
+    'customers.manage',
+    'cashflow.manage',
+    'installments.manage',
+    'cheques.manage',
+    'reports.view',
+  ],
   viewer: ['products.view', 'invoices.view', 'settings.view', 'reports.view'],
 };
 
@@ -88,8 +103,8 @@ export function updatePayload(user: User, form: UserForm): UpdateUserInput {
     id: user.id,
     username: form.username,
     ...(fullName ? { full_name: fullName } : {}),
-    is_active: admin ? true : form.is_active ?? true,
-    role_ids: admin ? [ADMIN_ROLE_ID] : form.role_ids ?? [],
+    is_active: admin ? true : (form.is_active ?? true),
+    role_ids: admin ? [ADMIN_ROLE_ID] : (form.role_ids ?? []),
     ...(password ? { password } : {}),
   };
 }
@@ -134,7 +149,6 @@ export function activityTotals(rows: UserActivity[]): ActivityTotals {
     contacts: sum((r) => r.contact_count),
   };
 }
-
 
 /** The text file of freshly issued recovery codes. */
 export function recoveryFileText(codes: string[], now: Date = new Date()): string {

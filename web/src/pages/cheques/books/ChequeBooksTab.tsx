@@ -22,16 +22,24 @@ import Tag from 'antd/es/tag';
 import theme from 'antd/es/theme';
 import Tooltip from 'antd/es/tooltip';
 import { useEffect, useState } from 'react';
-import { FormSection, isDarkToken } from '../../../shell/components/FormSection';
-import { errorText } from '../../../shell/formatting/errorText';
-import { formatNumber } from '../../../shell/formatting/numberFormat';
-import type { ChequeBook, ChequeIssued } from '../../../shell/transport/commands.gen';
+import { FormSection, isDarkToken } from '../../../components/FormSection';
+import { errorText } from '../../../formatting/errorText';
+import { formatNumber } from '../../../formatting/numberFormat';
+import type { ChequeBook, ChequeIssued } from '../../../transport/commands.gen';
 import { useChequeBookStore } from '../../../stores/chequeBookStore';
-import { BANK_OPTIONS } from '../banks';
-import { sayadiRules } from '../chequeNumberFormat';
-import { SayadiInput } from '../SayadiInput';
+import { BANK_OPTIONS } from '../../../widgets/cheques/banks';
+import { sayadiRules } from '../../../widgets/cheques/chequeNumberFormat';
+import { SayadiInput } from '../../../widgets/cheques/SayadiInput';
 import {
-  BOOK_TEXTS as T, bookInput, bookUpdate, createdText, DEFAULT_PAGE_COUNT, digitsText, formValuesOf, leavesOfBook, MAX_PAGE_COUNT,
+  BOOK_TEXTS as T,
+  bookInput,
+  bookUpdate,
+  createdText,
+  DEFAULT_PAGE_COUNT,
+  digitsText,
+  formValuesOf,
+  leavesOfBook,
+  MAX_PAGE_COUNT,
   type BookFormValues,
 } from './chequeBooksLogic';
 
@@ -40,10 +48,13 @@ function BookLeaves({ book }: { book: ChequeBook }) {
   const remaining = book.remaining_count;
   useEffect(() => {
     let live = true;
-    useChequeBookStore.getState().fetchUnused(book.bank_name).then(
-      (all) => live && setLeaves(leavesOfBook(all, book.id)),
-      () => live && setLeaves([]),
-    );
+    useChequeBookStore
+      .getState()
+      .fetchUnused(book.bank_name)
+      .then(
+        (all) => live && setLeaves(leavesOfBook(all, book.id)),
+        () => live && setLeaves([]),
+      );
     return () => {
       live = false;
     };
@@ -112,10 +123,20 @@ function BookDialog({ book, open, onClose }: { book: ChequeBook | null; open: bo
       destroyOnHidden
       className="cheque-book-dialog"
     >
-      <Form form={form} layout="vertical" preserve={false} initialValues={book ? formValuesOf(book) : { page_count: DEFAULT_PAGE_COUNT }}>
+      <Form
+        form={form}
+        layout="vertical"
+        preserve={false}
+        initialValues={book ? formValuesOf(book) : { page_count: DEFAULT_PAGE_COUNT }}
+      >
         <div style={{ display: 'grid', gap: 12 }}>
           <FormSection tone="main" icon={<BankOutlined />} title={T.accountSection} description={T.accountHelp}>
-            <Form.Item className="cell-2" name="bank_name" label={T.bank} rules={[{ required: true, message: T.bankRequired }]}>
+            <Form.Item
+              className="cell-2"
+              name="bank_name"
+              label={T.bank}
+              rules={[{ required: true, message: T.bankRequired }]}
+            >
               <Select showSearch={{ optionFilterProp: 'label' }} options={BANK_OPTIONS} />
             </Form.Item>
             <Form.Item className="cell-2" name="account_holder" label={T.holder}>
@@ -142,13 +163,22 @@ function BookDialog({ book, open, onClose }: { book: ChequeBook | null; open: bo
           </FormSection>
           {!editing && (
             <FormSection tone="pay" icon={<NumberOutlined />} title={T.leavesSection} description={T.leavesHelp}>
-              <Form.Item name="start_cheque_num" label={T.startNumber} rules={[{ required: true, message: T.required }]}>
+              <Form.Item
+                name="start_cheque_num"
+                label={T.startNumber}
+                rules={[{ required: true, message: T.required }]}
+              >
                 <Input dir="ltr" />
               </Form.Item>
               <Form.Item name="page_count" label={T.pageCount} rules={[{ required: true, message: T.required }]}>
                 <InputNumber min={1} max={MAX_PAGE_COUNT} precision={0} style={{ width: '100%' }} />
               </Form.Item>
-              <Form.Item className="cell-2" name="start_sayadi_num" label={<Tooltip title={T.sayadiTip}>{T.startSayadi}</Tooltip>} rules={sayadiRules(false)}>
+              <Form.Item
+                className="cell-2"
+                name="start_sayadi_num"
+                label={<Tooltip title={T.sayadiTip}>{T.startSayadi}</Tooltip>}
+                rules={sayadiRules(false)}
+              >
                 <SayadiInput />
               </Form.Item>
             </FormSection>
@@ -214,7 +244,10 @@ export function ChequeBooksTab() {
             width: 120,
             render: (_, b) => (
               <Space size={4} wrap>
-                <Tag color="green" style={{ color: remainingColour }}>{`${formatNumber(b.remaining_count)}${T.remaining}`}</Tag>
+                <Tag
+                  color="green"
+                  style={{ color: remainingColour }}
+                >{`${formatNumber(b.remaining_count)}${T.remaining}`}</Tag>
                 <Tag>{`${formatNumber(b.spent_count)}${T.spent}`}</Tag>
               </Space>
             ),
@@ -224,7 +257,12 @@ export function ChequeBooksTab() {
             width: 100,
             render: (_, b) => (
               <Space size={4}>
-                <Button type="text" aria-label={T.edit} icon={<EditOutlined />} onClick={() => setDialog({ book: b })} />
+                <Button
+                  type="text"
+                  aria-label={T.edit}
+                  icon={<EditOutlined />}
+                  onClick={() => setDialog({ book: b })}
+                />
                 <Popconfirm title={T.deleteConfirm} onConfirm={() => remove(b.id)}>
                   <Button type="text" danger aria-label={T.delete} icon={<DeleteOutlined />} />
                 </Popconfirm>

@@ -1,8 +1,8 @@
 // The cheque-book form's values and what they become for the native side.
-import { toPersianDigits } from '../../../shell/formatting/digits';
-import { formatNumber } from '../../../shell/formatting/numberFormat';
-import type { ChequeBook, ChequeBookInput, ChequeBookUpdate, ChequeIssued } from '../../../shell/transport/commands.gen';
-import { normalizeSayadi } from '../chequeNumberFormat';
+import { toPersianDigits } from '../../../formatting/digits';
+import { formatNumber } from '../../../formatting/numberFormat';
+import type { ChequeBook, ChequeBookInput, ChequeBookUpdate, ChequeIssued } from '../../../transport/commands.gen';
+import { normalizeSayadi } from '../../../widgets/cheques/chequeNumberFormat';
 
 export const BOOK_TEXTS = {
   card: 'دسته چکها',

@@ -3,7 +3,14 @@
 // every pixel length times the zoom, the layer's offsets and turn included).
 import type { CSSProperties, ReactNode } from 'react';
 import {
-  chequeLayerTransform, englishAmountStyle, ENGLISH_AMOUNT_CLASS, FIELD_KEYS, PX_PER_MM, type ChequeItem, type FieldKey, type PrintProfile,
+  chequeLayerTransform,
+  englishAmountStyle,
+  ENGLISH_AMOUNT_CLASS,
+  FIELD_KEYS,
+  PX_PER_MM,
+  type ChequeItem,
+  type FieldKey,
+  type PrintProfile,
 } from './chequePrint';
 
 type Props = {
@@ -65,7 +72,14 @@ export function ChequeDrawing({ mode, profile, page, cheque, items, texts }: Pro
         <div
           key={key}
           data-field={key}
-          style={{ position: 'absolute', right: px(item.x), top: px(item.y), fontSize: px(item.fontSize || 14), fontWeight: 'bold', whiteSpace: 'nowrap' }}
+          style={{
+            position: 'absolute',
+            right: px(item.x),
+            top: px(item.y),
+            fontSize: px(item.fontSize || 14),
+            fontWeight: 'bold',
+            whiteSpace: 'nowrap',
+          }}
         >
           {text}
         </div>
@@ -81,7 +95,14 @@ export function ChequeDrawing({ mode, profile, page, cheque, items, texts }: Pro
       fixed('date_digit', { top: mm(4), right: mm(12), fontSize: px(12) }),
       fixed('amount_digit', { top: mm(4), left: mm(8), fontSize: px(12) }),
       fixed('receiver', { top: mm(12), right: mm(24), fontSize: px(16), width: mm(96), textAlign: 'right' }),
-      fixed('amount_text', { top: mm(20), right: mm(24), fontSize: px(12), width: mm(96), textAlign: 'right', lineHeight: 1.6 }),
+      fixed('amount_text', {
+        top: mm(20),
+        right: mm(24),
+        fontSize: px(12),
+        width: mm(96),
+        textAlign: 'right',
+        lineHeight: 1.6,
+      }),
     ];
   }
 
@@ -97,7 +118,13 @@ export function ChequeDrawing({ mode, profile, page, cheque, items, texts }: Pro
         >
           <defs>
             <pattern id={`cheque-grid-${mode}`} width={GRID_MM} height={GRID_MM} patternUnits="userSpaceOnUse">
-              <path d={`M ${GRID_MM} 0 L 0 0 0 ${GRID_MM}`} fill="none" stroke="#94a3b8" strokeWidth={0.5} vectorEffect="non-scaling-stroke" />
+              <path
+                d={`M ${GRID_MM} 0 L 0 0 0 ${GRID_MM}`}
+                fill="none"
+                stroke="#94a3b8"
+                strokeWidth={0.5}
+                vectorEffect="non-scaling-stroke"
+              />
             </pattern>
           </defs>
           <rect width={page.width} height={page.height} fill={`url(#cheque-grid-${mode})`} />

@@ -22,15 +22,32 @@ import Typography from 'antd/es/typography';
 import { useEffect, useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useNavigate, useParams } from 'react-router';
-import { toJalaliDateOnly } from '../../../shell/formatting/dates';
-import { errorText } from '../../../shell/formatting/errorText';
-import { invokeCommand } from '../../../shell/transport/commandClient';
-import type { ChequeIssued, ChequePrintTemplate } from '../../../shell/transport/commands.gen';
+import { toJalaliDateOnly } from '../../../formatting/dates';
+import { errorText } from '../../../formatting/errorText';
+import { getChequeIssuedById } from '../../../services/cheques';
+import type { ChequeIssued, ChequePrintTemplate } from '../../../transport/commands.gen';
 import { ChequeDrawing } from './ChequeDrawing';
 import {
-  chequeSize, defaultPrintProfile, deletePrintProfile, DEFAULT_PROFILE_ID, ENGLISH_AMOUNT_CLASS, fieldTexts, loadActivePrintProfile,
-  loadPrintProfiles, newProfileId, normalizePrintProfile, pageRule, pageSizeForProfile, printItems, resolvePrintTemplate, savePrintProfile,
-  setActivePrintProfile, type PaperMode, type PrintableCheque, type PrintProfile, type Rotation,
+  chequeSize,
+  defaultPrintProfile,
+  deletePrintProfile,
+  DEFAULT_PROFILE_ID,
+  ENGLISH_AMOUNT_CLASS,
+  fieldTexts,
+  loadActivePrintProfile,
+  loadPrintProfiles,
+  newProfileId,
+  normalizePrintProfile,
+  pageRule,
+  pageSizeForProfile,
+  printItems,
+  resolvePrintTemplate,
+  savePrintProfile,
+  setActivePrintProfile,
+  type PaperMode,
+  type PrintableCheque,
+  type PrintProfile,
+  type Rotation,
 } from './chequePrint';
 import { useChequeTemplateStore } from './chequeTemplateStore';
 
@@ -109,7 +126,7 @@ export default function ChequePrintPage() {
       try {
         const store = useChequeTemplateStore.getState();
         await store.fetchTemplates();
-        const found = await invokeCommand('get_cheque_issued_by_id', { id: Number(id) });
+        const found = await getChequeIssuedById(Number(id));
         if (!live) return;
         if (!found) {
           message.error(PRINT_TEXTS.notFound);
@@ -132,12 +149,14 @@ export default function ChequePrintPage() {
     return () => {
       live = false;
     };
-  }, [id]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [id, message, navigate]);
 
   // Templates that arrive after the cheque still give it one.
   useEffect(() => {
     if (!template && templates.length > 0) setTemplate(resolvePrintTemplate(profile, templates, defaultTemplate));
-  }, [templates, defaultTemplate]); // eslint-disable-line react-hooks/exhaustive-deps
+    // Only an arrival of templates; a template the user cleared stays cleared.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [templates, defaultTemplate]);
 
   const size = chequeSize(template);
   const page = pageSizeForProfile(profile, size.width, size.height);
@@ -174,7 +193,12 @@ export default function ChequePrintPage() {
   };
 
   const addProfile = () => {
-    const next = normalizePrintProfile({ ...defaultPrintProfile(), id: newProfileId(), name: PRINT_TEXTS.newProfile, templateId: template?.id ?? null });
+    const next = normalizePrintProfile({
+      ...defaultPrintProfile(),
+      id: newProfileId(),
+      name: PRINT_TEXTS.newProfile,
+      templateId: template?.id ?? null,
+    });
     setProfiles(savePrintProfile(next));
     setProfile(next);
     setProfileName(next.name);
@@ -192,14 +216,19 @@ export default function ChequePrintPage() {
 
   if (loading) {
     return (
-      <div className="cheque-print-page" style={{ display: 'flex', justifyContent: 'center', alignItems: 'center', minHeight: 400 }}>
+      <div
+        className="cheque-print-page"
+        style={{ display: 'flex', justifyContent: 'center', alignItems: 'center', minHeight: 400 }}
+      >
         <Spin size="large" />
       </div>
     );
   }
 
   const drawing = (mode: 'print' | 'preview') =>
-    texts ? <ChequeDrawing mode={mode} profile={profile} page={page} cheque={size} items={items} texts={texts} /> : null;
+    texts ? (
+      <ChequeDrawing mode={mode} profile={profile} page={page} cheque={size} items={items} texts={texts} />
+    ) : null;
 
   return (
     <div className="cheque-print-page">
@@ -240,7 +269,12 @@ export default function ChequePrintPage() {
                 />
               </Form.Item>
               <Space direction="vertical" style={{ width: '100%', marginBottom: 16 }}>
-                <Input placeholder={PRINT_TEXTS.profileName} aria-label={PRINT_TEXTS.profileName} value={profileName} onChange={(e) => setProfileName(e.target.value)} />
+                <Input
+                  placeholder={PRINT_TEXTS.profileName}
+                  aria-label={PRINT_TEXTS.profileName}
+                  value={profileName}
+                  onChange={(e) => setProfileName(e.target.value)}
+                />
                 <Space wrap>
                   <Button onClick={saveProfile}>{PRINT_TEXTS.saveProfile}</Button>
                   <Button onClick={addProfile}>{PRINT_TEXTS.newProfile}</Button>
@@ -252,7 +286,10 @@ export default function ChequePrintPage() {
                 </Space>
               </Space>
               <Form.Item label={PRINT_TEXTS.paper}>
-                <Radio.Group value={profile.paperMode} onChange={(e) => change({ paperMode: e.target.value as PaperMode })}>
+                <Radio.Group
+                  value={profile.paperMode}
+                  onChange={(e) => change({ paperMode: e.target.value as PaperMode })}
+                >
                   <Space direction="vertical">
                     <Radio value="cheque">{`ابعاد چک (${size.width}×${size.height} mm)`}</Radio>
                     <Radio value="a4-landscape">{PRINT_TEXTS.a4Landscape}</Radio>
@@ -264,27 +301,66 @@ export default function ChequePrintPage() {
               {profile.paperMode === 'custom' && (
                 <Space>
                   <Form.Item label={PRINT_TEXTS.customWidth} htmlFor="cheque-paper-width">
-                    <InputNumber id="cheque-paper-width" min={1} value={profile.customPaperWidth} onChange={(v) => change({ customPaperWidth: Number(v) })} />
+                    <InputNumber
+                      id="cheque-paper-width"
+                      min={1}
+                      value={profile.customPaperWidth}
+                      onChange={(v) => change({ customPaperWidth: Number(v) })}
+                    />
                   </Form.Item>
                   <Form.Item label={PRINT_TEXTS.customHeight} htmlFor="cheque-paper-height">
-                    <InputNumber id="cheque-paper-height" min={1} value={profile.customPaperHeight} onChange={(v) => change({ customPaperHeight: Number(v) })} />
+                    <InputNumber
+                      id="cheque-paper-height"
+                      min={1}
+                      value={profile.customPaperHeight}
+                      onChange={(v) => change({ customPaperHeight: Number(v) })}
+                    />
                   </Form.Item>
                 </Space>
               )}
               <Form.Item label={`${PRINT_TEXTS.offsetX}${profile.offsetX}`}>
-                <Slider min={-50} max={50} value={profile.offsetX} onChange={(v) => change({ offsetX: v })} aria-label={PRINT_TEXTS.offsetX.trim()} />
+                <Slider
+                  min={-50}
+                  max={50}
+                  value={profile.offsetX}
+                  onChange={(v) => change({ offsetX: v })}
+                  aria-label={PRINT_TEXTS.offsetX.trim()}
+                />
               </Form.Item>
               <Form.Item label={`${PRINT_TEXTS.offsetY}${profile.offsetY}`}>
-                <Slider min={-50} max={50} value={profile.offsetY} onChange={(v) => change({ offsetY: v })} aria-label={PRINT_TEXTS.offsetY.trim()} />
+                <Slider
+                  min={-50}
+                  max={50}
+                  value={profile.offsetY}
+                  onChange={(v) => change({ offsetY: v })}
+                  aria-label={PRINT_TEXTS.offsetY.trim()}
+                />
               </Form.Item>
               <Form.Item label={`${PRINT_TEXTS.scale}${profile.scale}%`}>
-                <Slider min={80} max={120} value={profile.scale} onChange={(v) => change({ scale: v })} aria-label={PRINT_TEXTS.scale.trim()} />
+                <Slider
+                  min={80}
+                  max={120}
+                  value={profile.scale}
+                  onChange={(v) => change({ scale: v })}
+                  aria-label={PRINT_TEXTS.scale.trim()}
+                />
               </Form.Item>
               <Form.Item label={PRINT_TEXTS.previewZoom}>
-                <Slider min={0.5} max={1.5} step={0.1} value={profile.previewZoom} onChange={(v) => change({ previewZoom: v })} aria-label={PRINT_TEXTS.previewZoom} />
+                <Slider
+                  min={0.5}
+                  max={1.5}
+                  step={0.1}
+                  value={profile.previewZoom}
+                  onChange={(v) => change({ previewZoom: v })}
+                  aria-label={PRINT_TEXTS.previewZoom}
+                />
               </Form.Item>
               <Form.Item label={PRINT_TEXTS.rotation}>
-                <Radio.Group value={profile.rotation} onChange={(e) => change({ rotation: e.target.value as Rotation })} optionType="button">
+                <Radio.Group
+                  value={profile.rotation}
+                  onChange={(e) => change({ rotation: e.target.value as Rotation })}
+                  optionType="button"
+                >
                   {([0, 90, 180, 270] as Rotation[]).map((r) => (
                     <Radio.Button key={r} value={r}>
                       {ROTATION_LABELS[r]}
@@ -293,7 +369,12 @@ export default function ChequePrintPage() {
                 </Radio.Group>
               </Form.Item>
               <Form.Item label={PRINT_TEXTS.grid} htmlFor="cheque-print-grid">
-                <Switch id="cheque-print-grid" checked={profile.showTestGrid} onChange={(v) => change({ showTestGrid: v })} aria-label={PRINT_TEXTS.grid} />
+                <Switch
+                  id="cheque-print-grid"
+                  checked={profile.showTestGrid}
+                  onChange={(v) => change({ showTestGrid: v })}
+                  aria-label={PRINT_TEXTS.grid}
+                />
               </Form.Item>
             </Form>
           </Card>

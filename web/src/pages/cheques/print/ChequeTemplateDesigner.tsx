@@ -24,11 +24,26 @@ import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { errorText } from '../../../shell/formatting/errorText';
-import { toPersianDigits } from '../../../shell/formatting/digits';
+import { errorText } from '../../../formatting/errorText';
+import { toPersianDigits } from '../../../formatting/digits';
 import {
-  boxPosition, canvasSize, defaultItems, designerItems, designerScale, draggedPosition, droppedItemPosition, DEFAULT_CHEQUE_HEIGHT,
-  DEFAULT_CHEQUE_WIDTH, FIELD_GROUPS, FIELD_KEYS, FIELDS, sampleText, stepZoom, type ChequeItem, type ChequeItems, type FieldKey,
+  boxPosition,
+  canvasSize,
+  defaultItems,
+  designerItems,
+  designerScale,
+  draggedPosition,
+  droppedItemPosition,
+  DEFAULT_CHEQUE_HEIGHT,
+  DEFAULT_CHEQUE_WIDTH,
+  FIELD_GROUPS,
+  FIELD_KEYS,
+  FIELDS,
+  sampleText,
+  stepZoom,
+  type ChequeItem,
+  type ChequeItems,
+  type FieldKey,
 } from './chequePrint';
 import { useChequeTemplateStore } from './chequeTemplateStore';
 
@@ -67,7 +82,8 @@ export const DESIGNER_TEXTS = {
 
 type Drag = { key: FieldKey; pointerX: number; pointerY: number; start: { right: number; top: number } };
 
-const wholeOr = (v: number | string | null, fallback: number) => (v === null || v === '' || !Number.isFinite(Number(v)) ? fallback : Number(v));
+const wholeOr = (v: number | string | null, fallback: number) =>
+  v === null || v === '' || !Number.isFinite(Number(v)) ? fallback : Number(v);
 
 export function ChequeTemplateDesigner() {
   const { message } = App.useApp();
@@ -116,7 +132,8 @@ export function ChequeTemplateDesigner() {
     setSelected(null);
   };
 
-  const setItem = (key: FieldKey, patch: Partial<ChequeItem>) => setItems((all) => ({ ...all, [key]: { ...all[key], ...patch } }));
+  const setItem = (key: FieldKey, patch: Partial<ChequeItem>) =>
+    setItems((all) => ({ ...all, [key]: { ...all[key], ...patch } }));
   const setAllVisible = (visible: boolean) =>
     setItems((all) => Object.fromEntries(FIELD_KEYS.map((k) => [k, { ...all[k], visible }])) as ChequeItems);
 
@@ -198,7 +215,15 @@ export function ChequeTemplateDesigner() {
     const englishSample = key === 'amount_digit_english' && item.visible && showSample;
     const text = item.visible ? (showSample ? sampleText(key) : item.label) : `⊘ ${item.label}`;
     const style = englishSample
-      ? { background: '#000', color: '#fff', fontWeight: 700, fontStyle: 'italic' as const, direction: 'ltr' as const, fontSize: Math.max(10, item.fontSize * scale), padding: '1px 8px' }
+      ? {
+          background: '#000',
+          color: '#fff',
+          fontWeight: 700,
+          fontStyle: 'italic' as const,
+          direction: 'ltr' as const,
+          fontSize: Math.max(10, item.fontSize * scale),
+          padding: '1px 8px',
+        }
       : {
           fontSize: Math.max(9, item.fontSize * scale * 0.85),
           border: `1px ${item.visible ? 'dashed' : 'dotted'} ${isSelected ? '#1677ff' : '#94a3b8'}`,
@@ -237,7 +262,9 @@ export function ChequeTemplateDesigner() {
         {text}
       </div>
     );
-    return item.visible ? body : (
+    return item.visible ? (
+      body
+    ) : (
       <Tooltip key={key} title={`${item.label}${DESIGNER_TEXTS.notPrinted}`}>
         {body}
       </Tooltip>
@@ -257,14 +284,36 @@ export function ChequeTemplateDesigner() {
           options={templates.map((t) => ({ value: t.id, label: t.is_default ? `★ ${t.name}` : t.name }))}
         />
         <Button onClick={startNew}>{DESIGNER_TEXTS.newTemplate}</Button>
-        <Input style={{ width: 200 }} placeholder={DESIGNER_TEXTS.name} aria-label={DESIGNER_TEXTS.name} value={name} onChange={(e) => setName(e.target.value)} />
+        <Input
+          style={{ width: 200 }}
+          placeholder={DESIGNER_TEXTS.name}
+          aria-label={DESIGNER_TEXTS.name}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
         <Space.Compact>
-          <Button disabled tabIndex={-1}>{DESIGNER_TEXTS.width}</Button>
-          <InputNumber aria-label={DESIGNER_TEXTS.width} min={50} max={300} value={width} onChange={(v) => setWidth(wholeOr(v, DEFAULT_CHEQUE_WIDTH))} />
+          <Button disabled tabIndex={-1}>
+            {DESIGNER_TEXTS.width}
+          </Button>
+          <InputNumber
+            aria-label={DESIGNER_TEXTS.width}
+            min={50}
+            max={300}
+            value={width}
+            onChange={(v) => setWidth(wholeOr(v, DEFAULT_CHEQUE_WIDTH))}
+          />
         </Space.Compact>
         <Space.Compact>
-          <Button disabled tabIndex={-1}>{DESIGNER_TEXTS.height}</Button>
-          <InputNumber aria-label={DESIGNER_TEXTS.height} min={30} max={200} value={height} onChange={(v) => setHeight(wholeOr(v, DEFAULT_CHEQUE_HEIGHT))} />
+          <Button disabled tabIndex={-1}>
+            {DESIGNER_TEXTS.height}
+          </Button>
+          <InputNumber
+            aria-label={DESIGNER_TEXTS.height}
+            min={30}
+            max={200}
+            value={height}
+            onChange={(v) => setHeight(wholeOr(v, DEFAULT_CHEQUE_HEIGHT))}
+          />
         </Space.Compact>
         <Button type="primary" loading={saving} onClick={save}>
           {DESIGNER_TEXTS.save}
@@ -272,7 +321,11 @@ export function ChequeTemplateDesigner() {
         {chosenId !== null && (
           <>
             <Tooltip title={DESIGNER_TEXTS.makeDefault}>
-              <Button aria-label={DESIGNER_TEXTS.makeDefault} icon={chosen?.is_default ? <StarFilled style={{ color: '#d4a017' }} /> : <StarOutlined />} onClick={makeDefault} />
+              <Button
+                aria-label={DESIGNER_TEXTS.makeDefault}
+                icon={chosen?.is_default ? <StarFilled style={{ color: '#d4a017' }} /> : <StarOutlined />}
+                onClick={makeDefault}
+              />
             </Tooltip>
             <Popconfirm title={DESIGNER_TEXTS.deleteConfirm} onConfirm={remove}>
               <Button danger aria-label={DESIGNER_TEXTS.deleteTemplate} icon={<DeleteOutlined />} />
@@ -292,8 +345,12 @@ export function ChequeTemplateDesigner() {
             }
             extra={
               <Space size={4}>
-                <Button type="link" size="small" onClick={() => setAllVisible(true)}>{DESIGNER_TEXTS.all}</Button>
-                <Button type="link" size="small" onClick={() => setAllVisible(false)}>{DESIGNER_TEXTS.none}</Button>
+                <Button type="link" size="small" onClick={() => setAllVisible(true)}>
+                  {DESIGNER_TEXTS.all}
+                </Button>
+                <Button type="link" size="small" onClick={() => setAllVisible(false)}>
+                  {DESIGNER_TEXTS.none}
+                </Button>
               </Space>
             }
           >
@@ -305,11 +362,27 @@ export function ChequeTemplateDesigner() {
                     key={key}
                     className="cheque-designer-field"
                     onClick={() => setSelected(key)}
-                    style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '4px 6px', cursor: 'pointer', borderRadius: 4, background: selected === key ? 'rgba(22,119,255,0.08)' : undefined }}
+                    style={{
+                      display: 'flex',
+                      alignItems: 'center',
+                      gap: 8,
+                      padding: '4px 6px',
+                      cursor: 'pointer',
+                      borderRadius: 4,
+                      background: selected === key ? 'rgba(22,119,255,0.08)' : undefined,
+                    }}
                   >
-                    <Checkbox checked={items[key].visible} onChange={(e) => setItem(key, { visible: e.target.checked })} aria-label={items[key].label} />
+                    <Checkbox
+                      checked={items[key].visible}
+                      onChange={(e) => setItem(key, { visible: e.target.checked })}
+                      aria-label={items[key].label}
+                    />
                     <span style={{ flex: 1 }}>{items[key].label}</span>
-                    {items[key].visible ? <EyeOutlined style={{ color: '#16a34a' }} /> : <EyeInvisibleOutlined style={{ color: '#9ca3af' }} />}
+                    {items[key].visible ? (
+                      <EyeOutlined style={{ color: '#16a34a' }} />
+                    ) : (
+                      <EyeInvisibleOutlined style={{ color: '#9ca3af' }} />
+                    )}
                   </div>
                 ))}
               </div>
@@ -319,18 +392,38 @@ export function ChequeTemplateDesigner() {
                 <Typography.Text>{`${DESIGNER_TEXTS.selected}${selectedItem.label}`}</Typography.Text>
                 <Space direction="vertical" style={{ width: '100%', marginTop: 8 }}>
                   <Space>
-                    <Switch checked={selectedItem.visible} onChange={(v) => setItem(selected, { visible: v })} aria-label={DESIGNER_TEXTS.printed} />
+                    <Switch
+                      checked={selectedItem.visible}
+                      onChange={(v) => setItem(selected, { visible: v })}
+                      aria-label={DESIGNER_TEXTS.printed}
+                    />
                     {DESIGNER_TEXTS.printed}
                   </Space>
                   <Space>
                     X
-                    <InputNumber aria-label="X" min={0} value={selectedItem.x} onChange={(v) => setItem(selected, { x: wholeOr(v, 0) })} />
+                    <InputNumber
+                      aria-label="X"
+                      min={0}
+                      value={selectedItem.x}
+                      onChange={(v) => setItem(selected, { x: wholeOr(v, 0) })}
+                    />
                     Y
-                    <InputNumber aria-label="Y" min={0} value={selectedItem.y} onChange={(v) => setItem(selected, { y: wholeOr(v, 0) })} />
+                    <InputNumber
+                      aria-label="Y"
+                      min={0}
+                      value={selectedItem.y}
+                      onChange={(v) => setItem(selected, { y: wholeOr(v, 0) })}
+                    />
                   </Space>
                   <Space>
                     {DESIGNER_TEXTS.fontSize}
-                    <InputNumber aria-label={DESIGNER_TEXTS.fontSize} min={8} max={32} value={selectedItem.fontSize} onChange={(v) => setItem(selected, { fontSize: wholeOr(v, 14) })} />
+                    <InputNumber
+                      aria-label={DESIGNER_TEXTS.fontSize}
+                      min={8}
+                      max={32}
+                      value={selectedItem.fontSize}
+                      onChange={(v) => setItem(selected, { fontSize: wholeOr(v, 14) })}
+                    />
                   </Space>
                 </Space>
               </div>
@@ -344,13 +437,35 @@ export function ChequeTemplateDesigner() {
             extra={
               <Space>
                 <Tooltip title={DESIGNER_TEXTS.sampleTip}>
-                  <Switch checked={showSample} onChange={setShowSample} checkedChildren={DESIGNER_TEXTS.sampleOn} unCheckedChildren={DESIGNER_TEXTS.sampleOff} aria-label={DESIGNER_TEXTS.sampleTip} />
+                  <Switch
+                    checked={showSample}
+                    onChange={setShowSample}
+                    checkedChildren={DESIGNER_TEXTS.sampleOn}
+                    unCheckedChildren={DESIGNER_TEXTS.sampleOff}
+                    aria-label={DESIGNER_TEXTS.sampleTip}
+                  />
                 </Tooltip>
                 <Tooltip title={DESIGNER_TEXTS.hiddenTip}>
-                  <Switch checked={showHidden} onChange={setShowHidden} checkedChildren={DESIGNER_TEXTS.hidden} unCheckedChildren={DESIGNER_TEXTS.hidden} aria-label={DESIGNER_TEXTS.hiddenTip} />
+                  <Switch
+                    checked={showHidden}
+                    onChange={setShowHidden}
+                    checkedChildren={DESIGNER_TEXTS.hidden}
+                    unCheckedChildren={DESIGNER_TEXTS.hidden}
+                    aria-label={DESIGNER_TEXTS.hiddenTip}
+                  />
                 </Tooltip>
-                <Button size="small" aria-label={DESIGNER_TEXTS.zoomOut} icon={<ZoomOutOutlined />} onClick={() => setZoom((z) => stepZoom(z, -0.1))} />
-                <Button size="small" aria-label={DESIGNER_TEXTS.zoomIn} icon={<ZoomInOutlined />} onClick={() => setZoom((z) => stepZoom(z, 0.1))} />
+                <Button
+                  size="small"
+                  aria-label={DESIGNER_TEXTS.zoomOut}
+                  icon={<ZoomOutOutlined />}
+                  onClick={() => setZoom((z) => stepZoom(z, -0.1))}
+                />
+                <Button
+                  size="small"
+                  aria-label={DESIGNER_TEXTS.zoomIn}
+                  icon={<ZoomInOutlined />}
+                  onClick={() => setZoom((z) => stepZoom(z, 0.1))}
+                />
                 <span>{`${toPersianDigits(Math.round(zoom * 100))}%`}</span>
               </Space>
             }
@@ -359,7 +474,15 @@ export function ChequeTemplateDesigner() {
               <div
                 ref={canvasRef}
                 className="cheque-designer-canvas"
-                style={{ position: 'relative', width: canvas.width, height: canvas.height, background: '#ffffff', border: '1px dashed #94a3b8', direction: 'rtl', fontFamily: 'Vazirmatn, Tahoma, sans-serif' }}
+                style={{
+                  position: 'relative',
+                  width: canvas.width,
+                  height: canvas.height,
+                  background: '#ffffff',
+                  border: '1px dashed #94a3b8',
+                  direction: 'rtl',
+                  fontFamily: 'Vazirmatn, Tahoma, sans-serif',
+                }}
               >
                 {FIELD_KEYS.map(box)}
               </div>

@@ -13,9 +13,9 @@
 // database that several installations share.
 import type { CSSProperties } from 'react';
 import { amountInWords } from '../../../output/amountInWords';
-import { toPersianDigits } from '../../../shell/formatting/digits';
-import type { ChequeIssued, ChequePrintTemplate } from '../../../shell/transport/commands.gen';
-import { formatChequeAmountEnglish, formatChequeAmountPersian } from '../chequeNumberFormat';
+import { toPersianDigits } from '../../../formatting/digits';
+import type { ChequeIssued, ChequePrintTemplate } from '../../../transport/commands.gen';
+import { formatChequeAmountEnglish, formatChequeAmountPersian } from '../../../widgets/cheques/chequeNumberFormat';
 import { jalaliDateInWords } from './dateInWords';
 
 export const PX_PER_MM = 3.78;
@@ -23,8 +23,15 @@ export const DEFAULT_CHEQUE_WIDTH = 170;
 export const DEFAULT_CHEQUE_HEIGHT = 85;
 
 export type FieldKey =
-  | 'amount_text' | 'amount_digit' | 'amount_digit_english' | 'receiver' | 'national_id'
-  | 'date_text' | 'date_digit' | 'description' | 'sayadi_id';
+  | 'amount_text'
+  | 'amount_digit'
+  | 'amount_digit_english'
+  | 'receiver'
+  | 'national_id'
+  | 'date_text'
+  | 'date_digit'
+  | 'description'
+  | 'sayadi_id';
 export type FieldGroup = 'amount' | 'party' | 'date' | 'other';
 export type ChequeItem = { x: number; y: number; label: string; visible: boolean; fontSize: number };
 export type ChequeItems = Record<FieldKey, ChequeItem>;
@@ -32,15 +39,60 @@ export type ChequeItems = Record<FieldKey, ChequeItem>;
 type FieldRow = { key: FieldKey; group: FieldGroup; item: ChequeItem; sample: string };
 
 export const FIELDS: readonly FieldRow[] = [
-  { key: 'amount_text', group: 'amount', item: { x: 100, y: 50, label: 'مبلغ به حروف', visible: true, fontSize: 14 }, sample: 'پانصد میلیون ریال' },
-  { key: 'amount_digit', group: 'amount', item: { x: 500, y: 50, label: 'مبلغ فارسی', visible: true, fontSize: 14 }, sample: '--۵۰۰,۰۰۰,۰۰۰--' },
-  { key: 'amount_digit_english', group: 'amount', item: { x: 500, y: 80, label: 'مبلغ انگلیسی (#عدد#)', visible: false, fontSize: 16 }, sample: '#500,000,000#' },
-  { key: 'receiver', group: 'party', item: { x: 100, y: 100, label: 'در وجه', visible: true, fontSize: 14 }, sample: 'شرکت نمونه' },
-  { key: 'national_id', group: 'party', item: { x: 400, y: 100, label: 'کد ملی', visible: false, fontSize: 12 }, sample: '۱۲۳۴۵۶۷۸۹۰' },
-  { key: 'date_text', group: 'date', item: { x: 300, y: 20, label: 'تاریخ به حروف', visible: true, fontSize: 12 }, sample: 'پانزدهم مهر سال یک هزار و چهارصد و پنج' },
-  { key: 'date_digit', group: 'date', item: { x: 500, y: 20, label: 'تاریخ به عدد', visible: true, fontSize: 14 }, sample: '۱۴۰۵/۰۷/۱۵' },
-  { key: 'description', group: 'other', item: { x: 100, y: 150, label: 'بابت', visible: true, fontSize: 12 }, sample: 'بابت فاکتور ۱۲۳' },
-  { key: 'sayadi_id', group: 'other', item: { x: 50, y: 250, label: 'شناسه صیادی', visible: false, fontSize: 16 }, sample: '۱۲۳۴۵۶۷۸۹۰۱۲۳۴۵' },
+  {
+    key: 'amount_text',
+    group: 'amount',
+    item: { x: 100, y: 50, label: 'مبلغ به حروف', visible: true, fontSize: 14 },
+    sample: 'پانصد میلیون ریال',
+  },
+  {
+    key: 'amount_digit',
+    group: 'amount',
+    item: { x: 500, y: 50, label: 'مبلغ فارسی', visible: true, fontSize: 14 },
+    sample: '--۵۰۰,۰۰۰,۰۰۰--',
+  },
+  {
+    key: 'amount_digit_english',
+    group: 'amount',
+    item: { x: 500, y: 80, label: 'مبلغ انگلیسی (#عدد#)', visible: false, fontSize: 16 },
+    sample: '#500,000,000#',
+  },
+  {
+    key: 'receiver',
+    group: 'party',
+    item: { x: 100, y: 100, label: 'در وجه', visible: true, fontSize: 14 },
+    sample: 'شرکت نمونه',
+  },
+  {
+    key: 'national_id',
+    group: 'party',
+    item: { x: 400, y: 100, label: 'کد ملی', visible: false, fontSize: 12 },
+    sample: '۱۲۳۴۵۶۷۸۹۰',
+  },
+  {
+    key: 'date_text',
+    group: 'date',
+    item: { x: 300, y: 20, label: 'تاریخ به حروف', visible: true, fontSize: 12 },
+    sample: 'پانزدهم مهر سال یک هزار و چهارصد و پنج',
+  },
+  {
+    key: 'date_digit',
+    group: 'date',
+    item: { x: 500, y: 20, label: 'تاریخ به عدد', visible: true, fontSize: 14 },
+    sample: '۱۴۰۵/۰۷/۱۵',
+  },
+  {
+    key: 'description',
+    group: 'other',
+    item: { x: 100, y: 150, label: 'بابت', visible: true, fontSize: 12 },
+    sample: 'بابت فاکتور ۱۲۳',
+  },
+  {
+    key: 'sayadi_id',
+    group: 'other',
+    item: { x: 50, y: 250, label: 'شناسه صیادی', visible: false, fontSize: 16 },
+    sample: '۱۲۳۴۵۶۷۸۹۰۱۲۳۴۵',
+  },
 ];
 
 export const FIELD_KEYS: readonly FieldKey[] = FIELDS.map((f) => f.key);
@@ -160,7 +212,12 @@ export function normalizePrintProfile(profile: unknown): PrintProfile {
   const p: Record<string, unknown> = { ...base };
   for (const [k, v] of Object.entries(given)) if (v !== undefined) p[k] = v;
 
-  const id = typeof p.id === 'string' && p.id.trim() !== '' ? p.id : typeof p.id === 'number' ? String(p.id) : DEFAULT_PROFILE_ID;
+  const id =
+    typeof p.id === 'string' && p.id.trim() !== ''
+      ? p.id
+      : typeof p.id === 'number'
+        ? String(p.id)
+        : DEFAULT_PROFILE_ID;
   const name = typeof p.name === 'string' ? p.name : String(base.name);
   let templateId: number | null = null;
   if (p.templateId !== null && p.templateId !== undefined && p.templateId !== '') {
@@ -209,7 +266,7 @@ function writeProfiles(list: PrintProfile[]) {
 
 /** The stored profiles, each normalised; a missing, unreadable or empty list reads as the one default profile. */
 export function loadPrintProfiles(): PrintProfile[] {
-  let parsed: unknown = null;
+  let parsed: unknown;
   try {
     parsed = JSON.parse(storage()?.getItem(PROFILES_KEY) ?? 'null');
   } catch {
@@ -275,7 +332,11 @@ export function newProfileId(now = Date.now()): string {
 type TemplateLike = Pick<ChequePrintTemplate, 'id' | 'is_default'>;
 
 /** The profile's template, else the given default, else the first marked default, else the first; null when there are none. */
-export function resolvePrintTemplate<T extends TemplateLike>(profile: Pick<PrintProfile, 'templateId'> | null, templates: readonly T[], defaultTemplate: T | null): T | null {
+export function resolvePrintTemplate<T extends TemplateLike>(
+  profile: Pick<PrintProfile, 'templateId'> | null,
+  templates: readonly T[],
+  defaultTemplate: T | null,
+): T | null {
   const wanted = profile?.templateId;
   if (wanted !== null && wanted !== undefined) {
     const found = templates.find((t) => Number(t.id) === Number(wanted));
@@ -284,14 +345,21 @@ export function resolvePrintTemplate<T extends TemplateLike>(profile: Pick<Print
   return defaultTemplate ?? templates.find((t) => t.is_default) ?? templates[0] ?? null;
 }
 
-export function chequeSize(template: Pick<ChequePrintTemplate, 'width' | 'height'> | null | undefined): { width: number; height: number } {
+export function chequeSize(template: Pick<ChequePrintTemplate, 'width' | 'height'> | null | undefined): {
+  width: number;
+  height: number;
+} {
   const w = Number(template?.width);
   const h = Number(template?.height);
   return { width: w > 0 ? w : DEFAULT_CHEQUE_WIDTH, height: h > 0 ? h : DEFAULT_CHEQUE_HEIGHT };
 }
 
 /** The printed page in millimetres. */
-export function pageSizeForProfile(profile: PrintProfile, width: number, height: number): { width: number; height: number } {
+export function pageSizeForProfile(
+  profile: PrintProfile,
+  width: number,
+  height: number,
+): { width: number; height: number } {
   switch (profile.paperMode) {
     case 'a4-landscape':
       return { width: 297, height: 210 };
@@ -320,7 +388,13 @@ const round3 = (n: number) => Math.round(n * 1000) / 1000;
  * leaf lies left of the origin by its height; a quarter anticlockwise, above
  * it by its width. In "px" every millimetre is 3.78 px times the zoom.
  */
-export function chequeLayerTransform(profile: PrintProfile, width: number, height: number, unit: 'mm' | 'px', zoom = 1): string {
+export function chequeLayerTransform(
+  profile: PrintProfile,
+  width: number,
+  height: number,
+  unit: 'mm' | 'px',
+  zoom = 1,
+): string {
   const len = (mm: number) => (unit === 'px' ? `${round3(mm * PX_PER_MM * zoom)}px` : `${round3(mm)}mm`);
   let t = `translate(${len(profile.offsetX)}, ${len(profile.offsetY)}) scale(${round3(profile.scale / 100)})`;
   if (profile.rotation === 90) t += ` rotate(90deg) translateY(-${len(height)})`;
@@ -353,14 +427,18 @@ export function englishAmountStyle(item: Pick<ChequeItem, 'x' | 'y'> & { fontSiz
   };
 }
 
-export type PrintableCheque = Pick<ChequeIssued, 'amount' | 'payee_name' | 'payee_national_id' | 'description' | 'sayadi_number'> & {
+export type PrintableCheque = Pick<
+  ChequeIssued,
+  'amount' | 'payee_name' | 'payee_national_id' | 'description' | 'sayadi_number'
+> & {
   /** The due date as Jalali text, "jYYYY/jMM/jDD". */
   jalaliDue: string;
 };
 
 /** What each field prints for the cheque; null where the cheque has nothing for it. */
 export function fieldTexts(cheque: PrintableCheque): Record<FieldKey, string | null> {
-  const present = (v: string | null | undefined) => (v !== null && v !== undefined && String(v).trim() !== '' ? String(v) : null);
+  const present = (v: string | null | undefined) =>
+    v !== null && v !== undefined && String(v).trim() !== '' ? String(v) : null;
   return {
     amount_text: amountInWords(cheque.amount),
     amount_digit: formatChequeAmountPersian(cheque.amount),
@@ -407,7 +485,11 @@ export function boxPosition(item: Pick<ChequeItem, 'x' | 'y'>, scale: number): {
  * pixels. Moving right brings the box nearer the right edge; it never passes
  * the right or top edge of the canvas.
  */
-export function draggedPosition(start: { right: number; top: number }, dx: number, dy: number): { right: number; top: number } {
+export function draggedPosition(
+  start: { right: number; top: number },
+  dx: number,
+  dy: number,
+): { right: number; top: number } {
   return { right: Math.max(0, start.right - dx), top: Math.max(0, start.top + dy) };
 }
 

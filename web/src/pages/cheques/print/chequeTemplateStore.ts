@@ -2,11 +2,16 @@
 // and the report and import calls of the cheques screens. Replies to a report
 // request that a newer one has overtaken are dropped.
 import { create } from 'zustand';
-import { invokeCommand } from '../../../shell/transport/commandClient';
-import { latestOnly, STALE } from '../../../shell/transport/latestOnly';
+import * as api from '../../../services/cheques';
+import { latestOnly, STALE } from '../../../transport/latestOnly';
 import type {
-  ChequeExportRow, ChequeImportSummary, ChequePrintTemplate, ChequePrintTemplateInput, ChequeReportFilters, ChequeReportStats,
-} from '../../../shell/transport/commands.gen';
+  ChequeExportRow,
+  ChequeImportSummary,
+  ChequePrintTemplate,
+  ChequePrintTemplateInput,
+  ChequeReportFilters,
+  ChequeReportStats,
+} from '../../../services/cheques';
 
 type TemplateState = {
   templates: ChequePrintTemplate[];
@@ -23,7 +28,7 @@ type TemplateState = {
   importDravelinDb: (path: string) => Promise<ChequeImportSummary>;
 };
 
-const reportStats = latestOnly((filters: ChequeReportFilters) => invokeCommand('get_cheque_report_stats', { filters }));
+const reportStats = latestOnly((filters: ChequeReportFilters) => api.getChequeReportStats(filters));
 
 export const useChequeTemplateStore = create<TemplateState>()((set, get) => ({
   templates: [],
@@ -35,25 +40,29 @@ export const useChequeTemplateStore = create<TemplateState>()((set, get) => ({
     set({ loading: true });
     try {
       const [templates, defaultTemplate] = await Promise.all([
-        invokeCommand('get_cheque_print_templates'),
-        invokeCommand('get_default_cheque_print_template'),
+        api.getChequePrintTemplates(),
+        api.getDefaultChequePrintTemplate(),
       ]);
-      set({ templates: Array.isArray(templates) ? templates : [], defaultTemplate: defaultTemplate ?? null, loading: false });
+      set({
+        templates: Array.isArray(templates) ? templates : [],
+        defaultTemplate: defaultTemplate ?? null,
+        loading: false,
+      });
     } catch {
       set({ loading: false });
     }
   },
   saveTemplate: async (template) => {
-    const id = await invokeCommand('save_cheque_print_template', { template });
+    const id = await api.saveChequePrintTemplate(template);
     await get().fetchTemplates();
     return id;
   },
   deleteTemplate: async (id) => {
-    await invokeCommand('delete_cheque_print_template', { id });
+    await api.deleteChequePrintTemplate(id);
     await get().fetchTemplates();
   },
   setDefaultTemplate: async (id) => {
-    await invokeCommand('set_default_cheque_print_template', { id });
+    await api.setDefaultChequePrintTemplate(id);
     await get().fetchTemplates();
   },
   fetchReportStats: async (filters) => {
@@ -63,8 +72,8 @@ export const useChequeTemplateStore = create<TemplateState>()((set, get) => ({
     return reply;
   },
   fetchExportRows: async (filters) => {
-    const rows = await invokeCommand('get_cheques_for_export', { filters });
+    const rows = await api.getChequesForExport(filters);
     return Array.isArray(rows) ? rows : [];
   },
-  importDravelinDb: (path) => invokeCommand('import_dravelin_database', { sourcePath: path }),
+  importDravelinDb: (path) => api.importDravelinDatabase(path),
 }));

@@ -1,14 +1,34 @@
 // A cheque's due date written out in Persian words, as the bank's leaf asks
 // for it beside the date in digits: "پانزدهم مهر سال یک هزار و چهارصد و پنج".
-import { toLatinDigits } from '../../../shell/formatting/digits';
+import { toLatinDigits } from '../../../formatting/digits';
 
 export const MONTH_NAMES = [
-  'فروردین', 'اردیبهشت', 'خرداد', 'تیر', 'مرداد', 'شهریور', 'مهر', 'آبان', 'آذر', 'دی', 'بهمن', 'اسفند',
+  'فروردین',
+  'اردیبهشت',
+  'خرداد',
+  'تیر',
+  'مرداد',
+  'شهریور',
+  'مهر',
+  'آبان',
+  'آذر',
+  'دی',
+  'بهمن',
+  'اسفند',
 ] as const;
 
 const FIRST_ORDINALS = ['اول', 'دوم', 'سوم', 'چهارم', 'پنجم', 'ششم', 'هفتم', 'هشتم', 'نهم'];
 const TEEN_ORDINALS = [
-  'دهم', 'یازدهم', 'دوازدهم', 'سیزدهم', 'چهاردهم', 'پانزدهم', 'شانزدهم', 'هفدهم', 'هجدهم', 'نوزدهم',
+  'دهم',
+  'یازدهم',
+  'دوازدهم',
+  'سیزدهم',
+  'چهاردهم',
+  'پانزدهم',
+  'شانزدهم',
+  'هفدهم',
+  'هجدهم',
+  'نوزدهم',
 ];
 const UNITS = ['', 'یک', 'دو', 'سه', 'چهار', 'پنج', 'شش', 'هفت', 'هشت', 'نه'];
 const TEENS = ['ده', 'یازده', 'دوازده', 'سیزده', 'چهارده', 'پانزده', 'شانزده', 'هفده', 'هجده', 'نوزده'];
@@ -50,7 +70,9 @@ export function yearInWords(year: number): string {
  * of 1 to 12 and a day of 1 to 31 gives '' (the field then prints nothing).
  */
 export function jalaliDateInWords(text: unknown): string {
-  const parts = toLatinDigits(String(text ?? '')).trim().split('/');
+  const parts = toLatinDigits(String(text ?? ''))
+    .trim()
+    .split('/');
   if (parts.length !== 3) return '';
   const [year, month, day] = parts.map((p) => (/^\d+$/.test(p.trim()) ? Number(p.trim()) : NaN));
   if (!Number.isFinite(year) || !Number.isFinite(month) || !Number.isFinite(day)) return '';

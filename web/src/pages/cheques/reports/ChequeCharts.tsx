@@ -2,13 +2,24 @@
 // of money by kind and status, and monthly columns grouped by kind. Each
 // slice and column names itself and its money in its tooltip.
 import theme from 'antd/es/theme';
-import { formatNumber } from '../../../shell/formatting/numberFormat';
+import { formatNumber } from '../../../formatting/numberFormat';
 import type { MonthlySeries, Slice } from './chequeReportsLogic';
 
-const COLOURS = ['#1677ff', '#52c41a', '#faad14', '#f5222d', '#722ed1', '#13c2c2', '#eb2f96', '#fa8c16', '#2f54eb', '#a0d911'];
+const COLOURS = [
+  '#1677ff',
+  '#52c41a',
+  '#faad14',
+  '#f5222d',
+  '#722ed1',
+  '#13c2c2',
+  '#eb2f96',
+  '#fa8c16',
+  '#2f54eb',
+  '#a0d911',
+];
 const HEIGHT = 280;
 // A kind keeps its colour whether or not the other kind is in the range.
-const KIND_COLOURS: Record<string, string> = { 'دریافتی': '#52c41a', 'پرداختی': '#1677ff' };
+const KIND_COLOURS: Record<string, string> = { دریافتی: '#52c41a', پرداختی: '#1677ff' };
 const seriesColour = (name: string, i: number) => KIND_COLOURS[name] ?? COLOURS[i % COLOURS.length];
 const MAX_BAR = 48;
 
@@ -26,7 +37,10 @@ export function slicePath(cx: number, cy: number, r: number, a0: number, a1: num
 
 function Legend({ names, colour }: { names: string[]; colour: (i: number) => string }) {
   return (
-    <div className="chart-legend" style={{ display: 'flex', flexWrap: 'wrap', gap: '4px 12px', justifyContent: 'center', fontSize: 12 }}>
+    <div
+      className="chart-legend"
+      style={{ display: 'flex', flexWrap: 'wrap', gap: '4px 12px', justifyContent: 'center', fontSize: 12 }}
+    >
       {names.map((n, i) => (
         <span key={n} style={{ display: 'inline-flex', alignItems: 'center', gap: 4 }}>
           <span style={{ width: 10, height: 10, borderRadius: 2, background: colour(i), display: 'inline-block' }} />
@@ -51,7 +65,13 @@ export function StatusPie({ slices, money }: { slices: Slice[]; money: Money }) 
           const a0 = angle;
           angle += (s.value / total) * Math.PI * 2;
           return (
-            <path key={s.name} d={slicePath(c, c, r, a0, angle)} fill={COLOURS[i % COLOURS.length]} stroke={token.colorBgContainer} strokeWidth={1}>
+            <path
+              key={s.name}
+              d={slicePath(c, c, r, a0, angle)}
+              fill={COLOURS[i % COLOURS.length]}
+              stroke={token.colorBgContainer}
+              strokeWidth={1}
+            >
               <title>{`${s.name}: ${money(s.value)}`}</title>
             </path>
           );
@@ -77,7 +97,14 @@ export function MonthlyColumns({ data, money }: { data: MonthlySeries; money: Mo
   return (
     <div className="cheque-monthly-columns" style={{ color: token.colorText }}>
       <Legend names={data.series.map((s) => s.name)} colour={(i) => seriesColour(data.series[i].name, i)} />
-      <svg width="100%" height={HEIGHT - 20} viewBox={`0 0 ${width} ${HEIGHT}`} role="img" aria-label="روند ماهانه" style={{ direction: 'ltr' }}>
+      <svg
+        width="100%"
+        height={HEIGHT - 20}
+        viewBox={`0 0 ${width} ${HEIGHT}`}
+        role="img"
+        aria-label="روند ماهانه"
+        style={{ direction: 'ltr' }}
+      >
         {ticks.map((t) => (
           <g key={t}>
             <line x1={plot.left} x2={width - plot.right} y1={y(t)} y2={y(t)} stroke={token.colorBorderSecondary} />
@@ -93,12 +120,27 @@ export function MonthlyColumns({ data, money }: { data: MonthlySeries; money: Mo
               if (!v) return null;
               const x = plot.left + mi * groupW + groupPad + si * barW;
               return (
-                <rect key={s.name} x={x} y={y(v)} width={barW - 1} height={plot.top + innerH - y(v)} fill={seriesColour(s.name, si)} data-month={m} data-kind={s.name}>
+                <rect
+                  key={s.name}
+                  x={x}
+                  y={y(v)}
+                  width={barW - 1}
+                  height={plot.top + innerH - y(v)}
+                  fill={seriesColour(s.name, si)}
+                  data-month={m}
+                  data-kind={s.name}
+                >
                   <title>{`${s.name}: ${money(v)}`}</title>
                 </rect>
               );
             })}
-            <text x={plot.left + mi * groupW + groupW / 2} y={HEIGHT - 10} textAnchor="middle" fontSize={11} fill={token.colorTextSecondary}>
+            <text
+              x={plot.left + mi * groupW + groupW / 2}
+              y={HEIGHT - 10}
+              textAnchor="middle"
+              fontSize={11}
+              fill={token.colorTextSecondary}
+            >
               {m}
             </text>
           </g>

@@ -14,18 +14,27 @@ import Table from 'antd/es/table';
 import Typography from 'antd/es/typography';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../../output/excelStyle';
-import { JalaliDatePicker } from '../../../shell/components/JalaliDatePicker';
-import { toIsoDate } from '../../../shell/formatting/dates';
-import { errorText } from '../../../shell/formatting/errorText';
-import { formatMoney, formatNumber } from '../../../shell/formatting/numberFormat';
-import type { PickerValue } from '../../../shell/formatting/pickerDates';
-import { currentNetworkMode, invokeCommand } from '../../../shell/transport/commandClient';
-import { useMoneyOpts } from '../../payments/moneyOpts';
-import { BANK_NAMES } from '../banks';
+import { JalaliDatePicker } from '../../../components/JalaliDatePicker';
+import { toIsoDate } from '../../../formatting/dates';
+import { errorText } from '../../../formatting/errorText';
+import { formatMoney, formatNumber } from '../../../formatting/numberFormat';
+import type { PickerValue } from '../../../formatting/pickerDates';
+import { showOpenDialog } from '../../../services/system';
+import { currentNetworkMode } from '../../../transport/commandClient';
+import { useMoneyOpts } from '../../../widgets/money/moneyOpts';
+import { BANK_NAMES } from '../../../widgets/cheques/banks';
 import { useChequeTemplateStore } from '../print/chequeTemplateStore';
 import { MonthlyColumns, StatusPie } from './ChequeCharts';
 import {
-  detailRows, exportFileName, exportSheet, importSummaryText, monthlySeries, REPORT_TEXTS as T, reportFigures, reportFilters, statusSlices,
+  detailRows,
+  exportFileName,
+  exportSheet,
+  importSummaryText,
+  monthlySeries,
+  REPORT_TEXTS as T,
+  reportFigures,
+  reportFilters,
+  statusSlices,
   type DetailRow,
 } from './chequeReportsLogic';
 
@@ -45,7 +54,12 @@ export function ChequeReportsTab() {
   const [chartsReady, setChartsReady] = useState(false);
 
   const filters = useMemo(
-    () => reportFilters({ bank: bank || null, start: start ? toIsoDate(start.toDate()) : null, end: end ? toIsoDate(end.toDate()) : null }),
+    () =>
+      reportFilters({
+        bank: bank || null,
+        start: start ? toIsoDate(start.toDate()) : null,
+        end: end ? toIsoDate(end.toDate()) : null,
+      }),
     [bank, start, end],
   );
 
@@ -100,7 +114,7 @@ export function ChequeReportsTab() {
     }
     setImporting(true);
     try {
-      const path = await invokeCommand('show_open_dialog');
+      const path = await showOpenDialog();
       if (!path) return;
       const summary = await useChequeTemplateStore.getState().importDravelinDb(path);
       message.success(importSummaryText(summary));
@@ -124,7 +138,13 @@ export function ChequeReportsTab() {
             options={[{ value: ALL, label: T.allBanks }, ...BANK_NAMES.map((b) => ({ value: b, label: b }))]}
             popupMatchSelectWidth={false}
           />
-          <JalaliDatePicker aria-label={T.from} placeholder={T.from} value={start} onChange={setStart} style={{ width: 140 }} />
+          <JalaliDatePicker
+            aria-label={T.from}
+            placeholder={T.from}
+            value={start}
+            onChange={setStart}
+            style={{ width: 140 }}
+          />
           <JalaliDatePicker aria-label={T.to} placeholder={T.to} value={end} onChange={setEnd} style={{ width: 140 }} />
           <Button onClick={() => void load()}>{T.reload}</Button>
           <Button onClick={exportExcel} loading={exporting}>
@@ -137,12 +157,20 @@ export function ChequeReportsTab() {
         <Row gutter={16} style={{ marginBottom: 16 }}>
           <Col xs={24} md={12}>
             <Card className="cheque-figure-received">
-              <Statistic title={<Typography.Text>{T.received}</Typography.Text>} value={figures.received} formatter={(v) => fmt(Number(v))} />
+              <Statistic
+                title={<Typography.Text>{T.received}</Typography.Text>}
+                value={figures.received}
+                formatter={(v) => fmt(Number(v))}
+              />
             </Card>
           </Col>
           <Col xs={24} md={12}>
             <Card className="cheque-figure-issued">
-              <Statistic title={<Typography.Text>{T.issued}</Typography.Text>} value={figures.issued} formatter={(v) => fmt(Number(v))} />
+              <Statistic
+                title={<Typography.Text>{T.issued}</Typography.Text>}
+                value={figures.issued}
+                formatter={(v) => fmt(Number(v))}
+              />
             </Card>
           </Col>
         </Row>

@@ -1,9 +1,14 @@
 // The cheque report's figures, chart data, detail rows and workbook, and the
 // summary of an import from the separate cheque program.
 import type { SheetDefinition } from '../../../output/excelStyle';
-import { toJalali } from '../../../shell/formatting/dates';
-import { formatNumber } from '../../../shell/formatting/numberFormat';
-import type { ChequeExportRow, ChequeImportSummary, ChequeReportFilters, ChequeReportStats } from '../../../shell/transport/commands.gen';
+import { toJalali } from '../../../formatting/dates';
+import { formatNumber } from '../../../formatting/numberFormat';
+import type {
+  ChequeExportRow,
+  ChequeImportSummary,
+  ChequeReportFilters,
+  ChequeReportStats,
+} from '../../../transport/commands.gen';
 
 export const REPORT_TEXTS = {
   allBanks: 'همه بانکها',
@@ -85,7 +90,9 @@ export function monthlySeries(stats: ChequeReportStats | null): MonthlySeries {
   const names = [...new Set(rows.map((r) => reportKindLabel(r.kind)))];
   const series = names.map((name) => ({
     name,
-    values: months.map((m) => rows.filter((r) => r.month === m && reportKindLabel(r.kind) === name).reduce((s, r) => s + amountOf(r.total), 0)),
+    values: months.map((m) =>
+      rows.filter((r) => r.month === m && reportKindLabel(r.kind) === name).reduce((s, r) => s + amountOf(r.total), 0),
+    ),
   }));
   return { months, series };
 }

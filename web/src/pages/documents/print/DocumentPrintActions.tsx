@@ -4,7 +4,7 @@ import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Space from 'antd/es/space';
 import { useState } from 'react';
-import { errorText } from '../../../shell/formatting/errorText';
+import { errorText } from '../../../formatting/errorText';
 import { useDocumentStore } from '../../../stores/documentStore';
 import { useSellerProfileStore } from '../../../stores/sellerProfileStore';
 import { useSettingsStore } from '../../../stores/settingsStore';
@@ -39,7 +39,9 @@ export function DocumentPrintActions({ documentId }: { documentId: number }) {
     <>
       <Space style={{ marginBottom: 12, marginInlineStart: 8 }} className="document-print-actions">
         <Button onClick={() => setOpen(true)}>چاپ</Button>
-        <Button loading={saving} onClick={() => void savePdf()}>ذخیره PDF</Button>
+        <Button loading={saving} onClick={() => void savePdf()}>
+          ذخیره PDF
+        </Button>
       </Space>
       <InvoicePrintModal open={open} documentId={documentId} onClose={() => setOpen(false)} />
     </>

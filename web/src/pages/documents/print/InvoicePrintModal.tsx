@@ -15,16 +15,23 @@ import Spin from 'antd/es/spin';
 import Switch from 'antd/es/switch';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { renderHtmlToPdf, savePdfBlob } from '../../../output/pdf';
-import { errorText } from '../../../shell/formatting/errorText';
-import { printHtml } from '../../../shell/formatting/fontPreference';
-import { receiptWidthBounds } from '../../../shell/formatting/printLayouts';
-import { helpUrl } from '../../../shell/help';
-import { openExternal } from '../../../shell/transport/commandClient';
+import { errorText } from '../../../formatting/errorText';
+import { printHtml } from '../../../output/printHtml';
+import { receiptWidthBounds } from '../../../formatting/printLayouts';
+import { helpUrl } from '../../../components/help';
+import { openExternal } from '../../../transport/commandClient';
 import { useDocumentStore } from '../../../stores/documentStore';
 import { useSellerProfileStore } from '../../../stores/sellerProfileStore';
 import { useSettingsStore, type SettingField, type SettingValues } from '../../../stores/settingsStore';
 import type { AccountSummaryMode } from './accountStatus';
-import { invoiceFileName, invoiceLayout, previewFrameSize, templateOf, type InvoiceDetail, type TemplateType } from './invoiceTemplates';
+import {
+  invoiceFileName,
+  invoiceLayout,
+  previewFrameSize,
+  templateOf,
+  type InvoiceDetail,
+  type TemplateType,
+} from './invoiceTemplates';
 import { invoiceHtmlFor, PRINT_TEXTS } from './printInvoice';
 
 export const PRINT_DIALOG_TEXTS = {
@@ -56,7 +63,12 @@ type Detail = InvoiceDetail & { seller_branding?: unknown };
 const label = (text: string) => <span style={{ fontWeight: 600 }}>{text}</span>;
 
 // One titled row of buttons, the title doubling as the group's accessible name.
-function Choice<T extends string | number>({ title, value, onChange, options }: {
+function Choice<T extends string | number>({
+  title,
+  value,
+  onChange,
+  options,
+}: {
   title: string;
   value: T;
   onChange: (value: T) => void;
@@ -65,12 +77,24 @@ function Choice<T extends string | number>({ title, value, onChange, options }: 
   return (
     <Space>
       {label(title)}
-      <Radio.Group optionType="button" aria-label={title} value={value} onChange={(e) => onChange(e.target.value as T)} options={options} />
+      <Radio.Group
+        optionType="button"
+        aria-label={title}
+        value={value}
+        onChange={(e) => onChange(e.target.value as T)}
+        options={options}
+      />
     </Space>
   );
 }
 
-export function InvoicePrintModal({ open, documentId, onClose, initialTemplateType = 'unofficial', initialIncludeStampSignature = false }: Props) {
+export function InvoicePrintModal({
+  open,
+  documentId,
+  onClose,
+  initialTemplateType = 'unofficial',
+  initialIncludeStampSignature = false,
+}: Props) {
   const { message } = App.useApp();
   const getDetail = useDocumentStore((s) => s.getDocumentDetail);
   const [template, setTemplate] = useState<TemplateType>(templateOf(initialTemplateType));
@@ -93,10 +117,18 @@ export function InvoicePrintModal({ open, documentId, onClose, initialTemplateTy
   // The settings the preview depends on; a change rebuilds it.
   const s = useSettingsStore();
   const printKey = [
-    s.printThemeColor, s.printUnofficialPageSize, s.printUnofficialOrientation, s.printOfficialPageSize, s.printOfficialOrientation,
-    s.printReceiptWidthMm, s.printReceiptPrintableWidthMm, s.printInvoiceLineItemNotes,
+    s.printThemeColor,
+    s.printUnofficialPageSize,
+    s.printUnofficialOrientation,
+    s.printOfficialPageSize,
+    s.printOfficialOrientation,
+    s.printReceiptWidthMm,
+    s.printReceiptPrintableWidthMm,
+    s.printInvoiceLineItemNotes,
   ].join('|');
-  const printSettings = useMemo(() => s.getPrintSettings(), [printKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  // The key stands for the settings read, so a change elsewhere in the store keeps the same object.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const printSettings = useMemo(() => s.getPrintSettings(), [printKey]);
   const layout = invoiceLayout(template, printSettings);
   const frame = previewFrameSize(layout);
 
@@ -133,7 +165,9 @@ export function InvoicePrintModal({ open, documentId, onClose, initialTemplateTy
         setLoading(false);
       },
     );
-  }, [open, documentId]); // eslint-disable-line react-hooks/exhaustive-deps
+    // The initial choices are taken as the dialog opens; later props do not undo the user's choices.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open, documentId]);
 
   // The HTML, whenever the detail or a choice changes.
   useEffect(() => {
@@ -228,7 +262,11 @@ export function InvoicePrintModal({ open, documentId, onClose, initialTemplateTy
   const receipt = template === 'receipt';
   const sizeField = official ? 'printOfficialPageSize' : 'printUnofficialPageSize';
   const orientationField = official ? 'printOfficialOrientation' : 'printUnofficialOrientation';
-  const size = String(official ? s.printOfficialPageSize : s.printUnofficialPageSize).toLowerCase().includes('a5') ? 'a5' : 'a4';
+  const size = String(official ? s.printOfficialPageSize : s.printUnofficialPageSize)
+    .toLowerCase()
+    .includes('a5')
+    ? 'a5'
+    : 'a4';
   const orientation = layout.orientation;
   const bounds = receiptWidthBounds(s.printReceiptWidthMm);
   const busy = loading || building;
@@ -242,10 +280,18 @@ export function InvoicePrintModal({ open, documentId, onClose, initialTemplateTy
       onCancel={close}
       className="invoice-print-dialog"
       footer={[
-        <Button key="print" type="primary" disabled={busy || !html} onClick={print}>{PRINT_DIALOG_TEXTS.print}</Button>,
-        <Button key="pdf" disabled={!pdfUrl} loading={saving} onClick={savePdf}>{PRINT_DIALOG_TEXTS.pdf}</Button>,
-        <Button key="help" onClick={() => void openExternal(helpUrl(PRINT_HELP_SLUG)).catch(() => undefined)}>{PRINT_DIALOG_TEXTS.help}</Button>,
-        <Button key="close" onClick={close}>{PRINT_DIALOG_TEXTS.close}</Button>,
+        <Button key="print" type="primary" disabled={busy || !html} onClick={print}>
+          {PRINT_DIALOG_TEXTS.print}
+        </Button>,
+        <Button key="pdf" disabled={!pdfUrl} loading={saving} onClick={savePdf}>
+          {PRINT_DIALOG_TEXTS.pdf}
+        </Button>,
+        <Button key="help" onClick={() => void openExternal(helpUrl(PRINT_HELP_SLUG)).catch(() => undefined)}>
+          {PRINT_DIALOG_TEXTS.help}
+        </Button>,
+        <Button key="close" onClick={close}>
+          {PRINT_DIALOG_TEXTS.close}
+        </Button>,
       ]}
     >
       <Space wrap size={[16, 8]} className="invoice-print-options" style={{ marginBottom: 12 }}>
@@ -274,13 +320,19 @@ export function InvoicePrintModal({ open, documentId, onClose, initialTemplateTy
               title="اندازه کاغذ"
               value={size}
               onChange={(v) => void writeSetting(sizeField, v)}
-              options={[{ value: 'a4', label: 'A4' }, { value: 'a5', label: 'A5' }]}
+              options={[
+                { value: 'a4', label: 'A4' },
+                { value: 'a5', label: 'A5' },
+              ]}
             />
             <Choice
               title="جهت"
               value={orientation}
               onChange={(v) => void writeSetting(orientationField, v)}
-              options={[{ value: 'portrait', label: 'عمودی' }, { value: 'landscape', label: 'افقی' }]}
+              options={[
+                { value: 'portrait', label: 'عمودی' },
+                { value: 'landscape', label: 'افقی' },
+              ]}
             />
           </>
         )}
@@ -293,7 +345,10 @@ export function InvoicePrintModal({ open, documentId, onClose, initialTemplateTy
                 void writeSetting('printReceiptWidthMm', v);
                 void writeSetting('printReceiptPrintableWidthMm', 0);
               }}
-              options={[{ value: 80, label: '80mm' }, { value: 58, label: '58mm' }]}
+              options={[
+                { value: 80, label: '80mm' },
+                { value: 58, label: '58mm' },
+              ]}
             />
             <Space>
               {label('عرض قابل چاپ')}

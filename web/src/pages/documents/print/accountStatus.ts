@@ -2,9 +2,9 @@
 // after this invoice, and in the summary mode the cheques and installments
 // still open. The ledger is read after the document was saved, so the
 // balance already includes it.
-import type { ContactBalance, ContactLedgerRow } from '../../../shell/transport/commands.gen';
-import { DEFAULT_CURRENCY_LABEL } from '../../../shell/constants';
-import { escapeHtml } from '../../../shell/formatting/fontPreference';
+import type { ContactBalance, ContactLedgerRow } from '../../../transport/commands.gen';
+import { DEFAULT_CURRENCY_LABEL } from '../../../formatting/constants';
+import { escapeHtml } from '../../../formatting/escapeHtml';
 
 export type AccountSummaryMode = 'none' | 'balance' | 'summary';
 
@@ -31,19 +31,30 @@ export const EMPTY_ACCOUNT_SUMMARY: AccountSummary = {
 export const DEFAULT_PARTY_NAME = 'طرفحساب';
 
 type LedgerLike = Pick<ContactBalance, 'net_balance'> | { net_balance?: number | null } | null | undefined;
-type TransactionLike = Pick<ContactLedgerRow, 'source' | 'cheque_kind' | 'cheque_status' | 'status' | 'amount' | 'remaining_amount'>;
+type TransactionLike = Pick<
+  ContactLedgerRow,
+  'source' | 'cheque_kind' | 'cheque_status' | 'status' | 'amount' | 'remaining_amount'
+>;
 
 const positive = (v: unknown) => {
   const n = typeof v === 'number' ? v : Number(v);
   return Number.isFinite(n) && n > 0 ? n : 0;
 };
 
-export function summarizeAccountStatus(ledger: LedgerLike, transactions: readonly TransactionLike[] | null | undefined): AccountSummary {
+export function summarizeAccountStatus(
+  ledger: LedgerLike,
+  transactions: readonly TransactionLike[] | null | undefined,
+): AccountSummary {
   const rows = transactions ?? [];
   const status = (t: TransactionLike) => t.cheque_status ?? t.status;
-  const received = rows.filter((t) => t.source === 'cheque_received' && t.cheque_kind === 'received' && status(t) === 'pending');
+  const received = rows.filter(
+    (t) => t.source === 'cheque_received' && t.cheque_kind === 'received' && status(t) === 'pending',
+  );
   const issued = rows.filter(
-    (t) => t.source === 'cheque_issued' && t.cheque_kind === 'issued' && (status(t) === 'issued' || status(t) === 'delivered'),
+    (t) =>
+      t.source === 'cheque_issued' &&
+      t.cheque_kind === 'issued' &&
+      (status(t) === 'issued' || status(t) === 'delivered'),
   );
   const installments = rows.filter((t) => t.source === 'installment' && positive(t.remaining_amount) > 0);
   const balance = Number(ledger?.net_balance);
@@ -105,9 +116,12 @@ export function accountStatusNotice(
   let extra = '';
   if (mode === 'summary') {
     const parts: string[] = [];
-    if (summary.received_pending_checks > 0) parts.push(`چکهای دریافتی در جریان: ${money(summary.received_pending_checks)} ${currency}`);
-    if (summary.issued_pending_checks > 0) parts.push(`چکهای پرداختی در جریان: ${money(summary.issued_pending_checks)} ${currency}`);
-    if (summary.remaining_installments > 0) parts.push(`اقساط باقیمانده: ${money(summary.remaining_installments)} ${currency}`);
+    if (summary.received_pending_checks > 0)
+      parts.push(`چکهای دریافتی در جریان: ${money(summary.received_pending_checks)} ${currency}`);
+    if (summary.issued_pending_checks > 0)
+      parts.push(`چکهای پرداختی در جریان: ${money(summary.issued_pending_checks)} ${currency}`);
+    if (summary.remaining_installments > 0)
+      parts.push(`اقساط باقیمانده: ${money(summary.remaining_installments)} ${currency}`);
     if (parts.length) {
       extra = `<div class="account-status-extra" style="display:flex; flex-wrap:wrap; gap:4px 16px; margin-top:4px; font-size:11px; font-weight:600; color:#444;">${parts
         .map((p) => `<span>${p}</span>`)

@@ -8,7 +8,7 @@ import Space from 'antd/es/space';
 import Tooltip from 'antd/es/tooltip';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router';
-import { errorText } from '../../../shell/formatting/errorText';
+import { errorText } from '../../../formatting/errorText';
 import { useDocumentStore } from '../../../stores/documentStore';
 import { useSellerProfileStore } from '../../../stores/sellerProfileStore';
 import { useSettingsStore } from '../../../stores/settingsStore';
@@ -23,7 +23,8 @@ export type PrintRequest = { documentId: number; templateType: TemplateType; inc
 /** The success text of a save with an output, for the kind label ("فاکتور" or "پیشفاکتور"). */
 export function outputSavedText(kind: OutputKind, label: string, editing: boolean, cancelled = false): string {
   if (kind === 'print') return editing ? `${label} ذخیره شد؛ فرم چاپ باز شد` : `${label} ثبت شد؛ فرم چاپ باز شد`;
-  if (kind === 'receipt') return editing ? `${label} ذخیره و روی فیش پرینتر چاپ شد` : `${label} ثبت و روی فیش پرینتر چاپ شد`;
+  if (kind === 'receipt')
+    return editing ? `${label} ذخیره و روی فیش پرینتر چاپ شد` : `${label} ثبت و روی فیش پرینتر چاپ شد`;
   if (cancelled) return 'ذخیره PDF لغو شد؛ فاکتور ثبت شد';
   return editing ? `${label} ذخیره و PDF ذخیره شد` : `${label} ثبت و PDF ذخیره شد`;
 }
@@ -34,7 +35,13 @@ type Message = { success: (t: string) => unknown; info: (t: string) => unknown; 
  * Runs a receipt or PDF output for a saved document and shows its result.
  * The print kind is the caller's (it opens a preview); here it only reports.
  */
-export async function runSavedOutput(output: PendingOutput, documentId: number, label: string, editing: boolean, message: Message): Promise<void> {
+export async function runSavedOutput(
+  output: PendingOutput,
+  documentId: number,
+  label: string,
+  editing: boolean,
+  message: Message,
+): Promise<void> {
   if (output.kind === 'print') {
     message.success(outputSavedText('print', label, editing));
     return;
@@ -62,7 +69,8 @@ type ButtonsProps = { disabled: boolean; busy: boolean; onOutput: (output: Pendi
 /** The stamp choice and the four output buttons; each saves the form first. */
 export function FormOutputButtons({ disabled, busy, onOutput }: ButtonsProps) {
   const [stamp, setStamp] = useState(false);
-  const out = (kind: OutputKind, templateType: TemplateType) => onOutput({ kind, templateType, includeStampSignature: stamp });
+  const out = (kind: OutputKind, templateType: TemplateType) =>
+    onOutput({ kind, templateType, includeStampSignature: stamp });
   return (
     <Space wrap className="document-output-buttons">
       <Radio.Group
@@ -70,13 +78,24 @@ export function FormOutputButtons({ disabled, busy, onOutput }: ButtonsProps) {
         aria-label="مهر"
         value={stamp}
         onChange={(e) => setStamp(e.target.value)}
-        options={[{ value: true, label: 'با مهر' }, { value: false, label: 'بدون مهر' }]}
+        options={[
+          { value: true, label: 'با مهر' },
+          { value: false, label: 'بدون مهر' },
+        ]}
       />
-      <Button disabled={disabled} loading={busy} onClick={() => out('print', 'official')}>نمای چاپی</Button>
-      <Button disabled={disabled} loading={busy} onClick={() => out('pdf', 'unofficial')}>PDF غیر رسمی</Button>
-      <Button disabled={disabled} loading={busy} onClick={() => out('pdf', 'official')}>PDF رسمی</Button>
+      <Button disabled={disabled} loading={busy} onClick={() => out('print', 'official')}>
+        نمای چاپی
+      </Button>
+      <Button disabled={disabled} loading={busy} onClick={() => out('pdf', 'unofficial')}>
+        PDF غیر رسمی
+      </Button>
+      <Button disabled={disabled} loading={busy} onClick={() => out('pdf', 'official')}>
+        PDF رسمی
+      </Button>
       <Tooltip title="چاپ مستقیم فیش با ابعاد فیش پرینتر (۸۰ میلیمتر)">
-        <Button disabled={disabled} loading={busy} onClick={() => out('receipt', 'receipt')}>چاپ فیش</Button>
+        <Button disabled={disabled} loading={busy} onClick={() => out('receipt', 'receipt')}>
+          چاپ فیش
+        </Button>
       </Tooltip>
     </Space>
   );
@@ -100,7 +119,7 @@ export function useFormPrintPreview(onOpenPrintPreview?: (request: PrintRequest)
     if (!state?.printRequest) return;
     setRequest(state.printRequest);
     navigate(location.pathname, { replace: true, state: null });
-  }, [location.state]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [location.state, location.pathname, navigate]);
   const openPreview = (r: PrintRequest, onClosed?: () => void) => {
     if (onOpenPrintPreview) {
       onOpenPrintPreview(r);

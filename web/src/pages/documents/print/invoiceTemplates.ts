@@ -11,16 +11,17 @@
 // buildInvoiceHtml reads the fonts and the logo, stamp and signature images,
 // then renderInvoiceHtml (pure, synchronous) writes the page. Every text taken
 // from data goes through escapeHtml.
-import type { DocumentDetail, DocumentItem } from '../../../shell/transport/commands.gen';
+import type { DocumentDetail, DocumentItem } from '../../../transport/commands.gen';
 import { amountInWords } from '../../../output/amountInWords';
 import { imageToDataUrl } from '../../../output/imageDataUrl';
 import { safeFileNamePart } from '../../../output/excelStyle';
-import { DEFAULT_CURRENCY_LABEL } from '../../../shell/constants';
-import { toJalali } from '../../../shell/formatting/dates';
-import { toPersianDigits } from '../../../shell/formatting/digits';
-import { embeddedFontFaces, escapeHtml, printFontStack } from '../../../shell/formatting/fontPreference';
-import { documentItemsTitle } from '../../../shell/formatting/labels';
-import { formatMoney, formatNumber } from '../../../shell/formatting/numberFormat';
+import { DEFAULT_CURRENCY_LABEL } from '../../../formatting/constants';
+import { toJalali } from '../../../formatting/dates';
+import { toPersianDigits } from '../../../formatting/digits';
+import { embeddedFontFaces, printFontStack } from '../../../formatting/fontPreference';
+import { escapeHtml } from '../../../formatting/escapeHtml';
+import { documentItemsTitle } from '../../../formatting/labels';
+import { formatMoney, formatNumber } from '../../../formatting/numberFormat';
 import {
   layoutForDocumentKind,
   mmToPx,
@@ -29,9 +30,14 @@ import {
   receiptLayout,
   tintColor,
   type PrintLayout,
-} from '../../../shell/formatting/printLayouts';
+} from '../../../formatting/printLayouts';
 import type { PrintSettings } from '../../../stores/settingsStore';
-import { documentPartyProfile, formatProfileAddress, sellerSettingsToProfile, type Profile } from '../../contacts/partyProfile';
+import {
+  documentPartyProfile,
+  formatProfileAddress,
+  sellerSettingsToProfile,
+  type Profile,
+} from '../../../widgets/contacts/partyProfile';
 import { accountStatusNotice, type AccountSummary, type AccountSummaryMode } from './accountStatus';
 
 export type TemplateType = 'unofficial' | 'official' | 'receipt';
@@ -58,8 +64,21 @@ export type InvoiceDetail = Pick<DocumentDetail, 'id' | 'date' | 'invoice_kind' 
   Partial<
     Pick<
       DocumentDetail,
-      | 'invoice_number' | 'document_type' | 'type' | 'payment_type' | 'tax_enabled' | 'tax_value' | 'discount_enabled' | 'discount_value'
-      | 'adjustment_scope' | 'currency_label' | 'currency_precision' | 'contact_party' | 'contact_name' | 'contact_id' | 'description'
+      | 'invoice_number'
+      | 'document_type'
+      | 'type'
+      | 'payment_type'
+      | 'tax_enabled'
+      | 'tax_value'
+      | 'discount_enabled'
+      | 'discount_value'
+      | 'adjustment_scope'
+      | 'currency_label'
+      | 'currency_precision'
+      | 'contact_party'
+      | 'contact_name'
+      | 'contact_id'
+      | 'description'
     >
   > & { items?: readonly InvoiceItem[] | null };
 export type InvoiceItem = Pick<DocumentItem, 'product_name' | 'quantity' | 'unit_price' | 'line_total'> &
@@ -89,12 +108,14 @@ export const templateOf = (t: unknown): TemplateType => (t === 'official' || t =
 export const invoiceNumberOf = (d: Pick<InvoiceDetail, 'invoice_number' | 'id'>) =>
   String(d.invoice_number ?? '').trim() || String(d.id);
 export const documentTypeOf = (d: Pick<InvoiceDetail, 'document_type' | 'type'>) => d.document_type || d.type || 'sale';
-export const currencyOf = (d: Pick<InvoiceDetail, 'currency_label'>) => String(d.currency_label ?? '').trim() || DEFAULT_CURRENCY_LABEL;
+export const currencyOf = (d: Pick<InvoiceDetail, 'currency_label'>) =>
+  String(d.currency_label ?? '').trim() || DEFAULT_CURRENCY_LABEL;
 const num = (v: unknown) => {
   const n = typeof v === 'number' ? v : Number(v);
   return Number.isFinite(n) ? n : 0;
 };
-export const taxAmountOf = (d: Pick<InvoiceDetail, 'tax_enabled' | 'tax_value'>) => (d.tax_enabled ? num(d.tax_value) : 0);
+export const taxAmountOf = (d: Pick<InvoiceDetail, 'tax_enabled' | 'tax_value'>) =>
+  d.tax_enabled ? num(d.tax_value) : 0;
 export const discountAmountOf = (d: Pick<InvoiceDetail, 'discount_enabled' | 'discount_value'>) =>
   d.discount_enabled ? num(d.discount_value) : 0;
 
@@ -105,16 +126,24 @@ export function invoiceFileName(d: Pick<InvoiceDetail, 'invoice_number' | 'id'> 
   return `invoice-${safeFileNamePart(number || id, 'invoice')}.pdf`;
 }
 
-export function invoiceLayout(template: TemplateType, settings?: Partial<PrintSettings> | null, override?: PrintLayout | null): PrintLayout {
+export function invoiceLayout(
+  template: TemplateType,
+  settings?: Partial<PrintSettings> | null,
+  override?: PrintLayout | null,
+): PrintLayout {
   if (override) return override;
-  if (template === 'receipt') return receiptLayout(settings?.receiptWidthMm ?? 80, settings?.receiptPrintableWidthMm ?? 0);
+  if (template === 'receipt')
+    return receiptLayout(settings?.receiptWidthMm ?? 80, settings?.receiptPrintableWidthMm ?? 0);
   return layoutForDocumentKind(template, settings ?? undefined);
 }
 
 const flagOn = (v: unknown) => v !== false && v !== 'false' && v !== 0 && v !== '0';
 
 /** The document's description when given; else the pre-invoice or invoice footer, unless switched off. */
-export function invoiceTermsText(detail: Pick<InvoiceDetail, 'description' | 'invoice_kind'>, branding: Branding | null | undefined): string {
+export function invoiceTermsText(
+  detail: Pick<InvoiceDetail, 'description' | 'invoice_kind'>,
+  branding: Branding | null | undefined,
+): string {
   const description = String(detail.description ?? '').trim();
   if (description) return description;
   const b = branding ?? {};
@@ -125,11 +154,16 @@ export function invoiceTermsText(detail: Pick<InvoiceDetail, 'description' | 'in
 }
 
 /** Purchases print the counterparty as the seller and the business as the buyer. */
-export function invoiceParties(detail: InvoiceDetail, branding: Branding | null | undefined): { seller: Profile; buyer: Profile; business: Profile; counterparty: Profile } {
+export function invoiceParties(
+  detail: InvoiceDetail,
+  branding: Branding | null | undefined,
+): { seller: Profile; buyer: Profile; business: Profile; counterparty: Profile } {
   const business = sellerSettingsToProfile(branding ?? {});
   const counterparty = documentPartyProfile(detail as Parameters<typeof documentPartyProfile>[0]);
   const purchase = ['purchase', 'return_purchase'].includes(documentTypeOf(detail));
-  return purchase ? { seller: counterparty, buyer: business, business, counterparty } : { seller: business, buyer: counterparty, business, counterparty };
+  return purchase
+    ? { seller: counterparty, buyer: business, business, counterparty }
+    : { seller: business, buyer: counterparty, business, counterparty };
 }
 
 /**
@@ -171,7 +205,12 @@ export function officialRowAmounts(detail: InvoiceDetail): OfficialRow[] {
     discounts = shareOut(discountAmountOf(detail), weights, unit);
     taxes = shareOut(taxAmountOf(detail), weights, unit);
   }
-  return totals.map((total, i) => ({ total, discount: discounts[i], tax: taxes[i], final: Math.max(0, total - discounts[i] + taxes[i]) }));
+  return totals.map((total, i) => ({
+    total,
+    discount: discounts[i],
+    tax: taxes[i],
+    final: Math.max(0, total - discounts[i] + taxes[i]),
+  }));
 }
 
 const DIGIT_MAP: Record<string, string> = {};
@@ -187,7 +226,10 @@ export function latinDigitsOnly(text: unknown): string {
 /** n boxes laid out left to right, the text's digits (cut to n) one a box in Persian digits. */
 export function digitBoxes(text: unknown, n: number): string {
   const digits = latinDigitsOnly(text).slice(0, n);
-  const boxes = Array.from({ length: n }, (_, i) => `<span class="digit-box">${i < digits.length ? toPersianDigits(digits[i]) : ''}</span>`);
+  const boxes = Array.from(
+    { length: n },
+    (_, i) => `<span class="digit-box">${i < digits.length ? toPersianDigits(digits[i]) : ''}</span>`,
+  );
   return `<span class="digit-boxes" dir="ltr">${boxes.join('')}</span>`;
 }
 
@@ -197,7 +239,11 @@ export const compactSize = (full: number, compact: number) => Math.floor((full +
 // ---------------------------------------------------------------------------
 // Images and the whole document
 
-export async function buildInvoiceHtml(detail: InvoiceDetail, branding: Branding | null | undefined, options: InvoiceOptions = {}): Promise<string> {
+export async function buildInvoiceHtml(
+  detail: InvoiceDetail,
+  branding: Branding | null | undefined,
+  options: InvoiceOptions = {},
+): Promise<string> {
   const b = branding ?? {};
   const [fontFaces, logo, stamp, signature] = await Promise.all([
     embeddedFontFaces(),
@@ -227,19 +273,31 @@ type Context = {
   notice: string;
 };
 
-export function renderInvoiceHtml(detail: InvoiceDetail, branding: Branding, options: InvoiceOptions, assets: InvoiceAssets): string {
+export function renderInvoiceHtml(
+  detail: InvoiceDetail,
+  branding: Branding,
+  options: InvoiceOptions,
+  assets: InvoiceAssets,
+): string {
   const template = templateOf(options.templateType);
   const layout = invoiceLayout(template, options.printSettings, options.layout);
   const precision = Number(detail.currency_precision) === 2 ? 2 : 0;
   const currency = currencyOf(detail);
   const parties = invoiceParties(detail, branding);
   const money = template === 'official' ? (n: number) => formatNumber(n) : (n: number) => formatMoney(n, '', precision);
-  const mode: AccountSummaryMode =
-    options.accountSummaryMode ?? (options.printPreviousDebt ? 'balance' : 'none');
+  const mode: AccountSummaryMode = options.accountSummaryMode ?? (options.printPreviousDebt ? 'balance' : 'none');
   const summary =
     options.accountSummary ??
     (options.customerBalance !== undefined && options.customerBalance !== null
-      ? { balance: num(options.customerBalance), received_pending_checks: 0, received_pending_check_count: 0, issued_pending_checks: 0, issued_pending_check_count: 0, remaining_installments: 0, remaining_installment_count: 0 }
+      ? {
+          balance: num(options.customerBalance),
+          received_pending_checks: 0,
+          received_pending_check_count: 0,
+          issued_pending_checks: 0,
+          issued_pending_check_count: 0,
+          remaining_installments: 0,
+          remaining_installment_count: 0,
+        }
       : null);
   const ctx: Context = {
     detail,
@@ -282,7 +340,9 @@ const stampSignature = (ctx: Context) => {
   if (!ctx.options.includeStampSignature) return '';
   const parts = [
     ctx.assets.stamp ? `<img class="stamp-img" src="${e(ctx.assets.stamp)}" alt="${INVOICE_TEXTS.stampAlt}">` : '',
-    ctx.assets.signature ? `<img class="signature-img" src="${e(ctx.assets.signature)}" alt="${INVOICE_TEXTS.signatureAlt}">` : '',
+    ctx.assets.signature
+      ? `<img class="signature-img" src="${e(ctx.assets.signature)}" alt="${INVOICE_TEXTS.signatureAlt}">`
+      : '',
   ].filter(Boolean);
   return parts.length ? `<div class="stamp-signature">${parts.join('')}</div>` : '';
 };
@@ -352,7 +412,8 @@ function unofficialHtml(ctx: Context): string {
   const rows = items.length
     ? items
         .map(
-          (it, i) => `<tr><td>${formatNumber(i + 1)}</td>${code ? `<td>${e(it.product_code || '—')}</td>` : ''}<td class="desc">${e(it.product_name)}${noteBlock(ctx, it, 'font-size:0.9em; font-weight:normal; color:#555; white-space:pre-line;')}</td><td>${e(it.product_unit || '—')}</td><td>${formatNumber(it.quantity)}</td><td class="money">${money(it.unit_price)}</td><td class="money">${money(it.line_total)}</td></tr>`,
+          (it, i) =>
+            `<tr><td>${formatNumber(i + 1)}</td>${code ? `<td>${e(it.product_code || '—')}</td>` : ''}<td class="desc">${e(it.product_name)}${noteBlock(ctx, it, 'font-size:0.9em; font-weight:normal; color:#555; white-space:pre-line;')}</td><td>${e(it.product_unit || '—')}</td><td>${formatNumber(it.quantity)}</td><td class="money">${money(it.unit_price)}</td><td class="money">${money(it.line_total)}</td></tr>`,
         )
         .join('')
     : `<tr><td colspan="${cols}">—</td></tr>`;
@@ -448,7 +509,8 @@ function officialHtml(ctx: Context): string {
         .join('')
     : `<tr><td colspan="${cols}" style="height:40px">—</td></tr>`;
   const dash = (t: string) => (t ? e(t) : '—');
-  const field = (label: string, value: string) => `<div class="field"><span class="label">${label}</span>${value}</div>`;
+  const field = (label: string, value: string) =>
+    `<div class="field"><span class="label">${label}</span>${value}</div>`;
   const party = (label: string, p: Profile) => {
     const registration = latinDigitsOnly(p.registration_number);
     return `<div class="party-box"><div class="party-row"><div><span class="label">${label}:</span> <span class="party-name">${dash(p.name)}</span></div><div><span class="label">شماره تلفن / نمابر:</span> ${dash(p.phone_fax)}</div></div>
@@ -528,7 +590,8 @@ function receiptHtml(ctx: Context): string {
   const rows = items.length
     ? items
         .map(
-          (it) => `<tr><td class="desc">${e(it.product_name)}${noteBlock(ctx, it, 'font-size:7.5px; font-weight:normal; white-space:pre-line;')}</td><td>${formatNumber(it.quantity)}</td><td>${e(it.product_unit || INVOICE_TEXTS.receiptUnit)}</td><td class="money">${money(it.line_total)}</td></tr>`,
+          (it) =>
+            `<tr><td class="desc">${e(it.product_name)}${noteBlock(ctx, it, 'font-size:7.5px; font-weight:normal; white-space:pre-line;')}</td><td>${formatNumber(it.quantity)}</td><td>${e(it.product_unit || INVOICE_TEXTS.receiptUnit)}</td><td class="money">${money(it.line_total)}</td></tr>`,
         )
         .join('')
     : '<tr><td colspan="4">—</td></tr>';

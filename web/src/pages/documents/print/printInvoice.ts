@@ -2,7 +2,7 @@
 // it right after a save (receipt printer, PDF), the print dialog shares its
 // steps (reading the detail, the branding and the account position).
 import { renderHtmlToPdf, savePdfBlob } from '../../../output/pdf';
-import { printHtml } from '../../../shell/formatting/fontPreference';
+import { printHtml } from '../../../output/printHtml';
 import type { PrintSettings } from '../../../stores/settingsStore';
 import { contactLedgerStore } from '../../../stores/contactLedgerStore';
 import { loadAccountStatus, type AccountSummary, type AccountSummaryMode } from './accountStatus';
@@ -15,14 +15,20 @@ export const PRINT_TEXTS = {
 } as const;
 
 /** The branding a document prints with: its stored snapshot (pre-invoices), else the current one. */
-export function brandingOf(detail: { seller_branding?: unknown } | null | undefined, current: () => Branding): Branding {
+export function brandingOf(
+  detail: { seller_branding?: unknown } | null | undefined,
+  current: () => Branding,
+): Branding {
   const stored = detail?.seller_branding;
   if (stored && typeof stored === 'object' && !Array.isArray(stored)) return stored as Branding;
   return current();
 }
 
 /** The account position for the notice, or null when the mode prints none or the document has no contact. */
-export async function accountSummaryFor(mode: AccountSummaryMode, contactId: number | null | undefined): Promise<AccountSummary | null> {
+export async function accountSummaryFor(
+  mode: AccountSummaryMode,
+  contactId: number | null | undefined,
+): Promise<AccountSummary | null> {
   if (mode === 'none' || !contactId) return null;
   return loadAccountStatus(contactId, contactLedgerStore.getContactLedger, contactLedgerStore.getContactTransactions);
 }
@@ -40,13 +46,14 @@ export type PrintInvoiceRequest = {
 };
 
 export type PrintInvoiceResult =
-  | { cancelled: false; printPromise: Promise<void> }
-  | { cancelled: true }
-  | { cancelled: false; path?: string };
+  { cancelled: false; printPromise: Promise<void> } | { cancelled: true } | { cancelled: false; path?: string };
 
 export async function invoiceHtmlFor(
   detail: Detail,
-  r: Pick<PrintInvoiceRequest, 'getBrandingForPrint' | 'getPrintSettings' | 'templateType' | 'includeStampSignature'> & {
+  r: Pick<
+    PrintInvoiceRequest,
+    'getBrandingForPrint' | 'getPrintSettings' | 'templateType' | 'includeStampSignature'
+  > & {
     showProductCode?: boolean;
     accountSummaryMode?: AccountSummaryMode;
   },

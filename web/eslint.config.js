@@ -1,0 +1,100 @@
+import { readdirSync } from 'node:fs';
+import js from '@eslint/js';
+import { defineConfig } from 'eslint/config';
+import { createNodeResolver, importX } from 'eslint-plugin-import-x';
+import reactHooks from 'eslint-plugin-react-hooks';
+import globals from 'globals';
+import tseslint from 'typescript-eslint';
+
+// The page's layers, lowest first: a folder may import the layers below its
+// own, never one above. The ground holds what every screen needs and knows
+// nothing of them; services are the only callers of the transport's invoke;
+// the shell and main.tsx sit on top and wire everything together.
+const GROUND = ['formatting', 'components', 'transport', 'output'];
+const LAYERS = [GROUND, ['services'], ['registry'], ['stores'], ['widgets'], ['pages'], ['shell', 'main.tsx']];
+const at = (name) => `./src/${name}`;
+const layerZones = LAYERS.slice(0, -1).flatMap((layer, i) => {
+  const above = LAYERS.slice(i + 1).flat();
+  // The route table is read by the shell and the screens, so it stands above the ground.
+  if (layer === GROUND) above.push('routes.ts');
+  return layer.map((name) => ({
+    target: at(name),
+    from: above.map(at),
+    message: `src/${name} may not import from a layer above it.`,
+  }));
+});
+
+// A screen never imports another screen, nor the wiring beside them in pages/:
+// what two screens share lives below them (widgets, stores, services), and a
+// dialog one lends another goes through registry/lentDialogs.
+const screens = readdirSync(new URL('./src/pages', import.meta.url), { withFileTypes: true })
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
+const screenZones = screens.map((name) => ({
+  target: at(`pages/${name}`),
+  from: at('pages'),
+  except: [`./${name}`],
+  message: `A screen may not import another screen; share it from below the screens instead.`,
+}));
+
+const INVOKE_OUTSIDE_SERVICES = {
+  patterns: [
+    {
+      group: ['**/transport/commandClient'],
+      importNames: ['invokeCommand', 'invokeOutsideContract'],
+      message: 'Commands are called through the service of their domain in src/services.',
+    },
+    {
+      group: ['**/transport/hostBridge'],
+      importNames: ['hostInvoke', 'callHost'],
+      message: 'Commands are called through the service of their domain in src/services.',
+    },
+  ],
+};
+
+export default defineConfig(
+  // The contract is written by the native build and checked byte for byte against it.
+  { ignores: ['dist/', 'src/**/commands.gen.ts'] },
+  js.configs.recommended,
+  tseslint.configs.recommended,
+  {
+    linterOptions: { reportUnusedDisableDirectives: 'error' },
+    rules: {
+      // A leading underscore marks a parameter or a dropped field that is there on purpose.
+      '@typescript-eslint/no-unused-vars': [
+        'error',
+        { argsIgnorePattern: '^_', varsIgnorePattern: '^_', ignoreRestSiblings: true },
+      ],
+      // A refusal is rethrown as a fresh error carrying the whole text the user is shown,
+      // the lower error's text included; nothing reads a cause.
+      'preserve-caught-error': 'off',
+    },
+  },
+  {
+    files: ['**/*.{ts,tsx}'],
+    languageOptions: { globals: globals.browser },
+    plugins: { 'react-hooks': reactHooks },
+    rules: {
+      'react-hooks/rules-of-hooks': 'error',
+      'react-hooks/exhaustive-deps': 'error',
+    },
+  },
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    plugins: { 'import-x': importX },
+    settings: { 'import-x/resolver-next': [createNodeResolver({ extensions: ['.ts', '.tsx'] })] },
+    rules: {
+      'import-x/no-restricted-paths': ['error', { zones: [...layerZones, ...screenZones] }],
+    },
+  },
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/services/**', 'src/transport/**'],
+    rules: { 'no-restricted-imports': ['error', INVOKE_OUTSIDE_SERVICES] },
+  },
+  {
+    // Browser tests are Node scripts whose callbacks run inside the page.
+    files: ['**/*.{js,mjs}'],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
+);

@@ -1,0 +1,156 @@
+// The page's one route table. Each row is a route with its screen and its
+// guard; a row with a label and an icon is also an entry of the side menu, in
+// table order, and its path selects that entry for every route under it.
+
+export type Guard = { anyOf: string[] } | 'admin' | null;
+
+export type MenuIcon =
+  | 'dashboard'
+  | 'file'
+  | 'shop'
+  | 'team'
+  | 'dollar'
+  | 'wallet'
+  | 'creditCard'
+  | 'bank'
+  | 'calendar'
+  | 'accountBook'
+  | 'fund'
+  | 'message'
+  | 'notification'
+  | 'setting'
+  | 'user';
+
+export type ScreenName =
+  | 'DashboardPage'
+  | 'DocumentList'
+  | 'DocumentDetail'
+  | 'DocumentForm'
+  | 'ProductList'
+  | 'ProductForm'
+  | 'ContactList'
+  | 'ContactForm'
+  | 'ContactLedgerPage'
+  | 'CashFlowPage'
+  | 'AccountsPage'
+  | 'InstallmentsPage'
+  | 'ChequesHub'
+  | 'ChequePrintPage'
+  | 'FinancialCalendarPage'
+  | 'ReceivablesPage'
+  | 'ProfitLossPage'
+  | 'CrmPage'
+  | 'SmsCampaignPage'
+  | 'Settings'
+  | 'UsersRolesPage';
+
+/** `path` is absolute ("/documents/edit/:id"); react-router takes it as it is. */
+export type RouteRow = { path: string; screen: ScreenName; guard: Guard; label?: string; icon?: MenuIcon };
+export type MenuRow = RouteRow & { label: string; icon: MenuIcon };
+
+const any = (...keys: string[]): Guard => ({ anyOf: keys });
+
+const INVOICES_ANY = any('invoices.view', 'invoices.create', 'invoices.edit');
+const PRODUCTS_ANY = any('products.view', 'products.manage');
+const CONTACTS_ANY = any('customers.manage', 'invoices.view');
+const SETTINGS_ANY = any('settings.manage', 'settings.view', 'settings.update');
+
+export const ROUTES: readonly RouteRow[] = [
+  { path: '/dashboard', screen: 'DashboardPage', guard: null, label: 'داشبورد', icon: 'dashboard' },
+  { path: '/documents', screen: 'DocumentList', guard: INVOICES_ANY, label: 'فاکتورها', icon: 'file' },
+  { path: '/documents/detail/:id', screen: 'DocumentDetail', guard: any('invoices.view') },
+  { path: '/documents/new', screen: 'DocumentForm', guard: any('invoices.create') },
+  { path: '/documents/edit/:id', screen: 'DocumentForm', guard: any('invoices.edit') },
+  { path: '/products', screen: 'ProductList', guard: PRODUCTS_ANY, label: 'کالا و خدمات', icon: 'shop' },
+  { path: '/products/new', screen: 'ProductForm', guard: any('products.manage') },
+  { path: '/products/edit/:id', screen: 'ProductForm', guard: any('products.manage') },
+  { path: '/contacts', screen: 'ContactList', guard: CONTACTS_ANY, label: 'اشخاص', icon: 'team' },
+  { path: '/contacts/new', screen: 'ContactForm', guard: any('customers.manage') },
+  { path: '/contacts/edit/:id', screen: 'ContactForm', guard: any('customers.manage') },
+  { path: '/contacts/:id/ledger', screen: 'ContactLedgerPage', guard: CONTACTS_ANY },
+  { path: '/cashflow', screen: 'CashFlowPage', guard: any('cashflow.manage'), label: 'هزینه و درآمد', icon: 'dollar' },
+  { path: '/accounts', screen: 'AccountsPage', guard: any('accounts.manage'), label: 'حسابهای بانکی', icon: 'wallet' },
+  {
+    path: '/installments',
+    screen: 'InstallmentsPage',
+    guard: any('installments.manage'),
+    label: 'اقساط معوق',
+    icon: 'creditCard',
+  },
+  { path: '/cheques', screen: 'ChequesHub', guard: any('cheques.manage'), label: 'چکها', icon: 'bank' },
+  { path: '/cheques/print/:id', screen: 'ChequePrintPage', guard: any('cheques.manage') },
+  // A link to one tab of the cheques page opens the page with that tab chosen.
+  { path: '/cheques/books', screen: 'ChequesHub', guard: any('cheques.manage') },
+  { path: '/cheques/templates', screen: 'ChequesHub', guard: any('cheques.manage') },
+  { path: '/cheques/reports', screen: 'ChequesHub', guard: any('cheques.manage') },
+  { path: '/calendar', screen: 'FinancialCalendarPage', guard: null, label: 'تقویم مالی', icon: 'calendar' },
+  {
+    path: '/receivables',
+    screen: 'ReceivablesPage',
+    guard: any('invoices.view', 'cashflow.manage'),
+    label: 'طلب و بدهی',
+    icon: 'accountBook',
+  },
+  {
+    path: '/reports/profit-loss',
+    screen: 'ProfitLossPage',
+    guard: any('reports.view'),
+    label: 'سود و زیان',
+    icon: 'fund',
+  },
+  { path: '/crm', screen: 'CrmPage', guard: any('customers.manage'), label: 'CRM', icon: 'message' },
+  {
+    path: '/sms-campaigns',
+    screen: 'SmsCampaignPage',
+    guard: any('customers.manage'),
+    label: 'کمپین پیامک',
+    icon: 'notification',
+  },
+  { path: '/settings', screen: 'Settings', guard: SETTINGS_ANY, label: 'تنظیمات', icon: 'setting' },
+  { path: '/users-roles', screen: 'UsersRolesPage', guard: 'admin', label: 'کاربران و نقشها', icon: 'user' },
+];
+
+export function isMenuRow(row: RouteRow): row is MenuRow {
+  return row.label !== undefined && row.icon !== undefined;
+}
+
+export const MENU_ROWS: readonly MenuRow[] = ROUTES.filter(isMenuRow);
+
+export type Access = { isAdmin: boolean; can: (key: string) => boolean };
+
+export function passesGuard(guard: Guard, access: Access): boolean {
+  if (guard === null) return true;
+  if (guard === 'admin') return access.isAdmin;
+  return access.isAdmin || guard.anyOf.some((key) => access.can(key));
+}
+
+/** The menu rows this user may see, of the screens that exist. */
+export function visibleMenu(access: Access, hasScreen: (screen: ScreenName) => boolean, routes = ROUTES): MenuRow[] {
+  return routes.filter(isMenuRow).filter((row) => hasScreen(row.screen) && passesGuard(row.guard, access));
+}
+
+/**
+ * Where a sign-in lands: the first menu row, in table order, that this user
+ * may open among the built screens (the dashboard once it exists, since it
+ * heads the table); null when there is none.
+ */
+export function landingPath(
+  access: Access,
+  hasScreen: (screen: ScreenName) => boolean,
+  routes = ROUTES,
+): string | null {
+  return visibleMenu(access, hasScreen, routes)[0]?.path ?? null;
+}
+
+export const PRODUCT_TITLE = 'OrvandiMax';
+
+/** The tab title of an address: the label of its menu entry, then the product. */
+export function screenTitle(pathname: string): string {
+  const row = MENU_ROWS.find((r) => pathname === r.path || pathname.startsWith(`${r.path}/`));
+  return row ? `${row.label} — ${PRODUCT_TITLE}` : PRODUCT_TITLE;
+}
+
+/** The menu entry that a route belongs to: the first menu path that begins the address. */
+export function selectedMenuKey(pathname: string): string {
+  return MENU_ROWS.find((row) => pathname.startsWith(row.path))?.path ?? pathname;
+}

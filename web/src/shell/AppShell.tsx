@@ -1,0 +1,273 @@
+import App from 'antd/es/app';
+import ConfigProvider from 'antd/es/config-provider';
+import theme from 'antd/es/theme';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { currentNetworkMode } from '../transport/commandClient';
+import { runStartupLoads } from '../registry/dataSources';
+import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
+import { exitProgram } from '../services/system';
+import { hostClose, onHostEvent } from '../transport/hostBridge';
+import { useNotificationStore } from '../stores/notificationStore';
+import { useSessionStore } from '../stores/sessionStore';
+import { exitBackupAvailable, useBackupStore } from '../stores/backupStore';
+import { useConnectionStore } from '../stores/connectionStore';
+import { loadSettings } from '../stores/settingsLoad';
+import { useSettingsStore } from '../stores/settingsStore';
+import { DARK_COLOURS, DARK_COMPONENTS, FONT_TOKEN, LIGHT_COLOURS } from './theme';
+import { ThemeVariables } from './ThemeVariables';
+import {
+  applyZoom,
+  currentDensityWidth,
+  densityFor,
+  performZoomKey,
+  zoomFactorInForce,
+  zoomKeyAction,
+  type Density,
+} from '../services/zoom';
+import { errorText } from '../formatting/errorText';
+
+// The sign-in screen and the signed-in layout are chunks of their own: a first
+// start fetches only the first, and the loading state of index.html shows meanwhile.
+const SignInScreen = lazy(() => import('./SignInScreen'));
+const MainLayout = lazy(() => import('./MainLayout'));
+
+/** The same loading state as the one index.html paints before the script runs. */
+function BootLoading() {
+  return (
+    <div className="boot-loading" role="status" aria-live="polite">
+      <div className="boot-loading-ring" />
+      <div>در حال بارگذاری برنامه…</div>
+    </div>
+  );
+}
+
+export const ANNOUNCEMENT_SYNC_MS = 4 * 60 * 60 * 1000;
+export const MULTI_USER_REFRESH_MS = 10_000;
+
+function densityTheme(density: Density) {
+  if (density === 'compact') {
+    return {
+      componentSize: 'small' as const,
+      token: { fontSize: 13, sizeUnit: 3 },
+      components: { Table: { cellPaddingBlock: 6, cellPaddingInline: 8 } },
+    };
+  }
+  if (density === 'mid') {
+    return { componentSize: undefined, token: { fontSize: 13 }, components: { Table: { cellPaddingBlock: 7 } } };
+  }
+  return { componentSize: undefined, token: { fontSize: 14 }, components: {} };
+}
+
+function ExitPrompt({
+  state,
+  setState,
+  release,
+  stopListening,
+}: {
+  state: { open: boolean; busy: boolean; result: ExitResult };
+  setState: (s: { open: boolean; busy: boolean; result: ExitResult }) => void;
+  release: () => void;
+  stopListening: () => void;
+}) {
+  const { message } = App.useApp();
+  const exit = async () => {
+    setState({ open: false, busy: false, result: null });
+    stopListening();
+    try {
+      await exitProgram();
+    } catch (error) {
+      release();
+      message.error(errorText(error));
+    }
+  };
+  const backup = async () => {
+    setState({ ...state, busy: true });
+    const result = await useBackupStore.getState().runExitBackup();
+    if ('skipped' in result && result.reason === 'cancelled') {
+      setState({ open: false, busy: false, result: null });
+      release();
+    } else if ('success' in result && result.success) {
+      setState({
+        open: true,
+        busy: false,
+        result: { kind: 'success', text: `فایل پشتیبان با موفقیت ذخیره شد: ${result.path ?? ''}` },
+      });
+    } else {
+      const text = 'error' in result && result.error ? result.error : 'فایل پشتیبان ساخته نشد.';
+      setState({ open: true, busy: false, result: { kind: 'error', text } });
+    }
+  };
+  return (
+    <ExitBackupDialog
+      open={state.open}
+      busy={state.busy}
+      result={state.result}
+      onCancel={() => {
+        setState({ open: false, busy: false, result: null });
+        release();
+      }}
+      onExitWithoutBackup={() => void exit()}
+      onBackupAndExit={() => void backup()}
+      onExit={() => void exit()}
+    />
+  );
+}
+
+export function AppShell() {
+  const session = useSessionStore((s) => s.session);
+  const themeName = useSettingsStore((s) => s.theme);
+  const activeUsers = useConnectionStore((s) => s.activeUsers);
+  const closeBackupPromptEnabled = useSettingsStore((s) => s.closeBackupPromptEnabled);
+  const [sessionChecked, setSessionChecked] = useState(false);
+  const [density, setDensity] = useState<Density>(() => densityFor(currentDensityWidth()));
+  const [exitState, setExitState] = useState<{ open: boolean; busy: boolean; result: ExitResult }>({
+    open: false,
+    busy: false,
+    result: null,
+  });
+  const prompting = useRef(false);
+  const stopCloseListener = useRef<() => void>(() => undefined);
+
+  // Start-up: settings, session, zoom, density and the zoom keys.
+  useEffect(() => {
+    const settings = useSettingsStore.getState();
+    void loadSettings();
+    void useSessionStore
+      .getState()
+      .loadSession()
+      .finally(() => setSessionChecked(true));
+
+    // The override (or the default for this screen) always wins at start.
+    const factor = zoomFactorInForce();
+    applyZoom(factor);
+    settings.syncUiZoomFactor(factor);
+
+    const onKey = (event: KeyboardEvent) => {
+      const action = zoomKeyAction(event);
+      if (!action) return;
+      event.preventDefault();
+      event.stopPropagation();
+      useSettingsStore.getState().syncUiZoomFactor(performZoomKey(action));
+    };
+    window.addEventListener('keydown', onKey, true);
+
+    let frame = 0;
+    const onResize = () => {
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => setDensity(densityFor(currentDensityWidth())));
+    };
+    window.addEventListener('resize', onResize);
+
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      window.removeEventListener('resize', onResize);
+      cancelAnimationFrame(frame);
+      useConnectionStore.getState().stopConnectionHeartbeat();
+      useBackupStore.getState().stopAutoBackupScheduler();
+    };
+  }, []);
+
+  useEffect(() => {
+    document.documentElement.setAttribute('data-density', density);
+  }, [density]);
+
+  // A client installation reads its settings from the server, which answers only once signed in.
+  const signedIn = !!session;
+  useEffect(() => {
+    if (signedIn && currentNetworkMode() === 'client') void loadSettings();
+    if (!signedIn) {
+      // a prompt left open by signing out must not block the next close request
+      prompting.current = false;
+      setExitState({ open: false, busy: false, result: null });
+    }
+  }, [signedIn]);
+
+  // Loads at sign-in, the announcement sync and, with more than one installation active, the refresh.
+  useEffect(() => {
+    if (!signedIn) return undefined;
+    let live = true;
+    const notifications = useNotificationStore.getState();
+    void runStartupLoads();
+    void (async () => {
+      await notifications.fetchNotifications();
+      if (live) await notifications.syncRemoteAnnouncements();
+    })();
+    const syncTimer = setInterval(() => void notifications.syncRemoteAnnouncements(), ANNOUNCEMENT_SYNC_MS);
+    let refreshTimer: ReturnType<typeof setInterval> | null = null;
+    const refresh = () => {
+      void runStartupLoads();
+      void notifications.fetchNotifications();
+    };
+    if (activeUsers > 1) {
+      refreshTimer = setInterval(refresh, MULTI_USER_REFRESH_MS);
+      window.addEventListener('focus', refresh);
+    }
+    return () => {
+      live = false;
+      clearInterval(syncTimer);
+      if (refreshTimer) {
+        clearInterval(refreshTimer);
+        window.removeEventListener('focus', refresh);
+      }
+    };
+  }, [signedIn, activeUsers]);
+
+  const release = useCallback(() => {
+    prompting.current = false;
+  }, []);
+
+  // The window's close request: held while the exit-backup prompt is on.
+  useEffect(() => {
+    const off = onHostEvent('close-requested', () => {
+      const promptOn = useSettingsStore.getState().closeBackupPromptEnabled && exitBackupAvailable();
+      const signedInNow = !!useSessionStore.getState().session;
+      // Nobody signed in can take a backup, and a client installation's own database is not the shared one.
+      if (!promptOn || !signedInNow || currentNetworkMode() === 'client') {
+        hostClose().catch((error) => console.error(error));
+        return;
+      }
+      if (prompting.current) return;
+      prompting.current = true;
+      setExitState({ open: true, busy: false, result: null });
+    });
+    stopCloseListener.current = off;
+    return off;
+  }, [closeBackupPromptEnabled]);
+
+  if (!sessionChecked) {
+    return <BootLoading />;
+  }
+
+  // One message holder for both parts, so the sign-in toast outlives the switch to the layout.
+  const sizes = densityTheme(density);
+  const dark = !!session && themeName === 'dark';
+  return (
+    <ConfigProvider
+      componentSize={session ? sizes.componentSize : undefined}
+      theme={{
+        algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm,
+        token: { fontFamily: FONT_TOKEN, ...(dark ? DARK_COLOURS : LIGHT_COLOURS), ...(session ? sizes.token : {}) },
+        components: { ...(dark ? DARK_COMPONENTS : {}), ...(session ? sizes.components : {}) },
+      }}
+    >
+      <ThemeVariables dark={dark} />
+      <App>
+        <Suspense fallback={<BootLoading />}>
+          {session ? (
+            <>
+              <ExitPrompt
+                state={exitState}
+                setState={setExitState}
+                release={release}
+                stopListening={() => stopCloseListener.current()}
+              />
+              <MainLayout />
+            </>
+          ) : (
+            <SignInScreen />
+          )}
+        </Suspense>
+      </App>
+    </ConfigProvider>
+  );
+}

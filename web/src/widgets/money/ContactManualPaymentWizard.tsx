@@ -1,0 +1,349 @@
+// Money received from or paid to a contact: cash, card, transfer, cheque or
+// other, optionally settled against chosen invoices. The wizard only builds the
+// input; its opener sends it and the wizard shows a refusal and stays open.
+import App from 'antd/es/app';
+import Button from 'antd/es/button';
+import Col from 'antd/es/col';
+import Form from 'antd/es/form';
+import Input from 'antd/es/input';
+import InputNumber from 'antd/es/input-number';
+import Modal from 'antd/es/modal';
+import Row from 'antd/es/row';
+import Select from 'antd/es/select';
+import Typography from 'antd/es/typography';
+import { useEffect, useState } from 'react';
+import { amountInWords } from '../../output/amountInWords';
+import { WideSection as FormSection } from './WideSection';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney } from '../../formatting/numberFormat';
+import { toPickerDate } from '../../formatting/pickerDates';
+import { todayJalali } from '../../formatting/dates';
+import type { ChequeIssued, ContactMoneyInput } from '../../transport/commands.gen';
+import { useAccountStore } from '../../stores/accountStore';
+import { useChequeBookStore } from '../../stores/chequeBookStore';
+import { AccountSelect } from './AccountSelect';
+import { BANK_OPTIONS } from '../cheques/banks';
+import { sayadiRules } from '../cheques/chequeNumberFormat';
+import { SayadiInput } from '../cheques/SayadiInput';
+import { InvoiceSettlementPicker } from './InvoiceSettlementPicker';
+import { settlementExceedsAmount, type SettlementValue } from './settlement';
+import type { MoneyOpts } from './moneyOpts';
+import {
+  balanceDirection,
+  buildManualPaymentInput,
+  EXCEEDS_WARNING,
+  initialSettlement,
+  methodNeedsBank,
+  PAYMENT_METHOD_OPTIONS,
+  REQUIRED_WARNING,
+  SUBMIT_FAILED,
+  WIZARD_MODES,
+  type WizardMode,
+  type WizardValues,
+} from './paymentWizardLogic';
+
+export { PAYMENT_METHOD_OPTIONS };
+
+type Props = {
+  open: boolean;
+  mode?: WizardMode;
+  onClose: () => void;
+  contactId?: number | null;
+  contactName?: string | null;
+  netBalance?: number;
+  moneyOpts: MoneyOpts;
+  onSubmit: (input: ContactMoneyInput) => Promise<unknown>;
+  initialAmount?: number | null;
+  preferDocumentId?: number | null;
+};
+
+export const thousands = (v: number | string | undefined) => String(v ?? '').replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+export const unthousands = (v: string | undefined) => Number(String(v ?? '').replace(/,/g, '')) || 0;
+
+const OPTIONAL = 'اختیاری';
+
+export function ContactManualPaymentWizard(props: Props) {
+  // Rebuilt on each opening, so every opening starts from a clean form.
+  if (!props.open) return null;
+  return <WizardBody {...props} />;
+}
+
+function WizardBody({
+  mode = 'receive',
+  onClose,
+  contactId,
+  contactName,
+  netBalance = 0,
+  moneyOpts,
+  onSubmit,
+  initialAmount,
+  preferDocumentId,
+}: Props) {
+  const { message } = App.useApp();
+  const [form] = Form.useForm<WizardValues>();
+  const texts = WIZARD_MODES[mode];
+  const [settlement, setSettlement] = useState<SettlementValue>(() =>
+    initialSettlement(initialAmount, preferDocumentId),
+  );
+  const [busy, setBusy] = useState(false);
+  const method = Form.useWatch('payment_method', form) ?? 'cash';
+  const amount = Form.useWatch('payment_amount', form);
+  const isCheque = method === 'cheque';
+  const needsBank = methodNeedsBank(method);
+  const bank = Form.useWatch('bank_name', form);
+  const [leaves, setLeaves] = useState<ChequeIssued[]>([]);
+
+  // Paying by cheque offers the blank leaves of the chosen bank's cheque books.
+  useEffect(() => {
+    let live = true;
+    setLeaves([]);
+    if (mode !== 'pay' || !isCheque || !bank) return;
+    useChequeBookStore
+      .getState()
+      .fetchUnused(bank)
+      .then(
+        (list) => live && setLeaves(list),
+        () => undefined,
+      );
+    return () => {
+      live = false;
+    };
+  }, [mode, isCheque, bank]);
+
+  const chooseLeaf = (id: number | undefined) => {
+    const leaf = leaves.find((l) => l.id === id);
+    if (!leaf) {
+      form.setFieldsValue({ unused_cheque_id: null, cheque_book_id: null });
+      return;
+    }
+    form.setFieldsValue({
+      unused_cheque_id: leaf.id,
+      cheque_number: leaf.cheque_number,
+      branch_name: leaf.branch_name ?? undefined,
+      branch_code: leaf.branch_code ?? undefined,
+      account_number: leaf.account_number ?? undefined,
+      account_holder: leaf.account_holder ?? undefined,
+      serial_number: leaf.serial_number ?? undefined,
+      cheque_book_id: leaf.cheque_book_id ?? null,
+      ...(leaf.sayadi_number ? { sayadi_number: leaf.sayadi_number } : {}),
+    });
+  };
+
+  useEffect(() => {
+    form.setFieldsValue({
+      payment_date: toPickerDate(todayJalali()),
+      payment_method: 'cash',
+      payment_amount: initialAmount && initialAmount > 0 ? initialAmount : undefined,
+    });
+    useAccountStore
+      .getState()
+      .getDefaultAccountId()
+      .then(
+        (id) => {
+          if (id !== null && id !== undefined) form.setFieldValue('financial_account_id', id);
+        },
+        () => undefined,
+      );
+  }, [form, initialAmount]);
+
+  const submit = async () => {
+    const names: (keyof WizardValues)[] = ['payment_amount', 'payment_date', 'payment_method'];
+    if (needsBank) names.push('bank_name');
+    if (isCheque) names.push('cheque_number', 'due_date', 'sayadi_number');
+    try {
+      await form.validateFields(names);
+    } catch {
+      message.warning(REQUIRED_WARNING);
+      return;
+    }
+    const values = form.getFieldsValue(true) as WizardValues;
+    if (contactId && settlementExceedsAmount(settlement, values.payment_amount)) {
+      message.warning(EXCEEDS_WARNING);
+      return;
+    }
+    setBusy(true);
+    try {
+      await onSubmit(buildManualPaymentInput(values, contactId ? settlement : null));
+      onClose();
+    } catch (error) {
+      message.error(errorText(error) || SUBMIT_FAILED);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const money = (v: unknown) => formatMoney(v, moneyOpts.currencyLabel, moneyOpts.precision);
+  return (
+    <Modal
+      open
+      width={860}
+      title={texts.title}
+      onCancel={busy ? undefined : onClose}
+      maskClosable={false}
+      footer={[
+        <Button key="cancel" onClick={onClose} disabled={busy}>
+          انصراف
+        </Button>,
+        <Button key="ok" type="primary" loading={busy} onClick={() => void submit()}>
+          {texts.submit}
+        </Button>,
+      ]}
+    >
+      {contactName ? (
+        <Typography.Paragraph type="secondary" data-testid="wizard-balance">
+          {`${contactName} — مانده حساب: ${money(Math.abs(netBalance))} · ${balanceDirection(netBalance)}`}
+        </Typography.Paragraph>
+      ) : null}
+      <Form form={form} layout="vertical" requiredMark>
+        <FormSection tone="main" title="مبلغ و تاریخ" description={texts.amountHint}>
+          <Row gutter={12}>
+            <Col span={12}>
+              <Form.Item
+                name="payment_amount"
+                label={`مبلغ (${moneyOpts.currencyLabel})`}
+                rules={[
+                  { required: true, message: 'لطفاً مبلغ را وارد کنید' },
+                  { type: 'number', min: 1, message: 'لطفاً مبلغ را وارد کنید' },
+                ]}
+                extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
+              >
+                <InputNumber<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
+              </Form.Item>
+            </Col>
+            <Col span={12}>
+              <Form.Item
+                name="payment_date"
+                label={isCheque ? 'تاریخ صدور چک' : 'تاریخ'}
+                rules={[{ required: true, message: 'لطفاً تاریخ را وارد کنید' }]}
+              >
+                <JalaliDatePicker placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
+              </Form.Item>
+            </Col>
+          </Row>
+        </FormSection>
+        <FormSection
+          tone="pay"
+          title="روش و حساب"
+          description={
+            needsBank ? 'برای این روش، وارد کردن نام بانک الزامی است.' : 'روش دریافت یا پرداخت و حساب مربوطه.'
+          }
+        >
+          <Row gutter={12}>
+            <Col span={12}>
+              <Form.Item
+                name="payment_method"
+                label="روش"
+                rules={[{ required: true, message: 'لطفاً روش را انتخاب کنید' }]}
+              >
+                <Select placeholder="انتخاب روش" options={PAYMENT_METHOD_OPTIONS.map((o) => ({ ...o }))} />
+              </Form.Item>
+            </Col>
+            {!isCheque ? (
+              <Col span={12}>
+                <Form.Item name="financial_account_id" label={texts.accountLabel}>
+                  <AccountSelect />
+                </Form.Item>
+              </Col>
+            ) : null}
+            <Col span={12}>
+              <Form.Item
+                name="bank_name"
+                label="بانک"
+                rules={needsBank ? [{ required: true, message: 'نام بانک را وارد کنید' }] : []}
+              >
+                {isCheque ? (
+                  <Select showSearch placeholder="انتخاب بانک" options={BANK_OPTIONS} />
+                ) : (
+                  <Input placeholder={needsBank ? 'نام بانک' : OPTIONAL} />
+                )}
+              </Form.Item>
+            </Col>
+            {!isCheque ? (
+              <Col span={12}>
+                <Form.Item name="reference_number" label="شماره مرجع / پیگیری">
+                  <Input placeholder={OPTIONAL} />
+                </Form.Item>
+              </Col>
+            ) : null}
+          </Row>
+        </FormSection>
+        {isCheque ? (
+          <FormSection tone="party" title="مشخصات چک" description={texts.chequeHint}>
+            <Row gutter={12}>
+              {mode === 'pay' && leaves.length > 0 ? (
+                <Col span={24}>
+                  <Form.Item name="unused_cheque_id" label="انتخاب از دستهچک (برگه خالی)">
+                    <Select
+                      allowClear
+                      showSearch={{ optionFilterProp: 'label' }}
+                      placeholder="اختیاری — از دستهچک انتخاب کنید"
+                      onChange={chooseLeaf}
+                      options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))}
+                    />
+                  </Form.Item>
+                </Col>
+              ) : null}
+              <Col span={8}>
+                <Form.Item
+                  name="cheque_number"
+                  label="شماره چک"
+                  rules={[{ required: true, message: 'شماره چک الزامی است' }]}
+                >
+                  <Input placeholder="مثلاً ۱۲۳۴۵۶۷" />
+                </Form.Item>
+              </Col>
+              <Col span={8}>
+                <Form.Item
+                  name="due_date"
+                  label="تاریخ سررسید"
+                  rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}
+                >
+                  <JalaliDatePicker placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
+                </Form.Item>
+              </Col>
+              <Col span={8}>
+                <Form.Item name="sayadi_number" label="شناسه صیادی (۱۶ رقم)" rules={sayadiRules(false)}>
+                  <SayadiInput />
+                </Form.Item>
+              </Col>
+              {(
+                [
+                  ['serial_number', 'سریال / سری'],
+                  ['branch_name', 'شعبه'],
+                  ['branch_code', 'کد شعبه'],
+                  ['account_number', 'شماره حساب'],
+                  ['account_holder', 'صاحب حساب'],
+                  ...(mode === 'pay' ? [['payee_national_id', 'کد ملی دریافتکننده']] : []),
+                ] as [keyof WizardValues, string][]
+              ).map(([name, label]) => (
+                <Col span={8} key={name}>
+                  <Form.Item name={name} label={label}>
+                    <Input placeholder={OPTIONAL} />
+                  </Form.Item>
+                </Col>
+              ))}
+            </Row>
+          </FormSection>
+        ) : null}
+        {contactId ? (
+          <InvoiceSettlementPicker
+            kind={texts.chequeKind}
+            contactId={contactId}
+            amount={amount}
+            value={settlement}
+            onChange={setSettlement}
+            moneyOpts={moneyOpts}
+          />
+        ) : null}
+        <FormSection tone="desc" title="توضیحات" description="شرح این دریافت یا پرداخت — اختیاری.">
+          <Form.Item name="description">
+            <Input.TextArea autoSize={{ minRows: 2, maxRows: 5 }} placeholder={OPTIONAL} />
+          </Form.Item>
+        </FormSection>
+      </Form>
+    </Modal>
+  );
+}
+
+export default ContactManualPaymentWizard;
