@@ -36,6 +36,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "db/typed_read.h"
+#include "records/fields.h"
 #include "records/json.h"
 #include "records/text_rows.h"
 #include "records/write.h"
@@ -88,21 +89,6 @@ struct KeyText {
   std::size_t size = 0;
 };
 
-template <class R>
-constexpr auto record_keys() {
-  constexpr auto fs = rec::Record<R>::fields();
-  std::array<std::string_view, std::tuple_size_v<decltype(fs)>> out{};
-  std::size_t i = 0;
-  std::apply([&](const auto&... f) { ((out[i++] = f.key), ...); }, fs);
-  return out;
-}
-
-template <class R, std::size_t I>
-using member_t = std::decay_t<decltype(std::declval<const R&>().*(std::get<I>(rec::Record<R>::fields()).member))>;
-
-template <class R>
-inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::decay_t<decltype(rec::Record<R>::fields())>>;
-
 // Whether a column fills a field of this type: a number, flag or text, or
 // one that may be absent.
 template <class M>
@@ -138,7 +124,7 @@ template <class R, class Side, std::size_t I>
 constexpr bool side_field() {
   if constexpr (NamesItsFields<Side>)
     if (Side::writes(I)) return true;
-  return side_takes<Side>(I) || !column_kind<member_t<R, I>>();
+  return side_takes<Side>(I) || !column_kind<rec::field_type<R, I>>();
 }
 template <class R, class Side, std::size_t I>
 constexpr bool has_column() {
@@ -155,7 +141,7 @@ constexpr auto column_places(std::index_sequence<I...>) {
   return at;
 }
 template <class R, class Side>
-inline constexpr auto kColumnOf = column_places<R, Side>(std::make_index_sequence<kFieldCount<R>>());
+inline constexpr auto kColumnOf = column_places<R, Side>(std::make_index_sequence<rec::field_count<R>>());
 
 template <class R, class Side>
 constexpr std::size_t column_count() {
@@ -168,14 +154,14 @@ constexpr std::size_t column_count() {
 // of one size, so that a key is copied with one fixed-size copy.
 template <class R>
 constexpr auto key_slot() {
-  constexpr auto names = record_keys<R>();
+  constexpr auto names = rec::field_keys<R>();
   std::size_t longest = 0;
   for (auto n : names) longest = std::max(longest, n.size());
   return (longest + 4 + 15) / 16 * 16;
 }
 template <class R>
 constexpr auto key_texts(bool first) {
-  constexpr auto names = record_keys<R>();
+  constexpr auto names = rec::field_keys<R>();
   std::array<KeyText<key_slot<R>()>, names.size()> out{};
   for (std::size_t i = 0; i < names.size(); ++i) {
     auto& k = out[i];
@@ -186,13 +172,6 @@ constexpr auto key_texts(bool first) {
     k.text[k.size++] = ':';
   }
   return out;
-}
-template <class R>
-constexpr bool plain_keys() {
-  for (auto n : record_keys<R>())
-    for (char c : n)
-      if (c < 0x20 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
 }
 template <class R>
 inline constexpr auto kFirstKeys = key_texts<R>(true);
@@ -269,33 +248,13 @@ void write_field(RowText& row, const Stmt& s) {
 template <class R, std::size_t I, bool kFirst, class Side>
 void write_one(RowText& row, const Stmt& s, const Side& side) {
   if constexpr (!side_field<R, Side, I>()) {
-    write_field<R, Side, I, kFirst, member_t<R, I>>(row, s);
+    write_field<R, Side, I, kFirst, rec::field_type<R, I>>(row, s);
   } else {
     static_assert(std::is_invocable_v<const Side&, std::integral_constant<std::size_t, I>, RowText&, const Stmt&>,
                   "a field no column fills needs the listing's side writer");
     row.advance(put_key<R, I, kFirst>(row.room(key_slot<R>())));
     side(std::integral_constant<std::size_t, I>{}, row, s);
   }
-}
-
-// The fields' places in byte order of their keys, the order a peer gets.
-template <class R>
-constexpr auto sorted_places() {
-  constexpr auto names = record_keys<R>();
-  std::array<std::size_t, names.size()> at{};
-  for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
-  std::sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
-  return at;
-}
-template <class R>
-inline constexpr auto kSortedPlaces = sorted_places<R>();
-
-template <class R>
-constexpr bool unique_keys() {
-  constexpr auto names = record_keys<R>();
-  for (std::size_t i = 1; i < names.size(); ++i)
-    if (names[kSortedPlaces<R>[i - 1]] == names[kSortedPlaces<R>[i]]) return false;
-  return true;
 }
 
 }  // namespace detail
@@ -326,7 +285,7 @@ inline void put_text(RowText& row, std::string_view v) {
 // writer's `writes`).
 template <class R>
 constexpr std::size_t field_index(std::string_view key) {
-  constexpr auto names = detail::record_keys<R>();
+  constexpr auto names = rec::field_keys<R>();
   for (std::size_t i = 0; i < names.size(); ++i)
     if (names[i] == key) return i;
   return names.size();
@@ -334,13 +293,13 @@ constexpr std::size_t field_index(std::string_view key) {
 
 template <class R, class Side = NoSideWriter>
 class RecordTextWriter {
-  static_assert(detail::unique_keys<R>(), "a record written from its columns names each key once");
+  static_assert(rec::unique_keys<R>(), "a record written from its columns names each key once");
 
  public:
   // Fails with the query's fault when its columns are not the record's
   // column-filled fields in order.
   explicit RecordTextWriter(const Stmt& s) {
-    constexpr auto names = detail::record_keys<R>();
+    constexpr auto names = rec::field_keys<R>();
     constexpr std::size_t kColumns = detail::column_count<R, Side>();
     const int n = s.column_count();
     if (n != static_cast<int>(kColumns))
@@ -373,8 +332,8 @@ class RecordTextWriter {
   }
 
  private:
-  static constexpr std::size_t kFields = detail::kFieldCount<R>;
-  static_assert(detail::plain_keys<R>(), "keys written as they are need no escape");
+  static constexpr std::size_t kFields = rec::field_count<R>;
+  static_assert(rec::plain_keys<R>(), "keys written as they are need no escape");
 
   template <std::size_t... J>
   static void write_fields(RowText& row, const Stmt& s, const Side& side, std::index_sequence<J...>) {
@@ -382,7 +341,7 @@ class RecordTextWriter {
   }
   template <std::size_t... J>
   static void write_sorted(RowText& row, const Stmt& s, const Side& side, std::index_sequence<J...>) {
-    (detail::write_one<R, detail::kSortedPlaces<R>[J], J == 0>(row, s, side), ...);
+    (detail::write_one<R, rec::kSortedPlaces<R>[J], J == 0>(row, s, side), ...);
   }
 };
 

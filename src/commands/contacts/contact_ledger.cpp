@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
-#include <initializer_list>
 #include <memory>
-#include <numeric>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -13,6 +11,7 @@
 #include "commands/ledger/payment_settlement.h"
 #include "core/trim.h"
 #include "db/typed_read.h"
+#include "records/compact_rows.h"
 #include "records/write.h"
 #include "table/command.h"
 
@@ -72,182 +71,18 @@ class Dec {
   char* end_;
 };
 
-// The statement held compactly while it is collected and sorted: every text
-// of every row in one block of bytes, and each row a slot per field (an
-// integer, a flag, or the place of a text in the block), so that a row costs
-// no allocation of its own and the reply is written straight from the slots.
+// The statement held compactly while it is collected and sorted, and its
+// reply written straight from what it holds (records/compact_rows.h), with
+// the fixed texts its rows share kept once.
+using Line = ContactLedgerRow;
+using Span = rec::TextSpan;
 
-// The fields of a row in the order the page gets them.
-enum Field : unsigned {
-  kRowKey,
-  kSource,
-  kDate,
-  kTitle,
-  kAmount,
-  kFlow,
-  kDocumentId,
-  kInvoiceNumber,
-  kManualPaymentId,
-  kManualDebtId,
-  kStatus,
-  kPaymentMethod,
-  kPaidAmount,
-  kRemainingAmount,
-  kChequeId,
-  kChequeKind,
-  kChequeNumber,
-  kChequeDueDate,
-  kChequeBankName,
-  kDocumentType,
-  kManualPaymentType,
-  kAllocations,
-  kCreditPortion,
-  kIsPaymentExcess,
-  kChequeStatus,
-  kChequeUnapplied,
-  kDebtSettledAmount,
-  kFieldCount
-};
-
-enum class Kind : unsigned char { text, integer, flag, allocations };
-
-struct FieldSpec {
-  std::string_view key;
-  Kind kind;
-};
-
-constexpr FieldSpec kFields[kFieldCount] = {
-    {"row_key", Kind::text},
-    {"source", Kind::text},
-    {"transaction_date", Kind::text},
-    {"title", Kind::text},
-    {"amount", Kind::integer},
-    {"flow", Kind::text},
-    {"document_id", Kind::integer},
-    {"invoice_number", Kind::text},
-    {"manual_payment_id", Kind::integer},
-    {"manual_debt_id", Kind::integer},
-    {"status", Kind::text},
-    {"payment_method", Kind::text},
-    {"paid_amount", Kind::integer},
-    {"remaining_amount", Kind::integer},
-    {"cheque_id", Kind::integer},
-    {"cheque_kind", Kind::text},
-    {"cheque_number", Kind::text},
-    {"cheque_due_date", Kind::text},
-    {"cheque_bank_name", Kind::text},
-    {"document_type", Kind::text},
-    {"manual_payment_type", Kind::text},
-    {"allocations", Kind::allocations},
-    {"credit_portion", Kind::integer},
-    {"is_payment_excess", Kind::flag},
-    {"cheque_status", Kind::text},
-    {"cheque_unapplied", Kind::flag},
-    {"debt_settled_amount", Kind::integer},
-};
-
-// A text of the block: where its bytes start and how many there are.
-struct Span {
-  std::uint32_t at = 0, size = 0;
-};
-
-struct Row {
-  std::uint64_t slot[kFieldCount] = {};
-  std::uint32_t present;  // a bit per field that holds a value; the flags always do
-
-  Row() : present((1u << kIsPaymentExcess) | (1u << kChequeUnapplied)) {}
-  void text(Field f, Span s) {
-    slot[f] = (std::uint64_t{s.at} << 32) | s.size;
-    present |= 1u << f;
-  }
-  void text(Field f, const std::optional<Span>& s) {
-    if (s) text(f, *s);
-  }
-  void i64(Field f, std::int64_t v) {
-    slot[f] = static_cast<std::uint64_t>(v);
-    present |= 1u << f;
-  }
-  void i64(Field f, std::optional<std::int64_t> v) {
-    if (v) i64(f, *v);
-  }
-  void flag(Field f, bool v) { slot[f] = v ? 1 : 0; }
-  bool has(Field f) const { return (present >> f) & 1u; }
-  Span span(Field f) const { return {static_cast<std::uint32_t>(slot[f] >> 32), static_cast<std::uint32_t>(slot[f])}; }
-  std::int64_t num(Field f) const { return static_cast<std::int64_t>(slot[f]); }
-};
-
-// One invoice payment of a manual payment's allocations.
-struct Allocation {
-  std::int64_t document_id = 0;
-  std::int64_t amount = 0;
-  std::optional<Span> invoice_number;
-};
-
-// Rows in blocks that never move: a growing vector would copy every row again
-// at each doubling.
-class RowStore {
+class Ledger : public rec::CompactRows<Line> {
  public:
-  static constexpr std::size_t kBlock = 1024;
-  using Blocks = std::vector<std::unique_ptr<Row[]>>;
-  explicit RowStore(Blocks blocks) : blocks_(std::move(blocks)) {}
-  void push(const Row& r) {
-    if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique_for_overwrite<Row[]>(kBlock));
-    blocks_[size_ / kBlock][size_ % kBlock] = r;
-    ++size_;
-  }
-  const Row& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-  std::size_t size() const { return size_; }
-  Blocks release() { return std::move(blocks_); }
-
- private:
-  Blocks blocks_;
-  std::size_t size_ = 0;
-};
-
-// The room of the last statement built on this thread, taken up by the next:
-// a statement of ten thousand rows needs megabytes, and fresh memory costs
-// more to touch page by page than the rows cost to fill. Room past kKeep is
-// let go.
-struct LedgerRoom {
-  static constexpr std::size_t kKeep = std::size_t{32} << 20;
-  RowStore::Blocks blocks;
-  std::string text;
-  std::vector<std::uint32_t> order;
-  std::size_t bytes() const {
-    return blocks.size() * RowStore::kBlock * sizeof(Row) + text.capacity() + order.capacity() * sizeof(std::uint32_t);
-  }
-  static std::unique_ptr<LedgerRoom>& spare() {
-    thread_local std::unique_ptr<LedgerRoom> room;
-    return room;
-  }
-  static LedgerRoom take() {
-    auto& s = spare();
-    if (!s) return {};
-    LedgerRoom r = std::move(*s);
-    s.reset();
-    return r;
-  }
-};
-
-class Ledger {
- public:
-  Ledger() : Ledger(LedgerRoom::take()) {}
-  explicit Ledger(LedgerRoom room)
-      : text_(std::move(room.text)), rows_(std::move(room.blocks)), order_(std::move(room.order)) {
-    text_.clear();
-    order_.clear();
-    text_.reserve(std::size_t{1} << 16);
+  Ledger() {
     for (std::size_t i = 0; i < kFixedCount; ++i) fixed_[i] = keep(kFixed[i]);
   }
-  ~Ledger() {
-    LedgerRoom room{rows_.release(), std::move(text_), std::move(order_)};
-    auto& spare = LedgerRoom::spare();
-    if (!spare && room.bytes() <= LedgerRoom::kKeep) spare = std::make_unique<LedgerRoom>(std::move(room));
-  }
-  Ledger(const Ledger&) = delete;
-  Ledger& operator=(const Ledger&) = delete;
 
-  // The fixed texts rows share, kept once.
   enum Fixed : unsigned {
     kDocument,
     kDocumentPayment,
@@ -274,71 +109,10 @@ class Ledger {
   };
   Span fixed(Fixed f) const { return fixed_[f]; }
 
-  // Copies `s` into the block. Never pass a view of the block itself: the
-  // block may move while it grows.
-  Span keep(std::string_view s) {
-    Span r{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(s.size())};
-    text_.append(s);
-    return r;
-  }
-  std::optional<Span> keep(const std::optional<std::string_view>& s) {
-    if (!s) return std::nullopt;
-    return keep(*s);
-  }
-  // The parts one after the other as one text (the same rule as keep).
-  Span join(std::initializer_list<std::string_view> parts) {
-    Span r{static_cast<std::uint32_t>(text_.size()), 0};
-    for (auto p : parts) text_.append(p);
-    r.size = static_cast<std::uint32_t>(text_.size() - r.at);
-    return r;
-  }
-  std::string_view view(Span s) const { return {text_.data() + s.at, s.size}; }
-
-  void add(const Row& r) { rows_.push(r); }
-  // The allocations of a payment, as one run of entries; the slot's value.
-  std::uint64_t add_allocations(const std::vector<Allocation>& entries, std::size_t from, std::size_t count) {
-    std::uint64_t first = allocations_.size();
-    allocations_.insert(allocations_.end(), entries.begin() + static_cast<std::ptrdiff_t>(from),
-                        entries.begin() + static_cast<std::ptrdiff_t>(from + count));
-    return (first << 32) | count;
-  }
-
   // Newest first by the date text, byte by byte; equal dates keep the order
-  // in which the rows were added. The positions are sorted, not the rows.
-  // Each kind of row is read newest first already, so the positions fall into
-  // a few stretches that are in order each (found here, not assumed); these
-  // are merged pairwise, the earlier stretch winning ties.
-  void sort() {
-    const std::size_t n = rows_.size();
-    dates_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) dates_[i] = rows_[i].span(kDate);
-    auto newer = [this](std::uint32_t a, std::uint32_t b) { return view(dates_[a]) > view(dates_[b]); };
-    order_.resize(n);
-    std::iota(order_.begin(), order_.end(), std::uint32_t{0});
-    runs_.clear();
-    runs_.push_back(0);
-    for (std::uint32_t i = 1; i < n; ++i)
-      if (newer(i, i - 1)) runs_.push_back(i);
-    runs_.push_back(static_cast<std::uint32_t>(n));
-    merged_.resize(n);
-    while (runs_.size() > 2) {
-      std::size_t kept = 0;
-      for (std::size_t k = 0; k + 1 < runs_.size(); k += 2) {
-        const std::uint32_t from = runs_[k], mid = runs_[k + 1];
-        const std::uint32_t to = k + 2 < runs_.size() ? runs_[k + 2] : mid;
-        std::merge(order_.begin() + from, order_.begin() + mid, order_.begin() + mid, order_.begin() + to,
-                   merged_.begin() + from, newer);
-        runs_[kept++] = from;
-      }
-      runs_[kept++] = static_cast<std::uint32_t>(n);
-      runs_.resize(kept);
-      order_.swap(merged_);
-    }
-  }
-
-  std::size_t size() const { return order_.size(); }
-  ContactLedgerRow record(std::size_t i) const;
-  void write(std::string& out, rec::KeyOrder order) const;
+  // in which the rows were added. Each kind of row is read newest first
+  // already, so the sort merges a few stretches that are in order each.
+  void sort() { sort_by_text<&Line::transaction_date>(rec::TextOrder::descending); }
 
  private:
   static constexpr std::string_view kFixed[kFixedCount] = {"document",
@@ -363,273 +137,10 @@ class Ledger {
                                                            texts::debt_payment,
                                                            texts::claim_collection};
 
-  void write_allocations(std::string& out, std::uint64_t slot, rec::KeyOrder order) const;
-
-  std::string text_;
   Span fixed_[kFixedCount];
-  RowStore rows_;
-  std::vector<Allocation> allocations_;
-  std::vector<std::uint32_t> order_;
-  std::vector<Span> dates_;  // the date of each row, for the sort
-  std::vector<std::uint32_t> runs_, merged_;
 };
 
-// The record of the i-th row in statement order.
-ContactLedgerRow Ledger::record(std::size_t i) const {
-  const Row& r = rows_[order_[i]];
-  ContactLedgerRow out;
-  auto text = [&](Field f) { return std::string(view(r.span(f))); };
-  auto opt_text = [&](Field f) { return r.has(f) ? std::optional<std::string>(text(f)) : std::nullopt; };
-  auto opt_i64 = [&](Field f) { return r.has(f) ? std::optional<std::int64_t>(r.num(f)) : std::nullopt; };
-  out.row_key = text(kRowKey);
-  out.source = text(kSource);
-  out.transaction_date = text(kDate);
-  out.title = text(kTitle);
-  out.amount = r.num(kAmount);
-  out.flow = text(kFlow);
-  out.document_id = opt_i64(kDocumentId);
-  out.invoice_number = opt_text(kInvoiceNumber);
-  out.manual_payment_id = opt_i64(kManualPaymentId);
-  out.manual_debt_id = opt_i64(kManualDebtId);
-  out.status = opt_text(kStatus);
-  out.payment_method = opt_text(kPaymentMethod);
-  out.paid_amount = opt_i64(kPaidAmount);
-  out.remaining_amount = opt_i64(kRemainingAmount);
-  out.cheque_id = opt_i64(kChequeId);
-  out.cheque_kind = opt_text(kChequeKind);
-  out.cheque_number = opt_text(kChequeNumber);
-  out.cheque_due_date = opt_text(kChequeDueDate);
-  out.cheque_bank_name = opt_text(kChequeBankName);
-  out.document_type = opt_text(kDocumentType);
-  out.manual_payment_type = opt_text(kManualPaymentType);
-  if (r.has(kAllocations)) {
-    auto& list = out.allocations.emplace();
-    std::uint64_t first = r.slot[kAllocations] >> 32, count = r.slot[kAllocations] & 0xffffffffu;
-    for (std::uint64_t k = first; k < first + count; ++k) {
-      const Allocation& a = allocations_[k];
-      list.push_back(
-          {a.document_id,
-           a.invoice_number ? std::optional<std::string>(std::string(view(*a.invoice_number))) : std::nullopt,
-           a.amount});
-    }
-  }
-  out.credit_portion = opt_i64(kCreditPortion);
-  out.is_payment_excess = r.slot[kIsPaymentExcess] != 0;
-  out.cheque_status = opt_text(kChequeStatus);
-  out.cheque_unapplied = r.slot[kChequeUnapplied] != 0;
-  out.debt_settled_amount = opt_i64(kDebtSettledAmount);
-  return out;
-}
-
-// The keys as written in one order: the first with the object's opening
-// brace, the others with the comma before them.
-struct KeyTexts {
-  std::string text[kFieldCount];
-  std::string null_text[kFieldCount];  // the same with the null after it, most fields of a row being null
-  Field field[kFieldCount];
-
-  explicit KeyTexts(rec::KeyOrder order) {
-    for (unsigned i = 0; i < kFieldCount; ++i) field[i] = static_cast<Field>(i);
-    if (order == rec::KeyOrder::sorted)
-      std::sort(field, field + kFieldCount, [](Field a, Field b) { return kFields[a].key < kFields[b].key; });
-    for (unsigned i = 0; i < kFieldCount; ++i) {
-      text[i] = i == 0 ? "{" : ",";
-      rec::write_string(text[i], kFields[field[i]].key);
-      text[i] += ':';
-      null_text[i] = text[i] + "null";
-    }
-  }
-  static const KeyTexts& of(rec::KeyOrder order) {
-    static const KeyTexts declared(rec::KeyOrder::declared), sorted(rec::KeyOrder::sorted);
-    return order == rec::KeyOrder::sorted ? sorted : declared;
-  }
-};
-
-void Ledger::write_allocations(std::string& out, std::uint64_t slot, rec::KeyOrder order) const {
-  std::uint64_t first = slot >> 32, count = slot & 0xffffffffu;
-  out += '[';
-  for (std::uint64_t k = first; k < first + count; ++k) {
-    const Allocation& a = allocations_[k];
-    if (k != first) out += ',';
-    auto invoice = [&] {
-      if (a.invoice_number)
-        rec::write_string(out, view(*a.invoice_number));
-      else
-        out += "null";
-    };
-    if (order == rec::KeyOrder::sorted) {
-      out += "{\"amount\":";
-      rec::detail::write_integer(out, a.amount);
-      out += ",\"document_id\":";
-      rec::detail::write_integer(out, a.document_id);
-      out += ",\"invoice_number\":";
-      invoice();
-    } else {
-      out += "{\"document_id\":";
-      rec::detail::write_integer(out, a.document_id);
-      out += ",\"invoice_number\":";
-      invoice();
-      out += ",\"amount\":";
-      rec::detail::write_integer(out, a.amount);
-    }
-    out += '}';
-  }
-  out += ']';
-}
-
-// The text of a row in one key order depends only on which fields it holds:
-// rows of one kind hold the same ones. For each such set the literal parts
-// are joined once (a present field's key with the quotation mark that opens a
-// text, the keys of the null fields that follow, the mark that closes it), so
-// that writing a row appends one literal and one value per present field
-// instead of a key per field.
-struct Shape {
-  std::uint32_t present = 0;
-  struct Part {
-    Field field;
-    std::string before;
-  };
-  std::vector<Part> parts;
-  std::string tail;
-  std::size_t literal_bytes = 0;
-  std::size_t number_bytes = 0;  // each number at its longest
-
-  Shape(std::uint32_t mask, const KeyTexts& keys) : present(mask) {
-    std::string lit;
-    for (unsigned k = 0; k < kFieldCount; ++k) {
-      const Field f = keys.field[k];
-      if (!((mask >> f) & 1u)) {
-        lit += keys.null_text[k];
-        continue;
-      }
-      lit += keys.text[k];
-      const bool text = kFields[f].kind == Kind::text;
-      if (text) lit += '"';
-      parts.push_back({f, std::move(lit)});
-      lit = text ? "\"" : "";
-    }
-    lit += '}';
-    tail = std::move(lit);
-    literal_bytes = tail.size();
-    for (const auto& p : parts) literal_bytes += p.before.size();
-    number_bytes = 0;
-    for (const auto& p : parts) {
-      if (kFields[p.field].kind == Kind::integer) number_bytes += 20;
-      if (kFields[p.field].kind == Kind::flag) number_bytes += 5;
-    }
-  }
-};
-
-void Ledger::write(std::string& out, rec::KeyOrder order) const {
-  const KeyTexts& keys = KeyTexts::of(order);
-  std::vector<Shape> shapes;
-  auto shape_of = [&](std::uint32_t mask) -> const Shape& {
-    for (const auto& s : shapes)
-      if (s.present == mask) return s;
-    return shapes.emplace_back(mask, keys);
-  };
-  // Room for the whole reply at once: the literals, each text (escapes
-  // aside), each number at its longest.
-  std::size_t bytes = 2 + order_.size();
-  for (std::size_t i = 0; i < order_.size(); ++i) {
-    const Row& r = rows_[i];
-    const Shape& shape = shape_of(r.present);
-    bytes += shape.literal_bytes + shape.number_bytes;
-    for (const auto& part : shape.parts) {
-      const Field f = part.field;
-      if (kFields[f].kind == Kind::text)
-        bytes += r.slot[f] & 0xffffffffu;
-      else if (kFields[f].kind == Kind::allocations)
-        bytes += (r.slot[f] & 0xffffffffu) * 96;
-    }
-  }
-  rec::reserve_reply(out, bytes);
-
-  // Each row is written through a pointer into room made for it (its
-  // literals, texts and numbers at their longest), and the text is then cut
-  // to what was written. A text that needs escapes and the allocations are
-  // written the general way aside first and copied in.
-  std::string aside;
-  struct Piece {
-    std::uint32_t at, size;
-  };
-  Piece pieces[kFieldCount];
-  out += '[';
-  for (std::size_t i = 0; i < order_.size(); ++i) {
-    const Row& r = rows_[order_[i]];
-    const Shape& shape = shape_of(r.present);
-    aside.clear();
-    std::uint32_t set_aside = 0;
-    std::size_t room = shape.literal_bytes + 1;
-    for (const auto& part : shape.parts) {
-      const Field f = part.field;
-      switch (kFields[f].kind) {
-        case Kind::text: {
-          const std::string_view v = view(r.span(f));
-          if (rec::verbatim_end(v) == v.size()) {  // needs no escape
-            room += v.size();
-            continue;
-          }
-          const std::size_t at = aside.size();
-          rec::write_string(aside, v);
-          pieces[f] = {static_cast<std::uint32_t>(at + 1), static_cast<std::uint32_t>(aside.size() - at - 2)};
-          break;
-        }
-        case Kind::allocations: {
-          const std::size_t at = aside.size();
-          write_allocations(aside, r.slot[f], order);
-          pieces[f] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(aside.size() - at)};
-          break;
-        }
-        case Kind::integer:
-          room += 20;
-          continue;
-        case Kind::flag:
-          room += 5;
-          continue;
-      }
-      set_aside |= 1u << f;
-      room += pieces[f].size;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + room);
-    char* p = out.data() + start;
-    auto put = [&p](const char* d, std::size_t n) {
-      std::memcpy(p, d, n);
-      p += n;
-    };
-    if (i) *p++ = ',';
-    for (const auto& part : shape.parts) {
-      put(part.before.data(), part.before.size());
-      const Field f = part.field;
-      if ((set_aside >> f) & 1u) {
-        put(aside.data() + pieces[f].at, pieces[f].size);
-        continue;
-      }
-      switch (kFields[f].kind) {
-        case Kind::text: {
-          const std::string_view v = view(r.span(f));
-          put(v.data(), v.size());
-          break;
-        }
-        case Kind::integer:
-          p = std::to_chars(p, p + 20, r.num(f)).ptr;
-          break;
-        case Kind::flag:
-          if (r.slot[f])
-            put("true", 4);
-          else
-            put("false", 5);
-          break;
-        case Kind::allocations:
-          break;
-      }
-    }
-    put(shape.tail.data(), shape.tail.size());
-    out.resize(static_cast<std::size_t>(p - out.data()));
-  }
-  out += ']';
-}
+using Row = Ledger::Row;
 
 Span with_remaining(Ledger& l, std::string_view status, std::int64_t remaining) {
   return l.join({status, texts::remaining_label, Dec(remaining), ")"});
@@ -659,18 +170,18 @@ void append_documents(db::Connection& db, std::int64_t contact, Ledger& l) {
                                                        : texts::sale_invoice;
     Dec id_text(id);
     Row r;
-    r.text(kRowKey, l.join({"doc-", id_text}));
-    r.text(kSource, l.fixed(Ledger::kDocument));
-    r.text(kDate, l.keep(date));
-    r.text(kTitle, l.join({label, " ", number ? *number : std::string_view(id_text)}));
-    r.i64(kAmount, amount);
-    r.text(kFlow, l.fixed(is_purchase_side(lt) ? Ledger::kCredit : Ledger::kDebit));
-    r.i64(kDocumentId, id);
-    r.text(kInvoiceNumber, l.keep(number));
-    r.text(kStatus, l.keep(status));
-    r.i64(kPaidAmount, paid);
-    r.i64(kRemainingAmount, remaining);
-    r.text(kDocumentType, l.keep(type));
+    r.set<&Line::row_key>(l.join({"doc-", id_text}));
+    r.set<&Line::source>(l.fixed(Ledger::kDocument));
+    r.set<&Line::transaction_date>(l.keep(date));
+    r.set<&Line::title>(l.join({label, " ", number ? *number : std::string_view(id_text)}));
+    r.set<&Line::amount>(amount);
+    r.set<&Line::flow>(l.fixed(is_purchase_side(lt) ? Ledger::kCredit : Ledger::kDebit));
+    r.set<&Line::document_id>(id);
+    r.set<&Line::invoice_number>(l.keep(number));
+    r.set<&Line::status>(l.keep(status));
+    r.set<&Line::paid_amount>(paid);
+    r.set<&Line::remaining_amount>(remaining);
+    r.set<&Line::document_type>(l.keep(type));
     l.add(r);
   });
 }
@@ -697,19 +208,19 @@ void append_document_payments(db::Connection& db, std::int64_t contact, Ledger& 
     if (typed::opt_i64(s, 9)) return;
     bool purchase = is_purchase_side(ledger_type_of(type));
     Row r;
-    r.text(kRowKey, l.join({"pay-", Dec(id)}));
-    r.text(kSource, l.fixed(Ledger::kDocumentPayment));
-    r.text(kDate, l.keep(date));
-    r.text(kTitle, description ? l.keep(*description)
-                               : l.join({purchase ? texts::purchase_payment : texts::sale_receipt,
-                                         number ? *number : std::string_view(Dec(doc))}));
-    r.i64(kAmount, amount);
-    r.text(kFlow, l.fixed(purchase ? Ledger::kDebit : Ledger::kCredit));
-    r.i64(kDocumentId, doc);
-    r.text(kInvoiceNumber, l.keep(number));
-    r.text(kStatus, l.keep(status));
-    r.text(kPaymentMethod, l.keep(method));
-    r.text(kDocumentType, l.keep(type));
+    r.set<&Line::row_key>(l.join({"pay-", Dec(id)}));
+    r.set<&Line::source>(l.fixed(Ledger::kDocumentPayment));
+    r.set<&Line::transaction_date>(l.keep(date));
+    r.set<&Line::title>(description ? l.keep(*description)
+                                    : l.join({purchase ? texts::purchase_payment : texts::sale_receipt,
+                                              number ? *number : std::string_view(Dec(doc))}));
+    r.set<&Line::amount>(amount);
+    r.set<&Line::flow>(l.fixed(purchase ? Ledger::kDebit : Ledger::kCredit));
+    r.set<&Line::document_id>(doc);
+    r.set<&Line::invoice_number>(l.keep(number));
+    r.set<&Line::status>(l.keep(status));
+    r.set<&Line::payment_method>(l.keep(method));
+    r.set<&Line::document_type>(l.keep(type));
     l.add(r);
   });
 }
@@ -728,9 +239,9 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, Ledger& l)
   }
   // The invoice payments, debt settlements and cheques of all the contact's
   // manual payments, each in one pass, by payment.
-  std::unordered_map<std::int64_t, std::uint64_t> allocations;  // the slot of each payment's run
+  std::unordered_map<std::int64_t, rec::ListRun> allocations;  // each payment's run
   {
-    std::vector<std::pair<std::int64_t, Allocation>> read;
+    std::vector<std::pair<std::int64_t, AllocatedInvoice>> read;
     auto s = db.prepare(
         "SELECT dp.manual_payment_id, dp.document_id, d.invoice_number, dp.payment_amount "
         "FROM contact_manual_payments m JOIN document_payments dp ON dp.manual_payment_id = m.id "
@@ -741,17 +252,17 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, Ledger& l)
       std::int64_t doc = typed::i64(s, 1);
       auto number = typed::opt_text_view(s, 2);
       std::int64_t amount = typed::i64(s, 3);
-      read.push_back({mp, Allocation{doc, amount, l.keep(number)}});
+      read.push_back({mp, AllocatedInvoice{doc, number ? std::optional<std::string>(*number) : std::nullopt, amount}});
     });
     // Each payment's entries together, still in the order of the payments' ids.
     std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Allocation> entries;
+    std::vector<AllocatedInvoice> entries;
     entries.reserve(read.size());
-    for (auto& e : read) entries.push_back(e.second);
+    for (auto& e : read) entries.push_back(std::move(e.second));
     for (std::size_t i = 0; i < read.size();) {
       std::size_t j = i;
       while (j < read.size() && read[j].first == read[i].first) ++j;
-      allocations[read[i].first] = l.add_allocations(entries, i, j - i);
+      allocations[read[i].first] = l.add_list<&Line::allocations>(std::span(entries).subspan(i, j - i));
       i = j;
     }
   }
@@ -831,34 +342,32 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, Ledger& l)
       flow = Ledger::kCredit;
     }
     Row r;
-    r.text(kRowKey, l.join({"manual-", Dec(id)}));
-    r.text(kSource, l.fixed(Ledger::kManual));
-    r.text(kDate, l.keep(date));
-    r.text(kTitle, description ? l.keep(*description) : l.fixed(type_title));
-    r.i64(kAmount, amount);
-    r.text(kFlow, l.fixed(flow));
-    r.i64(kManualPaymentId, batch ? *batch : id);
-    r.text(kStatus, with_remaining(l, status, credit));
-    r.text(kPaymentMethod, l.keep(method));
-    r.i64(kRemainingAmount, credit);
-    if (credit > 0) r.i64(kCreditPortion, credit);
-    if (auto a = allocations.find(id); a != allocations.end()) {
-      r.slot[kAllocations] = a->second;
-      r.present |= 1u << kAllocations;
-    }
-    if (auto d = debt_part.find(id); d != debt_part.end() && d->second > 0) r.i64(kDebtSettledAmount, d->second);
+    r.set<&Line::row_key>(l.join({"manual-", Dec(id)}));
+    r.set<&Line::source>(l.fixed(Ledger::kManual));
+    r.set<&Line::transaction_date>(l.keep(date));
+    r.set<&Line::title>(description ? l.keep(*description) : l.fixed(type_title));
+    r.set<&Line::amount>(amount);
+    r.set<&Line::flow>(l.fixed(flow));
+    r.set<&Line::manual_payment_id>(batch ? *batch : id);
+    r.set<&Line::status>(with_remaining(l, status, credit));
+    r.set<&Line::payment_method>(l.keep(method));
+    r.set<&Line::remaining_amount>(credit);
+    if (credit > 0) r.set<&Line::credit_portion>(credit);
+    if (auto a = allocations.find(id); a != allocations.end()) r.set<&Line::allocations>(a->second);
+    if (auto d = debt_part.find(id); d != debt_part.end() && d->second > 0)
+      r.set<&Line::debt_settled_amount>(d->second);
     if (!auto_credit) {
       if (auto c = cheques.find(id); c != cheques.end()) {
-        r.i64(kChequeId, c->second.id);
-        r.text(kChequeKind, l.fixed(c->second.received ? Ledger::kReceived : Ledger::kIssued));
-        r.text(kChequeNumber, c->second.number);
-        r.text(kChequeDueDate, c->second.due_date);
-        r.text(kChequeBankName, c->second.bank_name);
-        r.text(kChequeStatus, c->second.status);
+        r.set<&Line::cheque_id>(c->second.id);
+        r.set<&Line::cheque_kind>(l.fixed(c->second.received ? Ledger::kReceived : Ledger::kIssued));
+        r.set<&Line::cheque_number>(c->second.number);
+        r.set<&Line::cheque_due_date>(c->second.due_date);
+        r.set<&Line::cheque_bank_name>(c->second.bank_name);
+        r.set<&Line::cheque_status>(c->second.status);
       }
     }
-    r.text(kManualPaymentType, auto_credit ? l.fixed(Ledger::kPayToCustomer) : l.keep(type));
-    r.flag(kIsPaymentExcess, auto_credit);
+    r.set<&Line::manual_payment_type>(auto_credit ? l.fixed(Ledger::kPayToCustomer) : l.keep(type));
+    r.set<&Line::is_payment_excess>(auto_credit);
     l.add(r);
   });
 }
@@ -880,17 +389,17 @@ void append_installments(db::Connection& db, std::int64_t contact, Ledger& l) {
     std::int64_t doc = typed::i64(s, 6);
     auto invoice = typed::opt_text_view(s, 7);
     Row r;
-    r.text(kRowKey, l.join({"inst-", Dec(id)}));
-    r.text(kSource, l.fixed(Ledger::kInstallment));
-    r.text(kDate, l.keep(date));
-    r.text(kTitle, l.join({texts::installment, Dec(number), texts::installment_invoice,
-                           invoice ? *invoice : std::string_view(Dec(doc))}));
-    r.i64(kAmount, amount);
-    r.text(kFlow, l.fixed(remaining > 0 ? Ledger::kDebit : Ledger::kCredit));
-    r.i64(kDocumentId, doc);
-    r.text(kInvoiceNumber, l.keep(invoice));
-    r.text(kStatus, with_remaining(l, status, remaining));
-    r.i64(kRemainingAmount, remaining);
+    r.set<&Line::row_key>(l.join({"inst-", Dec(id)}));
+    r.set<&Line::source>(l.fixed(Ledger::kInstallment));
+    r.set<&Line::transaction_date>(l.keep(date));
+    r.set<&Line::title>(l.join({texts::installment, Dec(number), texts::installment_invoice,
+                                invoice ? *invoice : std::string_view(Dec(doc))}));
+    r.set<&Line::amount>(amount);
+    r.set<&Line::flow>(l.fixed(remaining > 0 ? Ledger::kDebit : Ledger::kCredit));
+    r.set<&Line::document_id>(doc);
+    r.set<&Line::invoice_number>(l.keep(invoice));
+    r.set<&Line::status>(with_remaining(l, status, remaining));
+    r.set<&Line::remaining_amount>(remaining);
     l.add(r);
   });
 }
@@ -945,15 +454,15 @@ void append_manual_debts(db::Connection& db, std::int64_t contact, Ledger& l) {
       for (const auto& e : it->second) {
         traced += e.amount;
         Row r;
-        r.text(kRowKey, l.join({"mdpay-", Dec(e.id)}));
-        r.text(kSource, l.fixed(Ledger::kManualDebtPayment));
-        r.text(kDate, e.date);
-        r.text(kTitle,
-               e.description ? *e.description : l.fixed(payable ? Ledger::kDebtPayment : Ledger::kClaimCollection));
-        r.i64(kAmount, e.amount);
-        r.text(kFlow, l.fixed(payable ? Ledger::kDebit : Ledger::kCredit));
-        r.i64(kManualDebtId, id);
-        r.text(kManualPaymentType, l.fixed(payable ? Ledger::kPayToCustomer : Ledger::kReceiveFromCustomer));
+        r.set<&Line::row_key>(l.join({"mdpay-", Dec(e.id)}));
+        r.set<&Line::source>(l.fixed(Ledger::kManualDebtPayment));
+        r.set<&Line::transaction_date>(e.date);
+        r.set<&Line::title>(e.description ? *e.description
+                                          : l.fixed(payable ? Ledger::kDebtPayment : Ledger::kClaimCollection));
+        r.set<&Line::amount>(e.amount);
+        r.set<&Line::flow>(l.fixed(payable ? Ledger::kDebit : Ledger::kCredit));
+        r.set<&Line::manual_debt_id>(id);
+        r.set<&Line::manual_payment_type>(l.fixed(payable ? Ledger::kPayToCustomer : Ledger::kReceiveFromCustomer));
         l.add(r);
       }
     }
@@ -967,16 +476,16 @@ void append_manual_debts(db::Connection& db, std::int64_t contact, Ledger& l) {
     else if (payable)
       title = texts::borrowed_debt;
     Row r;
-    r.text(kRowKey, l.join({"mdebt-", Dec(id)}));
-    r.text(kSource, l.fixed(Ledger::kManualDebt));
-    r.text(kDate, l.keep(issue_date));
-    r.text(kTitle, l.keep(title));
-    r.i64(kAmount, shown);
-    r.text(kFlow, l.fixed(payable ? Ledger::kCredit : Ledger::kDebit));
-    r.i64(kManualDebtId, id);
-    r.text(kStatus, with_remaining(l, status, remaining));
-    r.i64(kPaidAmount, paid);
-    r.i64(kRemainingAmount, remaining);
+    r.set<&Line::row_key>(l.join({"mdebt-", Dec(id)}));
+    r.set<&Line::source>(l.fixed(Ledger::kManualDebt));
+    r.set<&Line::transaction_date>(l.keep(issue_date));
+    r.set<&Line::title>(l.keep(title));
+    r.set<&Line::amount>(shown);
+    r.set<&Line::flow>(l.fixed(payable ? Ledger::kCredit : Ledger::kDebit));
+    r.set<&Line::manual_debt_id>(id);
+    r.set<&Line::status>(with_remaining(l, status, remaining));
+    r.set<&Line::paid_amount>(paid);
+    r.set<&Line::remaining_amount>(remaining);
     l.add(r);
   }
 }
@@ -1017,24 +526,24 @@ void append_cheques(db::Connection& db, std::int64_t contact, bool received, Led
                                                                                        : Ledger::kNeutral;
     Span date = l.keep(due_date), status_text = l.keep(status);
     Row r;
-    r.text(kRowKey, l.join({received ? "cheque-recv-" : "cheque-issued-", Dec(id)}));
-    r.text(kSource, l.fixed(received ? Ledger::kChequeReceived : Ledger::kChequeIssued));
-    r.text(kDate, date);
-    r.text(kTitle, description ? l.keep(*description)
-                               : l.join({received ? texts::received_cheque : texts::issued_cheque, number}));
-    r.i64(kAmount, amount);
-    r.text(kFlow, l.fixed(flow));
-    r.i64(kDocumentId, document);
-    r.text(kInvoiceNumber, l.keep(document_number));
-    r.text(kStatus, status_text);
-    r.text(kPaymentMethod, l.fixed(Ledger::kCheque));
-    r.i64(kChequeId, id);
-    r.text(kChequeKind, l.fixed(received ? Ledger::kReceived : Ledger::kIssued));
-    r.text(kChequeNumber, l.keep(number));
-    r.text(kChequeDueDate, date);
-    r.text(kChequeBankName, l.keep(bank));
-    r.text(kChequeStatus, status_text);
-    r.flag(kChequeUnapplied, !applied && !is_void_cheque_status(status) && (received || document.has_value()));
+    r.set<&Line::row_key>(l.join({received ? "cheque-recv-" : "cheque-issued-", Dec(id)}));
+    r.set<&Line::source>(l.fixed(received ? Ledger::kChequeReceived : Ledger::kChequeIssued));
+    r.set<&Line::transaction_date>(date);
+    r.set<&Line::title>(description ? l.keep(*description)
+                                    : l.join({received ? texts::received_cheque : texts::issued_cheque, number}));
+    r.set<&Line::amount>(amount);
+    r.set<&Line::flow>(l.fixed(flow));
+    r.set<&Line::document_id>(document);
+    r.set<&Line::invoice_number>(l.keep(document_number));
+    r.set<&Line::status>(status_text);
+    r.set<&Line::payment_method>(l.fixed(Ledger::kCheque));
+    r.set<&Line::cheque_id>(id);
+    r.set<&Line::cheque_kind>(l.fixed(received ? Ledger::kReceived : Ledger::kIssued));
+    r.set<&Line::cheque_number>(l.keep(number));
+    r.set<&Line::cheque_due_date>(date);
+    r.set<&Line::cheque_bank_name>(l.keep(bank));
+    r.set<&Line::cheque_status>(status_text);
+    r.set<&Line::cheque_unapplied>(!applied && !is_void_cheque_status(status) && (received || document.has_value()));
     l.add(r);
   });
 }

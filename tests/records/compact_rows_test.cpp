@@ -1,0 +1,190 @@
+// The compact store against the general writer: whatever rows it holds, in
+// whatever order it sorted them, its text must be that of the same records
+// written by write_value, in the page's key order and in a peer's, and the
+// records it gives back must be the records it was filled from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/compact_rows.h"
+#include "records/write.h"
+
+namespace probe {
+struct Part {
+  std::int64_t id = 0;
+  std::optional<std::string> label;
+  bool open = false;
+  bool operator==(const Part&) const = default;
+};
+// Keys declared out of byte order, every kind of field the store holds.
+struct Line {
+  std::string title;
+  std::optional<std::string> note;
+  std::int64_t amount = 0;
+  std::optional<std::int64_t> ref;
+  std::int32_t count = 0;
+  bool flagged = false;
+  std::optional<bool> seen;
+  std::optional<std::vector<Part>> parts;
+  std::vector<Part> always;
+  std::string date;
+  bool operator==(const Line&) const = default;
+};
+}  // namespace probe
+
+ORV_RECORD(probe::Part, "Part", field("id", &probe::Part::id), field("label", &probe::Part::label),
+           field("open", &probe::Part::open));
+ORV_RECORD(probe::Line, "Line", field("title", &probe::Line::title), field("note", &probe::Line::note),
+           field("amount", &probe::Line::amount), field("ref", &probe::Line::ref), field("count", &probe::Line::count),
+           field("flagged", &probe::Line::flagged), field("seen", &probe::Line::seen),
+           field("parts", &probe::Line::parts), field("always", &probe::Line::always),
+           field("date", &probe::Line::date));
+
+namespace orv::rec {
+namespace {
+
+using probe::Line;
+using probe::Part;
+using Store = CompactRows<Line>;
+
+// Fills a row from a record, leaving every absent optional unset.
+void add(Store& store, const Line& l) {
+  Store::Row r;
+  r.set<&Line::title>(store.keep(l.title));
+  r.set<&Line::note>(store.keep(l.note));
+  r.set<&Line::amount>(l.amount);
+  r.set<&Line::ref>(l.ref);
+  r.set<&Line::count>(l.count);
+  r.set<&Line::flagged>(l.flagged);
+  r.set<&Line::seen>(l.seen);
+  if (l.parts) r.set<&Line::parts>(store.add_list<&Line::parts>(*l.parts));
+  r.set<&Line::always>(store.add_list<&Line::always>(l.always));
+  r.set<&Line::date>(store.keep(l.date));
+  store.add(r);
+}
+
+std::vector<Line> records_of(const Store& store) {
+  std::vector<Line> out;
+  for (std::size_t i = 0; i < store.size(); ++i) out.push_back(store.record(i));
+  return out;
+}
+
+void expect_text_of(const Store& store, const std::vector<Line>& lines) {
+  for (KeyOrder order : {KeyOrder::declared, KeyOrder::sorted}) {
+    SCOPED_TRACE(order == KeyOrder::declared ? "declared" : "sorted");
+    std::string out;
+    store.write(out, order);
+    EXPECT_EQ(out, to_json_text(lines, order));
+  }
+  EXPECT_EQ(records_of(store), lines);
+}
+
+const std::vector<Line>& odd_lines() {
+  static const std::vector<Line> lines = [] {
+    std::vector<Line> v;
+    v.push_back(Line{});  // every optional absent, every other field at its default
+    v.push_back(Line{.title = "فاکتور فروش ۱۲",
+                     .note = "یادداشت\u200cها",
+                     .amount = std::numeric_limits<std::int64_t>::min(),
+                     .ref = std::numeric_limits<std::int64_t>::max(),
+                     .count = std::numeric_limits<std::int32_t>::min(),
+                     .flagged = true,
+                     .seen = false,
+                     .parts = std::vector<Part>{{1, "INV-1", true}, {-2, std::nullopt, false}},
+                     .always = {{3, "\"x\"", false}},
+                     .date = "1403/01/05"});
+    // Texts that need escapes or replacement, in the row and in its list.
+    v.push_back(Line{.title = "چک \"ویژه\"\n\\ پشت\tنویسی",
+                     .note = std::string("nul\0in", 6),
+                     .amount = 0,
+                     .ref = 0,
+                     .seen = true,
+                     .parts = std::vector<Part>{{7, "\x01\xff", true}},
+                     .date = "a\xc3(b"});
+    // A list that is there but empty, and a note that is there but empty.
+    v.push_back(Line{.title = "", .note = "", .parts = std::vector<Part>{}, .date = "1402/12/29"});
+    return v;
+  }();
+  return lines;
+}
+
+TEST(CompactRows, WritesTheTextOfItsRecordsInBothKeyOrders) {
+  Store store;
+  for (const auto& l : odd_lines()) add(store, l);
+  expect_text_of(store, odd_lines());
+}
+
+TEST(CompactRows, AnEmptyStoreWritesAnEmptyList) {
+  Store store;
+  std::string out = "x";
+  store.write(out, KeyOrder::declared);
+  EXPECT_EQ(out, "x[]");
+  EXPECT_EQ(store.size(), 0u);
+}
+
+// Many rows over several blocks, of many shapes (each field there or not),
+// dated in a few stretches that are each in order, with ties inside and
+// across stretches: the sort must be the stable sort of the records.
+TEST(CompactRows, SortsStablyByATextInEitherDirection) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<Line> lines;
+  for (int stretch = 0; stretch < 5; ++stretch) {
+    std::vector<std::string> dates;
+    for (int i = 0; i < 700; ++i)
+      dates.push_back("1403/" + std::to_string(10 + pick(3)) + "/" + std::to_string(10 + pick(20)));
+    std::sort(dates.begin(), dates.end(), std::greater<>());
+    for (const auto& d : dates) {
+      Line l;
+      l.title = "ردیف " + std::to_string(lines.size());
+      if (pick(2)) l.note = pick(4) ? "یادداشت" : "\"q\"";
+      l.amount = pick(1000) - 500;
+      if (pick(2)) l.ref = pick(100000);
+      l.count = pick(50);
+      l.flagged = pick(2);
+      if (pick(3) == 0) l.seen = pick(2) == 0;
+      if (pick(4) == 0) {
+        l.parts.emplace();
+        for (int k = pick(3); k > 0; --k)
+          l.parts->push_back({pick(90), pick(2) ? std::optional<std::string>("F-9") : std::nullopt, k == 1});
+      }
+      l.date = d;
+      lines.push_back(std::move(l));
+    }
+  }
+  for (TextOrder direction : {TextOrder::descending, TextOrder::ascending}) {
+    SCOPED_TRACE(direction == TextOrder::descending ? "descending" : "ascending");
+    Store store;
+    for (const auto& l : lines) add(store, l);
+    store.sort_by_text<&Line::date>(direction);
+    auto want = lines;
+    std::stable_sort(want.begin(), want.end(), [&](const Line& a, const Line& b) {
+      return direction == TextOrder::descending ? a.date > b.date : a.date < b.date;
+    });
+    expect_text_of(store, want);
+  }
+}
+
+// A store takes up the room the last one on its thread left: nothing of the
+// earlier rows, texts or lists may show through.
+TEST(CompactRows, ALaterStoreOnTheThreadHoldsOnlyItsOwnRows) {
+  {
+    Store first;
+    for (int i = 0; i < 3000; ++i) add(first, odd_lines()[static_cast<std::size_t>(i) % odd_lines().size()]);
+    first.sort_by_text<&Line::date>(TextOrder::ascending);
+  }
+  Store second;
+  std::vector<Line> lines(odd_lines().rbegin(), odd_lines().rend());
+  for (const auto& l : lines) add(second, l);
+  expect_text_of(second, lines);
+}
+
+}  // namespace
+}  // namespace orv::rec
