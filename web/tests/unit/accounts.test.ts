@@ -1,5 +1,5 @@
 import ExcelJS from 'exceljs';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { buildStyledWorkbook } from '../../src/output/excelStyle';
 import type { AccountLedgerEntry, FinancialAccount } from '../../src/services/accounts';
 import {
@@ -16,6 +16,8 @@ import {
   signedAmountText,
   withAccountBalance,
 } from '../../src/pages/accounts/accountsLogic';
+import { useAccountStore } from '../../src/stores/accountStore';
+import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const entry = (
   id: number,
@@ -151,5 +153,69 @@ describe('ledger workbooks', () => {
     expect(all.getRow(3).getCell(1).value).toBe('بانک ملت');
     expect(ledgerFileName('a/b:c')).toMatch(/^ledger-a-b-c-\d{4}-\d{2}-\d{2}\.xlsx$/);
     expect(ledgerFileName('  ')).toMatch(/^ledger-account-/);
+  });
+});
+
+describe('the account store', () => {
+  afterEach(removeFakeHost);
+
+  it('keeps the open ledger in step with each change it makes', async () => {
+    const calls: string[] = [];
+    installFakeHost((cmd, args) => {
+      calls.push(args.accountId === undefined ? cmd : `${cmd} ${String(args.accountId)}`);
+      if (cmd === 'get_financial_accounts') return [account];
+      if (cmd === 'get_accounts_summary') return [400, 1];
+      if (cmd === 'get_account_ledger') return entries;
+      if (cmd === 'update_financial_account' && args.id === 2) throw new Error('حساب یافت نشد');
+      return null;
+    });
+    const store = useAccountStore.getState();
+    await store.fetchLedger(1);
+    // Each change reads the list and its totals again; the open ledger is read
+    // again after it unless the change was to another account.
+    const steps: { name: string; run: () => Promise<unknown>; command: string; ledger: string[] }[] = [
+      {
+        name: 'update of the open account',
+        run: () => store.updateAccount(1, {} as never),
+        command: 'update_financial_account',
+        ledger: ['get_account_ledger 1'],
+      },
+      {
+        name: 'update of another account',
+        run: () => store.updateAccount(5, {} as never),
+        command: 'update_financial_account',
+        ledger: [],
+      },
+      {
+        name: 'transfer',
+        run: () => store.transfer({} as never),
+        command: 'transfer_between_accounts',
+        ledger: ['get_account_ledger 1'],
+      },
+      {
+        name: 'cancelled transfer',
+        run: () => store.cancelTransfer(8),
+        command: 'cancel_account_transfer',
+        ledger: ['get_account_ledger 1'],
+      },
+    ];
+    for (const { name, run, command, ledger } of steps) {
+      calls.length = 0;
+      await run();
+      expect(calls[0], name).toBe(command);
+      expect(calls.slice(1, 3).sort(), name).toEqual(['get_accounts_summary', 'get_financial_accounts']);
+      expect(calls.slice(3), name).toEqual(ledger);
+    }
+    expect(useAccountStore.getState()).toMatchObject({ accounts: [account], totalBalance: 400, accountCount: 1 });
+
+    // A refused change reads nothing again and keeps its text.
+    calls.length = 0;
+    await expect(store.updateAccount(2, {} as never)).rejects.toThrow('حساب یافت نشد');
+    expect(calls).toEqual(['update_financial_account']);
+    expect(useAccountStore.getState()).toMatchObject({ loading: false, error: 'حساب یافت نشد' });
+
+    // Deleting the open account closes its ledger.
+    await store.deleteAccount(1);
+    expect(useAccountStore.getState()).toMatchObject({ ledger: [], ledgerAccountId: null });
   });
 });
