@@ -2,7 +2,10 @@ import ExcelJS from 'exceljs';
 import { afterEach, describe, expect, it } from 'vitest';
 import { buildStyledWorkbook } from '../../src/output/excelStyle';
 import type { AccountLedgerEntry, FinancialAccount } from '../../src/services/accounts';
+import { jalaliPickerValue } from '../../src/formatting/pickerDates';
 import {
+  accountFormValues,
+  accountInput,
   accountLedgerSheet,
   allAccountsSheet,
   buildAccountLedgerPrint,
@@ -14,7 +17,10 @@ import {
   ledgerFileName,
   searchLedger,
   signedAmountText,
+  TRANSFER_DATE_REQUIRED,
+  transferInput,
   withAccountBalance,
+  type AccountValues,
 } from '../../src/pages/accounts/accountsLogic';
 import { useAccountStore } from '../../src/stores/accountStore';
 import { installFakeHost, removeFakeHost } from './fakeHost';
@@ -153,6 +159,69 @@ describe('ledger workbooks', () => {
     expect(all.getRow(3).getCell(1).value).toBe('بانک ملت');
     expect(ledgerFileName('a/b:c')).toMatch(/^ledger-a-b-c-\d{4}-\d{2}-\d{2}\.xlsx$/);
     expect(ledgerFileName('  ')).toMatch(/^ledger-account-/);
+  });
+});
+
+describe('the records of the account and transfer dialogs', () => {
+  const full: FinancialAccount = {
+    ...account,
+    initial_balance: 2500,
+    bank_name: 'ملت',
+    branch_name: 'مرکزی',
+    holder_name: 'رضا',
+    account_number: '123-4',
+    card_number: '6104 3300',
+    iban: 'IR12',
+    color: '#ff0000',
+    is_default: false,
+    notes: 'حساب جاری',
+  };
+
+  it('saves an edited account back with every field it opened with', () => {
+    const { id: _id, balance: _balance, is_active: _active, created_at: _created, ...fields } = full;
+    expect(accountInput(accountFormValues(full) as AccountValues, true)).toEqual(fields);
+  });
+
+  it.each<{ name: string; values: AccountValues; editing: boolean; sent: Partial<ReturnType<typeof accountInput>> }>([
+    {
+      name: 'a new account, its name trimmed and no opening balance read as 0',
+      values: { ...(accountFormValues(null) as AccountValues), name: '  صندوق  ', initial_balance: null },
+      editing: false,
+      sent: { name: 'صندوق', account_type: 'bank', initial_balance: 0, is_default: false, color: '#3b82f6' },
+    },
+    {
+      name: 'an edited account, its name as typed and the balance made whole',
+      values: { name: ' ملت ', account_type: 'cash', initial_balance: 1200.6, is_default: undefined },
+      editing: true,
+      sent: { name: ' ملت ', account_type: 'cash', initial_balance: 1201, is_default: false },
+    },
+  ])('sends $name', ({ values, editing, sent }) => {
+    expect(accountInput(values, editing)).toMatchObject(sent);
+  });
+
+  it.each([
+    {
+      name: 'a whole amount and a Gregorian date',
+      date: jalaliPickerValue(new Date(2024, 2, 20)),
+      amount: 1500.6,
+      out: { transfer: { source_account_id: 1, destination_account_id: 2, amount: 1501, transfer_date: '2024-03-20' } },
+    },
+    { name: 'no date', date: null, amount: 10, out: { refused: TRANSFER_DATE_REQUIRED } },
+    {
+      name: 'a date that is no day',
+      date: jalaliPickerValue(new Date(Number.NaN)),
+      amount: 10,
+      out: { refused: TRANSFER_DATE_REQUIRED },
+    },
+  ])('reads a transfer of $name', ({ date, amount, out }) => {
+    const got = transferInput({
+      source_account_id: 1,
+      destination_account_id: 2,
+      amount,
+      transfer_date: date,
+      description: 'جابجایی',
+    });
+    expect(got).toMatchObject(out);
   });
 });
 
