@@ -1,7 +1,6 @@
 // The money accounts (bank accounts and cash boxes) and the one ledger that is
 // open on the accounts page. The store keeps that ledger in step with every
 // change it makes, so the page never shows movements of a stale account.
-import { create } from 'zustand';
 import * as api from '../services/accounts';
 import type {
   AccountLedgerEntry,
@@ -10,17 +9,15 @@ import type {
   FinancialAccountInput,
 } from '../services/accounts';
 import { registerStartupLoad } from '../registry/dataSources';
-import { errorText } from '../formatting/errorText';
+import { listStore, type LoadState } from './listStore';
 
-type AccountState = {
+type AccountState = LoadState & {
   accounts: FinancialAccount[];
   totalBalance: number;
   accountCount: number;
   ledger: AccountLedgerEntry[];
   ledgerAccountId: number | null;
-  loading: boolean;
   ledgerLoading: boolean;
-  error: string | null;
   fetchAccounts: () => Promise<void>;
   addAccount: (account: FinancialAccountInput) => Promise<number>;
   updateAccount: (id: number, account: FinancialAccountInput) => Promise<void>;
@@ -32,7 +29,19 @@ type AccountState = {
   getDefaultAccountId: () => Promise<number | null>;
 };
 
-export const useAccountStore = create<AccountState>()((set, get) => {
+export const useAccountStore = listStore<AccountState>(({ set, get, read }) => {
+  // The accounts come with their total balance and count, read together.
+  const accounts = read(
+    () => Promise.all([api.getFinancialAccounts(), api.getAccountsSummary()]),
+    ([list, summary]) => {
+      const [total, count] = Array.isArray(summary) ? summary : [0, 0];
+      return {
+        accounts: Array.isArray(list) ? list : [],
+        totalBalance: Number(total) || 0,
+        accountCount: Number(count) || 0,
+      };
+    },
+  );
   const refreshOpenLedger = async () => {
     const open = get().ledgerAccountId;
     if (open !== null) await get().fetchLedger(open);
@@ -43,50 +52,17 @@ export const useAccountStore = create<AccountState>()((set, get) => {
     accountCount: 0,
     ledger: [],
     ledgerAccountId: null,
-    loading: false,
     ledgerLoading: false,
-    error: null,
-    fetchAccounts: async () => {
-      set({ loading: true, error: null });
-      try {
-        const [accounts, summary] = await Promise.all([api.getFinancialAccounts(), api.getAccountsSummary()]);
-        const [total, count] = Array.isArray(summary) ? summary : [0, 0];
-        set({
-          accounts: Array.isArray(accounts) ? accounts : [],
-          totalBalance: Number(total) || 0,
-          accountCount: Number(count) || 0,
-          loading: false,
-        });
-      } catch (error) {
-        set({ loading: false, error: errorText(error) });
-        throw error;
-      }
-    },
-    addAccount: async (account) => {
-      const id = await api.addFinancialAccount(account);
-      await get().fetchAccounts();
-      return id;
-    },
-    updateAccount: async (id, account) => {
-      await api.updateFinancialAccount(id, account);
-      await get().fetchAccounts();
+    fetchAccounts: accounts.fetch,
+    addAccount: accounts.write(api.addFinancialAccount),
+    updateAccount: accounts.write(api.updateFinancialAccount, async (_reply, id) => {
       if (get().ledgerAccountId === id) await get().fetchLedger(id);
-    },
-    deleteAccount: async (id) => {
-      await api.deleteFinancialAccount(id);
-      await get().fetchAccounts();
+    }),
+    deleteAccount: accounts.write(api.deleteFinancialAccount, (_reply, id) => {
       if (get().ledgerAccountId === id) get().clearLedger();
-    },
-    transfer: async (transfer) => {
-      await api.transferBetweenAccounts(transfer);
-      await get().fetchAccounts();
-      await refreshOpenLedger();
-    },
-    cancelTransfer: async (transferId) => {
-      await api.cancelAccountTransfer(transferId);
-      await get().fetchAccounts();
-      await refreshOpenLedger();
-    },
+    }),
+    transfer: accounts.write(api.transferBetweenAccounts, refreshOpenLedger),
+    cancelTransfer: accounts.write(api.cancelAccountTransfer, refreshOpenLedger),
     fetchLedger: async (accountId) => {
       set({ ledgerAccountId: accountId, ledgerLoading: true });
       try {

@@ -1,7 +1,6 @@
 // The issued and received cheques with their statistics. Every change
 // refetches its own list, and only after it succeeded, so a refusal leaves the
 // list as it was.
-import { create } from 'zustand';
 import * as api from '../services/cheques';
 import type {
   CascadeResult,
@@ -12,16 +11,13 @@ import type {
   ChequeStats,
   UpdateChequeStatusInput,
 } from '../services/cheques';
-import { errorText } from '../formatting/errorText';
-import { latestOnly, STALE } from '../transport/latestOnly';
+import { listStore, type LoadState } from './listStore';
 
-type ChequeState = {
+type ChequeState = LoadState & {
   received: ChequeReceived[];
   issued: ChequeIssued[];
   receivedStats: ChequeStats | null;
   issuedStats: ChequeStats | null;
-  loading: boolean;
-  error: string | null;
   fetchReceived: () => Promise<void>;
   fetchIssued: () => Promise<void>;
   fetchAll: () => Promise<void>;
@@ -35,82 +31,33 @@ type ChequeState = {
   deleteIssued: (id: number) => Promise<CascadeResult>;
 };
 
-const latestReceived = latestOnly(() => Promise.all([api.getChequesReceived(), api.getChequeReceivedStats()]));
-const latestIssued = latestOnly(() => Promise.all([api.getChequesIssued(), api.getChequeIssuedStats()]));
-
-export const useChequeStore = create<ChequeState>()((set, get) => {
-  // A fetch: busy flag and cleared error first; a failure keeps its text and is rethrown.
-  const fetching = async (work: () => Promise<void>) => {
-    set({ loading: true, error: null });
-    try {
-      await work();
-      set({ loading: false });
-    } catch (error) {
-      set({ loading: false, error: errorText(error) });
-      throw error;
-    }
-  };
+export const useChequeStore = listStore<ChequeState>(({ read }) => {
+  // Each side's list comes with its statistics, read together.
+  const received = read(
+    () => Promise.all([api.getChequesReceived(), api.getChequeReceivedStats()]),
+    ([list, stats]) => ({ received: Array.isArray(list) ? list : [], receivedStats: stats ?? null }),
+  );
+  const issued = read(
+    () => Promise.all([api.getChequesIssued(), api.getChequeIssuedStats()]),
+    ([list, stats]) => ({ issued: Array.isArray(list) ? list : [], issuedStats: stats ?? null }),
+  );
   return {
     received: [],
     issued: [],
     receivedStats: null,
     issuedStats: null,
-    loading: false,
-    error: null,
-    fetchReceived: () =>
-      fetching(async () => {
-        const reply = await latestReceived();
-        if (reply === STALE) return;
-        const [list, stats] = reply;
-        set({ received: Array.isArray(list) ? list : [], receivedStats: stats ?? null });
-      }),
-    fetchIssued: () =>
-      fetching(async () => {
-        const reply = await latestIssued();
-        if (reply === STALE) return;
-        const [list, stats] = reply;
-        set({ issued: Array.isArray(list) ? list : [], issuedStats: stats ?? null });
-      }),
+    fetchReceived: received.fetch,
+    fetchIssued: issued.fetch,
     fetchAll: async () => {
-      await Promise.all([get().fetchReceived(), get().fetchIssued()]);
+      await Promise.all([received.fetch(), issued.fetch()]);
     },
-    addReceived: async (cheque) => {
-      const id = await api.addChequeReceived(cheque);
-      await get().fetchReceived();
-      return id;
-    },
-    updateReceived: async (id, cheque) => {
-      await api.updateChequeReceived(id, cheque);
-      await get().fetchReceived();
-    },
-    updateReceivedStatus: async (id, input) => {
-      const reply = await api.updateChequeReceivedStatus(id, input);
-      await get().fetchReceived();
-      return reply;
-    },
-    deleteReceived: async (id) => {
-      const reply = await api.deleteChequeReceived(id);
-      await get().fetchReceived();
-      return reply;
-    },
-    addIssued: async (cheque) => {
-      const id = await api.addChequeIssued(cheque);
-      await get().fetchIssued();
-      return id;
-    },
-    updateIssued: async (id, cheque) => {
-      await api.updateChequeIssued(id, cheque);
-      await get().fetchIssued();
-    },
-    updateIssuedStatus: async (id, input) => {
-      const reply = await api.updateChequeIssuedStatus(id, input);
-      await get().fetchIssued();
-      return reply;
-    },
-    deleteIssued: async (id) => {
-      const reply = await api.deleteChequeIssued(id);
-      await get().fetchIssued();
-      return reply;
-    },
+    addReceived: received.write(api.addChequeReceived),
+    updateReceived: received.write(api.updateChequeReceived),
+    updateReceivedStatus: received.write(api.updateChequeReceivedStatus),
+    deleteReceived: received.write(api.deleteChequeReceived),
+    addIssued: issued.write(api.addChequeIssued),
+    updateIssued: issued.write(api.updateChequeIssued),
+    updateIssuedStatus: issued.write(api.updateChequeIssuedStatus),
+    deleteIssued: issued.write(api.deleteChequeIssued),
   };
 });

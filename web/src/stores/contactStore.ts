@@ -1,6 +1,5 @@
 // The contacts every screen shares (lists, pickers, reports) and their tags.
 // Every change refetches the list, so the screens never hold a stale copy.
-import { create } from 'zustand';
 import * as api from '../services/contacts';
 import type {
   BulkContactItem,
@@ -11,26 +10,7 @@ import type {
   Tag,
 } from '../services/contacts';
 import { registerSearchSource, registerStartupLoad } from '../registry/dataSources';
-import { errorText } from '../formatting/errorText';
-import { latestOnly, STALE } from '../transport/latestOnly';
-
-type LoadState = { loading: boolean; error: string | null };
-type Setter = (partial: Partial<LoadState>) => void;
-
-// A change: busy flag, cleared error, and on failure the text kept and rethrown.
-function tracked(set: Setter) {
-  return async function change<T>(work: () => Promise<T>): Promise<T> {
-    set({ loading: true, error: null });
-    try {
-      const value = await work();
-      set({ loading: false });
-      return value;
-    } catch (error) {
-      set({ loading: false, error: errorText(error) });
-      throw error;
-    }
-  };
-}
+import { listStore, type LoadState } from './listStore';
 
 type ContactState = LoadState & {
   contacts: Contact[];
@@ -46,38 +26,14 @@ type ContactState = LoadState & {
   clearError: () => void;
 };
 
-const latestContacts = latestOnly(api.getContacts);
-
-export const useContactStore = create<ContactState>()((set, get) => {
-  const change = tracked(set);
+export const useContactStore = listStore<ContactState>(({ set, get, list }) => {
+  const contacts = list('contacts', api.getContacts);
   return {
     contacts: [],
-    loading: false,
-    error: null,
-    fetchContacts: () =>
-      change(async () => {
-        const reply = await latestContacts();
-        if (reply === STALE) return get().contacts;
-        const contacts = Array.isArray(reply) ? reply : [];
-        set({ contacts });
-        return contacts;
-      }),
-    addContact: (contact) =>
-      change(async () => {
-        const id = await api.addContact(contact);
-        await get().fetchContacts();
-        return id;
-      }),
-    updateContact: (id, contact) =>
-      change(async () => {
-        await api.updateContact(id, contact);
-        await get().fetchContacts();
-      }),
-    deleteContact: (id) =>
-      change(async () => {
-        await api.deleteContact(id);
-        await get().fetchContacts();
-      }),
+    fetchContacts: contacts.fetch,
+    addContact: contacts.write(api.addContact),
+    updateContact: contacts.write(api.updateContact),
+    deleteContact: contacts.write(api.deleteContact),
     bulkImportContacts: (items) => api.bulkImportContacts(items),
     getContactById: (id) => get().contacts.find((c) => c.id === id),
     getContactSummaries: async () => (await api.getContactSummaries()) ?? {},
@@ -97,38 +53,14 @@ type TagState = LoadState & {
   deleteTag: (id: number) => Promise<void>;
 };
 
-const latestTags = latestOnly(api.getTags);
-
-export const useTagStore = create<TagState>()((set, get) => {
-  const change = tracked(set);
+export const useTagStore = listStore<TagState>(({ list }) => {
+  const tags = list('tags', api.getTags);
   return {
     tags: [],
-    loading: false,
-    error: null,
-    fetchTags: () =>
-      change(async () => {
-        const reply = await latestTags();
-        if (reply === STALE) return get().tags;
-        const tags = Array.isArray(reply) ? reply : [];
-        set({ tags });
-        return tags;
-      }),
-    addTag: (name) =>
-      change(async () => {
-        const id = await api.addTag(name);
-        await get().fetchTags();
-        return id;
-      }),
-    updateTag: (id, name) =>
-      change(async () => {
-        await api.updateTag(id, name);
-        await get().fetchTags();
-      }),
-    deleteTag: (id) =>
-      change(async () => {
-        await api.deleteTag(id);
-        await get().fetchTags();
-      }),
+    fetchTags: tags.fetch,
+    addTag: tags.write(api.addTag),
+    updateTag: tags.write(api.updateTag),
+    deleteTag: tags.write(api.deleteTag),
   };
 });
 

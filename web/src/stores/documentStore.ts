@@ -1,7 +1,6 @@
 // The documents every document screen shares, with the product kardex and the
-// payments of one document. The list is loaded after sign-in; each change puts
-// the native reply into it rather than refetching all documents.
-import { create } from 'zustand';
+// payments of one document. The list is loaded after sign-in; saving a document
+// or a payment puts the native reply into it rather than refetching all documents.
 import * as api from '../services/documents';
 import type {
   Document,
@@ -14,14 +13,11 @@ import type {
 } from '../services/documents';
 import { getProductKardex, type KardexEntry } from '../services/products';
 import { registerSearchSource, registerStartupLoad } from '../registry/dataSources';
-import { errorText } from '../formatting/errorText';
-import { latestOnly, STALE } from '../transport/latestOnly';
+import { listStore, type LoadState } from './listStore';
 
-type DocumentState = {
+type DocumentState = LoadState & {
   documents: Document[];
   kardex: KardexEntry[];
-  loading: boolean;
-  error: string | null;
   fetchDocuments: () => Promise<Document[]>;
   getDocumentDetail: (id: number) => Promise<DocumentDetail>;
   generateInvoiceNumber: (q: {
@@ -47,37 +43,14 @@ export function rowFromDetail(old: Document, d: DocumentDetail): Document {
   return { ...old, ...fields };
 }
 
-const latestDocuments = latestOnly(api.getDocuments);
-
-export const useDocumentStore = create<DocumentState>()((set, get) => {
-  // Errors of changes are kept as text and passed on; success clears them.
-  async function tracked<T>(work: () => Promise<T>, busy = false): Promise<T> {
-    if (busy) set({ loading: true, error: null });
-    try {
-      const value = await work();
-      set(busy ? { loading: false, error: null } : { error: null });
-      return value;
-    } catch (error) {
-      set({ loading: false, error: errorText(error) });
-      throw error;
-    }
-  }
+export const useDocumentStore = listStore<DocumentState>(({ set, get, tracked, list }) => {
+  const documents = list('documents', api.getDocuments);
   const replaceRow = (row: Document) => set({ documents: get().documents.map((d) => (d.id === row.id ? row : d)) });
 
   return {
     documents: [],
     kardex: [],
-    loading: false,
-    error: null,
-
-    fetchDocuments: () =>
-      tracked(async () => {
-        const reply = await latestDocuments();
-        if (reply === STALE) return get().documents;
-        const documents = Array.isArray(reply) ? reply : [];
-        set({ documents });
-        return documents;
-      }, true),
+    fetchDocuments: documents.fetch,
     getDocumentDetail: (id) => api.getDocumentDetail(id),
     generateInvoiceNumber: ({ documentType, invoiceKind, year }) =>
       api.generateInvoiceNumber(documentType, invoiceKind, year),
@@ -93,22 +66,19 @@ export const useDocumentStore = create<DocumentState>()((set, get) => {
         set({ documents: get().documents.map((d) => (d.id === reply.id ? reply.document : d)) });
         return reply;
       }),
-    deleteDocument: (id) =>
-      tracked(async () => {
-        await api.deleteDocument(id);
-        await get().fetchDocuments();
-      }, true),
+    deleteDocument: documents.write(api.deleteDocument),
     getDocumentsByContact: (contactId) => get().documents.filter((d) => d.contact_id === contactId),
-    async getKardex(productId) {
-      try {
-        const kardex = await getProductKardex(productId);
-        set({ kardex, error: null });
-        return kardex;
-      } catch (error) {
-        set({ kardex: [], error: errorText(error) });
-        throw error;
-      }
-    },
+    getKardex: (productId) =>
+      tracked(async () => {
+        try {
+          const kardex = await getProductKardex(productId);
+          set({ kardex });
+          return kardex;
+        } catch (error) {
+          set({ kardex: [] });
+          throw error;
+        }
+      }),
     clearKardex: () => set({ kardex: [] }),
     getDocumentPayments: (documentId) => api.getDocumentPayments(documentId),
     addDocumentPayment: (documentId, payment) =>

@@ -1,18 +1,15 @@
 // The products and services every screen shares: the document form, the
 // product list and form, the dashboard. Every change refetches the list.
-import { create } from 'zustand';
 import * as api from '../services/products';
 import type { BulkPriceUpdateInput, CostLayer, Product, ProductInput } from '../services/products';
 import { registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
-import { latestOnly, STALE } from '../transport/latestOnly';
+import { listStore, type LoadState } from './listStore';
 
 export type DeleteFailure = { id: number; error: string };
 
-type ProductState = {
+type ProductState = LoadState & {
   products: Product[];
-  loading: boolean;
-  error: string | null;
   fetchProducts: () => Promise<Product[]>;
   addProduct: (product: ProductInput) => Promise<number>;
   updateProduct: (id: number, product: ProductInput) => Promise<void>;
@@ -25,75 +22,31 @@ type ProductState = {
   clearError: () => void;
 };
 
-const latestProducts = latestOnly(api.getProducts);
-
-export const useProductStore = create<ProductState>()((set, get) => {
-  // A change: busy flag, cleared error, and on failure the text kept and rethrown.
-  async function change<T>(work: () => Promise<T>): Promise<T> {
-    set({ loading: true, error: null });
-    try {
-      const value = await work();
-      set({ loading: false });
-      return value;
-    } catch (error) {
-      set({ loading: false, error: errorText(error) });
-      throw error;
-    }
-  }
+export const useProductStore = listStore<ProductState>(({ set, get, tracked, list }) => {
+  const products = list('products', api.getProducts);
   return {
     products: [],
-    loading: false,
-    error: null,
-
-    async fetchProducts() {
-      return change(async () => {
-        const reply = await latestProducts();
-        if (reply === STALE) return get().products;
-        const products = Array.isArray(reply) ? reply : [];
-        set({ products });
-        return products;
-      });
-    },
-    addProduct: (product) =>
-      change(async () => {
-        const id = await api.addProduct(product);
-        await get().fetchProducts();
-        return id;
-      }),
-    updateProduct: (id, product) =>
-      change(async () => {
-        await api.updateProduct(id, product);
-        await get().fetchProducts();
-      }),
-    deleteProduct: (id) =>
-      change(async () => {
-        await api.deleteProduct(id);
-        await get().fetchProducts();
-      }),
-    async deleteProducts(ids) {
-      const failures: DeleteFailure[] = [];
-      set({ loading: true, error: null });
-      for (const id of ids) {
-        try {
-          await api.deleteProduct(id);
-        } catch (error) {
-          failures.push({ id, error: errorText(error) });
+    fetchProducts: products.fetch,
+    addProduct: products.write(api.addProduct),
+    updateProduct: products.write(api.updateProduct),
+    deleteProduct: products.write(api.deleteProduct),
+    // Each product is deleted on its own; the answer is the ones that were
+    // refused, with their texts, and the list is read once at the end.
+    deleteProducts: (ids) =>
+      tracked(async () => {
+        const failures: DeleteFailure[] = [];
+        for (const id of ids) {
+          try {
+            await api.deleteProduct(id);
+          } catch (error) {
+            failures.push({ id, error: errorText(error) });
+          }
         }
-      }
-      try {
-        await get().fetchProducts();
-      } catch {
-        // the failures are the answer; the list error is in the store
-      }
-      set({ loading: false });
-      return failures;
-    },
-    bulkUpdatePrices: (input) =>
-      change(async () => {
-        const count = await api.bulkUpdateProductPrices(input);
-        await get().fetchProducts();
-        return count;
+        // the failures are the answer; a failed read keeps its own error in the store
+        await products.fetch().catch(() => undefined);
+        return failures;
       }),
+    bulkUpdatePrices: products.write(api.bulkUpdateProductPrices),
     generateProductCode: (startCode) => api.generateProductCode(startCode ?? null),
     getProductById: (id) => get().products.find((p) => p.id === id),
     getProductCostLayers: (productId) => api.getProductCostLayers(productId),

@@ -1,6 +1,5 @@
 // What is still open with the parties: receivables, payables, the manual debt
 // documents and their totals. Every manual debt change refreshes all four.
-import { create } from 'zustand';
 import * as api from '../services/receivables';
 import type {
   ManualDebt,
@@ -9,18 +8,16 @@ import type {
   ReceivableItem,
   ReceivablesSummary,
 } from '../services/receivables';
-import { errorText } from '../formatting/errorText';
+import { listStore, type LoadState } from './listStore';
 
-type ReceivableState = {
+type ReceivableState = LoadState & {
   receivables: ReceivableItem[];
   payables: ReceivableItem[];
   manualDebts: ManualDebt[];
   summary: ReceivablesSummary | null;
-  loading: boolean;
-  error: string | null;
-  fetchReceivables: () => Promise<void>;
-  fetchPayables: () => Promise<void>;
-  fetchManualDebts: () => Promise<void>;
+  fetchReceivables: () => Promise<ReceivableItem[]>;
+  fetchPayables: () => Promise<ReceivableItem[]>;
+  fetchManualDebts: () => Promise<ManualDebt[]>;
   fetchSummary: () => Promise<void>;
   fetchAll: () => Promise<void>;
   addManualDebt: (debt: ManualDebtInput) => Promise<number>;
@@ -29,65 +26,36 @@ type ReceivableState = {
   payManualDebt: (id: number, payment: PayManualDebtInput) => Promise<void>;
 };
 
-const list = <T>(v: T[] | null | undefined): T[] => (Array.isArray(v) ? v : []);
+const listOf = <T>(v: T[] | null | undefined): T[] => (Array.isArray(v) ? v : []);
 
-export const useReceivableStore = create<ReceivableState>()((set, get) => {
-  const fetching = async (work: () => Promise<Partial<ReceivableState>>) => {
-    set({ loading: true, error: null });
-    try {
-      set({ ...(await work()), loading: false });
-    } catch (error) {
-      set({ loading: false, error: errorText(error) });
-      throw error;
-    }
-  };
-  const writing = async <T>(work: () => Promise<T>): Promise<T> => {
-    let value: T;
-    try {
-      value = await work();
-    } catch (error) {
-      set({ error: errorText(error) });
-      throw error;
-    }
-    await get().fetchManualDebts();
-    await get().fetchAll();
-    return value;
-  };
+export const useReceivableStore = listStore<ReceivableState>(({ list, read }) => {
+  const receivables = list('receivables', api.getReceivables);
+  const payables = list('payables', api.getPayables);
+  const manualDebts = list('manualDebts', api.getManualDebts);
+  const summary = read(api.getReceivablesSummary, (reply) => ({ summary: reply ?? null }));
+  const all = read(
+    () => Promise.all([api.getReceivables(), api.getPayables(), api.getManualDebts(), api.getReceivablesSummary()]),
+    ([receivables, payables, manualDebts, summary]) => ({
+      receivables: listOf(receivables),
+      payables: listOf(payables),
+      manualDebts: listOf(manualDebts),
+      summary: summary ?? null,
+    }),
+  );
+  const refreshAll = () => all.fetch();
   return {
     receivables: [],
     payables: [],
     manualDebts: [],
     summary: null,
-    loading: false,
-    error: null,
-    fetchReceivables: () => fetching(async () => ({ receivables: list(await api.getReceivables()) })),
-    fetchPayables: () => fetching(async () => ({ payables: list(await api.getPayables()) })),
-    fetchManualDebts: () => fetching(async () => ({ manualDebts: list(await api.getManualDebts()) })),
-    fetchSummary: () => fetching(async () => ({ summary: (await api.getReceivablesSummary()) ?? null })),
-    fetchAll: () =>
-      fetching(async () => {
-        const [receivables, payables, manualDebts, summary] = await Promise.all([
-          api.getReceivables(),
-          api.getPayables(),
-          api.getManualDebts(),
-          api.getReceivablesSummary(),
-        ]);
-        return {
-          receivables: list(receivables),
-          payables: list(payables),
-          manualDebts: list(manualDebts),
-          summary: summary ?? null,
-        };
-      }),
-    addManualDebt: (debt) => writing(() => api.addManualDebt(debt)),
-    updateManualDebt: async (id, debt) => {
-      await writing(() => api.updateManualDebt(id, debt));
-    },
-    deleteManualDebt: async (id) => {
-      await writing(() => api.deleteManualDebt(id));
-    },
-    payManualDebt: async (id, payment) => {
-      await writing(() => api.payManualDebt(id, payment));
-    },
+    fetchReceivables: receivables.fetch,
+    fetchPayables: payables.fetch,
+    fetchManualDebts: manualDebts.fetch,
+    fetchSummary: summary.fetch,
+    fetchAll: all.fetch,
+    addManualDebt: manualDebts.write(api.addManualDebt, refreshAll),
+    updateManualDebt: manualDebts.write(api.updateManualDebt, refreshAll),
+    deleteManualDebt: manualDebts.write(api.deleteManualDebt, refreshAll),
+    payManualDebt: manualDebts.write(api.payManualDebt, refreshAll),
   };
 });

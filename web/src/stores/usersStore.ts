@@ -1,5 +1,4 @@
 // Users, roles and permissions for the administrator's page.
-import { create } from 'zustand';
 import * as users from '../services/users';
 import type {
   Permission,
@@ -11,13 +10,14 @@ import type {
   UserActivity,
   UserInput,
 } from '../services/users';
+import { listStore, type LoadState } from './listStore';
 
-type UsersState = {
+type UsersState = LoadState & {
   users: User[];
   roles: Role[];
   allPermissions: Permission[];
   activityReport: UserActivity[];
-  fetchUsers: () => Promise<void>;
+  fetchUsers: () => Promise<User[]>;
   createUser: (payload: UserInput) => Promise<number>;
   updateUser: (payload: UpdateUserInput) => Promise<void>;
   deleteUser: (userId: number) => Promise<void>;
@@ -26,64 +26,42 @@ type UsersState = {
   setRolePermissions: (payload: RolePermissionInput) => Promise<void>;
   generateAdminRecoveryCodes: () => Promise<string[]>;
   getAdminRecoveryCodesInfo: () => Promise<RecoveryCodesInfo>;
-  fetchActivityReport: () => Promise<void>;
+  fetchActivityReport: () => Promise<UserActivity[]>;
 };
 
-const list = <T>(value: T[] | null | undefined): T[] => (Array.isArray(value) ? value : []);
+const listOf = <T>(value: T[] | null | undefined): T[] => (Array.isArray(value) ? value : []);
 
-export const useUsersStore = create<UsersState>()((set, get) => ({
-  users: [],
-  roles: [],
-  allPermissions: [],
-  activityReport: [],
-
-  async fetchUsers() {
-    set({ users: list(await users.getUsers()) });
-  },
-
-  async createUser(payload) {
-    const id = await users.createUser(payload);
-    await get().fetchUsers();
-    return id;
-  },
-
-  async updateUser(payload) {
-    await users.updateUser(payload);
-    await get().fetchUsers();
-  },
-
-  async deleteUser(userId) {
-    await users.deleteUser(userId);
-    await get().fetchUsers();
-  },
-
-  async fetchRolesPermissions() {
-    const [roles, permissions] = await Promise.all([users.getRoles(), users.getPermissions()]);
-    set({ roles: list(roles), allPermissions: list(permissions) });
-  },
-
-  async getRolePermissionIds(roleId) {
-    return list(await users.getRolePermissionIds(roleId));
-  },
-
-  async setRolePermissions(payload) {
-    await users.setRolePermissions(payload);
-  },
-
-  async generateAdminRecoveryCodes() {
-    return list(await users.generateAdminRecoveryCodes());
-  },
-
-  async getAdminRecoveryCodesInfo() {
-    try {
-      const info = await users.getAdminRecoveryCodesInfo();
-      return { unused_count: Number(info?.unused_count) || 0, has_codes: info?.has_codes === true };
-    } catch {
-      return { unused_count: 0, has_codes: false };
-    }
-  },
-
-  async fetchActivityReport() {
-    set({ activityReport: list(await users.getActivityReport()) });
-  },
-}));
+export const useUsersStore = listStore<UsersState>(({ list, read }) => {
+  const userList = list('users', users.getUsers);
+  // The roles and the permissions they can be given are read together.
+  const rolesAndPermissions = read(
+    () => Promise.all([users.getRoles(), users.getPermissions()]),
+    ([roles, permissions]) => ({ roles: listOf(roles), allPermissions: listOf(permissions) }),
+  );
+  const activity = list('activityReport', users.getActivityReport);
+  return {
+    users: [],
+    roles: [],
+    allPermissions: [],
+    activityReport: [],
+    fetchUsers: userList.fetch,
+    createUser: userList.write(users.createUser),
+    updateUser: userList.write(users.updateUser),
+    deleteUser: userList.write(users.deleteUser),
+    fetchRolesPermissions: rolesAndPermissions.fetch,
+    getRolePermissionIds: async (roleId) => listOf(await users.getRolePermissionIds(roleId)),
+    setRolePermissions: async (payload) => {
+      await users.setRolePermissions(payload);
+    },
+    generateAdminRecoveryCodes: async () => listOf(await users.generateAdminRecoveryCodes()),
+    getAdminRecoveryCodesInfo: async () => {
+      try {
+        const info = await users.getAdminRecoveryCodesInfo();
+        return { unused_count: Number(info?.unused_count) || 0, has_codes: info?.has_codes === true };
+      } catch {
+        return { unused_count: 0, has_codes: false };
+      }
+    },
+    fetchActivityReport: activity.fetch,
+  };
+});

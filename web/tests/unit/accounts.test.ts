@@ -1,8 +1,11 @@
 import ExcelJS from 'exceljs';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { buildStyledWorkbook } from '../../src/output/excelStyle';
 import type { AccountLedgerEntry, FinancialAccount } from '../../src/services/accounts';
+import { jalaliPickerValue } from '../../src/formatting/pickerDates';
 import {
+  accountFormValues,
+  accountInput,
   accountLedgerSheet,
   allAccountsSheet,
   buildAccountLedgerPrint,
@@ -14,8 +17,13 @@ import {
   ledgerFileName,
   searchLedger,
   signedAmountText,
+  TRANSFER_DATE_REQUIRED,
+  transferInput,
   withAccountBalance,
+  type AccountValues,
 } from '../../src/pages/accounts/accountsLogic';
+import { useAccountStore } from '../../src/stores/accountStore';
+import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const entry = (
   id: number,
@@ -151,5 +159,132 @@ describe('ledger workbooks', () => {
     expect(all.getRow(3).getCell(1).value).toBe('بانک ملت');
     expect(ledgerFileName('a/b:c')).toMatch(/^ledger-a-b-c-\d{4}-\d{2}-\d{2}\.xlsx$/);
     expect(ledgerFileName('  ')).toMatch(/^ledger-account-/);
+  });
+});
+
+describe('the records of the account and transfer dialogs', () => {
+  const full: FinancialAccount = {
+    ...account,
+    initial_balance: 2500,
+    bank_name: 'ملت',
+    branch_name: 'مرکزی',
+    holder_name: 'رضا',
+    account_number: '123-4',
+    card_number: '6104 3300',
+    iban: 'IR12',
+    color: '#ff0000',
+    is_default: false,
+    notes: 'حساب جاری',
+  };
+
+  it('saves an edited account back with every field it opened with', () => {
+    const { id: _id, balance: _balance, is_active: _active, created_at: _created, ...fields } = full;
+    expect(accountInput(accountFormValues(full) as AccountValues, true)).toEqual(fields);
+  });
+
+  it.each<{ name: string; values: AccountValues; editing: boolean; sent: Partial<ReturnType<typeof accountInput>> }>([
+    {
+      name: 'a new account, its name trimmed and no opening balance read as 0',
+      values: { ...(accountFormValues(null) as AccountValues), name: '  صندوق  ', initial_balance: null },
+      editing: false,
+      sent: { name: 'صندوق', account_type: 'bank', initial_balance: 0, is_default: false, color: '#3b82f6' },
+    },
+    {
+      name: 'an edited account, its name as typed and the balance made whole',
+      values: { name: ' ملت ', account_type: 'cash', initial_balance: 1200.6, is_default: undefined },
+      editing: true,
+      sent: { name: ' ملت ', account_type: 'cash', initial_balance: 1201, is_default: false },
+    },
+  ])('sends $name', ({ values, editing, sent }) => {
+    expect(accountInput(values, editing)).toMatchObject(sent);
+  });
+
+  it.each([
+    {
+      name: 'a whole amount and a Gregorian date',
+      date: jalaliPickerValue(new Date(2024, 2, 20)),
+      amount: 1500.6,
+      out: { transfer: { source_account_id: 1, destination_account_id: 2, amount: 1501, transfer_date: '2024-03-20' } },
+    },
+    { name: 'no date', date: null, amount: 10, out: { refused: TRANSFER_DATE_REQUIRED } },
+    {
+      name: 'a date that is no day',
+      date: jalaliPickerValue(new Date(Number.NaN)),
+      amount: 10,
+      out: { refused: TRANSFER_DATE_REQUIRED },
+    },
+  ])('reads a transfer of $name', ({ date, amount, out }) => {
+    const got = transferInput({
+      source_account_id: 1,
+      destination_account_id: 2,
+      amount,
+      transfer_date: date,
+      description: 'جابجایی',
+    });
+    expect(got).toMatchObject(out);
+  });
+});
+
+describe('the account store', () => {
+  afterEach(removeFakeHost);
+
+  it('keeps the open ledger in step with each change it makes', async () => {
+    const calls: string[] = [];
+    installFakeHost((cmd, args) => {
+      calls.push(args.accountId === undefined ? cmd : `${cmd} ${String(args.accountId)}`);
+      if (cmd === 'get_financial_accounts') return [account];
+      if (cmd === 'get_accounts_summary') return [400, 1];
+      if (cmd === 'get_account_ledger') return entries;
+      if (cmd === 'update_financial_account' && args.id === 2) throw new Error('حساب یافت نشد');
+      return null;
+    });
+    const store = useAccountStore.getState();
+    await store.fetchLedger(1);
+    // Each change reads the list and its totals again; the open ledger is read
+    // again after it unless the change was to another account.
+    const steps: { name: string; run: () => Promise<unknown>; command: string; ledger: string[] }[] = [
+      {
+        name: 'update of the open account',
+        run: () => store.updateAccount(1, {} as never),
+        command: 'update_financial_account',
+        ledger: ['get_account_ledger 1'],
+      },
+      {
+        name: 'update of another account',
+        run: () => store.updateAccount(5, {} as never),
+        command: 'update_financial_account',
+        ledger: [],
+      },
+      {
+        name: 'transfer',
+        run: () => store.transfer({} as never),
+        command: 'transfer_between_accounts',
+        ledger: ['get_account_ledger 1'],
+      },
+      {
+        name: 'cancelled transfer',
+        run: () => store.cancelTransfer(8),
+        command: 'cancel_account_transfer',
+        ledger: ['get_account_ledger 1'],
+      },
+    ];
+    for (const { name, run, command, ledger } of steps) {
+      calls.length = 0;
+      await run();
+      expect(calls[0], name).toBe(command);
+      expect(calls.slice(1, 3).sort(), name).toEqual(['get_accounts_summary', 'get_financial_accounts']);
+      expect(calls.slice(3), name).toEqual(ledger);
+    }
+    expect(useAccountStore.getState()).toMatchObject({ accounts: [account], totalBalance: 400, accountCount: 1 });
+
+    // A refused change reads nothing again and keeps its text.
+    calls.length = 0;
+    await expect(store.updateAccount(2, {} as never)).rejects.toThrow('حساب یافت نشد');
+    expect(calls).toEqual(['update_financial_account']);
+    expect(useAccountStore.getState()).toMatchObject({ loading: false, error: 'حساب یافت نشد' });
+
+    // Deleting the open account closes its ledger.
+    await store.deleteAccount(1);
+    expect(useAccountStore.getState()).toMatchObject({ ledger: [], ledgerAccountId: null });
   });
 });

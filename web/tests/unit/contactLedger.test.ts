@@ -7,6 +7,7 @@ import {
   displayAmount,
   filterLedgerRows,
   ledgerDetailLine,
+  ledgerRemoval,
   ledgerRowAmount,
   ledgerRowTitle,
   ledgerSourceStyle,
@@ -14,6 +15,7 @@ import {
   ledgerTotals,
   ledgerTrend,
   periodStart,
+  settleAmount,
   shownTotals,
   splitPayments,
   trendPoints,
@@ -241,6 +243,59 @@ describe('labels, titles and the detail line', () => {
       row({ manual_payment_id: 6, amount: 1 }),
     ]);
     expect([...split]).toEqual([[5, { count: 2, sum: 150 }]]);
+  });
+});
+
+describe('settling and removing a row', () => {
+  it.each([
+    { name: 'a document with money open', open: 1250.5, amount: 1251 },
+    { name: 'a settled document', open: 0, amount: null },
+    { name: 'a document paid beyond its amount', open: -40, amount: null },
+    { name: 'a row with nothing open', open: null, amount: null },
+  ])('proposes to settle $name with $amount', ({ open, amount }) => {
+    expect(settleAmount(row({ remaining_amount: open }))).toBe(amount);
+  });
+
+  it.each([
+    {
+      name: 'a received cheque is deleted with what it paid',
+      row: row({ source: 'cheque_received', cheque_id: 5, manual_payment_id: 9 }),
+      hard: false,
+      removal: { kind: 'cheque', side: 'received', chequeId: 5, doneText: 'چک حذف شد' },
+    },
+    {
+      name: 'an issued cheque',
+      row: row({ source: 'cheque_issued', cheque_id: 6 }),
+      hard: true,
+      removal: { kind: 'cheque', side: 'issued', chequeId: 6, doneText: 'چک حذف شد' },
+    },
+    {
+      name: 'a cheque row without its cheque falls back to its payment',
+      row: row({ source: 'cheque_received', manual_payment_id: 9 }),
+      hard: false,
+      removal: { kind: 'payment', paymentId: 9, hard: false, doneText: 'دریافت/پرداخت لغو شد' },
+    },
+    {
+      name: 'a receipt cancelled',
+      row: row({ source: 'manual', manual_payment_id: 9 }),
+      hard: false,
+      removal: { kind: 'payment', paymentId: 9, hard: false, doneText: 'دریافت/پرداخت لغو شد' },
+    },
+    {
+      name: 'a payment by cheque deleted outright',
+      row: row({ source: 'manual', manual_payment_id: 9, manual_payment_type: 'pay_to_customer', cheque_number: '77' }),
+      hard: true,
+      removal: { kind: 'payment', paymentId: 9, hard: true, doneText: 'پرداخت و چک 77 حذف شد' },
+    },
+    {
+      name: 'a receipt by cheque cancelled',
+      row: row({ source: 'manual', manual_payment_id: 9, cheque_number: '78' }),
+      hard: false,
+      removal: { kind: 'payment', paymentId: 9, hard: false, doneText: 'دریافت و چک 78 لغو شد' },
+    },
+    { name: 'a document has nothing to remove', row: row({ document_id: 3 }), hard: true, removal: null },
+  ])('removes $name', ({ row: r, hard, removal }) => {
+    expect(ledgerRemoval(r, hard)).toEqual(removal);
   });
 });
 

@@ -107,9 +107,12 @@ const cases: ZoneCase[] = [
 
 describe('the import zones of the page', () => {
   let eslint: ESLint;
-  beforeAll(() => {
+  // The first lint loads the configuration and the parsers, which on a busy
+  // machine takes longer than one case may; it is paid here, once.
+  beforeAll(async () => {
     eslint = new ESLint({ cwd: WEB });
-  });
+    await eslint.lintText('', { filePath: `${WEB}/src/routes.ts` });
+  }, 60_000);
 
   it.each(cases)('$name', async ({ file, code, refusedBy }) => {
     const [result] = await eslint.lintText(code, { filePath: `${WEB}/${file}` });

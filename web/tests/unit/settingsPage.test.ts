@@ -3,6 +3,7 @@ import {
   changeCurrencyPreset,
   changeReceiptWidth,
   changeSetting,
+  chooseZoom,
   currencyForPreset,
   imageToDataUrl,
   labelSize,
@@ -13,6 +14,7 @@ import {
 import { useSellerProfileStore, type SellerProfile } from '../../src/stores/sellerProfileStore';
 import { stopSettingsTimers } from '../../src/stores/settingsLoad';
 import { useSettingsStore } from '../../src/stores/settingsStore';
+import { ZOOM_OVERRIDE_KEY } from '../../src/services/zoom';
 import { installFakeHost, removeFakeHost, settingsTable } from './fakeHost';
 
 function recorder() {
@@ -187,6 +189,30 @@ describe('currency, receipt and label rules', () => {
     ['logo.png', 'logo.png'],
   ])('shows %s as %s', (path, shown) => {
     expect(shortPath(path)).toBe(shown);
+  });
+});
+
+describe('the zoom of the view', () => {
+  it.each([
+    { name: 'a chosen factor is kept', value: 1.25 as const, stored: '1.25', factor: 1.25, text: 'بزرگنمایی ذخیره شد' },
+    // This test screen is wide, so its default is the full size.
+    {
+      name: 'auto drops the kept factor',
+      value: 'auto' as const,
+      stored: null,
+      factor: 1,
+      text: 'بزرگنمایی روی حالت خودکار تنظیم شد',
+    },
+  ])('$name, applies at once and tells the store', async ({ value, stored, factor, text }) => {
+    const zooms: unknown[] = [];
+    installFakeHost(() => null, { zoom: (m) => void zooms.push(m.factor) });
+    localStorage.setItem(ZOOM_OVERRIDE_KEY, '0.75');
+    useSettingsStore.setState({ uiZoom: 75 });
+    expect(chooseZoom(value)).toBe(text);
+    expect(localStorage.getItem(ZOOM_OVERRIDE_KEY)).toBe(stored);
+    expect(useSettingsStore.getState().uiZoom).toBe(factor * 100);
+    await vi.waitFor(() => expect(zooms).toEqual([factor]));
+    localStorage.removeItem(ZOOM_OVERRIDE_KEY);
   });
 });
 

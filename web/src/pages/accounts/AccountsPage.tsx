@@ -1,6 +1,7 @@
 // The business's money accounts as cards with their balances; the movements of
 // one account below them with printing, a workbook and deletion of single
 // movements; creating and editing accounts; transfers and their cancellation.
+// The page's state and actions live in useAccountsPage, the dialogs beside it.
 import BankOutlined from '@ant-design/icons/BankOutlined';
 import CloseOutlined from '@ant-design/icons/CloseOutlined';
 import CopyOutlined from '@ant-design/icons/CopyOutlined';
@@ -8,157 +9,57 @@ import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
 import EditOutlined from '@ant-design/icons/EditOutlined';
 import StarFilled from '@ant-design/icons/StarFilled';
 import WalletOutlined from '@ant-design/icons/WalletOutlined';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Col from 'antd/es/col';
 import Divider from 'antd/es/divider';
 import Dropdown from 'antd/es/dropdown';
 import Empty from 'antd/es/empty';
-import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
-import Modal from 'antd/es/modal';
 import Popconfirm from 'antd/es/popconfirm';
-import Radio from 'antd/es/radio';
 import Row from 'antd/es/row';
-import Select from 'antd/es/select';
 import Space from 'antd/es/space';
-import Switch from 'antd/es/switch';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
-import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
-import { useEffect, useMemo, useState } from 'react';
-import { amountInWords } from '../../output/amountInWords';
-import { buildStyledWorkbook, saveWorkbookWithDialog } from '../../output/excelStyle';
-import * as api from '../../services/accounts';
-import type { AccountLedgerEntry, FinancialAccount, FinancialAccountInput } from '../../services/accounts';
-import { ChoiceGroup } from '../../components/ChoiceGroup';
-import { WideSection as FormSection } from '../../widgets/money/WideSection';
-import { JalaliDatePicker } from '../../components/JalaliDatePicker';
-import { toIsoDate, todayJalali, toJalali } from '../../formatting/dates';
-import { errorText } from '../../formatting/errorText';
-import { printHtml } from '../../output/printHtml';
+import type { AccountLedgerEntry } from '../../services/accounts';
+import { toJalali } from '../../formatting/dates';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
-import { formatPickedDate, toPickerDate, type PickerValue } from '../../formatting/pickerDates';
-import { useAccountStore } from '../../stores/accountStore';
-import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
-import { useMoneyOpts, type MoneyOpts } from '../../widgets/money/moneyOpts';
-import { REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
-import {
-  accountLedgerSheet,
-  accountTypeText,
-  allAccountsFileName,
-  allAccountsSheet,
-  buildAccountLedgerPrint,
-  copyAllText,
-  copyItems,
-  deleteTexts,
-  entryAction,
-  ledgerEntryLabel,
-  ledgerFileName,
-  searchLedger,
-} from './accountsLogic';
-
-const accent = (a: FinancialAccount) => a.color || (a.account_type === 'cash' ? '#22c55e' : '#3b82f6');
-const workbookError = (e: unknown) => (e instanceof Error && e.message) || errorText(e) || 'خروجی اکسل انجام نشد';
+import { AccountModal } from './AccountModal';
+import { accountAccent, accountTypeText, copyAllText, copyItems, entryAction, ledgerEntryLabel } from './accountsLogic';
+import { DeleteEntryDialog } from './DeleteEntryDialog';
+import { TransferModal } from './TransferModal';
+import { useAccountsPage } from './useAccountsPage';
 
 export function AccountsPage() {
-  const { message } = App.useApp();
-  const money = useMoneyOpts();
-  const { accounts, totalBalance, loading, ledger, ledgerAccountId, ledgerLoading } = useAccountStore();
-  const [editing, setEditing] = useState<FinancialAccount | 'new' | null>(null);
-  const [transferOpen, setTransferOpen] = useState(false);
-  const [search, setSearch] = useState('');
-  const [removing, setRemoving] = useState<AccountLedgerEntry | null>(null);
-  const [exporting, setExporting] = useState<'one' | 'all' | null>(null);
-  const openAccount = accounts.find((a) => a.id === ledgerAccountId) ?? null;
-
-  useEffect(() => {
-    useAccountStore
-      .getState()
-      .fetchAccounts()
-      .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری حسابها'));
-  }, [message]);
-
-  const toggleLedger = (a: FinancialAccount) => {
-    if (ledgerAccountId === a.id) {
-      useAccountStore.getState().clearLedger();
-      return;
-    }
-    setSearch('');
-    useAccountStore
-      .getState()
-      .fetchLedger(a.id)
-      .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری گردش حساب'));
-  };
-
-  const removeAccount = async (a: FinancialAccount) => {
-    try {
-      await useAccountStore.getState().deleteAccount(a.id);
-      message.success('حساب حذف شد');
-    } catch (e) {
-      message.error(errorText(e) || 'خطا');
-    }
-  };
-
-  const copy = async (text: string, label: string) => {
-    try {
-      await navigator.clipboard.writeText(text);
-      message.success(`${label} کپی شد`);
-    } catch {
-      message.error('کپی انجام نشد');
-    }
-  };
-
-  const exportAll = async () => {
-    setExporting('all');
-    try {
-      const perAccount = [];
-      for (const account of accounts)
-        perAccount.push({ account, entries: (await api.getAccountLedger(account.id)) ?? [] });
-      const bytes = await buildStyledWorkbook([allAccountsSheet(perAccount, money.currencyLabel)]);
-      if (await saveWorkbookWithDialog(bytes, allAccountsFileName())) message.success('فایل اکسل همه حسابها ذخیره شد');
-    } catch (e) {
-      message.error(workbookError(e));
-    } finally {
-      setExporting(null);
-    }
-  };
-
-  const exportOne = async () => {
-    if (!openAccount) return;
-    setExporting('one');
-    try {
-      const bytes = await buildStyledWorkbook([accountLedgerSheet(openAccount, ledger, money.currencyLabel)]);
-      if (await saveWorkbookWithDialog(bytes, ledgerFileName(openAccount.name))) message.success('فایل اکسل ذخیره شد');
-    } catch (e) {
-      message.error(workbookError(e));
-    } finally {
-      setExporting(null);
-    }
-  };
-
-  const print = async () => {
-    if (!openAccount) return;
-    try {
-      await printHtml(buildAccountLedgerPrint(openAccount, ledger, money));
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در چاپ گردش حساب');
-    }
-  };
-
-  const cancelTransfer = async (sourceId: number) => {
-    try {
-      await useAccountStore.getState().cancelTransfer(sourceId);
-      message.success('انتقال لغو شد');
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در لغو انتقال');
-    }
-  };
-
-  const shown = useMemo(() => searchLedger(ledger, search), [ledger, search]);
+  const {
+    money,
+    accounts,
+    totalBalance,
+    loading,
+    ledger,
+    ledgerAccountId,
+    ledgerLoading,
+    openAccount,
+    shown,
+    search,
+    setSearch,
+    editing,
+    setEditing,
+    transferOpen,
+    setTransferOpen,
+    removing,
+    setRemoving,
+    exporting,
+    toggleLedger,
+    removeAccount,
+    copy,
+    exportAll,
+    exportOne,
+    print,
+    cancelTransfer,
+    closeLedger,
+  } = useAccountsPage();
 
   return (
     <div className="accounts-page">
@@ -211,15 +112,15 @@ export function AccountsPage() {
                   className={`account-card${ledgerAccountId === a.id ? ' account-card-active' : ''}`}
                   data-account={a.name}
                   style={{
-                    borderTop: `3px solid ${accent(a)}`,
-                    boxShadow: ledgerAccountId === a.id ? `0 0 0 2px ${accent(a)}` : undefined,
+                    borderTop: `3px solid ${accountAccent(a)}`,
+                    boxShadow: ledgerAccountId === a.id ? `0 0 0 2px ${accountAccent(a)}` : undefined,
                   }}
                 >
                   <Space>
                     {a.account_type === 'cash' ? (
-                      <WalletOutlined style={{ color: accent(a) }} />
+                      <WalletOutlined style={{ color: accountAccent(a) }} />
                     ) : (
-                      <BankOutlined style={{ color: accent(a) }} />
+                      <BankOutlined style={{ color: accountAccent(a) }} />
                     )}
                     <b>{a.name}</b>
                     {a.is_default ? (
@@ -302,12 +203,7 @@ export function AccountsPage() {
             >
               Excel
             </Button>
-            <Button
-              size="small"
-              icon={<CloseOutlined />}
-              aria-label="بستن گردش"
-              onClick={() => useAccountStore.getState().clearLedger()}
-            />
+            <Button size="small" icon={<CloseOutlined />} aria-label="بستن گردش" onClick={closeLedger} />
           </div>
           {search.trim() ? (
             <Typography.Text type="secondary">{`${shown.length} ردیف از ${ledger.length} نمایش داده میشود`}</Typography.Text>
@@ -380,450 +276,6 @@ export function AccountsPage() {
       {transferOpen ? <TransferModal accounts={accounts} money={money} onClose={() => setTransferOpen(false)} /> : null}
       {removing ? <DeleteEntryDialog entry={removing} money={money} onClose={() => setRemoving(null)} /> : null}
     </div>
-  );
-}
-
-type AccountValues = Omit<FinancialAccountInput, 'initial_balance'> & { initial_balance?: number | null };
-
-function AccountModal({
-  account,
-  money,
-  onClose,
-}: {
-  account: FinancialAccount | null;
-  money: MoneyOpts;
-  onClose: () => void;
-}) {
-  const { message } = App.useApp();
-  const [form] = Form.useForm<AccountValues>();
-  const [busy, setBusy] = useState(false);
-  const type = Form.useWatch('account_type', form) ?? 'bank';
-  const initial = Form.useWatch('initial_balance', form);
-  const editing = account !== null;
-
-  useEffect(() => {
-    if (account) {
-      form.setFieldsValue({
-        name: account.name,
-        account_type: account.account_type,
-        initial_balance: account.initial_balance,
-        bank_name: account.bank_name ?? '',
-        branch_name: account.branch_name ?? '',
-        holder_name: account.holder_name ?? '',
-        account_number: account.account_number ?? '',
-        card_number: account.card_number ?? '',
-        iban: account.iban ?? '',
-        color: account.color || '#3b82f6',
-        is_default: account.is_default,
-        notes: account.notes ?? '',
-      });
-    } else {
-      form.setFieldsValue({ account_type: 'bank', is_default: false, color: '#3b82f6' });
-    }
-  }, [form, account]);
-
-  const save = async () => {
-    try {
-      await form.validateFields(editing ? undefined : ['name', 'account_type']);
-    } catch {
-      if (!editing) message.warning(REQUIRED_WARNING);
-      return;
-    }
-    const v = form.getFieldsValue(true) as AccountValues;
-    const input: FinancialAccountInput = {
-      name: editing ? v.name : (v.name ?? '').trim(),
-      account_type: v.account_type,
-      initial_balance: Math.round(Number(v.initial_balance) || 0),
-      bank_name: v.bank_name,
-      account_number: v.account_number,
-      card_number: v.card_number,
-      iban: v.iban,
-      branch_name: v.branch_name,
-      holder_name: v.holder_name,
-      color: v.color,
-      is_default: !!v.is_default,
-      notes: v.notes,
-    };
-    setBusy(true);
-    try {
-      if (account) {
-        await useAccountStore.getState().updateAccount(account.id, input);
-        message.success('حساب بهروزرسانی شد');
-      } else {
-        await useAccountStore.getState().addAccount(input);
-        message.success('حساب جدید ایجاد شد');
-      }
-      onClose();
-    } catch (e) {
-      message.error(errorText(e) || (editing ? 'خطا در ذخیره حساب' : 'خطا در ایجاد حساب'));
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const optional = 'اختیاری';
-  return (
-    <Modal
-      open
-      width={800}
-      title={editing ? 'ویرایش حساب' : 'ایجاد حساب جدید'}
-      onCancel={onClose}
-      maskClosable={false}
-      footer={[
-        <Button key="c" onClick={onClose}>
-          انصراف
-        </Button>,
-        <Button key="s" type="primary" loading={busy} onClick={() => void save()}>
-          {editing ? 'ذخیره' : 'ایجاد حساب'}
-        </Button>,
-      ]}
-    >
-      <Form form={form} layout="vertical">
-        <FormSection
-          tone="main"
-          title="نوع و نام"
-          description={
-            editing
-              ? 'نوع حساب، نام نمایشی و موجودی اولیه.'
-              : 'نوع حساب، نام نمایشی و موجودی اولیه (اختیاری) را مشخص کنید.'
-          }
-        >
-          <Form.Item name="account_type" label="نوع حساب" rules={[{ required: true }]}>
-            <TypeChoice />
-          </Form.Item>
-          <Row gutter={12}>
-            <Col span={12}>
-              <Form.Item name="name" label="نام حساب" rules={[{ required: true, message: 'نام حساب الزامی است' }]}>
-                <Input placeholder={type === 'cash' ? 'مثلاً صندوق فروشگاه' : 'مثلاً بانک ملت'} />
-              </Form.Item>
-            </Col>
-            <Col span={12}>
-              {editing ? (
-                <Form.Item
-                  name="initial_balance"
-                  label={<Tooltip title="تغییر این مقدار باعث تعدیل موجودی حساب میشود">موجودی اولیه</Tooltip>}
-                >
-                  <InputNumber<number>
-                    style={{ width: '100%' }}
-                    formatter={thousands}
-                    parser={(t) => Number(String(t ?? '').replace(/,/g, '')) || 0}
-                  />
-                </Form.Item>
-              ) : (
-                <Form.Item
-                  name="initial_balance"
-                  label={`موجودی اولیه (${money.currencyLabel})`}
-                  extra={Number(initial) > 0 ? amountInWords(initial, money.currencyLabel) : undefined}
-                >
-                  <InputNumber<number>
-                    style={{ width: '100%' }}
-                    min={0}
-                    placeholder="۰"
-                    formatter={thousands}
-                    parser={unthousands}
-                  />
-                </Form.Item>
-              )}
-            </Col>
-          </Row>
-        </FormSection>
-        <FormSection tone="party" title="اطلاعات بانکی" description="اختیاری — برای گزارشگیری و شناسایی حساب.">
-          {type === 'bank' ? (
-            <Row gutter={12}>
-              {(
-                [
-                  ['bank_name', 'نام بانک'],
-                  ['branch_name', 'نام شعبه'],
-                  ['holder_name', 'نام دارنده حساب'],
-                  ['account_number', 'شماره حساب'],
-                ] as const
-              ).map(([n, l]) => (
-                <Col span={12} key={n}>
-                  <Form.Item name={n} label={l}>
-                    <Input placeholder={optional} />
-                  </Form.Item>
-                </Col>
-              ))}
-              <Col span={24}>
-                <Form.Item name="card_number" label="شماره کارت">
-                  <Input placeholder={optional} />
-                </Form.Item>
-              </Col>
-              <Col span={24}>
-                <Form.Item name="iban" label="شماره شبا">
-                  <Input placeholder="IR..." />
-                </Form.Item>
-              </Col>
-            </Row>
-          ) : (
-            <Typography.Text type="secondary">برای حساب صندوق / نقد، اطلاعات بانکی لازم نیست.</Typography.Text>
-          )}
-        </FormSection>
-        <FormSection tone="desc" title="تنظیمات" description="رنگ نمایش، حساب پیشفرض و یادداشت.">
-          <Row gutter={12}>
-            <Col span={12}>
-              <Form.Item name="color" label="رنگ نمایش">
-                <Input type="color" />
-              </Form.Item>
-            </Col>
-            <Col span={12}>
-              <Form.Item name="is_default" label="حساب پیشفرض" valuePropName="checked">
-                <Switch />
-              </Form.Item>
-            </Col>
-            <Col span={24}>
-              <Form.Item name="notes" label="یادداشت">
-                <Input.TextArea autoSize={{ minRows: 1, maxRows: 4 }} placeholder={optional} />
-              </Form.Item>
-            </Col>
-          </Row>
-        </FormSection>
-      </Form>
-    </Modal>
-  );
-}
-
-function TypeChoice({ value, onChange }: { value?: string; onChange?: (v: string) => void }) {
-  return (
-    <ChoiceGroup<string>
-      value={value ?? 'bank'}
-      onChange={(v) => onChange?.(v)}
-      options={[
-        { value: 'bank', label: 'حساب بانکی' },
-        { value: 'cash', label: 'صندوق / نقد' },
-      ]}
-    />
-  );
-}
-
-type TransferValues = {
-  source_account_id?: number;
-  destination_account_id?: number;
-  amount?: number;
-  transfer_date?: PickerValue | null;
-  description?: string;
-};
-
-function TransferModal({
-  accounts,
-  money,
-  onClose,
-}: {
-  accounts: FinancialAccount[];
-  money: MoneyOpts;
-  onClose: () => void;
-}) {
-  const { message } = App.useApp();
-  const [form] = Form.useForm<TransferValues>();
-  const [busy, setBusy] = useState(false);
-  const source = Form.useWatch('source_account_id', form);
-  const destination = Form.useWatch('destination_account_id', form);
-
-  useEffect(() => {
-    form.setFieldsValue({ transfer_date: toPickerDate(todayJalali()) });
-  }, [form]);
-
-  const options = (except?: number) =>
-    accounts.filter((a) => a.id !== except).map((a) => ({ value: a.id, label: a.name }));
-  const submit = async () => {
-    try {
-      await form.validateFields();
-    } catch {
-      return;
-    }
-    const v = form.getFieldsValue(true) as TransferValues;
-    const picked = formatPickedDate(v.transfer_date ?? null);
-    const date = picked ? toIsoDate(picked) : '';
-    if (!date) {
-      message.error('تاریخ انتقال الزامی است');
-      return;
-    }
-    setBusy(true);
-    try {
-      await useAccountStore.getState().transfer({
-        source_account_id: v.source_account_id!,
-        destination_account_id: v.destination_account_id!,
-        amount: Math.round(Number(v.amount) || 0),
-        transfer_date: date,
-        description: v.description,
-      });
-      message.success('انتقال با موفقیت ثبت شد');
-      form.resetFields();
-      onClose();
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در انتقال');
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  return (
-    <Modal
-      open
-      width={480}
-      title="انتقال بین حسابها"
-      onCancel={onClose}
-      maskClosable={false}
-      footer={[
-        <Button key="c" onClick={onClose}>
-          انصراف
-        </Button>,
-        <Button key="s" type="primary" loading={busy} onClick={() => void submit()}>
-          ثبت انتقال
-        </Button>,
-      ]}
-    >
-      <Form form={form} layout="vertical">
-        <Form.Item
-          name="source_account_id"
-          label="از حساب"
-          rules={[{ required: true, message: 'حساب مبدأ را انتخاب کنید' }]}
-        >
-          <Select
-            placeholder="انتخاب حساب مبدأ"
-            options={options(destination)}
-            onChange={(id) =>
-              id === form.getFieldValue('destination_account_id') &&
-              form.setFieldValue('destination_account_id', undefined)
-            }
-          />
-        </Form.Item>
-        <Form.Item
-          name="destination_account_id"
-          label="به حساب"
-          rules={[{ required: true, message: 'حساب مقصد را انتخاب کنید' }]}
-        >
-          <Select
-            placeholder="انتخاب حساب مقصد"
-            options={options(source)}
-            onChange={(id) =>
-              id === form.getFieldValue('source_account_id') && form.setFieldValue('source_account_id', undefined)
-            }
-          />
-        </Form.Item>
-        <Form.Item
-          name="amount"
-          label={`مبلغ (${money.currencyLabel})`}
-          rules={[
-            { required: true, message: 'مبلغ الزامی است' },
-            { type: 'number', min: 1, message: 'مبلغ الزامی است' },
-          ]}
-        >
-          <InputNumber<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
-        </Form.Item>
-        <Form.Item name="transfer_date" label="تاریخ" rules={[{ required: true, message: 'تاریخ الزامی است' }]}>
-          <JalaliDatePicker style={{ width: '100%' }} />
-        </Form.Item>
-        <Form.Item name="description" label="شرح">
-          <Input placeholder="اختیاری" />
-        </Form.Item>
-      </Form>
-    </Modal>
-  );
-}
-
-function DeleteEntryDialog({
-  entry,
-  money,
-  onClose,
-}: {
-  entry: AccountLedgerEntry;
-  money: MoneyOpts;
-  onClose: () => void;
-}) {
-  const { message } = App.useApp();
-  const [busy, setBusy] = useState(false);
-  const [choice, setChoice] = useState<'full' | 'detach'>('full');
-  const texts = deleteTexts(entry.source_type);
-
-  const run = async (cascade: boolean) => {
-    setBusy(true);
-    try {
-      await api.deleteAccountLedgerEntry(entry.id, cascade);
-      message.success(cascade ? 'تراکنش و رکورد منبع حذف شدند' : 'تراکنش از این حساب حذف شد');
-      onClose();
-      const store = useAccountStore.getState();
-      if (store.ledgerAccountId !== null) await store.fetchLedger(store.ledgerAccountId);
-      await store.fetchAccounts();
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در حذف تراکنش');
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const sign = entry.amount >= 0 ? '+' : '\u2212';
-  return (
-    <Modal
-      open
-      width={560}
-      title="حذف تراکنش از گردش حساب"
-      closable={!busy}
-      maskClosable={false}
-      onCancel={busy ? undefined : onClose}
-      footer={[
-        <Button key="c" disabled={busy} onClick={onClose}>
-          انصراف
-        </Button>,
-      ]}
-    >
-      <div style={{ background: '#f5f5f5', padding: 10, borderRadius: 6, marginBottom: 12 }}>
-        <div>نوع: {ledgerEntryLabel(entry)}</div>
-        <div>تاریخ: {toJalali(entry.entry_date)}</div>
-        <div>
-          مبلغ:{' '}
-          <span style={{ color: entry.amount >= 0 ? '#52c41a' : '#ff4d4f' }}>
-            {sign}
-            {formatMoney(Math.abs(entry.amount), money.currencyLabel, money.precision)}
-          </span>
-        </div>
-        {entry.description ? <div>شرح: {entry.description}</div> : null}
-      </div>
-      <p>روش حذف را انتخاب کنید:</p>
-      <Radio.Group
-        value={choice}
-        onChange={(e) => setChoice(e.target.value)}
-        style={{ display: 'flex', flexDirection: 'column', gap: 12 }}
-      >
-        <div>
-          <Radio value="full">🗑 حذف کامل (رکورد منبع هم حذف شود)</Radio>
-          <Typography.Paragraph type="secondary" style={{ margin: '4px 24px' }}>
-            {texts.full}
-          </Typography.Paragraph>
-          <Button
-            danger
-            loading={busy && choice === 'full'}
-            disabled={busy}
-            onClick={() => {
-              setChoice('full');
-              void run(true);
-            }}
-          >
-            حذف کامل
-          </Button>
-        </div>
-        {texts.detach ? (
-          <div>
-            <Radio value="detach">✂ فقط از این حساب بانکی حذف شود (رکورد منبع باقی بماند)</Radio>
-            <Typography.Paragraph type="secondary" style={{ margin: '4px 24px' }}>
-              {texts.detach}
-            </Typography.Paragraph>
-            <Button
-              loading={busy && choice === 'detach'}
-              disabled={busy}
-              onClick={() => {
-                setChoice('detach');
-                void run(false);
-              }}
-            >
-              فقط از این حساب حذف
-            </Button>
-          </div>
-        ) : (
-          <Typography.Text type="secondary">برای این نوع تراکنش، فقط «حذف کامل» ممکن است.</Typography.Text>
-        )}
-      </Radio.Group>
-    </Modal>
   );
 }
 

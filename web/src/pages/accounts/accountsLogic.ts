@@ -1,13 +1,20 @@
 // The rules of the accounts page kept apart from its view: entry labels and
 // what deleting each kind of entry does, the ordered ledger with its running
-// balance, the inline search, the printed ledger and the two workbooks.
-import type { AccountLedgerEntry, FinancialAccount } from '../../services/accounts';
+// balance, the inline search, the printed ledger and the two workbooks, and
+// the records the account and transfer dialogs send.
+import type {
+  AccountLedgerEntry,
+  AccountTransferInput,
+  FinancialAccount,
+  FinancialAccountInput,
+} from '../../services/accounts';
 import type { SheetDefinition } from '../../output/excelStyle';
 import { safeFileNamePart, todayStamp } from '../../output/excelStyle';
-import { formatDateTime, toJalali } from '../../formatting/dates';
+import { formatDateTime, toIsoDate, toJalali } from '../../formatting/dates';
 import { printFontStack } from '../../formatting/fontPreference';
 import { escapeHtml } from '../../formatting/escapeHtml';
 import { formatNumber } from '../../formatting/numberFormat';
+import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 
 type SourceRule = { label: string; full: string | null; detach: string | null };
@@ -208,3 +215,77 @@ export function copyItems(account: FinancialAccount): { label: string; value: st
 }
 export const copyAllText = (items: { label: string; value: string }[]) =>
   items.map((i) => `${i.label}: ${i.value}`).join('\n');
+
+/** The colour an account's card is drawn in: its own, else green for a cash box and blue for a bank. */
+export const accountAccent = (a: Pick<FinancialAccount, 'color' | 'account_type'>) =>
+  a.color || (a.account_type === 'cash' ? '#22c55e' : '#3b82f6');
+
+/** The account dialog's fields; the opening balance may be left empty. */
+export type AccountValues = Omit<FinancialAccountInput, 'initial_balance'> & { initial_balance?: number | null };
+
+/** The dialog's fields for an account being edited, or the defaults of a new one. */
+export function accountFormValues(account: FinancialAccount | null): Partial<AccountValues> {
+  if (!account) return { account_type: 'bank', is_default: false, color: '#3b82f6' };
+  return {
+    name: account.name,
+    account_type: account.account_type,
+    initial_balance: account.initial_balance,
+    bank_name: account.bank_name ?? '',
+    branch_name: account.branch_name ?? '',
+    holder_name: account.holder_name ?? '',
+    account_number: account.account_number ?? '',
+    card_number: account.card_number ?? '',
+    iban: account.iban ?? '',
+    color: account.color || '#3b82f6',
+    is_default: account.is_default,
+    notes: account.notes ?? '',
+  };
+}
+
+/**
+ * The record the account dialog sends. A new account's name is trimmed; an
+ * edited one is sent as typed, and the native side judges it. The opening
+ * balance is a whole amount, nothing typed counting as 0.
+ */
+export function accountInput(v: AccountValues, editing: boolean): FinancialAccountInput {
+  return {
+    name: editing ? v.name : (v.name ?? '').trim(),
+    account_type: v.account_type,
+    initial_balance: Math.round(Number(v.initial_balance) || 0),
+    bank_name: v.bank_name,
+    account_number: v.account_number,
+    card_number: v.card_number,
+    iban: v.iban,
+    branch_name: v.branch_name,
+    holder_name: v.holder_name,
+    color: v.color,
+    is_default: !!v.is_default,
+    notes: v.notes,
+  };
+}
+
+export type TransferValues = {
+  source_account_id?: number;
+  destination_account_id?: number;
+  amount?: number;
+  transfer_date?: PickerValue | null;
+  description?: string;
+};
+
+export const TRANSFER_DATE_REQUIRED = 'تاریخ انتقال الزامی است';
+
+/** The transfer the dialog sends, once its fields passed their checks; a date that is no day is refused. */
+export function transferInput(v: TransferValues): { transfer: AccountTransferInput } | { refused: string } {
+  const picked = formatPickedDate(v.transfer_date ?? null);
+  const date = picked ? toIsoDate(picked) : '';
+  if (!date) return { refused: TRANSFER_DATE_REQUIRED };
+  return {
+    transfer: {
+      source_account_id: v.source_account_id!,
+      destination_account_id: v.destination_account_id!,
+      amount: Math.round(Number(v.amount) || 0),
+      transfer_date: date,
+      description: v.description,
+    },
+  };
+}

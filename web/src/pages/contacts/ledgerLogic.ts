@@ -430,3 +430,39 @@ export function daysSince(date: string, now: Date = new Date()): number | null {
 }
 
 export const directionText = (balance: number) => (balance > 0 ? 'بدهکار' : balance < 0 ? 'بستانکار' : 'تسویه');
+
+// ---- settling and removing a row ----
+
+/** The amount a row's "settle" proposes: what the document still has open, as a whole amount, or nothing. */
+export function settleAmount(row: Pick<LedgerRow, 'remaining_amount'>): number | null {
+  const open = row.remaining_amount ?? 0;
+  return open > 0 ? Math.round(open) : null;
+}
+
+/**
+ * What removing a statement row does. A cheque is deleted, with the receipt
+ * or payment it made; a manual payment is cancelled (kept, marked cancelled)
+ * or, when `hard`, deleted. Any other row has nothing to remove.
+ */
+export type LedgerRemoval =
+  | { kind: 'cheque'; side: 'received' | 'issued'; chequeId: number; doneText: string }
+  | { kind: 'payment'; paymentId: number; hard: boolean; doneText: string };
+
+export function ledgerRemoval(row: LedgerRow, hard: boolean): LedgerRemoval | null {
+  if (isChequeRow(row) && row.cheque_id)
+    return {
+      kind: 'cheque',
+      side: row.source === 'cheque_received' ? 'received' : 'issued',
+      chequeId: row.cheque_id,
+      doneText: 'چک حذف شد',
+    };
+  if (!row.manual_payment_id) return null;
+  const kind = row.manual_payment_type === 'pay_to_customer' ? 'پرداخت' : 'دریافت';
+  const label = row.cheque_number ? `${kind} و چک ${row.cheque_number}` : 'دریافت/پرداخت';
+  return {
+    kind: 'payment',
+    paymentId: row.manual_payment_id,
+    hard,
+    doneText: `${label}${hard ? ' حذف شد' : ' لغو شد'}`,
+  };
+}

@@ -1,6 +1,7 @@
 // The rules behind the Settings page's controls, kept apart from the view so
 // that they can be checked without rendering it.
 import { pickImageFile } from '../../services/system';
+import { applyZoom, defaultZoomFactor, writeZoomOverride } from '../../services/zoom';
 import { errorText } from '../../formatting/errorText';
 import { formatDateTime } from '../../formatting/dates';
 import { useSellerProfileStore, type SellerProfile } from '../../stores/sellerProfileStore';
@@ -152,4 +153,17 @@ export function conversionAllowed(
   accepted: boolean,
 ): boolean {
   return !previewing && !!preview && (preview.indivisible_rows === 0 || accepted);
+}
+
+/**
+ * A zoom chosen on the page: "auto" drops the stored choice and takes this
+ * screen's default. The factor applies at once and the store learns it;
+ * returns the confirmation text.
+ */
+export function chooseZoom(value: 'auto' | number): string {
+  writeZoomOverride(value === 'auto' ? null : value);
+  const factor = value === 'auto' ? defaultZoomFactor() : value;
+  applyZoom(factor);
+  useSettingsStore.getState().syncUiZoomFactor(factor);
+  return value === 'auto' ? 'بزرگنمایی روی حالت خودکار تنظیم شد' : 'بزرگنمایی ذخیره شد';
 }

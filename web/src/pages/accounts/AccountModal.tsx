@@ -1,0 +1,204 @@
+// Creating and editing one money account: its kind and name, the opening
+// balance, the bank details of a bank account, its colour and default mark.
+import App from 'antd/es/app';
+import Button from 'antd/es/button';
+import Col from 'antd/es/col';
+import Form from 'antd/es/form';
+import Input from 'antd/es/input';
+import InputNumber from 'antd/es/input-number';
+import Modal from 'antd/es/modal';
+import Row from 'antd/es/row';
+import Switch from 'antd/es/switch';
+import Tooltip from 'antd/es/tooltip';
+import Typography from 'antd/es/typography';
+import { useEffect, useState } from 'react';
+import { amountInWords } from '../../output/amountInWords';
+import type { FinancialAccount } from '../../services/accounts';
+import { ChoiceGroup } from '../../components/ChoiceGroup';
+import { WideSection as FormSection } from '../../widgets/money/WideSection';
+import { errorText } from '../../formatting/errorText';
+import { useAccountStore } from '../../stores/accountStore';
+import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
+import type { MoneyOpts } from '../../widgets/money/moneyOpts';
+import { REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
+import { accountFormValues, accountInput, type AccountValues } from './accountsLogic';
+
+export function AccountModal({
+  account,
+  money,
+  onClose,
+}: {
+  account: FinancialAccount | null;
+  money: MoneyOpts;
+  onClose: () => void;
+}) {
+  const { message } = App.useApp();
+  const [form] = Form.useForm<AccountValues>();
+  const [busy, setBusy] = useState(false);
+  const type = Form.useWatch('account_type', form) ?? 'bank';
+  const initial = Form.useWatch('initial_balance', form);
+  const editing = account !== null;
+
+  useEffect(() => {
+    form.setFieldsValue(accountFormValues(account));
+  }, [form, account]);
+
+  const save = async () => {
+    try {
+      await form.validateFields(editing ? undefined : ['name', 'account_type']);
+    } catch {
+      if (!editing) message.warning(REQUIRED_WARNING);
+      return;
+    }
+    const input = accountInput(form.getFieldsValue(true) as AccountValues, editing);
+    setBusy(true);
+    try {
+      if (account) {
+        await useAccountStore.getState().updateAccount(account.id, input);
+        message.success('حساب بهروزرسانی شد');
+      } else {
+        await useAccountStore.getState().addAccount(input);
+        message.success('حساب جدید ایجاد شد');
+      }
+      onClose();
+    } catch (e) {
+      message.error(errorText(e) || (editing ? 'خطا در ذخیره حساب' : 'خطا در ایجاد حساب'));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const optional = 'اختیاری';
+  return (
+    <Modal
+      open
+      width={800}
+      title={editing ? 'ویرایش حساب' : 'ایجاد حساب جدید'}
+      onCancel={onClose}
+      maskClosable={false}
+      footer={[
+        <Button key="c" onClick={onClose}>
+          انصراف
+        </Button>,
+        <Button key="s" type="primary" loading={busy} onClick={() => void save()}>
+          {editing ? 'ذخیره' : 'ایجاد حساب'}
+        </Button>,
+      ]}
+    >
+      <Form form={form} layout="vertical">
+        <FormSection
+          tone="main"
+          title="نوع و نام"
+          description={
+            editing
+              ? 'نوع حساب، نام نمایشی و موجودی اولیه.'
+              : 'نوع حساب، نام نمایشی و موجودی اولیه (اختیاری) را مشخص کنید.'
+          }
+        >
+          <Form.Item name="account_type" label="نوع حساب" rules={[{ required: true }]}>
+            <TypeChoice />
+          </Form.Item>
+          <Row gutter={12}>
+            <Col span={12}>
+              <Form.Item name="name" label="نام حساب" rules={[{ required: true, message: 'نام حساب الزامی است' }]}>
+                <Input placeholder={type === 'cash' ? 'مثلاً صندوق فروشگاه' : 'مثلاً بانک ملت'} />
+              </Form.Item>
+            </Col>
+            <Col span={12}>
+              {editing ? (
+                <Form.Item
+                  name="initial_balance"
+                  label={<Tooltip title="تغییر این مقدار باعث تعدیل موجودی حساب میشود">موجودی اولیه</Tooltip>}
+                >
+                  <InputNumber<number>
+                    style={{ width: '100%' }}
+                    formatter={thousands}
+                    parser={(t) => Number(String(t ?? '').replace(/,/g, '')) || 0}
+                  />
+                </Form.Item>
+              ) : (
+                <Form.Item
+                  name="initial_balance"
+                  label={`موجودی اولیه (${money.currencyLabel})`}
+                  extra={Number(initial) > 0 ? amountInWords(initial, money.currencyLabel) : undefined}
+                >
+                  <InputNumber<number>
+                    style={{ width: '100%' }}
+                    min={0}
+                    placeholder="۰"
+                    formatter={thousands}
+                    parser={unthousands}
+                  />
+                </Form.Item>
+              )}
+            </Col>
+          </Row>
+        </FormSection>
+        <FormSection tone="party" title="اطلاعات بانکی" description="اختیاری — برای گزارشگیری و شناسایی حساب.">
+          {type === 'bank' ? (
+            <Row gutter={12}>
+              {(
+                [
+                  ['bank_name', 'نام بانک'],
+                  ['branch_name', 'نام شعبه'],
+                  ['holder_name', 'نام دارنده حساب'],
+                  ['account_number', 'شماره حساب'],
+                ] as const
+              ).map(([n, l]) => (
+                <Col span={12} key={n}>
+                  <Form.Item name={n} label={l}>
+                    <Input placeholder={optional} />
+                  </Form.Item>
+                </Col>
+              ))}
+              <Col span={24}>
+                <Form.Item name="card_number" label="شماره کارت">
+                  <Input placeholder={optional} />
+                </Form.Item>
+              </Col>
+              <Col span={24}>
+                <Form.Item name="iban" label="شماره شبا">
+                  <Input placeholder="IR..." />
+                </Form.Item>
+              </Col>
+            </Row>
+          ) : (
+            <Typography.Text type="secondary">برای حساب صندوق / نقد، اطلاعات بانکی لازم نیست.</Typography.Text>
+          )}
+        </FormSection>
+        <FormSection tone="desc" title="تنظیمات" description="رنگ نمایش، حساب پیشفرض و یادداشت.">
+          <Row gutter={12}>
+            <Col span={12}>
+              <Form.Item name="color" label="رنگ نمایش">
+                <Input type="color" />
+              </Form.Item>
+            </Col>
+            <Col span={12}>
+              <Form.Item name="is_default" label="حساب پیشفرض" valuePropName="checked">
+                <Switch />
+              </Form.Item>
+            </Col>
+            <Col span={24}>
+              <Form.Item name="notes" label="یادداشت">
+                <Input.TextArea autoSize={{ minRows: 1, maxRows: 4 }} placeholder={optional} />
+              </Form.Item>
+            </Col>
+          </Row>
+        </FormSection>
+      </Form>
+    </Modal>
+  );
+}
+
+function TypeChoice({ value, onChange }: { value?: string; onChange?: (v: string) => void }) {
+  return (
+    <ChoiceGroup<string>
+      value={value ?? 'bank'}
+      onChange={(v) => onChange?.(v)}
+      options={[
+        { value: 'bank', label: 'حساب بانکی' },
+        { value: 'cash', label: 'صندوق / نقد' },
+      ]}
+    />
+  );
+}

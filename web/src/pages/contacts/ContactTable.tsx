@@ -1,0 +1,294 @@
+// The contact list's table: a row per contact with its money figures, the
+// totals over every shown row, and the row buttons. It is drawn apart from the
+// screen, so typing in the search box or opening a dialog leaves it as it was.
+import {
+  DeleteOutlined,
+  DollarOutlined,
+  EditOutlined,
+  FileExcelOutlined,
+  ReadOutlined,
+  SafetyCertificateOutlined,
+  WalletOutlined,
+} from '@ant-design/icons';
+import Popconfirm from 'antd/es/popconfirm';
+import Table from 'antd/es/table';
+import type { ColumnsType } from 'antd/es/table';
+import { memo, useCallback, useMemo } from 'react';
+import { PastelRowButton } from '../../components/PastelIconButton';
+import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
+import { ToneTag } from '../../components/ToneTag';
+import { normalizePhone } from '../../formatting/digits';
+import { formatMoney, formatNumber } from '../../formatting/numberFormat';
+import { normalizeTags } from '../../widgets/contacts/contactTags';
+import type { WizardMode } from '../../widgets/money/paymentWizardLogic';
+import { contactTotals, type ContactRow, type MoneyField } from './contactsLogic';
+
+const collator = new Intl.Collator('fa');
+const phoneCollator = new Intl.Collator('fa', { numeric: true });
+
+const MONEY_COLUMNS: { field: MoneyField; label: string; color: string }[] = [
+  { field: '_purchaseTotal', label: 'جمع خرید', color: '#1677ff' },
+  { field: '_debtTotal', label: 'بدهی', color: '#cf1322' },
+  { field: '_creditTotal', label: 'طلب', color: '#13c2c2' },
+  { field: '_manualReceipt', label: 'دریافت از طرفحساب', color: '#52c41a' },
+  { field: '_manualPayment', label: 'پرداخت به طرفحساب', color: '#fa8c16' },
+  { field: '_installmentDebt', label: 'اقساط', color: '#722ed1' },
+];
+
+// Cell styles made once: every money cell of every row shares its column's.
+const NOWRAP = { whiteSpace: 'nowrap' } as const;
+const MONEY_STYLES = Object.fromEntries(
+  MONEY_COLUMNS.map((c) => [c.field, { whiteSpace: 'nowrap', color: c.color }]),
+) as Record<MoneyField, { whiteSpace: 'nowrap'; color: string }>;
+const ROW_ACTIONS = { display: 'inline-flex', alignItems: 'center', gap: 4, flexWrap: 'nowrap' } as const;
+const CHEQUE_ICON = { color: '#1677ff' } as const;
+
+// The cheque mark and the row buttons name their tooltips for the table's
+// shared one (SharedPopups), and the delete button asks through its shared
+// confirmation: a page of rows then mounts no tooltip or confirmation at all.
+function ChequeMark() {
+  return (
+    <span {...{ [TIP_ATTRIBUTE]: 'دارای چک' }}>
+      <SafetyCertificateOutlined style={CHEQUE_ICON} aria-label="دارای چک" />
+    </span>
+  );
+}
+
+const DELETE_CONFIRM = {
+  title: 'آیا از حذف این شخص اطمینان دارید؟',
+  description: 'این عملیات قابل بازگشت نیست',
+  okText: 'بله',
+  cancelText: 'خیر',
+};
+
+function DeleteButton({ onConfirm }: { onConfirm: () => void }) {
+  const shared = useSharedPopups();
+  const button = (
+    <PastelRowButton
+      variant="delete"
+      title="حذف"
+      icon={<DeleteOutlined />}
+      onClick={shared ? (e) => shared.confirm(e.currentTarget, { ...DELETE_CONFIRM, onConfirm }) : undefined}
+    />
+  );
+  return shared ? (
+    button
+  ) : (
+    <Popconfirm {...DELETE_CONFIRM} onConfirm={onConfirm}>
+      {button}
+    </Popconfirm>
+  );
+}
+
+export type ContactRowActions = {
+  exportInvoices: (row: ContactRow) => void;
+  openWizard: (row: ContactRow, mode: WizardMode) => void;
+  remove: (row: ContactRow) => void;
+  edit: (id: number) => void;
+  openLedger: (id: number) => void;
+};
+
+type ContactTableProps = {
+  shown: ContactRow[];
+  loading: boolean;
+  highlight: number | null;
+  page: number;
+  pageSize: number;
+  currencyLabel: string;
+  precision: number;
+  exportingId: number | null;
+  actions: ContactRowActions;
+  onPageChange: (page: number, size: number) => void;
+};
+
+// The table alone, so that a render of the screen for the search box or a
+// dialog leaves the rows, the columns and the totals as they were.
+export const ContactTable = memo(function ContactTable({
+  shown,
+  loading,
+  highlight,
+  page,
+  pageSize,
+  currencyLabel,
+  precision,
+  exportingId,
+  actions,
+  onPageChange,
+}: ContactTableProps) {
+  const totals = useMemo(() => contactTotals(shown), [shown]);
+  const money = useCallback((v: number) => (v ? formatMoney(v, '', precision) : '—'), [precision]);
+
+  const columns = useMemo<ColumnsType<ContactRow>>(
+    () => [
+      {
+        title: 'ردیف',
+        key: 'index',
+        width: 50,
+        align: 'center',
+        render: (_v, _r, i) => formatNumber((page - 1) * pageSize + i + 1),
+      },
+      // wide enough for a usual name on one line: left to share, it got a tenth
+      // of the table and broke most names over three lines
+      {
+        title: 'نام',
+        dataIndex: 'name',
+        width: 200,
+        sorter: (a, b) => collator.compare(a.name, b.name),
+        render: (v: string) => <b>{v}</b>,
+      },
+      {
+        title: 'برچسبها',
+        key: 'tags',
+        width: 180,
+        render: (_v, r) => {
+          const list = normalizeTags(r.tags);
+          return list.length
+            ? list.map((t) => (
+                <ToneTag key={t} color="geekblue">
+                  {t}
+                </ToneTag>
+              ))
+            : '—';
+        },
+      },
+      {
+        title: 'تلفن / نمابر',
+        dataIndex: 'phone_fax',
+        align: 'center',
+        sorter: (a, b) =>
+          phoneCollator.compare(
+            normalizePhone(a.phone_fax) || (a.phone_fax ?? ''),
+            normalizePhone(b.phone_fax) || (b.phone_fax ?? ''),
+          ),
+        render: (v: string | null) =>
+          v ? (
+            <span className="phone-ltr" dir="ltr">
+              {normalizePhone(v)}
+            </span>
+          ) : (
+            '—'
+          ),
+      },
+      {
+        title: 'تعداد فاکتور',
+        dataIndex: '_docCount',
+        align: 'center',
+        sorter: (a, b) => a._docCount - b._docCount,
+        render: (v: number) => (v > 0 ? <ToneTag color="blue">{formatNumber(v)}</ToneTag> : '—'),
+      },
+      ...MONEY_COLUMNS.map((c) => ({
+        title: `${c.label} (${currencyLabel})`,
+        dataIndex: c.field,
+        sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
+        render: (v: number) => <span style={v > 0 ? MONEY_STYLES[c.field] : NOWRAP}>{money(v)}</span>,
+      })),
+      {
+        title: 'چک',
+        dataIndex: '_hasCheque',
+        align: 'center',
+        filters: [
+          { text: 'دارد', value: true },
+          { text: 'ندارد', value: false },
+        ],
+        onFilter: (value, r) => r._hasCheque === value,
+        sorter: (a, b) => Number(a._hasCheque) - Number(b._hasCheque),
+        render: (v: boolean) => (v ? <ChequeMark /> : '—'),
+      },
+      {
+        title: 'عملیات',
+        key: 'actions',
+        width: 225,
+        fixed: 'end',
+        render: (_v, r) => (
+          <div className="contact-row-actions" style={ROW_ACTIONS}>
+            <PastelRowButton
+              variant="green"
+              title="خروجی اکسل فاکتورها و ریز اقلام"
+              icon={<FileExcelOutlined />}
+              loading={exportingId === r.id}
+              disabled={exportingId !== null && exportingId !== r.id}
+              onClick={() => actions.exportInvoices(r)}
+            />
+            <PastelRowButton
+              variant="edit"
+              title="دریافت از طرفحساب"
+              icon={<DollarOutlined />}
+              onClick={() => actions.openWizard(r, 'receive')}
+            />
+            <PastelRowButton
+              variant="orange"
+              title="پرداخت به طرفحساب"
+              icon={<WalletOutlined />}
+              onClick={() => actions.openWizard(r, 'pay')}
+            />
+            <PastelRowButton
+              variant="blue"
+              title="حساب و تراکنشها"
+              icon={<ReadOutlined />}
+              onClick={() => actions.openLedger(r.id)}
+            />
+            <PastelRowButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => actions.edit(r.id)} />
+            <DeleteButton onConfirm={() => actions.remove(r)} />
+          </div>
+        ),
+      },
+    ],
+    [page, pageSize, currencyLabel, money, exportingId, actions],
+  );
+
+  const rowClassName = useCallback(
+    (r: ContactRow) => (r.id === highlight ? 'global-search-highlight-row' : ''),
+    [highlight],
+  );
+  const pagination = useMemo(
+    () => ({
+      current: page,
+      pageSize,
+      showSizeChanger: true,
+      onChange: onPageChange,
+      showTotal: (total: number) => (
+        <span className="contact-count">{`تعداد طرفحسابها: ${formatNumber(shown.length)} — مجموع ${formatNumber(total)} رکورد`}</span>
+      ),
+    }),
+    [page, pageSize, onPageChange, shown.length],
+  );
+  const summary = useCallback(
+    () => (
+      <Table.Summary>
+        <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
+          <Table.Summary.Cell index={0} colSpan={4}>
+            جمع کل
+          </Table.Summary.Cell>
+          <Table.Summary.Cell index={4} />
+          {MONEY_COLUMNS.map((c, i) => (
+            <Table.Summary.Cell key={c.field} index={5 + i}>
+              <span style={MONEY_STYLES[c.field]}>{money(totals[c.field])}</span>
+            </Table.Summary.Cell>
+          ))}
+          <Table.Summary.Cell index={11} colSpan={2} />
+        </Table.Summary.Row>
+      </Table.Summary>
+    ),
+    [money, totals],
+  );
+
+  return (
+    <SharedPopups>
+      <Table<ContactRow>
+        rowKey="id"
+        size="small"
+        loading={loading}
+        dataSource={shown}
+        columns={columns}
+        scroll={TABLE_SCROLL}
+        showSorterTooltip={SORTER_TOOLTIP}
+        rowClassName={rowClassName}
+        pagination={pagination}
+        summary={summary}
+      />
+    </SharedPopups>
+  );
+});
+
+const TABLE_SCROLL = { x: 1410 };
+const SORTER_TOOLTIP = { title: 'مرتبسازی' };

@@ -1,0 +1,585 @@
+// The state of the document form: what it opens with (a new document's number
+// and defaults, or the edited document), the header's watched fields, the
+// leave question, the dialogs of the pickers, the keyboard shortcuts and the
+// save, which carries out the plan of documentSavePlan.ts.
+import App from 'antd/es/app';
+import Form, { type FormInstance } from 'antd/es/form';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useNavigate, useParams } from 'react-router';
+import { getDefaultFinancialAccountId } from '../../services/accounts';
+import type { DocumentDetail, DocumentSettlementInput } from '../../services/documents';
+import { errorText } from '../../formatting/errorText';
+import { formatMoney } from '../../formatting/numberFormat';
+import { jalaliPickerValue, toPickerDate } from '../../formatting/pickerDates';
+import { useLeaveGuard, type LeaveCheck } from '../../components/leaveGuard';
+import { useContactStore } from '../../stores/contactStore';
+import { useDocumentStore } from '../../stores/documentStore';
+import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
+import { useProductStore } from '../../stores/productStore';
+import { useSellerProfileStore } from '../../stores/sellerProfileStore';
+import { useSettingsStore } from '../../stores/settingsStore';
+import { findContactByText } from '../../widgets/contacts/contactSearch';
+import { preloadLentDialogs } from '../../registry/lentDialogs';
+import {
+  adjustmentsFromDetail,
+  DOCUMENT_TEXTS,
+  hasStoredAdjustments,
+  hiddenFromDetail,
+  LEAVE_TEXTS,
+  numberingYearOf,
+  rowsFromDetail,
+  rowsFromDraft,
+  wantsFifo,
+  type DocumentType,
+  type HiddenPayment,
+  type InvoiceKind,
+  type TotalsInput,
+} from './documentsLogic';
+import { isEditing, planDocumentSave, type DocumentHeader } from './documentSavePlan';
+import { runSavedOutput, useFormPrintPreview, type PendingOutput, type PrintRequest } from './print/formOutput';
+import type { RowsStore } from './DocumentRows';
+import { useDocumentRows } from './useDocumentRows';
+
+export type DocumentFormProps = {
+  modalMode?: boolean;
+  documentId?: number;
+  onSuccess?: () => void;
+  onCancel?: () => void;
+  /** A modal host asks this before it closes the form. */
+  registerLeaveCheck?: (isChanged: () => boolean) => void;
+  /** When given, the form hands its print previews to its host instead of opening its own. */
+  onOpenPrintPreview?: (request: PrintRequest) => void;
+};
+
+const NEW_HIDDEN: HiddenPayment = {
+  settlement_mode: 'full',
+  payment_method: 'cash',
+  financial_account_id: null,
+  initial_paid_amount: 0,
+  payment_due_days: 30,
+};
+
+/** A key press that a form shortcut must leave alone: inside an open pop-up or a multi-line or editable field. */
+function isShortcutBlocked(target: EventTarget | null, modalMode: boolean): boolean {
+  const el = target instanceof HTMLElement ? target : null;
+  if (!el) return false;
+  if (el.closest('.ant-select-dropdown, .ant-picker-dropdown, .ant-select-open')) return true;
+  if (!modalMode && el.closest('.ant-modal')) return true;
+  if (el instanceof HTMLTextAreaElement || el.isContentEditable) return true;
+  return false;
+}
+
+/**
+ * Whether the user changed anything since the form was filled or saved, and
+ * the question asked before leaving a changed form: by the page's own buttons,
+ * by the shell's router in page mode, by a dialog host, and by the window.
+ */
+function useChangedForm(modalMode: boolean, registerLeaveCheck: DocumentFormProps['registerLeaveCheck']) {
+  const { modal } = App.useApp();
+  const changed = useRef(false);
+  const markChanged = useCallback(() => {
+    changed.current = true;
+  }, []);
+
+  useEffect(() => {
+    registerLeaveCheck?.(() => changed.current);
+    const onUnload = (e: BeforeUnloadEvent) => {
+      if (changed.current) e.preventDefault();
+    };
+    window.addEventListener('beforeunload', onUnload);
+    return () => window.removeEventListener('beforeunload', onUnload);
+  }, [registerLeaveCheck]);
+
+  /** Runs `leave` at once when nothing changed, else after the user agrees to drop the changes. */
+  const confirmLeave = useCallback(
+    (leave: () => void, stay?: () => void) => {
+      if (!changed.current) {
+        leave();
+        return;
+      }
+      modal.confirm({
+        title: LEAVE_TEXTS.title,
+        content: LEAVE_TEXTS.body,
+        okText: LEAVE_TEXTS.ok,
+        cancelText: LEAVE_TEXTS.cancel,
+        className: 'document-leave-confirm',
+        onOk: () => {
+          changed.current = false;
+          leave();
+        },
+        onCancel: stay,
+      });
+    },
+    [modal],
+  );
+  // In page mode the shell's router asks the same question before any other
+  // navigation (the side menu among them); a dialog host asks for itself.
+  const leaveCheck = useMemo<LeaveCheck>(
+    () => ({ isChanged: () => changed.current, ask: confirmLeave }),
+    [confirmLeave],
+  );
+  useLeaveGuard(modalMode ? null : leaveCheck);
+  return { changed, markChanged, confirmLeave };
+}
+
+type OpeningOptions = {
+  editing: boolean;
+  documentId: number | undefined;
+  form: FormInstance<DocumentHeader>;
+  rowsStore: RowsStore;
+  hidden: React.MutableRefObject<HiddenPayment>;
+  // The invoice defaults of the settings, as they are when the form opens.
+  defaults: Record<string, unknown>;
+  onLoaded: (d: DocumentDetail) => void;
+  onLoadFailed: (error: unknown) => void;
+};
+
+/**
+ * What the form opens with: the products (and the contacts, unless they are
+ * loaded), then a new document's number and defaults or the edited document.
+ * Returns the reading of the edited document, which the form repeats after
+ * the payments dialog closed.
+ */
+function useDocumentOpening({
+  editing,
+  documentId,
+  form,
+  rowsStore,
+  hidden,
+  defaults,
+  onLoaded,
+  onLoadFailed,
+}: OpeningOptions) {
+  const prepared = useRef(false);
+  useEffect(() => {
+    void useProductStore
+      .getState()
+      .fetchProducts()
+      .catch(() => undefined);
+    if (!useContactStore.getState().contacts.length)
+      void useContactStore
+        .getState()
+        .fetchContacts()
+        .catch(() => undefined);
+  }, []);
+
+  useEffect(() => {
+    if (editing || prepared.current) return;
+    prepared.current = true;
+    void (async () => {
+      const today = jalaliPickerValue(new Date());
+      const [number, account] = await Promise.all([
+        useDocumentStore
+          .getState()
+          .generateInvoiceNumber({ documentType: 'sale', invoiceKind: 'invoice', year: numberingYearOf(today) })
+          .catch(() => ''),
+        getDefaultFinancialAccountId().catch(() => null),
+      ]);
+      hidden.current = { ...NEW_HIDDEN, financial_account_id: account ?? null };
+      form.setFieldsValue({
+        document_type: 'sale',
+        invoice_kind: 'invoice',
+        seller_profile_id: useSellerProfileStore.getState().defaultSellerProfileId || null,
+        invoice_number: form.getFieldValue('invoice_number') || number,
+        date: today,
+        tax_enabled: !!defaults.tax_enabled,
+        tax_scope: 'invoice',
+        tax_mode: 'percent',
+        tax_rate: Number(defaults.tax_rate) || 0,
+        tax_value: 0,
+        discount_enabled: !!defaults.discount_enabled,
+        discount_scope: 'invoice',
+        discount_mode: defaults.discount_mode === 'fixed' ? 'fixed' : 'percent',
+        discount_rate: Number(defaults.discount_rate) || 0,
+        discount_value: Number(defaults.discount_value) || 0,
+      });
+      const draft = useDraftInvoiceStore.getState().items;
+      if (draft.length) {
+        const byId = new Map(useProductStore.getState().products.map((p) => [p.id, p.sale_price]));
+        rowsStore.set(rowsFromDraft(draft, (id) => byId.get(id)));
+      }
+    })();
+    // A new document is prepared once (prepared holds it), from the stores as they are then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editing]);
+
+  const loadEdited = useCallback(async () => {
+    if (!editing) return;
+    try {
+      const d = await useDocumentStore.getState().getDocumentDetail(documentId!);
+      onLoaded(d);
+      hidden.current = hiddenFromDetail(d);
+      const dateSource = [
+        d.date,
+        d.date?.split(' ')[0],
+        d.date?.split('T')[0],
+        d.created_at,
+        d.created_at?.split(' ')[0],
+        d.created_at?.split('T')[0],
+      ];
+      const date = dateSource.map((v) => (v ? toPickerDate(v) : null)).find(Boolean) ?? null;
+      const branding = (d.seller_branding ?? null) as { seller_profile_id?: string } | null;
+      form.setFieldsValue({
+        document_type: (d.document_type || d.type || 'sale') as DocumentType,
+        invoice_kind: d.invoice_kind === 'proforma' ? 'proforma' : 'invoice',
+        seller_profile_id:
+          branding?.seller_profile_id ?? (useSellerProfileStore.getState().defaultSellerProfileId || null),
+        contact_id: d.contact_id ?? null,
+        description: d.description ?? '',
+        invoice_number: d.invoice_number ?? '',
+        date,
+        ...adjustmentsFromDetail(d),
+      });
+      return d;
+    } catch (error) {
+      onLoadFailed(error);
+      return null;
+    }
+    // Read again for another document only; a host's callbacks may be new at each of its renders.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editing, documentId]);
+
+  useEffect(() => {
+    if (!editing) return;
+    void loadEdited().then((d) => d && rowsStore.set(rowsFromDetail(d)));
+  }, [editing, loadEdited, rowsStore]);
+
+  return loadEdited;
+}
+
+export function useDocumentForm({
+  modalMode = false,
+  documentId: propId,
+  onSuccess,
+  onCancel,
+  registerLeaveCheck,
+  onOpenPrintPreview,
+}: DocumentFormProps) {
+  const { message } = App.useApp();
+  const navigate = useNavigate();
+  const params = useParams();
+  const documentId = propId ?? (params.id ? Number(params.id) : undefined);
+  const editing = isEditing(documentId);
+  const [form] = Form.useForm<DocumentHeader>();
+  const products = useProductStore((s) => s.products);
+  const fetchProducts = useProductStore((s) => s.fetchProducts);
+  const contacts = useContactStore((s) => s.contacts);
+  const settings = useSettingsStore();
+  const sellerProfiles = useSellerProfileStore((s) => s.sellerProfiles);
+  const defaultSellerId = useSellerProfileStore((s) => s.defaultSellerProfileId);
+  const store = useDocumentStore();
+  const { openPreview, preview } = useFormPrintPreview(onOpenPrintPreview);
+  const defaults = settings.getInvoiceDefaults();
+  const currencyLabel = String(defaults.currency_label);
+  const precision = Number(defaults.currency_precision) === 2 ? 2 : 0;
+  const [loaded, setLoaded] = useState<DocumentDetail | null>(null);
+  // A stored document keeps its tax and discount in view, whatever the setting says now.
+  const adjustmentsEnabled = settings.invoiceAdjustmentsEnabled || hasStoredAdjustments(loaded);
+  const allowDup = settings.allowDuplicateProductsInDocument;
+  const qtyPrecision = Math.max(0, Math.min(6, Number(settings.stockQtyPrecision) || 0));
+
+  const [terms, setTerms] = useState<DocumentSettlementInput | null>(null);
+  const [termsOpen, setTermsOpen] = useState(false);
+  const [paymentsOpen, setPaymentsOpen] = useState(false);
+  const [saving, setSaving] = useState(false);
+  const hidden = useRef<HiddenPayment>(NEW_HIDDEN);
+  const autoNumber = useRef(!editing);
+  const [newProductFor, setNewProductFor] = useState<{ key: string; name: string } | null>(null);
+  const [contactSearch, setContactSearch] = useState('');
+  const [newContactName, setNewContactName] = useState<string | null>(null);
+
+  useEffect(() => preloadLentDialogs('contactForm', 'productForm'), []);
+  const { changed, markChanged, confirmLeave } = useChangedForm(modalMode, registerLeaveCheck);
+  const leaveForm = () => confirmLeave(() => (modalMode ? onCancel?.() : navigate('/documents')));
+
+  const type = (Form.useWatch('document_type', form) ?? 'sale') as DocumentType;
+  const kind = (Form.useWatch('invoice_kind', form) ?? 'invoice') as InvoiceKind;
+  const contactId = Form.useWatch('contact_id', form);
+  // Only the fields the totals and the layout depend on are watched, so that
+  // typing the description or the number does not draw the rows again.
+  const watched: Partial<DocumentHeader> = {
+    tax_enabled: Form.useWatch('tax_enabled', form),
+    tax_mode: Form.useWatch('tax_mode', form),
+    tax_rate: Form.useWatch('tax_rate', form),
+    tax_value: Form.useWatch('tax_value', form),
+    tax_scope: Form.useWatch('tax_scope', form),
+    discount_enabled: Form.useWatch('discount_enabled', form),
+    discount_mode: Form.useWatch('discount_mode', form),
+    discount_rate: Form.useWatch('discount_rate', form),
+    discount_value: Form.useWatch('discount_value', form),
+    discount_scope: Form.useWatch('discount_scope', form),
+  };
+  const proforma = type === 'sale' && kind === 'proforma';
+  const fifo = wantsFifo(type, kind);
+
+  // The totals' inputs besides the rows; the live summary and the save use the same.
+  const totalsOptions = useMemo<Omit<TotalsInput, 'items'>>(
+    () => ({
+      adjustmentsEnabled,
+      taxEnabled: !!watched.tax_enabled,
+      taxRate: Number(watched.tax_rate) || 0,
+      taxMode: watched.tax_mode === 'fixed' ? 'fixed' : 'percent',
+      taxValueFixed: Number(watched.tax_value) || 0,
+      discountEnabled: !!watched.discount_enabled,
+      discountMode: watched.discount_mode === 'fixed' ? 'fixed' : 'percent',
+      discountRate: Number(watched.discount_rate) || 0,
+      discountValueFixed: Number(watched.discount_value) || 0,
+      taxScope: watched.tax_scope === 'line' ? 'line' : 'invoice',
+      discountScope: watched.discount_scope === 'line' ? 'line' : 'invoice',
+    }),
+    [
+      adjustmentsEnabled,
+      watched.tax_enabled,
+      watched.tax_rate,
+      watched.tax_mode,
+      watched.tax_value,
+      watched.discount_enabled,
+      watched.discount_mode,
+      watched.discount_rate,
+      watched.discount_value,
+      watched.tax_scope,
+      watched.discount_scope,
+    ],
+  );
+  const money = (n: number) => formatMoney(n, currencyLabel, precision);
+  const rowTax = !!(adjustmentsEnabled && watched?.tax_enabled && watched?.tax_scope === 'line');
+  const rowDiscount = !!(adjustmentsEnabled && watched?.discount_enabled && watched?.discount_scope === 'line');
+
+  const rows = useDocumentRows({
+    form,
+    type,
+    fifo,
+    products,
+    refreshProducts: () => void fetchProducts().catch(() => undefined),
+    currentProducts: () => useProductStore.getState().products,
+    allowDup,
+    currencyLabel,
+    precision,
+    qtyPrecision,
+    rowDiscount,
+    rowTax,
+    notes: !!settings.invoiceLineItemNotesEnabled,
+    markChanged,
+    warn: (text) => message.warning(text),
+    openNewProduct: (key, text) => setNewProductFor({ key, name: text.trim() }),
+  });
+  const { rowsStore, addRow, pickProduct } = rows;
+
+  const loadEdited = useDocumentOpening({
+    editing,
+    documentId,
+    form,
+    rowsStore,
+    hidden,
+    defaults,
+    onLoaded: setLoaded,
+    onLoadFailed: (error) => {
+      message.error(errorText(error) || DOCUMENT_TEXTS.loadFailed);
+      if (modalMode) onCancel?.();
+      else navigate('/documents');
+    },
+  });
+
+  // While the number is automatic, a new type or kind asks for its number.
+  async function renumber(documentType: string, invoiceKind: string) {
+    if (!autoNumber.current) return;
+    const date = form.getFieldValue('date') ?? jalaliPickerValue(new Date());
+    try {
+      const number = await store.generateInvoiceNumber({ documentType, invoiceKind, year: numberingYearOf(date) });
+      if (autoNumber.current) form.setFieldValue('invoice_number', number);
+    } catch {
+      // the number stays; the native side numbers again at save
+    }
+  }
+
+  function onHeaderChange(change: Partial<DocumentHeader>) {
+    markChanged();
+    if ('document_type' in change) {
+      const t = change.document_type ?? 'sale';
+      if (t !== 'sale') form.setFieldValue('invoice_kind', 'invoice');
+      void renumber(t, t === 'sale' ? form.getFieldValue('invoice_kind') : 'invoice');
+    }
+    if ('invoice_kind' in change) void renumber(form.getFieldValue('document_type'), change.invoice_kind ?? 'invoice');
+  }
+
+  /** A number typed by hand is kept: a new type or kind no longer replaces it. */
+  const numberTyped = () => {
+    autoNumber.current = false;
+  };
+
+  const chooseTerms = (chosen: DocumentSettlementInput) => {
+    markChanged();
+    setTerms(chosen);
+  };
+
+  async function save(output?: PendingOutput) {
+    let header: DocumentHeader;
+    try {
+      header = await form.validateFields();
+    } catch {
+      return;
+    }
+    const plan = planDocumentSave({
+      header: { ...header, tax_mode: form.getFieldValue('tax_mode') },
+      rows: rowsStore.get(),
+      totalsOptions,
+      allowDuplicateProducts: allowDup,
+      documentId,
+      terms,
+      hidden: hidden.current,
+      autoNumber: autoNumber.current,
+      currencyLabel,
+      precision,
+      storedBranding: (loaded?.seller_branding ?? null) as { seller_profile_id?: string } | null,
+      defaultSellerId,
+      brandingOf: (profileId) => useSellerProfileStore.getState().getSellerProfileBranding(profileId),
+    });
+    if (plan.kind === 'refused') {
+      message.error(plan.text);
+      return;
+    }
+    const { send, label } = plan;
+    setSaving(true);
+    try {
+      let savedId = documentId ?? 0;
+      if (send.command === 'update_document') await store.updateDocument(send.id, send.document, send.items);
+      else savedId = (await store.createDocument(send.document, send.items)).id;
+      if (plan.clearsDraft) useDraftInvoiceStore.getState().clearDraft();
+      changed.current = false;
+      void fetchProducts().catch(() => undefined);
+      if (output) {
+        await runSavedOutput(output, savedId, label, editing, message);
+        const request: PrintRequest = {
+          documentId: savedId,
+          templateType: output.templateType,
+          includeStampSignature: output.includeStampSignature,
+        };
+        if (modalMode) {
+          // Without a host the preview is the form's own, so the form stays until it closes.
+          if (output.kind === 'print') openPreview(request, () => onSuccess?.());
+          else onSuccess?.();
+        } else if (!editing) {
+          navigate(`/documents/edit/${savedId}`, {
+            replace: true,
+            state: output.kind === 'print' ? { printRequest: request } : null,
+          });
+        } else if (output.kind === 'print') openPreview(request);
+        return;
+      }
+      message.success(plan.doneText);
+      if (modalMode) onSuccess?.();
+      else navigate('/documents');
+    } catch (error) {
+      message.error(errorText(error));
+    } finally {
+      setSaving(false);
+    }
+  }
+
+  async function productCreated(newId?: number) {
+    const target = newProductFor;
+    setNewProductFor(null);
+    await fetchProducts().catch(() => undefined);
+    if (target && newId) pickProduct(target.key, newId);
+  }
+
+  function contactSearchEnter(e: React.KeyboardEvent<HTMLElement>) {
+    if (e.key !== 'Enter') return;
+    const text = (e.target as HTMLInputElement).value ?? '';
+    if (!text.trim() || findContactByText(useContactStore.getState().contacts, text)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    setNewContactName(text.trim());
+  }
+
+  async function contactCreated(newId?: number) {
+    setNewContactName(null);
+    setContactSearch('');
+    await useContactStore
+      .getState()
+      .fetchContacts()
+      .catch(() => undefined);
+    if (newId) {
+      markChanged();
+      form.setFieldValue('contact_id', newId);
+      void form.validateFields(['contact_id']).catch(() => undefined);
+    }
+  }
+
+  // Insert or Ctrl+Shift+A adds a row; Ctrl+S saves.
+  const saveRef = useRef(save);
+  saveRef.current = save;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (isShortcutBlocked(e.target, modalMode)) return;
+      const ctrl = e.ctrlKey || e.metaKey;
+      if (e.key === 'Insert' || (ctrl && e.shiftKey && e.key.toLowerCase() === 'a')) {
+        e.preventDefault();
+        addRow();
+      } else if (ctrl && !e.shiftKey && e.key.toLowerCase() === 's') {
+        e.preventDefault();
+        void saveRef.current();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [addRow, modalMode]);
+
+  const profileOptions = sellerProfiles.map((p) => ({
+    value: p.id,
+    label: p.title || p.seller_name || 'فروشگاه بدون نام',
+  }));
+  const snapshot = loaded?.seller_branding as
+    { seller_profile_id?: string; seller_profile_title?: string; seller_name?: string } | null | undefined;
+  if (snapshot?.seller_profile_id && !profileOptions.some((o) => o.value === snapshot.seller_profile_id))
+    profileOptions.push({
+      value: snapshot.seller_profile_id,
+      label: snapshot.seller_profile_title || snapshot.seller_name || 'پروفایل ذخیرهشده',
+    });
+
+  return {
+    modalMode,
+    form,
+    editing,
+    documentId,
+    type,
+    proforma,
+    contactId,
+    watched,
+    adjustmentsEnabled,
+    totalsOptions,
+    money,
+    currencyLabel,
+    precision,
+    contacts,
+    profileOptions,
+    saveLabel: editing ? 'ذخیره تغییرات' : proforma ? 'ثبت پیشفاکتور' : 'ثبت فاکتور',
+    rows,
+    onHeaderChange,
+    numberTyped,
+    terms,
+    termsOpen,
+    setTermsOpen,
+    chooseTerms,
+    paymentsOpen,
+    setPaymentsOpen,
+    /** The payments dialog closed: the document is read again, its money may have moved. */
+    paymentsClosed: () => {
+      setPaymentsOpen(false);
+      void loadEdited();
+    },
+    saving,
+    save,
+    leaveForm,
+    preview,
+    contactSearch,
+    setContactSearch,
+    contactSearchEnter,
+    newContactName,
+    setNewContactName,
+    contactCreated,
+    newProductFor,
+    setNewProductFor,
+    productCreated,
+  };
+}

@@ -1,0 +1,120 @@
+// The shape every store of a domain's lists shares. A store is a configuration
+// of this factory: the lists it reads, the writes that change them and
+// whatever else it does. Each list is read latest-reply-wins, every write reads
+// its list again once the write succeeded (so a screen never holds a stale copy,
+// and a refusal leaves the list as it was), and one loading flag and one error
+// text cover all the store's reads and writes.
+import { create } from 'zustand';
+import { errorText } from '../formatting/errorText';
+import { latestOnly, STALE } from '../transport/latestOnly';
+
+export type LoadState = { loading: boolean; error: string | null };
+
+/** A write whose command answers null (its plain "done") resolves to nothing. */
+export type Written<R> = R extends null ? void : R;
+
+/** A write: the command's arguments, resolving to its reply once the list was read again. */
+export type Write<A extends unknown[], R> = (...args: A) => Promise<Written<R>>;
+
+export type Read<T> = {
+  /** Reads again; a reply that arrives after a newer read started is dropped. */
+  fetch: () => Promise<T>;
+  /**
+   * Wraps a command as a write of this read: tracked like every change, and
+   * once the command succeeded the read runs again, then `after` (a second
+   * thing the write touches, given the command's reply and arguments).
+   */
+  write: <A extends unknown[], R>(
+    command: (...args: A) => Promise<R>,
+    after?: (reply: R, ...args: A) => unknown,
+  ) => Write<A, R>;
+};
+
+export type ReadOptions = {
+  /**
+   * A quiet read keeps a failure's text in the store's error but does not pass
+   * the failure on, to the writes that run it either: its screen shows the list
+   * as it was, and a write that succeeded is not reported as failed.
+   */
+  quiet?: boolean;
+};
+
+type ListKey<S> = { [K in keyof S]: S[K] extends readonly unknown[] ? K : never }[keyof S];
+
+export type ListKit<S extends LoadState> = {
+  set: (partial: Partial<S>) => void;
+  get: () => S;
+  /**
+   * The one error wrapper: the busy flag is raised and the error cleared; a
+   * failure clears the flag, keeps the text the user would be shown and is
+   * passed on to the caller, which decides how to show it.
+   */
+  tracked: <T>(work: () => Promise<T>) => Promise<T>;
+  /** A list held under `key`; a reply that is not a list reads as empty. Fetch resolves to the list held after it. */
+  list: <K extends ListKey<S>>(
+    key: K,
+    request: () => Promise<S[K] | null | undefined>,
+    options?: ReadOptions,
+  ) => Read<S[K]>;
+  /** A read of several fields at once (a list with its totals), put into the store by `apply`. */
+  read: <R>(request: () => Promise<R>, apply: (reply: R) => Partial<S>, options?: ReadOptions) => Read<void>;
+};
+
+/**
+ * Makes a list store. `configure` returns the store's own state and actions
+ * (the initial lists among them); the factory adds `loading` and `error`.
+ */
+export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => Omit<S, keyof LoadState>) {
+  return create<S>()((setState, get) => {
+    const set = (partial: Partial<S>) => setState(partial);
+
+    async function tracked<T>(work: () => Promise<T>): Promise<T> {
+      set({ loading: true, error: null } as Partial<S>);
+      try {
+        const value = await work();
+        set({ loading: false } as Partial<S>);
+        return value;
+      } catch (error) {
+        set({ loading: false, error: errorText(error) } as Partial<S>);
+        throw error;
+      }
+    }
+
+    function writesOf(fetch: () => Promise<unknown>): Read<unknown>['write'] {
+      return (command, after) =>
+        (...args) =>
+          tracked(async () => {
+            const reply = await command(...args);
+            await fetch();
+            if (after) await after(reply, ...args);
+            return (reply === null ? undefined : reply) as Written<typeof reply>;
+          });
+    }
+
+    function read<R>(request: () => Promise<R>, apply: (reply: R) => Partial<S>, options?: ReadOptions): Read<void> {
+      const latest = latestOnly(request);
+      const loud = () =>
+        tracked(async () => {
+          const reply = await latest();
+          if (reply !== STALE) set(apply(reply));
+        });
+      const fetch = options?.quiet ? () => loud().catch(() => undefined) : loud;
+      return { fetch, write: writesOf(fetch) };
+    }
+
+    function list<K extends ListKey<S>>(
+      key: K,
+      request: () => Promise<S[K] | null | undefined>,
+      options?: ReadOptions,
+    ): Read<S[K]> {
+      const inner = read(request, (reply) => ({ [key]: Array.isArray(reply) ? reply : [] }) as Partial<S>, options);
+      const fetch = async () => {
+        await inner.fetch();
+        return get()[key];
+      };
+      return { fetch, write: writesOf(fetch) };
+    }
+
+    return { loading: false, error: null, ...configure({ set, get, tracked, list, read }) } as S;
+  });
+}
