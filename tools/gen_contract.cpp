@@ -59,7 +59,13 @@ std::string guards() {
          "} as const satisfies Record<string, Guard>;\n\n"
          "/** What the native side requires before it runs a command; a command not named here needs nothing. */\n"
          "export const COMMAND_GUARDS: Readonly<Partial<Record<CommandName, Guard>>> = {\n" +
-         commands + "};\n";
+         commands +
+         "};\n\n"
+         "/** The native side's answers to a command the user may not run. */\n"
+         "export const ACCESS_REFUSALS: readonly string[] = [\n"
+         "  '" +
+         std::string(orv::access::texts::sign_in_first) + "',\n  '" + orv::access::texts::admin_only + "',\n  '" +
+         orv::access::texts::access_denied + "',\n];\n";
 }
 
 // Every command of the table has an access decision, and the permission table

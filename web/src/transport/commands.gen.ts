@@ -579,3 +579,10 @@ export const COMMAND_GUARDS: Readonly<Partial<Record<CommandName, Guard>>> = {
   update_tag: { anyOf: ['customers.manage'] },
   update_user: { anyOf: ['users.manage'] },
 };
+
+/** The native side's answers to a command the user may not run. */
+export const ACCESS_REFUSALS: readonly string[] = [
+  'لطفاً ابتدا وارد شوید',
+  'این عملیات فقط برای مدیر سیستم مجاز است',
+  'دسترسی لازم برای این عملیات را ندارید',
+];
