@@ -11,6 +11,7 @@ import type {
 } from '../services/accounts';
 import { registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
+import { DENIED, mayRead, readIfAllowed } from './readRights';
 
 type AccountState = {
   accounts: FinancialAccount[];
@@ -21,6 +22,8 @@ type AccountState = {
   loading: boolean;
   ledgerLoading: boolean;
   error: string | null;
+  /** The signed-in user may not read the accounts: the list stands empty. */
+  denied: boolean;
   fetchAccounts: () => Promise<void>;
   addAccount: (account: FinancialAccountInput) => Promise<number>;
   updateAccount: (id: number, account: FinancialAccountInput) => Promise<void>;
@@ -46,16 +49,29 @@ export const useAccountStore = create<AccountState>()((set, get) => {
     loading: false,
     ledgerLoading: false,
     error: null,
+    denied: false,
     fetchAccounts: async () => {
       set({ loading: true, error: null });
       try {
-        const [accounts, summary] = await Promise.all([api.getFinancialAccounts(), api.getAccountsSummary()]);
+        // The pickers of other screens need the accounts; only the accounts page needs their totals.
+        const reply = await readIfAllowed(['get_financial_accounts'], () =>
+          Promise.all([
+            api.getFinancialAccounts(),
+            mayRead(['get_accounts_summary']) ? api.getAccountsSummary() : Promise.resolve(null),
+          ]),
+        );
+        if (reply === DENIED) {
+          set({ accounts: [], totalBalance: 0, accountCount: 0, loading: false, denied: true });
+          return;
+        }
+        const [accounts, summary] = reply;
         const [total, count] = Array.isArray(summary) ? summary : [0, 0];
         set({
           accounts: Array.isArray(accounts) ? accounts : [],
           totalBalance: Number(total) || 0,
           accountCount: Number(count) || 0,
           loading: false,
+          denied: false,
         });
       } catch (error) {
         set({ loading: false, error: errorText(error) });

@@ -14,6 +14,7 @@ import type {
 } from '../services/cheques';
 import { errorText } from '../formatting/errorText';
 import { latestOnly, STALE } from '../transport/latestOnly';
+import { DENIED, readIfAllowed } from './readRights';
 
 type ChequeState = {
   received: ChequeReceived[];
@@ -22,6 +23,8 @@ type ChequeState = {
   issuedStats: ChequeStats | null;
   loading: boolean;
   error: string | null;
+  /** The signed-in user may not read the cheques: the lists stand empty. */
+  denied: boolean;
   fetchReceived: () => Promise<void>;
   fetchIssued: () => Promise<void>;
   fetchAll: () => Promise<void>;
@@ -57,19 +60,22 @@ export const useChequeStore = create<ChequeState>()((set, get) => {
     issuedStats: null,
     loading: false,
     error: null,
+    denied: false,
     fetchReceived: () =>
       fetching(async () => {
-        const reply = await latestReceived();
+        const reply = await readIfAllowed(['get_cheques_received', 'get_cheque_received_stats'], latestReceived);
+        if (reply === DENIED) return set({ received: [], receivedStats: null, denied: true });
         if (reply === STALE) return;
         const [list, stats] = reply;
-        set({ received: Array.isArray(list) ? list : [], receivedStats: stats ?? null });
+        set({ received: Array.isArray(list) ? list : [], receivedStats: stats ?? null, denied: false });
       }),
     fetchIssued: () =>
       fetching(async () => {
-        const reply = await latestIssued();
+        const reply = await readIfAllowed(['get_cheques_issued', 'get_cheque_issued_stats'], latestIssued);
+        if (reply === DENIED) return set({ issued: [], issuedStats: null, denied: true });
         if (reply === STALE) return;
         const [list, stats] = reply;
-        set({ issued: Array.isArray(list) ? list : [], issuedStats: stats ?? null });
+        set({ issued: Array.isArray(list) ? list : [], issuedStats: stats ?? null, denied: false });
       }),
     fetchAll: async () => {
       await Promise.all([get().fetchReceived(), get().fetchIssued()]);

@@ -13,8 +13,10 @@ import type {
 import { registerSearchSource, registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 import { latestOnly, STALE } from '../transport/latestOnly';
+import { DENIED, readIfAllowed } from './readRights';
 
-type LoadState = { loading: boolean; error: string | null };
+// `denied`: the signed-in user may not read the list, which stands empty.
+type LoadState = { loading: boolean; error: string | null; denied: boolean };
 type Setter = (partial: Partial<LoadState>) => void;
 
 // A change: busy flag, cleared error, and on failure the text kept and rethrown.
@@ -54,12 +56,17 @@ export const useContactStore = create<ContactState>()((set, get) => {
     contacts: [],
     loading: false,
     error: null,
+    denied: false,
     fetchContacts: () =>
       change(async () => {
-        const reply = await latestContacts();
+        const reply = await readIfAllowed(['get_contacts'], latestContacts);
+        if (reply === DENIED) {
+          set({ contacts: [], denied: true });
+          return [];
+        }
         if (reply === STALE) return get().contacts;
         const contacts = Array.isArray(reply) ? reply : [];
-        set({ contacts });
+        set({ contacts, denied: false });
         return contacts;
       }),
     addContact: (contact) =>
@@ -105,12 +112,17 @@ export const useTagStore = create<TagState>()((set, get) => {
     tags: [],
     loading: false,
     error: null,
+    denied: false,
     fetchTags: () =>
       change(async () => {
-        const reply = await latestTags();
+        const reply = await readIfAllowed(['get_tags'], latestTags);
+        if (reply === DENIED) {
+          set({ tags: [], denied: true });
+          return [];
+        }
         if (reply === STALE) return get().tags;
         const tags = Array.isArray(reply) ? reply : [];
-        set({ tags });
+        set({ tags, denied: false });
         return tags;
       }),
     addTag: (name) =>

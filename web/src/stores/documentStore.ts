@@ -16,12 +16,15 @@ import { getProductKardex, type KardexEntry } from '../services/products';
 import { registerSearchSource, registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 import { latestOnly, STALE } from '../transport/latestOnly';
+import { DENIED, readIfAllowed } from './readRights';
 
 type DocumentState = {
   documents: Document[];
   kardex: KardexEntry[];
   loading: boolean;
   error: string | null;
+  /** The signed-in user may not read the documents: the list stands empty. */
+  denied: boolean;
   fetchDocuments: () => Promise<Document[]>;
   getDocumentDetail: (id: number) => Promise<DocumentDetail>;
   generateInvoiceNumber: (q: {
@@ -69,13 +72,18 @@ export const useDocumentStore = create<DocumentState>()((set, get) => {
     kardex: [],
     loading: false,
     error: null,
+    denied: false,
 
     fetchDocuments: () =>
       tracked(async () => {
-        const reply = await latestDocuments();
+        const reply = await readIfAllowed(['get_documents'], latestDocuments);
+        if (reply === DENIED) {
+          set({ documents: [], denied: true });
+          return [];
+        }
         if (reply === STALE) return get().documents;
         const documents = Array.isArray(reply) ? reply : [];
-        set({ documents });
+        set({ documents, denied: false });
         return documents;
       }, true),
     getDocumentDetail: (id) => api.getDocumentDetail(id),

@@ -6,6 +6,7 @@ import type { BulkPriceUpdateInput, CostLayer, Product, ProductInput } from '../
 import { registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 import { latestOnly, STALE } from '../transport/latestOnly';
+import { DENIED, readIfAllowed } from './readRights';
 
 export type DeleteFailure = { id: number; error: string };
 
@@ -13,6 +14,8 @@ type ProductState = {
   products: Product[];
   loading: boolean;
   error: string | null;
+  /** The signed-in user may not read the products: the list stands empty. */
+  denied: boolean;
   fetchProducts: () => Promise<Product[]>;
   addProduct: (product: ProductInput) => Promise<number>;
   updateProduct: (id: number, product: ProductInput) => Promise<void>;
@@ -44,13 +47,18 @@ export const useProductStore = create<ProductState>()((set, get) => {
     products: [],
     loading: false,
     error: null,
+    denied: false,
 
     async fetchProducts() {
       return change(async () => {
-        const reply = await latestProducts();
+        const reply = await readIfAllowed(['get_products'], latestProducts);
+        if (reply === DENIED) {
+          set({ products: [], denied: true });
+          return [];
+        }
         if (reply === STALE) return get().products;
         const products = Array.isArray(reply) ? reply : [];
-        set({ products });
+        set({ products, denied: false });
         return products;
       });
     },

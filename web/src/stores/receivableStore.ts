@@ -10,6 +10,7 @@ import type {
   ReceivablesSummary,
 } from '../services/receivables';
 import { errorText } from '../formatting/errorText';
+import { DENIED, readIfAllowed } from './readRights';
 
 type ReceivableState = {
   receivables: ReceivableItem[];
@@ -18,6 +19,8 @@ type ReceivableState = {
   summary: ReceivablesSummary | null;
   loading: boolean;
   error: string | null;
+  /** The signed-in user may not read what is owed: the lists stand empty. */
+  denied: boolean;
   fetchReceivables: () => Promise<void>;
   fetchPayables: () => Promise<void>;
   fetchManualDebts: () => Promise<void>;
@@ -60,19 +63,22 @@ export const useReceivableStore = create<ReceivableState>()((set, get) => {
     summary: null,
     loading: false,
     error: null,
+    denied: false,
     fetchReceivables: () => fetching(async () => ({ receivables: list(await api.getReceivables()) })),
     fetchPayables: () => fetching(async () => ({ payables: list(await api.getPayables()) })),
     fetchManualDebts: () => fetching(async () => ({ manualDebts: list(await api.getManualDebts()) })),
     fetchSummary: () => fetching(async () => ({ summary: (await api.getReceivablesSummary()) ?? null })),
     fetchAll: () =>
       fetching(async () => {
-        const [receivables, payables, manualDebts, summary] = await Promise.all([
-          api.getReceivables(),
-          api.getPayables(),
-          api.getManualDebts(),
-          api.getReceivablesSummary(),
-        ]);
+        const reply = await readIfAllowed(
+          ['get_receivables', 'get_payables', 'get_manual_debts', 'get_receivables_summary'],
+          () =>
+            Promise.all([api.getReceivables(), api.getPayables(), api.getManualDebts(), api.getReceivablesSummary()]),
+        );
+        if (reply === DENIED) return { receivables: [], payables: [], manualDebts: [], summary: null, denied: true };
+        const [receivables, payables, manualDebts, summary] = reply;
         return {
+          denied: false,
           receivables: list(receivables),
           payables: list(payables),
           manualDebts: list(manualDebts),

@@ -60,11 +60,13 @@ import {
   ledgerFileName,
   searchLedger,
 } from './accountsLogic';
+import { NoAccessState } from '../../components/NoAccessState';
 
 const accent = (a: FinancialAccount) => a.color || (a.account_type === 'cash' ? '#22c55e' : '#3b82f6');
 const workbookError = (e: unknown) => (e instanceof Error && e.message) || errorText(e) || 'خروجی اکسل انجام نشد';
 
 export function AccountsPage() {
+  const denied = useAccountStore((s) => s.denied);
   const { message } = App.useApp();
   const money = useMoneyOpts();
   const { accounts, totalBalance, loading, ledger, ledgerAccountId, ledgerLoading } = useAccountStore();
@@ -160,6 +162,7 @@ export function AccountsPage() {
 
   const shown = useMemo(() => searchLedger(ledger, search), [ledger, search]);
 
+  if (denied) return <NoAccessState />;
   return (
     <div className="accounts-page">
       <Card size="small" style={{ marginBottom: 12 }}>

@@ -58,6 +58,7 @@ import {
 import { exportContactInvoicesWorkbook } from '../../widgets/documents/documentExport';
 import { useContactMoneyWizard } from '../../widgets/money/useContactMoneyWizard';
 import type { WizardMode } from '../../widgets/money/paymentWizardLogic';
+import { NoAccessState } from '../../components/NoAccessState';
 
 const collator = new Intl.Collator('fa');
 const phoneCollator = new Intl.Collator('fa', { numeric: true });
@@ -371,6 +372,7 @@ function useSameRows(next: ContactRow[]): ContactRow[] {
 }
 
 export function ContactList() {
+  const denied = useContactStore((s) => s.denied);
   const { message } = App.useApp();
   const navigate = useNavigate();
   const location = useLocation();
@@ -543,6 +545,7 @@ export function ContactList() {
     }
   }, [debtors, debtorsKind, contacts, currencyLabel, message]);
 
+  if (denied) return <NoAccessState />;
   return (
     <div className="contact-list">
       <div className="contact-toolbar" style={{ display: 'flex', gap: 8, flexWrap: 'wrap', marginBottom: 12 }}>
