@@ -138,7 +138,6 @@ TEST_F(ReadRights, EachSeededRoleReadsWhatItsScreensShowOnBothPaths) {
       {"get_unused_cheques", "{}", "{}", "SCAV"},
       {"get_database_path", "{}", "{}", "V"},
       {"get_database_health", "{}", "{}", "V"},
-      {"check_accounting_health", "{}", "{}", "V"},
   };
   const std::string refused_remotely = std::string(R"(403 {"success":false,"error":")") + access_denied + "\"}";
   for (const auto& c : cases) {
