@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-release}
 sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques backup_100k >/dev/null
+cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques backup_100k read_rights >/dev/null
 
 echo "== replies"
 "$build/foundation" replies
@@ -40,3 +40,5 @@ echo "== cheque lists, 50,000 cheques"
 "$build/cheques" 50000
 echo "== backup and currency conversion, 100,000 documents"
 "$build/backup_100k" 100000
+echo "== read rights: a gated read against the same read unchecked, 100,000 documents"
+"$build/read_rights" 100000 5000

@@ -32,8 +32,9 @@ Result<bool> is_admin_user(db::Connection& db, std::int64_t user) {
 
 std::string access_denied_error() { return texts::access_denied; }
 
-Result<void> check_command_permission(db::Connection& db, std::optional<std::int64_t> user, std::string_view command) {
-  auto req = required_permissions(command);
+namespace {
+
+Result<void> check_requirement(db::Connection& db, std::optional<std::int64_t> user, const Requirement& req) {
   if (req.kind == Requirement::Kind::none) return ok();
   if (!user) return err(texts::sign_in_first);
   auto admin = is_admin_user(db, *user);
@@ -61,6 +62,20 @@ Result<void> check_command_permission(db::Connection& db, std::optional<std::int
     // A failure while reading the rows ends the reading as if no rows were left.
   }
   return err(access_denied_error());
+}
+
+}  // namespace
+
+Result<void> check_command_permission(db::Connection& db, std::optional<std::int64_t> user, std::string_view command) {
+  return check_requirement(db, user, required_permissions(command));
+}
+
+bool may_open_screen(db::Connection& db, std::optional<std::int64_t> user, std::string_view screen) {
+  Requirement req{Requirement::Kind::admin_only, {}};
+  for (const auto& s : screens())
+    if (s.name == screen) req = s.requirement;
+  if (req.kind == Requirement::Kind::none) return user.has_value();
+  return catch_text([&] { return check_requirement(db, user, req); }).ok();
 }
 
 Result<void> require_admin(db::Connection& db) {

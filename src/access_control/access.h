@@ -35,11 +35,34 @@ Requirement required_permissions(std::string_view command);
 // Every listed command name (for checks of the table itself).
 std::vector<std::string_view> listed_commands();
 
+// A screen of the page and who may open it; a requirement of none opens it to
+// every signed-in user. These are the page's route guards, and a read command
+// requires any key of the screens that show its data.
+struct Screen {
+  std::string_view name;  // snake_case: "document_detail"
+  Requirement requirement;
+};
+std::span<const Screen> screens();
+inline constexpr std::string_view settings_screen = "settings";
+// The screens a read command serves (none for every other command).
+std::vector<std::string_view> screens_of(std::string_view command);
+// Commands that any caller may run on purpose, signed in or not.
+std::span<const std::string_view> open_commands();
+// Whether the table decides on the command: listed, or open on purpose. A
+// command of the program without a decision is a fault of the table.
+bool has_access_decision(std::string_view command);
+// Faults of the table itself (a name in two rows, a read shown on no screen);
+// empty when it is sound.
+std::vector<std::string> access_table_problems();
+
 // Whether the user holds a role named exactly "admin".
 Result<bool> is_admin_user(db::Connection& db, std::int64_t user);
 
 // Allowed, or the Persian refusal for this user (none = nobody signed in).
 Result<void> check_command_permission(db::Connection& db, std::optional<std::int64_t> user, std::string_view command);
+// Whether the user may open the screen (an unknown screen opens for nobody but
+// the administrator); a failed check reads as no.
+bool may_open_screen(db::Connection& db, std::optional<std::int64_t> user, std::string_view screen);
 
 // Checks that command bodies make for the current user.
 Result<void> require_admin(db::Connection& db);

@@ -141,11 +141,15 @@ Result<void> allowed(db::DbState::Guard* held, std::string_view name) {
 void run_call(App& app, const Command* c, bool listed, Invoke inv) {
   if (c && c->runs == Runs::inline_) {
     if (listed) {
+      // A body under the database lock runs in the same hold as its check.
       std::optional<db::DbState::Guard> g;
       if (app.db) g.emplace(app.db->lock());
       auto ok = allowed(g ? &*g : nullptr, inv.name);
-      g.reset();
+      if (!ok || !c->takes_db) g.reset();
       if (!ok) return inv.resolve(false, ok.error());
+      Result<std::string> r = c->run_local(app, inv, g ? &*g : nullptr);
+      g.reset();
+      return answer(inv, r);
     }
     return answer(inv, c->run_local(app, inv, nullptr));
   }

@@ -57,7 +57,7 @@ TEST_F(AccessCheck, EachSeededRoleAgainstListedAndUnlistedCommands) {
     auto id = add_user("user" + std::to_string(c.role) + c.command, {c.role});
     EXPECT_EQ(decide(id, c.command), c.expected) << "role " << c.role << " " << c.command;
     // Commands the table does not list need nothing, whoever asks.
-    EXPECT_EQ(decide(id, "get_documents"), "ok");
+    EXPECT_EQ(decide(id, "get_roles"), "ok");
     EXPECT_EQ(decide(id, "set_setting"), "ok");
   }
 }
@@ -66,9 +66,11 @@ TEST_F(AccessCheck, NobodyAndUsersWithoutRoles) {
   auto lonely = add_user("lonely", {});
   EXPECT_EQ(decide(std::nullopt, "create_document"), sign_in_first);
   EXPECT_EQ(decide(std::nullopt, "clear_all_data"), sign_in_first);
-  EXPECT_EQ(decide(std::nullopt, "get_contacts"), "ok");
+  EXPECT_EQ(decide(std::nullopt, "get_roles"), "ok");
+  EXPECT_EQ(decide(std::nullopt, "get_contacts"), sign_in_first);
   EXPECT_EQ(decide(lonely, "create_document"), access_denied);
-  EXPECT_EQ(decide(lonely, "get_contacts"), "ok");
+  EXPECT_EQ(decide(lonely, "get_roles"), "ok");
+  EXPECT_EQ(decide(lonely, "get_contacts"), access_denied);
 
   // The page's gate says the same before a command runs.
   EXPECT_EQ(t.fails("get_users"), sign_in_first);

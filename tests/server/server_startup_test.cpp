@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "server/server.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv::test {
@@ -37,6 +38,7 @@ TEST(ServerStartup, APortInUseIsReportedAndLeavesTheProgramRunning) {
   EXPECT_EQ(out.find("[Server] HTTP server listening on"), std::string::npos);
 
   // The desktop's commands still work.
+  sign_in_admin(t);
   EXPECT_TRUE(t.call("get_products").ok);
 }
 

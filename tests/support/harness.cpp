@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memory.h"
 #include "db/db_state.h"
 #include "support/cheque_invariant.h"
 #include "support/ledger_invariant.h"
@@ -12,7 +13,15 @@ namespace orv::test {
 
 namespace {
 bool invariants_checked = true;
-}
+
+// The program bounds its heap before any of its threads starts (main); the
+// tests do the same, so that a test measuring memory finds the program's heap
+// whichever tests started threads before it.
+const bool heap_bounded = [] {
+  bound_heap_memory();
+  return true;
+}();
+}  // namespace
 
 InvariantsUnchecked::InvariantsUnchecked() : was_(invariants_checked) { invariants_checked = false; }
 InvariantsUnchecked::~InvariantsUnchecked() { invariants_checked = was_; }

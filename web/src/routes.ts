@@ -1,8 +1,11 @@
 // The page's one route table. Each row is a route with its screen and its
 // guard; a row with a label and an icon is also an entry of the side menu, in
-// table order, and its path selects that entry for every route under it.
+// table order, and its path selects that entry for every route under it. The
+// guards are the native permission table's screens (the contract carries
+// them), so a screen opens for exactly the users the native side answers.
+import { COMMAND_GUARDS, SCREEN_GUARDS, type CommandName, type Guard } from './transport/commands.gen';
 
-export type Guard = { anyOf: string[] } | 'admin' | null;
+export type { Guard };
 
 export type MenuIcon =
   | 'dashboard'
@@ -48,66 +51,61 @@ export type ScreenName =
 export type RouteRow = { path: string; screen: ScreenName; guard: Guard; label?: string; icon?: MenuIcon };
 export type MenuRow = RouteRow & { label: string; icon: MenuIcon };
 
-const any = (...keys: string[]): Guard => ({ anyOf: keys });
-
-const INVOICES_ANY = any('invoices.view', 'invoices.create', 'invoices.edit');
-const PRODUCTS_ANY = any('products.view', 'products.manage');
-const CONTACTS_ANY = any('customers.manage', 'invoices.view');
-const SETTINGS_ANY = any('settings.manage', 'settings.view', 'settings.update');
+const G = SCREEN_GUARDS;
 
 export const ROUTES: readonly RouteRow[] = [
-  { path: '/dashboard', screen: 'DashboardPage', guard: null, label: 'داشبورد', icon: 'dashboard' },
-  { path: '/documents', screen: 'DocumentList', guard: INVOICES_ANY, label: 'فاکتورها', icon: 'file' },
-  { path: '/documents/detail/:id', screen: 'DocumentDetail', guard: any('invoices.view') },
-  { path: '/documents/new', screen: 'DocumentForm', guard: any('invoices.create') },
-  { path: '/documents/edit/:id', screen: 'DocumentForm', guard: any('invoices.edit') },
-  { path: '/products', screen: 'ProductList', guard: PRODUCTS_ANY, label: 'کالا و خدمات', icon: 'shop' },
-  { path: '/products/new', screen: 'ProductForm', guard: any('products.manage') },
-  { path: '/products/edit/:id', screen: 'ProductForm', guard: any('products.manage') },
-  { path: '/contacts', screen: 'ContactList', guard: CONTACTS_ANY, label: 'اشخاص', icon: 'team' },
-  { path: '/contacts/new', screen: 'ContactForm', guard: any('customers.manage') },
-  { path: '/contacts/edit/:id', screen: 'ContactForm', guard: any('customers.manage') },
-  { path: '/contacts/:id/ledger', screen: 'ContactLedgerPage', guard: CONTACTS_ANY },
-  { path: '/cashflow', screen: 'CashFlowPage', guard: any('cashflow.manage'), label: 'هزینه و درآمد', icon: 'dollar' },
-  { path: '/accounts', screen: 'AccountsPage', guard: any('accounts.manage'), label: 'حسابهای بانکی', icon: 'wallet' },
+  { path: '/dashboard', screen: 'DashboardPage', guard: G.dashboard, label: 'داشبورد', icon: 'dashboard' },
+  { path: '/documents', screen: 'DocumentList', guard: G.documents, label: 'فاکتورها', icon: 'file' },
+  { path: '/documents/detail/:id', screen: 'DocumentDetail', guard: G.documentDetail },
+  { path: '/documents/new', screen: 'DocumentForm', guard: G.documentNew },
+  { path: '/documents/edit/:id', screen: 'DocumentForm', guard: G.documentEdit },
+  { path: '/products', screen: 'ProductList', guard: G.products, label: 'کالا و خدمات', icon: 'shop' },
+  { path: '/products/new', screen: 'ProductForm', guard: G.productForm },
+  { path: '/products/edit/:id', screen: 'ProductForm', guard: G.productForm },
+  { path: '/contacts', screen: 'ContactList', guard: G.contacts, label: 'اشخاص', icon: 'team' },
+  { path: '/contacts/new', screen: 'ContactForm', guard: G.contactForm },
+  { path: '/contacts/edit/:id', screen: 'ContactForm', guard: G.contactForm },
+  { path: '/contacts/:id/ledger', screen: 'ContactLedgerPage', guard: G.contactLedger },
+  { path: '/cashflow', screen: 'CashFlowPage', guard: G.cashflow, label: 'هزینه و درآمد', icon: 'dollar' },
+  { path: '/accounts', screen: 'AccountsPage', guard: G.accounts, label: 'حسابهای بانکی', icon: 'wallet' },
   {
     path: '/installments',
     screen: 'InstallmentsPage',
-    guard: any('installments.manage'),
+    guard: G.installments,
     label: 'اقساط معوق',
     icon: 'creditCard',
   },
-  { path: '/cheques', screen: 'ChequesHub', guard: any('cheques.manage'), label: 'چکها', icon: 'bank' },
-  { path: '/cheques/print/:id', screen: 'ChequePrintPage', guard: any('cheques.manage') },
+  { path: '/cheques', screen: 'ChequesHub', guard: G.cheques, label: 'چکها', icon: 'bank' },
+  { path: '/cheques/print/:id', screen: 'ChequePrintPage', guard: G.cheques },
   // A link to one tab of the cheques page opens the page with that tab chosen.
-  { path: '/cheques/books', screen: 'ChequesHub', guard: any('cheques.manage') },
-  { path: '/cheques/templates', screen: 'ChequesHub', guard: any('cheques.manage') },
-  { path: '/cheques/reports', screen: 'ChequesHub', guard: any('cheques.manage') },
-  { path: '/calendar', screen: 'FinancialCalendarPage', guard: null, label: 'تقویم مالی', icon: 'calendar' },
+  { path: '/cheques/books', screen: 'ChequesHub', guard: G.cheques },
+  { path: '/cheques/templates', screen: 'ChequesHub', guard: G.cheques },
+  { path: '/cheques/reports', screen: 'ChequesHub', guard: G.cheques },
+  { path: '/calendar', screen: 'FinancialCalendarPage', guard: G.calendar, label: 'تقویم مالی', icon: 'calendar' },
   {
     path: '/receivables',
     screen: 'ReceivablesPage',
-    guard: any('invoices.view', 'cashflow.manage'),
+    guard: G.receivables,
     label: 'طلب و بدهی',
     icon: 'accountBook',
   },
   {
     path: '/reports/profit-loss',
     screen: 'ProfitLossPage',
-    guard: any('reports.view'),
+    guard: G.profitLoss,
     label: 'سود و زیان',
     icon: 'fund',
   },
-  { path: '/crm', screen: 'CrmPage', guard: any('customers.manage'), label: 'CRM', icon: 'message' },
+  { path: '/crm', screen: 'CrmPage', guard: G.crm, label: 'CRM', icon: 'message' },
   {
     path: '/sms-campaigns',
     screen: 'SmsCampaignPage',
-    guard: any('customers.manage'),
+    guard: G.smsCampaigns,
     label: 'کمپین پیامک',
     icon: 'notification',
   },
-  { path: '/settings', screen: 'Settings', guard: SETTINGS_ANY, label: 'تنظیمات', icon: 'setting' },
-  { path: '/users-roles', screen: 'UsersRolesPage', guard: 'admin', label: 'کاربران و نقشها', icon: 'user' },
+  { path: '/settings', screen: 'Settings', guard: G.settings, label: 'تنظیمات', icon: 'setting' },
+  { path: '/users-roles', screen: 'UsersRolesPage', guard: G.usersRoles, label: 'کاربران و نقشها', icon: 'user' },
 ];
 
 export function isMenuRow(row: RouteRow): row is MenuRow {
@@ -122,6 +120,11 @@ export function passesGuard(guard: Guard, access: Access): boolean {
   if (guard === null) return true;
   if (guard === 'admin') return access.isAdmin;
   return access.isAdmin || guard.anyOf.some((key) => access.can(key));
+}
+
+/** Whether the native side would run the command for this user (a command it does not guard needs nothing). */
+export function mayRun(command: CommandName, access: Access): boolean {
+  return passesGuard(COMMAND_GUARDS[command] ?? null, access);
 }
 
 /** The menu rows this user may see, of the screens that exist. */

@@ -22,6 +22,7 @@
 #include "core/trim.h"
 #include "db/location.h"
 #include "db/open.h"
+#include "local_session/current_user.h"
 #include "table/command.h"
 
 namespace orv::backup {
@@ -336,7 +337,10 @@ Result<void> remove_connection_session(db::Connection& db, std::string client_id
   return ok();
 }
 
-// The path is resolved and tested before the lock is taken.
+// The path is resolved and tested before the lock is taken. A remote caller
+// learns where the server keeps its file only when it may open the settings
+// screen, which is where a client shows it; the desktop's own footer shows it
+// to whoever sits at it.
 Result<ConnectionStatus> get_connection_status(App& app) {
   auto path = db::resolve_db_path(app.app_data);
   if (!path.ok()) return err(path.error());
@@ -348,6 +352,9 @@ Result<ConnectionStatus> get_connection_status(App& app) {
       [&]() -> Result<ConnectionStatus> {
         g->run(kPrune);
         s.active_users = g->one_i64(kCount).value_or(0);
+        if (session::in_request_scope() &&
+            !access::may_open_screen(g.conn(), session::current_session_user(), access::settings_screen))
+          s.database_path.clear();
         return s;
       },
       [] {});

@@ -17,6 +17,7 @@ using test::money::Pay;
 class AccountLedgerList : public ::testing::Test {
  protected:
   AccountLedgerList() {
+    test::sign_in_admin(t);
     auto g = t.db();
     g->exec("DELETE FROM financial_accounts");
     test::money::MoneyRows w(g.conn());
@@ -61,7 +62,6 @@ class AccountLedgerList : public ::testing::Test {
 };
 
 TEST_F(AccountLedgerList, NamesWhoEachRowCameFromNewestFirst) {
-  test::sign_in_admin(t);
   t.ok("transfer_between_accounts", {{"transfer",
                                       {{"source_account_id", main},
                                        {"destination_account_id", bank},
@@ -111,6 +111,7 @@ TEST_F(AccountLedgerList, SummaryTotalsTheActiveAccounts) {
   }
   EXPECT_EQ(t.ok("get_accounts_summary"), json::array({0, 1}));
   test::TestApp bare;
+  test::sign_in_admin(bare);
   {
     auto g = bare.db();
     g->exec("DELETE FROM financial_accounts");

@@ -216,6 +216,7 @@ TEST(Restore, AFileThatCannotBePreparedPutsThePreviousOverrideBack) {
 
 TEST(DatabaseHealth, ReportsTheLocationAndASoundFile) {
   TestApp t;
+  sign_in_admin(t);
   auto h = t.ok("get_database_health");
   EXPECT_EQ(h["configuredPath"], (t.dir.path() / "orvandimax.db").string());
   EXPECT_EQ(h["defaultPath"], (t.dir.path() / "orvandimax.db").string());

@@ -7,6 +7,7 @@
 #include "commands/money/cheques.h"
 #include "db/record_row.h"
 #include "records/write.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv {
@@ -15,6 +16,7 @@ namespace {
 class ChequeListRows : public ::testing::Test {
  protected:
   ChequeListRows() {
+    test::sign_in_admin(t);
     auto g = t.db();
     std::int64_t contact = g->insert("INSERT INTO contacts (name) VALUES ('مشتری')");
     // NULLs in optional columns, Persian and escaped texts, a leaf left out
@@ -99,6 +101,7 @@ TEST_F(ChequeListRows, ARowThatCannotBeReadFailsTheListEvenAfterOthersWereWritte
 // among them: the page's reply pinned byte for byte.
 TEST(ChequeListText, EveryFieldInTheRecordsOrder) {
   test::TestApp t;
+  test::sign_in_admin(t);
   {
     auto g = t.db();
     std::int64_t contact = g->insert("INSERT INTO contacts (name) VALUES ('مشتری')");

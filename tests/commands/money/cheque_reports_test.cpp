@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/money/cheque_reports.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv {
@@ -14,6 +15,7 @@ namespace {
 
 class ChequeReportsTest : public ::testing::Test {
  protected:
+  ChequeReportsTest() { test::sign_in_admin(t); }
   void received(const char* number, const char* bank, std::int64_t amount, const char* due, const char* status,
                 const char* party = "خریدار") {
     t.db()->run(

@@ -28,6 +28,7 @@
 #include "commands/reports/receivables.h"
 #include "core/clock.h"
 #include "records/write.h"
+#include "support/admin.h"
 #include "support/test_app.h"
 
 namespace orv {
@@ -58,6 +59,7 @@ class MoneyBook : public ::testing::Test {
  protected:
   MoneyBook() {
     clock::set_for_tests(utc(2024, 6, 30, 12));
+    test::sign_in_admin(t);
     auto g = t.db();
     test::money::MoneyRows w(g.conn());
     Book& x = book;
@@ -361,6 +363,7 @@ TEST_F(MoneyBook, AgingTakesTheUtcDateNotTheLocalOne) {
 
 TEST(Receivables, EmptyBookGivesEmptyListsAndZeros) {
   test::TestApp t;
+  test::sign_in_admin(t);
   EXPECT_EQ(t.ok("get_receivables"), json::array());
   EXPECT_EQ(t.ok("get_payables"), json::array());
   json s = t.ok("get_receivables_summary");
@@ -774,6 +777,7 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
 
 TEST(ContactNetBalances, ABrokenDebtFailsWithTheStatementsText) {
   test::TestApp t;
+  test::sign_in_admin(t);
   std::int64_t c;
   {
     auto g = t.db();

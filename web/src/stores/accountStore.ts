@@ -10,6 +10,7 @@ import type {
 } from '../services/accounts';
 import { registerStartupLoad } from '../registry/dataSources';
 import { listStore, type LoadState } from './listStore';
+import { mayRead } from './readRights';
 
 type AccountState = LoadState & {
   accounts: FinancialAccount[];
@@ -31,8 +32,13 @@ type AccountState = LoadState & {
 
 export const useAccountStore = listStore<AccountState>(({ set, get, read }) => {
   // The accounts come with their total balance and count, read together.
+  // The pickers of other screens need the accounts; only the accounts page needs their totals.
   const accounts = read(
-    () => Promise.all([api.getFinancialAccounts(), api.getAccountsSummary()]),
+    () =>
+      Promise.all([
+        api.getFinancialAccounts(),
+        mayRead(['get_accounts_summary']) ? api.getAccountsSummary() : Promise.resolve(null),
+      ]),
     ([list, summary]) => {
       const [total, count] = Array.isArray(summary) ? summary : [0, 0];
       return {
@@ -41,7 +47,12 @@ export const useAccountStore = listStore<AccountState>(({ set, get, read }) => {
         accountCount: Number(count) || 0,
       };
     },
+    {
+      rights: ['get_financial_accounts'],
+      whenDenied: { accounts: [], totalBalance: 0, accountCount: 0 },
+    },
   );
+
   const refreshOpenLedger = async () => {
     const open = get().ledgerAccountId;
     if (open !== null) await get().fetchLedger(open);

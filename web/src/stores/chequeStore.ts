@@ -36,10 +36,15 @@ export const useChequeStore = listStore<ChequeState>(({ read }) => {
   const received = read(
     () => Promise.all([api.getChequesReceived(), api.getChequeReceivedStats()]),
     ([list, stats]) => ({ received: Array.isArray(list) ? list : [], receivedStats: stats ?? null }),
+    {
+      rights: ['get_cheques_received', 'get_cheque_received_stats'],
+      whenDenied: { received: [], receivedStats: null },
+    },
   );
   const issued = read(
     () => Promise.all([api.getChequesIssued(), api.getChequeIssuedStats()]),
     ([list, stats]) => ({ issued: Array.isArray(list) ? list : [], issuedStats: stats ?? null }),
+    { rights: ['get_cheques_issued', 'get_cheque_issued_stats'], whenDenied: { issued: [], issuedStats: null } },
   );
   return {
     received: [],

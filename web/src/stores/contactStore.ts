@@ -27,7 +27,7 @@ type ContactState = LoadState & {
 };
 
 export const useContactStore = listStore<ContactState>(({ set, get, list }) => {
-  const contacts = list('contacts', api.getContacts);
+  const contacts = list('contacts', api.getContacts, { rights: ['get_contacts'] });
   return {
     contacts: [],
     fetchContacts: contacts.fetch,
@@ -54,7 +54,7 @@ type TagState = LoadState & {
 };
 
 export const useTagStore = listStore<TagState>(({ list }) => {
-  const tags = list('tags', api.getTags);
+  const tags = list('tags', api.getTags, { rights: ['get_tags'] });
   return {
     tags: [],
     fetchTags: tags.fetch,

@@ -44,7 +44,7 @@ export function rowFromDetail(old: Document, d: DocumentDetail): Document {
 }
 
 export const useDocumentStore = listStore<DocumentState>(({ set, get, tracked, list }) => {
-  const documents = list('documents', api.getDocuments);
+  const documents = list('documents', api.getDocuments, { rights: ['get_documents'] });
   const replaceRow = (row: Document) => set({ documents: get().documents.map((d) => (d.id === row.id ? row : d)) });
 
   return {

@@ -10,12 +10,15 @@ import type {
   OverdueInstallment,
   PayInstallmentInput,
 } from '../services/installments';
+import { DENIED, readIfAllowed } from './readRights';
 
 type InstallmentState = {
   overdue: OverdueInstallment[];
   installmentDebts: Record<string, number>;
   loading: boolean;
   error: string | null;
+  /** The signed-in user may not read the overdue installments: the list stands empty. */
+  denied: boolean;
   getInstallmentSaleByDocument: (documentId: number) => Promise<InstallmentPlan | null>;
   createInstallmentPlan: (documentId: number, plan: CreateInstallmentPlanInput) => Promise<InstallmentPlan>;
   payInstallment: (installmentId: number, payment: PayInstallmentInput) => Promise<InstallmentPlan>;
@@ -41,6 +44,7 @@ export const useInstallmentStore = create<InstallmentState>()((set) => {
     installmentDebts: {},
     loading: false,
     error: null,
+    denied: false,
     getInstallmentSaleByDocument: (documentId) => kept(() => api.getInstallmentSaleByDocument(documentId), false),
     createInstallmentPlan: (documentId, plan) => kept(() => api.createInstallmentPlan(documentId, plan)),
     payInstallment: (installmentId, payment) => kept(() => api.payInstallment(installmentId, payment)),
@@ -51,8 +55,9 @@ export const useInstallmentStore = create<InstallmentState>()((set) => {
     fetchOverdueInstallments: async () => {
       set({ loading: true });
       try {
-        const reply = await api.listOverdueInstallments();
-        set({ overdue: Array.isArray(reply) ? reply : [], loading: false });
+        const reply = await readIfAllowed(['list_overdue_installments'], api.listOverdueInstallments);
+        if (reply === DENIED) set({ overdue: [], loading: false, denied: true });
+        else set({ overdue: Array.isArray(reply) ? reply : [], loading: false, denied: false });
       } catch (error) {
         set({ overdue: [], loading: false, error: errorText(error) });
         throw error;
@@ -60,8 +65,8 @@ export const useInstallmentStore = create<InstallmentState>()((set) => {
     },
     fetchContactInstallmentDebts: async () => {
       await kept(async () => {
-        const reply = await api.getContactInstallmentDebts();
-        set({ installmentDebts: reply && typeof reply === 'object' ? reply : {} });
+        const reply = await readIfAllowed(['get_contact_installment_debts'], api.getContactInstallmentDebts);
+        set({ installmentDebts: reply !== DENIED && reply && typeof reply === 'object' ? reply : {} });
       }, false);
     },
   };

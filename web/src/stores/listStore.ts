@@ -3,12 +3,16 @@
 // whatever else it does. Each list is read latest-reply-wins, every write reads
 // its list again once the write succeeded (so a screen never holds a stale copy,
 // and a refusal leaves the list as it was), and one loading flag and one error
-// text cover all the store's reads and writes.
+// text cover all the store's reads and writes. A read the signed-in user may
+// not make is not asked for: its fields stand empty and the store is denied,
+// which its screens show as their no-access state rather than as an error.
 import { create } from 'zustand';
 import { errorText } from '../formatting/errorText';
+import type { CommandName } from '../transport/commands.gen';
 import { latestOnly, STALE } from '../transport/latestOnly';
+import { DENIED, readIfAllowed } from './readRights';
 
-export type LoadState = { loading: boolean; error: string | null };
+export type LoadState = { loading: boolean; error: string | null; denied: boolean };
 
 /** A write whose command answers null (its plain "done") resolves to nothing. */
 export type Written<R> = R extends null ? void : R;
@@ -37,6 +41,8 @@ export type ReadOptions = {
    * as it was, and a write that succeeded is not reported as failed.
    */
   quiet?: boolean;
+  /** The commands the read runs: when the user may not run them all, the read is denied. */
+  rights?: readonly CommandName[];
 };
 
 type ListKey<S> = { [K in keyof S]: S[K] extends readonly unknown[] ? K : never }[keyof S];
@@ -57,7 +63,11 @@ export type ListKit<S extends LoadState> = {
     options?: ReadOptions,
   ) => Read<S[K]>;
   /** A read of several fields at once (a list with its totals), put into the store by `apply`. */
-  read: <R>(request: () => Promise<R>, apply: (reply: R) => Partial<S>, options?: ReadOptions) => Read<void>;
+  read: <R>(
+    request: () => Promise<R>,
+    apply: (reply: R) => Partial<S>,
+    options?: ReadOptions & { whenDenied?: Partial<S> },
+  ) => Read<void>;
 };
 
 /**
@@ -91,12 +101,19 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
           });
     }
 
-    function read<R>(request: () => Promise<R>, apply: (reply: R) => Partial<S>, options?: ReadOptions): Read<void> {
+    function read<R>(
+      request: () => Promise<R>,
+      apply: (reply: R) => Partial<S>,
+      options?: ReadOptions & { whenDenied?: Partial<S> },
+    ): Read<void> {
       const latest = latestOnly(request);
+      const rights = options?.rights;
+      const ask = rights ? () => readIfAllowed(rights, latest) : latest;
       const loud = () =>
         tracked(async () => {
-          const reply = await latest();
-          if (reply !== STALE) set(apply(reply));
+          const reply = await ask();
+          if (reply === DENIED) set({ ...options?.whenDenied, denied: true } as Partial<S>);
+          else if (reply !== STALE) set({ ...apply(reply), ...(rights ? { denied: false } : {}) } as Partial<S>);
         });
       const fetch = options?.quiet ? () => loud().catch(() => undefined) : loud;
       return { fetch, write: writesOf(fetch) };
@@ -107,7 +124,10 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
       request: () => Promise<S[K] | null | undefined>,
       options?: ReadOptions,
     ): Read<S[K]> {
-      const inner = read(request, (reply) => ({ [key]: Array.isArray(reply) ? reply : [] }) as Partial<S>, options);
+      const inner = read(request, (reply) => ({ [key]: Array.isArray(reply) ? reply : [] }) as Partial<S>, {
+        ...options,
+        whenDenied: { [key]: [] } as Partial<S>,
+      });
       const fetch = async () => {
         await inner.fetch();
         return get()[key];
@@ -115,6 +135,6 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
       return { fetch, write: writesOf(fetch) };
     }
 
-    return { loading: false, error: null, ...configure({ set, get, tracked, list, read }) } as S;
+    return { loading: false, error: null, denied: false, ...configure({ set, get, tracked, list, read }) } as S;
   });
 }

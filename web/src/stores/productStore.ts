@@ -23,7 +23,7 @@ type ProductState = LoadState & {
 };
 
 export const useProductStore = listStore<ProductState>(({ set, get, tracked, list }) => {
-  const products = list('products', api.getProducts);
+  const products = list('products', api.getProducts, { rights: ['get_products'] });
   return {
     products: [],
     fetchProducts: products.fetch,

@@ -29,10 +29,13 @@ type ReceivableState = LoadState & {
 const listOf = <T>(v: T[] | null | undefined): T[] => (Array.isArray(v) ? v : []);
 
 export const useReceivableStore = listStore<ReceivableState>(({ list, read }) => {
-  const receivables = list('receivables', api.getReceivables);
-  const payables = list('payables', api.getPayables);
-  const manualDebts = list('manualDebts', api.getManualDebts);
-  const summary = read(api.getReceivablesSummary, (reply) => ({ summary: reply ?? null }));
+  const receivables = list('receivables', api.getReceivables, { rights: ['get_receivables'] });
+  const payables = list('payables', api.getPayables, { rights: ['get_payables'] });
+  const manualDebts = list('manualDebts', api.getManualDebts, { rights: ['get_manual_debts'] });
+  const summary = read(api.getReceivablesSummary, (reply) => ({ summary: reply ?? null }), {
+    rights: ['get_receivables_summary'],
+    whenDenied: { summary: null },
+  });
   const all = read(
     () => Promise.all([api.getReceivables(), api.getPayables(), api.getManualDebts(), api.getReceivablesSummary()]),
     ([receivables, payables, manualDebts, summary]) => ({
@@ -41,6 +44,10 @@ export const useReceivableStore = listStore<ReceivableState>(({ list, read }) =>
       manualDebts: listOf(manualDebts),
       summary: summary ?? null,
     }),
+    {
+      rights: ['get_receivables', 'get_payables', 'get_manual_debts', 'get_receivables_summary'],
+      whenDenied: { receivables: [], payables: [], manualDebts: [], summary: null },
+    },
   );
   const refreshAll = () => all.fetch();
   return {

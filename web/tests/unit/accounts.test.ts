@@ -1,5 +1,5 @@
 import ExcelJS from 'exceljs';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { buildStyledWorkbook } from '../../src/output/excelStyle';
 import type { AccountLedgerEntry, FinancialAccount } from '../../src/services/accounts';
 import { jalaliPickerValue } from '../../src/formatting/pickerDates';
@@ -23,7 +23,7 @@ import {
   type AccountValues,
 } from '../../src/pages/accounts/accountsLogic';
 import { useAccountStore } from '../../src/stores/accountStore';
-import { installFakeHost, removeFakeHost } from './fakeHost';
+import { installFakeHost, removeFakeHost, signInForTests, signOutForTests } from './fakeHost';
 
 const entry = (
   id: number,
@@ -226,7 +226,11 @@ describe('the records of the account and transfer dialogs', () => {
 });
 
 describe('the account store', () => {
-  afterEach(removeFakeHost);
+  beforeEach(() => signInForTests());
+  afterEach(() => {
+    removeFakeHost();
+    signOutForTests();
+  });
 
   it('keeps the open ledger in step with each change it makes', async () => {
     const calls: string[] = [];

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import AntApp from 'antd/es/app';
 import { MemoryRouter, useLocation, useNavigate } from 'react-router';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { ChequeIssued, ChequeReceived, ChequeStats } from '../../src/services/cheques';
 import type { Document } from '../../src/transport/commands.gen';
 import { toPickerDate } from '../../src/formatting/pickerDates';
@@ -36,7 +36,7 @@ import { InvoiceSettlementPicker } from '../../src/widgets/money/InvoiceSettleme
 import { SayadiInput } from '../../src/widgets/cheques/SayadiInput';
 import { useChequeStore } from '../../src/stores/chequeStore';
 import { useChequeBookStore } from '../../src/stores/chequeBookStore';
-import { installFakeHost, removeFakeHost } from './fakeHost';
+import { installFakeHost, removeFakeHost, signInForTests, signOutForTests } from './fakeHost';
 
 const received = (fields: Partial<ChequeReceived> = {}): ChequeReceived => ({
   id: 1,
@@ -448,6 +448,8 @@ describe('the status dialog', () => {
 });
 
 describe('the cheque stores', () => {
+  beforeEach(() => signInForTests());
+  afterEach(signOutForTests);
   it('deletes through the cascading command and reads the list again only after success', async () => {
     const calls: string[] = [];
     let refuse = false;
@@ -561,6 +563,8 @@ const activeTabText = () =>
 
 // The whole page renders with the UI kit, which is slow in jsdom on a busy machine.
 describe('the cheques page', { timeout: 30_000 }, () => {
+  beforeEach(() => signInForTests());
+  afterEach(signOutForTests);
   it.each([
     ['/cheques', 'list'],
     ['/cheques/books', 'books'],

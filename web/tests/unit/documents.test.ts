@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Document } from '../../src/services/documents';
 import {
   applyFifoSuggestion,
@@ -39,7 +39,7 @@ import {
 } from '../../src/pages/documents/documentListLogic';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { useDraftInvoiceStore } from '../../src/stores/draftInvoiceStore';
-import { installFakeHost, removeFakeHost } from './fakeHost';
+import { installFakeHost, removeFakeHost, signInForTests, signOutForTests } from './fakeHost';
 
 // A row as the user builds it: the product at a price, then the typed fields in order.
 function row(
@@ -804,7 +804,11 @@ describe('the document list', () => {
 });
 
 describe('the document store', () => {
-  afterEach(removeFakeHost);
+  beforeEach(() => signInForTests());
+  afterEach(() => {
+    removeFakeHost();
+    signOutForTests();
+  });
   it('puts saved rows into the list and keeps a refusal as its text', async () => {
     const calls: string[] = [];
     installFakeHost((cmd, args) => {

@@ -1,5 +1,6 @@
 // A scripted desktop host for unit tests: it speaks the window-mode bridge protocol.
 import { initHostBridge, resetHostBridgeForTests } from '../../src/transport/hostBridge';
+import { useSessionStore } from '../../src/stores/sessionStore';
 
 export type HostMessage = {
   id: number;
@@ -72,4 +73,14 @@ export function jsonResponse(status: number, body: unknown): Response {
     status,
     headers: { 'Content-Type': 'application/json' },
   });
+}
+
+/** Signs a user into the page's session: the administrator, unless roles are given. */
+export function signInForTests(permissions: string[] = [], roles: string[] = ['admin']) {
+  const session = { id: 1, username: 'user', full_name: null, is_active: true, roles, role_ids: [] };
+  useSessionStore.setState({ session, permissions });
+}
+
+export function signOutForTests() {
+  useSessionStore.setState({ session: null, permissions: [] });
 }

@@ -30,6 +30,8 @@ import { accountAccent, accountTypeText, copyAllText, copyItems, entryAction, le
 import { DeleteEntryDialog } from './DeleteEntryDialog';
 import { TransferModal } from './TransferModal';
 import { useAccountsPage } from './useAccountsPage';
+import { NoAccessState } from '../../components/NoAccessState';
+import { useAccountStore } from '../../stores/accountStore';
 
 export function AccountsPage() {
   const {
@@ -60,7 +62,9 @@ export function AccountsPage() {
     cancelTransfer,
     closeLedger,
   } = useAccountsPage();
+  const denied = useAccountStore((st) => st.denied);
 
+  if (denied) return <NoAccessState />;
   return (
     <div className="accounts-page">
       <Card size="small" style={{ marginBottom: 12 }}>

@@ -48,6 +48,7 @@ import {
   type ChequeKind,
 } from './chequesLogic';
 import { openChequePrint } from './print/openChequePrint';
+import { NoAccessState } from '../../components/NoAccessState';
 
 const CARD_ICONS: Record<string, ReactNode> = {
   total: <BankOutlined />,
@@ -57,6 +58,7 @@ const CARD_ICONS: Record<string, ReactNode> = {
 };
 
 export function ChequeListTab() {
+  const denied = useChequeStore((s) => s.denied);
   const { message } = App.useApp();
   const navigate = useNavigate();
   const location = useLocation();
@@ -208,6 +210,7 @@ export function ChequeListTab() {
       </div>
     );
 
+  if (denied) return <NoAccessState />;
   return (
     <div className="cheque-list-tab">
       {filterDocumentId ? (

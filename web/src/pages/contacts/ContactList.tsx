@@ -16,6 +16,8 @@ import { HELP_SLUGS } from '../../components/help';
 import { ContactForm } from './ContactForm';
 import { ContactTable } from './ContactTable';
 import { useContactList } from './useContactList';
+import { NoAccessState } from '../../components/NoAccessState';
+import { useContactStore } from '../../stores/contactStore';
 
 // The search box keeps what is typed and paints it at once; the screen hears
 // of it as a transition, so filtering and the table never hold up a key. It
@@ -70,7 +72,9 @@ export function ContactList() {
     setDebtorsKind,
     debtorsHtml,
   } = useContactList();
+  const denied = useContactStore((st) => st.denied);
 
+  if (denied) return <NoAccessState />;
   return (
     <div className="contact-list">
       <div className="contact-toolbar" style={{ display: 'flex', gap: 8, flexWrap: 'wrap', marginBottom: 12 }}>

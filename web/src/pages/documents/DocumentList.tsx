@@ -57,11 +57,13 @@ import {
   type StatusFilter,
   type TypeFilter,
 } from './documentListLogic';
+import { NoAccessState } from '../../components/NoAccessState';
 
 const collator = new Intl.Collator('fa');
 const numeric = new Intl.Collator('fa', { numeric: true });
 
 export default function DocumentList() {
+  const denied = useDocumentStore((s) => s.denied);
   const { message } = App.useApp();
   const location = useLocation();
   const navigate = useNavigate();
@@ -331,6 +333,7 @@ export default function DocumentList() {
     },
   ];
 
+  if (denied) return <NoAccessState />;
   return (
     <div className="document-list">
       <Space wrap style={{ marginBottom: 12 }}>

@@ -22,10 +22,12 @@ import { useInstallmentStore } from '../../stores/installmentStore';
 import { useMoneyOpts, type MoneyOpts } from '../../widgets/money/moneyOpts';
 import { DEFAULT_REMINDER, fillReminderText, outcomeMessage, REMINDER_MAX, splitRecipients } from './reminderLogic';
 import { fetchSmsTemplates, sendSms, type SmsTemplate } from '../../services/sms';
+import { NoAccessState } from '../../components/NoAccessState';
 
 const rowKey = (r: OverdueInstallment, i?: number) => String(r.installment?.id ?? i);
 
 export function InstallmentsPage() {
+  const denied = useInstallmentStore((s) => s.denied);
   const { message } = App.useApp();
   const moneyOpts = useMoneyOpts();
   const { overdue, loading } = useInstallmentStore();
@@ -47,6 +49,7 @@ export function InstallmentsPage() {
   }, [load]);
 
   const chosenRows = overdue.filter((r, i) => chosen.includes(rowKey(r, i)));
+  if (denied) return <NoAccessState />;
   return (
     <Card
       title="اقساط معوق"

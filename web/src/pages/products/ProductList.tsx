@@ -30,6 +30,7 @@ import { borrowDialog, preloadLentDialogs } from '../../registry/lentDialogs';
 import { ProductForm } from './ProductForm';
 import { ProductKardex } from './ProductKardex';
 import { computeInventoryValue, filterProducts, isService, productsSheet, type StockFilter } from './productsLogic';
+import { NoAccessState } from '../../components/NoAccessState';
 
 const DocumentFormDialog = borrowDialog('documentFormDialog');
 
@@ -37,6 +38,7 @@ const collator = new Intl.Collator('fa');
 const codeCollator = new Intl.Collator('en', { numeric: true });
 
 export function ProductList() {
+  const denied = useProductStore((s) => s.denied);
   const { message, modal } = App.useApp();
   const products = useProductStore((s) => s.products);
   const loading = useProductStore((s) => s.loading);
@@ -320,6 +322,7 @@ export function ProductList() {
   const draftUnits = draft.reduce((s, d) => s + d.quantity, 0);
   const n = selected.length;
 
+  if (denied) return <NoAccessState />;
   return (
     <div className="product-list">
       <Space wrap style={{ marginBottom: 12 }}>

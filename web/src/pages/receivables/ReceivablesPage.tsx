@@ -46,6 +46,7 @@ import {
   type AgingBucket,
   type GroupRow,
 } from './receivablesLogic';
+import { NoAccessState } from '../../components/NoAccessState';
 
 type Tab = 'receivables' | 'payables' | 'manual';
 type TableRow = GroupRow | ReceivableItem;
@@ -58,6 +59,7 @@ const SOURCE_TAGS: Record<string, { color: string; label: string }> = {
 };
 
 export function ReceivablesPage() {
+  const denied = useReceivableStore((s) => s.denied);
   const { message } = App.useApp();
   const navigate = useNavigate();
   const moneyOpts = useMoneyOpts();
@@ -369,6 +371,7 @@ export function ReceivablesPage() {
   ];
 
   const pagination = { defaultPageSize: 20, showSizeChanger: true };
+  if (denied) return <NoAccessState />;
   return (
     <div className="receivables-page">
       <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
