@@ -1,13 +1,17 @@
 // A backup of a file of 100,000 documents against the sqlite3 shell's
-// ".backup" of the same file in the same run, and the currency conversion of
-// that file against the bare UPDATEs of its money columns.
+// ".backup" of the same file in the same run, the longest a cheap read waits
+// for the database while a backup runs (against 100 ms), and the currency
+// conversion of that file against the bare UPDATEs of its money columns.
 //
 //   build/backup_100k [documents]
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "commands/data/backup.h"
 #include "commands/data/currency.h"
@@ -75,7 +79,33 @@ int main(int argc, char** argv) {
   });
   std::printf("backup (copy and quick check)   %8.1f ms\n", ours_ms);
   std::printf("sqlite3 .backup                 %8.1f ms\n", shell_ms);
-  std::printf("ratio                           %8.2f (limit 1.50)\n", ours_ms / shell_ms);
+  std::printf("backup / sqlite3 .backup        ratio %.2f\n", ours_ms / shell_ms);
+
+  // Cheap reads every 2 ms while a backup runs on another thread.
+  {
+    remove_copy(ours);
+    std::atomic<bool> done{false};
+    std::thread copier([&] {
+      auto r = backup::backup_database_to_file(state, ours.string());
+      if (!r.ok()) std::fprintf(stderr, "backup: %s\n", r.error().c_str());
+      done = true;
+    });
+    double worst = 0;
+    int reads = 0;
+    while (!done) {
+      auto a = std::chrono::steady_clock::now();
+      {
+        auto g = state.lock();
+        (void)g->one_i64("SELECT COUNT(*) FROM settings");
+      }
+      worst = std::max(worst, ms_since(a));
+      ++reads;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    copier.join();
+    std::printf("cheap read during a backup: %d reads, longest wait %.1f ms / 100 ms   ratio %.2f\n", reads, worst,
+                worst / 100.0);
+  }
 
   // The bare UPDATEs of every money column in one transaction, rolled back.
   double bare_ms = best_of(3, [&] {

@@ -30,38 +30,46 @@ int main(int argc, char** argv) {
   auto db_ = bench::open_temp_database();
   db::Connection& c = *db_;
 
-  std::int64_t account = 0, doc = 0;
+  std::int64_t account = 0;
   {
     db::Tx tx(c);
     account = c.insert("INSERT INTO financial_accounts (name, account_type, is_default) VALUES ('صندوق', 'cash', 1)");
+    tx.commit();
+  }
+  auto document_with = [&](long payments) {
+    db::Tx tx(c);
     std::int64_t contact = c.insert("INSERT INTO contacts (name) VALUES ('مشتری')");
-    doc = c.insert(
+    std::int64_t d = c.insert(
         "INSERT INTO documents (type, document_type, contact_id, date, payable_amount, remaining_amount, "
         "invoice_kind) VALUES ('sale', 'sale', ?1, '2024-01-01', 1000000000, 1000000000, 'invoice')",
         contact);
-    for (long i = 0; i < n; ++i) {
+    for (long i = 0; i < payments; ++i) {
       payment_settlement::NewDocumentPayment p;
-      p.document_id = doc;
+      p.document_id = d;
       p.payment_date = "2024-01-02";
       p.payment_amount = 10;
       p.payment_method = "cash";
       payment_settlement::insert_document_payment(c, p);
     }
-    payment_settlement::settle_document_payments(c, doc);
+    payment_settlement::settle_document_payments(c, d);
     tx.commit();
-  }
+    return d;
+  };
+  const std::int64_t few = document_with(10);
+  const std::int64_t doc = document_with(n);
 
   DocumentPaymentInput in;
   in.payment_date = "2024-02-01";
   in.payment_amount = 10;
   in.payment_method = "cash";
-  auto command = [&] {
-    auto r = document_payments::add_document_payment(c, doc, in);
+  auto command_on = [&](std::int64_t d) {
+    auto r = document_payments::add_document_payment(c, d, in);
     if (!r.ok()) {
       std::fprintf(stderr, "add_document_payment: %s\n", r.error().c_str());
       std::exit(1);
     }
   };
+  auto command = [&] { command_on(doc); };
   // The same work written out: the checks' reads, the row, its ledger row and
   // balance, the sum that settles the document, its update, and the reply row.
   auto bare = [&] {
@@ -104,7 +112,20 @@ int main(int argc, char** argv) {
     bare();
     b.push_back(ms_since(t));
   }
-  double ca = median(a), cb = median(b);
+  std::vector<double> f;
+  command_on(few);
+  for (int i = 0; i < 200; ++i) {
+    auto t = std::chrono::steady_clock::now();
+    command_on(few);
+    f.push_back(ms_since(t));
+    // Back to 10 payments for the next run.
+    auto id = c.one_i64("SELECT MAX(id) FROM document_payments WHERE document_id = ?1", few).value_or(0);
+    c.run("DELETE FROM account_ledger_entries WHERE source_type = 'document_payment' AND source_id = ?1", id);
+    c.run("DELETE FROM document_payments WHERE id = ?1", id);
+  }
+  double ca = median(a), cb = median(b), cf = median(f);
   std::printf("add_document_payment on %ld payments: %.3f ms, bare SQL %.3f ms, ratio %.2f\n", n, ca, cb, ca / cb);
+  std::printf("add_document_payment on %ld payments: %.3f ms, on 10 payments %.3f ms, ratio %.2f\n", n, ca, cf,
+              ca / cf);
   return 0;
 }

@@ -1,8 +1,10 @@
 // The foundation's costs as ratios to what they are built on, measured side by
 // side in one run (medians):
 //   replies   listings (get_contacts, get_product_cost_layers, get_products,
-//             get_documents) on the page path and over HTTP, against their own
-//             SQL stepped bare
+//             get_documents) in-process, on the browser-mode bridge the page
+//             takes and over the LAN server, against their own SQL stepped bare
+//   memory    the LAN server's resident memory 5 s after one listing of N
+//             documents, against its resident memory before it
 //   clients   get_setting from 1, 8 and 32 threads in-process and over HTTP,
 //             against one thread or client; p99 against p50
 //   products  get_products on a file of N documents, against its own SQL
@@ -11,7 +13,7 @@
 //   opening   opening a file this version prepared, against a bare open and
 //             schema read
 //
-//   build/foundation <section> [documents]       sections: replies clients products sale opening
+//   build/foundation <section> [documents]       sections: replies clients products sale opening memory
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,8 +41,11 @@
 #include "commands/documents/documents.h"
 #include "commands/inventory/cost_layers.h"
 #include "commands/inventory/products.h"
+#include "core/memory.h"
 #include "db/db_state.h"
 #include "db/open.h"
+#include "host/browser_host.h"
+#include "local_session/current_user.h"
 #include "server/server.h"
 #include "support/data_gen.h"
 #include "table/command.h"
@@ -126,8 +132,23 @@ struct Stack {
     auto r = c.Post("/api/auth/login", R"({"username":"admin","password":"bench-pass"})", "application/json");
     if (!r || r->status != 200) die("login failed");
     token = json::parse(r->body)["data"]["token"].get<std::string>();
+    // The page's own path in browser mode, signed in as the desktop's user.
+    {
+      auto g = state->lock();
+      session::set_desktop_user(g->one_i64("SELECT id FROM users WHERE username = 'admin'").value());
+    }
+    bridge = std::make_unique<host::BrowserHost>(no_files, host::BrowserOptions{0, false});
+    auto b = bridge->bind();
+    if (!b.ok()) die(b.error());
+    bridge->start(app);
   }
-  ~Stack() { server->stop(); }
+  ~Stack() {
+    bridge->stop();
+    server->stop();
+  }
+
+  static inline const host::EmbeddedTable no_files{};
+  std::unique_ptr<host::BrowserHost> bridge;
 
   std::unique_ptr<httplib::Client> client() const {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
@@ -144,6 +165,20 @@ struct Stack {
     auto r = find_command(name)->run_local(app, inv, nullptr);
     if (!r.ok()) die(name + ": " + r.error());
     return r.value().size();
+  }
+  // The page's call through the command gate, as the window and the bridge
+  // deliver it (rights check, the database's turn, a worker), without a carrier.
+  std::size_t gate(const std::string& name, const json& args) {
+    auto done = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+    auto f = done->get_future();
+    Invoke inv;
+    inv.name = name;
+    inv.args = args;
+    inv.resolve = [done](bool ok, std::string&& payload) { done->set_value({ok, std::move(payload)}); };
+    if (!invoke_gate(app, std::move(inv))) die(name + ": not found");
+    auto [ok, text] = f.get();
+    if (!ok) die(name + ": " + text);
+    return text.size();
   }
   bool http(httplib::Client& c, const std::string& body) const {
     // The reply is received whole into a buffer sized once from its length,
@@ -182,7 +217,12 @@ struct Stack {
 // server's sending and is no part of the server.
 class WholeReadClient {
  public:
-  WholeReadClient(std::uint16_t port, std::string token) : port_(port), token_(std::move(token)) {}
+  // The LAN server's invoke route, with a session's token.
+  WholeReadClient(std::uint16_t port, const std::string& token)
+      : WholeReadClient(port, "/api/invoke", "X-Session-Token: " + token, "{\"success\":true") {}
+  // Any route: `credential` is the header line that admits the call, `success` how a good reply begins.
+  WholeReadClient(std::uint16_t port, std::string path, std::string credential, std::string success)
+      : port_(port), path_(std::move(path)), credential_(std::move(credential)), success_(std::move(success)) {}
   ~WholeReadClient() { disconnect(); }
   WholeReadClient(const WholeReadClient&) = delete;
   WholeReadClient& operator=(const WholeReadClient&) = delete;
@@ -196,10 +236,9 @@ class WholeReadClient {
       if (::recv(fd_, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) disconnect();
     }
     if (fd_ < 0) connect();
-    const std::string req =
-        "POST /api/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
-        "Content-Type: application/json\r\nX-Session-Token: " +
-        token_ + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string req = "POST " + path_ + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                            "\r\nConnection: keep-alive\r\nContent-Type: application/json\r\n" + credential_ +
+                            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     for (std::size_t at = 0; at < req.size();) {
       ssize_t n = ::send(fd_, req.data() + at, req.size() - at, MSG_NOSIGNAL);
       if (n <= 0) die("send");
@@ -234,8 +273,8 @@ class WholeReadClient {
       if (n <= 0) die("recv body");
       got += static_cast<std::size_t>(n);
     }
-    const bool ok =
-        head.rfind("HTTP/1.1 200", 0) == 0 && length >= 15 && std::string_view(body_.get(), 15) == "{\"success\":true";
+    const bool ok = head.rfind("HTTP/1.1 200", 0) == 0 && length >= success_.size() &&
+                    std::string_view(body_.get(), success_.size()) == success_;
     if (closes) disconnect();
     return ok ? length : 0;
   }
@@ -258,7 +297,7 @@ class WholeReadClient {
 
   std::uint16_t port_;
   int fd_ = -1;
-  std::string token_;
+  std::string path_, credential_, success_;
   std::unique_ptr<char[]> body_;
   std::size_t room_ = 0;
 };
@@ -324,6 +363,8 @@ void replies() {
   Stack s(file);
   auto client = s.client();
   WholeReadClient whole(s.port, s.token);
+  WholeReadClient to_bridge(s.bridge->port(), "/__host/invoke", "X-Orvandimax-Token: " + s.bridge->token(),
+                            "{\"ok\":true");
   struct Listing {
     const char* name;
     json args;
@@ -364,6 +405,7 @@ void replies() {
     std::string cmd = name.substr(0, name.find(' '));
     double sql = bare_sql_ms(*s.state, l.sql, l.bind);
     double page = time_ms(runs, [&] { s.page(cmd, l.args); });
+    double gated = time_ms(runs, [&] { s.gate(cmd, l.args); });
     std::size_t bytes = 0;
     double http = time_ms(runs, [&] {
       if ((bytes = whole.post(l.body)) == 0) die("http " + cmd);
@@ -371,8 +413,15 @@ void replies() {
     double library = time_ms(runs, [&] {
       if (!s.http(*client, l.body)) die("http " + cmd);
     });
+    const std::string bridge_body = json{{"cmd", cmd}, {"args", l.args}}.dump();
+    double bridge = time_ms(runs, [&] {
+      if (to_bridge.post(bridge_body) == 0) die("bridge " + cmd);
+    });
     std::printf("%s, reply %zu bytes\n", l.name, bytes);
-    line("page path / bare SQL", page, sql);
+    line("in-process call / bare SQL", page, sql);
+    line("browser-mode bridge / bare SQL", bridge, sql);
+    line("command gate / in-process call", gated, page);
+    line("bridge / in-process call", bridge, page);
     line("HTTP / bare SQL", http, sql);
     line("HTTP, the library's client / bare SQL", library, sql);
   }
@@ -582,9 +631,66 @@ void opening(std::int64_t documents) {
   line("prepared file / bare open and schema read", prepared, bare);
 }
 
+// ---- memory -----------------------------------------------------------------
+
+std::size_t resident_mib() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long pages = 0, resident = 0;
+  if (std::fscanf(f, "%lu %lu", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+void memory(std::int64_t documents) {
+  Folder f("memory");
+  fs::path file = f.dir / "memory.db";
+  {
+    auto c = db::open_database(file);
+    if (!c.ok()) die(c.error());
+    bench::GenOptions o;
+    o.documents = documents;
+    o.contacts = 10000;
+    o.products = 2000;
+    o.items_per_document = 5;
+    o.exact_items = true;
+    auto t = Clock::now();
+    auto n = bench::generate(**c, o);
+    std::printf("generated %lld documents, %lld items in %.0f ms\n", static_cast<long long>(n.documents),
+                static_cast<long long>(n.items), ms_since(t));
+  }
+  Stack s(file);
+  // The client lives in this process too: it is gone before the figure is read.
+  auto whole = std::make_unique<WholeReadClient>(s.port, s.token);
+  if (whole->post(R"({"command":"get_setting","payload":{"key":"bench_key"}})") == 0) die("get_setting");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::size_t idle = resident_mib();
+  std::atomic<std::size_t> peak{0};
+  std::atomic<bool> watching{true};
+  std::thread watch([&] {
+    while (watching) {
+      peak = std::max(peak.load(), resident_mib());
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  auto t = Clock::now();
+  std::size_t bytes = whole->post(R"({"command":"get_documents","payload":{}})");
+  if (bytes == 0) die("get_documents");
+  const double took = ms_since(t);
+  whole.reset();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const std::size_t after = resident_mib();
+  watching = false;
+  watch.join();
+  std::printf("get_documents of %lld documents over the LAN server: %zu bytes in %.0f ms, resident at most %zu MiB\n",
+              static_cast<long long>(documents), bytes, took, peak.load());
+  line("resident 5 s after the listing / idle", static_cast<double>(after), static_cast<double>(idle), "MiB");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bound_heap_memory();  // as main does, before any thread starts
   std::string section = argc > 1 ? argv[1] : "";
   std::int64_t n = argc > 2 ? std::atoll(argv[2]) : 100000;
   if (section == "replies")
@@ -597,7 +703,9 @@ int main(int argc, char** argv) {
     sale(n);
   else if (section == "opening")
     opening(n);
+  else if (section == "memory")
+    memory(n);
   else
-    die("usage: foundation replies|clients|products|sale|opening [documents or used-up layers]");
+    die("usage: foundation replies|clients|products|sale|opening|memory [documents or used-up layers]");
   return 0;
 }

@@ -1,11 +1,14 @@
 // The money reports as ratios to their own SQL stepped bare in the same run
-// (medians of 5 runs after one untimed run):
-//   receivables  get_receivables_summary on 10,000 contacts and 100,000 documents
-//   summaries    get_contact_summaries on the same file
+// (medians of 5 runs after one untimed run), on files of 10,000 contacts and
+// 100,000 and 1,000,000 documents:
+//   receivables  get_receivables_summary, get_receivables and get_payables
+//   summaries    get_contact_summaries
+//   growth       each of them at 1,000,000 documents against 100,000
+//   analyze      each of them, and the account ledger, after ANALYZE against before
 //   statement    get_contact_transactions of one contact with about 10,000 rows
 //   ledger       get_account_ledger of an account with 100,000 rows
 //
-//   build/reports [section]        (all sections when none is named)
+//   build/reports [section] [documents...]  (all sections, 100,000 and 1,000,000 documents when none is named)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,7 +69,6 @@ struct Book {
     app.app_data = dir;
     auto g = state->lock();
     fill(g.conn());
-    g->exec("ANALYZE");
   }
   ~Book() {
     state.reset();
@@ -133,154 +136,23 @@ struct Book {
   }
 };
 
-// The receivables' statements as src/commands/reports/receivables.cpp runs them, once per side.
-const char* const kInvoices =
-    "SELECT d.id, d.contact_id, c.name, d.invoice_number, d.payable_amount, d.date, d.due_date, "
-    "COALESCE(d.payment_status, 'unpaid'), "
-    "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0) "
-    "FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id "
-    "WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale') IN ('sale', "
-    "'return_purchase') AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' "
-    "AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial') ORDER BY d.due_date";
-const char* const kOpposite =
-    "SELECT d.contact_id, SUM(d.payable_amount - "
-    "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0)) "
-    "FROM documents d WHERE d.contact_id IS NOT NULL "
-    "AND COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale') IN ('purchase', "
-    "'return_sale') AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' "
-    "AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial') GROUP BY d.contact_id";
-
-void fill_large(db::Connection& c) {
-  bench::generate(c, {.contacts = 10000, .documents = 100000});
+void fill_large(db::Connection& c, std::int64_t documents) {
+  bench::generate(c, {.contacts = 10000, .documents = documents});
   bench::generate_money(c, {});
 }
 
-void receivables_section(Book& b) {
-  double ms = time_ms(5, [&] { b.page("get_receivables_summary"); });
-  std::vector<std::pair<std::string, std::vector<std::int64_t>>> sqls;
-  // The payable side runs the same statements with the two groups of types swapped.
-  auto swapped = [](std::string sql) {
-    const std::string a = "IN ('sale', 'return_purchase')", b = "IN ('purchase', 'return_sale')";
-    auto pa = sql.find(a), pb = sql.find(b);
-    if (pa != std::string::npos)
-      sql.replace(pa, a.size(), b);
-    else if (pb != std::string::npos)
-      sql.replace(pb, b.size(), a);
-    return sql;
-  };
-  for (int side = 0; side < 2; ++side) {
-    sqls.push_back({side == 0 ? std::string(kInvoices) : swapped(kInvoices), {}});
-    sqls.push_back({side == 0 ? std::string(kOpposite) : swapped(kOpposite), {}});
-    sqls.push_back({side == 0 ? "SELECT id, contact_id, contact_name, cheque_number, bank_name, amount, issue_date, "
-                                "due_date, status FROM cheques_received WHERE status NOT IN ('cashed', 'cancelled', "
-                                "'returned', 'transferred') ORDER BY due_date"
-                              : "SELECT id, contact_id, payee_name, cheque_number, bank_name, amount, issue_date, "
-                                "due_date, status FROM cheques_issued WHERE status NOT IN ('cashed', 'cancelled', "
-                                "'returned', 'unused') ORDER BY due_date",
-                    {}});
-    sqls.push_back(
-        {"SELECT id, contact_id, contact_name, amount, remaining_amount, issue_date, due_date, "
-         "description, status FROM manual_debts WHERE debt_type = " +
-             std::string(side == 0 ? "'receivable'" : "'payable'") + " AND status = 'active' ORDER BY due_date",
-         {}});
-  }
-  b.report("receivables", ms, b.bare(sqls));
+// A command against its own statements, as it ran them, stepped bare.
+struct Figure {
+  double ms = 0, bare = 0;
+};
+Figure measure(Book& b, const std::string& name, const json& args = json::object()) {
+  Figure f;
+  f.ms = time_ms(5, [&] { b.page(name, args); });
+  f.bare = b.bare(b.statements_of([&] { b.page(name, args); }));
+  return f;
 }
 
-void summaries_section(Book& b) {
-  double ms = time_ms(5, [&] { b.page("get_contact_summaries"); });
-  // The command's own statements as src/commands/contacts/contact_summaries.cpp and
-  // contact_ledger.cpp run them: the five grouped queries of the summaries,
-  // the installment documents to re-settle, the strict check of the debts and
-  // the five grouped net-balance queries.
-  std::vector<std::pair<std::string, std::vector<std::int64_t>>> sqls{
-      {"SELECT d.contact_id, COUNT(*), COALESCE(SUM(CASE WHEN COALESCE(d.document_type, d.type, 'sale') = "
-       "'sale' THEN d.payable_amount ELSE 0 END), 0), COALESCE(SUM(CASE WHEN COALESCE(d.document_type, "
-       "d.type, 'sale') = 'sale' AND COALESCE(NULLIF(TRIM(d.payment_status), ''), 'unpaid') <> 'paid' THEN "
-       "MAX(0, d.payable_amount - COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE "
-       "p.document_id = d.id AND p.status = 'completed'), 0)) ELSE 0 END), 0) FROM documents d WHERE "
-       "d.contact_id IS NOT NULL AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' "
-       "GROUP BY d.contact_id",
-       {}},
-      {"SELECT contact_id, payment_type, SUM(amount) FROM contact_manual_payments WHERE status <> "
-       "'cancelled' AND is_auto_credit = 0 GROUP BY contact_id, payment_type",
-       {}},
-      {"SELECT d.contact_id, SUM(ist.remaining_amount) FROM installment_sales ist JOIN documents d ON d.id "
-       "= ist.document_id WHERE d.contact_id IS NOT NULL AND ist.status IN ('active', 'overdue') GROUP BY "
-       "d.contact_id",
-       {}},
-      {"SELECT DISTINCT contact_id FROM manual_debts WHERE contact_id IS NOT NULL AND COALESCE(status, '') "
-       "<> 'cancelled'",
-       {}},
-      {"SELECT contact_id FROM contact_manual_payments WHERE payment_method = 'cheque' AND status <> "
-       "'cancelled' UNION SELECT d.contact_id FROM documents d WHERE d.contact_id IS NOT NULL AND "
-       "EXISTS(SELECT 1 FROM document_payments p WHERE p.document_id = d.id AND p.payment_method = "
-       "'cheque')",
-       {}},
-      {"SELECT ist.document_id FROM installment_sales ist JOIN documents d ON d.id = ist.document_id WHERE "
-       "d.contact_id IS NOT NULL",
-       {}},
-      {"SELECT m.contact_id FROM manual_debts m WHERE m.contact_id IS NOT NULL AND COALESCE(m.status, '') "
-       "<> 'cancelled' AND (typeof(m.id) <> 'integer' OR typeof(m.debt_type) <> 'text' OR typeof(m.amount) "
-       "<> 'integer' OR typeof(m.remaining_amount) <> 'integer' OR typeof(m.issue_date) <> 'text' OR "
-       "typeof(m.status) <> 'text' OR (m.description IS NOT NULL AND typeof(m.description) <> 'text') OR "
-       "EXISTS(SELECT 1 FROM account_ledger_entries e WHERE e.source_type = 'manual_debt_payment' AND "
-       "e.source_id = m.id AND (typeof(e.entry_date) <> 'text' OR typeof(ABS(e.amount)) <> 'integer' OR "
-       "(e.description IS NOT NULL AND typeof(e.description) <> 'text')))) LIMIT 1",
-       {}},
-      {"SELECT d.contact_id, COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), "
-       "'sale'), SUM(d.payable_amount) FROM documents d WHERE d.contact_id IS NOT NULL AND "
-       "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma' AND "
-       "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale') IN ('sale', "
-       "'purchase', 'return_sale', 'return_purchase') AND typeof(d.date) = 'text' AND "
-       "typeof(d.payment_status) = 'text' AND typeof(d.payable_amount) = 'integer' AND "
-       "typeof(d.paid_amount) = 'integer' AND typeof(d.remaining_amount) = 'integer' AND (d.invoice_number "
-       "IS NULL OR typeof(d.invoice_number) = 'text') AND d.payable_amount > 0 GROUP BY 1, 2",
-       {}},
-      {"SELECT d.contact_id, COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), "
-       "'sale'), SUM(dp.payment_amount) FROM document_payments dp JOIN documents d ON d.id = "
-       "dp.document_id WHERE d.contact_id IS NOT NULL AND COALESCE(NULLIF(TRIM(d.invoice_kind), ''), "
-       "'invoice') != 'proforma' AND dp.manual_payment_id IS NULL AND typeof(dp.payment_date) = 'text' AND "
-       "typeof(dp.payment_amount) = 'integer' AND typeof(dp.payment_method) = 'text' AND typeof(dp.status) "
-       "= 'text' AND (dp.description IS NULL OR typeof(dp.description) = 'text') AND (d.invoice_number IS "
-       "NULL OR typeof(d.invoice_number) = 'text') AND dp.payment_amount > 0 GROUP BY 1, 2",
-       {}},
-      {"SELECT contact_id, debit, SUM(effective) FROM ( SELECT m.contact_id, CASE WHEN m.is_auto_credit <> "
-       "0 OR m.payment_type = 'pay_to_customer' THEN 1 ELSE 0 END AS debit, (SELECT "
-       "COALESCE(SUM(s.amount), 0) FROM manual_payment_settlements s JOIN manual_debts md ON md.id = "
-       "s.target_id WHERE s.manual_payment_id = m.id AND s.target_kind = 'manual_debt') + (SELECT "
-       "COALESCE(SUM(dp.payment_amount), 0) FROM document_payments dp WHERE dp.manual_payment_id = m.id "
-       "AND typeof(dp.payment_amount) = 'integer' AND typeof(dp.document_id) = 'integer') + MAX(0, "
-       "m.remaining_amount + COALESCE((SELECT SUM(MAX(x.remaining_amount, 0)) FROM contact_manual_payments "
-       "x WHERE x.batch_source_id = m.id AND x.contact_id = m.contact_id AND COALESCE(x.is_auto_credit, 0) "
-       "= 1 AND x.status <> 'cancelled'), 0)) AS effective FROM contact_manual_payments m WHERE m.status "
-       "<> 'cancelled' AND instr(m.status, 'cancelled') = 0 AND typeof(m.payment_type) = 'text' AND "
-       "typeof(m.payment_date) = 'text' AND typeof(m.amount) = 'integer' AND typeof(m.payment_method) = "
-       "'text' AND typeof(m.status) = 'text' AND typeof(m.remaining_amount) = 'integer' AND "
-       "typeof(m.is_auto_credit) = 'integer' AND (m.description IS NULL OR typeof(m.description) = 'text') "
-       "AND NOT (m.is_auto_credit <> 0 AND m.batch_source_id IS NOT NULL AND EXISTS( SELECT 1 FROM "
-       "contact_manual_payments x JOIN contact_manual_payments p ON p.id = x.batch_source_id WHERE "
-       "x.batch_source_id = m.batch_source_id AND x.contact_id = m.contact_id AND "
-       "COALESCE(x.is_auto_credit, 0) = 1 AND x.status <> 'cancelled' AND p.status <> 'cancelled'))) WHERE "
-       "effective > 0 GROUP BY contact_id, debit",
-       {}},
-      {"SELECT m.contact_id, m.debt_type = 'payable', m.amount, m.remaining_amount, (SELECT "
-       "COALESCE(SUM(ABS(e.amount)), 0) FROM account_ledger_entries e WHERE e.source_type = "
-       "'manual_debt_payment' AND e.source_id = m.id), (SELECT COALESCE(SUM(s.amount), 0) FROM "
-       "manual_payment_settlements s WHERE s.target_kind = 'manual_debt' AND s.target_id = m.id) FROM "
-       "manual_debts m WHERE m.contact_id IS NOT NULL AND COALESCE(m.status, '') <> 'cancelled'",
-       {}},
-      {"SELECT c.contact_id, c.status, SUM(c.amount) FROM cheques_issued c WHERE c.contact_id IS NOT NULL "
-       "AND c.document_id IS NULL AND c.amount > 0 AND COALESCE((SELECT m.status FROM "
-       "contact_manual_payments m WHERE m.id = c.manual_payment_id), 'cancelled') = 'cancelled' AND "
-       "typeof(c.cheque_number) = 'text' AND typeof(c.bank_name) = 'text' AND typeof(c.amount) = 'integer' "
-       "AND typeof(c.issue_date) = 'text' AND typeof(c.due_date) = 'text' AND typeof(c.status) = 'text' "
-       "AND (c.document_number IS NULL OR typeof(c.document_number) = 'text') AND (c.description IS NULL "
-       "OR typeof(c.description) = 'text') GROUP BY 1, 2",
-       {}},
-  };
-  b.report("summaries", ms, b.bare(sqls));
-}
+const char* const kListings[] = {"get_receivables_summary", "get_receivables", "get_payables", "get_contact_summaries"};
 
 void statement_section() {
   Book b("statement", [](db::Connection& c) {
@@ -304,7 +176,7 @@ void statement_section() {
   b.report("statement", ms, floor);
 }
 
-void ledger_section(Book& b) {
+std::int64_t ledger_account(Book& b) {
   std::int64_t account = 0;
   {
     auto g = b.state->lock();
@@ -331,43 +203,58 @@ void ledger_section(Book& b) {
         static_cast<long long>(
             g->one_i64("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", account).value_or(0)));
   }
-  double ms = time_ms(5, [&] { b.page("get_account_ledger", {{"accountId", account}}); });
-  // The listing's own statement (src/commands/accounts/account_ledger_list.cpp), stepped bare.
-  const std::string sql =
-      "SELECT e.id, e.account_id, e.entry_date, e.amount, e.direction, e.source_type, e.source_id, "
-      "e.counterparty_account_id, COALESCE(ca.name, dc.name, mc.name, md.contact_name, ex.supplier_name, "
-      "inc.customer_name, cr.contact_name, ci.payee_name, exc.name, incc.name), e.description, e.created_at, "
-      "CASE WHEN e.source_type = 'manual_payment' THEN (SELECT GROUP_CONCAT(DISTINCT ld.invoice_number) "
-      " FROM document_payments lp JOIN documents ld ON ld.id = lp.document_id WHERE lp.manual_payment_id = "
-      "e.source_id) "
-      "END FROM account_ledger_entries e "
-      "LEFT JOIN financial_accounts ca ON ca.id = e.counterparty_account_id "
-      "LEFT JOIN document_payments dp ON e.source_type = 'document_payment' AND dp.id = e.source_id "
-      "LEFT JOIN documents d ON d.id = dp.document_id LEFT JOIN contacts dc ON dc.id = d.contact_id "
-      "LEFT JOIN contact_manual_payments mp ON e.source_type = 'manual_payment' AND mp.id = e.source_id "
-      "LEFT JOIN contacts mc ON mc.id = mp.contact_id "
-      "LEFT JOIN manual_debts md ON e.source_type IN ('manual_debt_payment', 'manual_debt_opening') "
-      " AND md.id = e.source_id "
-      "LEFT JOIN expenses ex ON e.source_type = 'expense' AND ex.id = e.source_id "
-      "LEFT JOIN incomes inc ON e.source_type = 'income' AND inc.id = e.source_id "
-      "LEFT JOIN expense_categories exc ON exc.id = ex.category_id "
-      "LEFT JOIN income_categories incc ON incc.id = inc.category_id "
-      "LEFT JOIN cheques_received cr ON e.source_type = 'cheque_cashed' AND e.direction = 'in' AND cr.id = e.source_id "
-      "LEFT JOIN cheques_issued ci ON e.source_type = 'cheque_cashed' AND e.direction = 'out' AND ci.id = e.source_id "
-      "WHERE e.account_id = ?1 ORDER BY e.entry_date DESC, e.id DESC";
-  b.report("ledger", ms, b.bare({{sql, {account}}}));
+  return account;
+}
+
+void ledger_section(Book& b, std::int64_t account) {
+  Figure f = measure(b, "get_account_ledger", {{"accountId", account}});
+  b.report("ledger", f.ms, f.bare);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
+  std::vector<std::int64_t> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::atoll(argv[i]));
+  if (sizes.empty()) sizes = {100000, 1000000};
   auto wanted = [&](const char* s) { return only.empty() || only == s; };
-  if (wanted("receivables") || wanted("summaries") || wanted("ledger")) {
-    Book large("reports", fill_large);
-    if (wanted("receivables")) receivables_section(large);
-    if (wanted("summaries")) summaries_section(large);
-    if (wanted("ledger")) ledger_section(large);
+  if (wanted("receivables") || wanted("summaries") || wanted("ledger") || wanted("growth") || wanted("analyze")) {
+    std::vector<std::vector<Figure>> at;  // per size, per listing
+    for (std::int64_t n : sizes) {
+      Book large("reports", [&](db::Connection& c) { fill_large(c, n); });
+      std::printf("(%lld documents)\n", static_cast<long long>(n));
+      std::vector<Figure> figures;
+      for (const char* name : kListings) {
+        figures.push_back(measure(large, name));
+        if (wanted("receivables") || wanted("summaries"))
+          large.report((std::string(name + 4) + " " + std::to_string(n / 1000) + "k").c_str(), figures.back().ms,
+                       figures.back().bare);
+      }
+      at.push_back(figures);
+      if (n != sizes.front()) continue;
+      // The account ledger and, with it, every listing again once ANALYZE has
+      // left its statistics: the plans must not turn on them.
+      std::int64_t account = ledger_account(large);
+      double ledger_before = time_ms(5, [&] { large.page("get_account_ledger", {{"accountId", account}}); });
+      if (wanted("ledger")) ledger_section(large, account);
+      large.state->lock()->exec("ANALYZE");
+      if (wanted("analyze")) {
+        for (std::size_t i = 0; i < std::size(kListings); ++i) {
+          double after = time_ms(5, [&] { large.page(kListings[i]); });
+          std::printf("%-34s after ANALYZE %9.2f ms   before %9.2f ms   ratio %.2f\n", kListings[i], after,
+                      figures[i].ms, after / figures[i].ms);
+        }
+        double after = time_ms(5, [&] { large.page("get_account_ledger", {{"accountId", account}}); });
+        std::printf("%-34s after ANALYZE %9.2f ms   before %9.2f ms   ratio %.2f\n", "get_account_ledger", after,
+                    ledger_before, after / ledger_before);
+      }
+    }
+    if (wanted("growth") && at.size() >= 2)
+      for (std::size_t i = 0; i < std::size(kListings); ++i)
+        std::printf("%-34s %lldk -> %lldk documents: %9.2f -> %9.2f ms   ratio %.2f\n", kListings[i],
+                    static_cast<long long>(sizes.front() / 1000), static_cast<long long>(sizes.back() / 1000),
+                    at.front()[i].ms, at.back()[i].ms, at.back()[i].ms / at.front()[i].ms);
   }
   if (wanted("statement")) statement_section();
   return 0;

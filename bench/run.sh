@@ -9,9 +9,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build-release}
 sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques backup_100k read_rights >/dev/null
+cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques cheque_import backup_100k read_rights cashflow import_100k writes crm_sms >/dev/null
 
-echo "== replies"
+echo "== replies: in-process, browser-mode bridge and LAN server"
 "$build/foundation" replies
 echo "== clients"
 "$build/foundation" clients
@@ -27,18 +27,30 @@ for n in $sizes; do
   echo "== opening, $n documents"
   "$build/foundation" opening "$n"
 done
+echo "== the LAN server's memory after a listing of 1,000,000 documents"
+"$build/foundation" memory 1000000
 echo "== overdue installments"
 "$build/installments_overdue" 100000
 echo "== older benchmarks"
 "$build/products_fifo_sale"
 "$build/stock_card_100k"
-echo "== money reports"
+echo "== money reports: 100,000 and 1,000,000 documents, their growth, and after ANALYZE"
 "$build/reports"
-echo "== a payment added to a document of 1,000 payments"
+echo "== a payment added to a document of 1,000 payments, and against one of 10"
 "$build/document_payments" 1000
+echo "== writes against their own statements replayed, 10,000 documents"
+"$build/writes" 10000
 echo "== cheque lists, 50,000 cheques"
 "$build/cheques" 50000
+echo "== cheque program import, 100,000 source cheques"
+"$build/cheque_import" 100000
 echo "== backup and currency conversion, 100,000 documents"
 "$build/backup_100k" 100000
 echo "== read rights: a gated read against the same read unchecked, 100,000 documents"
 "$build/read_rights" 100000 5000
+echo "== incomes, expenses and profit and loss: 100,000 documents, 20,000 incomes and expenses; 100,000 incomes listed"
+"$build/cashflow"
+echo "== import of an older dump: 100,000 documents against the bare inserts; memory of an 80 MiB dump"
+"$build/import_100k" 100000
+echo "== customer relations, SMS and the calendar: listings, a campaign to 10,000 contacts, page commands while sends wait"
+"$build/crm_sms"

@@ -165,6 +165,7 @@ constexpr Row rows[] = {
     {"export_all_data", k_settings_read},
 
     {"restore_database", k_restore},
+    {"check_restore_file", k_restore},
 };
 
 // The page's screens, one per route guard, and the keys that open them. A
@@ -362,6 +363,7 @@ constexpr std::string_view open_rows[] = {
     "remove_connection_session",
     "force_exit",
     "backup_database",
+    "backup_database_copy",
     "prepare_backup_for_telegram",
     "open_telegram",
     "connect_database",

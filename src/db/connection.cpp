@@ -73,6 +73,8 @@ int Stmt::column_count() const { return sqlite3_column_count(st_); }
 Connection::~Connection() {
   for (auto& c : cache_) sqlite3_finalize(c.st);
   cache_.clear();
+  idle_.clear();
+  by_handle_.clear();
   if (db_) sqlite3_close_v2(db_);
 }
 
@@ -89,12 +91,12 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, int flags)
 }
 
 Stmt Connection::prepare(std::string_view sql) {
-  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-    if (!it->in_use && it->sql == sql) {
-      it->in_use = true;
-      cache_.splice(cache_.begin(), cache_, it);
-      return Stmt(this, it->st, true);
-    }
+  if (auto hit = idle_.find(sql); hit != idle_.end()) {
+    auto it = hit->second;
+    idle_.erase(hit);
+    it->in_use = true;
+    cache_.splice(cache_.begin(), cache_, it);
+    return Stmt(this, it->st, true);
   }
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
@@ -107,15 +109,29 @@ Stmt Connection::prepare(std::string_view sql) {
   if (cache_.size() >= kCacheSize) {
     for (auto it = cache_.rbegin(); it != cache_.rend(); ++it) {
       if (!it->in_use) {
-        sqlite3_finalize(it->st);
-        cache_.erase(std::next(it).base());
+        forget(std::next(it).base());
         break;
       }
     }
   }
   if (cache_.size() >= kCacheSize) return Stmt(this, st, false);
   cache_.push_front(Cached{std::string(sql), st, true});
+  by_handle_.emplace(st, cache_.begin());
   return Stmt(this, st, true);
+}
+
+// Finalizes an idle entry and drops it from the cache.
+void Connection::forget(std::list<Cached>::iterator it) {
+  auto range = idle_.equal_range(std::string_view(it->sql));
+  for (auto i = range.first; i != range.second; ++i) {
+    if (i->second == it) {
+      idle_.erase(i);
+      break;
+    }
+  }
+  by_handle_.erase(it->st);
+  sqlite3_finalize(it->st);
+  cache_.erase(it);
 }
 
 void Connection::give_back(sqlite3_stmt* st, bool cached) {
@@ -125,23 +141,19 @@ void Connection::give_back(sqlite3_stmt* st, bool cached) {
   }
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
-  for (auto& c : cache_) {
-    if (c.st == st) {
-      c.in_use = false;
-      return;
-    }
+  if (auto h = by_handle_.find(st); h != by_handle_.end()) {
+    h->second->in_use = false;
+    idle_.emplace(std::string_view(h->second->sql), h->second);
+    return;
   }
   sqlite3_finalize(st);  // cache was cleared while borrowed
 }
 
 void Connection::clear_cache() {
   for (auto it = cache_.begin(); it != cache_.end();) {
-    if (!it->in_use) {
-      sqlite3_finalize(it->st);
-      it = cache_.erase(it);
-    } else {
-      ++it;
-    }
+    auto next = std::next(it);
+    if (!it->in_use) forget(it);
+    it = next;
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Thin RAII layer over one SQLite connection: a 16-statement cache, typed binding
+// Thin RAII layer over one SQLite connection: a statement cache, typed binding
 // and reading, and a transaction guard. Every failure throws orv::Failure with
 // the database's own message, which the command table answers unchanged.
 #include <sqlite3.h>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/result.h"
@@ -71,7 +72,9 @@ class Stmt {
 
 class Connection {
  public:
-  static constexpr std::size_t kCacheSize = 16;
+  // Room for every statement of the busiest writes and the screens around
+  // them, so that a write never prepares its statements again.
+  static constexpr std::size_t kCacheSize = 256;
 
   explicit Connection(sqlite3* handle) : db_(handle) {}
   Connection(const Connection&) = delete;
@@ -143,8 +146,13 @@ class Connection {
     bool in_use;
   };
   void give_back(sqlite3_stmt* st, bool cached);
+  void forget(std::list<Cached>::iterator it);
   sqlite3* db_;
   std::list<Cached> cache_;  // front = most recently used
+  // The idle entries by their text (a statement borrowed twice at once has a
+  // second entry, busy), and every entry by its handle.
+  std::unordered_multimap<std::string_view, std::list<Cached>::iterator> idle_;
+  std::unordered_map<sqlite3_stmt*, std::list<Cached>::iterator> by_handle_;
 };
 
 [[noreturn]] void throw_db_error(sqlite3* db);

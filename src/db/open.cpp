@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/location.h"
@@ -300,6 +302,55 @@ void prepare_again(Connection& c, const OpeningSteps& steps) {
   run_repairs(c, steps);
 }
 
+// The opening's own triggers as SQLite stores their text, read once from a
+// database in memory that holds the tables they are made on.
+const std::set<std::pair<std::string, std::string>>& own_triggers() {
+  static const std::set<std::pair<std::string, std::string>> own = [] {
+    std::set<std::pair<std::string, std::string>> out;
+    auto mem = Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+    auto read = [&] {
+      auto s = mem->prepare("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
+      while (s.step()) out.emplace(s.text(0), s.text(1));
+    };
+    for (const char* batch : {schema::kMain, schema::kSeeds, schema::kTags, schema::kChequeBooksAndTemplates,
+                              schema::kFinancialAccounts, schema::kOpeningRecord})
+      mem->exec(batch);
+    read();
+    mem->exec(schema::kRetiredTriggers);
+    read();
+    return out;
+  }();
+  return own;
+}
+
+}  // namespace
+
+std::vector<std::string> foreign_schema_objects(Connection& c) {
+  const auto& own = own_triggers();
+  std::vector<std::string> out;
+  auto s = c.prepare(
+      "SELECT type, name, COALESCE(sql, '') FROM sqlite_master WHERE type IN ('trigger', 'view') OR (type = 'table' "
+      "AND sql LIKE 'CREATE VIRTUAL TABLE%') ORDER BY name");
+  while (s.step()) {
+    std::string type = s.text(0), name = s.text(1), sql = s.text(2);
+    if (type == "trigger" && own.count({name, sql})) continue;
+    out.push_back(std::move(name));
+  }
+  return out;
+}
+
+namespace {
+
+// The listings are written for the plans SQLite picks from the schema alone.
+// Statistics that another tool left in the file (ANALYZE, PRAGMA optimize)
+// can make it trade an index search for a scan inside a loop, and a listing
+// that took a second take minutes; they are dropped before anything runs.
+// (Dropping them changes the schema, so such a file is prepared in full once.)
+void drop_statistics(Connection& c) {
+  for (const char* table : {"sqlite_stat1", "sqlite_stat4"})
+    if (c.table_exists(table)) c.exec(std::string("DROP TABLE ") + table);
+}
+
 }  // namespace
 
 OpeningSteps OpeningSteps::registered() {
@@ -348,6 +399,7 @@ Result<std::unique_ptr<Connection>> open_database(const fs::path& file, const Op
     // preparation's many small commits would make every opening wait on the
     // disk for nothing. Commands run with full synchronisation.
     c->exec("PRAGMA synchronous = NORMAL;");
+    drop_statistics(*c);
     if (already_prepared(*c))
       prepare_again(*c, steps);
     else

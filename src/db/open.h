@@ -2,6 +2,7 @@
 // Finding and opening the database file.
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/result.h"
@@ -29,6 +30,13 @@ struct OpeningSteps {
 // The connection's settings, as every opening applies them (WAL journal,
 // full sync, foreign keys, busy time-out, cache); applied again after VACUUM.
 void apply_connection_pragmas(Connection& c);
+
+// The names of the schema objects in `c` that this program did not create:
+// every view and virtual table, and every trigger that is not one of the
+// opening's own (or of those earlier versions made and the opening drops) by
+// both name and exact text. A file holding any would run code of someone
+// else's at its next write, or answer a table's reads with a query.
+std::vector<std::string> foreign_schema_objects(Connection& c);
 
 // Opens one file with its settings, schema, upgrades and seeded rows, creating
 // the file and its folder when missing. Fails with the database's own message

@@ -909,6 +909,7 @@ CREATE INDEX IF NOT EXISTS idx_documents_counted_sales ON documents(id, subtotal
     AND COALESCE(NULLIF(TRIM(status), ''), 'confirmed') = 'confirmed'
     AND COALESCE(NULLIF(TRIM(invoice_kind), ''), 'invoice') <> 'proforma';
 CREATE INDEX IF NOT EXISTS idx_cost_layers_open ON product_cost_layers(product_id, id) WHERE quantity_remaining > 0;
+CREATE INDEX IF NOT EXISTS idx_document_payments_sums ON document_payments(document_id, status, payment_amount);
 CREATE INDEX IF NOT EXISTS idx_document_payments_account ON document_payments(account_id);
 CREATE INDEX IF NOT EXISTS idx_document_payments_installment ON document_payments(installment_id);
 CREATE INDEX IF NOT EXISTS idx_expenses_account ON expenses(account_id);
@@ -1027,6 +1028,13 @@ CREATE TRIGGER IF NOT EXISTS contact_tags_contact_update AFTER UPDATE OF id, tag
 BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (NEW.id); END;
 DROP TRIGGER IF EXISTS contact_tags_row_delete;
 DROP TRIGGER IF EXISTS contact_tags_row_update;
+)SQL";
+
+const char* const kRetiredTriggers = R"SQL(
+CREATE TRIGGER IF NOT EXISTS contact_tags_row_delete AFTER DELETE ON contact_tags
+BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (OLD.contact_id); END;
+CREATE TRIGGER IF NOT EXISTS contact_tags_row_update AFTER UPDATE OF contact_id ON contact_tags
+BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (OLD.contact_id); END;
 )SQL";
 
 const char* const kDefaultChequeTemplateItems =

@@ -44,6 +44,8 @@ extern const char* const kReadIndexes;
 extern const char* const kBackfillIndexes;
 // The opening's record of its own work, and the marks that keep it true.
 extern const char* const kOpeningRecord;
+// Triggers that earlier versions created and the opening now drops.
+extern const char* const kRetiredTriggers;
 
 // The default cheque print template and the default cash account, inserted
 // when their table is empty.

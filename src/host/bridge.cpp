@@ -87,7 +87,7 @@ void open_target(Frontend& fe, const std::string& target, const Answer& answer) 
   if (r.ok())
     answer(true, "null");
   else
-    answer(false, r.error());
+    answer(false, std::string(r.error()));
 }
 
 void zoom(Frontend& fe, const json& args, const std::string& command, std::string_view key, const Answer& answer) {
@@ -107,7 +107,7 @@ void zoom(Frontend& fe, const json& args, const std::string& command, std::strin
   if (r.ok())
     answer(true, "null");
   else
-    answer(false, r.error());
+    answer(false, std::string(r.error()));
 }
 
 void run_plugin(Frontend& fe, const std::string& name, const json& args, const Answer& answer) {
@@ -143,8 +143,8 @@ void run_plugin(Frontend& fe, const std::string& name, const json& args, const A
 // Answers at most once, whatever the paths below do.
 Answer once(Answer a) {
   auto done = std::make_shared<std::atomic<bool>>(false);
-  return [a = std::move(a), done](bool ok, const std::string& payload) {
-    if (!done->exchange(true)) a(ok, payload);
+  return [a = std::move(a), done](bool ok, std::string&& payload) {
+    if (!done->exchange(true)) a(ok, std::move(payload));
   };
 }
 
@@ -164,7 +164,7 @@ void route_invoke(App& app, Frontend& fe, const std::string& name, json args, An
     if (!invoke_gate(app, std::move(inv))) answer(false, not_found_text(name));
     return ok();
   });
-  if (!routed) answer(false, routed.error());
+  if (!routed) answer(false, std::string(routed.error()));
 }
 
 void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer) {

@@ -14,8 +14,9 @@
 
 namespace orv::host {
 
-// One answer per call: ok with the reply's JSON text, or not ok with the error text.
-using Answer = std::function<void(bool ok, const std::string& payload)>;
+// One answer per call: ok with the reply's JSON text, or not ok with the
+// error text. The text is handed over, so that a front end sends it as it is.
+using Answer = std::function<void(bool ok, std::string&& payload)>;
 
 // What a front end does for the page; called on its main thread.
 class Frontend {

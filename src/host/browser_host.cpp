@@ -14,6 +14,7 @@
 #include "host/serve.h"
 #include "server/body.h"
 #include "server/envelope.h"
+#include "server/send.h"
 
 namespace orv::host {
 
@@ -43,11 +44,27 @@ void page_headers(httplib::Response& res) {
   res.set_header("X-Content-Type-Options", "nosniff");
 }
 
-void json_reply(httplib::Response& res, int status, const std::string& body) {
+// Sent as the LAN server sends its replies (server/send.h): uncompressed,
+// and a long text in place.
+void json_reply(httplib::Response& res, server::Reply reply) {
   page_headers(res);
   res.set_header("Cache-Control", "no-store");
-  res.status = status;
-  res.set_content(body, server::kJsonContentType);
+  server::send_reply(res, std::move(reply));
+}
+
+void json_reply(httplib::Response& res, int status, std::string body) {
+  json_reply(res, server::Reply{status, server::kJsonContentType, std::move(body)});
+}
+
+// An answer of the bridge: a value's text goes out as the command wrote it,
+// with the answer's record around it.
+constexpr std::string_view kValueBefore = R"({"ok":true,"value":)";
+void answer_reply(httplib::Response& res, bool ok, std::string&& payload) {
+  if (!ok) return json_reply(res, 200, answer_json(false, payload));
+  server::Reply r{200, server::kJsonContentType, std::move(payload)};
+  r.before = kValueBefore;
+  r.after = "}";
+  json_reply(res, std::move(r));
 }
 
 bool is_bridge_path(const std::string& path) { return path == "/__host" || path.rfind("/__host/", 0) == 0; }
@@ -81,6 +98,9 @@ BrowserHost::BrowserHost(const EmbeddedTable& files, BrowserOptions options)
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   server_->set_payload_max_length(kMaxBody);
+  // A reply's header and body are two writes; without this the second
+  // waits for the browser's delayed acknowledgement of the first.
+  server_->set_tcp_nodelay(true);
   install_routes();
 }
 
@@ -200,8 +220,8 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
   auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
   auto fut = answer->get_future();
   post([this, op, request = std::move(request), answer]() mutable {
-    handle_operation(*app_, *this, op, request, [answer](bool ok, const std::string& payload) {
-      answer->set_value({ok, payload});
+    handle_operation(*app_, *this, op, request, [answer](bool ok, std::string&& payload) {
+      answer->set_value({ok, std::move(payload)});
     });
   });
   // A call that never answers (force_exit) keeps its connection until the process ends.
@@ -213,7 +233,7 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
     }
   }
   auto [ok, payload] = fut.get();
-  json_reply(res, 200, answer_json(ok, payload));
+  answer_reply(res, ok, std::move(payload));
 }
 
 void BrowserHost::install_routes() {

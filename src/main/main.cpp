@@ -44,7 +44,7 @@ constexpr std::size_t kContextStack = 8u * 1024 * 1024;
 }
 
 [[noreturn]] void fatal(const std::string& message) {
-  std::cerr << message << std::endl;
+  orv::print_error_line(message);
   end_process(kStartupFailure);
 }
 
@@ -115,7 +115,7 @@ void run_setup(orv::App& app) {
   app.host = &host;
   run_setup(app);
   host.start(app);
-  std::cerr << "OrvandiMax is running in browser mode. Open this address in a browser:" << std::endl;
+  orv::print_error_line("OrvandiMax is running in browser mode. Open this address in a browser:");
   orv::print_line(host.address());
   host.wait_closed();
   finish(app);
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
       g_set_prgname(ctx.config.program_name.c_str());
       g_set_application_name(ctx.config.product_name.c_str());
       if (gtk_init_check(nullptr, nullptr)) run_window(ctx, app);
-      std::cerr << "No display found; starting in browser mode." << std::endl;
+      orv::print_error_line("No display found; starting in browser mode.");
     }
     run_browser(ctx, app, *opts);
   } catch (const std::exception& e) {

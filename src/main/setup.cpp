@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "commands/crm_sms/sms.h"
 #include "commands/settings/settings.h"
 #include "core/console.h"
 #include "db/open.h"
@@ -90,6 +91,15 @@ Result<void> setup_app(App& app) {
   apply_print_preference(app.app_data);
 
   if (auto r = db::init_database(app.app_data, app.db); !r.ok()) return r;
+  {
+    // Campaigns an earlier run was sending when it ended.
+    auto held = app.db->lock();
+    auto closed = catch_text([&] {
+      sms::close_cut_off_campaigns(held.conn());
+      return ok();
+    });
+    if (!closed.ok()) print_line("[SMS] " + closed.error());
+  }
 
   if (settings::read_network_mode(*app.db) == "server") {
     std::uint16_t port = settings::read_server_port(*app.db);

@@ -2,17 +2,26 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "records/write.h"
+#include "server/send.h"
 
 namespace orv::server {
 
@@ -50,15 +59,21 @@ std::chrono::milliseconds to_ms(time_t sec, time_t usec) {
 // deadline, which restarts for each request on the connection.
 class DeadlineStream : public httplib::Stream {
  public:
-  DeadlineStream(int sock, std::chrono::milliseconds read_timeout, std::chrono::milliseconds write_timeout)
-      : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+  // `read` holds the bytes already read off the socket, a whole request at least.
+  DeadlineStream(int sock, std::chrono::milliseconds read_timeout, std::chrono::milliseconds write_timeout,
+                 std::string read)
+      : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout), in_(std::move(read)) {}
 
   void start_request(Clock::time_point deadline) { deadline_ = deadline; }
-  // Bytes of the next request already read off the socket.
-  bool has_buffered() const { return off_ < len_; }
+  // Bytes read off the socket and not yet taken: the next request's start.
+  std::string take_buffered() {
+    in_.erase(0, off_);
+    off_ = 0;
+    return std::move(in_);
+  }
 
   bool is_readable() const override {
-    if (off_ < len_) return true;
+    if (off_ < in_.size()) return true;
     // Whatever was written before the wait goes out first: the peer may be
     // waiting for it (an interim "100 Continue") before it sends more.
     if (!out_.empty() && !const_cast<DeadlineStream*>(this)->flush()) return false;
@@ -68,19 +83,22 @@ class DeadlineStream : public httplib::Stream {
   bool is_writable() const override { return wait_for(sock_, POLLOUT, write_timeout_); }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (off_ < len_) {
-      std::size_t n = std::min(size, len_ - off_);
-      std::memcpy(ptr, buf_.data() + off_, n);
+    if (off_ < in_.size()) {
+      std::size_t n = std::min(size, in_.size() - off_);
+      std::memcpy(ptr, in_.data() + off_, n);
       off_ += n;
       return static_cast<ssize_t>(n);
     }
+    // Only a body that was not read ahead comes from here on.
     if (!is_readable()) return -1;
-    if (size >= buf_.size()) return receive(ptr, size);
-    ssize_t got = receive(buf_.data(), buf_.size());
+    if (size >= kRefill) return receive(ptr, size);
+    in_.resize(kRefill);
+    off_ = 0;
+    ssize_t got = receive(in_.data(), kRefill);
+    in_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     if (got <= 0) return got;
-    len_ = static_cast<std::size_t>(got);
-    std::size_t n = std::min(size, len_);
-    std::memcpy(ptr, buf_.data(), n);
+    std::size_t n = std::min(size, in_.size());
+    std::memcpy(ptr, in_.data(), n);
     off_ = n;
     return static_cast<ssize_t>(n);
   }
@@ -163,10 +181,10 @@ class DeadlineStream : public httplib::Stream {
   std::chrono::milliseconds write_timeout_;
   Clock::time_point deadline_{};
   static constexpr std::size_t kGather = 16 * 1024;
-  std::array<char, 4096> buf_{};
-  std::string out_;  // written, not yet sent
+  static constexpr std::size_t kRefill = 4096;
+  std::string in_;  // read off the socket, taken up to off_
   std::size_t off_ = 0;
-  std::size_t len_ = 0;
+  std::string out_;  // written, not yet sent
 };
 
 // Set while a reply goes out that ends its connection (a body left unread).
@@ -186,12 +204,479 @@ std::string peer_address(int sock) {
   return numeric_host(addr, len, nullptr);
 }
 
+// ---- how far a request has come ----------------------------------------------
+
+namespace {
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+  return true;
+}
+
+std::string_view trim(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
+  return v;
+}
+
+bool all_digits(std::string_view v) {
+  return !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A header longer than this is handed on for the library to refuse.
+constexpr std::size_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kChunkLineLimit = 1024;
+constexpr std::size_t kChunkCountLimit = 1024;
+
+// Where a chunked body that starts at `at` ends, as a scan.
+RequestScan scan_chunked(std::string_view in, std::size_t at, std::size_t body_limit) {
+  RequestScan out;
+  std::size_t data = 0;
+  for (std::size_t chunks = 0;; ++chunks) {
+    // Many tiny chunks are read by the worker: the scan starts over with
+    // every read, and must stay short.
+    if (chunks > kChunkCountLimit) {
+      out.state = RequestScan::State::now;
+      return out;
+    }
+    std::size_t eol = in.find('\n', at);
+    if (eol == std::string_view::npos) {
+      if (in.size() - at > kChunkLineLimit) out.state = RequestScan::State::now;
+      return out;
+    }
+    std::string_view line = in.substr(at, eol - at);
+    line = line.substr(0, std::min(line.find(';'), line.size()));
+    line = trim(line);
+    std::uint64_t size = 0;
+    auto r = std::from_chars(line.data(), line.data() + line.size(), size, 16);
+    if (line.empty() || r.ec != std::errc() || r.ptr != line.data() + line.size() || size > body_limit) {
+      out.state = RequestScan::State::now;
+      return out;
+    }
+    at = eol + 1;
+    if (size == 0) break;
+    data += size;
+    if (data > body_limit) {
+      out.state = RequestScan::State::now;
+      return out;
+    }
+    if (in.size() < at + size + 2) return out;
+    at += size;
+    if (in[at] == '\r') ++at;
+    if (in[at] != '\n') {
+      out.state = RequestScan::State::now;
+      return out;
+    }
+    ++at;
+  }
+  // Trailer lines up to the empty one.
+  for (;;) {
+    std::size_t eol = in.find('\n', at);
+    if (eol == std::string_view::npos) {
+      if (in.size() - at > kChunkLineLimit) out.state = RequestScan::State::now;
+      return out;
+    }
+    std::string_view line = in.substr(at, eol - at);
+    at = eol + 1;
+    if (line.empty() || line == "\r") break;
+  }
+  out.state = RequestScan::State::whole;
+  out.end = at;
+  return out;
+}
+
+}  // namespace
+
+RequestScan scan_request(std::string_view in, std::size_t body_limit) {
+  RequestScan out;
+  // The header ends with its first empty line (the library reads lines that
+  // end in CR LF only, so that is the one that counts).
+  std::size_t blank = in.find("\n\r\n");
+  if (blank == std::string_view::npos) {
+    if (in.size() > kHeaderLimit) out.state = RequestScan::State::now;
+    return out;
+  }
+  const std::size_t body = blank + 3;
+  std::size_t at = in.find('\n');  // past the request line
+  ++at;
+  std::optional<std::string_view> length;
+  bool lengths_agree = true, transfer_encoding = false, chunked = false;
+  while (at < body - 2) {
+    std::size_t eol = in.find('\n', at);
+    std::string_view line = in.substr(at, eol - at);
+    std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+      std::string_view name = line.substr(0, colon);
+      std::string_view value = trim(line.substr(colon + 1));
+      if (iequals(name, "Content-Length")) {
+        if (length && *length != value) lengths_agree = false;
+        length = value;
+      } else if (iequals(name, "Transfer-Encoding")) {
+        transfer_encoding = true;
+        std::size_t comma = value.rfind(',');
+        chunked = iequals(trim(comma == std::string_view::npos ? value : value.substr(comma + 1)), "chunked");
+      } else if (iequals(name, "Expect") && iequals(value, "100-continue")) {
+        out.expects_continue = true;
+        out.expect_begin = at;
+        out.expect_end = eol + 1;
+      }
+    }
+    at = eol + 1;
+  }
+  auto hand_on = [&] {
+    out.state = RequestScan::State::now;
+    out.expects_continue = false;  // the library answers the expectation itself
+    return out;
+  };
+  // Lengths in doubt are the library's to refuse, with the connection closed.
+  if (transfer_encoding && length) return hand_on();
+  if (transfer_encoding) {
+    if (!chunked) return hand_on();
+    RequestScan c = scan_chunked(in, body, body_limit);
+    if (c.state == RequestScan::State::now) return hand_on();
+    out.state = c.state;
+    out.end = c.end;
+    return out;
+  }
+  std::uint64_t n = 0;
+  if (length) {
+    if (!lengths_agree || !all_digits(*length)) return hand_on();
+    auto r = std::from_chars(length->data(), length->data() + length->size(), n);
+    if (r.ec != std::errc() || n > body_limit) return hand_on();
+  }
+  if (in.size() - body >= n) {
+    out.state = RequestScan::State::whole;
+    out.end = body + static_cast<std::size_t>(n);
+  }
+  if (n == 0) out.expects_continue = false;
+  return out;
+}
+
+// ---- the reader and the workers ----------------------------------------------
+
+namespace {
+
+// A worker keeps the room of its last reply for the next one, but not the
+// room of a long listing.
+void forget_large_reply() {
+  std::string room = rec::take_reply_room();
+  if (room.capacity() <= kKeptReplyRoom)
+    rec::give_back_reply_room(std::move(room));
+  else
+    free_large_text(std::move(room));
+}
+
+// The library's accept loop hands each connection on at once: the reader
+// takes it from there, so the loop's queue needs no threads of its own.
+class InlineQueue : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+// Requests wait on the request lock while holding a worker, so the pool is
+// large enough that health probes and logouts still find one free while a
+// long command runs and others queue behind it.
+std::size_t worker_count() {
+  unsigned hw = std::thread::hardware_concurrency();
+  return std::max<std::size_t>(64, static_cast<std::size_t>(hw) * 8);
+}
+
+// What the reader holds of a connection between its requests.
+struct Conn {
+  int fd = -1;
+  std::string address;
+  std::string in;             // read, not yet handed on
+  std::size_t left = 1;       // requests the connection may still carry
+  bool started = false;       // a request's first byte has come
+  bool header_ended = false;  // the bytes read hold a whole header
+  Clock::time_point until;    // idle: the next request's first byte by then; started: its last byte
+};
+
+}  // namespace
+
+class GuardedServer::Reader {
+ public:
+  explicit Reader(GuardedServer& owner) : owner_(owner) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = wake_;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
+    thread_ = std::thread([this] { run(); });
+    const std::size_t n = worker_count();
+    for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+  }
+  ~Reader() { halt(); }
+
+  // A connection accepted now, or given back after its reply.
+  void take(Conn c) {
+    {
+      // The wake-up is written under the lock: halt closes it under the same one.
+      std::lock_guard<std::mutex> l(m_);
+      if (!stopping_) {
+        incoming_.push_back(std::move(c));
+        std::uint64_t one = 1;
+        (void)::write(wake_, &one, sizeof one);
+        return;
+      }
+    }
+    finish(c);
+  }
+
+  void halt() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      if (stopping_) return;
+      stopping_ = true;
+      std::uint64_t one = 1;
+      (void)::write(wake_, &one, sizeof one);
+    }
+    if (thread_.joinable()) thread_.join();
+    // Requests already in hand are answered; their connections then close.
+    { std::lock_guard<std::mutex> l(jobs_m_); }  // a worker between its check and its wait sees stopping_
+    jobs_cv_.notify_all();
+    for (auto& w : workers_) w.join();
+    workers_.clear();
+    std::lock_guard<std::mutex> l(m_);
+    for (auto& c : incoming_) finish(c);
+    incoming_.clear();
+    ::close(epoll_);
+    ::close(wake_);
+  }
+
+ private:
+  void finish(Conn& c) {
+    if (c.fd < 0) return;
+    close_socket(c.fd);
+    owner_.release(c.address);
+    c.fd = -1;
+  }
+
+  // Takes the connections handed in: each is waited on, or goes to a worker
+  // at once when it already holds a whole request.
+  void adopt() {
+    std::deque<Conn> got;
+    {
+      std::lock_guard<std::mutex> l(m_);
+      got.swap(incoming_);
+    }
+    const auto now = Clock::now();
+    for (auto& c : got) {
+      c.started = !c.in.empty();
+      c.until = now + (c.started ? owner_.limits_.request_deadline : std::chrono::milliseconds(idle_limit()));
+      int fd = c.fd;
+      held_ += c.in.size();
+      auto [it, fresh] = conns_.emplace(fd, std::move(c));
+      if (!fresh) continue;  // cannot happen: the fd is open and ours
+      if (it->second.started && header_may_be_whole(it->second, 0) && advance(it)) continue;
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.fd = fd;
+      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
+    }
+  }
+
+  // Whether a scan of the request is worth its while: its header has ended
+  // (looked for only in what came since `from`), or run past its limit.
+  static bool header_may_be_whole(Conn& c, std::size_t from) {
+    if (!c.header_ended) c.header_ended = c.in.find("\n\r\n", from >= 2 ? from - 2 : 0) != std::string::npos;
+    return c.header_ended || c.in.size() > kHeaderLimit;
+  }
+
+  long long idle_limit() const { return static_cast<long long>(owner_.keep_alive_timeout_sec_) * 1000; }
+
+  // What the bytes read so far allow: true when the connection left the
+  // reader (handed to a worker, or closed).
+  bool advance(std::unordered_map<int, Conn>::iterator it) {
+    Conn& c = it->second;
+    const std::size_t read_ahead = held_ > kReadAheadBudget ? std::size_t{0} : owner_.limits_.body_read_ahead;
+    RequestScan scan = scan_request(c.in, read_ahead);
+    if (scan.expects_continue && scan.state == RequestScan::State::more) {
+      // Answered here, so that the body comes to the reader; the library,
+      // which would answer it again, does not see the expectation.
+      static constexpr std::string_view interim = "HTTP/1.1 100 Continue\r\n\r\n";
+      (void)::send(c.fd, interim.data(), interim.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      held_ -= scan.expect_end - scan.expect_begin;
+      c.in.erase(scan.expect_begin, scan.expect_end - scan.expect_begin);
+      return false;
+    }
+    if (scan.state == RequestScan::State::more) return false;
+    if (scan.expects_continue) {
+      held_ -= scan.expect_end - scan.expect_begin;
+      c.in.erase(scan.expect_begin, scan.expect_end - scan.expect_begin);
+    }
+    Conn out = std::move(c);
+    held_ -= out.in.size();
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, out.fd, nullptr);
+    conns_.erase(it);
+    {
+      std::lock_guard<std::mutex> l(jobs_m_);
+      jobs_.push_back(std::move(out));
+    }
+    jobs_cv_.notify_one();
+    return true;
+  }
+
+  void drop(std::unordered_map<int, Conn>::iterator it) {
+    held_ -= it->second.in.size();
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
+    finish(it->second);
+    conns_.erase(it);
+  }
+
+  void readable(int fd) {
+    auto it = conns_.find(fd);
+    if (it == conns_.end()) return;
+    Conn& c = it->second;
+    const std::size_t had = c.in.size();
+    char buf[16 * 1024];
+    bool ended = false;  // the client sent its last byte, or the connection failed
+    for (int rounds = 0; rounds < 8; ++rounds) {
+      ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {
+        ended = true;
+        break;
+      }
+      if (!c.started) {
+        // The deadline runs from a request's first byte.
+        c.started = true;
+        c.until = Clock::now() + owner_.limits_.request_deadline;
+      }
+      c.in.append(buf, static_cast<std::size_t>(n));
+      held_ += static_cast<std::size_t>(n);
+      if (static_cast<std::size_t>(n) < sizeof buf) break;
+    }
+    // A request that came whole before the client stopped sending is still
+    // answered; the end is seen again when the connection comes back.
+    if (header_may_be_whole(c, had) && advance(it)) return;
+    if (ended) drop(it);
+  }
+
+  // Closes the connections whose time is up: quiet too long between
+  // requests, or a request that did not arrive whole in time.
+  void sweep() {
+    const auto now = Clock::now();
+    for (auto it = conns_.begin(); it != conns_.end();) {
+      auto next = std::next(it);
+      if (now >= it->second.until) drop(it);
+      it = next;
+    }
+  }
+
+  void run() {
+    epoll_event events[256];
+    auto swept = Clock::now();
+    for (;;) {
+      int n = ::epoll_wait(epoll_, events, 256, 50);
+      {
+        std::lock_guard<std::mutex> l(m_);
+        if (stopping_) break;
+      }
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == wake_) {
+          std::uint64_t v;
+          while (::read(wake_, &v, sizeof v) > 0) {
+          }
+          continue;
+        }
+        readable(events[i].data.fd);
+      }
+      adopt();
+      if (Clock::now() - swept >= std::chrono::milliseconds(50)) {
+        sweep();
+        swept = Clock::now();
+      }
+    }
+    for (auto it = conns_.begin(); it != conns_.end();) {
+      auto next = std::next(it);
+      drop(it);
+      it = next;
+    }
+  }
+
+  // A worker: one whole request at a time, its connection then given back.
+  void work() {
+    for (;;) {
+      Conn c;
+      {
+        std::unique_lock<std::mutex> l(jobs_m_);
+        jobs_cv_.wait(l, [&] { return !jobs_.empty() || stopped(); });
+        if (jobs_.empty()) return;
+        c = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      serve(c);
+    }
+  }
+
+  bool stopped() {
+    std::lock_guard<std::mutex> l(m_);
+    return stopping_;
+  }
+
+  void serve(Conn& c) {
+    DeadlineStream strm(c.fd, to_ms(owner_.read_timeout_sec_, owner_.read_timeout_usec_),
+                        to_ms(owner_.write_timeout_sec_, owner_.write_timeout_usec_), std::move(c.in));
+    strm.start_request(c.until);
+    bool closed = false;
+    reply_closes = false;
+    bool ret = owner_.process_request(strm, c.left <= 1, closed, nullptr);
+    if (!strm.flush()) ret = false;
+    forget_large_reply();
+    if (!ret || closed || reply_closes || --c.left == 0) {
+      finish(c);
+      return;
+    }
+    c.in = strm.take_buffered();  // the next request's first bytes, if any
+    c.header_ended = false;
+    take(std::move(c));
+  }
+
+  // Bodies are read ahead while all connections together hold less than
+  // this; past it a long body is read by its worker, within the deadline.
+  static constexpr std::size_t kReadAheadBudget = 64 * 1024 * 1024;
+
+  GuardedServer& owner_;
+  int epoll_ = -1;
+  int wake_ = -1;
+  std::thread thread_;
+  std::vector<std::thread> workers_;
+
+  std::mutex m_;  // incoming_ and stopping_
+  std::deque<Conn> incoming_;
+  bool stopping_ = false;
+
+  // The reader thread's own.
+  std::unordered_map<int, Conn> conns_;
+  std::size_t held_ = 0;
+
+  std::mutex jobs_m_;
+  std::condition_variable jobs_cv_;
+  std::deque<Conn> jobs_;
+};
+
 GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
   set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.get_header_value("Connection") != "close") return;
     reply_closes = true;
     res.headers.erase("Keep-Alive");
   });
+  new_task_queue = [] { return new InlineQueue; };
+  reader_ = std::make_unique<Reader>(*this);
+}
+
+GuardedServer::~GuardedServer() { halt(); }
+
+void GuardedServer::halt() {
+  if (reader_) reader_->halt();
 }
 
 std::size_t GuardedServer::open_from(const std::string& address) const {
@@ -220,7 +705,7 @@ void GuardedServer::release(const std::string& address) {
 bool GuardedServer::process_and_close_socket(socket_t sock) {
   std::string address = peer_address(sock);
   if (!admit(address)) {
-    // Refused before anything is read: the worker is free again at once.
+    // Refused before anything is read.
     static constexpr std::string_view busy =
         "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 38\r\n"
         "Connection: close\r\n\r\nToo many connections from this address";
@@ -228,33 +713,12 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     close_socket(sock);
     return false;
   }
-  DeadlineStream strm(sock, to_ms(read_timeout_sec_, read_timeout_usec_),
-                      to_ms(write_timeout_sec_, write_timeout_usec_));
-  const auto idle_limit = std::chrono::seconds(keep_alive_timeout_sec_);
-  bool ret = false;
-  for (std::size_t left = std::max<std::size_t>(keep_alive_max_count_, 1); left > 0; --left) {
-    // Between requests the connection may stay quiet only so long; the wait
-    // is cut into slices so that a stopping server does not wait for it.
-    auto idle_until = Clock::now() + idle_limit;
-    bool ready = strm.has_buffered();
-    while (!ready && svr_sock_ != INVALID_SOCKET && Clock::now() < idle_until) {
-      if (wait_for(sock, POLLIN, std::chrono::milliseconds(50))) {
-        ready = true;
-        break;
-      }
-    }
-    if (!ready) break;
-    strm.start_request(Clock::now() + limits_.request_deadline);
-    bool closed = false;
-    reply_closes = false;
-    ret = process_request(strm, left == 1, closed, nullptr);
-    if (!strm.flush()) ret = false;
-    if (!ret || closed || reply_closes) break;
-  }
-  close_socket(sock);
-  release(address);
-  rec::drop_reply_room();  // a worker waiting for its next connection holds no reply
-  return ret;
+  Conn c;
+  c.fd = sock;
+  c.address = std::move(address);
+  c.left = std::max<std::size_t>(keep_alive_max_count_, 1);
+  reader_->take(std::move(c));
+  return true;
 }
 
 }  // namespace orv::server

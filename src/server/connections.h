@@ -1,12 +1,15 @@
 #pragma once
 // The HTTP library's server with the guards a LAN service needs against slow
-// or greedy clients: one address holds only a few connections, and each
-// request's header and body must arrive within a deadline, so that clients
-// trickling bytes cannot keep the workers from everyone else.
+// or greedy clients. Connections are read by one reader thread that waits on
+// all of them at once: a request reaches a worker only when it has arrived
+// whole, so idle and trickling connections cost no worker. One address holds
+// only a few connections, and each request must arrive within a deadline.
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <httplib.h>
@@ -18,26 +21,53 @@ struct ConnectionLimits {
   std::chrono::milliseconds request_deadline{std::chrono::seconds(10)};
   // Connections open at once from one address; more are closed at once.
   std::size_t per_address = 8;
+  // A body up to this long is read before its request is handed on.
+  std::size_t body_read_ahead = 4 * 1024 * 1024;
 };
+
+// How far the bytes of a request have come.
+struct RequestScan {
+  enum class State {
+    more,   // not whole yet
+    whole,  // the request (header and body) ends at `end`
+    now,    // to be handed on as it is: a header the library refuses, or
+            // a body too long or too oddly framed to be read ahead
+  };
+  State state = State::more;
+  std::size_t end = 0;
+  // The client waits for an interim "100 Continue" before it sends the body;
+  // the line of that expectation in the header, to be answered and removed.
+  bool expects_continue = false;
+  std::size_t expect_begin = 0, expect_end = 0;
+};
+RequestScan scan_request(std::string_view in, std::size_t body_limit);
 
 class GuardedServer : public httplib::Server {
  public:
   // A reply with "Connection: close" ends its connection (the library would
   // keep it open); this takes the library's post-routing hook.
   explicit GuardedServer(ConnectionLimits limits = {});
+  ~GuardedServer() override;
 
   // Connections open now from the address (numeric form).
   std::size_t open_from(const std::string& address) const;
+  // After the library's stop(): closes the connections waiting to be read,
+  // lets the requests in hand finish and joins the reader and the workers.
+  void halt();
+
+  class Reader;
 
  private:
-  // Runs on a worker for each accepted connection (the library's hook).
+  // Runs on the library's accept loop for each accepted connection.
   bool process_and_close_socket(socket_t sock) override;
   bool admit(const std::string& address);
   void release(const std::string& address);
 
+  friend class Reader;
   ConnectionLimits limits_;
   mutable std::mutex m_;
   std::unordered_map<std::string, std::size_t> open_;
+  std::unique_ptr<Reader> reader_;
 };
 
 // The numeric address of the socket's peer, "" when it cannot be read.

@@ -14,13 +14,8 @@ namespace {
 // Local-only names of commands that are not built yet: the server refuses them
 // as it will once their rows say so. A row with one of these names is a fault
 // (the table test says which), so each name leaves this list when it lands.
-constexpr std::array<std::string_view, 4> kUnbuiltLocalOnly = {
+constexpr std::array<std::string_view, 1> kUnbuiltLocalOnly = {
     "connect_database",
-    "pick_import_file",
-    "preview_import",
-    // A path on this machine chosen by a remote caller: an import would read
-    // any file the program can reach, and replace mode wipes the data first.
-    "run_import",
 };
 
 bool listed(const auto& names, std::string_view name) {

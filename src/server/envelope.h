@@ -29,12 +29,9 @@ std::string write_envelope(const ApiResponse& r);
 // The same, built in the text of `data` itself.
 std::string write_envelope(ApiResponse&& r);
 
-// The type of every JSON reply. The charset is exact, and it also keeps the
-// HTTP library from compressing the reply: it compresses the bare
-// "application/json" type with brotli at its highest quality whenever the
-// client accepts it, which takes seconds for a list of a few megabytes (the
-// browsers and web views ask for it). On a LAN the plain text is faster.
-inline constexpr const char* kJsonContentType = "application/json; charset=utf-8";
+// The type of every JSON reply (the library's compression is kept off by
+// the way replies are sent, see server/send.h).
+inline constexpr const char* kJsonContentType = "application/json";
 
 // A route's answer before it becomes an HTTP reply. The body is sent as
 // `before`, `body` and `after` one after the other: a command's reply goes

@@ -34,12 +34,21 @@ Reply handle_login(ServerState& s, const std::string& client_ip, std::string_vie
   const LoginRequest& in = std::get<LoginRequest>(decoded);
 
   if (auto left = s.login_limiter.lockout_remaining(client_ip)) return locked_out(*left);
+  const auth::LoginInput input{in.username, in.password};
+  // The password is verified before the request lock is taken: a burst of
+  // sign-ins (an office opening) would otherwise be that many verifications
+  // in a row in front of every other user's call. At most a few verify at
+  // once, each holding its memory only while it runs.
+  auth::LoginCheck checked = [&] {
+    HashingTurn turn(s.hashing);
+    return auth::check_login(s.app, input);
+  }();
   auto permit = s.request_lock.acquire();
   // Asked again now that it is this request's turn: guesses sent in parallel
   // all passed the first check, and only one at a time gets past this one.
   if (auto left = s.login_limiter.lockout_remaining(client_ip)) return locked_out(*left);
 
-  auto info = auth::run_login_in_session_scope(s.app, auth::LoginInput{in.username, in.password});
+  auto info = auth::run_login_in_session_scope(s.app, input, checked);
   if (!info.ok()) {
     s.login_limiter.record_failed_attempt(client_ip);
     return Reply::envelope(401, ApiResponse::fail(info.error()));
@@ -124,6 +133,9 @@ Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_
     RequestTokenScope own(signed_in.token);
     return dispatch_command(s.app, in.command, in.payload);
   }();
+  // Signing out over the network ends the session that asked, as the
+  // logout route does; the command itself only clears the request's user.
+  if (out.ok() && in.command == "logout") s.sessions.remove_session(signed_in.token);
   permit.release();
   if (!out.ok()) return Reply::envelope(200, ApiResponse::fail(out.error()));
   return Reply::envelope(200, ApiResponse::ok_text(std::move(out).value()));

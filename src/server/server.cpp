@@ -20,6 +20,7 @@
 #include "server/body.h"
 #include "server/connections.h"
 #include "server/routes.h"
+#include "server/send.h"
 #include "server/state.h"
 
 namespace orv::server {
@@ -39,14 +40,6 @@ constexpr Route kRoutes[] = {
     {"/api/auth/logout", "POST"}, {"/api/invoke", "POST"},
 };
 
-// Requests wait on the request lock while holding a worker, so the pool is
-// large enough that health probes and logouts still find one free while a
-// long command runs and others queue behind it.
-std::size_t worker_count() {
-  unsigned hw = std::thread::hardware_concurrency();
-  return std::max<std::size_t>(64, static_cast<std::size_t>(hw) * 8);
-}
-
 // Whether the HTTP library hands this request's body to a content reader, so
 // that a refusal can drain it instead of leaving it on the connection.
 bool body_reaches_handler(const httplib::Request& req) {
@@ -59,54 +52,19 @@ bool body_reaches_handler(const httplib::Request& req) {
 // gets its reply instead of a reset connection; beyond it the connection ends.
 constexpr std::size_t kDrainLimit = 2 * kMaxBodyBytes;
 
-// Above this a reply is sent from its own text, piece by piece, instead of
-// being joined to its envelope first.
-constexpr std::size_t kSentInPieces = 64 * 1024;
-
-// A listing's reply may run to tens of megabytes: it is never copied. A long
-// one is handed to the library as a provider of its pieces (the library then
-// sends what it is given as it is), and its text is given back to this
-// thread afterwards for the next reply on the connection.
-void send(httplib::Response& res, Reply r) {
-  res.status = r.status;
-  if (r.content_type.empty()) return;
-  auto types = res.headers.equal_range("Content-Type");
-  res.headers.erase(types.first, types.second);
-  if (r.size() < kSentInPieces) {
-    res.set_header("Content-Type", r.content_type);
-    res.body = std::move(r).joined();
-    return;
-  }
-  const std::size_t size = r.size();
-  auto text = std::make_shared<std::string>(std::move(r.body));
-  res.set_content_provider(
-      size, r.content_type,
-      [text, before = r.before, after = r.after](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-        // Whatever the library asks for from `offset` on, in at most three writes.
-        const std::string_view pieces[] = {before, *text, after};
-        std::size_t at = 0;
-        for (std::string_view p : pieces) {
-          if (offset < at + p.size() && length > 0) {
-            const std::size_t from = offset - at;
-            const std::size_t n = std::min(p.size() - from, length);
-            if (!sink.write(p.data() + from, n)) return false;
-            offset += n;
-            length -= n;
-          }
-          at += p.size();
-        }
-        return true;
-      },
-      [text](bool) { rec::give_back_reply_room(std::move(*text)); });
-}
+// The LAN server's bodies run on the thread that sends their reply, which
+// writes its next reply into the same room.
+void send(httplib::Response& res, Reply r) { send_reply(res, std::move(r), ReplyRoom::given_back); }
 
 void drain(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res) {
   if (!drain_body(req, reader, kDrainLimit)) res.set_header("Connection", "close");
 }
 
-// One Content-Length, or several that all agree, each only digits; anything
-// else leaves the body's end in doubt, and the request is refused.
+// One Content-Length, or several that all agree, each only digits, and no
+// Transfer-Encoding beside it; anything else leaves the body's end in doubt
+// (two readers of the same bytes may disagree on it), and the request is refused.
 bool content_length_is_sound(const httplib::Request& req) {
+  if (req.has_header("Content-Length") && req.has_header("Transfer-Encoding")) return false;
   auto range = req.headers.equal_range("Content-Length");
   const std::string* first = nullptr;
   for (auto it = range.first; it != range.second; ++it) {
@@ -243,10 +201,8 @@ namespace {
 std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state, ConnectionLimits limits) {
   auto owner = std::make_unique<Http>(limits);
   httplib::Server* http = &owner->server;
-  std::size_t workers = worker_count();
-  http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-  // A quiet connection gives its worker back soon; within a request every
-  // read and write waits at most these, and the whole request its deadline.
+  // A quiet connection is closed soon; a request's body that was not read
+  // ahead, and every reply, waits at most these for each read and write.
   http->set_keep_alive_timeout(2);
   http->set_keep_alive_max_count(100);
   http->set_read_timeout(5, 0);
@@ -312,22 +268,27 @@ std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state, Conn
 
 void start_http_server(App& app, std::uint16_t port) {
   auto state = std::make_shared<ServerState>(app);
-  std::shared_ptr<Http> http = build_http(state, ConnectionLimits{});
+  std::shared_ptr<Http> http;
+  try {
+    http = build_http(state, ConnectionLimits{});
+  } catch (const std::system_error& e) {
+    // The reader or the worker threads could not be started.
+    print_error_line(std::string("Failed to create the HTTP server's worker threads: ") + e.what());
+    return;
+  }
   std::string address = "0.0.0.0:" + std::to_string(port);
   try {
     std::thread([http, state, address, port] {
       if (!http->bind("0.0.0.0", port)) {
-        std::cerr << "Failed to bind HTTP server: " << std::strerror(errno) << std::endl;
+        print_error_line(std::string("Failed to bind HTTP server: ") + std::strerror(errno));
         return;
       }
       print_line("[Server] HTTP server listening on " + address);
       try {
-        if (!http->server.listen_after_bind()) std::cerr << "HTTP server error: " << std::strerror(errno) << std::endl;
-      } catch (const std::system_error& e) {
-        // The worker threads could not be started.
-        std::cerr << "Failed to create the HTTP server's worker threads: " << e.what() << std::endl;
+        if (!http->server.listen_after_bind())
+          print_error_line(std::string("HTTP server error: ") + std::strerror(errno));
       } catch (const std::exception& e) {
-        std::cerr << "HTTP server error: " << e.what() << std::endl;
+        print_error_line(std::string("HTTP server error: ") + e.what());
       }
     }).detach();
   } catch (const std::system_error& e) {
@@ -353,6 +314,7 @@ void Server::stop() {
   if (!thread_.joinable()) return;
   http_->server.stop();
   thread_.join();
+  http_->server.halt();
 }
 
 }  // namespace orv::server

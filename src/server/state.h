@@ -1,8 +1,11 @@
 #pragma once
 // What every request of the server shares: the application, the two attempt
 // limiters, the sessions and the one-permit request lock.
+#include <algorithm>
 #include <array>
+#include <semaphore>
 #include <string_view>
+#include <thread>
 
 #include "local_session/current_user.h"
 #include "server/clock.h"
@@ -25,6 +28,23 @@ inline constexpr std::array<std::string_view, 5> kAllowedOrigins = {
 
 bool is_allowed_origin(std::string_view origin);
 
+// Password verifications running at once: one per processor (each takes
+// its memory cost, about 19 MiB, while it runs).
+using HashingTurns = std::counting_semaphore<256>;
+inline std::ptrdiff_t hashing_turns() {
+  return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 2, 256);
+}
+class HashingTurn {
+ public:
+  explicit HashingTurn(HashingTurns& turns) : turns_(turns) { turns_.acquire(); }
+  ~HashingTurn() { turns_.release(); }
+  HashingTurn(const HashingTurn&) = delete;
+  HashingTurn& operator=(const HashingTurn&) = delete;
+
+ private:
+  HashingTurns& turns_;
+};
+
 struct ServerState {
   explicit ServerState(App a, MonoClock clock = steady_now)
       : app(a), login_limiter(kLoginLimits, clock), recovery_limiter(kRecoveryLimits, clock), sessions(clock) {
@@ -42,6 +62,7 @@ struct ServerState {
   LoginAttemptLimiter recovery_limiter;
   SessionStore sessions;
   RequestLock request_lock;
+  HashingTurns hashing{hashing_turns()};
   std::size_t access_listener = 0;
 };
 

@@ -10,6 +10,36 @@
 
 namespace orv {
 
+namespace detail {
+
+std::string user_text(std::string text) {
+  auto replace = [&](std::string_view raw, std::string_view with, bool whole_rest) {
+    auto at = text.find(raw);
+    if (at == std::string::npos) return false;
+    text.replace(at, whole_rest ? std::string::npos : raw.size(), with);
+    return true;
+  };
+  static constexpr std::string_view kUnique = "UNIQUE constraint failed: ";
+  if (auto at = text.find(kUnique); at != std::string::npos) {
+    // The columns the constraint names follow to the end of the text.
+    const std::string columns = text.substr(at + kUnique.size());
+    std::string_view with = texts::value_taken;
+    if (columns == "products.code") with = texts::product_code_taken;
+    if (columns == "tags.name") with = texts::tag_name_taken;
+    if (columns == "users.username") with = texts::username_taken;
+    if (columns == "roles.name") with = texts::role_name_taken;
+    if (columns == "incomes.income_number") with = texts::income_number_taken;
+    if (columns == "expenses.expense_number") with = texts::expense_number_taken;
+    if (columns == "income_categories.name" || columns == "expense_categories.name") with = texts::category_name_taken;
+    replace(kUnique, with, true);
+  }
+  replace("FOREIGN KEY constraint failed", texts::reference_broken, false);
+  replace(db::kNoRows, texts::not_found, false);
+  return text;
+}
+
+}  // namespace detail
+
 namespace {
 CommandTable& table() {
   static CommandTable t;
@@ -122,11 +152,13 @@ void run_task(std::function<void()> fn) { pool().post(std::move(fn)); }
 
 namespace {
 
-void answer(Invoke& inv, const Result<std::string>& r) {
+// The reply's text is handed on, never copied: a listing may run to tens of
+// megabytes.
+void answer(Invoke& inv, Result<std::string>&& r) {
   if (r.ok())
-    inv.resolve(true, r.value());
+    inv.resolve(true, std::move(r).value());
   else
-    inv.resolve(false, r.error());
+    inv.resolve(false, std::string(r.error()));
 }
 
 // The signed-in desktop user's right to `name`, on the held connection.
@@ -146,10 +178,10 @@ void run_call(App& app, const Command* c, bool listed, Invoke inv) {
       if (app.db) g.emplace(app.db->lock());
       auto ok = allowed(g ? &*g : nullptr, inv.name);
       if (!ok || !c->takes_db) g.reset();
-      if (!ok) return inv.resolve(false, ok.error());
+      if (!ok) return inv.resolve(false, std::string(ok.error()));
       Result<std::string> r = c->run_local(app, inv, g ? &*g : nullptr);
       g.reset();
-      return answer(inv, r);
+      return answer(inv, std::move(r));
     }
     return answer(inv, c->run_local(app, inv, nullptr));
   }
@@ -161,7 +193,13 @@ void run_call(App& app, const Command* c, bool listed, Invoke inv) {
   auto ticket = std::make_shared<db::DbState::Ticket>();
   if (app.db && (listed || c->takes_db)) *ticket = app.db->reserve();
   App* a = &app;
-  run_task([a, c, listed, ticket, inv = std::move(inv)]() mutable {
+  auto launch = [c](std::function<void()> fn) {
+    if (c && c->own_thread)
+      std::thread(std::move(fn)).detach();
+    else
+      run_task(std::move(fn));
+  };
+  launch([a, c, listed, ticket, inv = std::move(inv)]() mutable {
     std::optional<db::DbState::Guard> held;
     if (ticket->valid()) held.emplace(a->db->lock(std::move(*ticket)));
     Result<std::string> r = std::string();
@@ -174,7 +212,7 @@ void run_call(App& app, const Command* c, bool listed, Invoke inv) {
       r = c->run_local(*a, inv, held ? &*held : nullptr);
     }
     held.reset();  // the next caller's turn starts before this one is answered
-    answer(inv, r);
+    answer(inv, std::move(r));
   });
 }
 

@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "db/connection.h"
 #include "db/db_state.h"
 #include "records/contract.h"
 #include "records/json.h"
@@ -76,7 +77,8 @@ struct Invoke {
   json args = json::object();
   bool bytes_payload = false;  // the call carried raw bytes instead of JSON
   // ok: `payload` is the reply's JSON text; otherwise it is the error text.
-  std::function<void(bool ok, const std::string& payload)> resolve;
+  // The text is handed over: the receiver may keep it without a copy.
+  std::function<void(bool ok, std::string&& payload)> resolve;
 };
 
 template <class T>
@@ -104,6 +106,9 @@ struct Command {
   Reach reach = Reach::everywhere;
   // In client mode the page still asks its own desktop for this command.
   bool page_asks_host = false;
+  // It waits on an outside service: it runs on a thread of its own, so that
+  // the workers stay free for the page's other commands meanwhile.
+  bool own_thread = false;
   std::vector<ArgInfo> args;
   rec::TsTypeFn reply_type = nullptr;
   // Reads the page's arguments and runs the body; answers JSON text or an
@@ -123,6 +128,10 @@ struct Command {
   // process alone); the page's client mode still sends it to the server.
   Command&& not_offered() && {
     reach = Reach::not_offered;
+    return std::move(*this);
+  }
+  Command&& waits_on_network() && {
+    own_thread = true;
     return std::move(*this);
   }
   // Where the page asks in client mode, when it differs from the default of
@@ -191,6 +200,27 @@ template <class T>
 struct result_value<Result<T>> {
   using type = T;
 };
+
+// The database's own words for the everyday refusals (a value used twice, a
+// reference to nothing, an id that names no row) put as sentences of this
+// program, wherever in an error text they stand; other texts stay as they are.
+namespace texts {
+inline constexpr std::string_view product_code_taken = "این کد قبلاً برای کالای دیگری ثبت شده است";
+inline constexpr std::string_view tag_name_taken = "برچسبی با این نام قبلاً ثبت شده است";
+inline constexpr std::string_view username_taken = "این نام کاربری قبلاً ثبت شده است";
+inline constexpr std::string_view role_name_taken = "نقشی با این نام قبلاً ثبت شده است";
+inline constexpr std::string_view income_number_taken = "این شماره قبلاً برای درآمد دیگری ثبت شده است";
+inline constexpr std::string_view expense_number_taken = "این شماره قبلاً برای هزینه دیگری ثبت شده است";
+inline constexpr std::string_view category_name_taken =
+    "دسته‌ای با این نام قبلاً ثبت شده است";
+inline constexpr std::string_view value_taken =
+    "این مقدار قبلاً ثبت شده است و تکراری پذیرفته نمی‌شود";
+inline constexpr std::string_view reference_broken =
+    "مورد مرتبط یافت نشد، یا این مورد هنوز در جای دیگری به کار رفته است";
+inline constexpr std::string_view not_found = "مورد موردنظر یافت نشد";
+}  // namespace texts
+
+std::string user_text(std::string text);
 
 // Runs the body, turning thrown failures into error texts and rolling back
 // whatever transaction the body left open.
@@ -345,11 +375,15 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
   // that are still being read are written under it, while their statement is
   // open.
   auto answer = [run_with](App& app, db::DbState::Guard* held, auto& tup, rec::KeyOrder order) -> Result<std::string> {
-    if constexpr (rec::is_rows<Value>::value) {
-      return run_with(app, held, tup, [order](R&& r) { return detail::reply_text(std::move(r), order); });
-    } else {
-      return detail::reply_text(run_with(app, held, tup, [](R&& r) { return std::move(r); }), order);
-    }
+    Result<std::string> r = [&] {
+      if constexpr (rec::is_rows<Value>::value) {
+        return run_with(app, held, tup, [order](R&& r) { return detail::reply_text(std::move(r), order); });
+      } else {
+        return detail::reply_text(run_with(app, held, tup, [](R&& r) { return std::move(r); }), order);
+      }
+    }();
+    if (!r.ok()) return err(detail::user_text(r.error()));
+    return r;
   };
 
   Row<A...> c;

@@ -34,7 +34,7 @@ TEST(AccessTable, ListsEveryCommandOnceWithWhatItNeeds) {
     if (screens_of(n).empty()) ++actions;
   }
   EXPECT_EQ(admin_only, 1u);
-  EXPECT_EQ(actions, 91u);
+  EXPECT_EQ(actions, 92u);
   for (auto n : open_commands()) {
     EXPECT_EQ(required_permissions(n).kind, Requirement::Kind::none) << n;
     EXPECT_TRUE(has_access_decision(n)) << n;

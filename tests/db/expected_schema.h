@@ -713,6 +713,7 @@ inline const std::vector<Index> kIndexes = {
     {"idx_documents_counted_sales", "documents", "id,subtotal,payable_amount,document_type,status,invoice_kind", false,
      true},
     {"idx_cost_layers_open", "product_cost_layers", "product_id,id", false, true},
+    {"idx_document_payments_sums", "document_payments", "document_id,status,payment_amount", false, false},
     {"idx_document_payments_account", "document_payments", "account_id", false, false},
     {"idx_document_payments_installment", "document_payments", "installment_id", false, false},
     {"idx_expenses_account", "expenses", "account_id", false, false},

@@ -49,6 +49,10 @@ TEST(DbOpeningRecord, APreparedFileSkipsThePreparationUnlessItsRecordOrShapeChan
       // A user's own value in a seeded row is no reason to prepare again.
       {"rows-4 setting value changed", "UPDATE settings SET value = 'dark' WHERE key = 'theme'",
        "SELECT value FROM settings WHERE key = 'theme'", "dark", false},
+      // Statistics another tool left would steer the planner away from the
+      // plans the listings are written for: they go, and the schema changed.
+      {"stats-1 analyzed by another tool", "ANALYZE",
+       "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'sqlite_stat%'", "0", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -77,8 +77,28 @@ TEST_F(Browser, CommandRepliesAreNotCompressedForBrowsersThatAcceptBrotli) {
   auto r = post("/__host/invoke", {{"cmd", "host_test_probe"}, {"args", {{"n", 21}}}}, h);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->get_header_value("Content-Encoding"), "");
-  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
   EXPECT_EQ(value_of(r)["value"], 42) << r->body;
+}
+
+// Small calls on a kept connection answer at once: a reply whose header and
+// body went out as two writes used to wait for the browser's delayed
+// acknowledgement, about 40 ms, on most calls.
+TEST_F(Browser, SmallCallsOnAKeptConnectionDoNotWaitForAcknowledgements) {
+  start(false);
+  client->set_keep_alive(true);
+  client->set_tcp_nodelay(true);  // as a browser does: the request itself goes out at once
+  auto call = [&] {
+    auto started = std::chrono::steady_clock::now();
+    auto r = post("/__host/zoom", {{"factor", 1}}, good());
+    EXPECT_TRUE(r && r->status == 200 && r->body == R"({"ok":true,"value":null})");
+    return std::chrono::steady_clock::now() - started;
+  };
+  call();  // the connection is made
+  int slow = 0;
+  for (int i = 0; i < 10; ++i)
+    if (call() >= std::chrono::milliseconds(10)) ++slow;
+  EXPECT_LE(slow, 1) << "calls of 10 ms or more, of 10";
 }
 
 TEST_F(Browser, ThePageIsServedWithItsPolicyHeader) {

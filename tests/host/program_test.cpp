@@ -156,6 +156,23 @@ TEST_F(Program, ServerModeStartsTheServerAndSaysSo) {
       << p->out();
   EXPECT_TRUE(p->any_line_starting("http://127.0.0.1:", 30s)) << p->out();
   p->terminate();
+  p->wait_exit(30s);
+
+  // On a terminal both streams land in one place while the server thread
+  // announces itself during start-up: no line may run into another.
+  auto both = std::make_unique<Process>(
+      std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" --browser --port 0 2>&1", ORV_PROGRAM}, env());
+  ASSERT_TRUE(both->any_line_starting("http://127.0.0.1:", 30s)) << both->out();
+  ASSERT_TRUE(both->any_line_starting("[Server] HTTP server listening on", 30s)) << both->out();
+  both->terminate();
+  both->wait_exit(30s);
+  std::istringstream lines(both->out());
+  for (std::string l; std::getline(lines, l);) {
+    for (const char* start : {"[Server]", "OrvandiMax is running", "http://127.0.0.1:"}) {
+      auto at = l.find(start);
+      EXPECT_TRUE(at == std::string::npos || at == 0) << "a line run into another: " << l;
+    }
+  }
 }
 
 TEST_F(Program, WithoutADisplayTheProgramFallsBackToBrowserMode) {

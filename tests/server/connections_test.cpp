@@ -174,6 +174,150 @@ TEST_F(ServerSlowClients, SlowHeadersBodiesAndIdleConnectionsAreClosed) {
   }
 }
 
+class ServerManySlowClients : public ServerHttpTest {
+ protected:
+  server::ConnectionLimits limits() const override {
+    server::ConnectionLimits l;
+    l.per_address = 10;
+    return l;
+  }
+};
+
+// A thousand slow connections from a hundred addresses, each within the
+// address' limit: quiet ones, ones trickling a header and ones trickling a
+// body. None of them holds a worker, so another client's health probe and
+// signed-in call are answered at once.
+TEST_F(ServerManySlowClients, SlowConnectionsFromManyAddressesCostNoWorker) {
+  std::string token = token_for("admin", kAdminPassword);
+  ASSERT_FALSE(token.empty());
+  const std::string body = R"({"command":"get_session_info","payload":null})";
+  const std::string body_head =
+      "POST /api/invoke HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
+  std::vector<int> fds;
+  for (int a = 0; a < 100; ++a) {
+    std::string source = "127.0.1." + std::to_string(a + 1);
+    for (int k = 0; k < 10; ++k) {
+      int fd = connect_from(source.c_str(), port);
+      ASSERT_GE(fd, 0) << source;
+      if (k % 3 == 1) ::send(fd, "G", 1, MSG_NOSIGNAL);
+      if (k % 3 == 2) ::send(fd, body_head.data(), body_head.size(), MSG_NOSIGNAL);
+      fds.push_back(fd);
+    }
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    const std::string header = "ET /api/health HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    for (std::size_t k = 0; !stop; ++k) {
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (i % 3 == 0) continue;
+        char c = i % 3 == 1 ? (k < header.size() ? header[k] : 'a') : (k + 1 < body.size() ? body[k] : ' ');
+        ::send(fds[i], &c, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+      for (int w = 0; w < 5 && !stop; ++w) std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(http_server().open_from("127.0.1.7"), 10u);
+  for (int round = 0; round < 3; ++round) {
+    auto started = Clock::now();
+    std::string reply = health_from("127.0.0.1", port, 5s);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << round << ": " << reply;
+    EXPECT_LT(Clock::now() - started, 1s) << round;
+
+    started = Clock::now();
+    auto cl = client();
+    cl.set_read_timeout(5, 0);
+    auto call = cl.Post("/api/invoke", {{"X-Session-Token", token}}, body, "application/json");
+    ASSERT_TRUE(call) << round;
+    EXPECT_EQ(call->status, 200) << round << ": " << call->body;
+    EXPECT_LT(Clock::now() - started, 1s) << round;
+    std::this_thread::sleep_for(300ms);
+  }
+  stop = true;
+  trickle.join();
+  for (int fd : fds) ::close(fd);
+}
+
+// A client may send its request and then close its side at once: the
+// request is answered all the same, whatever its length.
+TEST_F(ServerSlowClients, ARequestFollowedByTheClientsEndIsAnswered) {
+  for (std::size_t total : {std::size_t{200}, std::size_t{32 * 1024}}) {
+    const std::string start =
+        "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: ";
+    std::string head = start + "00000\r\n\r\n";
+    std::string body = R"({"username":"nobody","password":"x"})";
+    body += std::string(total - head.size() - body.size(), ' ');
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05zu", body.size());
+    head = start + digits + "\r\n\r\n";
+    const std::string request = head + body;
+    ASSERT_EQ(request.size(), total);
+    int fd = connect_from("127.0.0.1", port);
+    ASSERT_GE(fd, 0);
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << total << ": " << reply;
+  }
+}
+
+// When the reader hands a request on: only once it is whole, or at once when
+// where it ends is in doubt or its body is too long to read ahead.
+TEST(RequestScan, ARequestIsHandedOnWhenWholeOrWhenInDoubt) {
+  using State = server::RequestScan::State;
+  const std::string post = "POST /api/invoke HTTP/1.1\r\nHost: x\r\n";
+  struct Case {
+    const char* name;
+    std::string in;
+    State state;
+    std::size_t end = 0;  // for whole ones
+    bool expects_continue = false;
+  };
+  const std::string get = "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n";
+  const Case cases[] = {
+      {"header half", "GET /api/health HTTP/1.1\r\nHo", State::more},
+      {"header whole", get, State::whole, get.size()},
+      {"pipelined", get + get, State::whole, get.size()},
+      {"bare line ends do not end it", "GET / HTTP/1.1\nHost: x\n\n", State::more},
+      {"header too long", "GET / HTTP/1.1\r\nX: " + std::string(70 * 1024, 'a'), State::now},
+      {"body half", post + "Content-Length: 10\r\n\r\n12345", State::more},
+      {"body whole", post + "content-length: 5\r\n\r\n12345GET", State::whole, post.size() + 21 + 5},
+      {"lengths agree", post + "Content-Length: 2\r\nContent-Length: 2\r\n\r\nab", State::whole, post.size() + 40 + 2},
+      {"lengths differ", post + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n", State::now},
+      {"length with a sign", post + "Content-Length: +2\r\n\r\n", State::now},
+      {"length too long", post + "Content-Length: 2000\r\n\r\n", State::now},
+      {"length and chunked", post + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n", State::now},
+      {"other coding", post + "Transfer-Encoding: gzip\r\n\r\n", State::now},
+      {"chunks half", post + "Transfer-Encoding: chunked\r\n\r\n5\r\nabc", State::more},
+      {"chunks without the last", post + "Transfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n", State::more},
+      {"chunks whole", post + "Transfer-Encoding: chunked\r\n\r\n5;x=1\r\nabcde\r\n0\r\n\r\nGET", State::whole,
+       post.size() + 30 + 19},
+      {"chunk size not hex", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", State::now},
+      {"chunks too long", post + "Transfer-Encoding: chunked\r\n\r\n800\r\n", State::now},
+      {"waits for continue", post + "Expect: 100-continue\r\nContent-Length: 4\r\n\r\n", State::more, 0, true},
+      {"continue not needed", post + "Expect: 100-continue\r\nContent-Length: 0\r\n\r\n", State::whole,
+       post.size() + 43, false},
+  };
+  for (const auto& c : cases) {
+    auto r = server::scan_request(c.in, 1024);
+    EXPECT_EQ(r.state, c.state) << c.name;
+    if (c.state == State::whole) {
+      EXPECT_EQ(r.end, c.end) << c.name;
+    }
+    EXPECT_EQ(r.expects_continue, c.expects_continue) << c.name;
+    if (r.expects_continue) {
+      EXPECT_EQ(c.in.substr(r.expect_begin, r.expect_end - r.expect_begin), "Expect: 100-continue\r\n");
+    }
+  }
+}
+
 std::size_t resident_bytes() {
   std::ifstream in("/proc/self/statm");
   std::size_t pages = 0, resident = 0;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/auth/password.h"
 #include "local_session/current_user.h"
 #include "server_http_support.h"
 
@@ -23,7 +24,7 @@ TEST_F(ServerAuth, LoginGivesATokenAndTheSessionInKeyOrder) {
   auto r = login("admin", kAdminPassword);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
-  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
   // Members in byte order at every level: "session" before "token",
   // "permissions" before "user", "full_name" first inside the user.
   EXPECT_EQ(r->body.rfind(R"({"success":true,"data":{"session":{"permissions":[)", 0), 0u) << r->body;
@@ -84,7 +85,7 @@ TEST_F(ServerAuth, InactiveUserIsRefusedWithTheCommandsText) {
 class ServerAuthManyConnections : public ServerAuth {
   server::ConnectionLimits limits() const override {
     server::ConnectionLimits l;
-    l.per_address = 64;
+    l.per_address = 80;  // the clients of a burst and one more
     return l;
   }
 };
@@ -111,6 +112,59 @@ TEST_F(ServerAuth, ALoginWaitsForTheCommandThatHoldsTheRequestLock) {
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   permit.release();
   EXPECT_EQ(pending.get(), 200);
+}
+
+// A password is verified before the sign-in waits for its turn, and the
+// account is read again at that turn: a password changed in between is the
+// one that counts.
+TEST_F(ServerAuth, AnAccountChangedWhileTheSignInWaitedIsCheckedAgain) {
+  struct Case {
+    const char* name;
+    const char* change;
+    int status;
+  };
+  const Case cases[] = {
+      {"password changed", "UPDATE users SET password_hash = ?1 WHERE username = 'admin'", 401},
+      {"switched off", "UPDATE users SET is_active = 0 WHERE username = 'admin' AND ?1 IS NOT NULL", 401},
+      {"unchanged", "SELECT ?1", 200},
+  };
+  const std::string other_hash = auth::hash_password("another-pass").value();
+  for (const auto& c : cases) {
+    {
+      auto g = t.db();
+      g->run("UPDATE users SET is_active = 1, password_hash = ?1 WHERE username = 'admin'",
+             auth::hash_password(kAdminPassword).value());
+    }
+    auto permit = state().request_lock.acquire();
+    auto pending = std::async(std::launch::async, [this] { return login("admin", kAdminPassword); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // verified by now, waiting for its turn
+    t.db()->run(c.change, other_hash);
+    permit.release();
+    auto r = pending.get();
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->status, c.status) << c.name << ": " << r->body;
+  }
+}
+
+// Sign-ins verify their passwords side by side, outside the request lock: an
+// office signing in at once does not stop a signed-in user's call.
+TEST_F(ServerAuthManyConnections, ABurstOfSignInsLeavesOtherCallsAnswering) {
+  std::string token = token_for("admin", kAdminPassword);
+  constexpr int n = 64;
+  std::vector<std::future<int>> signins;
+  for (int i = 0; i < n; ++i)
+    signins.push_back(std::async(std::launch::async, [this] {
+      auto r = login("admin", kAdminPassword);
+      return r ? r->status : -1;
+    }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto started = std::chrono::steady_clock::now();
+  auto read = invoke(token, "get_session_info");
+  auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 200);
+  EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  for (auto& f : signins) EXPECT_EQ(f.get(), 200);
 }
 
 TEST_F(ServerAuth, RecoveryCodeReset) {
@@ -167,6 +221,20 @@ TEST_F(ServerAuth, LogoutAlwaysSucceedsAndEndsOnlyItsOwnToken) {
   EXPECT_EQ(out->body, done);
   EXPECT_EQ(invoke(a, "get_session_info")->status, 401);
   EXPECT_EQ(invoke(b, "get_session_info")->status, 200);
+}
+
+// The logout command sent over the network signs out like the route: the
+// token that ran it is spent, the user's other sessions stay.
+TEST_F(ServerAuth, TheRemoteLogoutCommandEndsItsSession) {
+  std::string a = token_for("admin", kAdminPassword);
+  std::string b = token_for("admin", kAdminPassword);
+  auto out = invoke(a, "logout");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->status, 200);
+  EXPECT_EQ(out->body, R"({"success":true,"data":null})");
+  EXPECT_EQ(invoke(a, "get_session_info")->status, 401);
+  EXPECT_EQ(invoke(b, "get_session_info")->status, 200);
+  EXPECT_EQ(state().sessions.size(), 1u);
 }
 
 }  // namespace

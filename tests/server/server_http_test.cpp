@@ -114,14 +114,27 @@ TEST_F(ServerHttp, RouterRefusals) {
 }
 
 // Browsers ask for brotli; compressing a large list at the library's highest
-// quality took seconds, so replies go as plain text.
+// quality took seconds, so replies go as plain text, under the JSON type.
 TEST_F(ServerHttp, RepliesAreNotCompressedForClientsThatAcceptBrotli) {
+  std::string token = token_for("admin", kAdminPassword);
+  const std::string long_value(300 * 1024, 'x');
+  ASSERT_EQ(body_json(invoke(token, "set_setting", {{"key", "note"}, {"value", long_value}}))["success"], true);
   auto cl = client();
   cl.set_decompress(false);
-  auto r = cl.Get("/api/health", {{"Accept-Encoding", "gzip, deflate, br"}});
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->get_header_value("Content-Encoding"), "");
-  EXPECT_EQ(r->body, R"({"status":"ok","version":"3.8.7"})");
+  const httplib::Headers accepts{{"Accept-Encoding", "gzip, deflate, br"}, {"X-Session-Token", token}};
+  auto health = cl.Get("/api/health", accepts);
+  auto small =
+      cl.Post("/api/invoke", accepts, R"({"command":"get_setting","payload":{"key":"theme"}})", "application/json");
+  auto large =
+      cl.Post("/api/invoke", accepts, R"({"command":"get_setting","payload":{"key":"note"}})", "application/json");
+  for (auto* r : {&health, &small, &large}) {
+    ASSERT_TRUE(*r);
+    EXPECT_EQ((*r)->status, 200);
+    EXPECT_EQ((*r)->get_header_value("Content-Encoding"), "");
+    EXPECT_EQ((*r)->get_header_value("Content-Type"), "application/json");
+  }
+  EXPECT_EQ(health->body, R"({"status":"ok","version":"3.8.7"})");
+  EXPECT_EQ(large->body, R"({"success":true,"data":")" + long_value + "\"}");
 }
 
 TEST_F(ServerHttp, HealthAndLogoutAnswerWhileTheRequestLockIsHeld) {
@@ -131,7 +144,7 @@ TEST_F(ServerHttp, HealthAndLogoutAnswerWhileTheRequestLockIsHeld) {
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
   EXPECT_EQ(health->body, R"({"status":"ok","version":"3.8.7"})");
-  EXPECT_EQ(health->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(health->get_header_value("Content-Type"), "application/json");
   auto logout = post("/api/auth/logout", "");
   ASSERT_TRUE(logout);
   EXPECT_EQ(logout->body, R"({"success":true,"data":{"logged_out":true}})");
@@ -262,10 +275,14 @@ TEST_F(ServerHttp, ConflictingOrMalformedContentLengthsAreRefused) {
   const std::string body = R"({"username":"admin","password":"x"})";
   const std::string smuggled = "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n";
   const std::string n = std::to_string(body.size());
+  char size_line[16];
+  std::snprintf(size_line, sizeof size_line, "%zx\r\n", body.size());
+  const std::string chunked = size_line + body + "\r\n0\r\n\r\n";
   struct Case {
     const char* name;
     std::string lengths;  // the Content-Length lines
     bool refused;
+    bool chunked = false;  // the body sent in chunks
   };
   const Case cases[] = {
       {"two-differ", "Content-Length: " + n + "\r\nContent-Length: 0\r\n", true},
@@ -273,12 +290,14 @@ TEST_F(ServerHttp, ConflictingOrMalformedContentLengthsAreRefused) {
       {"list", "Content-Length: " + n + ", " + n + "\r\n", true},
       {"sign", "Content-Length: +" + n + "\r\n", true},
       {"letters", "Content-Length: " + n + "abc\r\n", true},
+      {"with chunked", "Content-Length: " + n + "\r\nTransfer-Encoding: chunked\r\n", true, true},
+      {"chunked first", "Transfer-Encoding: chunked\r\nContent-Length: " + n + "\r\n", true, true},
       {"two-agree", "Content-Length: " + n + "\r\ncontent-length: " + n + "\r\n", false},
       {"one", "Content-Length: " + n + "\r\n", false},
   };
   for (const auto& c : cases) {
     std::string reply = raw_exchange({"POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" +
-                                      c.lengths + "\r\n" + body + smuggled});
+                                      c.lengths + "\r\n" + (c.chunked ? chunked : body) + smuggled});
     if (c.refused) {
       EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << c.name << ": " << reply;
       EXPECT_NE(reply.find("\r\n\r\nConflicting or invalid Content-Length headers"), std::string::npos) << c.name;

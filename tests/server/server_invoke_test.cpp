@@ -224,12 +224,12 @@ TEST_F(ServerInvoke, CommandsRunAsTheRemoteUserAndNeverTouchTheDesktops) {
             std::string::npos)
       << info->body;
 
-  // The remote logout command clears only the request's own user.
+  // The remote logout command ends the request's own session, and only that.
   auto out = invoke(token, "logout");
   ASSERT_TRUE(out);
   EXPECT_EQ(out->body, R"({"success":true,"data":null})");
   EXPECT_EQ(session::desktop_user(), admin_id);
-  EXPECT_EQ(body_json(invoke(token, "get_session_info"))["data"]["user"]["id"], clerk);
+  EXPECT_EQ(invoke(token, "get_session_info")->status, 401);
 }
 
 TEST_F(ServerInvoke, RemoteCommandsRunOneAtATime) {

@@ -1,10 +1,11 @@
 #pragma once
 // The cheque tables against the ledger, checked after every command a test
-// calls: a cheque whose status is exactly "cashed" has at most one
+// calls: a cheque whose status is exactly "cashed" has exactly one
 // "cheque_cashed" row of its own direction (received "in", issued "out"), for
-// its amount, and no other cheque, present or gone, has one. (Deleting a
-// document takes back the cashing rows of its cheques and leaves the cheques
-// as they are, so a cashed cheque may have none.)
+// its amount, on the account it names as cashed into; a cheque of any other
+// status has none, and no row names a cheque that is gone. The one exception
+// is a cheque that came in already cashed from an older program: it names no
+// account and has no row, since its money was never booked here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,22 +20,19 @@ inline ::testing::AssertionResult cheque_cashing_consistent(db::Connection& c) {
     const bool received = std::string(table) == "cheques_received";
     const std::string dir = received ? "'in'" : "'out'";
     const std::string sign = received ? "c.amount" : "-c.amount";
-    auto s =
-        c.prepare(std::string("SELECT c.id, c.status, (SELECT COUNT(*) FROM account_ledger_entries l WHERE "
-                              "l.source_type = 'cheque_cashed' AND l.source_id = c.id AND l.direction = ") +
-                  dir +
-                  "), (SELECT COUNT(*) FROM account_ledger_entries l WHERE l.source_type = "
-                  "'cheque_cashed' AND l.source_id = c.id AND l.direction = " +
-                  dir + " AND l.amount = " + sign + ") FROM " + table +
-                  " c WHERE (SELECT COUNT(*) FROM account_ledger_entries l WHERE l.source_type = 'cheque_cashed' AND "
-                  "l.source_id = c.id AND l.direction = " +
-                  dir + " AND (c.status <> 'cashed' OR l.amount <> " + sign +
-                  ")) > 0 OR (SELECT COUNT(*) "
-                  "FROM account_ledger_entries l WHERE l.source_type = 'cheque_cashed' AND l.source_id = c.id "
-                  "AND l.direction = " +
-                  dir + ") > 1 ORDER BY c.id");
+    const std::string rows =
+        "FROM account_ledger_entries l WHERE l.source_type = 'cheque_cashed' AND l.source_id = c.id AND "
+        "l.direction = " +
+        dir;
+    auto s = c.prepare(
+        "SELECT id, status, n, fitting FROM (SELECT c.id, c.status, c.cashed_account_id AS account, (SELECT COUNT(*) " +
+        rows + ") AS n, (SELECT COUNT(*) " + rows + " AND l.amount = " + sign +
+        " AND l.account_id IS c.cashed_account_id) AS fitting FROM " + table +
+        " c) WHERE CASE WHEN status = 'cashed' THEN NOT ((n = 1 AND fitting = 1) OR (n = 0 AND account IS NULL)) "
+        "ELSE n <> 0 END ORDER BY id");
     while (s.step())
-      bad += std::string(" ") + table + " " + s.text(0) + " (" + s.text(1) + ") has " + s.text(2) + " rows;";
+      bad += std::string(" ") + table + " " + s.text(0) + " (" + s.text(1) + ") has " + s.text(2) + " rows, " +
+             s.text(3) + " of its amount on its account;";
   }
   auto orphans = c.prepare(
       "SELECT l.id FROM account_ledger_entries l WHERE l.source_type = 'cheque_cashed' AND NOT EXISTS ("

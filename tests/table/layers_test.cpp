@@ -31,16 +31,19 @@ const Rules& folders() {
   static const Rules a = {
       {"core", {}},
       {"records", {"core"}},
+      {"net", {"core"}},
       {"local_session", {"core"}},
       {"db", {"records", "core"}},
       {"access_control", {"db", "records", "local_session", "core"}},
       {"table", {"access_control", "db", "records", "local_session", "core"}},
-      {"commands", {"table", "access_control", "db", "records", "local_session", "core"}},
-      {"server", {"commands", "table", "access_control", "db", "records", "local_session", "core"}},
+      {"import", {"db", "records", "core"}},
+      {"commands", {"import", "net", "table", "access_control", "db", "records", "local_session", "core"}},
+      {"server", {"commands", "import", "net", "table", "access_control", "db", "records", "local_session", "core"}},
       {"config", {"core"}},
-      {"host", {"server", "config", "table", "access_control", "db", "records", "local_session", "core"}},
+      {"host", {"server", "net", "config", "table", "access_control", "db", "records", "local_session", "core"}},
       {"main",
-       {"host", "server", "commands", "config", "table", "access_control", "db", "records", "local_session", "core"}},
+       {"host", "server", "commands", "import", "net", "config", "table", "access_control", "db", "records",
+        "local_session", "core"}},
   };
   return a;
 }
@@ -58,10 +61,15 @@ const Rules& groups() {
     r["auth"] = {"settings"};
     r["contacts"] = base;
     r["inventory"] = base;
+    r["incomes"] = base;
     r["money"] = {"contacts", "settings", "ledger"};
     r["documents"] = {"money", "inventory", "contacts", "settings", "ledger"};
     for (const char* top : {"accounts", "reports", "repairs"}) r[top] = r["documents"], r[top].insert("documents");
+    r["crm_sms"] = base;
+    r["calendar"] = base;
     r["data"] = {"reports", "accounts", "documents", "money", "inventory", "contacts", "auth", "settings", "ledger"};
+    r["import"] = r["data"];
+    r["import"].insert("data");
     return r;
   }();
   return a;

@@ -91,11 +91,13 @@ TEST(CommandTable, ARefusedTaskIsRefusedAtItsTurnBeforeItsArgumentsAreRead) {
   test::TestApp app;
   // Nobody signed in: the refusal, not the argument error, and in call order.
   EXPECT_EQ(app.fails("delete_product", {{"id", "not a number"}}), "لطفاً ابتدا وارد شوید");
-  // A listed name that is no command answers the refusal first, then "not found".
-  EXPECT_EQ(app.fails("send_bulk_sms"), "لطفاً ابتدا وارد شوید");
+  // A listed name that is no command, open to everyone, answers "not found"
+  // whether anybody is signed in or not.
+  EXPECT_EQ(app.fails("connect_database"), "Command connect_database not found");
   app.ok("bootstrap_admin", {{"password", "1234"}});
   app.ok("login", {{"payload", {{"username", "admin"}, {"password", "1234"}}}});
-  EXPECT_EQ(app.fails("send_bulk_sms"), "Command send_bulk_sms not found");
+  EXPECT_EQ(app.fails("delete_product", {{"id", "not a number"}}).find("invalid args"), 0u);
+  EXPECT_EQ(app.fails("connect_database"), "Command connect_database not found");
 }
 
 TEST(CommandTable, TheServersRefusalsFollowTheRows) {

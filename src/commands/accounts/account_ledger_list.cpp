@@ -16,7 +16,10 @@ namespace {
 // the contact of the paid document, of the manual payment, of the debt, the
 // supplier of an expense, the customer of an income, the party of a cashed
 // cheque (direction tells the cheque's table), then the category of the
-// expense or income. Opening rows have none.
+// expense or income. Opening rows have none. The invoices a manual payment
+// paid are found from its payments (CROSS JOIN keeps that order whatever
+// statistics the file holds): the other way round reads every document for
+// each ledger row.
 constexpr const char* kLedgerSql =
     "SELECT e.id AS id, e.account_id AS account_id, e.entry_date AS entry_date, e.amount AS amount, "
     "e.direction AS direction, e.source_type AS source_type, e.source_id AS source_id, "
@@ -25,7 +28,8 @@ constexpr const char* kLedgerSql =
     "ci.payee_name, exc.name, incc.name) AS counterparty_account_name, "
     "e.description AS description, e.created_at AS created_at, "
     "CASE WHEN e.source_type = 'manual_payment' THEN (SELECT GROUP_CONCAT(DISTINCT ld.invoice_number) "
-    " FROM document_payments lp JOIN documents ld ON ld.id = lp.document_id WHERE lp.manual_payment_id = e.source_id) "
+    " FROM document_payments lp CROSS JOIN documents ld ON ld.id = lp.document_id "
+    " WHERE lp.manual_payment_id = e.source_id) "
     "END AS linked_invoice_numbers "
     "FROM account_ledger_entries e "
     "LEFT JOIN financial_accounts ca ON ca.id = e.counterparty_account_id "

@@ -78,44 +78,73 @@ Result<SessionInfo> get_session_info(db::Connection& db) {
   return info;
 }
 
-Result<SessionInfo> login(App& app, const LoginInput& input) {
-  {
-    auto g = app.db->lock();
-    db::Connection& db = g.conn();
-    std::move(ensure_admin_grants(db)).take();
-    std::string name(text::trim(input.username));
+namespace {
 
-    std::int64_t id = 0;
-    std::optional<std::string> stored_hash;
-    bool active = false;
-    try {
-      // Exact and case-sensitive: the column has no collation of its own.
-      auto st = db.prepare("SELECT id, username, full_name, password_hash, is_active FROM users WHERE username = ?1");
-      st.bind(1, name);
-      if (st.step() && is_integer(st, 0) && is_text(st, 1) && is_text_or_null(st, 2) && is_text(st, 3) &&
-          is_i32(st, 4)) {
-        id = st.i64(0);
-        stored_hash = st.text(3);
-        active = st.i64(4) == 1;
-      }
-    } catch (const std::exception&) {
-      stored_hash.reset();
+// The account a sign-in names, as the users table holds it now.
+LoginCheck read_stored_login(db::Connection& db, const std::string& username) {
+  LoginCheck out;
+  try {
+    // Exact and case-sensitive: the column has no collation of its own.
+    auto st = db.prepare("SELECT id, username, full_name, password_hash, is_active FROM users WHERE username = ?1");
+    st.bind(1, std::string(text::trim(username)));
+    if (st.step() && is_integer(st, 0) && is_text(st, 1) && is_text_or_null(st, 2) && is_text(st, 3) && is_i32(st, 4)) {
+      out.id = st.i64(0);
+      out.stored_hash = st.text(3);
+      out.active = st.i64(4) == 1;
     }
-    // Neither the time of the answer nor its text may tell a stranger which
-    // names exist or which account is switched off: an unknown name costs one
-    // verification too, and "inactive" is said only after the password held.
-    if (!stored_hash) {
-      (void)verify_password(input.password, dummy_password_hash());
-      return err(texts::wrong_credentials);
-    }
-    auto matches = verify_password(input.password, *stored_hash);
-    if (!matches) return err(matches.error());
-    if (!*matches) return err(texts::wrong_credentials);
-    if (!active) return err(texts::inactive_user);
-    session::set_current_session_user(id);
+  } catch (const std::exception&) {
+    out = LoginCheck{};
   }
+  return out;
+}
+
+bool same_account(const LoginCheck& a, const LoginCheck& b) {
+  return a.id == b.id && a.stored_hash == b.stored_hash && a.active == b.active;
+}
+
+// The verdict on a password for the account as read. Neither the time of the
+// answer nor its text may tell a stranger which names exist or which account
+// is switched off: an unknown name costs one verification too, and
+// "inactive" is said only after the password held.
+Result<void> verdict(const LoginCheck& stored, const std::string& password) {
+  if (!stored.stored_hash) {
+    (void)verify_password(password, dummy_password_hash());
+    return err(texts::wrong_credentials);
+  }
+  auto matches = verify_password(password, *stored.stored_hash);
+  if (!matches) return err(matches.error());
+  if (!*matches) return err(texts::wrong_credentials);
+  if (!stored.active) return err(texts::inactive_user);
+  return ok();
+}
+
+}  // namespace
+
+LoginCheck check_login(App& app, const LoginInput& input) {
+  LoginCheck out = [&] {
+    auto g = app.db->lock();
+    return read_stored_login(g.conn(), input.username);
+  }();
+  out.verdict = verdict(out, input.password);
+  return out;
+}
+
+Result<SessionInfo> finish_login(App& app, const LoginInput& input, const LoginCheck& checked) {
   auto g = app.db->lock();
-  return get_session_info(g.conn());
+  db::Connection& db = g.conn();
+  std::move(ensure_admin_grants(db)).take();
+  LoginCheck now = read_stored_login(db, input.username);
+  // Changed since it was checked (a new password, switched on or off): the
+  // verdict is taken again on the row as it is.
+  Result<void> v = same_account(checked, now) ? checked.verdict : verdict(now, input.password);
+  if (!v) return err(v.error());
+  session::set_current_session_user(now.id);
+  return get_session_info(db);
+}
+
+Result<SessionInfo> login(App& app, const LoginInput& input) {
+  LoginCheck checked = check_login(app, input);
+  return finish_login(app, input, checked);
 }
 
 Result<void> logout(App&) {
@@ -126,6 +155,11 @@ Result<void> logout(App&) {
 Result<SessionInfo> run_login_in_session_scope(App& app, const LoginInput& input) {
   session::RequestUserScope scope(std::nullopt);
   return catch_text([&] { return login(app, input); });
+}
+
+Result<SessionInfo> run_login_in_session_scope(App& app, const LoginInput& input, const LoginCheck& checked) {
+  session::RequestUserScope scope(std::nullopt);
+  return catch_text([&] { return finish_login(app, input, checked); });
 }
 
 json session_info_to_value(const SessionInfo& info) { return rec::to_sorted(rec::to_ojson(info)); }

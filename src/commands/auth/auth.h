@@ -85,6 +85,10 @@ inline constexpr const char* admin_cannot_be_deactivated = "کاربر مدیر 
 inline constexpr const char* admin_username_fixed = "نام کاربری مدیر قابل تغییر نیست";
 inline constexpr const char* cannot_deactivate_self = "نمیتوانید خودتان را غیرفعال کنید";
 inline constexpr const char* at_least_one_role = "حداقل یک نقش باید انتخاب شود";
+inline constexpr const char* user_not_found = "کاربر یافت نشد";
+// Followed by the id.
+inline constexpr const char* unknown_role = "نقش یافت نشد: شناسه ";
+inline constexpr const char* unknown_permission = "دسترسی یافت نشد: شناسه ";
 inline constexpr const char* only_admin_grants_admin = "فقط مدیر میتواند نقش مدیر اختصاص دهد";
 inline constexpr const char* cannot_delete_self = "نمیتوانید خودتان را حذف کنید";
 inline constexpr const char* admin_cannot_be_deleted = "کاربر مدیر قابل حذف نیست";
@@ -115,6 +119,20 @@ Result<void> delete_user(db::Connection& db, std::int64_t user_id);
 // Signs the current user in (the desktop's, or inside a request scope the
 // request's) and describes the session.
 Result<SessionInfo> login(App& app, const LoginInput& input);
+
+// The same sign-in in two steps, so that verifying the password, its slow
+// part, holds no lock of the caller's: check_login reads the account and
+// verifies the password; finish_login, under whatever lock the caller takes
+// for it, reads the account again and signs in on the verdict already found,
+// or on a new one when the account changed in between.
+struct LoginCheck {
+  std::int64_t id = 0;
+  std::optional<std::string> stored_hash;  // none: no such account
+  bool active = false;
+  Result<void> verdict;  // ok, or the refusal's text
+};
+LoginCheck check_login(App& app, const LoginInput& input);
+Result<SessionInfo> finish_login(App& app, const LoginInput& input, const LoginCheck& checked);
 // Clears the current user; never fails.
 Result<void> logout(App& app);
 Result<SessionInfo> get_session_info(db::Connection& db);
@@ -123,6 +141,8 @@ Result<SessionInfo> get_session_info(db::Connection& db);
 // starts with nobody, so the desktop's user is never touched. The reply's
 // user carries the id the server binds its session token to.
 Result<SessionInfo> run_login_in_session_scope(App& app, const LoginInput& input);
+// Its second step, after check_login.
+Result<SessionInfo> run_login_in_session_scope(App& app, const LoginInput& input, const LoginCheck& checked);
 // The session record as the server writes it (keys in byte order).
 json session_info_to_value(const SessionInfo& info);
 

@@ -95,6 +95,9 @@ Result<void> update_user(db::Connection& db, const UpdateUserInput& input) {
   if (!caller_is_admin && std::find(input.role_ids.begin(), input.role_ids.end(), 1) != input.role_ids.end())
     return err(texts::only_admin_grants_admin);
 
+  if (!db.exists("SELECT 1 FROM users WHERE id = ?1", input.id)) return err(texts::user_not_found);
+  for (auto role : input.role_ids)
+    if (!db.exists("SELECT 1 FROM roles WHERE id = ?1", role)) return err(texts::unknown_role + std::to_string(role));
   std::string name(text::trim(input.username));
   if (name_taken(db, name, input.id)) return err(texts::username_taken);
 

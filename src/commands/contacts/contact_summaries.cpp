@@ -1,8 +1,11 @@
 #include "commands/contacts/contact_summaries.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "commands/contacts/contact_ledger.h"
+#include "commands/ledger/paid_by_document.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -16,8 +19,7 @@ namespace typed = db::typed;
 // expected kinds is left out, and a failure while stepping ends that query
 // without an error (the next one still runs).
 template <class F>
-void read_leniently(db::Connection& db, const char* sql, F&& row) {
-  auto s = db.prepare(sql);
+void read_leniently(db::Connection&, db::Stmt& s, F&& row) {
   try {
     while (s.step()) {
       try {
@@ -27,6 +29,12 @@ void read_leniently(db::Connection& db, const char* sql, F&& row) {
     }
   } catch (const Failure&) {
   }
+}
+
+template <class F>
+void read_leniently(db::Connection& db, const char* sql, F&& row) {
+  auto s = db.prepare(sql);
+  read_leniently(db, s, std::forward<F>(row));
 }
 
 // The three readings of a document this listing uses: its type with no
@@ -40,25 +48,42 @@ void read_leniently(db::Connection& db, const char* sql, F&& row) {
 
 ContactSummaries compute_contact_summaries(db::Connection& db) {
   ContactSummaries map;
-  read_leniently(db,
-                 "SELECT d.contact_id, COUNT(*), "
-                 "COALESCE(SUM(CASE WHEN " ORV_SUMMARY_TYPE
-                 " = 'sale' THEN d.payable_amount ELSE 0 END), 0), "
-                 "COALESCE(SUM(CASE WHEN " ORV_SUMMARY_TYPE " = 'sale' AND " ORV_SUMMARY_STATUS
-                 " <> 'paid' "
-                 "THEN MAX(0, d.payable_amount - COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p "
-                 "WHERE p.document_id = d.id AND p.status = 'completed'), 0)) ELSE 0 END), 0) "
-                 "FROM documents d WHERE d.contact_id IS NOT NULL AND " ORV_SUMMARY_KIND
-                 " <> 'proforma' "
-                 "GROUP BY d.contact_id",
-                 [&](db::Stmt& s) {
-                   ContactSummary c;
-                   std::int64_t id = typed::i64(s, 0);
-                   c.document_count = typed::i64(s, 1);
-                   c.purchase_total = typed::i64(s, 2);
-                   c.debt_total = typed::i64(s, 3);
-                   map[id] = c;
-                 });
+  // Documents and what is unpaid of their sales, from one walk over the
+  // documents in id order beside the sums of their completed payments. What
+  // a draft or a cancelled sale leaves unpaid is owed by no one. A contact
+  // with an amount that does not read as an integer is left out, as a group
+  // whose sum cannot be read would be.
+  {
+    auto s = db.prepare(
+        "SELECT d.id, d.contact_id, d.payable_amount, " ORV_SUMMARY_TYPE " = 'sale', " ORV_SUMMARY_STATUS
+        " <> 'paid' AND COALESCE(TRIM(d.status), '') NOT IN ('draft', 'cancelled') "
+        "FROM documents d WHERE d.contact_id IS NOT NULL AND " ORV_SUMMARY_KIND " <> 'proforma' ORDER BY d.id");
+    ledger::PaidByDocument payments(db, ledger::PaidByDocument::Which::completed);
+    std::set<std::int64_t> unreadable;
+    read_leniently(db, s, [&](db::Stmt& r) {
+      if (sqlite3_column_type(r.raw(), 1) != SQLITE_INTEGER) return;
+      std::int64_t id = r.i64(1);
+      ContactSummary& c = map[id];
+      ++c.document_count;
+      if (r.i64(3) == 0) return;
+      int kind = sqlite3_column_type(r.raw(), 2);
+      if (kind == SQLITE_NULL) return;
+      if (kind != SQLITE_INTEGER) {
+        unreadable.insert(id);
+        return;
+      }
+      std::int64_t payable = r.i64(2);
+      c.purchase_total += payable;
+      if (r.i64(4) == 0) return;
+      auto paid = payments.paid_if_integer(typed::i64(r, 0));
+      if (!paid) {
+        unreadable.insert(id);
+        return;
+      }
+      c.debt_total += std::max<std::int64_t>(0, payable - *paid);
+    });
+    for (auto id : unreadable) map.erase(id);
+  }
   // The recorded amounts, not what remains of them; auto-credit rows are no
   // receipts of their own.
   read_leniently(db,
@@ -84,12 +109,14 @@ ContactSummaries compute_contact_summaries(db::Connection& db) {
                  "SELECT DISTINCT contact_id FROM manual_debts WHERE contact_id IS NOT NULL "
                  "AND COALESCE(status, '') <> 'cancelled'",
                  [&](db::Stmt& s) { map[typed::i64(s, 0)]; });
-  // Cheque use marks contacts already listed; it lists nobody by itself.
+  // Cheque use marks contacts already listed; it lists nobody by itself. The
+  // cheque payments each find their document, rather than every document
+  // searching its payments.
   read_leniently(db,
                  "SELECT contact_id FROM contact_manual_payments WHERE payment_method = 'cheque' "
-                 "AND status <> 'cancelled' UNION SELECT d.contact_id FROM documents d WHERE d.contact_id IS NOT NULL "
-                 "AND EXISTS(SELECT 1 FROM document_payments p WHERE p.document_id = d.id "
-                 "AND p.payment_method = 'cheque')",
+                 "AND status <> 'cancelled' UNION SELECT d.contact_id FROM document_payments p "
+                 "CROSS JOIN documents d ON d.id = p.document_id WHERE p.payment_method = 'cheque' "
+                 "AND d.contact_id IS NOT NULL",
                  [&](db::Stmt& s) {
                    auto it = map.find(typed::i64(s, 0));
                    if (it != map.end()) it->second.has_cheque = true;

@@ -56,6 +56,9 @@ Result<void> set_contact_tags(db::Connection& db, const ContactTagInput& payload
   // The limit comes first, before the contact is looked at.
   if (payload.tag_ids.size() > kMaxTagsPerContact) return err(std::string(tags::texts::too_many));
   if (!contact_exists(db, payload.contact_id)) return err(std::string(contacts::texts::not_found));
+  for (auto id : payload.tag_ids)
+    if (!db.exists("SELECT 1 FROM tags WHERE id = ?1", id))
+      return err(std::string(tags::texts::unknown_tag) + std::to_string(id));
   db::Tx tx(db);
   replace_contact_tags(db, payload.contact_id, payload.tag_ids);
   tx.commit();

@@ -15,6 +15,8 @@ namespace orv {
 namespace tags::texts {
 inline constexpr std::string_view name_required = "نام برچسب الزامی است";
 inline constexpr std::string_view too_many = "حداکثر 6 برچسب برای هر شخص مجاز است";
+// Followed by the id.
+inline constexpr std::string_view unknown_tag = "برچسب یافت نشد: شناسه ";
 }  // namespace tags::texts
 
 // A contact carries at most this many tags.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,11 +18,13 @@
 #include <memory>
 
 #include "access_control/access.h"
+#include "commands/data/file_contents.h"
 #include "commands/settings/settings.h"
 #include "core/clock.h"
 #include "core/trim.h"
 #include "db/location.h"
 #include "db/open.h"
+#include "db/steps.h"
 #include "local_session/current_user.h"
 #include "table/command.h"
 
@@ -62,19 +65,25 @@ std::vector<std::string> quick_check(sqlite3* h) {
 
 }  // namespace
 
-// The whole database is copied in one step of the online backup: in WAL mode
-// that step reads one snapshot, so a writer on another connection neither
-// blocks the copy nor makes it start over (copying a few pages per step
-// restarts whenever the source changes, and a steady writer could keep it
-// from ever finishing).
-Result<void> copy_database_to(db::Connection& live, const std::string& target) {
-  if (text::trim(target).empty()) return err(texts::target_blank);
+namespace {
+
+// Empties the log into the file, so that the file holds every committed change.
+Result<void> checkpoint(db::Connection& live) {
   char* msg = nullptr;
   if (sqlite3_exec(live.raw(), "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string m = msg ? msg : live.errmsg();
     sqlite3_free(msg);
     return err(texts::checkpoint_failed + m);
   }
+  return ok();
+}
+
+// The whole database of `source` is copied in one step of the online backup:
+// in WAL mode that step reads one snapshot, so a writer on another connection
+// neither blocks the copy nor makes it start over (copying a few pages per
+// step restarts whenever the source changes, and a steady writer could keep
+// it from ever finishing).
+Result<void> copy_into(sqlite3* source, const std::string& target) {
   // The copy holds the same books and password hashes as the live file.
   if (target.rfind("file:", 0) != 0) db::create_private_file(target);
   sqlite3* raw = nullptr;
@@ -86,7 +95,7 @@ Result<void> copy_database_to(db::Connection& live, const std::string& target) {
   // so the copy keeps no journal and does not wait for the disk at each step;
   // the file is synced once, after its check, before success is reported.
   sqlite3_exec(dest.get(), "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF;", nullptr, nullptr, nullptr);
-  sqlite3_backup* b = sqlite3_backup_init(dest.get(), "main", live.raw(), "main");
+  sqlite3_backup* b = sqlite3_backup_init(dest.get(), "main", source, "main");
   if (!b) return err(texts::init_failed + std::string(sqlite3_errmsg(dest.get())));
   do {
     rc = sqlite3_backup_step(b, -1);
@@ -111,9 +120,36 @@ Result<void> copy_database_to(db::Connection& live, const std::string& target) {
   return ok();
 }
 
+}  // namespace
+
+Result<void> copy_database_to(db::Connection& live, const std::string& target) {
+  if (text::trim(target).empty()) return err(texts::target_blank);
+  if (auto r = checkpoint(live); !r) return r;
+  return copy_into(live.raw(), target);
+}
+
+// Only the checkpoint holds the lock. The copy and its check read the file
+// through a read-only connection of their own, whose snapshot is the file as
+// the checkpoint left it, while other commands go on using the database.
 Result<void> backup_database_to_file(db::DbState& state, const std::string& target) {
-  auto g = state.lock();
-  return copy_database_to(g.conn(), target);
+  if (text::trim(target).empty()) return err(texts::target_blank);
+  std::string source;
+  {
+    auto g = state.lock();
+    if (auto r = checkpoint(g.conn()); !r) return r;
+    const char* name = sqlite3_db_filename(g->raw(), "main");
+    source = name ? name : "";
+    // A database that lives in memory has no file to read beside it.
+    if (source.empty()) return copy_into(g->raw(), target);
+  }
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  OwnedDb reader(raw);
+  if (rc != SQLITE_OK) return err(texts::init_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  sqlite3_busy_timeout(reader.get(), 5000);
+  // Mapped, the pages are copied from where they lie in the file cache.
+  sqlite3_exec(reader.get(), "PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
+  return copy_into(reader.get(), target);
 }
 
 Result<void> record_last_backup(db::DbState& state) {
@@ -140,27 +176,97 @@ Result<std::string> backup_database(App& app, std::string target_path) {
 }
 
 // A file may become the live database only when it is one of this program's
-// databases (it has products and documents) and passes the quick check.
-// Checked read-only, so a refused file is left exactly as it was.
+// databases (it has products and documents), is of a version this program
+// knows, holds no trigger, view or virtual table of someone else's and passes
+// the quick check. Inspected read-only with triggers and views off, so
+// nothing in the file runs while it is looked at.
 Result<void> check_restore_candidate(const std::string& path) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   OwnedDb h(raw);
   if (rc != SQLITE_OK) return err(texts::prepare_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(
-          h.get(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('products', 'documents')", -1,
-          &st, nullptr) != SQLITE_OK)
-    return err(texts::prepare_failed + std::string(sqlite3_errmsg(h.get())));
-  rc = sqlite3_step(st);
-  std::int64_t tables = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
-  sqlite3_finalize(st);
-  if (tables < 0) return err(texts::prepare_failed + std::string(sqlite3_errmsg(h.get())));
-  if (tables != 2) return err(texts::not_our_database);
-  auto problems = quick_check(h.get());
+  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  db::Connection c(h.release());
+  try {
+    if (c.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('products', 'documents')")
+            .value_or(0) != 2)
+      return err(texts::not_our_database);
+    if (c.one_i64("PRAGMA user_version").value_or(0) > db::kNewestSchemaVersion) return err(texts::newer_version);
+    auto foreign = db::foreign_schema_objects(c);
+    if (!foreign.empty()) {
+      std::string names;
+      for (const auto& n : foreign) names += (names.empty() ? "" : "، ") + n;
+      return err(texts::foreign_objects + names);
+    }
+  } catch (const Failure& f) {
+    return err(texts::prepare_failed + std::string(f.what()));
+  }
+  auto problems = quick_check(c.raw());
   if (!problems.empty()) return err(texts::prepare_failed + problems.front());
   return ok();
 }
+
+// Copies the chosen file, and its log when it has one, into `copy`: the
+// source is opened without waiting (a pipe or device would block the read
+// for ever) and must be a regular file.
+Result<void> copy_regular_file(const fs::path& from, const fs::path& copy, bool required) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (in < 0) {
+    if (!required && errno == ENOENT) return ok();
+    return err(required && errno == ENOENT ? std::string(texts::source_missing)
+                                           : texts::prepare_failed + std::string(std::strerror(errno)));
+  }
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return err(texts::not_regular_file);
+  }
+  std::error_code ec;
+  fs::remove(copy, ec);
+  db::create_private_file(copy);
+  int out = ::open(copy.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (out < 0) {
+    ::close(in);
+    return err(texts::prepare_failed + std::string(std::strerror(errno)));
+  }
+  std::vector<char> buf(1 << 20);
+  std::string failure;
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failure = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        failure = std::strerror(errno);
+        break;
+      }
+      done += w;
+    }
+    if (!failure.empty()) break;
+  }
+  ::close(in);
+  if (::close(out) != 0 && failure.empty()) failure = std::strerror(errno);
+  if (!failure.empty()) return err(texts::prepare_failed + failure);
+  return ok();
+}
+
+// The trial copy of a chosen file, removed with its side files when done.
+struct TrialCopy {
+  fs::path file;
+  ~TrialCopy() {
+    std::error_code ec;
+    for (const char* tail : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + tail, ec);
+  }
+};
 
 std::optional<std::string> read_whole(const fs::path& file) {
   if (!exists_quietly(file)) return std::nullopt;
@@ -168,12 +274,57 @@ std::optional<std::string> read_whole(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Switches to the chosen file. Whatever fails, the current database stays in
-// use, and the override file is put back as it was, so that the next start
-// opens the current database too and not the refused one.
+// Where the host has no dialog (browser mode) a path is typed by hand; it is
+// checked the same way as a restore would check it, before the user is asked
+// to confirm, and nothing is opened for writing.
+Result<void> check_restore_file(App& app, std::string source_path) {
+  if (!exists_quietly(source_path)) return err(texts::source_missing);
+  TrialCopy trial{app.app_data / "restore-trial.db"};
+  if (auto r = copy_regular_file(source_path, trial.file, true); !r) return r;
+  if (auto r = copy_regular_file(source_path + "-wal", trial.file.string() + "-wal", false); !r) return r;
+  return check_restore_candidate(trial.file.string());
+}
+
+// Where the host has no save dialog, the page hands the copy to the browser's
+// download. The copy is written to a temporary file of its own, checked like
+// every backup, read back as Base64 text and removed again, whatever happens.
+Result<std::string> backup_database_copy(App& app) {
+  std::error_code ec;
+  fs::path dir = fs::temp_directory_path(ec);
+  if (ec) return err(texts::cannot_create + ec.message());
+  std::string path = (dir / "orvandimax-backup-XXXXXX").string();
+  int fd = ::mkstemp(path.data());
+  if (fd < 0) return err(texts::cannot_create + std::string(std::strerror(errno)));
+  ::close(fd);
+  struct Removed {
+    std::string path;
+    ~Removed() {
+      std::error_code e;
+      for (const char* tail : {"", "-wal", "-shm", "-journal"}) fs::remove(path + tail, e);
+    }
+  } removed{path};
+  if (auto r = backup_database_to_file(*app.db, path); !r) return err(r.error());
+  auto bytes = file_contents::read_file_bytes(path);
+  if (!bytes) return err(texts::backup_failed + bytes.error());
+  if (auto r = record_last_backup(*app.db); !r) return err(r.error());
+  return file_contents::encode_base64(*bytes);
+}
+
+// Switches to the chosen file. It is checked and prepared first on a copy,
+// so that a file refused at any step is left exactly as it was; only a file
+// whose copy came through becomes the live one. Whatever fails, the current
+// database stays in use, and the override file is put back as it was, so that
+// the next start opens the current database too and not the refused one.
 Result<void> restore_database(App& app, std::string source_path) {
   if (!exists_quietly(source_path)) return err(texts::source_missing);
-  if (auto r = check_restore_candidate(source_path); !r) return r;
+  {
+    TrialCopy trial{app.app_data / "restore-trial.db"};
+    if (auto r = copy_regular_file(source_path, trial.file, true); !r) return r;
+    if (auto r = copy_regular_file(source_path + "-wal", trial.file.string() + "-wal", false); !r) return r;
+    if (auto r = check_restore_candidate(trial.file.string()); !r) return r;
+    auto prepared = db::open_database(trial.file);
+    if (!prepared.ok()) return err(texts::prepare_failed + prepared.error());
+  }
   auto override_file = db::db_path_override_file(app.app_data);
   if (!override_file.ok()) return err(texts::override_failed + override_file.error());
   auto previous = read_whole(*override_file);
@@ -374,6 +525,8 @@ Result<void> force_exit(App&) {
 const Registration reg{
     command("backup_database", Runs::task, backup_database, arg<std::string>("targetPath")).local_only(),
     command("restore_database", Runs::task, restore_database, arg<std::string>("sourcePath")).local_only(),
+    command("check_restore_file", Runs::task, check_restore_file, arg<std::string>("sourcePath")).local_only(),
+    command("backup_database_copy", Runs::task, backup_database_copy).local_only(),
     command("get_database_path", Runs::task, get_database_path),
     command("get_database_health", Runs::task, get_database_health),
     command("reclaim_database_space", Runs::task, reclaim_database_space),

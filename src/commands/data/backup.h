@@ -31,6 +31,11 @@ inline constexpr const char* source_missing = "فایل پشتیبان یافت 
 inline constexpr const char* override_failed = "خطا در تغییر مسیر دیتابیس: ";
 inline constexpr const char* prepare_failed = "خطا در آمادهسازی دیتابیس: ";
 inline constexpr const char* not_our_database = "این فایل پایگاه داده OrvandiMax نیست.";
+inline constexpr const char* not_regular_file = "فایل انتخاب‌شده یک فایل معمولی نیست.";
+inline constexpr const char* newer_version =
+    "این فایل با نسخه‌ی جدیدتری از برنامه ساخته شده است و این نسخه نمی‌تواند آن را به کار ببرد.";
+inline constexpr const char* foreign_objects =
+    "این فایل اجزایی دارد که این برنامه نساخته است (تریگر، نما یا جدول مجازی) و به کار گرفته نمی‌شود: ";
 inline constexpr const char* inside_transaction = "فشردهسازی دیتابیس در میان یک تراکنش باز ممکن نیست";
 inline constexpr const char* unknown_device = "Unknown device";
 inline constexpr const char* default_cash_account = "صندوق";

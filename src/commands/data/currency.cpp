@@ -55,11 +55,14 @@ Result<DirectionSpec> find_direction(const std::string& direction) {
 using settings::stored_text;
 namespace keys = settings::keys;
 
-// The books are in the target unit already when the preset says so; a
-// preset of neither unit ("custom") says nothing and the request is taken at
-// its word.
+// A conversion into the unit the last conversion left the amounts in would
+// convert them twice. The display preset says nothing about the amounts (a
+// new file names "toman" whatever unit its prices were typed in), so only a
+// conversion this program made is trusted; until then every request is taken
+// at its word.
 Result<void> refuse_same_unit(db::Connection& db, const DirectionSpec& d) {
-  if (stored_text(db, keys::kCurrencyPreset).value_or("toman") == d.target_preset)
+  auto last = stored_text(db, keys::kCurrencyConvertedTo);
+  if (last && *last == d.target_preset)
     return err(std::string(texts::already_head) + std::string(d.to_label) + texts::already_tail);
   return ok();
 }
@@ -160,6 +163,7 @@ std::int64_t convert(db::Connection& db, const DirectionSpec& d) {
     settings::store_text(db, keys::kCurrencyLabel, d.to_label);
     settings::store_text(db, keys::kCurrencyPreset, d.target_preset);
     settings::store_text(db, keys::kCurrencyPrecision, "0");
+    settings::store_text(db, keys::kCurrencyConvertedTo, d.target_preset);
   });
   tx.commit();
   return updated;

@@ -34,6 +34,26 @@ std::string invalid_symbol(unsigned char c, std::size_t offset) {
 
 }  // namespace
 
+std::string encode_base64(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    for (int shift : {18, 12, 6, 0}) out += kSymbols[(v >> shift) & 0x3F];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const unsigned v = (bytes[i] << 16) | (two ? bytes[i + 1] << 8 : 0);
+    out += kSymbols[(v >> 18) & 0x3F];
+    out += kSymbols[(v >> 12) & 0x3F];
+    out += two ? kSymbols[(v >> 6) & 0x3F] : '=';
+    out += '=';
+  }
+  return out;
+}
+
 Result<std::vector<std::uint8_t>> decode_base64_strict(std::string_view text) {
   const std::size_t n = text.size();
   // Everything before the first "=" must be a symbol; everything from it on

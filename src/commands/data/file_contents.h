@@ -15,6 +15,8 @@ namespace orv::file_contents {
 // Standard alphabet, canonical "=" padding, nothing skipped. On failure the
 // text names the first fault ("Invalid symbol 10, offset 4." and the like).
 Result<std::vector<std::uint8_t>> decode_base64_strict(std::string_view text);
+// Standard alphabet with "=" padding: what decode_base64_strict reads back.
+std::string encode_base64(const std::vector<std::uint8_t>& bytes);
 
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::string& path);
 // Creates or truncates the file; a missing parent folder is an error.

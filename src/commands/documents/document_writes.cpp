@@ -275,7 +275,8 @@ Result<void> delete_document(db::Connection& db, std::int64_t id) {
   cost_layers::delete_document_cost_layers(db, id);
   stock::reverse_document_stock_movements(db, id);
   payment_settlement::remove_document_payment_ledger_entries(db, id);
-  payment_settlement::remove_document_cheque_cashing_entries(db, id);
+  // A cashed cheque's money reached the bank whatever becomes of the
+  // document: the cheque keeps its cashing row and is only detached from it.
   // Every row is read in full: a payment whose amount could not be given back
   // to its receipt would lose the contact's credit with the document.
   std::vector<std::pair<std::int64_t, std::int64_t>> drawn;

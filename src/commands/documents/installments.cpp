@@ -267,9 +267,21 @@ std::int64_t create_installment_sale(db::Connection& db, std::int64_t document_i
   const std::int64_t p = *payable;
   const std::int32_t n = plan.number_of_installments;
   if (n < 2) fail(texts::too_few_installments);
+  // Money the document already received (at issue, or added later from its
+  // detail) is not financed again: it counts as paid before the plan, next to
+  // this plan's own down payment, so the schedule covers only what is left
+  // and the document's payable amount (total with profit + down payment)
+  // still holds those payments.
+  const std::int64_t paid_before =
+      db.one_i64(
+            "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+            "status = 'completed'",
+            document_id)
+          .value_or(0);
   const std::int64_t down0 = std::max<std::int64_t>(plan.down_payment, 0);
-  if (p > 0 && down0 >= p) fail(texts::down_payment_too_large);
-  const std::int64_t down = std::min(down0, p);
+  if (p > 0 && sat_add(down0, paid_before) >= p) fail(texts::down_payment_too_large);
+  const std::int64_t new_down = std::min(down0, p);
+  const std::int64_t down = std::min(sat_add(new_down, paid_before), p);
   const std::int64_t financed = sat_sub(p, down);
   const std::string period = normalize_installment_period(plan.installment_period);
   const std::int64_t profit =
@@ -292,11 +304,11 @@ std::int64_t create_installment_sale(db::Connection& db, std::int64_t document_i
       document_id, p, down, financed, plan.profit_percentage, profit, total, static_cast<std::int64_t>(n), period,
       start_text, plan.description, plan.internal_notes, method);
   insert_installment_schedule(db, sale_id, document_id, total, n, *start, period);
-  if (down > 0) {
+  if (new_down > 0) {
     payment_settlement::NewDocumentPayment dp;
     dp.document_id = document_id;
     dp.payment_date = start_text;
-    dp.payment_amount = down;
+    dp.payment_amount = new_down;
     dp.payment_method = std::string(payment_method::cash);
     dp.description = payment_settlement::texts::down_payment;
     payment_settlement::insert_document_payment(db, dp);
@@ -628,7 +640,18 @@ InstallmentPlan unpay_installment(db::Connection& db, std::int64_t installment_i
       }
     }
   }
+  // A share taken from a contact's receipt goes back to that receipt, as when
+  // any other payment taken from it is removed.
+  std::vector<std::pair<std::int64_t, std::int64_t>> receipts;
+  {
+    auto s = db.prepare(
+        "SELECT manual_payment_id, payment_amount FROM document_payments WHERE installment_id = ?1 "
+        "AND manual_payment_id IS NOT NULL");
+    s.bind(1, installment_id);
+    while (s.step()) receipts.emplace_back(t::i64(s, 0), t::i64(s, 1));
+  }
   for (auto id : ids) remove_installment_payment(db, id);
+  for (const auto& [receipt, amount] : receipts) payment_settlement::release_manual_payment_amount(db, receipt, amount);
   return keep_paid_share(db, installment_id, i, 0);
 }
 

@@ -59,6 +59,29 @@ Result<void> remove_account_ledger_entries(db::Connection& db, std::string_view 
   });
 }
 
+Result<void> move_account_ledger_entries(db::Connection& db, std::string_view source_type, std::int64_t source_id,
+                                         std::string_view direction, std::int64_t account_id) {
+  return catch_text([&]() -> Result<void> {
+    struct Row {
+      std::int64_t id, account_id, amount;
+    };
+    std::vector<Row> rows;
+    {
+      auto s = db.prepare(
+          "SELECT id, account_id, amount FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2 AND "
+          "direction = ?3 AND account_id <> ?4");
+      s.bind(1, source_type).bind(2, source_id).bind(3, direction).bind(4, account_id);
+      while (s.step()) rows.push_back({s.i64(0), s.i64(1), s.i64(2)});
+    }
+    for (const Row& r : rows) {
+      db.run("UPDATE account_ledger_entries SET account_id = ?1 WHERE id = ?2", account_id, r.id);
+      move_balance(db, r.account_id, -r.amount);
+      move_balance(db, account_id, r.amount);
+    }
+    return ok();
+  });
+}
+
 Result<void> ensure_active_account(db::Connection& db, std::int64_t account_id) {
   return catch_text([&]() -> Result<void> {
     auto n = db.one_i64("SELECT COUNT(*) FROM financial_accounts WHERE id = ?1 AND is_active = 1", account_id);

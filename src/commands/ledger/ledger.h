@@ -107,6 +107,11 @@ Result<void> add_account_ledger_entry(db::Connection& db, const NewEntry& e);
 Result<void> remove_account_ledger_entries(db::Connection& db, std::string_view source_type, std::int64_t source_id,
                                            std::optional<std::string_view> direction = std::nullopt);
 
+// Moves every row of one source onto another account, its amount leaving the
+// old account's balance and reaching the new one's. No rows is no error.
+Result<void> move_account_ledger_entries(db::Connection& db, std::string_view source_type, std::int64_t source_id,
+                                         std::string_view direction, std::int64_t account_id);
+
 // The account exists and is active, else "حساب یافت نشد".
 Result<void> ensure_active_account(db::Connection& db, std::int64_t account_id);
 

@@ -121,14 +121,32 @@ void settle_document_payments(db::Connection& db, std::int64_t document_id) {
   if (kind == "proforma") return;  // a pre-invoice keeps whatever it has
 
   // An invoice issued as fully paid stays fully paid when its total changes.
+  // Only a lone payment matters, so at most two rows are read, however many
+  // payments the document has.
   {
-    auto all = completed_payments(db, document_id, false);
-    if (all.size() == 1 && all[0].description == std::string(texts::full_at_issue) && all[0].amount != payable)
-      reamount(db, all[0], payable);
+    auto s = db.prepare(
+        "SELECT id, payment_amount, description, manual_payment_id FROM document_payments "
+        "WHERE document_id = ?1 AND status = 'completed' ORDER BY id ASC LIMIT 2");
+    s.bind(1, document_id);
+    std::vector<PaymentRow> first;
+    while (s.step()) {
+      try {
+        first.push_back(PaymentRow{t::i64(s, 0), t::i64(s, 1), t::opt_text(s, 2), t::opt_i64(s, 3)});
+      } catch (const Failure&) {
+        // An unreadable row is left out, as if it were not there; a later
+        // row may still be the lone readable one.
+        first.push_back(PaymentRow{-1, 0, std::nullopt, std::nullopt});
+      }
+    }
+    if (first.size() == 2 && (first[0].id < 0 || first[1].id < 0)) first = completed_payments(db, document_id, false);
+    std::erase_if(first, [](const PaymentRow& p) { return p.id < 0; });
+    if (first.size() == 1 && first[0].description == std::string(texts::full_at_issue) && first[0].amount != payable)
+      reamount(db, first[0], payable);
   }
 
   std::int64_t sum = completed_sum(db, document_id);
-  if (sum > payable) {
+  const bool trimmed = sum > payable;
+  if (trimmed) {
     std::int64_t excess = clamp_sub(sum, payable);
     for (const auto& p : completed_payments(db, document_id, true)) {
       if (excess <= 0) break;
@@ -156,12 +174,28 @@ void settle_document_payments(db::Connection& db, std::int64_t document_id) {
     }
   }
 
-  std::int64_t paid = std::min(payable, std::max<std::int64_t>(completed_sum(db, document_id), 0));
+  // Only a trimmed excess changed the sum since it was read.
+  if (trimmed) sum = completed_sum(db, document_id);
+  std::int64_t paid = std::min(payable, std::max<std::int64_t>(sum, 0));
   std::int64_t remaining = std::max<std::int64_t>(clamp_sub(payable, paid), 0);
   db.run(
       "UPDATE documents SET paid_amount = ?1, remaining_amount = ?2, payment_status = ?3, payment_type = ?4 "
       "WHERE id = ?5",
       paid, remaining, derive_payment_status(payable, paid), remaining > 0 ? "credit" : "cash", document_id);
+
+  // An installment that lost a payment (a receipt taken back, an excess cut)
+  // is brought back in line with what its payments still bring.
+  db.run(
+      "UPDATE installments SET paid_amount = x.paid, remaining_amount = MAX(amount - x.paid, 0), "
+      "status = CASE WHEN amount - x.paid <= 0 THEN 'paid' WHEN x.paid > 0 THEN 'partial' ELSE 'unpaid' END, "
+      "is_overdue = CASE WHEN amount - x.paid <= 0 THEN 0 ELSE is_overdue END, "
+      "overdue_days = CASE WHEN amount - x.paid <= 0 THEN 0 ELSE overdue_days END, "
+      "updated_at = CURRENT_TIMESTAMP "
+      "FROM (SELECT i.id AS id, (SELECT COALESCE(SUM(p.payment_amount), 0) FROM document_payments p "
+      "      WHERE p.installment_id = i.id AND p.status = 'completed') AS paid "
+      "      FROM installments i WHERE i.document_id = ?1) x "
+      "WHERE installments.id = x.id AND installments.paid_amount IS NOT x.paid",
+      document_id);
 
   // The installment sale's own paid figures follow the document's payments.
   std::int64_t sale_id = 0, total = 0, down = 0;
@@ -199,8 +233,47 @@ void settle_document_payments(db::Connection& db, std::int64_t document_id) {
   }
   db.run(
       "UPDATE installment_sales SET paid_amount = ?1, remaining_amount = ?2, status = ?3, "
+      "paid_installments = (SELECT COUNT(*) FROM installments WHERE installment_sale_id = ?4 AND status = 'paid'), "
+      "remaining_installments = MAX(number_of_installments - (SELECT COUNT(*) FROM installments "
+      "  WHERE installment_sale_id = ?4 AND status = 'paid'), 0), "
       "updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
       sale_paid, sale_remaining, status, sale_id);
+}
+
+std::vector<std::int64_t> pay_open_installments(db::Connection& db, const NewDocumentPayment& p) {
+  struct Open {
+    std::int64_t id, amount, paid, remaining;
+  };
+  std::vector<Open> open;
+  {
+    auto s = db.prepare(
+        "SELECT id, amount, paid_amount, remaining_amount FROM installments WHERE document_id = ?1 "
+        "AND status IN ('unpaid', 'partial', 'overdue') AND remaining_amount > 0 "
+        "ORDER BY due_date ASC, installment_number ASC, id ASC");
+    s.bind(1, p.document_id);
+    while (s.step()) open.push_back({t::i64(s, 0), t::i64(s, 1), t::i64(s, 2), t::i64(s, 3)});
+  }
+  std::vector<std::int64_t> ids;
+  std::int64_t left = p.payment_amount;
+  for (const auto& i : open) {
+    if (left <= 0) break;
+    const std::int64_t part = std::min(i.remaining, left);
+    const std::int64_t paid = i.paid + part;
+    const bool done = i.amount - paid <= 0;
+    NewDocumentPayment share = p;
+    share.payment_amount = part;
+    share.installment_id = i.id;
+    ids.push_back(insert_document_payment(db, share));
+    db.run(
+        "UPDATE installments SET paid_amount = ?1, remaining_amount = ?2, status = ?3, payment_date = ?4, "
+        "payment_method = ?5, reference_number = ?6, is_overdue = CASE WHEN ?7 THEN 0 ELSE is_overdue END, "
+        "overdue_days = CASE WHEN ?7 THEN 0 ELSE overdue_days END, updated_at = CURRENT_TIMESTAMP WHERE id = ?8",
+        paid, std::max<std::int64_t>(i.amount - paid, 0), done ? "paid" : "partial", p.payment_date,
+        db.one_text("SELECT payment_method FROM document_payments WHERE id = ?1", ids.back()).value_or(""),
+        p.reference_number, done ? 1 : 0, i.id);
+    left -= part;
+  }
+  return ids;
 }
 
 void restore_manual_payment_remaining(db::Connection& db, std::int64_t manual_payment_id, std::int64_t amount) {
@@ -302,20 +375,6 @@ void remove_document_payment_ledger_entries(db::Connection& db, std::int64_t doc
     while (s.step()) ids.push_back(s.i64(0));
   }
   for (auto id : ids) ledger::remove_account_ledger_entries(db, ledger::source::document_payment, id).take();
-}
-
-void remove_document_cheque_cashing_entries(db::Connection& db, std::int64_t document_id) {
-  auto cashed = [&](const char* sql) {
-    std::vector<std::int64_t> ids;
-    auto s = db.prepare(sql);
-    s.bind(1, document_id);
-    while (s.step()) ids.push_back(s.i64(0));
-    return ids;
-  };
-  for (auto id : cashed("SELECT id FROM cheques_received WHERE document_id = ?1 AND status = 'cashed'"))
-    ledger::remove_account_ledger_entries(db, ledger::source::cheque_cashed, id, ledger::in).take();
-  for (auto id : cashed("SELECT id FROM cheques_issued WHERE document_id = ?1 AND status = 'cashed'"))
-    ledger::remove_account_ledger_entries(db, ledger::source::cheque_cashed, id, ledger::out).take();
 }
 
 }  // namespace orv::payment_settlement

@@ -124,12 +124,16 @@ struct NewDocumentPayment {
 // transaction to take the row back.
 std::int64_t insert_document_payment(db::Connection& db, const NewDocumentPayment& p);
 
+// Spreads a payment over the document's open installments, oldest due first:
+// each share is a payment of its installment, and the installment's paid
+// figures follow at once. Answers the payments written; what the installments
+// no longer ask for is left unplaced. The caller settles the document.
+std::vector<std::int64_t> pay_open_installments(db::Connection& db, const NewDocumentPayment& p);
+
 // Every payment of the document, whatever its status, by date then id.
 std::vector<DocumentPayment> list_document_payments(db::Connection& db, std::int64_t document_id);
 
-// The money movements of the document's payments, and of the cashing of its
-// received and issued cheques, taken out of the accounts.
+// The money movements of the document's payments, taken out of the accounts.
 void remove_document_payment_ledger_entries(db::Connection& db, std::int64_t document_id);
-void remove_document_cheque_cashing_entries(db::Connection& db, std::int64_t document_id);
 
 }  // namespace orv::payment_settlement

@@ -433,9 +433,9 @@ std::vector<OpenInvoice> list_contact_open_invoices(db::Connection& db, std::int
   const bool received = kind == Kind::received;
   auto s = db.prepare(
       "SELECT d.id AS document_id, d.invoice_number, d.date, d.payable_amount, d.remaining_amount "
-      "FROM documents d LEFT JOIN installment_sales ist ON ist.document_id = d.id "
+      "FROM documents d "
       "WHERE d.contact_id = ?1 AND COALESCE(d.document_type, d.type) IN (?2, ?3) "
-      "AND COALESCE(d.invoice_kind, 'invoice') = 'invoice' AND ist.id IS NULL AND d.remaining_amount > 0 "
+      "AND COALESCE(d.invoice_kind, 'invoice') = 'invoice' AND d.remaining_amount > 0 "
       "ORDER BY d.date ASC, d.id ASC");
   s.bind(1, contact_id).bind(2, received ? "sale" : "purchase").bind(3, received ? "return_purchase" : "return_sale");
   return db::read_records<OpenInvoice>(s);

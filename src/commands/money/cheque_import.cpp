@@ -1,6 +1,9 @@
 #include "commands/money/cheque_import.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "commands/money/cheques.h"
@@ -142,6 +146,15 @@ std::unique_ptr<db::Connection> open_source(const std::string& path) {
   std::filesystem::path abs = path.empty() ? std::filesystem::path() : std::filesystem::absolute(path, ec);
   if (abs.empty() || ec || path.find('\0') != std::string::npos)
     fail(std::string(texts::open_failed) + sqlite3_errstr(SQLITE_CANTOPEN));
+  // Only a regular file: reading a pipe or a device would wait for ever. It
+  // is looked at without waiting; a path that cannot be opened is left to the
+  // engine, which names the reason.
+  if (int fd = ::open(abs.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); fd >= 0) {
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) fail(std::string(texts::open_failed) + std::string(texts::not_regular_file));
+  }
   std::unique_ptr<db::Connection> src;
   try {
     src = db::Connection::open(abs.string(), SQLITE_OPEN_READONLY);
@@ -183,9 +196,8 @@ std::set<std::string_view> complete_tables(db::Connection& src) {
 
 // Every value is read with its kind checked; a value of another kind fails
 // the import before anything is written.
-Source read_source(db::Connection& src) {
+Source read_rows(db::Connection& src, const std::set<std::string_view>& present) {
   Source out;
-  auto present = complete_tables(src);
   if (present.count(kTemplates.name)) {
     auto s = src.prepare(select_of(kTemplates));
     while (s.step()) out.templates.push_back({t::text(s, 0), i32(s, 1), i32(s, 2), t::text(s, 3), i32(s, 4)});
@@ -224,6 +236,15 @@ Source read_source(db::Connection& src) {
     }
   }
   return out;
+}
+
+Source read_source(db::Connection& src) {
+  auto present = complete_tables(src);
+  try {
+    return read_rows(src, present);
+  } catch (const Failure& f) {
+    fail(std::string(texts::open_failed) + f.what());
+  }
 }
 
 // ---- writing here ---------------------------------------------------------
@@ -269,16 +290,33 @@ void write_books(db::Connection& db, const std::vector<SourceBook>& list, Cheque
   }
 }
 
+// The number and bank of a cheque as one key.
+std::string cheque_key(std::string_view number, std::string_view bank) {
+  std::string k;
+  k.reserve(number.size() + bank.size() + 1);
+  k += number;
+  k += '\0';
+  k += bank;
+  return k;
+}
+
 // A cheque whose number and bank are already here, in either table (rows of
-// this run included), is skipped. Imported cheques link to no contact,
-// document, payment or book and move no money, whatever their status.
+// this run included), is skipped. The pairs already here are read once, so
+// each source row costs one look-up however many cheques there are.
+// Imported cheques link to no contact, document, payment or book and move no
+// money, whatever their status.
 void write_cheques(db::Connection& db, const std::vector<SourceCheque>& list, ChequeImportSummary& sum) {
+  std::unordered_set<std::string> known;
+  for (const char* sql : {"SELECT cheque_number, bank_name FROM cheques_received",
+                          "SELECT cheque_number, bank_name FROM cheques_issued"}) {
+    auto s = db.prepare(sql);
+    while (s.step())
+      if (!s.is_null(0) && !s.is_null(1)) known.insert(cheque_key(s.text(0), s.text(1)));
+  }
   for (const auto& c : list) {
     const std::string number = c.cheque_number.value_or("");
     const std::string bank = c.bank_name.value_or(std::string(texts::unspecified_bank));
-    if (db.exists("SELECT 1 WHERE EXISTS (SELECT 1 FROM cheques_received WHERE cheque_number=?1 AND bank_name=?2) "
-                  "OR EXISTS (SELECT 1 FROM cheques_issued WHERE cheque_number=?1 AND bank_name=?2)",
-                  number, bank)) {
+    if (!known.insert(cheque_key(number, bank)).second) {
       ++sum.skipped;
       continue;
     }
@@ -308,12 +346,16 @@ void write_cheques(db::Connection& db, const std::vector<SourceCheque>& list, Ch
   }
 }
 
-Result<ChequeImportSummary> import_dravelin_database(db::Connection& db, const std::string& source_path) {
+// The source is read and checked before the database is taken, so other
+// users wait only for the writing.
+Result<ChequeImportSummary> import_dravelin_database(App& app, const std::string& source_path) {
   Source source;
   {
     auto src = open_source(source_path);
     source = read_source(*src);
   }  // the source is closed before anything is written here
+  auto g = app.db->lock();
+  db::Connection& db = g.conn();
   ChequeImportSummary sum;
   db::Tx tx(db);
   write_templates(db, source.templates, sum);

@@ -32,6 +32,7 @@ inline constexpr std::string_view not_cheque_file =
     "این فایل هیچ‌یک از جدول‌های print_templates، cheque_books و cheques را با ستون‌های لازم "
     "ندارد";
 inline constexpr std::string_view unspecified_bank = "نامشخص";
+inline constexpr std::string_view not_regular_file = "این مسیر یک فایل معمولی نیست";
 }  // namespace texts
 
 // The source status upper-cased the way Unicode does for the letters that

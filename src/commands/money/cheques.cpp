@@ -125,14 +125,19 @@ void remove_cashing_entries(db::Connection& db, Kind kind, std::int64_t id) {
 }
 
 // The one "cheque_cashed" row of a cheque follows its entering and leaving
-// "cashed"; a cheque that stays cashed keeps the row it has.
+// "cashed"; a cheque that stays cashed keeps the row it has, moved onto the
+// account the cheque now names, so the account holds the money it says.
 void sync_cheque_cashing_entry(db::Connection& db, Kind kind, std::int64_t id, std::string_view old_status,
-                               std::string_view new_status, std::int64_t amount, const UpdateChequeStatusInput& in) {
-  if (new_status == status::cashed && old_status != status::cashed) {
+                               std::string_view new_status, std::int64_t amount, std::optional<std::int64_t> account,
+                               const UpdateChequeStatusInput& in) {
+  if (new_status == status::cashed && old_status == status::cashed) {
+    if (account)
+      ledger::move_account_ledger_entries(db, ledger::source::cheque_cashed, id, direction_of(kind), *account).take();
+  } else if (new_status == status::cashed) {
     std::string date = in.cashed_date && !text::trim(*in.cashed_date).empty() ? *in.cashed_date : clock::today();
-    std::int64_t account = ledger::resolve_account_id(db, in.cashed_account_id).take();
+    std::int64_t cashed_into = account ? *account : ledger::resolve_account_id(db, in.cashed_account_id).take();
     ledger::add_account_ledger_entry(
-        db, {.account_id = account,
+        db, {.account_id = cashed_into,
              .entry_date = date,
              .amount = amount,
              .direction = direction_of(kind),
@@ -351,7 +356,7 @@ bool change_cheque_issued_status(db::Connection& db, std::int64_t id, const Upda
       "UPDATE cheques_issued SET status=?1, cashed_date=?2, cashed_bank=?3, cashed_reference=?4, "
       "cashed_account_id=?5, status_note=?6, updated_at=CURRENT_TIMESTAMP WHERE id=?7",
       in.status, in.cashed_date, in.cashed_bank, in.cashed_reference, account, in.status_note, id);
-  sync_cheque_cashing_entry(db, Kind::issued, id, old, in.status, amount, in);
+  sync_cheque_cashing_entry(db, Kind::issued, id, old, in.status, amount, account, in);
   return sync_cheque_booking_on_status(db, Kind::issued, id, old, in.status);
 }
 
@@ -413,7 +418,7 @@ bool change_cheque_received_status(db::Connection& db, std::int64_t id, const Up
       in.status, in.cashed_date, in.cashed_bank, in.cashed_reference, account, in.status_note, in.transferred_to,
       in.transferred_date, in.transferred_to_contact_id, in.transferred_document_id, transfer_payment, transfer_kind,
       id);
-  sync_cheque_cashing_entry(db, Kind::received, id, old, in.status, amount, in);
+  sync_cheque_cashing_entry(db, Kind::received, id, old, in.status, amount, account, in);
   return sync_cheque_booking_on_status(db, Kind::received, id, old, in.status);
 }
 

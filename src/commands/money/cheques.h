@@ -13,7 +13,8 @@
 //   the booking back, so the invoices owe again.
 // - cashing: a cheque whose status is exactly "cashed" has exactly one
 //   account ledger row "cheque_cashed" (received "in", issued "out", which is
-//   how the two tables' ids are told apart); leaving "cashed" removes it.
+//   how the two tables' ids are told apart) on the account it was cashed
+//   into; leaving "cashed" removes it, deleting its document keeps it.
 //
 // The writers run on the caller's connection inside the caller's transaction
 // (the commands here open one per call) and report a refusal by throwing
@@ -450,13 +451,11 @@ bool remove_cheque_received(db::Connection& db, std::int64_t id);
 bool remove_cheque_issued(db::Connection& db, std::int64_t id);
 
 // Changes a cheque's status with what it means for the money: cashing books
-// the "cheque_cashed" row on the resolved account, leaving "cashed" removes
-// it, entering "bounced", "cancelled" or "returned" takes the booking back
-// and leaving them books the cheque again, and a received cheque's transfer
-// payment is taken back at every change and recorded anew for
-// "transferred". Cancelling a manual payment that carries a cheque calls these
-// with status "cancelled".
-// True when a payment was cancelled, deleted or booked again.
+// the "cheque_cashed" row on the resolved account, cashing again into another
+// account moves that row there, leaving "cashed" removes it, entering "bounced", "cancelled" or "returned" takes the
+// booking back and leaving them books the cheque again, and a received cheque's transfer payment is taken back at every
+// change and recorded anew for "transferred". Cancelling a manual payment that carries a cheque calls these with status
+// "cancelled". True when a payment was cancelled, deleted or booked again.
 bool change_cheque_received_status(db::Connection& db, std::int64_t id, const UpdateChequeStatusInput& in);
 bool change_cheque_issued_status(db::Connection& db, std::int64_t id, const UpdateChequeStatusInput& in);
 

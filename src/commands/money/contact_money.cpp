@@ -282,9 +282,9 @@ std::vector<OpenInvoice> list_open_invoices(db::Connection& db, std::int64_t con
                                             std::string_view type2) {
   auto s = db.prepare(
       "SELECT d.id, d.invoice_number, d.remaining_amount FROM documents d "
-      "LEFT JOIN installment_sales ist ON ist.document_id = d.id WHERE d.contact_id = ?1 "
+      "WHERE d.contact_id = ?1 "
       "AND COALESCE(d.document_type, d.type) IN (?2, ?3) AND COALESCE(d.invoice_kind, 'invoice') = 'invoice' "
-      "AND ist.id IS NULL AND d.remaining_amount > 0 ORDER BY d.date ASC, d.id ASC");
+      "AND d.remaining_amount > 0 ORDER BY d.date ASC, d.id ASC");
   s.bind_all(contact_id, type1, type2);
   return read_open_invoices(s);
 }
@@ -308,8 +308,15 @@ void record_linked_invoice_payment(db::Connection& db, std::int64_t manual_payme
   p.cheque_date = in.cheque_date;
   p.description = desc;
   p.book_ledger = false;
-  auto id = payment_settlement::insert_document_payment(db, p);
-  db.run("UPDATE document_payments SET manual_payment_id = ?1 WHERE id = ?2", manual_payment_id, id);
+  // An invoice sold on installments is paid through its installments, so the
+  // plan, the invoice and the receipt keep telling the same story.
+  std::vector<std::int64_t> ids;
+  if (db.exists("SELECT 1 FROM installment_sales WHERE document_id = ?1", document_id))
+    ids = payment_settlement::pay_open_installments(db, p);
+  else
+    ids.push_back(payment_settlement::insert_document_payment(db, p));
+  for (auto id : ids)
+    db.run("UPDATE document_payments SET manual_payment_id = ?1 WHERE id = ?2", manual_payment_id, id);
   payment_settlement::settle_document_payments(db, document_id);
 }
 
@@ -698,6 +705,18 @@ Result<void> cancel_manual_payment(db::Connection& db, std::int64_t payment_id, 
              payment_id);
     } else {
       db.run("UPDATE document_payments SET manual_payment_id = NULL WHERE manual_payment_id = ?1", payment_id);
+      // The cancelled surplus rows of this payment out mean nothing without
+      // it and go with it; one that something still names keeps only its row.
+      db.run(
+          "DELETE FROM contact_manual_payments WHERE batch_source_id = ?1 AND COALESCE(is_auto_credit, 0) = 1 AND "
+          "status = 'cancelled' AND NOT EXISTS (SELECT 1 FROM manual_payment_settlements s WHERE "
+          "s.manual_payment_id = contact_manual_payments.id OR (s.target_kind = 'manual_payment' AND s.target_id = "
+          "contact_manual_payments.id)) AND NOT EXISTS (SELECT 1 FROM document_payments d WHERE d.manual_payment_id "
+          "= contact_manual_payments.id) AND NOT EXISTS (SELECT 1 FROM cheques_received c WHERE c.manual_payment_id "
+          "= contact_manual_payments.id OR (c.transferred_payment_kind = 'manual' AND c.transferred_payment_id = "
+          "contact_manual_payments.id)) AND NOT EXISTS (SELECT 1 FROM cheques_issued c WHERE c.manual_payment_id = "
+          "contact_manual_payments.id)",
+          payment_id);
       db.run("UPDATE contact_manual_payments SET batch_source_id = NULL WHERE batch_source_id = ?1", payment_id);
       db.run(
           "DELETE FROM manual_payment_settlements WHERE manual_payment_id = ?1 OR "

@@ -354,15 +354,16 @@ Result<HealthCheck> check_orphan_document_payments(db::Connection& db) {
 }
 
 // Cheque numbers are compared as stored: other letter case or blanks make
-// another group.
+// another group. The shares one receipt spread over an invoice's installments
+// are one payment of its cheque.
 Result<HealthCheck> check_duplicate_cheque_payments(db::Connection& db) {
   return query_check(
       db, defs::duplicate_cheque_payments,
-      "SELECT d.id, c.id, COALESCE(c.name, ''), " ORV_INVOICE_REF("d") ", p.cheque_number, COUNT(*), "
-      "SUM(p.payment_amount), d.payable_amount "
+      "SELECT d.id, c.id, COALESCE(c.name, ''), " ORV_INVOICE_REF("d") ", p.cheque_number, "
+      "COUNT(DISTINCT COALESCE(-p.manual_payment_id, p.id)), SUM(p.payment_amount), d.payable_amount "
       "FROM document_payments p JOIN documents d ON d.id = p.document_id LEFT JOIN contacts c ON c.id = d.contact_id "
       "WHERE p.payment_method = 'cheque' AND TRIM(p.cheque_number) != '' AND p.status = 'completed' "
-      "GROUP BY d.id, p.cheque_number HAVING COUNT(*) > 1",
+      "GROUP BY d.id, p.cheque_number HAVING COUNT(DISTINCT COALESCE(-p.manual_payment_id, p.id)) > 1",
       [](const db::Stmt& s, HealthCheckItem* item) {
         auto contact = t::opt_i64(s, 1);
         std::string name = t::text(s, 2), invoice = t::text(s, 3), cheque = t::text(s, 4);

@@ -1,9 +1,11 @@
 #include "commands/reports/receivables.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <unordered_map>
 
+#include "commands/ledger/paid_by_document.h"
 #include "core/clock.h"
 #include "db/typed_read.h"
 #include "table/command.h"
@@ -12,46 +14,37 @@ namespace orv::receivables {
 
 namespace {
 
-// What differs between the two lists. The SQL texts are fixed per side, so
-// nothing a caller gives ever reaches the statement text.
+// What differs between the two lists. The SQL texts are fixed, so nothing a
+// caller gives ever reaches a statement text.
 struct Side {
-  const char* invoices_sql;  // ?1, ?2 the listed types; ?3 the type a blank document takes
   const char* listed[2];
-  const char* assumed_type;
+  const char* assumed_type;  // the type a document of blank type takes in its own list
   const char* opposite[2];
   const char* cheques_sql;
   std::string_view cheque_prefix;
   const char* debt_type;
 };
 
-// Open documents of the listed types: effective type from the trimmed
-// document_type, else the trimmed older type, else the side's assumption;
-// pre-invoices left out; open by payment_status as stored (NULL is unpaid).
-// Every payment row counts, whatever its method or status.
-#define ORV_OPEN_DOCUMENT                                                \
-  "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' " \
-  "AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial')"
-
-constexpr const char* kInvoicesSql =
+// The documents that can still be owed, in id order: pre-invoices, drafts and
+// cancelled documents owe nothing; open by payment_status as stored (NULL is
+// unpaid). The type is the trimmed document_type, else the trimmed older
+// type, else NULL (each side then reads it its own way). Every payment row
+// counts towards what is paid, whatever its method or status.
+constexpr const char* kOpenDocumentsSql =
     "SELECT d.id, d.contact_id, c.name, d.invoice_number, d.payable_amount, d.date, d.due_date, "
-    "COALESCE(d.payment_status, 'unpaid'), "
-    "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0) "
+    "COALESCE(d.payment_status, 'unpaid'), COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), '')) "
     "FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id "
-    "WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), ?3) IN (?1, ?2) "
-    "AND " ORV_OPEN_DOCUMENT " ORDER BY d.due_date";
+    "WHERE COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') <> 'proforma' "
+    "AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial') "
+    "AND COALESCE(TRIM(d.status), '') NOT IN ('draft', 'cancelled') ORDER BY d.id";
 
-// In the set-off a document of no type counts as a sale on both sides.
-constexpr const char* kOppositeSql =
-    "SELECT d.contact_id, SUM(d.payable_amount - "
-    "COALESCE((SELECT SUM(p.payment_amount) FROM document_payments p WHERE p.document_id = d.id), 0)) "
-    "FROM documents d WHERE d.contact_id IS NOT NULL "
-    "AND COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale') IN (?1, ?2) "
-    "AND " ORV_OPEN_DOCUMENT " GROUP BY d.contact_id";
+namespace col {
+enum { id, contact, contact_name, number, payable, date, due, payment_status, type };
+}
 
 // Blank leaves of a cheque book ("unused", amount 0) are no payable: the
 // cheque screens leave them out too.
-const Side kReceivable{kInvoicesSql,
-                       {"sale", "return_purchase"},
+const Side kReceivable{{"sale", "return_purchase"},
                        "sale",
                        {"purchase", "return_sale"},
                        "SELECT id, contact_id, contact_name, cheque_number, bank_name, amount, issue_date, due_date, "
@@ -59,8 +52,7 @@ const Side kReceivable{kInvoicesSql,
                        "WHERE status NOT IN ('cashed', 'cancelled', 'returned', 'transferred') ORDER BY due_date",
                        texts::received_cheque_prefix,
                        "receivable"};
-const Side kPayable{kInvoicesSql,
-                    {"purchase", "return_sale"},
+const Side kPayable{{"purchase", "return_sale"},
                     "purchase",
                     {"sale", "return_purchase"},
                     "SELECT id, contact_id, payee_name, cheque_number, bank_name, amount, issue_date, due_date, "
@@ -68,6 +60,8 @@ const Side kPayable{kInvoicesSql,
                     "WHERE status NOT IN ('cashed', 'cancelled', 'returned', 'unused') ORDER BY due_date",
                     texts::issued_cheque_prefix,
                     "payable"};
+
+bool one_of(std::string_view t, const char* const (&set)[2]) { return t == set[0] || t == set[1]; }
 
 // A YYYY-MM-DD date as days since 1970-01-01; none for anything else,
 // including a valid date followed by a time.
@@ -95,46 +89,104 @@ void age(ReceivableItem& item, std::int64_t today) {
   item.aging_bucket = std::move(bucket);
 }
 
-std::vector<ReceivableItem> build_side(db::Connection& db, const Side& side) {
-  const std::int64_t today = utc_today_days();
+// One list while it is built: its invoice lines, and what each party has
+// open the other way.
+struct Building {
+  const Side& side;
+  // Only the figures the summary adds up are kept; the texts of each line
+  // are still read, so a line the lists cannot read fails the summary too.
+  bool figures_only = false;
   std::vector<ReceivableItem> out;
+  std::unordered_map<std::int64_t, std::int64_t> opposite;
+};
 
-  // 1. Invoice lines, due first first.
-  {
-    auto s = db.prepare(side.invoices_sql);
-    s.bind_all(side.listed[0], side.listed[1], side.assumed_type);
-    while (s.step()) {
+// A text of the line, kept only when the lists are built.
+void text_into(const db::Stmt& s, int col, bool keep, std::string& out) {
+  if (keep)
+    db::typed::text_into(s, col, out);
+  else
+    (void)db::typed::text_view(s, col);
+}
+void opt_text_into(const db::Stmt& s, int col, bool keep, std::optional<std::string>& out) {
+  if (keep)
+    db::typed::opt_text_into(s, col, out);
+  else
+    (void)db::typed::opt_text_view(s, col);
+}
+
+// 1. Invoice lines, and 2. what each party has open the other way, for one
+// list or both from one walk over the open documents. In the set-off a
+// document of no type counts as a sale on both sides.
+void read_open_documents(db::Connection& db, Building* a, Building* b) {
+  auto s = db.prepare(kOpenDocumentsSql);
+  ledger::PaidByDocument payments(db, ledger::PaidByDocument::Which::all);
+  while (s.step()) {
+    auto eff = db::typed::opt_text_view(s, col::type);
+    std::int64_t id = 0, paid = 0;
+    bool read = false;
+    for (Building* l : {a, b}) {
+      if (!l) continue;
+      const Side& side = l->side;
+      std::string_view own = eff ? *eff : std::string_view(side.assumed_type);
+      std::string_view as_opposite = eff ? *eff : std::string_view("sale");
+      bool listed = one_of(own, side.listed);
+      bool other = one_of(as_opposite, side.opposite) && !s.is_null(col::contact);
+      if (!listed && !other) continue;
+      if (!read) {
+        id = db::typed::i64(s, col::id);
+        paid = payments.paid(id);
+        read = true;
+      }
+      if (other) {
+        std::int64_t contact = db::typed::i64(s, col::contact);
+        if (!s.is_null(col::payable)) l->opposite[contact] += db::typed::i64(s, col::payable) - paid;
+      }
+      if (!listed) continue;
       ReceivableItem it;
-      it.id = db::typed::i64(s, 0);
-      it.source_type = "invoice";
-      it.document_id = it.id;
-      it.contact_id = db::typed::opt_i64(s, 1);
-      it.contact_name = db::typed::opt_text(s, 2);
-      it.invoice_number = db::typed::opt_text(s, 3);
-      it.total_amount = db::typed::i64(s, 4);
-      it.date = db::typed::text(s, 5);
-      it.due_date = db::typed::opt_text(s, 6);
-      it.payment_status = db::typed::text(s, 7);
-      std::int64_t paid = db::typed::i64(s, 8);
+      it.id = id;
+      it.total_amount = db::typed::i64(s, col::payable);
       it.paid_amount = paid;
       it.remaining_amount = it.total_amount - paid;
       if (it.remaining_amount <= 0) continue;
-      out.push_back(std::move(it));
+      it.source_type = "invoice";
+      it.document_id = it.id;
+      const bool keep = !l->figures_only;
+      it.contact_id = db::typed::opt_i64(s, col::contact);
+      opt_text_into(s, col::contact_name, keep, it.contact_name);
+      opt_text_into(s, col::number, keep, it.invoice_number);
+      text_into(s, col::date, keep, it.date);
+      it.due_date = db::typed::opt_text(s, col::due);
+      it.payment_status = db::typed::text(s, col::payment_status);
+      l->out.push_back(std::move(it));
     }
+  }
+}
+
+// Sets the invoices off, then adds the cheques and manual debts, and ages
+// every line.
+std::vector<ReceivableItem> finish(db::Connection& db, Building& l) {
+  const std::int64_t today = utc_today_days();
+  const Side& side = l.side;
+  std::vector<ReceivableItem>& out = l.out;
+  std::unordered_map<std::int64_t, std::int64_t>& opposite = l.opposite;
+
+  // Due first first (no due date before any), documents of one due date in
+  // the order they were written. The lines are sorted by their place, and
+  // each then moved once.
+  {
+    std::vector<std::uint32_t> order(out.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return out[a].due_date < out[b].due_date; });
+    std::vector<ReceivableItem> sorted;
+    sorted.reserve(out.size());
+    for (auto i : order) sorted.push_back(std::move(out[i]));
+    out = std::move(sorted);
   }
 
-  // 2. and 3. What the same party has open the other way is set off against
-  // these lines in their order, so the invoices due first absorb it first.
-  std::unordered_map<std::int64_t, std::int64_t> opposite;
-  {
-    auto s = db.prepare(kOppositeSql);
-    s.bind_all(side.opposite[0], side.opposite[1]);
-    while (s.step()) {
-      std::int64_t contact = db::typed::i64(s, 0);
-      std::int64_t sum = db::typed::i64(s, 1);
-      if (sum > 0) opposite.emplace(contact, sum);
-    }
-  }
+  // 3. What the same party has open the other way is set off against these
+  // lines in their order, so the invoices due first absorb it first.
+  std::erase_if(opposite, [](const auto& kv) { return kv.second <= 0; });
   if (!opposite.empty()) {
     std::vector<ReceivableItem> kept;
     kept.reserve(out.size());
@@ -161,12 +213,18 @@ std::vector<ReceivableItem> build_side(db::Connection& db, const Side& side) {
       it.id = db::typed::i64(s, 0);
       it.source_type = "cheque";
       it.contact_id = db::typed::opt_i64(s, 1);
-      it.contact_name = db::typed::text(s, 2);
-      it.invoice_number = db::typed::text(s, 3);
-      it.description = std::string(side.cheque_prefix) + db::typed::text(s, 4);
+      const bool keep = !l.figures_only;
+      it.contact_name.emplace();
+      text_into(s, 2, keep, *it.contact_name);
+      it.invoice_number.emplace();
+      text_into(s, 3, keep, *it.invoice_number);
+      if (keep)
+        it.description = std::string(side.cheque_prefix) + db::typed::text(s, 4);
+      else
+        (void)db::typed::text_view(s, 4);
       it.total_amount = db::typed::i64(s, 5);
       it.remaining_amount = it.total_amount;
-      it.date = db::typed::text(s, 6);
+      text_into(s, 6, keep, it.date);
       it.due_date = db::typed::text(s, 7);
       it.payment_status = db::typed::text(s, 8);
       out.push_back(std::move(it));
@@ -183,13 +241,14 @@ std::vector<ReceivableItem> build_side(db::Connection& db, const Side& side) {
       ReceivableItem it;
       it.id = db::typed::i64(s, 0);
       it.source_type = "manual";
+      const bool keep = !l.figures_only;
       it.contact_id = db::typed::opt_i64(s, 1);
-      it.contact_name = db::typed::opt_text(s, 2);
+      opt_text_into(s, 2, keep, it.contact_name);
       it.total_amount = db::typed::i64(s, 3);
       it.remaining_amount = db::typed::i64(s, 4);
-      it.date = db::typed::text(s, 5);
+      text_into(s, 5, keep, it.date);
       it.due_date = db::typed::opt_text(s, 6);
-      it.description = db::typed::opt_text(s, 7);
+      opt_text_into(s, 7, keep, it.description);
       it.payment_status = db::typed::text(s, 8);
       if (it.remaining_amount <= 0) continue;
       it.paid_amount = it.total_amount - it.remaining_amount;
@@ -198,7 +257,13 @@ std::vector<ReceivableItem> build_side(db::Connection& db, const Side& side) {
   }
 
   for (auto& it : out) age(it, today);
-  return out;
+  return std::move(out);
+}
+
+std::vector<ReceivableItem> build_side(db::Connection& db, const Side& side) {
+  Building l{side, false, {}, {}};
+  read_open_documents(db, &l, nullptr);
+  return finish(db, l);
 }
 
 }  // namespace
@@ -235,8 +300,10 @@ Result<std::vector<ReceivableItem>> get_payables(db::Connection& db) { return bu
 // Adds up the same two lists the list commands answer, after their set-off,
 // so the summary always agrees with lists built at the same moment.
 Result<ReceivablesSummary> get_receivables_summary(db::Connection& db) {
-  auto rec = build_receivables(db);
-  auto pay = build_payables(db);
+  Building r{kReceivable, true, {}, {}}, p{kPayable, true, {}, {}};
+  read_open_documents(db, &r, &p);
+  auto rec = finish(db, r);
+  auto pay = finish(db, p);
   ReceivablesSummary s;
   auto add = [](const std::vector<ReceivableItem>& lines, std::int64_t& total, std::int64_t& overdue,
                 std::int64_t& current, std::int64_t& count, std::int64_t& overdue_count, std::int64_t& cheques,

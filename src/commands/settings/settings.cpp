@@ -23,11 +23,13 @@ Result<std::optional<std::string>> get_setting_body(db::Connection& db, std::str
 // compares the administrator's password with; anyone else who could rewrite
 // it could test guesses at that password through the check.
 //
+// The service addresses decide where the SMS API key is sent.
+//
 // The mark of built cost layers is the program's own: written by anyone else,
 // the next opening would throw away every layer and allocation.
 Result<void> set_setting_body(db::Connection& db, std::string key, std::string value) {
   if (key == keys::kCostLayersBuilt) return err(texts::program_setting);
-  if (key == keys::kDefaultAdminPassword)
+  if (key == keys::kDefaultAdminPassword || key == keys::kSmsGatewayUrl || key == keys::kAnnouncementsUrl)
     if (auto admin = access::require_admin(db); !admin) return admin;
   return set_setting(db, key, value);
 }
@@ -93,6 +95,8 @@ void store_text(db::Connection& db, std::string_view key, std::string_view value
 
 std::optional<std::string> builtin_default(std::string_view key) {
   if (key == keys::kDefaultAdminPassword) return std::string("586");
+  if (key == keys::kSmsGatewayUrl) return std::string("https://api.payamresan.orvandimax.ir");
+  if (key == keys::kAnnouncementsUrl) return std::string("https://orvandimax.ir");
   return std::nullopt;
 }
 

@@ -247,10 +247,14 @@ void WindowHost::handle_message(const std::string& text) {
 Answer WindowHost::answer_for(const json& id) {
   std::weak_ptr<Shared> weak = shared_;
   std::string id_text = id.dump();
-  return [weak, id_text](bool ok, const std::string& payload) {
-    std::string script = "window.__orvandimaxHost.resolve(" + id_text + (ok ? ",true," : ",false,");
-    script += ok ? payload : json(payload).dump(-1, ' ', false, json::error_handler_t::replace);
-    script += ")";
+  return [weak, id_text](bool ok, std::string&& payload) {
+    // A value's text becomes the script in its own memory: the call is
+    // written in front of it and closed behind it, never copied whole.
+    std::string script = ok ? std::move(payload) : json(payload).dump(-1, ' ', false, json::error_handler_t::replace);
+    const std::string call = "window.__orvandimaxHost.resolve(" + id_text + (ok ? ",true," : ",false,");
+    script.reserve(call.size() + script.size() + 1);
+    script.insert(0, call);
+    script += ')';
     post_to_main([weak, script = std::move(script)] {
       auto sh = weak.lock();
       if (!sh || !sh->view) return;

@@ -1,6 +1,12 @@
 // The ledger of a money account with the names derived from the record behind
 // each row, and the total of the active accounts.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "commands/ledger/ledger.h"
 #include "commands/money/money_rows.h"
@@ -117,6 +123,100 @@ TEST_F(AccountLedgerList, SummaryTotalsTheActiveAccounts) {
     g->exec("DELETE FROM financial_accounts");
   }
   EXPECT_EQ(bare.ok("get_accounts_summary"), json::array({0, 0}));
+}
+
+// With the statistics ANALYZE leaves (any tool, or a later PRAGMA optimize,
+// may write them), the listing still reads the ledger once and finds each
+// linked row through an index: a table of many rows scanned inside the loop
+// over the ledger rows makes the listing quadratic.
+TEST_F(AccountLedgerList, PlanScansNothingPerRowAfterAnalyze) {
+  {
+    auto g = t.db();
+    db::Tx tx(g.conn());
+    // Many documents whose payments came from no manual payment, and a few
+    // receipts, each with a linked payment and its ledger row: the shape that
+    // makes the manual-payment index look unselective.
+    g->run(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO documents (type, document_type, invoice_kind, contact_id, date, invoice_number, payable_amount, "
+        "status, payment_status) SELECT 'sale', 'sale', 'invoice', ?1, '2024-04-01', 'G-' || i, 100, 'confirmed', "
+        "'paid' FROM n",
+        customer);
+    g->run(
+        "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status, account_id) "
+        "SELECT id, '2024-04-01', 100, 'cash', 'completed', ?1 FROM documents WHERE invoice_number LIKE 'G-%'",
+        main);
+    g->run(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+        "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, payment_date, "
+        "payment_method, status, account_id) SELECT ?1, 'receive_from_customer', 100, 0, '2024-04-02', 'cash', "
+        "'settled', ?2 FROM n",
+        customer, main);
+    g->run(
+        "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status, "
+        "manual_payment_id) SELECT (SELECT MIN(id) FROM documents) + m.id, '2024-04-02', 100, 'cash', 'completed', "
+        "m.id FROM contact_manual_payments m WHERE m.payment_date = '2024-04-02'");
+    g->run(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+        "SELECT ?1, payment_date, amount, 'in', 'manual_payment', id FROM contact_manual_payments "
+        "WHERE payment_date = '2024-04-02'",
+        main);
+    g->run(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+        "SELECT ?1, payment_date, payment_amount, 'in', 'document_payment', id FROM document_payments "
+        "WHERE manual_payment_id IS NULL AND payment_date = '2024-04-01'",
+        main);
+    g->run(
+        "UPDATE financial_accounts SET balance = (SELECT SUM(amount) FROM account_ledger_entries "
+        "WHERE account_id = ?1) WHERE id = ?1",
+        main);
+    tx.commit();
+    g->exec("ANALYZE");
+    ASSERT_TRUE(g->exists("SELECT 1 FROM sqlite_stat1 WHERE idx = 'idx_document_payments_manual_payment'"));
+  }
+
+  std::vector<std::string> statements;
+  {
+    sqlite3* raw = t.db()->raw();
+    sqlite3_trace_v2(
+        raw, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) -> int {
+          auto* st = static_cast<sqlite3_stmt*>(p);
+          if (char* sql = sqlite3_expanded_sql(st)) {
+            static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+            sqlite3_free(sql);
+          }
+          return 0;
+        },
+        &statements);
+    json rows = t.ok("get_account_ledger", {{"accountId", main}});
+    EXPECT_GT(rows.size(), 3000u);
+    sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+  }
+
+  // Each alias of the statement names its table; a scan inside the loop is a
+  // fault wherever the table holds more than a handful of rows.
+  auto g = t.db();
+  int listings = 0;
+  const std::regex alias(R"((?:FROM|JOIN)\s+(\w+)\s+(\w+))");
+  for (const auto& sql : statements) {
+    if (sql.find("FROM account_ledger_entries e") == std::string::npos) continue;
+    ++listings;
+    std::map<std::string, std::string> table_of;
+    for (std::sregex_iterator m(sql.begin(), sql.end(), alias), end; m != end; ++m) table_of[(*m)[2]] = (*m)[1];
+    auto plan = g->prepare("EXPLAIN QUERY PLAN " + sql);
+    std::vector<std::string> scans;
+    while (plan.step()) {
+      std::string detail = plan.text(3);
+      if (detail.rfind("SCAN ", 0) != 0) continue;
+      std::string name = detail.substr(5, detail.find(' ', 5) - 5);
+      if (name == "e") continue;  // the ledger itself, read once in the outer loop
+      ASSERT_TRUE(table_of.count(name)) << detail;
+      if (g->one_i64("SELECT COUNT(*) FROM " + table_of[name]).value_or(0) > 100) scans.push_back(detail);
+    }
+    EXPECT_TRUE(scans.empty()) << sql << "\n" << ::testing::PrintToString(scans);
+  }
+  EXPECT_EQ(listings, 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "access/users_fixture.h"
 #include "commands/auth/auth.h"
+#include "table/command.h"
 
 namespace orv::test {
 namespace {
@@ -191,7 +192,7 @@ TEST_F(AuthLogin, SessionInfoListsRolesAndDistinctSortedKeys) {
     auto g = t.db();
     g->run("DELETE FROM users WHERE id = ?1", both);
   }
-  EXPECT_EQ(t.fails("get_session_info"), "Query returned no rows");
+  EXPECT_EQ(t.fails("get_session_info"), orv::detail::texts::not_found);
   EXPECT_EQ(session::desktop_user(), both);
 }
 

@@ -5,6 +5,7 @@
 #include "access/users_fixture.h"
 #include "access_control/access.h"
 #include "commands/auth/auth.h"
+#include "table/command.h"
 
 namespace orv::test {
 namespace {
@@ -139,16 +140,16 @@ TEST_F(AuthUsers, RulesForOrdinaryAccounts) {
 TEST_F(AuthUsers, AFailedUpdateChangesNothing) {
   auto cashier = add_user("cashier", {kCashier}, "old");
   auto err = t.fails("update_user", update(cashier, "renamed", false, {kViewer, kViewer}, "new"));
-  EXPECT_NE(err.find("UNIQUE constraint failed"), std::string::npos) << err;
+  EXPECT_EQ(err, orv::detail::texts::value_taken);
   auto u = user_row(cashier);
   EXPECT_EQ(u["username"], "cashier");
   EXPECT_EQ(u["is_active"], true);
   EXPECT_EQ(u["role_ids"], json::array({kCashier}));
   EXPECT_TRUE(password_is(cashier, "old"));
 
-  EXPECT_EQ(t.fails("update_user", update(cashier, "cashier", true, {77})), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(t.fails("update_user", update(cashier, "cashier", true, {77})), std::string(tx::unknown_role) + "77");
   EXPECT_EQ(user_row(cashier)["role_ids"], json::array({kCashier}));
-  EXPECT_EQ(t.fails("update_user", update(555, "ghost", true, {kCashier})), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(t.fails("update_user", update(555, "ghost", true, {kCashier})), tx::user_not_found);
   EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE username = 'ghost'"), 0);
 }
 

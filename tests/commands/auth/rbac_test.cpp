@@ -5,7 +5,9 @@
 
 #include "access/users_fixture.h"
 #include "access_control/access.h"
+#include "commands/auth/auth.h"
 #include "commands/auth/rbac.h"
+#include "table/command.h"
 
 namespace orv::test {
 namespace {
@@ -60,9 +62,9 @@ TEST_F(RbacCommands, SetReplacesTheGrantsAsAWhole) {
   const Case cases[] = {
       {grants(kAdmin, {1}), rbac::texts::admin_role_fixed},
       {grants(kSalesOperator, json::array()), rbac::texts::at_least_one_permission},
-      {grants(kCashier, {4, 4}), "UNIQUE constraint failed: role_permissions.role_id, role_permissions.permission_id"},
-      {grants(kCashier, {3, 999}), "FOREIGN KEY constraint failed"},
-      {grants(99, {1}), "FOREIGN KEY constraint failed"},
+      {grants(kCashier, {4, 4}), std::string(orv::detail::texts::value_taken)},
+      {grants(kCashier, {3, 999}), std::string(auth::texts::unknown_permission) + "999"},
+      {grants(99, {1}), std::string(auth::texts::unknown_role) + "99"},
   };
   for (const auto& c : cases) EXPECT_EQ(t.fails("set_role_permissions", c.args), c.expected) << c.args.dump();
   EXPECT_EQ(ids_of(kCashier), (std::vector<std::int64_t>{1, 2}));

@@ -9,6 +9,7 @@
 #include "commands/contacts/tags.h"
 #include "support/admin.h"
 #include "support/test_app.h"
+#include "table/command.h"
 
 namespace orv {
 namespace {
@@ -53,7 +54,9 @@ TEST_F(TagsTest, NamesAreTrimmedAndUniqueByteForByte) {
   EXPECT_EQ(list[0]["name"], "مشتری ویژه");
   EXPECT_TRUE(list[0]["created_at"].is_string());
 
-  EXPECT_EQ(t.fails("add_tag", {{"name", "مشتری ویژه "}}), "UNIQUE constraint failed: tags.name");
+  EXPECT_EQ(t.fails("add_tag", {{"name", "مشتری ویژه "}}), orv::detail::texts::tag_name_taken);
+  // A LAN client reads the same sentence, never the database's words.
+  EXPECT_EQ(test::remote(t.app, "add_tag", {{"name", "مشتری ویژه"}}).error(), orv::detail::texts::tag_name_taken);
   // Letter case and a zero-width non-joiner make other names.
   tag("VIP");
   tag("vip");
@@ -86,7 +89,7 @@ TEST_F(TagsTest, RenameKeepsAssignmentsAndRefusesAnotherTagsName) {
   t.ok("set_contact_tags", set(contact, {a}));
   EXPECT_TRUE(t.ok("update_tag", {{"id", a}, {"name", " A "}}).is_null());
   EXPECT_TRUE(t.ok("update_tag", {{"id", a}, {"name", "A"}}).is_null());  // its own name
-  EXPECT_EQ(t.fails("update_tag", {{"id", b}, {"name", "A"}}), "UNIQUE constraint failed: tags.name");
+  EXPECT_EQ(t.fails("update_tag", {{"id", b}, {"name", "A"}}), orv::detail::texts::tag_name_taken);
   EXPECT_TRUE(t.ok("update_tag", {{"id", 999}, {"name", "z"}}).is_null());
 
   std::vector<std::string> names;
@@ -128,13 +131,11 @@ TEST_F(TagsTest, AFailedReplacementLeavesTheEarlierTags) {
   struct Case {
     const char* what;
     std::vector<std::int64_t> list;
-    const char* error;
+    std::string error;
   };
   const std::vector<Case> cases = {
-      {"the same tag twice",
-       {ids[1], ids[1]},
-       "UNIQUE constraint failed: contact_tags.contact_id, contact_tags.tag_id"},
-      {"a tag that does not exist", {ids[1], 999}, "FOREIGN KEY constraint failed"},
+      {"the same tag twice", {ids[1], ids[1]}, std::string(orv::detail::texts::value_taken)},
+      {"a tag that does not exist", {ids[1], 999}, std::string(tags::texts::unknown_tag) + "999"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

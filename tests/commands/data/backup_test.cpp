@@ -1,7 +1,10 @@
 // Copies of the database, switching to another file, the file's health,
 // maintenance and the table of connected installations.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -10,6 +13,7 @@
 
 #include "access_control/access.h"
 #include "commands/data/backup.h"
+#include "commands/data/file_contents.h"
 #include "db/db_support.h"
 #include "db/location.h"
 #include "support/admin.h"
@@ -66,6 +70,38 @@ TEST(Backup, CopiesTheLiveFileAndRecordsTheTime) {
   t.ok("add_tag", {{"name", "second"}});
   t.ok("backup_database", {{"targetPath", target}});
   EXPECT_EQ(open_copy(target).tags, 2);
+}
+
+// The copy handed to a browser's download: a checked database as Base64,
+// its temporary file gone afterwards.
+TEST(Backup, ACopyForDownloadIsAWholeDatabaseAndLeavesNoFileBehind) {
+  TestApp t;
+  sign_in_admin(t);
+  t.ok("add_tag", {{"name", "in the download"}});
+  auto temp = t.dir.path() / "tmp";
+  fs::create_directories(temp);
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string kept = old_tmp ? old_tmp : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  auto text = t.ok("backup_database_copy");
+  if (old_tmp)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  ASSERT_TRUE(text.is_string());
+  EXPECT_TRUE(fs::is_empty(temp));
+  auto bytes = file_contents::decode_base64_strict(text.get<std::string>());
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  auto saved = t.dir.path() / "downloaded.db";
+  ASSERT_TRUE(file_contents::write_file_bytes(saved.string(), *bytes).ok());
+  auto copy = open_copy(saved);
+  EXPECT_EQ(copy.integrity, "ok");
+  EXPECT_EQ(copy.tags, 1);
+  EXPECT_TRUE(std::regex_match(setting(t, "last_backup"), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+  // The round trip of the encoder, for every length of the last group.
+  for (std::vector<std::uint8_t> b : {std::vector<std::uint8_t>{}, {0}, {0xff, 1}, {1, 2, 3}, {0xfb, 0xff, 0, 7}})
+    EXPECT_EQ(*file_contents::decode_base64_strict(file_contents::encode_base64(b)), b);
+  EXPECT_EQ(file_contents::encode_base64({'M', 'a'}), "TWE=");
 }
 
 TEST(Backup, RefusesTargetsItCannotWriteAndLeavesTheRecordedTimeAlone) {
@@ -168,14 +204,14 @@ TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
       {"damaged", damaged.string(), std::string(backup::texts::prepare_failed) + "file is not a database"},
   };
   for (const auto& c : refused) {
+    // A typed path is refused with the same words before anything is asked.
+    EXPECT_EQ(t.fails("check_restore_file", {{"sourcePath", c.path}}), c.text) << c.name;
     EXPECT_EQ(t.fails("restore_database", {{"sourcePath", c.path}}), c.text) << c.name;
     EXPECT_EQ(t.state->path(), live) << c.name;
     EXPECT_EQ(t.ok("get_database_path"), live) << c.name;
     EXPECT_FALSE(fs::exists(t.dir.path() / db::kOverrideFileName)) << c.name;
   }
-  // A folder passes the existence test; the engine's own message follows the prefix.
-  auto folder_text = t.fails("restore_database", {{"sourcePath", t.dir.path().string()}});
-  EXPECT_EQ(folder_text.rfind(backup::texts::prepare_failed, 0), 0u) << folder_text;
+  EXPECT_EQ(t.fails("restore_database", {{"sourcePath", t.dir.path().string()}}), backup::texts::not_regular_file);
   EXPECT_EQ(t.state->path(), live);
   {
     auto g = t.db();
@@ -186,6 +222,9 @@ TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
                 *std::unique_ptr<db::Connection>(db::Connection::open(foreign.string(), SQLITE_OPEN_READONLY))),
             std::vector<std::string>{"notes"});
 
+  // Checking a sound file switches nothing.
+  EXPECT_TRUE(t.ok("check_restore_file", {{"sourcePath", backup_file}}).is_null());
+  EXPECT_EQ(t.state->path(), live);
   EXPECT_TRUE(t.ok("restore_database", {{"sourcePath", backup_file}}).is_null());
   EXPECT_EQ(t.state->path(), backup_file);
   EXPECT_EQ(t.ok("get_database_path"), backup_file);
@@ -193,25 +232,94 @@ TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
   EXPECT_EQ(count(g.conn(), "SELECT COUNT(*) FROM tags"), 1);
 }
 
-TEST(Restore, AFileThatCannotBePreparedPutsThePreviousOverrideBack) {
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files this program must not take, however they look: each is refused with
+// its own text and left byte for byte as it was, and the current file stays.
+TEST(Restore, RefusesWhatItMustNotTakeAndLeavesTheFileAsItWas) {
   TestApp t;
   sign_in_admin(t);
   auto first = (t.dir.path() / "first.db").string();
   t.ok("backup_database", {{"targetPath", first}});
   ASSERT_TRUE(t.ok("restore_database", {{"sourcePath", first}}).is_null());
   auto override_file = t.dir.path() / db::kOverrideFileName;
-  // A database of this program whose upgrade cannot run: a table the schema
-  // creates exists as a view, so preparing it fails.
-  auto bad = t.dir.path() / "bad.db";
-  dbtest::write_fixture(
-      bad,
-      "CREATE TABLE products (id INTEGER PRIMARY KEY); CREATE TABLE documents (id INTEGER PRIMARY KEY);"
-      "CREATE VIEW contacts AS SELECT 1 AS id;");
-  auto text = t.fails("restore_database", {{"sourcePath", bad.string()}});
-  EXPECT_EQ(text.rfind(backup::texts::prepare_failed, 0), 0u) << text;
-  std::ifstream in(override_file);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), first);
-  EXPECT_EQ(t.state->path(), first);
+
+  // A backup of this program with something planted in it.
+  auto planted = [&](const char* name, const std::string& sql) {
+    auto file = t.dir.path() / name;
+    t.ok("backup_database", {{"targetPath", file.string()}});
+    dbtest::write_fixture(file, sql);
+    return file;
+  };
+  const std::string kTwoTables =
+      "CREATE TABLE products (id INTEGER PRIMARY KEY); CREATE TABLE documents (id INTEGER PRIMARY KEY);";
+  auto two_tables = t.dir.path() / "two-tables.db";
+  dbtest::write_fixture(two_tables, kTwoTables);
+  auto view_named_as_table = t.dir.path() / "view.db";
+  dbtest::write_fixture(view_named_as_table, kTwoTables + "CREATE VIEW contacts AS SELECT 1 AS id;");
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::string text;  // the whole refusal, or its beginning when it ends in the engine's words
+    bool prefix = false;
+  } refused[] = {
+      // Preparing it fails half-way, after creating tables.
+      {"two tables", two_tables, std::string(backup::texts::prepare_failed) + "no such column: code", true},
+      {"newer", planted("newer.db", "PRAGMA user_version = 99;"), backup::texts::newer_version},
+      {"trigger",
+       planted("trigger.db",
+               "CREATE TRIGGER take_over AFTER INSERT ON contacts BEGIN UPDATE users SET password_hash = 'x' "
+               "WHERE username = 'admin'; END;"),
+       std::string(backup::texts::foreign_objects) + "take_over"},
+      // One of the program's own trigger names with another body is not its own.
+      {"own name, other text",
+       planted("renamed.db",
+               "DROP TRIGGER opening_record_roles_delete; CREATE TRIGGER opening_record_roles_delete AFTER DELETE "
+               "ON roles BEGIN DELETE FROM users; END;"),
+       std::string(backup::texts::foreign_objects) + "opening_record_roles_delete"},
+      {"view", view_named_as_table, std::string(backup::texts::foreign_objects) + "contacts"},
+  };
+  for (const auto& c : refused) {
+    const std::string before = bytes_of(c.file);
+    auto text = t.fails("restore_database", {{"sourcePath", c.file.string()}});
+    if (c.prefix)
+      EXPECT_EQ(text.rfind(c.text, 0), 0u) << c.name << ": " << text;
+    else
+      EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_EQ(bytes_of(c.file), before) << c.name;
+    EXPECT_FALSE(fs::exists(c.file.string() + "-wal")) << c.name;
+    EXPECT_EQ(bytes_of(override_file), first) << c.name;
+    EXPECT_EQ(t.state->path(), first) << c.name;
+  }
+  // The trial leaves nothing behind in the program's folder.
+  for (const auto& e : fs::directory_iterator(t.dir.path()))
+    EXPECT_EQ(e.path().filename().string().find("restore-trial"), std::string::npos) << e.path();
+}
+
+TEST(Restore, APipeIsRefusedAtOnce) {
+  TestApp t;
+  sign_in_admin(t);
+  auto pipe = t.dir.path() / "pipe.db";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Opening a pipe for reading waits for a writer; the command must not.
+  std::atomic<bool> done{false};
+  std::string text;
+  std::thread run([&] {
+    text = t.fails("restore_database", {{"sourcePath", pipe.string()}});
+    done = true;
+  });
+  for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!done) {
+    // Let the stuck open go so the thread can end, then fail.
+    int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  run.join();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(text, backup::texts::not_regular_file);
 }
 
 TEST(DatabaseHealth, ReportsTheLocationAndASoundFile) {

@@ -152,9 +152,10 @@ TEST_F(Currency, DividingRoundsHalvesAwayFromZeroOnlyWithConsent) {
   EXPECT_EQ(g->one_text("SELECT value FROM settings WHERE key = 'tax_value_default'"), "250");
 }
 
-// The settings say which unit the books are in: a conversion into that unit
-// (asked twice, or the wrong way round) is refused before anything is copied.
-TEST_F(Currency, RefusesAnUnknownDirectionAndTheUnitTheBooksAreAlreadyIn) {
+// A conversion into the unit the last conversion left is refused before
+// anything is copied; a file never converted takes either direction, whatever
+// its display preset says.
+TEST_F(Currency, RefusesAnUnknownDirectionAndConvertingTwiceIntoOneUnit) {
   struct Case {
     const char* direction;
     std::string text;
@@ -162,7 +163,6 @@ TEST_F(Currency, RefusesAnUnknownDirectionAndTheUnitTheBooksAreAlreadyIn) {
       {"Toman_to_rial", "جهت تبدیل نامعتبر است: Toman_to_rial"},
       {" toman_to_rial", "جهت تبدیل نامعتبر است:  toman_to_rial"},
       {"rial", "جهت تبدیل نامعتبر است: rial"},
-      {"rial_to_toman", "مبالغ دیتابیس همین حالا به تومان است؛ تبدیل دوباره انجام نمیشود."},
   };
   auto before = now();
   for (const auto& c : refused) {
@@ -172,9 +172,13 @@ TEST_F(Currency, RefusesAnUnknownDirectionAndTheUnitTheBooksAreAlreadyIn) {
   }
   EXPECT_EQ(now(), before);
   EXPECT_TRUE(backups_in(t.dir.path()).empty());
+  // A new file is seeded "toman"; prices typed in rial may still come to toman.
+  EXPECT_EQ(t.ok("preview_currency_conversion", {{"direction", "rial_to_toman"}})["to_label"], "تومان");
 
   t.ok("apply_currency_conversion", {{"direction", "toman_to_rial"}, {"force", false}});
   auto once = now();
+  EXPECT_EQ(t.fails("preview_currency_conversion", {{"direction", "toman_to_rial"}}),
+            "مبالغ دیتابیس همین حالا به ریال است؛ تبدیل دوباره انجام نمیشود.");
   EXPECT_EQ(t.fails("apply_currency_conversion", {{"direction", "toman_to_rial"}, {"force", false}}),
             "مبالغ دیتابیس همین حالا به ریال است؛ تبدیل دوباره انجام نمیشود.");
   EXPECT_EQ(now(), once);
@@ -185,6 +189,8 @@ TEST_F(Currency, RefusesAnUnknownDirectionAndTheUnitTheBooksAreAlreadyIn) {
   EXPECT_EQ(remote_refusal.error(), "مبالغ دیتابیس همین حالا به ریال است؛ تبدیل دوباره انجام نمیشود.");
   EXPECT_EQ(remote(t.app, "apply_currency_conversion", {{"direction", "rial_to_toman"}}).error(),
             "Invalid parameters: missing field `force`");
+  // Back the other way is a conversion of its own.
+  EXPECT_EQ(t.ok("preview_currency_conversion", {{"direction", "rial_to_toman"}})["to_label"], "تومان");
 }
 
 TEST_F(Currency, AFailureInTheMiddleRollsEverythingBackAndKeepsTheCopy) {

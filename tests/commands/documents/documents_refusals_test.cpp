@@ -6,6 +6,7 @@
 #include "commands/documents/documents_fixture.h"
 #include "commands/documents/installments.h"
 #include "commands/money/contact_money.h"
+#include "table/command.h"
 
 namespace orv::test {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(DocumentRefusals, CreateChecksInTheirOrderAndWritesNothing) {
       {"shortage", json::object(), json::array({line(a, 2.5, 100), line(b, 6, 100)}),
        "موجودی کالای «کالا 2» کافی نیست (موجودی قابل استفاده: 4)"},
       {"unknown-product", json::object(), json::array({line(999, 1, 1)}), "کالا با شناسه 999 یافت نشد"},
-      {"unknown-contact", {{"contact_id", 999}}, one, "FOREIGN KEY constraint failed"},
+      {"unknown-contact", {{"contact_id", 999}}, one, std::string(orv::detail::texts::reference_broken)},
       // Refused inside the transaction, after the row, lines, stock and number were written.
       {"surplus-without-a-payment-date",
        {{"date", "  "}, {"payable_amount", 100}, {"settlement", {{"mode", "partial"}, {"initial_paid_amount", 101}}}},

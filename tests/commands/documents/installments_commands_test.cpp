@@ -51,6 +51,134 @@ TEST_F(InstallmentsTest, APlanTurnsTheInvoiceIntoADownPaymentAndDatedInstallment
   EXPECT_TRUE(t.call("get_installment_sale_by_document", {{"documentId", id}}).ok);
 }
 
+// A plan made later from the invoice's detail finances only what is still
+// owed: what the invoice already received counts as paid before the plan.
+TEST_F(InstallmentsTest, APlanOnAPartlyPaidInvoiceFinancesOnlyTheRest) {
+  PinnedDay today("2024-01-15");
+  std::int64_t id = create(doc("sale", {{"settlement", {{"mode", "partial"}, {"initial_paid_amount", 10000000}}}}),
+                           json::array({line(svc, 1, 45500000)}))["id"];
+  t.ok("add_document_payment",
+       {{"documentId", id},
+        {"payment", {{"payment_date", "2024-01-16"}, {"payment_amount", 15000000}, {"payment_method", "cash"}}}});
+  const std::int64_t balance_before = default_balance();
+  json p = make_plan(id, plan(0, 0, 4, "2024-02-01"));
+  EXPECT_EQ(p["sale"]["total_amount"], 45500000);
+  EXPECT_EQ(p["sale"]["down_payment"], 25000000);
+  EXPECT_EQ(p["sale"]["installment_amount"], 20500000);
+  EXPECT_EQ(p["sale"]["total_with_profit"], 20500000);
+  EXPECT_EQ(p["sale"]["remaining_amount"], 20500000);
+  ASSERT_EQ(p["installments"].size(), 4u);
+  EXPECT_EQ(p["installments"][0]["amount"], 5125000);
+  EXPECT_EQ(p["installments"][3]["amount"], 5125000);
+  // No second payment of the money already received, and no money moved.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM document_payments WHERE document_id = " + std::to_string(id)), 2);
+  EXPECT_EQ(default_balance(), balance_before);
+
+  json d = listed(id);
+  EXPECT_EQ(d["payable_amount"], 45500000);
+  EXPECT_EQ(d["paid_amount"], 25000000);
+  EXPECT_EQ(d["remaining_amount"], 20500000);
+  EXPECT_EQ(t.ok("get_contact_installment_debts"), (json{{std::to_string(customer), 20500000}}));
+  EXPECT_EQ(t.ok("get_contact_ledger", {{"contactId", customer}})["net_balance"], 20500000);
+
+  // Paying every installment settles the invoice exactly, nothing cut away.
+  for (const auto& i : p["installments"]) pay(i["id"], i["amount"]);
+  d = listed(id);
+  EXPECT_EQ(d["paid_amount"], 45500000);
+  EXPECT_EQ(d["remaining_amount"], 0);
+  EXPECT_EQ(d["payment_status"], "paid");
+  EXPECT_EQ(t.ok("get_contact_ledger", {{"contactId", customer}})["net_balance"], 0);
+
+  // A plan's own down payment adds to what was paid; together they must stay
+  // below the invoice.
+  std::int64_t other = create(doc("sale", {{"settlement", {{"mode", "partial"}, {"initial_paid_amount", 600}}}}),
+                              json::array({line(svc, 1, 1000)}))["id"];
+  EXPECT_EQ(t.fails("create_installment_plan", {{"documentId", other}, {"plan", plan(400, 0, 2, "2024-02-01")}}),
+            it::down_payment_too_large);
+  p = make_plan(other, plan(100, 0, 2, "2024-02-01"));
+  EXPECT_EQ(p["sale"]["down_payment"], 700);
+  EXPECT_EQ(p["sale"]["total_with_profit"], 300);
+  EXPECT_EQ(listed(other)["paid_amount"], 700);
+}
+
+// A receipt reaching an invoice sold on installments pays its installments,
+// so the plan, the invoice, the contact's statement and its open invoices
+// agree; taking the receipt back, or one installment's payment, unpays them.
+TEST_F(InstallmentsTest, AReceiptPaysTheOpenInstallmentsOldestFirst) {
+  PinnedDay today("2024-01-15");
+  std::int64_t id = create(doc("sale", {{"settlement", {{"mode", "partial"}, {"initial_paid_amount", 10000000}}}}),
+                           json::array({line(svc, 1, 45500000)}))["id"];
+  t.ok("add_document_payment",
+       {{"documentId", id},
+        {"payment", {{"payment_date", "2024-01-16"}, {"payment_amount", 15000000}, {"payment_method", "cash"}}}});
+  json p = make_plan(id, plan(0, 0, 4, "2024-02-01"));
+  const std::int64_t third = p["installments"][2]["id"];
+  auto open = [&] { return t.ok("get_contact_open_invoices", {{"contactId", customer}, {"kind", "received"}}); };
+  ASSERT_EQ(open().size(), 1u);
+  EXPECT_EQ(open()[0]["document_id"], id);
+  EXPECT_EQ(open()[0]["remaining_amount"], 20500000);
+
+  auto receive = [&](std::int64_t amount) {
+    return t.ok(
+        "apply_contact_receipt_command",
+        {{"contactId", customer},
+         {"payment", {{"payment_amount", amount}, {"payment_date", "2024-02-05"}, {"payment_method", "cash"}}}});
+  };
+  const std::int64_t balance_before = default_balance();
+  json r = receive(3000000);
+  EXPECT_EQ(r["credit_remaining"], 0);
+  EXPECT_EQ(r["allocated_to_invoices"], 3000000);
+  r = receive(6000000);
+  EXPECT_EQ(r["credit_remaining"], 0);
+  const std::int64_t second_receipt = r["manual_payment_id"];
+  EXPECT_EQ(default_balance(), balance_before + 9000000);
+
+  auto installment = [&](int i) {
+    return t.ok("get_installment_sale_by_document", {{"documentId", id}})["installments"][i];
+  };
+  EXPECT_EQ(installment(0)["status"], "paid");
+  EXPECT_EQ(installment(1)["status"], "partial");
+  EXPECT_EQ(installment(1)["paid_amount"], 3875000);
+  EXPECT_EQ(installment(2)["status"], "unpaid");
+  json sale = t.ok("get_installment_sale_by_document", {{"documentId", id}})["sale"];
+  EXPECT_EQ(sale["paid_amount"], 9000000);
+  EXPECT_EQ(sale["paid_installments"], 1);
+  json d = listed(id);
+  EXPECT_EQ(d["remaining_amount"], 11500000);
+  EXPECT_EQ(t.ok("get_contact_ledger", {{"contactId", customer}})["net_balance"], 11500000);
+  EXPECT_EQ(open()[0]["remaining_amount"], 11500000);
+  // The installments still ask for what the invoice asks for.
+  EXPECT_EQ(t.ok("get_contact_installment_debts"), (json{{std::to_string(customer), 11500000}}));
+
+  // Beyond what the installments ask for, the rest stays as credit.
+  r = receive(12000000);
+  EXPECT_EQ(r["credit_remaining"], 500000);
+  EXPECT_EQ(listed(id)["payment_status"], "paid");
+  EXPECT_EQ(t.ok("get_installment_sale_by_document", {{"documentId", id}})["sale"]["status"], "completed");
+  EXPECT_EQ(t.ok("get_contact_ledger", {{"contactId", customer}})["net_balance"], -500000);
+  EXPECT_TRUE(open().empty());
+
+  // One installment's payment cancelled: its share goes back to the receipt
+  // as credit, so what the contact owes on balance does not change.
+  t.ok("cancel_installment_payment", {{"installmentId", third}});
+  EXPECT_EQ(installment(2)["status"], "unpaid");
+  EXPECT_EQ(listed(id)["remaining_amount"], 5125000);
+  EXPECT_EQ(count("SELECT remaining_amount FROM contact_manual_payments WHERE id = " +
+                  std::to_string(r["manual_payment_id"].get<std::int64_t>())),
+            5625000);
+  EXPECT_EQ(t.ok("get_contact_ledger", {{"contactId", customer}})["net_balance"], -500000);
+
+  // The second receipt taken back: what it paid is open again, the first
+  // installment keeps the first receipt's share, the second the third's.
+  t.ok("cancel_contact_manual_payment", {{"paymentId", second_receipt}, {"hardDelete", false}});
+  EXPECT_EQ(installment(0)["status"], "partial");
+  EXPECT_EQ(installment(0)["paid_amount"], 3000000);
+  EXPECT_EQ(installment(1)["paid_amount"], 1250000);
+  EXPECT_EQ(t.ok("get_installment_sale_by_document", {{"documentId", id}})["sale"]["paid_installments"], 1);
+  EXPECT_EQ(listed(id)["remaining_amount"], 11125000);
+  EXPECT_EQ(t.ok("get_contact_ledger", {{"contactId", customer}})["net_balance"], 11125000 - 5625000);
+}
+
 TEST_F(InstallmentsTest, PlanRefusalsInTheirOrderChangeNothing) {
   std::int64_t id = sale(1000000);
   std::int64_t proforma = sale(1000000, {{"invoice_kind", "proforma"}});

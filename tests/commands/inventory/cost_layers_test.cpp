@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/inventory/products_fixture.h"
+#include "table/command.h"
 
 namespace orv::test {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(CostLayerCommands, PricePreview) {
   EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, json::array({one, 2}))).error(),
             "Invalid parameters: invalid length 2, expected struct __Params with 3 elements");
 
-  EXPECT_EQ(t.fails("preview_fifo_sale_price", {{"productId", 999}, {"quantity", 1}}), "Query returned no rows");
+  EXPECT_EQ(t.fails("preview_fifo_sale_price", {{"productId", 999}, {"quantity", 1}}), orv::detail::texts::not_found);
   EXPECT_EQ(t.fails("preview_fifo_sale_price", {{"productId", 5.0}, {"quantity", 1}}),
             "invalid args `productId` for command `preview_fifo_sale_price`: invalid type: floating point `5.0`, "
             "expected i64");

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "commands/inventory/products_fixture.h"
+#include "table/command.h"
 
 namespace orv::test {
 namespace {
@@ -91,8 +92,8 @@ TEST_F(ProductCommands, RefusalsComeBeforeAnythingIsWritten) {
       {"add_product", {{"product", p(0, -1, 0)}}, "قیمت خرید نامعتبر است"},
       {"update_product", update_args(id, p(0, -1, -5)), "قیمت خرید نامعتبر است"},
       {"update_product", update_args(id, p(0, 0, -5)), "موجودی اولیه نامعتبر است"},
-      {"update_product", update_args(999, p(0, 0, 0)), "Query returned no rows"},
-      {"add_product", {{"product", product("1")}}, "UNIQUE constraint failed: products.code"},
+      {"update_product", update_args(999, p(0, 0, 0)), std::string(orv::detail::texts::not_found)},
+      {"add_product", {{"product", product("1")}}, std::string(orv::detail::texts::product_code_taken)},
       {"add_product",
        {{"product",
          [&] {
@@ -171,7 +172,7 @@ TEST_F(ProductCommands, AnUpdateRefusedByTheDatabaseLeavesTheStockAsItWas) {
   auto id = add(product("1", 100, 50, 10));
   add(product("2"));
   EXPECT_EQ(t.fails("update_product", update_args(id, product("2", 100, 50, 15))),
-            "UNIQUE constraint failed: products.code");
+            orv::detail::texts::product_code_taken);
   auto o = opening(id);
   EXPECT_EQ(o.current, 10);
   EXPECT_EQ(o.initial, 10);

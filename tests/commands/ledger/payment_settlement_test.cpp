@@ -6,6 +6,7 @@
 #include "commands/documents/documents_fixture.h"
 #include "commands/ledger/ledger.h"
 #include "commands/ledger/payment_settlement.h"
+#include "support/cheque_invariant.h"
 #include "support/ledger_invariant.h"
 
 namespace orv::test {
@@ -119,8 +120,9 @@ TEST_F(PaymentSettlement, DeletingADocumentTakesItsMoneyBack) {
     auto g = t.db();
     g->run(
         "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, status, "
-        "document_id) VALUES ('1', 'ملی', 200, '2024-01-15', '2024-02-01', 'مشتری', 'cashed', ?1)",
-        id);
+        "document_id, cashed_account_id) VALUES ('1', 'ملی', 200, '2024-01-15', '2024-02-01', 'مشتری', 'cashed', ?1, "
+        "?2)",
+        id, account);
     auto cheque = g->last_insert_rowid();
     ledger::add_account_ledger_entry(g.conn(),
                                      {account, "2024-02-01", 200, ledger::in, ledger::source::cheque_cashed, cheque})
@@ -128,14 +130,19 @@ TEST_F(PaymentSettlement, DeletingADocumentTakesItsMoneyBack) {
   }
   EXPECT_EQ(balance(), 500 + 300 + 200);
   t.ok("delete_document", {{"id", id}});
-  // The receipt is wholly free again: cancelled, its money out of the account too.
-  EXPECT_EQ(balance(), 0);
+  // The receipt is wholly free again: cancelled, its money out of the account
+  // too. The cashed cheque's money reached the bank and stays.
+  EXPECT_EQ(balance(), 200);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM account_ledger_entries WHERE source_type = 'cheque_cashed' AND amount = 200"),
+            1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM contact_manual_payments WHERE status = 'cancelled' AND remaining_amount = 0"),
             1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM document_payments"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM cheques_received WHERE document_id IS NULL"), 1);  // kept, unlinked
+  EXPECT_EQ(count("SELECT COUNT(*) FROM cheques_received WHERE document_id IS NULL AND status = 'cashed'"),
+            1);  // kept, unlinked
   auto g = t.db();
   EXPECT_TRUE(ledger_consistent(g.conn()));
+  EXPECT_TRUE(cheque_cashing_consistent(g.conn()));
 }
 
 TEST_F(PaymentSettlement, APartlyUsedReceiptStaysActiveAndAPreInvoiceIsLeftAlone) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -198,6 +199,8 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
 
   fs::path missing = t.dir.path() / "src" / "nowhere.db";
   fs::create_directories(missing.parent_path());
+  fs::path pipe = t.dir.path() / "src" / "pipe.db";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   fs::path text_file = t.dir.path() / "src" / "notes.db";
   std::ofstream(text_file) << "this is not a database file at all, only some words to fill a page of it......";
   const std::string good_then_bad =
@@ -215,7 +218,7 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
   const Case cases[] = {
       {"missing-file", missing.string(), open_failed + "unable to open database file", false},
       {"empty-path", "", open_failed, true},
-      {"folder", (t.dir.path() / "src").string(), open_failed, true},
+      {"folder", (t.dir.path() / "src").string(), open_failed + std::string(it::not_regular_file), false},
       {"uri-text", "file:" + missing.string() + "?mode=rwc", open_failed, true},
       {"not-a-database", text_file.string(), open_failed + "file is not a database", false},
       {"foreign-database", source("foreign.db", "CREATE TABLE invoices (id INTEGER, total REAL);"),
@@ -232,12 +235,14 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
        source("short.db", "CREATE TABLE cheques (cheque_number TEXT, amount REAL, status TEXT);"),
        open_failed + std::string(it::not_cheque_file), false},
       {"bad-value-after-good-rows", source("bad.db", good_then_bad),
-       "Invalid column type Null at index: 4, name: amount", false},
+       open_failed + "Invalid column type Null at index: 4, name: amount", false},
       {"template-size-beyond-32-bits",
        source("wide.db", std::string(kTemplatesTable) +
                              "INSERT INTO print_templates (name, width, height, items, is_default) VALUES "
                              "('T', 3000000000, 1, '{}', 0);"),
-       "Integer 3000000000 out of range at index 1", false},
+       open_failed + "Integer 3000000000 out of range at index 1", false},
+      // Reading a pipe would wait for a writer for ever.
+      {"pipe", pipe.string(), open_failed + std::string(it::not_regular_file), false},
   };
   for (const auto& c : cases) {
     auto r = import(c.path);

@@ -253,7 +253,7 @@ TEST_F(ChequesTest, LifeCyclesKeepInvoicesAndLedgerInStep) {
   }
 }
 
-TEST_F(ChequesTest, CashingEntryFollowsTheFirstCashingOnly) {
+TEST_F(ChequesTest, CashingEntryFollowsTheCashingAndItsAccount) {
   auto id = t.ok("add_cheque_received", {{"cheque", received(5000000)}}).get<std::int64_t>();
   // A cashing date of blanks books today and is stored as given.
   t.ok("update_cheque_received_status", {{"id", id}, {"input", {{"status", "cashed"}, {"cashed_date", "  "}}}});
@@ -271,20 +271,23 @@ TEST_F(ChequesTest, CashingEntryFollowsTheFirstCashingOnly) {
     EXPECT_EQ(s.text(4), "نقد شدن چک دریافتی");
     EXPECT_EQ(*g->one_text("SELECT cashed_date FROM cheques_received WHERE id = ?1", id), "  ");
   }
-  // Cashed again into another account: the account is stored, the row stays.
+  // Cashed again into another account: the one row, and its money, move there.
   t.ok("update_cheque_received_status", {{"id", id}, {"input", {{"status", "cashed"}, {"cashed_account_id", bank}}}});
   EXPECT_EQ(cashing_rows(), 1);
-  EXPECT_EQ(balance(cash_box), 5000000);
-  EXPECT_EQ(balance(bank), 0);
+  EXPECT_EQ(balance(cash_box), 0);
+  EXPECT_EQ(balance(bank), 5000000);
   EXPECT_EQ(*t.db()->one_i64("SELECT cashed_account_id FROM cheques_received WHERE id = ?1", id), bank);
+  EXPECT_EQ(*t.db()->one_i64("SELECT account_id FROM account_ledger_entries WHERE source_type = 'cheque_cashed'"),
+            bank);
 
   // An issued cheque with the same id keeps its own row when the received one goes.
   auto other = t.ok("add_cheque_issued", {{"cheque", issued(700)}}).get<std::int64_t>();
   ASSERT_EQ(other, id);
   t.ok("update_cheque_issued_status", {{"id", other}, {"input", {{"status", "cashed"}}}});
-  EXPECT_EQ(balance(cash_box), 5000000 - 700);
+  EXPECT_EQ(balance(cash_box), -700);
   t.ok("update_cheque_received_status", {{"id", id}, {"input", {{"status", "pending"}}}});
   EXPECT_EQ(balance(cash_box), -700);
+  EXPECT_EQ(balance(bank), 0);
   EXPECT_EQ(*t.db()->one_i64("SELECT COUNT(*) FROM cheques_received WHERE cashed_account_id IS NOT NULL"), 0);
   t.ok("delete_cheque_received", {{"id", id}});
   EXPECT_EQ(balance(cash_box), -700);

@@ -130,6 +130,11 @@ void more_money_rules(db::Connection& c, std::string& bad) {
       "OR m.payment_type <> 'pay_to_customer' OR (x.status = 'active' AND x.remaining_amount > 0 "
       "AND m.status = 'cancelled'))",
       bad);
+  // A surplus row, cancelled or not, stays with the payment out it came from.
+  rows_breaking(c, "surplus row naming no payment out",
+                "SELECT x.id || ' (' || x.status || ')' FROM contact_manual_payments x WHERE x.is_auto_credit = 1 "
+                "AND NOT EXISTS (SELECT 1 FROM contact_manual_payments m WHERE m.id = x.batch_source_id)",
+                bad);
   // A cheque's counterparty is its own contact, else its document's. (Booking
   // points the document at the first invoice paid, or at none, so a cheque
   // edited to name nobody can stay booked on the contact it was booked for.)
@@ -828,6 +833,25 @@ const Recorded kRecorded[] = {
      "بخشی از مبلغ این فاکتور از دریافت یا پرداخت ثبت\u200cشده\u200cی طرف\u200cحساب تسویه شده است؛ برای تغییر "
      "طرف\u200cحساب "
      "یا نوع فاکتور ابتدا آن دریافت یا پرداخت را لغو کنید."},
+    {"a cashed cheque keeps its money when its document is deleted",
+     R"([["create_document",{"document":{"adjustment_scope":"invoice","contact_id":1,"currency_label":"تومان","currency_precision":0,"date":"2024-01-10","discount_enabled":false,"discount_mode":"percent","discount_rate":0,"discount_value":0,"document_type":"sale","invoice_kind":"invoice","payable_amount":210000,"settlement":{"initial_paid_amount":0,"mode":"partial"},"subtotal":210000,"tax_enabled":false,"tax_mode":"percent","tax_rate":0,"tax_value":0},"items":[{"line_total":210000,"product_id":1,"quantity":1,"unit_price":210000}]}],
+         ["add_cheque_received",{"cheque":{"amount":210000,"bank_name":"ملت","cheque_number":"5001","contact_id":1,"contact_name":"مشتری","document_id":1,"due_date":"2024-07-01","issue_date":"2024-01-10"}}],
+         ["update_cheque_received_status",{"id":1,"input":{"cashed_account_id":2,"cashed_date":"2024-07-02","status":"cashed"}}],
+         ["delete_document",{"id":1}]])",
+     ""},
+    {"cashing a cashed cheque into another account moves its money there",
+     R"([["add_cheque_received",{"cheque":{"amount":7000,"bank_name":"ملت","cheque_number":"5002","contact_id":1,"contact_name":"مشتری","due_date":"2024-07-01","issue_date":"2024-01-10"}}],
+         ["add_cheque_issued",{"cheque":{"amount":3000,"bank_name":"ملت","cheque_number":"5003","contact_id":2,"due_date":"2024-07-01","issue_date":"2024-01-10","payee_name":"تامین کننده"}}],
+         ["update_cheque_received_status",{"id":1,"input":{"cashed_account_id":1,"cashed_date":"2024-07-02","status":"cashed"}}],
+         ["update_cheque_issued_status",{"id":1,"input":{"cashed_account_id":1,"cashed_date":"2024-07-02","status":"cashed"}}],
+         ["update_cheque_received_status",{"id":1,"input":{"cashed_account_id":2,"cashed_date":"2024-07-02","status":"cashed"}}],
+         ["update_cheque_issued_status_cascade",{"id":1,"input":{"cashed_account_id":2,"cashed_date":"2024-07-02","status":"cashed"}}]])",
+     ""},
+    {"a cancelled payment out takes its cancelled surplus row with it when its cheque goes back to issued",
+     R"([["add_cheque_issued",{"cheque":{"amount":390000,"bank_name":"ملت","cheque_number":"5021","contact_id":2,"due_date":"2024-07-01","issue_date":"2024-01-10","payee_name":"تامین کننده"}}],
+         ["cancel_contact_manual_payment",{"hardDelete":false,"paymentId":1}],
+         ["update_cheque_issued_status_cascade",{"id":1,"input":{"status":"issued"}}]])",
+     ""},
 };
 
 TEST(MoneyCoreHistories, RecordedHistoriesStayMended) {

@@ -275,27 +275,28 @@ TEST_F(MoneyBook, ReceivablesSetOffTheOtherSideAndAgeEachLine) {
   const Book& x = book;
   // A's open purchase and return (400) are taken off S3 (due first: no due
   // date sorts first); B's open purchase (1500) covers X1, read as a sale.
-  // The proforma, the paid sale and the transferred cheque are not listed.
+  // The proforma, the draft, the paid sale and the transferred cheque are
+  // not listed.
   std::vector<Line> want{
-      {"invoice", x.s3, 1200, 1000, 200, 0, "current"}, {"invoice", x.d1, 200, 0, 200, 76, "61-90"},
-      {"invoice", x.s1, 1000, 400, 600, 30, "1-30"},    {"invoice", x.s2, 800, 500, 300, 0, "current"},
-      {"cheque", x.cr3, 250, 0, 250, 90, "61-90"},      {"cheque", x.cr1, 700, 0, 700, 0, "current"},
-      {"manual", x.q1, 1000, 600, 400, 10, "1-30"},     {"manual", x.q5, 120, 0, 120, 1, "1-30"},
+      {"invoice", x.s3, 1200, 1000, 200, 0, "current"}, {"invoice", x.s1, 1000, 400, 600, 30, "1-30"},
+      {"invoice", x.s2, 800, 500, 300, 0, "current"},   {"cheque", x.cr3, 250, 0, 250, 90, "61-90"},
+      {"cheque", x.cr1, 700, 0, 700, 0, "current"},     {"manual", x.q1, 1000, 600, 400, 10, "1-30"},
+      {"manual", x.q5, 120, 0, 120, 1, "1-30"},
   };
   json list = t.ok("get_receivables");
   EXPECT_EQ(lines_of(list), want);
-  EXPECT_EQ(list[4]["description"], "چک دریافتی - بانک: ملی");
-  EXPECT_EQ(list[4]["invoice_number"], "R-102");
-  EXPECT_EQ(list[4]["payment_status"], "bounced");
-  EXPECT_EQ(list[6]["contact_name"], "آرش");
-  EXPECT_TRUE(list[7]["contact_id"].is_null());
+  EXPECT_EQ(list[3]["description"], "چک دریافتی - بانک: ملی");
+  EXPECT_EQ(list[3]["invoice_number"], "R-102");
+  EXPECT_EQ(list[3]["payment_status"], "bounced");
+  EXPECT_EQ(list[5]["contact_name"], "آرش");
+  EXPECT_TRUE(list[6]["contact_id"].is_null());
   EXPECT_EQ(list[0]["contact_name"], "آرش");
   EXPECT_EQ(list[0]["document_id"], x.s3);
 }
 
 TEST_F(MoneyBook, PayablesReadTheBlankDocumentAsAPurchaseAndLeaveBlankLeavesOut) {
   const Book& x = book;
-  // A's open sales (1700) cover its return and purchase; X1 (as a sale, 50)
+  // A's open sales (1500) cover its return and purchase; X1 (as a sale, 50)
   // is taken off P2, and X1 itself stays as a purchase. The blank cheque leaf
   // is left out; the "paid" cheque is current however old.
   std::vector<Line> want{
@@ -311,18 +312,64 @@ TEST_F(MoneyBook, PayablesReadTheBlankDocumentAsAPurchaseAndLeaveBlankLeavesOut)
 }
 
 TEST_F(MoneyBook, SummaryAddsUpBothListsOnBothPaths) {
-  json want = {{"total_receivables", 2770},     {"total_payables", 3310},      {"overdue_receivables", 1570},
+  json want = {{"total_receivables", 2570},     {"total_payables", 3310},      {"overdue_receivables", 1370},
                {"overdue_payables", 2300},      {"current_receivables", 1200}, {"current_payables", 1010},
-               {"receivables_count", 8},        {"payables_count", 6},         {"overdue_receivables_count", 5},
+               {"receivables_count", 7},        {"payables_count", 6},         {"overdue_receivables_count", 4},
                {"overdue_payables_count", 3},   {"cheques_received_count", 2}, {"cheques_issued_count", 3},
                {"manual_receivables_count", 2}, {"manual_payables_count", 1}};
   auto r = t.call("get_receivables_summary");
   ASSERT_TRUE(r.ok) << r.text;
   EXPECT_EQ(json::parse(r.text), want);
-  EXPECT_EQ(r.text.rfind("{\"total_receivables\":2770,", 0), 0u) << r.text;  // the page gets declared order
+  EXPECT_EQ(r.text.rfind("{\"total_receivables\":2570,", 0), 0u) << r.text;  // the page gets declared order
   auto remote = test::remote(t.app, "get_receivables_summary", json::array({1, 2}));
   ASSERT_TRUE(remote.ok()) << remote.error();
   EXPECT_EQ(remote.value(), want);
+}
+
+// A draft or a cancelled document owes nothing, on either side: it is no
+// line of its own, it sets nothing off against the other side and it adds
+// nothing to what a contact owes.
+TEST(Receivables, DraftAndCancelledDocumentsOweNothing) {
+  clock::set_for_tests(utc(2024, 6, 30, 12));
+  test::TestApp t;
+  test::sign_in_admin(t);
+  std::int64_t sale = 0, contact = 0;
+  {
+    auto g = t.db();
+    test::money::MoneyRows w(g.conn());
+    contact = w.contact("سارا");
+    sale = w.document({.contact = contact, .payable = 1000, .invoice_number = "S-1"});
+    w.document({.contact = contact, .status = "cancelled", .payable = 700, .invoice_number = "S-2"});
+    w.document({.contact = contact, .status = " draft ", .payable = 600, .invoice_number = "S-3"});
+    w.document({.contact = contact,
+                .document_type = "purchase",
+                .type = "purchase",
+                .status = "draft",
+                .payable = 400,
+                .invoice_number = "P-1"});
+    w.document({.contact = contact,
+                .document_type = "purchase",
+                .type = "purchase",
+                .status = "cancelled",
+                .payable = 300,
+                .invoice_number = "P-2"});
+  }
+  json rec = t.ok("get_receivables");
+  ASSERT_EQ(rec.size(), 1u) << rec.dump();
+  EXPECT_EQ(rec[0]["id"], sale);
+  EXPECT_EQ(rec[0]["remaining_amount"], 1000);
+  EXPECT_EQ(t.ok("get_payables"), json::array());
+  json s = t.ok("get_receivables_summary");
+  EXPECT_EQ(s["total_receivables"], 1000);
+  EXPECT_EQ(s["receivables_count"], 1);
+  EXPECT_EQ(s["total_payables"], 0);
+  json c = t.ok("get_contact_summaries")[std::to_string(contact)];
+  EXPECT_EQ(c["debt_total"], 1000);
+  EXPECT_EQ(c["document_count"], 5);
+  auto remote = test::remote(t.app, "get_receivables_summary", json(nullptr));
+  ASSERT_TRUE(remote.ok()) << remote.error();
+  EXPECT_EQ(remote.value()["total_receivables"], 1000);
+  clock::set_for_tests(std::nullopt);
 }
 
 TEST(Aging, BucketsByWholeDaysPastTheUtcDate) {
@@ -378,7 +425,7 @@ TEST_F(MoneyBook, ContactSummariesKeyedByIdWithNetBalanceOfTheStatement) {
       {std::to_string(x.a),
        {{"document_count", 7},
         {"purchase_total", 3350},
-        {"debt_total", 1700},
+        {"debt_total", 1500},
         {"manual_receipt_total", 1000},
         {"manual_payment_total", 400},
         {"installment_debt_total", 600},

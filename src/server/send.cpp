@@ -1,0 +1,69 @@
+#include "server/send.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+#include "records/write.h"
+
+namespace orv::server {
+
+namespace {
+
+// Below this the envelope and the text are joined, so that the body is one
+// write; above it the pieces go out as they are.
+constexpr std::size_t kSentInPieces = 64 * 1024;
+
+}  // namespace
+
+void free_large_text(std::string&& text) {
+  std::string().swap(text);
+  ::malloc_trim(0);
+}
+
+void send_reply(httplib::Response& res, Reply r, ReplyRoom room) {
+  res.status = r.status;
+  if (r.content_type.empty()) return;
+  auto types = res.headers.equal_range("Content-Type");
+  res.headers.erase(types.first, types.second);
+  const std::size_t size = r.size();
+  if (size == 0) {
+    res.set_header("Content-Type", r.content_type);
+    return;
+  }
+  if (size < kSentInPieces) {
+    r.body = std::move(r).joined();
+    r.before = r.after = {};
+  }
+  auto text = std::make_shared<std::string>(std::move(r.body));
+  const bool long_reply = size >= kSentInPieces;
+  res.set_content_provider(
+      size, r.content_type,
+      [text, before = r.before, after = r.after](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        // Whatever the library asks for from `offset` on, in at most three writes.
+        const std::string_view pieces[] = {before, *text, after};
+        std::size_t at = 0;
+        for (std::string_view p : pieces) {
+          if (offset < at + p.size() && length > 0) {
+            const std::size_t from = offset - at;
+            const std::size_t n = std::min(p.size() - from, length);
+            if (!sink.write(p.data() + from, n)) return false;
+            offset += n;
+            length -= n;
+          }
+          at += p.size();
+        }
+        return true;
+      },
+      [text, long_reply, room](bool) {
+        if (!long_reply) return;
+        if (room == ReplyRoom::given_back)
+          rec::give_back_reply_room(std::move(*text));
+        else if (text->capacity() > kKeptReplyRoom)
+          free_large_text(std::move(*text));
+      });
+}
+
+}  // namespace orv::server

@@ -1,0 +1,30 @@
+#pragma once
+// Writing a route's Reply into the HTTP library's response, shared by the LAN
+// server and the browser-mode bridge.
+#include <httplib.h>
+
+#include "server/envelope.h"
+
+namespace orv::server {
+
+// What becomes of a long reply's memory once it is sent.
+enum class ReplyRoom {
+  given_back,  // kept by this thread for the next reply it writes itself
+  freed,       // another thread wrote it: freed, and a large one's pages go back to the system
+};
+
+// The reply goes out as the library's content provider of a known length:
+// the library compresses a plain body of a JSON or text type whenever the
+// client accepts it (browsers and web views always do), at a quality that
+// takes seconds for a list of a few megabytes, and it never compresses a
+// provider's. A long reply's text is sent in place, never copied.
+void send_reply(httplib::Response& res, Reply r, ReplyRoom room = ReplyRoom::freed);
+
+// Above this a reply's room is not kept for the next reply: it would stay
+// resident for good, once per thread.
+inline constexpr std::size_t kKeptReplyRoom = 8 * 1024 * 1024;
+// Frees a text too large to keep, and gives back to the system the pages it
+// and the rows read for it left free.
+void free_large_text(std::string&& text);
+
+}  // namespace orv::server
