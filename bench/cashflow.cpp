@@ -1,0 +1,152 @@
+// Incomes, expenses and profit and loss as ratios to their own SQL stepped
+// bare in the same run. The two sides of a ratio are timed in turns, nine
+// times each after one untimed run, and their medians compared, so that a
+// change in the machine's load falls on both:
+//   get_profit_loss_report  on 100,000 documents (300,000 items), 20,000
+//                           incomes and 20,000 expenses, against its five
+//                           statements
+//   growth                  the same report on ten times less data: the time
+//                           of the large file over ten times that of the small
+//   get_incomes             100,000 incomes through the page's path, against
+//                           its SELECT
+//
+//   build/cashflow [documents] [incomes]      (100000 100000 when none given)
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/db_state.h"
+#include "support/data_gen.h"
+#include "support/temp_db.h"
+#include "support/timing.h"
+#include "table/command.h"
+
+using namespace orv;
+
+namespace {
+
+// The medians of `a` and `b`, run in turns.
+std::pair<double, double> paired_ms(const std::function<void()>& a, const std::function<void()>& b) {
+  a();
+  b();
+  std::vector<double> ta, tb;
+  for (int i = 0; i < 9; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    a();
+    ta.push_back(bench::ms_since(t0));
+    auto t1 = std::chrono::steady_clock::now();
+    b();
+    tb.push_back(bench::ms_since(t1));
+  }
+  return {bench::median(ta), bench::median(tb)};
+}
+
+[[noreturn]] void die(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+void add_cashflow(db::Connection& c, const char* table, const char* categories, const char* number_col,
+                  const char* date_col, const char* prefix, std::int64_t n) {
+  db::Tx tx(c);
+  std::vector<std::int64_t> cats;
+  for (int i = 0; i < 12; ++i)
+    cats.push_back(c.insert("INSERT INTO " + std::string(categories) + " (name) VALUES (?1)",
+                            std::string("دسته ") + std::to_string(i)));
+  const std::string sql = "INSERT INTO " + std::string(table) + " (" + number_col + ", " + date_col +
+                          ", category_id, amount, total_amount, description, payment_method, payment_status) "
+                          "VALUES (?1, ?2, ?3, ?4, ?4, ?5, 'cash', ?6)";
+  for (std::int64_t i = 0; i < n; ++i)
+    c.run(sql, std::string(prefix) + std::to_string(i + 1), bench::detail::date_after("2023-01-01", i / 20),
+          cats[static_cast<std::size_t>(i % 12)], 1000 + (i * 37) % 90000, "شرح " + std::to_string(i),
+          i % 17 == 0 ? "cancelled" : (i % 5 == 0 ? "pending" : "paid"));
+  tx.commit();
+}
+
+struct File {
+  bench::TempDatabase tmp = bench::open_temp_database();
+  std::unique_ptr<db::DbState> state;
+  App app;
+  File(std::int64_t documents, std::int64_t incomes, std::int64_t expenses) {
+    auto& c = *tmp;
+    bench::generate(
+        c, {.contacts = 2000, .products = 1000, .documents = documents, .items_per_document = 3, .exact_items = true});
+    add_cashflow(c, "incomes", "income_categories", "income_number", "income_date", "INC-", incomes);
+    add_cashflow(c, "expenses", "expense_categories", "expense_number", "expense_date", "EXP-", expenses);
+    c.exec("ANALYZE");
+    state = std::make_unique<db::DbState>(std::move(tmp.conn), (tmp.dir / "bench.db").string());
+    app.db = state.get();
+  }
+  ~File() { state.reset(); }
+  void page(const std::string& name, const json& args = json::object()) {
+    Invoke inv;
+    inv.name = name;
+    inv.args = args;
+    auto r = find_command(name)->run_local(app, inv, nullptr);
+    if (!r.ok()) die(name + ": " + r.error());
+  }
+  // The read statements the command had SQLite run, bound values written in.
+  std::vector<std::string> statements_of(const std::function<void()>& run) {
+    std::vector<std::string> out;
+    sqlite3* raw = state->lock()->raw();
+    sqlite3_trace_v2(
+        raw, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) -> int {
+          auto* st = static_cast<sqlite3_stmt*>(p);
+          if (!sqlite3_stmt_readonly(st)) return 0;
+          if (char* sql = sqlite3_expanded_sql(st)) {
+            static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+            sqlite3_free(sql);
+          }
+          return 0;
+        },
+        &out);
+    run();
+    sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+    return out;
+  }
+  void bare(const std::vector<std::string>& sqls) {
+    auto g = state->lock();
+    for (const auto& sql : sqls) {
+      auto s = g->prepare(sql);
+      bench::bare_rows(s);
+    }
+  }
+};
+
+void line(const char* what, double ms, double floor) {
+  std::printf("%-24s %9.2f ms   bare SQL %9.2f ms   ratio %.2f\n", what, ms, floor, ms / floor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::int64_t documents = argc > 1 ? std::atoll(argv[1]) : 100000;
+  const std::int64_t incomes = argc > 2 ? std::atoll(argv[2]) : 100000;
+  const json all = {{"filters", json::object()}};
+  {
+    File small(documents / 10, 2000, 2000);
+    File big(documents, 20000, 20000);
+    auto sqls = big.statements_of([&] { big.page("get_profit_loss_report", all); });
+    if (sqls.size() != 5) die("get_profit_loss_report ran " + std::to_string(sqls.size()) + " statements, not 5");
+    auto [ms, floor] = paired_ms([&] { big.page("get_profit_loss_report", all); }, [&] { big.bare(sqls); });
+    line("get_profit_loss_report", ms, floor);
+    auto [large, tenth] =
+        paired_ms([&] { big.page("get_profit_loss_report", all); }, [&] { small.page("get_profit_loss_report", all); });
+    std::printf("%-24s 10x the data takes %.2fx the time   growth ratio %.2f\n", "get_profit_loss_report growth",
+                large / tenth, large / tenth / 10);
+  }
+  {
+    File list(0, incomes, 0);
+    auto sqls = list.statements_of([&] { list.page("get_incomes"); });
+    if (sqls.empty()) die("get_incomes ran no statement");
+    auto [ms, floor] = paired_ms([&] { list.page("get_incomes"); }, [&] { list.bare({sqls.back()}); });
+    line("get_incomes", ms, floor);
+  }
+  return 0;
+}

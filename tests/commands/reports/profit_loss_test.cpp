@@ -1,0 +1,235 @@
+// Profit and loss on a small set of documents, incomes and expenses worked
+// out by hand: which documents count, costs rounded once per month and per
+// product, categories of equal total, bounds compared as text, and the
+// conversions and sums that would leave the 64-bit range.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "commands/reports/profit_loss.h"
+#include "support/admin.h"
+#include "support/test_app.h"
+
+namespace orv::test {
+namespace {
+
+namespace pl = profit_loss;
+
+class ProfitLoss : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sign_in_admin(t);
+    auto g = t.db();
+    auto& c = g.conn();
+    pen = c.insert("INSERT INTO products (code, name) VALUES ('A1', 'قلم')");
+    book = c.insert("INSERT INTO products (code, name) VALUES ('B2', 'دفتر')");
+    gone = c.insert("INSERT INTO products (code, name) VALUES ('C3', 'حذف‌شده')");
+    ink = c.insert("INSERT INTO products (code, name) VALUES ('D4', 'جوهر')");
+    auto doc = [&](const char* date, const char* type, const char* document_type, const char* status,
+                   const char* kind) {
+      return c.insert(
+          "INSERT INTO documents (date, type, document_type, status, invoice_kind) VALUES (?1, ?2, ?3, ?4, ?5)", date,
+          type, document_type, status, kind);
+    };
+    auto item = [&](std::int64_t d, std::int64_t product, double qty, std::int64_t unit_cost, std::int64_t total) {
+      c.run(
+          "INSERT INTO document_items (document_id, product_id, quantity, unit_cost, line_total) VALUES (?1, ?2, ?3, ?4, ?5)",
+          d, product, qty, unit_cost, total);
+    };
+    // January: a sale whose cost is 18.5, and a return of 3.5.
+    auto d1 = doc("2024-01-10", "sale", "sale", "confirmed", "invoice");
+    item(d1, pen, 1.5, 7, 30);
+    item(d1, book, 2, 4, 20);
+    item(doc("2024-01-20", "sale", " return_sale ", "confirmed", "invoice"), pen, 0.5, 7, 10);
+    // February: a document with every effective value blank counts as a sale;
+    // a pre-invoice, a draft, a cancelled sale and a purchase do not.
+    item(doc("2024-02-05", " ", "", "", ""), book, 1, 4, 15);
+    item(doc("2024-02-06", "sale", "sale", "confirmed", "proforma"), pen, 10, 7, 1000);
+    item(doc("2024-02-07", "sale", "sale", "draft", "invoice"), pen, 10, 7, 1000);
+    item(doc("2024-02-07", "sale", "sale", "cancelled", "invoice"), pen, 10, 7, 1000);
+    item(doc("2024-02-08", "purchase", "purchase", "confirmed", "invoice"), pen, 100, 7, 5000);
+    item(doc("2024-02-10", "sale", "sale", "confirmed", "invoice"), gone, 1, 2, 9);
+    // March: the last day, with a cost of 6.5.
+    auto d9 = doc("2024-03-31", "sale", "sale", "confirmed", "invoice");
+    item(d9, book, 1, 4, 12);
+    item(d9, ink, 0.5, 5, 6);
+    c.exec("PRAGMA foreign_keys = OFF");
+    c.run("DELETE FROM products WHERE id = ?1", gone);
+
+    auto category = [&](const char* table, const char* name) {
+      return c.insert("INSERT INTO " + std::string(table) + " (name) VALUES (?1)", name);
+    };
+    auto rent = category("expense_categories", "اجاره");
+    auto power = category("expense_categories", "برق");
+    auto interest = category("income_categories", "سود بانکی");
+    auto spend = [&](const char* date, std::int64_t cat, std::int64_t total, const char* status) {
+      c.run(
+          "INSERT INTO expenses (expense_date, category_id, amount, total_amount, payment_status) VALUES (?1, ?2, ?3, "
+          "?3, ?4)",
+          date, cat, total, status);
+    };
+    auto earn = [&](const char* date, std::int64_t cat, std::int64_t total, const char* status) {
+      c.run(
+          "INSERT INTO incomes (income_date, category_id, amount, total_amount, payment_status) VALUES (?1, ?2, ?3, ?3, "
+          "?4)",
+          date, cat, total, status);
+    };
+    spend("2024-01-15", rent, 300, "paid");
+    spend("2024-02-15", power, 100, " cancelled ");
+    spend("2024-02-16", power, 100, "Cancelled");
+    spend("2024-03-01", rent, 200, "pending");
+    spend("2024-01-01", 999, 7777, "paid");  // its category is gone
+    earn("2024-02-20", interest, 100, "pending");
+    earn("2024-01-25", interest, 50, "cancelled");
+    c.exec("PRAGMA foreign_keys = ON");
+  }
+
+  json report(json filters = json::object()) { return t.ok("get_profit_loss_report", {{"filters", filters}}); }
+  static json month(const char* m, int net_revenue, int cogs, int opex, int other) {
+    int gross = net_revenue - cogs;
+    return {{"month", m},
+            {"net_revenue", net_revenue},
+            {"cogs", cogs},
+            {"gross_profit", gross},
+            {"operating_expenses", opex},
+            {"other_income", other},
+            {"net_profit", gross + other - opex}};
+  }
+  static json product(std::int64_t id, const char* code, const char* name, double qty, int revenue, int cost) {
+    int profit = revenue - cost;
+    return {{"product_id", id},   {"code", code},
+            {"name", name},       {"quantity", qty},
+            {"revenue", revenue}, {"cost", cost},
+            {"profit", profit},   {"margin_percent", revenue ? static_cast<double>(profit) / revenue * 100 : 0.0}};
+  }
+  static json category(const char* kind, const char* name, int total) {
+    return {{"kind", kind}, {"category", name}, {"total", total}};
+  }
+
+  TestApp t;
+  std::int64_t pen = 0, book = 0, gone = 0, ink = 0;
+};
+
+TEST_F(ProfitLoss, TheWholePeriodMatchesTheFiguresWorkedOutByHand) {
+  json r = report();
+  EXPECT_EQ(r["monthly"], json::array({month("2024-01", 40, 19 - 4, 300, 0), month("2024-02", 24, 6, 100, 100),
+                                       month("2024-03", 18, 7, 200, 0)}));
+  EXPECT_EQ(r["summary"], json({{"revenue", 92},
+                                {"sales_returns", 10},
+                                {"net_revenue", 82},
+                                {"cogs", 28},
+                                {"gross_profit", 54},
+                                {"operating_expenses", 600},
+                                {"other_income", 100},
+                                {"net_profit", -446}}));
+  EXPECT_EQ(r["categories"], json::array({category("expense", "اجاره", 500), category("expense", "برق", 100),
+                                          category("income", "سود بانکی", 100)}));
+  // By profit before rounding: 31, 13, then 3.5 (whose cost 2.5 rounds to 3).
+  EXPECT_EQ(r["products"], json::array({product(book, "B2", "دفتر", 4, 47, 16), product(pen, "A1", "قلم", 1, 20, 7),
+                                        product(ink, "D4", "جوهر", 0.5, 6, 3)}));
+  // The page gets the fields in their declared order.
+  std::string text = t.call("get_profit_loss_report", {{"filters", json::object()}}).text;
+  EXPECT_EQ(text.find("{\"summary\":{\"revenue\":92,\"sales_returns\":10,"), 0u) << text;
+  EXPECT_NE(text.find("\"quantity\":4.0,"), std::string::npos) << text;
+
+  // The server answers the same report, for filters under their key or as
+  // the whole payload.
+  EXPECT_EQ(remote(t.app, "get_profit_loss_report", {{"filters", json::object()}}).value(), r);
+  EXPECT_EQ(remote(t.app, "get_profit_loss_report", {{"to_date", " 2024-03-31 "}}).value(), r);
+}
+
+TEST_F(ProfitLoss, BoundsAreTrimmedInclusiveAndComparedAsText) {
+  // A seven-character upper bound stops before that month's first day; as a
+  // lower bound it takes the whole month.
+  json feb = report({{"from_date", "2024-02"}, {"to_date", " 2024-03 "}});
+  EXPECT_EQ(feb["monthly"], json::array({month("2024-02", 24, 6, 100, 100)}));
+  EXPECT_EQ(feb["categories"], json::array({category("expense", "برق", 100), category("income", "سود بانکی", 100)}));
+  EXPECT_EQ(feb["products"], json::array({product(book, "B2", "دفتر", 1, 15, 4)}));
+
+  // One day holding only the return: negative figures, its cost of -3.5
+  // rounded away from zero.
+  json day = report(json::array({"2024-01-20", "2024-01-20"}));
+  EXPECT_EQ(day["monthly"], json::array({month("2024-01", -10, -4, 0, 0)}));
+  EXPECT_EQ(day["summary"]["revenue"], 0);
+  EXPECT_EQ(day["summary"]["sales_returns"], 10);
+  EXPECT_EQ(day["products"], json::array({product(pen, "A1", "قلم", -0.5, -10, -4)}));
+  EXPECT_EQ(day["products"][0]["margin_percent"], 60.0);
+
+  EXPECT_EQ(report({{"from_date", "  "}, {"to_date", ""}}), report());
+  json none = report({{"from_date", "2030-01-01"}});
+  EXPECT_EQ(none["monthly"], json::array());
+  EXPECT_EQ(none["categories"], json::array());
+  EXPECT_EQ(none["products"], json::array());
+  EXPECT_EQ(none["summary"]["net_profit"], 0);
+}
+
+TEST_F(ProfitLoss, AProductSoldAndReturnedInFullIsLeftOutAndOneGivenAwayKept) {
+  {
+    auto g = t.db();
+    auto& c = g.conn();
+    auto s = c.insert("INSERT INTO documents (date, type) VALUES ('2024-04-01', 'sale')");
+    auto ret = c.insert(
+        "INSERT INTO documents (date, type, document_type) VALUES ('2024-04-02', 'return_sale', 'return_sale')");
+    c.run(
+        "INSERT INTO document_items (document_id, product_id, quantity, unit_cost, line_total) VALUES (?1, ?2, 2, 3, 40)",
+        s, ink);
+    c.run(
+        "INSERT INTO document_items (document_id, product_id, quantity, unit_cost, line_total) VALUES (?1, ?2, 2, 3, 40)",
+        ret, ink);
+    c.run(
+        "INSERT INTO document_items (document_id, product_id, quantity, unit_cost, line_total) VALUES (?1, ?2, 3, 0, 0)",
+        s, pen);
+  }
+  json april = report({{"from_date", "2024-04"}});
+  EXPECT_EQ(april["products"], json::array({product(pen, "A1", "قلم", 3, 0, 0)}));
+  EXPECT_EQ(april["products"][0]["margin_percent"], 0.0);
+}
+
+TEST_F(ProfitLoss, CostsBeyondTheRangeSaturateAndSumsThatOverflowAreRefused) {
+  const auto max = std::numeric_limits<std::int64_t>::max(), min = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    double cost;
+    std::int64_t rounded;
+  };
+  const Case cases[] = {{10.5, 11},     {-10.5, -11},  {2.4999, 2},       {0x1p63, max},   {1e300, max},
+                        {-0x1p63, min}, {-1e300, min}, {std::nan(""), 0}, {INFINITY, max}, {-INFINITY, min}};
+  for (const auto& c : cases) EXPECT_EQ(pl::round_cost(c.cost), c.rounded) << c.cost;
+
+  // Each month's sum fits; their total does not.
+  {
+    auto g = t.db();
+    auto cat = g->insert("INSERT INTO income_categories (name) VALUES ('بزرگ')");
+    for (const char* date : {"2025-01-01", "2025-02-01"})
+      g->run("INSERT INTO incomes (income_date, category_id, amount, total_amount) VALUES (?1, ?2, ?3, ?3)", date, cat,
+             std::int64_t{1} << 62);
+  }
+  EXPECT_EQ(t.fails("get_profit_loss_report", {{"filters", {{"from_date", "2025"}}}}),
+            std::string(pl::texts::amounts_too_large));
+  // A huge real cost saturates at the limit; one more unit of cost in the
+  // next month takes the total past it.
+  {
+    auto g = t.db();
+    auto jan = g->insert("INSERT INTO documents (date, type) VALUES ('2026-01-01', 'sale')");
+    auto feb = g->insert("INSERT INTO documents (date, type) VALUES ('2026-02-01', 'sale')");
+    const char* sql =
+        "INSERT INTO document_items (document_id, product_id, quantity, unit_cost, line_total) VALUES (?1, ?2, ?3, 1, 5)";
+    g->run(sql, jan, pen, 1e300);
+    g->run(sql, feb, book, 1.0);
+  }
+  EXPECT_EQ(t.fails("get_profit_loss_report", {{"filters", {{"from_date", "2026"}}}}),
+            std::string(pl::texts::amounts_too_large));
+}
+
+TEST_F(ProfitLoss, ARealLineTotalFailsTheReportWithTheReadersText) {
+  {
+    auto g = t.db();
+    g->run("UPDATE document_items SET line_total = 2.5 WHERE product_id = ?1", ink);
+  }
+  EXPECT_NE(
+      t.fails("get_profit_loss_report", {{"filters", json::object()}}).find("Invalid column type Real at index: 1"),
+      std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::test
