@@ -1,0 +1,87 @@
+#pragma once
+// The financial calendar: the dated money events the books already hold
+// (cheques, installments, expenses, incomes, open invoice balances, manual
+// debts, sales and purchases), derived on each call and never stored, and the
+// user's own reminders beside them. Dates are texts compared as texts.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "db/connection.h"
+#include "records/json.h"
+
+namespace orv::calendar {
+
+struct FinancialEvent {
+  std::string id;
+  std::string event_date;
+  std::string title;
+  std::optional<std::string> description;
+  std::string event_type;
+  std::string color;
+  std::optional<std::int64_t> amount;
+  std::optional<std::string> contact_name;
+  std::optional<std::string> status;
+};
+
+struct CalendarReminderInput {
+  std::string event_date;
+  std::string title;
+  std::optional<std::string> description;
+  std::optional<std::string> event_type;
+  std::optional<std::string> color;
+  std::optional<bool> is_completed;
+};
+
+struct CalendarReminder {
+  std::int64_t id = 0;
+  std::string event_date;
+  std::string title;
+  std::optional<std::string> description;
+  std::string event_type;
+  std::string color;
+  bool is_completed = false;
+  std::string created_at;
+  std::string updated_at;
+};
+
+// ASCII digits become the Persian digits of the same value.
+std::string to_persian_digits(std::string_view s);
+// Groups of three separated by ASCII commas, the sign straight before the
+// first digit, then Persian digits: -1234567 gives "-۱,۲۳۴,۵۶۷".
+std::string format_amount_persian(std::int64_t amount);
+
+Result<std::vector<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end);
+
+}  // namespace orv::calendar
+
+ORV_RECORD(orv::calendar::FinancialEvent, "FinancialEvent", field("id", &orv::calendar::FinancialEvent::id),
+           field("event_date", &orv::calendar::FinancialEvent::event_date),
+           field("title", &orv::calendar::FinancialEvent::title),
+           field("description", &orv::calendar::FinancialEvent::description),
+           field("event_type", &orv::calendar::FinancialEvent::event_type),
+           field("color", &orv::calendar::FinancialEvent::color),
+           field("amount", &orv::calendar::FinancialEvent::amount),
+           field("contact_name", &orv::calendar::FinancialEvent::contact_name),
+           field("status", &orv::calendar::FinancialEvent::status));
+
+ORV_RECORD(orv::calendar::CalendarReminderInput, "CalendarReminderInput",
+           field("event_date", &orv::calendar::CalendarReminderInput::event_date),
+           field("title", &orv::calendar::CalendarReminderInput::title),
+           field("description", &orv::calendar::CalendarReminderInput::description),
+           field("event_type", &orv::calendar::CalendarReminderInput::event_type),
+           field("color", &orv::calendar::CalendarReminderInput::color),
+           field("is_completed", &orv::calendar::CalendarReminderInput::is_completed));
+
+ORV_RECORD(orv::calendar::CalendarReminder, "CalendarReminder", field("id", &orv::calendar::CalendarReminder::id),
+           field("event_date", &orv::calendar::CalendarReminder::event_date),
+           field("title", &orv::calendar::CalendarReminder::title),
+           field("description", &orv::calendar::CalendarReminder::description),
+           field("event_type", &orv::calendar::CalendarReminder::event_type),
+           field("color", &orv::calendar::CalendarReminder::color),
+           field("is_completed", &orv::calendar::CalendarReminder::is_completed),
+           field("created_at", &orv::calendar::CalendarReminder::created_at),
+           field("updated_at", &orv::calendar::CalendarReminder::updated_at));

@@ -1,0 +1,234 @@
+#include "commands/crm_sms/announcements.h"
+
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "commands/crm_sms/notifications.h"
+#include "commands/settings/settings.h"
+#include "core/trim.h"
+#include "net/http_client.h"
+#include "records/json.h"
+#include "table/command.h"
+
+namespace orv::announcements {
+
+namespace {
+
+namespace texts {
+inline constexpr std::string_view decode_failed = "error decoding response body";
+inline constexpr std::string_view send_failed = "error sending request for url (";
+}  // namespace texts
+
+inline constexpr std::string_view kLastSeenSetting = "last_seen_announcement_id";
+inline constexpr std::string_view kProductPrefix = "ORVM";
+
+struct Bad {};
+
+// A decimal integer text with an optional sign and nothing else.
+std::optional<std::int64_t> parse_strict(std::string_view t) {
+  bool negative = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty()) return std::nullopt;
+  for (char c : t)
+    if (c < '0' || c > '9') return std::nullopt;
+  std::string s = (negative ? "-" : "") + std::string(t);
+  std::int64_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::int64_t id_of(const json& v) {
+  // The parser keeps non-negative numbers unsigned: above the signed range is no id.
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) throw Bad{};
+    return static_cast<std::int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_string()) {
+    if (auto n = parse_strict(v.get<std::string>())) return *n;
+  }
+  throw Bad{};
+}
+
+const std::string& text_of(const json& v) {
+  if (!v.is_string()) throw Bad{};
+  return v.get_ref<const std::string&>();
+}
+
+std::optional<std::string> optional_text(const json& v) {
+  if (v.is_null()) return std::nullopt;
+  return text_of(v);
+}
+
+RemoteAnnouncement announcement(const json& v) {
+  RemoteAnnouncement a;
+  if (v.is_array()) {
+    if (v.size() != 4) throw Bad{};
+    a.id = id_of(v[0]);
+    a.level = text_of(v[1]);
+    a.title = text_of(v[2]);
+    a.message = optional_text(v[3]);
+    return a;
+  }
+  if (!v.is_object()) throw Bad{};
+  auto need = [&](const char* key) -> const json& {
+    auto it = v.find(key);
+    if (it == v.end()) throw Bad{};
+    return *it;
+  };
+  a.id = id_of(need("id"));
+  a.level = text_of(need("level"));
+  a.title = text_of(need("title"));
+  if (auto it = v.find("message"); it != v.end()) a.message = optional_text(*it);
+  return a;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_id_text(std::string_view text) { return parse_strict(text::trim(text)); }
+
+Result<std::vector<RemoteAnnouncement>> decode_announcements(const std::string& body) {
+  // The parser keeps one of two equal keys silently; the callback sees both.
+  std::vector<std::set<std::string>> open;
+  bool repeated = false;
+  json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) open.emplace_back();
+    if (event == json::parse_event_t::object_end && !open.empty()) open.pop_back();
+    if (event == json::parse_event_t::key && !open.empty() && !open.back().insert(parsed.get<std::string>()).second)
+      repeated = true;
+    return true;
+  };
+  json v = json::parse(body, watch, false);
+  if (v.is_discarded() || repeated) return err(std::string(texts::decode_failed));
+  try {
+    const json* list = nullptr;
+    static const json empty = json::array();
+    if (v.is_object()) {
+      auto it = v.find("data");
+      list = it == v.end() ? &empty : &*it;
+    } else if (v.is_array()) {
+      if (v.size() > 1) throw Bad{};
+      list = v.empty() ? &empty : &v[0];
+    } else {
+      throw Bad{};
+    }
+    if (!list->is_array()) throw Bad{};
+    std::vector<RemoteAnnouncement> out;
+    for (const auto& e : *list) out.push_back(announcement(e));
+    return out;
+  } catch (const Bad&) {
+    return err(std::string(texts::decode_failed));
+  }
+}
+
+namespace {
+
+std::optional<std::string> read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool write_file(const std::filesystem::path& p, const std::string& text) {
+  auto tmp = p;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << text;
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, p, ec);
+  return !ec;
+}
+
+// The last id seen; a missing file is seeded from the setting.
+Result<std::int64_t> load_last_seen(App& app, const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    auto text = read_file(file);
+    if (!text) return err("Permission denied: " + file.string());
+    return parse_id_text(*text).value_or(0);
+  }
+  std::int64_t seed = 0;
+  {
+    auto held = app.db->lock();
+    if (auto v = settings::stored_text(held.conn(), kLastSeenSetting)) seed = parse_id_text(*v).value_or(0);
+  }
+  write_file(file, std::to_string(seed));
+  return seed;
+}
+
+// Syncs run one at a time, so the file is read and advanced by one of them only.
+std::mutex& sync_turn() {
+  static std::mutex m;
+  return m;
+}
+
+Result<std::int64_t> sync_remote_announcements(App& app) {
+  std::lock_guard<std::mutex> one(sync_turn());
+  std::error_code ec;
+  std::filesystem::create_directories(app.app_data, ec);
+  if (ec) return err(ec.message());
+  const auto file = app.app_data / std::string(kLastSeenFile);
+  auto seen = load_last_seen(app, file);
+  if (!seen.ok()) return err(seen.error());
+  const std::int64_t last = seen.value();
+
+  std::string origin;
+  {
+    auto held = app.db->lock();
+    origin = settings::stored_text(held.conn(), settings::keys::kAnnouncementsUrl)
+                 .value_or(*settings::builtin_default(settings::keys::kAnnouncementsUrl));
+  }
+  while (!origin.empty() && origin.back() == '/') origin.pop_back();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  net::Request r;
+  r.url = origin + std::string(kFeedPath);
+  r.query = {{"since_id", std::to_string(last)},
+             {"product_prefix", std::string(kProductPrefix)},
+             {"_", std::to_string(ms.count() < 0 ? 0 : ms.count())}};
+  r.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
+  r.connect_timeout = std::chrono::seconds(10);
+  r.total_timeout = std::chrono::seconds(10);
+  auto reply = net::send(r);
+  if (reply.failure != net::Failure::none) return err(std::string(texts::send_failed) + reply.url + ")");
+  if (reply.status < 200 || reply.status > 299) return std::int64_t{0};
+  auto list = decode_announcements(reply.body);
+  if (!list.ok()) return err(list.error());
+
+  std::int64_t highest = last, added = 0;
+  for (const auto& a : list.value()) {
+    if (a.id <= last) continue;
+    {
+      auto held = app.db->lock();
+      added +=
+          held->run("INSERT OR IGNORE INTO notifications (level, title, message, remote_id) VALUES (?1, ?2, ?3, ?4)",
+                    notifications::normalize_notification_level(a.level), a.title, a.message, a.id);
+    }
+    if (a.id > highest) highest = a.id;
+  }
+  if (highest != last && !write_file(file, std::to_string(highest))) return err("Permission denied: " + file.string());
+  return added;
+}
+
+const Registration reg{
+    command("sync_remote_announcements", Runs::task, sync_remote_announcements).not_offered().waits_on_network(),
+};
+
+}  // namespace
+
+}  // namespace orv::announcements
