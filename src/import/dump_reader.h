@@ -1,0 +1,126 @@
+#pragma once
+// Reader of the older product's SQL dump backups. The text is tokenised as
+// SQL (quoted texts with their escapes, backticked names, comments, statement
+// ends only outside quotes), never executed: an INSERT statement yields its
+// value tuples as rows of optional texts, every other statement is only
+// named and counted.
+//
+// The reader walks one statement at a time, so a caller holds the rows of one
+// statement at most; `index_dump` remembers where each statement starts so
+// that a table's statements can be read again without scanning the rest.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::dump {
+
+using Value = std::optional<std::string>;
+using Row = std::vector<Value>;
+
+struct Tuple {
+  std::size_t line = 0;  // 1-based line of the file where the tuple opens
+  Row values;
+};
+
+enum class StatementKind { create_table, insert, other };
+
+struct Statement {
+  StatementKind kind = StatementKind::other;
+  std::string table;  // for CREATE TABLE and INSERT INTO
+  std::size_t line = 0;
+  std::size_t offset = 0;  // byte where the statement's first word starts
+  std::vector<Tuple> tuples;
+  // A tuple that could not be read (unterminated quote, stray characters):
+  // the line where it opens. The rest of that statement is not read.
+  std::optional<std::size_t> broken_at;
+};
+
+// Walks the statements of a dump text from a byte offset (at a statement's
+// start) and a line number.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text, std::size_t offset = 0, std::size_t line = 1);
+  // The next statement, or false at the end. `with_rows` false skips the
+  // conversion of tuple values (the tuples are still counted, without values).
+  bool next(Statement& out, bool with_rows = true);
+
+ private:
+  void skip_space_and_comments();
+  void advance(std::size_t to);
+  bool skip_to_statement_end();
+  bool read_values(Statement& out, bool with_rows);
+  std::string_view text_;
+  std::size_t pos_;
+  std::size_t line_;
+};
+
+// Where the statements of each table start, and every statement's count.
+struct StatementRef {
+  std::size_t offset;
+  std::size_t line;
+};
+struct DumpIndex {
+  std::map<std::string, std::vector<StatementRef>> inserts;  // by lower-case table name
+  std::map<std::string, std::size_t> rows;                   // tuples found per lower-case table name
+  std::vector<std::string> created;                          // lower-case names of CREATE TABLE
+  std::size_t ignored_statements = 0;                        // every statement that is neither
+};
+DumpIndex index_dump(std::string_view text);
+
+// Calls `each` for every tuple of `table`'s INSERT statements in file order,
+// and `broken` for the line of every tuple that could not be read.
+template <class Each, class Broken>
+void for_each_row(std::string_view text, const DumpIndex& index, const std::string& table, Each&& each,
+                  Broken&& broken) {
+  auto it = index.inserts.find(table);
+  if (it == index.inserts.end()) return;
+  for (const auto& ref : it->second) {
+    Scanner s(text, ref.offset, ref.line);
+    Statement st;
+    if (!s.next(st)) continue;
+    for (auto& t : st.tuples) each(t);
+    if (st.broken_at) broken(*st.broken_at);
+  }
+}
+
+// The value of a "-- Key: value" comment among the first 30 lines.
+std::optional<std::string> header_value(std::string_view text, std::string_view key);
+
+// The byte offset of the first invalid UTF-8 sequence, or none.
+std::optional<std::size_t> invalid_utf8_at(std::string_view text);
+
+// Thrown by the readers below for a value that must not be taken at all: a
+// number beyond the 64-bit range or not finite.
+struct RowRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+namespace texts {
+inline constexpr const char* number_out_of_range = "عدد خارج از محدوده مجاز است: ";
+inline constexpr const char* number_not_finite = "مقدار عددی نامعتبر است: ";
+}  // namespace texts
+
+// The value at a position, absent beyond the row.
+inline const Value& at(const Row& row, std::size_t pos) {
+  static const Value none;
+  return pos < row.size() ? row[pos] : none;
+}
+
+// Integer of a value: absent, empty or unreadable gives 0; a plain integer is
+// taken as it is; a real (thousands separators removed) is rounded half away
+// from zero. Out of the 64-bit range, or not finite: RowRefused.
+std::int64_t field_i64(const Row& row, std::size_t pos);
+// Real of a value, trimmed like the integer; absent or unreadable gives 0.0;
+// not finite: RowRefused.
+double field_f64(const Row& row, std::size_t pos);
+// The first ten characters of a YYYY-MM-DD value when they are a real date
+// (Gregorian from year 1700, the solar calendar before it); else none. A
+// value whose shape is a date but that names no real day sets `impossible`.
+std::optional<std::string> field_date(const Value& v, bool* impossible = nullptr);
+
+}  // namespace orv::dump

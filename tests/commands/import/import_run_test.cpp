@@ -1,0 +1,401 @@
+// The import of older dumps end to end, through the commands the page calls:
+// replace and merge on generated dumps whose figures the tests work out, the
+// faults that must leave the database as it was, and the rows that must
+// never point at data they did not belong to.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "commands/import/import_run.h"
+#include "core/clock.h"
+#include "db/open.h"
+#include "support/admin.h"
+#include "support/qx_dump.h"
+#include "support/table_dump.h"
+#include "support/test_app.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using qx::null;
+using qx::v;
+
+std::string write_file(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+  return p.string();
+}
+
+// The first line where two dumps of the tables differ.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string l, r;
+  while (true) {
+    bool more_l = static_cast<bool>(std::getline(x, l)), more_r = static_cast<bool>(std::getline(y, r));
+    if (!more_l && !more_r) return "";
+    if (l != r || more_l != more_r) return "\n  now:    " + l + "\n  before: " + r;
+  }
+}
+
+struct Import : ::testing::Test {
+  TestApp t;
+  void SetUp() override { sign_in_admin(t); }
+
+  std::int64_t count(const std::string& sql) {
+    auto g = t.db();
+    return g->one_i64(sql).value_or(-1);
+  }
+  json run(const std::string& path, const char* mode) {
+    return t.ok("run_import", {{"sourcePath", path}, {"mode", mode}});
+  }
+  std::string dump_path(const std::string& text, const char* name = "backup.sql") {
+    return write_file(t.dir.path() / name, text);
+  }
+  // Every table the import writes or clears, row by row (the stamps that the
+  // recomputation of installments renews left out).
+  std::string state() {
+    auto g = t.db();
+    return dump_tables(g.conn(),
+                       {"products", "contacts", "documents", "document_items", "document_payments", "stock_movements",
+                        "contact_manual_payments", "expenses", "incomes", "expense_categories", "income_categories",
+                        "import_meta", "product_cost_layers", "contact_tags", "manual_debts", "cheques_received",
+                        "account_ledger_entries", "financial_accounts"}) +
+           dump_queries(g.conn(), {"SELECT id, document_id, paid_amount, remaining_amount, status FROM "
+                                   "installment_sales ORDER BY id",
+                                   "SELECT id, installment_sale_id, installment_number, paid_amount, status FROM "
+                                   "installments ORDER BY id"});
+  }
+  std::string integrity() {
+    auto g = t.db();
+    return g->one_text("PRAGMA integrity_check").value_or("");
+  }
+  std::int64_t foreign_key_faults() {
+    auto g = t.db();
+    auto s = g->prepare("PRAGMA foreign_key_check");
+    std::int64_t n = 0;
+    while (s.step()) ++n;
+    return n;
+  }
+};
+
+const std::vector<std::string> kTables = {"products",           "customers",         "invoices",     "invoice_items",
+                                          "invoice_payments",   "installment_sales", "installments", "manual_payments",
+                                          "expense_categories", "income_categories", "expenses",     "incomes",
+                                          "product_kardex"};
+
+TEST_F(Import, ReplaceTakesEveryRowWithItsMoneyAndStock) {
+  qx::Spec spec;  // 3 customers, 4 products, 5 invoices of 2 items and 1 payment each
+  auto report = run(dump_path(qx::generate(spec)), "replace");
+  ASSERT_TRUE(report["success"].get<bool>()) << report.dump();
+  const std::map<std::string, int> expected = {
+      {"products", 4},           {"customers", 3},         {"invoices", 5},     {"invoice_items", 10},
+      {"invoice_payments", 5},   {"installment_sales", 1}, {"installments", 2}, {"manual_payments", 2},
+      {"expense_categories", 1}, {"income_categories", 1}, {"expenses", 2},     {"incomes", 2},
+      {"product_kardex", 14}};  // 4 purchases and one sale per item
+  for (const auto& [table, n] : expected) {
+    EXPECT_EQ(report["imported_tables"][table], n) << table;
+    EXPECT_EQ(report["refused_tables"][table], 0) << table;
+  }
+  EXPECT_EQ(report["skipped_tables"], json({{"cheques_received", 1}}));
+  EXPECT_EQ(report["ignored_statements"], 1);  // the SET NAMES of the header
+  EXPECT_EQ(report["warnings"].front(), "دادههای قبلی کالا، اشخاص و فاکتورها حذف شد.");
+  std::string last = report["warnings"].back();
+  EXPECT_EQ(last.rfind("پشتیبان خودکار: ", 0), 0u) << last;
+
+  // Invoice i pays 100 * i, and invoice 1 also the 500 of its first installment.
+  EXPECT_EQ(count("SELECT SUM(payment_amount) FROM document_payments"), 100 * (1 + 2 + 3 + 4 + 5) + 500);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM document_payments WHERE installment_id IS NOT NULL AND description = "
+                  "'پرداخت قسط شماره 1'"),
+            1);
+  for (int i = 2; i <= 5; ++i) {
+    long long payable = 0;
+    for (int k = 0; k < 2; ++k) payable += qx::item_price(qx::item_product(spec, i, k));
+    auto g = t.db();
+    auto s = g->prepare(
+        "SELECT payable_amount, paid_amount, remaining_amount, payment_status FROM documents "
+        "WHERE invoice_number = ?1");
+    s.bind(1, "F-" + std::to_string(i));
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.i64(0), payable);
+    EXPECT_EQ(s.i64(1), 100 * i);
+    EXPECT_EQ(s.i64(2), payable - 100 * i);
+    EXPECT_EQ(s.text(3), "partial");
+  }
+  // The plan of invoice 1 sets its payable amount: 2000 with no down payment.
+  EXPECT_EQ(count("SELECT paid_amount FROM documents WHERE invoice_number = 'F-1'"), 600);
+  EXPECT_EQ(count("SELECT payable_amount FROM documents WHERE invoice_number = 'F-1'"), 2000);
+  // Products 1..4 sold 2, 3, 3 and 2 of the 100 each came in with.
+  const std::vector<int> stock = {98, 97, 97, 98};
+  for (int p = 1; p <= 4; ++p) {
+    auto g = t.db();
+    EXPECT_EQ(g->one_f64("SELECT current_stock FROM products WHERE code = ?1", "P" + std::to_string(p)), stock[p - 1]);
+    EXPECT_EQ(g->one_f64("SELECT quantity_remaining FROM product_cost_layers l JOIN products p ON p.id = "
+                         "l.product_id WHERE p.code = ?1 AND l.source_type = 'initial'",
+                         "P" + std::to_string(p)),
+              stock[p - 1]);
+  }
+  EXPECT_EQ(count("SELECT SUM(amount) FROM contact_manual_payments"), 250 + 500);
+  EXPECT_EQ(count("SELECT SUM(amount) FROM expenses"), 30000);
+  EXPECT_EQ(count("SELECT SUM(amount) FROM incomes"), 60000);
+  EXPECT_EQ(count("SELECT MIN(id) FROM contacts"), 1);
+  EXPECT_EQ(foreign_key_faults(), 0);
+}
+
+TEST_F(Import, ASecondMergeTakesNothing) {
+  auto path = dump_path(qx::generate(qx::Spec{}));
+  auto first = run(path, "merge");
+  ASSERT_TRUE(first["success"].get<bool>()) << first.dump();
+  EXPECT_EQ(first["imported_tables"]["invoice_payments"], 5);
+  auto after_first = state();
+  for (int round = 0; round < 2; ++round) {
+    auto again = run(path, "merge");
+    ASSERT_TRUE(again["success"].get<bool>()) << again.dump();
+    for (const auto& table : kTables) {
+      EXPECT_EQ(again["imported_tables"][table], 0) << table;
+      EXPECT_EQ(again["refused_tables"][table], first["imported_tables"][table]) << table;
+    }
+    auto now = state();
+    EXPECT_TRUE(now == after_first) << "round " << round << first_difference(now, after_first);
+  }
+  // A replace, then a merge of the same dump: the merge recognises it all.
+  run(path, "replace");
+  auto replaced = state();
+  auto merged = run(path, "merge");
+  EXPECT_EQ(merged["imported_tables"]["invoices"], 0);
+  EXPECT_EQ(merged["imported_tables"]["manual_payments"], 0);
+  EXPECT_TRUE(state() == replaced);
+}
+
+TEST_F(Import, RowsNotTakenAreCountedWithTheirLineAndReason) {
+  qx::Writer w;
+  w.header(std::string("7"), std::nullopt);
+  w.insert("products", {{v(1), v(7), v("P1"), v("Pen")},
+                        {v(2), v(7), v(" "), v("blank code")},
+                        {v(3), v(7), v("P1"), v("same code")},
+                        {v(4), v(7), v("P4"), v("x"), null, null, null, v("99999999999999999999")}});
+  w.insert("invoices", {{v(1), v(7), v("A-1"), v("1402-13-45"), null, null, null, null, null, null, v(10), v(0), v(0),
+                         v(10), v(0), v(10)}});
+  w.insert("invoice_payments", {{v(1), v(7), v(9), v("2023-05-01"), v(5)}, {v(2), v(7), v(1), v("2023-05-01"), v(0)}});
+  w.line("INSERT INTO `customers` VALUES ('1','7','C1','open quote");
+  auto report = run(dump_path(w.text()), "replace");
+  EXPECT_FALSE(report["success"].get<bool>());  // the repeated code failed on the unique rule
+  EXPECT_EQ(report["imported_tables"]["products"], 1);
+  EXPECT_EQ(report["refused_tables"]["products"], 3);
+  EXPECT_EQ(report["refused_tables"]["invoice_payments"], 2);
+  EXPECT_EQ(report["refused_tables"]["customers"], 1);
+  EXPECT_EQ(report["errors"].size(), 1u);
+  EXPECT_EQ(report["errors"][0].get<std::string>().rfind("کالا P1: ", 0), 0u);
+  std::map<std::string, std::string> reasons;
+  for (const auto& r : report["refusals"])
+    reasons[r["table"].get<std::string>() + ":" + std::to_string(r["line"].get<int>())] = r["reason"];
+  EXPECT_EQ(reasons["products:7"], "کد کالا خالی است.");
+  EXPECT_EQ(reasons["products:8"], "ثبت نشد: مقدار تکراری است.");
+  EXPECT_NE(reasons["products:9"].find("99999999999999999999"), std::string::npos);
+  EXPECT_EQ(reasons["invoice_payments:13"], "فاکتور این ردیف وارد نشده است.");
+  EXPECT_EQ(reasons["invoice_payments:14"], "مبلغ صفر یا منفی است.");
+  EXPECT_EQ(reasons["customers:15"], "ردیف خوانا نیست (نقل‌قول یا پرانتز ناتمام).");
+  // The impossible date is counted and the invoice takes today instead.
+  bool dated = false;
+  for (const auto& w2 : report["warnings"]) dated |= w2.get<std::string>().find("تاریخ ناممکن") != std::string::npos;
+  EXPECT_TRUE(dated) << report["warnings"].dump();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM documents WHERE date = '" + clock::today() + "'"), 1);
+}
+
+TEST_F(Import, StatementsOfTheFileNeverRun) {
+  qx::Writer w;
+  w.header(std::string("7"), std::nullopt);
+  w.line("DROP TABLE `products`;").line("ATTACH DATABASE '/tmp/x.db' AS x;").line("PRAGMA foreign_keys=OFF;");
+  w.line("CREATE TRIGGER t AFTER INSERT ON products BEGIN DELETE FROM contacts; END;");
+  w.insert("products", {{v(1), v(7), v("P1'); DROP TABLE contacts; --"), v("Robert'); DELETE FROM products;")}});
+  w.insert("invoices", {{v(1), v(7), v("insert into `incomes` values ('1')")}});
+  auto report = run(dump_path(w.text()), "replace");
+  EXPECT_EQ(report["source_kind"], "qx_invoice_sql_v1");  // a marker inside a value is no statement
+  EXPECT_EQ(report["imported_tables"]["products"], 1);
+  EXPECT_GE(report["ignored_statements"].get<int>(), 5);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code = 'P1''); DROP TABLE contacts; --'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 't'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'x'"), 0);
+}
+
+TEST_F(Import, AFatalFaultLeavesEveryRowAsItWas) {
+  run(dump_path(qx::generate(qx::Spec{})), "replace");
+  auto before = state();
+  qx::Spec other;
+  other.seed = 9;
+  other.invoices = 40;
+  std::string text = qx::generate(other);
+  text.insert(text.size() - 20, "\xC3\x28");  // an invalid sequence near the end
+  auto path = dump_path(text, "bad.sql");
+  auto why = t.fails("run_import", {{"sourcePath", path}, {"mode", "replace"}});
+  EXPECT_EQ(why.rfind("خواندن فایل SQL: ", 0), 0u) << why;
+  EXPECT_TRUE(state() == before);
+  EXPECT_EQ(t.fails("preview_import", {{"sourcePath", path}}), why);
+}
+
+// The disk fills in the middle of a replacing import, after its wipe: the
+// whole import goes back, the wipe with it.
+TEST_F(Import, AFullDiskMidImportRollsBackTheWipeToo) {
+  run(dump_path(qx::generate(qx::Spec{})), "replace");
+  auto before = state();
+  qx::Spec big;
+  big.invoices = 3000;
+  auto path = dump_path(qx::generate(big), "big.sql");
+  {
+    auto g = t.db();
+    auto pages = g->one_i64("PRAGMA page_count").value();
+    g->exec("PRAGMA max_page_count = " + std::to_string(pages + 20));
+  }
+  EXPECT_EQ(t.fails("run_import", {{"sourcePath", path}, {"mode", "replace"}}),
+            "ورود داده انجام نشد و هیچ تغییری در پایگاه داده ثبت نشد: فضای دیسک کافی نیست.");
+  {
+    auto g = t.db();
+    g->exec("PRAGMA max_page_count = 4294967294");
+  }
+  EXPECT_TRUE(state() == before);
+  EXPECT_EQ(integrity(), "ok");
+}
+
+// The process dies in the middle of the import's one transaction: the file
+// holds the rows of before and passes its check.
+TEST_F(Import, AKilledImportLeavesTheDatabaseAsItWas) {
+  run(dump_path(qx::generate(qx::Spec{})), "replace");
+  auto before = state();
+  qx::Spec big;
+  big.invoices = 30000;
+  big.customers = 300;
+  big.products = 300;
+  std::string text = qx::generate(big);
+  std::string file = t.state->path();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto conn = db::open_database(file);
+    if (!conn.ok()) _exit(2);
+    auto& c = *conn.value();
+    c.exec("BEGIN IMMEDIATE");
+    if (write(ready[1], "x", 1) != 1) _exit(3);
+    import::ImportRunParams p{std::string("7"), "big.sql", text, true, "qx_invoice_sql_v1"};
+    (void)import::run_qx_import(c, p);
+    c.exec("COMMIT");
+    _exit(0);
+  }
+  char b;
+  ASSERT_EQ(read(ready[0], &b, 1), 1);
+  usleep(300 * 1000);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the import finished before it was killed";
+  // A fresh connection sees what a restart would.
+  auto again = db::open_database(file);
+  ASSERT_TRUE(again.ok());
+  t.state = std::make_unique<db::DbState>(std::move(again).value(), file);
+  t.app.db = t.state.get();
+  EXPECT_EQ(integrity(), "ok");
+  EXPECT_TRUE(state() == before);
+}
+
+TEST_F(Import, ReplaceRemovesTheRowsThatReferredToTheOldData) {
+  {
+    auto g = t.db();
+    auto& c = g.conn();
+    auto contact = c.insert("INSERT INTO contacts (name) VALUES ('old customer')");
+    auto tag = c.insert("INSERT INTO tags (name) VALUES ('vip')");
+    c.run("INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (?1, ?2, 1)", contact, tag);
+    c.run(
+        "INSERT INTO manual_debts (contact_id, debt_type, amount, remaining_amount, issue_date) VALUES (?1, "
+        "'receivable', 900, 900, '2024-01-01')",
+        contact);
+    c.run(
+        "INSERT INTO manual_debts (contact_name, debt_type, amount, remaining_amount, issue_date) VALUES "
+        "('nobody', 'receivable', 50, 50, '2024-01-01')");
+    auto doc =
+        c.insert("INSERT INTO documents (contact_id, date, invoice_number) VALUES (?1, '2024-01-01', 'L-1')", contact);
+    c.run(
+        "INSERT INTO cheques_received (cheque_number, bank_name, amount, contact_id, document_id, issue_date, due_date, contact_name) "
+        "VALUES ('1', 'b', 100, ?1, ?2, '2024-01-01', '2024-02-01', 'old customer')",
+        contact, doc);
+    auto account = c.one_i64("SELECT id FROM financial_accounts ORDER BY id LIMIT 1").value();
+    auto pay = c.insert(
+        "INSERT INTO document_payments (document_id, payment_date, payment_amount, account_id) "
+        "VALUES (?1, '2024-01-02', 300, ?2)",
+        doc, account);
+    c.run(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+        "VALUES (?1, '2024-01-02', 300, 'in', 'document_payment', ?2)",
+        account, pay);
+    c.run("UPDATE financial_accounts SET balance = balance + 300 WHERE id = ?1", account);
+  }
+  auto report = run(dump_path(qx::generate(qx::Spec{})), "replace");
+  ASSERT_TRUE(report["success"].get<bool>()) << report.dump();
+  EXPECT_EQ(foreign_key_faults(), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contact_tags"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM manual_debts WHERE contact_id IS NOT NULL"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM manual_debts"), 1);  // the debt of no contact stays
+  EXPECT_EQ(count("SELECT COUNT(*) FROM cheques_received"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM account_ledger_entries WHERE source_type = 'document_payment'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM financial_accounts a WHERE balance <> COALESCE((SELECT SUM(amount) FROM "
+                  "account_ledger_entries l WHERE l.account_id = a.id), 0)"),
+            0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contacts WHERE name = 'old customer'"), 0);
+}
+
+TEST_F(Import, MergeMatchesOnlyWhatCameFromTheSameStore) {
+  {
+    // A local document with the number of an older invoice, and a local
+    // customer whose code is blank.
+    auto g = t.db();
+    g->run("INSERT INTO documents (date, invoice_number, payable_amount) VALUES ('2024-01-01', 'F-1', 77)");
+    g->run("INSERT INTO contacts (name, customer_code) VALUES ('local', '')");
+  }
+  qx::Writer w;
+  w.header(std::string("7"), std::nullopt);
+  w.insert("customers", {{v(1), v(7), v(" "), v("a")}, {v(2), v(7), v(""), v("b")}, {v(3), v(7), null, v("c")}});
+  w.insert("invoices", {{v(1), v(7), v("F-1"), v("2023-05-01"), null, v(1), null, null, null, null, v(10), v(0), v(0),
+                         v(10), v(0), v(10)}});
+  w.insert("invoice_payments", {{v(1), v(7), v(1), v("2023-05-02"), v(4)}});
+  w.insert("invoice_items",
+           {{v(1), v(1), null, null, v("نام بی‌کد"), null, v(1), null, v(5), null, null, null, null, v(5)},
+            {v(2), v(1), null, null, v("نام بی‌کد"), null, v(1), null, v(5), null, null, null, null, v(5)}});
+  auto report = run(dump_path(w.text()), "merge");
+  ASSERT_TRUE(report["success"].get<bool>()) << report.dump();
+  EXPECT_EQ(report["imported_tables"]["customers"], 3);  // blank codes never match
+  EXPECT_EQ(report["imported_tables"]["invoices"], 1);
+  EXPECT_EQ(report["imported_tables"]["invoice_items"], 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code LIKE 'QX-IMPORT-%'"), 1);
+  EXPECT_EQ(count("SELECT payable_amount FROM documents WHERE id = 1"), 77);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM document_payments WHERE document_id = 1"), 0);
+  bool warned = false;
+  for (const auto& x : report["warnings"]) warned |= x.get<std::string>().find("سند دیگری") != std::string::npos;
+  EXPECT_TRUE(warned) << report["warnings"].dump();
+}
+
+TEST_F(Import, PreImportCopiesNeverOverwriteEachOther) {
+  clock::set_for_tests(1700000000);
+  auto path = dump_path(qx::generate(qx::Spec{}));
+  run(path, "replace");
+  run(path, "replace");
+  clock::set_for_tests(std::nullopt);
+  std::vector<std::string> copies;
+  for (const auto& e : fs::directory_iterator(t.dir.path()))
+    if (e.path().filename().string().rfind("orvandimax_pre_import_", 0) == 0) copies.push_back(e.path().filename());
+  std::sort(copies.begin(), copies.end());
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(copies[1].find("_2.db"), std::string::npos) << copies[1];
+  // The first copy holds the database before any import; the second the first import.
+  auto open_count = [&](const std::string& name) {
+    auto c = db::open_database(t.dir.path() / name);
+    return c.ok() ? c.value()->one_i64("SELECT COUNT(*) FROM documents").value_or(-1) : -1;
+  };
+  EXPECT_EQ(open_count(copies[0]), 0);
+  EXPECT_EQ(open_count(copies[1]), 5);
+}
+
+}  // namespace
+}  // namespace orv::test
