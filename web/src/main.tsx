@@ -13,6 +13,10 @@ import { FONT_TOKEN } from './shell/theme';
 initHostBridge();
 loadNetworkMode();
 
+// The kit's Persian locale has no name for the clear button of selects and
+// pickers, which then falls back to the English "Clear".
+const locale = { ...faIR, global: { ...faIR.global, clear: 'پاک کردن' } };
+
 // A data router, so that the shell can hold a navigation away from a screen
 // with unsaved changes; the shell's own routes are matched inside it.
 const router = createBrowserRouter([{ path: '*', element: <AppShell /> }]);
@@ -20,7 +24,7 @@ const router = createBrowserRouter([{ path: '*', element: <AppShell /> }]);
 createRoot(document.getElementById('root')!).render(
   <FontProvider>
     <ConfigProvider
-      locale={faIR}
+      locale={locale}
       direction="rtl"
       theme={{ algorithm: theme.defaultAlgorithm, token: { fontFamily: FONT_TOKEN } }}
     >

@@ -67,7 +67,7 @@ export const ROUTES: readonly RouteRow[] = [
   { path: '/contacts/edit/:id', screen: 'ContactForm', guard: G.contactForm },
   { path: '/contacts/:id/ledger', screen: 'ContactLedgerPage', guard: G.contactLedger },
   { path: '/cashflow', screen: 'CashFlowPage', guard: G.cashflow, label: 'هزینه و درآمد', icon: 'dollar' },
-  { path: '/accounts', screen: 'AccountsPage', guard: G.accounts, label: 'حسابهای بانکی', icon: 'wallet' },
+  { path: '/accounts', screen: 'AccountsPage', guard: G.accounts, label: 'حساب‌های بانکی', icon: 'wallet' },
   {
     path: '/installments',
     screen: 'InstallmentsPage',
@@ -75,7 +75,7 @@ export const ROUTES: readonly RouteRow[] = [
     label: 'اقساط معوق',
     icon: 'creditCard',
   },
-  { path: '/cheques', screen: 'ChequesHub', guard: G.cheques, label: 'چکها', icon: 'bank' },
+  { path: '/cheques', screen: 'ChequesHub', guard: G.cheques, label: 'چک‌ها', icon: 'bank' },
   { path: '/cheques/print/:id', screen: 'ChequePrintPage', guard: G.cheques },
   // A link to one tab of the cheques page opens the page with that tab chosen.
   { path: '/cheques/books', screen: 'ChequesHub', guard: G.cheques },
@@ -105,7 +105,7 @@ export const ROUTES: readonly RouteRow[] = [
     icon: 'notification',
   },
   { path: '/settings', screen: 'Settings', guard: G.settings, label: 'تنظیمات', icon: 'setting' },
-  { path: '/users-roles', screen: 'UsersRolesPage', guard: G.usersRoles, label: 'کاربران و نقشها', icon: 'user' },
+  { path: '/users-roles', screen: 'UsersRolesPage', guard: G.usersRoles, label: 'کاربران و نقش‌ها', icon: 'user' },
 ];
 
 export function isMenuRow(row: RouteRow): row is MenuRow {

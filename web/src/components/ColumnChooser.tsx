@@ -5,7 +5,7 @@ import Popover from 'antd/es/popover';
 import Tooltip from 'antd/es/tooltip';
 import { isColumnShown, withColumn, type ListColumnChoice } from './listColumns';
 
-export const COLUMN_CHOOSER_TITLE = 'ستونهای نمایشی';
+export const COLUMN_CHOOSER_TITLE = 'ستون‌های نمایشی';
 
 type Props<M extends Record<string, boolean>> = {
   columns: readonly ListColumnChoice[];

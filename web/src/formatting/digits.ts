@@ -7,9 +7,13 @@ export function toPersianDigits(value: unknown): string {
   return String(value).replace(/[0-9]/g, (d) => PERSIAN_DIGITS[Number(d)]);
 }
 
+/** Persian (U+06F0…) and Arabic-Indic (U+0660…) digits as Latin ones; everything else kept. */
 export function toLatinDigits(value: unknown): string {
   if (value === null || value === undefined) return '';
-  return String(value).replace(/[۰-۹]/g, (d) => String(PERSIAN_DIGITS.indexOf(d)));
+  return String(value).replace(/[۰-۹٠-٩]/g, (d) => {
+    const code = d.charCodeAt(0);
+    return String(code >= 0x06f0 ? code - 0x06f0 : code - 0x0660);
+  });
 }
 
 export function truncateText(text: string | null | undefined, maximum = 50): string {

@@ -9,7 +9,7 @@ const lookup = (table: Table, code: unknown, unknown: (code: string) => string, 
 const itself = (code: string) => code;
 const fixed = (text: string) => () => text;
 
-const CONTACT_TYPES: Table = { customer: 'مشتری', supplier: 'تامینکننده', both: 'هردو' };
+const CONTACT_TYPES: Table = { customer: 'مشتری', supplier: 'تامین‌کننده', both: 'هردو' };
 export const contactTypeLabel = (code: unknown) => lookup(CONTACT_TYPES, code, itself);
 
 const DOCUMENT_TYPES: Table = {
@@ -32,20 +32,20 @@ const KIND_TYPES: Table = {
   return_purchase: DOCUMENT_TYPES.return_purchase,
 };
 export function documentKindLabel(type: unknown, kind: unknown): string {
-  const head = kind === 'proforma' ? 'پیشفاکتور' : 'فاکتور';
+  const head = kind === 'proforma' ? 'پیش‌فاکتور' : 'فاکتور';
   return `${head} ${lookup(KIND_TYPES, type, fixed(KIND_TYPES.sale))}`;
 }
 export function documentItemsTitle(kind: unknown, type: unknown = 'sale'): string {
   return `${documentKindLabel(type, kind)} کالا | خدمات`;
 }
 
-const INVOICE_KINDS: Table = { invoice: 'فاکتور', proforma: 'پیشفاکتور' };
+const INVOICE_KINDS: Table = { invoice: 'فاکتور', proforma: 'پیش‌فاکتور' };
 export const invoiceKindLabel = (code: unknown) => lookup(INVOICE_KINDS, code, fixed(INVOICE_KINDS.invoice));
 export const invoiceKindColor = (code: unknown) => (code === 'proforma' ? 'orange' : 'blue');
 
 export const paymentTypeLabel = (code: unknown) => (code === 'credit' ? 'غیرنقدی' : 'نقدی');
 
-const PAYMENT_STATUSES: Table = { unpaid: 'پرداختنشده', partial: 'پرداخت جزئی', paid: 'تسویهشده' };
+const PAYMENT_STATUSES: Table = { unpaid: 'پرداخت‌نشده', partial: 'پرداخت جزئی', paid: 'تسویه‌شده' };
 export const paymentStatusLabel = (code: unknown) => lookup(PAYMENT_STATUSES, code, fixed(PAYMENT_STATUSES.unpaid));
 const PAYMENT_STATUS_COLORS: Table = { unpaid: 'red', partial: 'orange', paid: 'green' };
 export const paymentStatusColor = (code: unknown) => lookup(PAYMENT_STATUS_COLORS, code, fixed('default'));
@@ -86,7 +86,7 @@ const SALE_STATUS_COLORS: Table = { active: 'blue', completed: 'green', overdue:
 export const installmentSaleStatusColor = (code: unknown) => lookup(SALE_STATUS_COLORS, code, fixed('default'));
 
 const INSTALLMENT_STATUSES: Table = {
-  unpaid: 'پرداخت نشده',
+  unpaid: 'پرداخت‌نشده',
   partial: 'پرداخت جزئی',
   paid: 'پرداخت شده',
   overdue: 'معوق',

@@ -7,7 +7,7 @@ import { errorText } from '../formatting/errorText';
 import { pageMarginFromHtml, paginateLedgerRows, renderHtmlToPdf, savePdfBlob } from './pdf';
 
 export const PREVIEW_TEXTS = {
-  title: 'پیشنمایش چاپ',
+  title: 'پیش‌نمایش چاپ',
   print: 'چاپ',
   pdf: 'دانلود PDF',
   close: 'بستن',

@@ -32,6 +32,8 @@ export type SheetDefinition = {
   columns: SheetColumn[];
   rows: Row[];
   totals?: Row | null;
+  /** Several totals rows instead of one: one per kind of row that must not be added to another. */
+  totalsRows?: readonly Row[];
   emptyText?: string;
   autofilter?: boolean;
   backLink?: { label?: string; target: string; tooltip?: string } | null;
@@ -236,8 +238,8 @@ export async function buildStyledWorkbook(sheets: SheetDefinition[]): Promise<Ui
         style(cell, { h: c.align ?? naturalAlign(c), wrap: c.wrap, numFmt: numberFormatOf(c.type), link: linked });
       });
     }
-    if (sheet.totals) {
-      const totals = sheet.totals;
+    const totalRows: readonly Row[] = sheet.totalsRows ?? (sheet.totals ? [sheet.totals] : []);
+    for (const totals of totalRows) {
       const values = cols.map((c, i) => cellValue(rowValue(totals, c, i), c.type));
       const r = ws.addRow(values);
       r.height = 22;

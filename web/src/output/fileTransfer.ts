@@ -39,6 +39,14 @@ const KINDS: Record<
 
 const CHUNK = 32768;
 
+/** Standard Base64 text back to its bytes. */
+export function base64ToBytes(text: string): Uint8Array {
+  const binary = atob(text);
+  const out = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
+  return out;
+}
+
 /**
  * Standard Base64. The bytes are turned into characters in chunks (spreading
  * a whole file into one call would overflow the stack) and encoded once, so
@@ -94,6 +102,17 @@ export async function saveBytes(kind: SaveKind, bytes: Uint8Array, defaultName: 
     await writeFileBase64(path, bytesToBase64(bytes));
     return { saved: true, cancelled: false, path };
   }
+  return saveBytesInBrowser(bytes, defaultName, k);
+}
+
+export type BrowserFileKind = { ext: string; mime: string; label: string };
+
+/** The browser's own save: its save-file picker where it has one, else a download. */
+export async function saveBytesInBrowser(
+  bytes: Uint8Array,
+  defaultName: string,
+  k: BrowserFileKind,
+): Promise<SaveResult> {
   const name = withExtension(defaultName, k.ext);
   const blob = new Blob([bytes as BlobPart], { type: k.mime });
   const picker = (window as PickerWindow).showSaveFilePicker;

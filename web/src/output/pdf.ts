@@ -13,7 +13,7 @@ import { toPersianDigits } from '../formatting/digits';
 import { saveBytes, type SaveResult } from './fileTransfer';
 
 export const PDF_TEXTS = {
-  noFrame: 'امکان ایجاد پیشنمایش PDF وجود ندارد',
+  noFrame: 'امکان ایجاد پیش‌نمایش PDF وجود ندارد',
   noBody: 'محتوای گزارش برای تولید PDF در دسترس نیست',
   noCanvas: 'امکان تولید تصویر صفحه برای PDF وجود ندارد',
 } as const;
@@ -162,6 +162,22 @@ async function withRenderFrame<T>(
 }
 
 /** The HTML as a PDF blob, one page per page of its layout. */
+/**
+ * The vertical slices of a captured page, one per PDF page. A last slice of
+ * a few pixels (rounding, a border's shadow) is not worth a page of its own
+ * and is left out.
+ */
+export function pageSlices(total: number, slice: number): { top: number; height: number }[] {
+  const out: { top: number; height: number }[] = [];
+  const least = Math.max(4, Math.ceil(slice * 0.01));
+  for (let top = 0; top < total; top += slice) {
+    const height = Math.min(slice, total - top);
+    if (out.length > 0 && height <= least) break;
+    out.push({ top, height });
+  }
+  return out;
+}
+
 export async function renderHtmlToPdf(html: string): Promise<Blob> {
   const [{ default: html2canvas }, { jsPDF }] = await Promise.all([import('html2canvas-pro'), import('jspdf')]);
   const layout = layoutFromHtml(html);
@@ -220,8 +236,9 @@ export async function renderHtmlToPdf(html: string): Promise<Blob> {
     } else {
       const image = await capture();
       const sliceHeight = Math.max(1, Math.floor((h * image.width) / w));
-      for (let top = 0, k = 0; top < image.height; top += sliceHeight, k += 1) {
-        const height = Math.min(sliceHeight, image.height - top);
+      const slices = pageSlices(image.height, sliceHeight);
+      for (let k = 0; k < slices.length; k += 1) {
+        const { top, height } = slices[k];
         const canvas = document.createElement('canvas');
         canvas.width = image.width;
         canvas.height = height;

@@ -6,10 +6,13 @@ import type { ScreenName } from '../routes';
 // The documents are searched from the header and loaded at sign-in, before any
 // document screen is opened.
 import '../stores/documentStore';
+// The incomes and expenses are loaded at sign-in for the dashboard as well.
+import '../stores/cashflowStore';
 // Screens borrow these dialogs from each other through the registry.
 import './lentDialogs';
 
 export const SCREENS: Partial<Record<ScreenName, LazyExoticComponent<ComponentType>>> = {
+  DashboardPage: lazy(() => import('./dashboard/DashboardPage')),
   DocumentList: lazy(() => import('./documents/DocumentList')),
   DocumentDetail: lazy(() => import('./documents/DocumentDetail')),
   DocumentForm: lazy(() => import('./documents/DocumentForm')),
@@ -21,8 +24,13 @@ export const SCREENS: Partial<Record<ScreenName, LazyExoticComponent<ComponentTy
   ReceivablesPage: lazy(() => import('./receivables/ReceivablesPage')),
   InstallmentsPage: lazy(() => import('./installments/InstallmentsPage')),
   AccountsPage: lazy(() => import('./accounts/AccountsPage')),
+  CashFlowPage: lazy(() => import('./cashflow/CashFlowPage')),
+  ProfitLossPage: lazy(() => import('./profitLoss/ProfitLossPage')),
   ChequesHub: lazy(() => import('./cheques/ChequesHub')),
   ChequePrintPage: lazy(() => import('./cheques/print/ChequePrintPage')),
+  FinancialCalendarPage: lazy(() => import('./calendar/FinancialCalendarPage')),
+  CrmPage: lazy(() => import('./crm/CrmPage')),
+  SmsCampaignPage: lazy(() => import('./sms/SmsCampaignPage')),
   Settings: lazy(() => import('./settings/SettingsPage')),
   UsersRolesPage: lazy(() => import('./users/UsersRolesPage')),
 };

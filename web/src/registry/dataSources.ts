@@ -8,24 +8,41 @@ export type StartupLoad = 'products' | 'contacts' | 'documents' | 'cashflow' | '
 
 const loaders = new Map<StartupLoad, () => unknown>();
 
+// Whether the signed-in session's loads have been asked for. A store whose
+// module arrives later (its screen's chunk loads after the shell signed in, as
+// after a reload with a kept session) then loads as it registers, instead of
+// standing empty until the next sign-in.
+let sessionLoading = false;
+
+async function runLoad(load: () => unknown): Promise<void> {
+  try {
+    await load();
+  } catch (error) {
+    console.error(error);
+  }
+}
+
 export function registerStartupLoad(name: StartupLoad, load: () => unknown) {
+  const known = loaders.has(name);
   loaders.set(name, load);
+  if (sessionLoading && !known) void runLoad(load);
 }
 
 /** Runs the named loads (all by default) together; their failures are the stores' own business. */
 export async function runStartupLoads(names?: StartupLoad[]): Promise<void> {
+  if (!names) sessionLoading = true;
   const chosen = names ?? [...loaders.keys()];
   await Promise.all(
     chosen.map(async (name) => {
       const load = loaders.get(name);
-      if (!load) return;
-      try {
-        await load();
-      } catch (error) {
-        console.error(error);
-      }
+      if (load) await runLoad(load);
     }),
   );
+}
+
+/** The session ended: stores that register from now on wait for the next sign-in. */
+export function endStartupLoads(): void {
+  sessionLoading = false;
 }
 
 export type SearchProduct = Pick<Product, 'id' | 'name' | 'code'>;

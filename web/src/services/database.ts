@@ -22,3 +22,13 @@ export async function getDatabasePath(): Promise<string> {
 export async function clearAllData(): Promise<void> {
   await invokeCommand('clear_all_data');
 }
+
+/** A checked copy of the database as Base64 text, for a browser's download. */
+export async function backupDatabaseCopy(): Promise<string> {
+  return invokeCommand('backup_database_copy');
+}
+
+/** Refuses, with its text, a file that could not become the live database. */
+export async function checkRestoreFile(sourcePath: string): Promise<void> {
+  await invokeCommand('check_restore_file', { sourcePath });
+}

@@ -5,13 +5,17 @@ import { invokeCommand } from '../transport/commandClient';
  * Ends the program. The native side answers nothing and the process goes away,
  * so a connection that breaks while waiting means the exit happened.
  */
+/** Sent on the window once the program has ended; the page then stops talking to it. */
+export const PROGRAM_ENDED_EVENT = 'orvandimax-program-ended';
+
 export async function exitProgram(): Promise<void> {
   try {
     await invokeCommand('force_exit');
   } catch (error) {
-    if (error instanceof TypeError) return;
-    throw error;
+    // The program ends before it answers: the dropped connection is the sign.
+    if (!(error instanceof TypeError)) throw error;
   }
+  window.dispatchEvent(new Event(PROGRAM_ENDED_EVENT));
 }
 
 export const pickImageFile = () => invokeCommand('pick_image_file');

@@ -37,7 +37,12 @@ import {
 } from '../stores/notificationStore';
 import { displayName, useSessionStore } from '../stores/sessionStore';
 import { useOpenExternal } from './AppSidebar';
-import { DASHBOARD_LAYOUTS, normalizeDashboardLayout, useSettingsStore } from '../stores/settingsStore';
+import {
+  normalizeDashboardLayout,
+  OFFERED_DASHBOARD_LAYOUTS,
+  shownDashboardLayout,
+  useSettingsStore,
+} from '../stores/settingsStore';
 
 function LevelIcon({ level }: { level?: string | null }) {
   if (level === 'success') return <CheckCircleFilled style={{ color: '#52c41a' }} />;
@@ -77,7 +82,7 @@ function NotificationsPanel() {
   const store = useNotificationStore();
   const sync = async () => {
     const count = await store.syncRemoteAnnouncements();
-    if (count === undefined) message.error('بررسی اعلانها ناموفق بود. اتصال اینترنت را بررسی کنید.');
+    if (count === undefined) message.error('بررسی اعلان‌ها ناموفق بود. اتصال اینترنت را بررسی کنید.');
     else if (count > 0) message.success(`${toPersianDigits(count)} اعلان جدید دریافت شد`);
     else message.info('اعلان جدیدی موجود نیست');
   };
@@ -120,7 +125,7 @@ function NotificationsPanel() {
   return (
     <div style={{ width: 340 }}>
       <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 8 }}>
-        <strong>اعلانها</strong>
+        <strong>اعلان‌ها</strong>
         <Space size={4}>
           {announcementsBuilt() ? (
             <Tooltip title="بررسی اعلان جدید">
@@ -136,11 +141,11 @@ function NotificationsPanel() {
           ) : null}
           {store.notifications.length > 0 ? (
             <>
-              <Tooltip title="علامتگذاری همه بهعنوان خواندهشده">
+              <Tooltip title="علامت‌گذاری همه به‌عنوان خوانده‌شده">
                 <Button
                   size="small"
                   type="text"
-                  aria-label="علامتگذاری همه بهعنوان خواندهشده"
+                  aria-label="علامت‌گذاری همه به‌عنوان خوانده‌شده"
                   icon={<CheckOutlined />}
                   onClick={() => void store.markAllAsRead()}
                 />
@@ -184,7 +189,7 @@ export function AppHeader() {
   const logout = useSessionStore((s) => s.logout);
   const theme = useSettingsStore((s) => s.theme);
   const uiZoom = useSettingsStore((s) => s.uiZoom);
-  const dashboardLayout = useSettingsStore((s) => s.dashboardLayout);
+  const dashboardLayout = useSettingsStore((s) => shownDashboardLayout(s.dashboardLayout));
   const [searchOpen, setSearchOpen] = useState(false);
   const [panelOpen, setPanelOpen] = useState(false);
   const settings = useSettingsStore.getState;
@@ -213,7 +218,7 @@ export function AppHeader() {
     {
       key: 'dashboard-layout',
       label: 'طرح داشبورد',
-      children: DASHBOARD_LAYOUTS.map((layout) => ({
+      children: OFFERED_DASHBOARD_LAYOUTS.map((layout) => ({
         key: `layout:${layout.id}`,
         label: layout.title,
         disabled: layout.id === dashboardLayout,
@@ -266,30 +271,30 @@ export function AppHeader() {
           >
             {/* the tooltip gives way to the open panel, whose heading it would cover */}
             <Tooltip
-              title={unreadCount > 0 ? `${toPersianDigits(unreadCount)} اعلان جدید` : 'اعلانها'}
+              title={unreadCount > 0 ? `${toPersianDigits(unreadCount)} اعلان جدید` : 'اعلان‌ها'}
               open={panelOpen ? false : undefined}
             >
               <Badge count={unreadCount} size="small">
-                <Button type="text" aria-label="اعلانها" icon={<BellOutlined style={{ fontSize: 18 }} />} />
+                <Button type="text" aria-label="اعلان‌ها" icon={<BellOutlined style={{ fontSize: 18 }} />} />
               </Badge>
             </Tooltip>
           </Popover>
         ) : null}
       </Space>
       <Space size={4} align="center">
-        <Tooltip title="کوچک کردن نوشتهها و آیتمها">
+        <Tooltip title="کوچک کردن نوشته‌ها و آیتم‌ها">
           <Button
             type="text"
-            aria-label="کوچک کردن نوشتهها و آیتمها"
+            aria-label="کوچک کردن نوشته‌ها و آیتم‌ها"
             disabled={uiZoom <= 70}
             icon={<ZoomOutOutlined />}
             onClick={() => settings().setUiZoom(settings().uiZoom - 10)}
           />
         </Tooltip>
-        <Tooltip title="بزرگ کردن نوشتهها و آیتمها">
+        <Tooltip title="بزرگ کردن نوشته‌ها و آیتم‌ها">
           <Button
             type="text"
-            aria-label="بزرگ کردن نوشتهها و آیتمها"
+            aria-label="بزرگ کردن نوشته‌ها و آیتم‌ها"
             disabled={uiZoom >= 150}
             icon={<ZoomInOutlined />}
             onClick={() => settings().setUiZoom(settings().uiZoom + 10)}

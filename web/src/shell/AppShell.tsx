@@ -3,10 +3,10 @@ import ConfigProvider from 'antd/es/config-provider';
 import theme from 'antd/es/theme';
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { currentNetworkMode } from '../transport/commandClient';
-import { runStartupLoads } from '../registry/dataSources';
+import { endStartupLoads, runStartupLoads } from '../registry/dataSources';
 import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
-import { exitProgram } from '../services/system';
-import { hostClose, onHostEvent } from '../transport/hostBridge';
+import { exitProgram, PROGRAM_ENDED_EVENT } from '../services/system';
+import { closeHostEvents, hostClose, onHostEvent } from '../transport/hostBridge';
 import { useNotificationStore } from '../stores/notificationStore';
 import { useSessionStore } from '../stores/sessionStore';
 import { exitBackupAvailable, useBackupStore } from '../stores/backupStore';
@@ -25,6 +25,7 @@ import {
   type Density,
 } from '../services/zoom';
 import { errorText } from '../formatting/errorText';
+import { installDialogFocus } from '../components/dialogFocus';
 
 // The sign-in screen and the signed-in layout are chunks of their own: a first
 // start fetches only the first, and the loading state of index.html shows meanwhile.
@@ -128,6 +129,22 @@ export function AppShell() {
   const prompting = useRef(false);
   const stopCloseListener = useRef<() => void>(() => undefined);
 
+  useEffect(() => installDialogFocus(), []);
+
+  // Once the program has ended (a browser tab outlives it), nothing may keep
+  // calling it: the timers stop and the tab says so instead of the interface.
+  const [ended, setEnded] = useState(false);
+  useEffect(() => {
+    const onEnded = () => {
+      useConnectionStore.getState().stopConnectionHeartbeat();
+      useBackupStore.getState().stopAutoBackupScheduler();
+      closeHostEvents();
+      setEnded(true);
+    };
+    window.addEventListener(PROGRAM_ENDED_EVENT, onEnded);
+    return () => window.removeEventListener(PROGRAM_ENDED_EVENT, onEnded);
+  }, []);
+
   // Start-up: settings, session, zoom, density and the zoom keys.
   useEffect(() => {
     const settings = useSettingsStore.getState();
@@ -184,7 +201,7 @@ export function AppShell() {
 
   // Loads at sign-in, the announcement sync and, with more than one installation active, the refresh.
   useEffect(() => {
-    if (!signedIn) return undefined;
+    if (!signedIn || ended) return undefined;
     let live = true;
     const notifications = useNotificationStore.getState();
     void runStartupLoads();
@@ -204,13 +221,14 @@ export function AppShell() {
     }
     return () => {
       live = false;
+      endStartupLoads();
       clearInterval(syncTimer);
       if (refreshTimer) {
         clearInterval(refreshTimer);
         window.removeEventListener('focus', refresh);
       }
     };
-  }, [signedIn, activeUsers]);
+  }, [signedIn, activeUsers, ended]);
 
   const release = useCallback(() => {
     prompting.current = false;
@@ -234,6 +252,16 @@ export function AppShell() {
     return off;
   }, [closeBackupPromptEnabled]);
 
+  if (ended) {
+    return (
+      <div className="program-ended" role="status" style={{ padding: 48, textAlign: 'center' }}>
+        <h2>برنامه بسته شد</h2>
+        <p>
+          برای کار دوباره، برنامه را اجرا کنید و نشانی تازه‌ای را که چاپ می‌کند باز کنید. این زبانه را می‌توانید ببندید.
+        </p>
+      </div>
+    );
+  }
   if (!sessionChecked) {
     return <BootLoading />;
   }

@@ -50,7 +50,7 @@ function SupportDialog({ open, onClose }: { open: boolean; onClose: () => void }
           مستندات و راهنما
         </Button>
         <Button block onClick={() => openUrl(DOWNLOAD_URL)}>
-          دانلود و بررسی بهروزرسانی
+          دانلود و بررسی به‌روزرسانی
         </Button>
         <Button block onClick={() => openUrl(SUPPORT_TICKET_URL)}>
           ارسال تیکت

@@ -35,16 +35,16 @@ export function ExitBackupDialog({
             انصراف
           </Button>,
           <Button key="skip" disabled={busy} onClick={onExitWithoutBackup}>
-            خروج بدون پشتیبانگیری
+            خروج بدون پشتیبان‌گیری
           </Button>,
           <Button key="backup" type="primary" loading={busy} disabled={busy} onClick={onBackupAndExit}>
-            {result?.kind === 'error' ? 'تلاش مجدد برای پشتیبانگیری' : 'پشتیبانگیری و خروج'}
+            {result?.kind === 'error' ? 'تلاش مجدد برای پشتیبان‌گیری' : 'پشتیبان‌گیری و خروج'}
           </Button>,
         ];
   return (
     <Modal
       open={open}
-      title="پشتیبانگیری هنگام خروج"
+      title="پشتیبان‌گیری هنگام خروج"
       closable={false}
       mask={{ closable: false }}
       keyboard={false}
@@ -53,14 +53,14 @@ export function ExitBackupDialog({
     >
       <p>آیا مایل به تهیه پشتیبان پیش از بستن برنامه هستید؟</p>
       <p style={{ color: 'var(--orv-text-secondary)', fontSize: 13 }}>
-        فایل پشتیبان در مسیر تنظیمشده (تنظیمات → پشتیبانگیری خودکار) ذخیره میشود. در صورتی که مسیری تنظیم نشده باشد، محل
-        ذخیرهسازی از شما پرسیده خواهد شد.
+        فایل پشتیبان در مسیر تنظیم‌شده (تنظیمات → پشتیبان‌گیری خودکار) ذخیره می‌شود. در صورتی که مسیری تنظیم نشده باشد،
+        محل ذخیره‌سازی از شما پرسیده خواهد شد.
       </p>
       {result?.kind === 'error' ? (
-        <Alert type="error" showIcon title="پشتیبانگیری انجام نشد" description={result.text} />
+        <Alert type="error" showIcon title="پشتیبان‌گیری انجام نشد" description={result.text} />
       ) : null}
       {result?.kind === 'success' ? (
-        <Alert type="success" showIcon title="پشتیبانگیری موفق بود" description={result.text} />
+        <Alert type="success" showIcon title="پشتیبان‌گیری موفق بود" description={result.text} />
       ) : null}
     </Modal>
   );

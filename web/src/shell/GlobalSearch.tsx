@@ -74,7 +74,7 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose: () => 
         ) : text.trim() ? (
           <>
             <Group
-              title="آیتمها"
+              title="آیتم‌ها"
               entries={groups.products.map((p) => ({
                 key: p.id,
                 text: `${p.code ?? ''} - ${p.name ?? ''}`,

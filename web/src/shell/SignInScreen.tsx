@@ -142,7 +142,7 @@ function RecoveryDialog({
     setBusy(true);
     try {
       await reset(values.recovery_code, values.new_password);
-      message.success('رمز admin بازنشانی شد. اکنون میتوانید وارد شوید.');
+      message.success('رمز admin بازنشانی شد. اکنون می‌توانید وارد شوید.');
       onReset(values.new_password);
       onClose();
     } catch (error) {
@@ -174,10 +174,10 @@ function RecoveryDialog({
         type="warning"
         showIcon
         style={{ marginBottom: 12 }}
-        title="فقط با کد بازیابی از قبل ذخیرهشده"
+        title="فقط با کد بازیابی از قبل ذخیره‌شده"
         description={
           <span>
-            اگر رمز admin را فراموش کردهاید و <b>فایل یا کدهای بازیابی</b> را هم گم کردهاید، متأسفانه راه دیگری برای
+            اگر رمز admin را فراموش کرده‌اید و <b>فایل یا کدهای بازیابی</b> را هم گم کردهاید، متأسفانه راه دیگری برای
             ورود وجود ندارد.
           </span>
         }
@@ -187,7 +187,7 @@ function RecoveryDialog({
           tone="main"
           icon={<KeyOutlined />}
           title="کد بازیابی و رمز جدید"
-          description="کد بازیابی ذخیرهشده و رمز عبور تازه را وارد کنید."
+          description="کد بازیابی ذخیره‌شده و رمز عبور تازه را وارد کنید."
         >
           <Form.Item
             className="cell-4"
@@ -276,7 +276,7 @@ export function SignInScreen() {
   const confirmExit = () => {
     modal.confirm({
       title: 'انصراف از ورود',
-      content: 'آیا مطمئن هستید میخواهید برنامه بسته شود؟',
+      content: 'آیا مطمئن هستید می‌خواهید برنامه بسته شود؟',
       okText: 'بستن برنامه',
       okButtonProps: { danger: true },
       cancelText: 'بازگشت',

@@ -5,6 +5,7 @@ import { create } from 'zustand';
 import * as database from '../services/database';
 import { showOpenDialog, showSaveDialog } from '../services/system';
 import { runStartupLoads } from '../registry/dataSources';
+import { base64ToBytes, saveBytesInBrowser, usesBrowserFiles } from '../output/fileTransfer';
 import { errorText } from '../formatting/errorText';
 import { currentNetworkMode, isBuilt } from '../transport/commandClient';
 import { useConnectionStore } from './connectionStore';
@@ -51,6 +52,8 @@ export function isAutoBackupDue(interval: string, lastRun: string, now = Date.no
 
 const preferences = () => useSettingsStore.getState();
 
+const DATABASE_FILE = { ext: '.db', mime: 'application/vnd.sqlite3', label: 'SQLite' };
+
 /**
  * Whether a copy can be taken at exit: the backup command, and a save dialog
  * unless a backup folder is set. Until then the exit prompt stays off, since
@@ -77,6 +80,8 @@ type BackupState = {
   runExitBackup: () => Promise<BackupResult>;
   connectToDatabase: () => Promise<BackupResult>;
   restoreDatabase: () => Promise<BackupResult>;
+  /** Makes the chosen file the live database; the caller has checked and confirmed it. */
+  restoreFromPath: (source: string) => Promise<BackupResult>;
   clearAllData: () => Promise<void>;
   startAutoBackupScheduler: () => void;
   stopAutoBackupScheduler: () => void;
@@ -86,13 +91,21 @@ export const useBackupStore = create<BackupState>()((_set, get) => ({
   async backupDatabase() {
     const name = `orvandimax_backup_${new Date().toISOString().slice(0, 10)}.db`;
     try {
+      if (usesBrowserFiles()) {
+        // No save dialog here: the checked copy goes through the browser's download.
+        const bytes = base64ToBytes(await database.backupDatabaseCopy());
+        const saved = await saveBytesInBrowser(bytes, name, DATABASE_FILE);
+        if (!saved.saved) return { success: false, message: 'مسیر ذخیره‌سازی انتخاب نشد' };
+        noteBackup();
+        return { success: true, path: saved.path ?? name };
+      }
       const target = await showSaveDialog(name);
-      if (!target) return { success: false, message: 'مسیر ذخیرهسازی انتخاب نشد' };
+      if (!target) return { success: false, message: 'مسیر ذخیره‌سازی انتخاب نشد' };
       await database.backupDatabase(target);
       noteBackup();
       return { success: true, path: target };
     } catch (error) {
-      throw new Error(`خطا در پشتیبانگیری: ${errorText(error)}`);
+      throw new Error(`خطا در پشتیبان‌گیری: ${errorText(error)}`);
     }
   },
   async telegramBackupDatabase() {
@@ -101,7 +114,7 @@ export const useBackupStore = create<BackupState>()((_set, get) => ({
       noteBackup();
       return { success: true, zipPath: reply.zipPath, fileName: reply.fileName, folderPath: reply.folderPath };
     } catch (error) {
-      throw new Error(`خطا در آمادهسازی پشتیبان تلگرام: ${errorText(error)}`);
+      throw new Error(`خطا در آماده‌سازی پشتیبان تلگرام: ${errorText(error)}`);
     }
   },
   async runAutoBackupIfDue(silent = true) {
@@ -121,7 +134,7 @@ export const useBackupStore = create<BackupState>()((_set, get) => ({
       return silent ? { success: true, silent: true } : { success: true, path: target };
     } catch (error) {
       if (silent) return { skipped: true, reason: 'failed', error: errorText(error) };
-      throw new Error(`خطا در پشتیبانگیری خودکار: ${errorText(error)}`);
+      throw new Error(`خطا در پشتیبان‌گیری خودکار: ${errorText(error)}`);
     }
   },
   async runExitBackup() {
@@ -144,9 +157,12 @@ export const useBackupStore = create<BackupState>()((_set, get) => ({
     }
   },
   async connectToDatabase() {
+    const source = await showOpenDialog();
+    if (!source) return { success: false, message: 'فایل انتخاب نشد' };
+    return get().restoreFromPath(source);
+  },
+  async restoreFromPath(source) {
     try {
-      const source = await showOpenDialog();
-      if (!source) return { success: false, message: 'فایل انتخاب نشد' };
       await database.restoreDatabase(source);
       const link = useConnectionStore.getState();
       await link.refreshConnectionStatus();
@@ -164,7 +180,7 @@ export const useBackupStore = create<BackupState>()((_set, get) => ({
     try {
       await database.clearAllData();
     } catch (error) {
-      throw new Error(`خطا در پاکسازی اطلاعات: ${errorText(error)}`);
+      throw new Error(`خطا در پاک‌سازی اطلاعات: ${errorText(error)}`);
     }
     window.location.reload();
   },

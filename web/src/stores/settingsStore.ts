@@ -17,15 +17,20 @@ export const LEGACY_SETTINGS_STORAGE_KEY = 'orvandi-settings';
 export const FONT_FAMILY_KEY = 'font_family';
 
 export const DASHBOARD_LAYOUTS = [
-  { id: 'classic', title: 'کلاسیک', description: 'چیدمان کلاسیک با کارتهای گرادیانی و نمودارهای بزرگ' },
-  { id: 'pro', title: 'حرفهای', description: 'تحلیل فروش، کالاهای پرفروش، مشتریان برتر و هشدارهای معوق در یک نگاه' },
-  { id: 'calendar', title: 'تقویم مالی', description: 'نمایش تقویم مالی با رویدادها، چکها و یادآوریها' },
+  { id: 'classic', title: 'کلاسیک', description: 'چیدمان کلاسیک با کارت‌های گرادیانی و نمودارهای بزرگ' },
+  { id: 'pro', title: 'حرفه‌ای', description: 'تحلیل فروش، کالاهای پرفروش، مشتریان برتر و هشدارهای معوق در یک نگاه' },
+  { id: 'calendar', title: 'تقویم مالی', description: 'نمایش تقویم مالی با رویدادها، چک‌ها و یادآوری‌ها' },
 ] as const;
 export type DashboardLayout = (typeof DASHBOARD_LAYOUTS)[number]['id'];
 
 export function normalizeDashboardLayout(value: unknown): DashboardLayout {
   return DASHBOARD_LAYOUTS.some((l) => l.id === value) ? (value as DashboardLayout) : 'pro';
 }
+
+/** The layouts the page can show; a stored layout without its screen yet shows as pro and is not offered. */
+export const OFFERED_DASHBOARD_LAYOUTS = DASHBOARD_LAYOUTS.filter((l) => l.id !== 'calendar');
+export const shownDashboardLayout = (value: unknown): DashboardLayout =>
+  OFFERED_DASHBOARD_LAYOUTS.some((l) => l.id === value) ? (value as DashboardLayout) : 'pro';
 
 export const DEFAULT_SMS_THANK_YOU_TEMPLATE =
   'سلام {name} عزیز، فاکتور شماره {invoice_number} به مبلغ {amount} با موفقیت ثبت شد. از خرید شما سپاسگزاریم.';

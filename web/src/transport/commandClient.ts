@@ -29,15 +29,7 @@ let built: ReadonlySet<string> = new Set(COMMAND_NAMES);
  * invokeOutsideContract only; each moves to the contract when its row lands
  * (a check in the contract module fails while a name is in both).
  */
-export const OUTSIDE_CONTRACT = {
-  get_notifications: { local: false },
-  get_unread_notification_count: { local: false },
-  sync_remote_announcements: { local: false },
-  mark_notification_read: { local: false },
-  mark_all_notifications_read: { local: false },
-  delete_notification: { local: false },
-  clear_all_notifications: { local: false },
-} as const satisfies Record<string, { local: boolean }>;
+export const OUTSIDE_CONTRACT = {} as const satisfies Record<string, { local: boolean }>;
 export type OutsideContractCommand = keyof typeof OUTSIDE_CONTRACT;
 
 /**
@@ -60,6 +52,15 @@ void outsideIsOutside;
 
 export const NO_HOST_TEXT =
   'اتصال به هسته برنامه برقرار نیست. این صفحه باید درون برنامه دسکتاپ اجرا شود، نه در یک سرور توسعه جداگانه.';
+// The program's browser mode serves the page on 127.0.0.1 and prints the
+// address with its token; the same address opened without the token reaches
+// the program but may not speak to it.
+export const NO_TOKEN_TEXT =
+  'این نشانی بدون کلید دسترسی برنامه باز نمی‌شود. نشانی کاملی را که برنامه هنگام اجرا چاپ کرد (همراه با بخش token) در مرورگر باز کنید.';
+
+function noHostText(): string {
+  return typeof window !== 'undefined' && window.location.hostname === '127.0.0.1' ? NO_TOKEN_TEXT : NO_HOST_TEXT;
+}
 export const SERVER_URL_MISSING_TEXT = 'Server URL not configured';
 export const UNKNOWN_SERVER_ERROR_TEXT = 'Unknown server error';
 export const TIMEOUT_TEXT = 'زمان اتصال به سرور تمام شد. روشن بودن سرور، آدرس و پورت را بررسی کنید.';
@@ -220,7 +221,7 @@ async function remoteInvoke(name: string, args: Record<string, unknown>): Promis
 
 async function send(name: string, args: Record<string, unknown>, local: boolean): Promise<unknown> {
   if (networkMode === 'client' && !local) return remoteInvoke(name, args);
-  if (!hasNativeHost()) throw new Error(NO_HOST_TEXT);
+  if (!hasNativeHost()) throw new Error(noHostText());
   return hostInvoke(name, args);
 }
 
@@ -238,7 +239,8 @@ export async function invokeOutsideContract(
   name: OutsideContractCommand,
   args: Record<string, unknown> = {},
 ): Promise<unknown> {
-  return send(name, args, OUTSIDE_CONTRACT[name].local);
+  const row: { local: boolean } = (OUTSIDE_CONTRACT as Record<string, { local: boolean }>)[name];
+  return send(name, args, row.local);
 }
 
 /** Whether the server answers its health route within 5 seconds. */
@@ -260,7 +262,7 @@ export async function probeServer(address: string): Promise<boolean> {
 
 /** Opens a web address with the system (limited by the host to http, https, mailto and tel). */
 export async function openExternal(url: string): Promise<void> {
-  if (!hasNativeHost()) throw new Error(NO_HOST_TEXT);
+  if (!hasNativeHost()) throw new Error(noHostText());
   await hostOpen(url);
 }
 

@@ -211,6 +211,13 @@ export function onHostEvent(name: HostEvent, listener: () => void): () => void {
   };
 }
 
+/** Stops listening to the host for good: the program behind it has ended. */
+export function closeHostEvents() {
+  listeners.clear();
+  eventSource?.close();
+  eventSource = null;
+}
+
 /** Forgets the carrier's state; for tests that swap the carrier. */
 export function resetHostBridgeForTests() {
   pending.clear();

@@ -135,7 +135,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     await page.keyboard.press('Control+0');
     assert.equal(await override(), null);
     assert.equal(await zoom(), '1');
-    await page.getByRole('button', { name: 'بزرگ کردن نوشتهها و آیتمها' }).click();
+    await page.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' }).click();
     assert.equal(await override(), '1.1');
     await page.keyboard.press('Control+0');
     assert.deepEqual(await problems(), []);
@@ -167,7 +167,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
       rows,
       adminRows.filter((label) => open.has(label)),
     );
-    assert.ok(!rows.includes('کاربران و نقشها'));
+    assert.ok(!rows.includes('کاربران و نقش‌ها'));
   });
 
   test('a recovery code resets the administrator password from the sign-in screen', async () => {
@@ -191,7 +191,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     await dialog.getByLabel('رمز عبور جدید').fill('new-pass-1');
     await dialog.getByLabel('تکرار رمز عبور').fill('new-pass-1');
     await dialog.getByRole('button', { name: 'بازنشانی رمز' }).click();
-    await page.getByText('رمز admin بازنشانی شد. اکنون میتوانید وارد شوید.').waitFor();
+    await page.getByText('رمز admin بازنشانی شد. اکنون می‌توانید وارد شوید.').waitFor();
     page.off('request', onRequest);
     assert.equal(await page.locator('#username').inputValue(), 'admin');
     assert.equal(await page.locator('#password').inputValue(), 'new-pass-1');
@@ -212,7 +212,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
   });
 
   test('the exit prompt holds the close request until the user chooses, once a backup can be taken', async () => {
-    const title = page.getByText('پشتیبانگیری هنگام خروج');
+    const title = page.getByText('پشتیبان‌گیری هنگام خروج');
     const built = await builtCommands();
     if (!built.has('backup_database') || !built.has('show_save_dialog')) {
       // no backup folder is set and no save dialog can ask for a place: its main
@@ -233,7 +233,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
 
     await app.post('/__host/test/request-close');
     await title.waitFor();
-    await page.getByRole('button', { name: 'خروج بدون پشتیبانگیری' }).click();
+    await page.getByRole('button', { name: 'خروج بدون پشتیبان‌گیری' }).click();
     const { code } = await waitForExit(app);
     assert.equal(code, 0);
   });
@@ -282,8 +282,10 @@ describe('client mode against a server installation', { skip: missing ?? false, 
   let apiPort;
 
   before(async () => {
-    apiPort = await freePort();
     server = await startInstance({ label: 'server instance' });
+    // Taken once the instance and the harness's own announcement feed listen,
+    // so that neither can be handed the port just found free.
+    apiPort = await freePort();
     const password = await server.invoke('get_setting', { key: 'default_admin_password' });
     await server.invoke('bootstrap_admin', { password });
     await server.invoke('set_network_mode', { mode: 'server' });
@@ -340,9 +342,47 @@ describe('client mode against a server installation', { skip: missing ?? false, 
     assert.equal(await page.evaluate(() => localStorage.getItem('server_url')), `http://127.0.0.1:${apiPort}`);
     await page.getByRole('button', { name: 'ذخیره آدرس' }).click();
 
+    // a sale recorded on the server shows on the client's dashboard, its profit report read over HTTP
+    await server.invoke('login', { payload: { username: 'admin', password } });
+    const productId = await server.invoke('add_product', {
+      product: {
+        code: 'S1',
+        name: 'کالای سرور',
+        item_type: 'good',
+        sale_price: 70_000,
+        purchase_price: 30_000,
+        initial_stock: 5,
+        reorder_point: 0,
+      },
+    });
+    const buyer = await server.invoke('add_contact', { contact: { name: 'خریدار سرور' } });
+    await server.invoke('create_document', {
+      document: {
+        document_type: 'sale',
+        contact_id: buyer,
+        date: new Date().toISOString().slice(0, 10),
+        subtotal: 70_000,
+        tax_enabled: false,
+        tax_mode: 'percent',
+        tax_rate: 0,
+        tax_value: 0,
+        discount_enabled: false,
+        discount_mode: 'percent',
+        discount_rate: 0,
+        discount_value: 0,
+        payable_amount: 70_000,
+        adjustment_scope: 'invoice',
+        currency_label: 'تومان',
+        currency_precision: 0,
+      },
+      items: [{ product_id: productId, quantity: 1, unit_price: 70_000, line_total: 70_000 }],
+    });
+
     await signIn(page, 'admin', password);
     await page.locator('.app-header').waitFor();
     assert.ok(await page.evaluate(() => sessionStorage.getItem('session_token')), 'the server’s token is kept');
+    await page.locator('.pro-dashboard .tile-sales', { hasText: (70_000).toLocaleString('fa-IR') }).waitFor();
+    await page.locator('.panel-top-products .rank-row', { hasText: 'کالای سرور' }).waitFor({ timeout: 10_000 });
     assert.ok((await page.locator('.app-footer').innerText()).includes(`سرور: http://127.0.0.1:${apiPort}`));
 
     // a setting written by the page lands in the server's database, not the client's

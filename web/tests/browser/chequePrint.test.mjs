@@ -246,7 +246,7 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     const where = () => page.evaluate(() => window.location.pathname);
     await go('/cheques');
     const hub = page.locator('.cheques-hub');
-    await hub.getByRole('tab', { name: 'چکهای پرداختی' }).click();
+    await hub.getByRole('tab', { name: 'چک‌های پرداختی' }).click();
     await hub
       .locator('.ant-table-tbody tr.ant-table-row', { hasText: '778899' })
       .getByRole('button', { name: 'چاپ' })
@@ -354,16 +354,16 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     await expectUsable(page, '.cheque-reports-tab');
 
     const download = page.waitForEvent('download');
-    await tab.getByRole('button', { name: 'خروجی Excel' }).click();
+    await tab.getByRole('button', { name: 'خروجی اکسل' }).click();
     const file = await download;
     assert.match(file.suggestedFilename(), /^cheques-report-\d{4}-\d{2}-\d{2}\.xlsx$/);
     const path = join(app.home, 'cheques.xlsx');
     await file.saveAs(path);
-    await toastText(page, 'فایل Excel ذخیره شد');
+    await toastText(page, 'فایل اکسل ذخیره شد');
     const wb = new ExcelJS.Workbook();
     await wb.xlsx.readFile(path);
-    const ws = wb.getWorksheet('چکها');
-    assert.equal(ws.getCell('A1').value, 'گزارش چکها — 3 فقره، جمع 17,400,000');
+    const ws = wb.getWorksheet('چک‌ها');
+    assert.equal(ws.getCell('A1').value, 'گزارش چک‌ها — 3 فقره، جمع 17,400,000');
     const rows = [3, 4, 5].map((r) => [
       ws.getRow(r).getCell(1).value,
       ws.getRow(r).getCell(2).value,

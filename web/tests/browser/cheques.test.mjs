@@ -96,9 +96,9 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
   after(() => session?.close());
 
   test('a received cheque recorded against an invoice and cashed shows on the invoice, the contact ledger and the account', async () => {
-    await menu('چکها');
+    await menu('چک‌ها');
     const hub = page.locator('.cheques-hub');
-    await hub.getByRole('tab', { name: 'چکهای دریافتی' }).waitFor();
+    await hub.getByRole('tab', { name: 'چک‌های دریافتی' }).waitFor();
     await hub.getByRole('button', { name: 'ثبت چک جدید' }).click();
     const form = page.locator('.ant-modal', { hasText: 'ثبت چک دریافتی' });
     await form.getByRole('button', { name: 'ثبت چک' }).click();
@@ -152,7 +152,7 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
     // A received cheque is never "delivered" or "issued": those belong to issued cheques.
     assert.deepEqual(await offered(), ['در جریان', 'نقد شده', 'برگشتی', 'واگذار شده', 'باطل شده']);
     await page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'نقد شده' }).click();
-    await dialog.getByText('بانک تجارت شعبه بازار (پیشفرض)').waitFor();
+    await dialog.getByText('بانک تجارت شعبه بازار (پیش‌فرض)').waitFor();
     await dialog.getByLabel('شماره پیگیری').fill('TR-88');
     await page.screenshot({ path: screenshotPath('cheques-status.png') });
     await dialog.getByRole('button', { name: 'ثبت' }).click();
@@ -183,7 +183,7 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
     await menu('اشخاص');
     await page
       .locator('.contact-list .ant-table-tbody tr', { hasText: 'نادر صالحی' })
-      .getByRole('button', { name: 'حساب و تراکنشها' })
+      .getByRole('button', { name: 'حساب و تراکنش‌ها' })
       .click();
     const ledger = page.locator('.contact-ledger');
     await ledger.locator('.ledger-balance', { hasText: `مانده: ${fa(400000)} تومان` }).waitFor();
@@ -191,7 +191,7 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
     await page.screenshot({ path: screenshotPath('cheques-contact-ledger.png') });
 
     // The account: the cashed cheque came in.
-    await menu('حسابهای بانکی');
+    await menu('حساب‌های بانکی');
     const accounts = page.locator('.accounts-page');
     const card = accounts.locator('.account-card', { hasText: 'بانک تجارت شعبه بازار' });
     await card.locator('.account-balance', { hasText: fa(600000) }).waitFor();
@@ -209,9 +209,9 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
   });
 
   test('an issued cheque is offered only the statuses of issued cheques', async () => {
-    await menu('چکها');
+    await menu('چک‌ها');
     const hub = page.locator('.cheques-hub');
-    await hub.getByRole('tab', { name: 'چکهای پرداختی' }).click();
+    await hub.getByRole('tab', { name: 'چک‌های پرداختی' }).click();
     const row = hub.locator('.ant-table-tbody tr', { hasText: '9100' });
     await row.getByText('صادر شده').waitFor();
     await row.getByRole('button', { name: 'وضعیت', exact: true }).click();

@@ -139,7 +139,7 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     await page.screenshot({ path: screenshotPath('contacts-list.png') });
     await page.locator('.contact-list').getByLabel('جستجو').fill('');
 
-    await row.getByRole('button', { name: 'حساب و تراکنشها' }).click();
+    await row.getByRole('button', { name: 'حساب و تراکنش‌ها' }).click();
     const ledgerPage = page.locator('.contact-ledger');
     await ledgerPage.locator('.ledger-balance', { hasText: `مانده: ${fa(400000)} تومان — بدهکار` }).waitFor();
     const rows = ledgerPage.locator('.ant-table-tbody tr.ledger-row');
@@ -164,7 +164,7 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     const ws = wb.getWorksheet('ریز حساب');
     assert.ok(ws);
     assert.equal(ws.views[0].rightToLeft, true);
-    assert.equal(ws.getCell('A1').value, 'مانده حساب علی رضایی: 400,000 تومان بدهکار (طرفحساب به شما بدهکار است)');
+    assert.equal(ws.getCell('A1').value, 'مانده حساب علی رضایی: 400,000 تومان بدهکار (طرف‌حساب به شما بدهکار است)');
     assert.equal(ws.getCell('E2').value, 'بدهکار (تومان)');
     assert.equal(ws.getCell('E3').value, 1000000);
     const last = ws.lastRow;
@@ -177,12 +177,12 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
   test('a statement is printed to PDF and turned into an image', async () => {
     await page.locator('.contact-ledger').getByRole('button', { name: 'مشاهده گزارش' }).click();
     const preview = page.getByRole('dialog').filter({ has: page.locator('iframe[title="print-preview"]') });
-    await preview.getByText('پیشنمایش گزارش کامل حساب طرفحساب').waitFor();
+    await preview.getByText('پیش‌نمایش گزارش کامل حساب طرف‌حساب').waitFor();
     const frame = preview.locator('iframe');
     await frame.waitFor();
     await poll(
       () => frame.evaluate((f) => f.contentDocument?.body?.innerText ?? ''),
-      (t) => t.includes('گزارش حساب طرفحساب'),
+      (t) => t.includes('گزارش حساب طرف‌حساب'),
     );
     const download = page.waitForEvent('download');
     await preview.getByRole('button', { name: 'دانلود PDF' }).click();
@@ -197,7 +197,7 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     assert.ok(existsSync(`${png}-1.png`));
     // choosing the summary kind turns the page upright
     await preview.getByText('گزارش تجمعی', { exact: true }).click();
-    await preview.getByText('پیشنمایش گزارش تجمعی حساب طرفحساب').waitFor();
+    await preview.getByText('پیش‌نمایش گزارش تجمعی حساب طرف‌حساب').waitFor();
     await poll(
       () => frame.evaluate((f) => f.contentDocument?.documentElement.getAttribute('data-print-layout')),
       (v) => v === 'a4_portrait',
@@ -224,7 +224,7 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     const ws = wb.addWorksheet('مشتریان');
     ws.addRow(['فهرست مشتریان']);
     ws.addRow([]);
-    ws.addRow(['نام', 'موبایل', 'گروهها', 'شهرستان']);
+    ws.addRow(['نام', 'موبایل', 'گروه‌ها', 'شهرستان']);
     ws.addRow(['زهرا کریمی', '09350000001', 'عمده، خرده', 'فسا']);
     ws.addRow(['علی ر.', '09123456789', 'ویژه', '']);
     ws.addRow(['', '09350000002', '', '']);
@@ -258,7 +258,7 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     await page.mouse.move(700, 450);
     await page.waitForTimeout(500);
     await page.screenshot({ path: screenshotPath('contacts-list-dark.png') });
-    await listRow('علی رضایی').getByRole('button', { name: 'حساب و تراکنشها' }).click();
+    await listRow('علی رضایی').getByRole('button', { name: 'حساب و تراکنش‌ها' }).click();
     await page.locator('.contact-ledger .ledger-summary').waitFor();
     await page.waitForTimeout(300);
     await page.screenshot({ path: screenshotPath('contact-ledger-dark.png') });

@@ -78,10 +78,10 @@ describe('the database tools', { skip: missing ?? false, timeout: 120_000 }, () 
     assert.equal(await app.invoke('get_setting', { key: 'auto_backup_path' }), folder);
     assert.match(await page.locator('.settings-database-path').innerText(), /orvandimax\.db$/);
     await app.post('/__host/test/request-close');
-    const title = page.getByText('پشتیبانگیری هنگام خروج');
+    const title = page.getByText('پشتیبان‌گیری هنگام خروج');
     await title.waitFor();
-    await page.getByRole('button', { name: 'پشتیبانگیری و خروج' }).click();
-    await page.getByText('پشتیبانگیری موفق بود').waitFor();
+    await page.getByRole('button', { name: 'پشتیبان‌گیری و خروج' }).click();
+    await page.getByText('پشتیبان‌گیری موفق بود').waitFor();
     const copies = readdirSync(folder).filter((n) => /^OrvandiMax_\d{8}_\d{6}\.db$/.test(n));
     assert.equal(copies.length, 1, readdirSync(folder).join(', '));
     const head = readFileSync(join(folder, copies[0])).subarray(0, 16).toString('latin1');

@@ -184,7 +184,7 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
     assert.ok(paidDetail.paid_amount > 0, 'the installment payment reaches the document');
     await section.locator('.installment-figures', { hasText: `اقساط: ${fa(1)}/${fa(3)}` }).waitFor();
     await modal.locator('.document-figures').getByText(money(paidDetail.paid_amount)).first().waitFor();
-    await modal.locator('.ant-collapse-header', { hasText: 'پرداختها' }).click();
+    await modal.locator('.ant-collapse-header', { hasText: 'پرداخت‌ها' }).click();
     await modal.locator('.document-payments').getByText(fa(1_030_000)).first().waitFor();
     await page.screenshot({ path: screenshotPath('document-installment-paid.png') });
     await closeDetail(modal);

@@ -52,7 +52,7 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
       seller_phone: '02155554444',
       seller_economic_number: '41112345678',
       seller_registration: '987',
-      invoice_footer: 'کالای فروخته شده پس گرفته نمیشود',
+      invoice_footer: 'کالای فروخته شده پس گرفته نمی‌شود',
     };
     const profiles = JSON.parse((await app.invoke('get_setting', { key: 'seller_profiles' })) || '[]');
     const active = (await app.invoke('get_setting', { key: 'default_seller_profile_id' })) || 'main';
@@ -144,13 +144,18 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
 
   const listRow = (number) => page.locator('.document-list .ant-table-tbody tr', { hasText: number });
 
-  async function savedPdf(click, name) {
+  /** Saves the PDF the click offers; `pages`, when given, is the page count it must have. */
+  async function savedPdf(click, name, pages) {
     const download = page.waitForEvent('download', { timeout: 60_000 });
     await click();
     const file = await download;
     const pdf = screenshotPath(`${name}.pdf`);
     await file.saveAs(pdf);
     assert.equal(readFileSync(pdf).subarray(0, 5).toString(), '%PDF-', name);
+    if (pages !== undefined) {
+      const info = execFileSync('pdfinfo', [pdf]).toString();
+      assert.equal(Number(/^Pages:\s+(\d+)/m.exec(info)?.[1]), pages, `${name}: ${info}`);
+    }
     execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', '-singlefile', pdf, screenshotPath(name)]);
     return file.suggestedFilename();
   }
@@ -178,7 +183,8 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
     assert.match(await preview.locator('.parties').innerText(), /فروشگاه نمونه[\s\S]*مشتری چاپ/);
     assert.equal(await preview.locator('table.totals tr.grand td.value').innerText(), fa(1_100_000));
     await page.screenshot({ path: screenshotPath('invoice-print-dialog.png') });
-    assert.equal(await savedPdf(() => pdfButton.click(), 'invoice-unofficial-a4'), 'invoice-S-1001.pdf');
+    // two lines fit one page; no sliver of a second one
+    assert.equal(await savedPdf(() => pdfButton.click(), 'invoice-unofficial-a4', 1), 'invoice-S-1001.pdf');
     await toastText(page, 'فایل PDF ذخیره شد');
 
     // A5 landscape is a setting: the choice is written and the preview follows it
@@ -200,7 +206,7 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
       (await buyerBoxes.allInnerTexts()).join(''),
       '12345678901234'.replace(/\d/g, (d) => fa(Number(d))),
     );
-    await savedPdf(() => pdfButton.click(), 'invoice-official');
+    await savedPdf(() => pdfButton.click(), 'invoice-official', 1);
 
     // receipt at 80 and 58 mm: the default unit and the roll width
     await choose('نوع فاکتور', 'فیش پرینتر');
@@ -228,7 +234,7 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
     await savedPdf(() => pdfButton.click(), 'invoice-receipt-58');
 
     // the account notice: the buyer owes the whole invoice
-    await choose('وضعیت حساب طرفحساب', 'فقط مانده');
+    await choose('وضعیت حساب طرف‌حساب', 'فقط مانده');
     await preview
       .locator('.account-status-notice', {
         hasText: `مشتری چاپ با احتساب این فاکتور مبلغ ${fa(1_100_000)} تومان بدهکار است`,
@@ -288,7 +294,12 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
     assert.deepEqual(numbers, ['P-1', 'S-1001']);
     const saleRow = [3, 4].find((r) => docs.getCell(`A${r}`).value === 'S-1001');
     assert.deepEqual(values(docs, saleRow).slice(6, 9), [1_100_000, 0, 1_100_000]);
-    assert.deepEqual(values(docs, 5).slice(4, 9), ['جمع', null, 1_250_000, 0, 1_250_000]);
+    // a sale and a purchase are totalled apart, never added together
+    const totalsOf = (ws, rows, at) =>
+      Object.fromEntries(rows.map((r) => [ws.getRow(r).getCell(at).value, values(ws, r)]));
+    const docTotals = totalsOf(docs, [5, 6], 5);
+    assert.deepEqual(docTotals['جمع فروش'].slice(6, 9), [1_100_000, 0, 1_100_000]);
+    assert.deepEqual(docTotals['جمع خرید'].slice(6, 9), [150_000, 0, 150_000]);
     assert.equal(lines.getCell('A1').value, 'ریز اقلام فاکتورها — 3 ردیف');
     const cable = [3, 4, 5].find((r) => lines.getCell(`H${r}`).value === 'کابل');
     assert.deepEqual(values(lines, cable).slice(5, 17), [
@@ -305,7 +316,9 @@ describe('invoice printing and the document workbooks', { skip: missing ?? false
       400_000,
       'سفید',
     ]);
-    assert.equal(lines.getCell('M6').value, 1_150_000);
+    const lineTotals = totalsOf(lines, [6, 7], 8);
+    assert.equal(lineTotals['جمع فروش'][12], 1_000_000);
+    assert.equal(lineTotals['جمع خرید'][12], 150_000);
     assert.equal(lines.getCell('M3').numFmt, '#,##0');
   });
 

@@ -1,7 +1,8 @@
 // Runs the real program in browser mode for the page's browser tests: each
 // instance gets a fresh home folder, a free port and the test hooks.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -43,10 +44,34 @@ export function portIsFree(port) {
 
 const ADDRESS = /http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-zA-Z]+)/;
 
+// The maker's announcement feed, stood in for on this machine: the program
+// under test never reaches the outside network, and its sync finds nothing new.
+let feed;
+function announcementFeed() {
+  feed ??= new Promise((resolveFeed) => {
+    const server = createHttpServer((request, response) => {
+      response.writeHead(200, { 'Content-Type': 'application/json' });
+      response.end('{"data":[]}');
+    });
+    server.unref();
+    server.listen(0, '127.0.0.1', () => resolveFeed(`http://127.0.0.1:${server.address().port}`));
+  });
+  return feed;
+}
+
 /** Starts the program in browser mode; resolves once it printed its address. */
 export async function startInstance({ home, port, label = 'orvandimax' } = {}) {
   const folder = home ?? mkdtempSync(join(tmpdir(), 'orv-page-'));
   mkdirSync(join(folder, '.local', 'share'), { recursive: true });
+  const appData = join(folder, '.local', 'share', 'com.orvandimax.app');
+  if (!existsSync(join(appData, 'orvandimax.db'))) {
+    mkdirSync(appData, { recursive: true });
+    const origin = await announcementFeed();
+    execFileSync('sqlite3', [
+      join(appData, 'orvandimax.db'),
+      `CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT); INSERT INTO settings VALUES ('announcements_url', '${origin}');`,
+    ]);
+  }
   const listenPort = port ?? (await freePort());
   const child = spawn(binaryPath(), ['--browser', '--port', String(listenPort), '--test-hooks'], {
     env: { ...process.env, HOME: folder, XDG_DATA_HOME: join(folder, '.local', 'share') },

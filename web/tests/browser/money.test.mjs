@@ -83,7 +83,7 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     await group.getByText(fa(1500000)).first().waitFor();
     await group.getByRole('button').last().click(); // settle with this contact
 
-    const wizard = page.locator('.ant-modal', { hasText: 'دریافت از طرفحساب' });
+    const wizard = page.locator('.ant-modal', { hasText: 'دریافت از طرف‌حساب' });
     await wizard.getByText('مریم کاظمی — مانده حساب:').waitFor();
     const amount = wizard.getByLabel('مبلغ (تومان)');
     await amount.fill('1300000');
@@ -132,7 +132,7 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     await menu('اشخاص');
     await page
       .locator('.contact-list .ant-table-tbody tr', { hasText: 'مریم کاظمی' })
-      .getByRole('button', { name: 'حساب و تراکنشها' })
+      .getByRole('button', { name: 'حساب و تراکنش‌ها' })
       .click();
     await page.locator('.contact-ledger .ledger-balance', { hasText: `مانده: ${fa(200000)} تومان` }).waitFor();
   });
@@ -157,7 +157,7 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     await row.getByRole('button', { name: 'پرداخت' }).click();
     const pay = page.locator('.ant-modal', { hasText: 'وصول طلب' });
     await pay.getByText(`${fa(450000)} تومان`).waitFor();
-    await pay.getByText('بانک ملت مرکزی (پیشفرض)').waitFor();
+    await pay.getByText('بانک ملت مرکزی (پیش‌فرض)').waitFor();
     await pay.getByLabel('مبلغ وصول').fill('500000');
     await pay.getByLabel('مبلغ وصول').blur();
     assert.equal(await pay.getByLabel('مبلغ وصول').inputValue(), '450,000'); // no more than what remains
@@ -174,7 +174,7 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
 
   test('the account ledger shows the receipt; a transfer moves money and its cancellation puts it back', async () => {
     const before = await app.invoke('get_accounts_summary');
-    await menu('حسابهای بانکی');
+    await menu('حساب‌های بانکی');
     const accounts = page.locator('.accounts-page');
     const bank = accounts.locator('.account-card', { hasText: 'بانک ملت مرکزی' });
     const cash = accounts.locator('.account-card', { hasText: 'صندوق فروشگاه' });
@@ -186,7 +186,7 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
     assert.match(await receiptRow.innerText(), /پرداخت دستی — فاکتور/);
 
     await accounts.getByRole('button', { name: 'انتقال' }).click();
-    const dialog = page.locator('.ant-modal', { hasText: 'انتقال بین حسابها' });
+    const dialog = page.locator('.ant-modal', { hasText: 'انتقال بین حساب‌ها' });
     await dialog.getByLabel('از حساب').click();
     await page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'صندوق فروشگاه' }).click();
     await dialog.getByLabel('به حساب').click();

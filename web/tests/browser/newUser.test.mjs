@@ -21,13 +21,13 @@ const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
 
 // The product form is part of the list's chunk set (the list opens it in a dialog).
-const SCREEN_CHUNKS = /\/assets\/(SettingsPage|UsersRolesPage|ProductList|DocumentList)-[\w-]+\.js$/;
+const SCREEN_CHUNKS = /\/assets\/(SettingsPage|UsersRolesPage|ProductList|DocumentList|DashboardPage)-[\w-]+\.js$/;
 
 async function setZoom(page, factor) {
   await page.evaluate((z) => localStorage.setItem('uiZoomOverride', String(z)), factor);
   await page.reload();
   await page.locator('.app-footer').waitFor();
-  await page.locator('.document-list .ant-table').first().waitFor();
+  await page.locator('.dashboard').first().waitFor();
   await page.waitForTimeout(300);
 }
 
@@ -133,24 +133,24 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await page.locator('.app-header').waitFor();
     await poll(
       () => new URL(page.url()).pathname,
-      (p) => p === '/documents',
+      (p) => p === '/dashboard',
     );
     assert.equal(
       new URL(page.url()).pathname,
-      '/documents',
-      'the document list is the first built screen of the route table',
+      '/dashboard',
+      'the dashboard is the first built screen of the route table',
     );
-    await page.locator('.document-list').waitFor();
-    assert.equal(await page.title(), 'فاکتورها — OrvandiMax');
+    await page.locator('.dashboard').first().waitFor();
+    assert.equal(await page.title(), 'داشبورد — OrvandiMax');
     assert.deepEqual(
       scripts.filter((s) => SCREEN_CHUNKS.test(s)).map((s) => s.split('/').pop().split('-')[0]),
-      ['DocumentList'],
+      ['DashboardPage'],
       'only the opened screen was fetched',
     );
 
-    await page.locator('.app-sidebar-menu').getByText('کاربران و نقشها').click();
+    await page.locator('.app-sidebar-menu').getByText('کاربران و نقش‌ها').click();
     await page.locator('.users-roles-page').waitFor();
-    assert.equal(await page.title(), 'کاربران و نقشها — OrvandiMax');
+    assert.equal(await page.title(), 'کاربران و نقش‌ها — OrvandiMax');
     assert.ok(
       scripts.some((s) => /UsersRolesPage-/.test(s)),
       'the second screen is fetched when opened',
@@ -166,9 +166,9 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await empty.getByRole('button', { name: 'رفتن به صفحه نخست' }).click();
     await poll(
       () => new URL(page.url()).pathname,
-      (p) => p === '/documents',
+      (p) => p === '/dashboard',
     );
-    assert.equal(new URL(page.url()).pathname, '/documents');
+    assert.equal(new URL(page.url()).pathname, '/dashboard');
   });
 
   test('at every zoom from 0.7 to 1.5 the shell fills the window exactly and the footer shows', async () => {
@@ -210,7 +210,7 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
       await page.screenshot({ path: screenshotPath(`dark-settings-${titles.indexOf(title)}.png`), fullPage: false });
     }
 
-    await page.locator('.app-sidebar-menu').getByText('کاربران و نقشها').click();
+    await page.locator('.app-sidebar-menu').getByText('کاربران و نقش‌ها').click();
     await page.locator('.users-table').waitFor();
     await expectContrast(page, 'users');
     await page.getByRole('button', { name: 'کاربر جدید' }).click();
@@ -221,7 +221,7 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await dialog.getByRole('button', { name: 'انصراف' }).click();
     await dialog.waitFor({ state: 'hidden' });
 
-    await page.getByRole('tab', { name: 'نقشها و مجوزها' }).click();
+    await page.getByRole('tab', { name: 'نقش‌ها و مجوزها' }).click();
     await page.locator('.role-card').first().waitFor();
     await expectContrast(page, 'roles');
     await page.locator('.role-card').first().getByRole('button', { name: 'مجوزها' }).click();
@@ -325,7 +325,7 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await page.screenshot({ path: screenshotPath('new-user.png') });
     await page.locator('.user-dialog').getByRole('button', { name: 'انصراف' }).click();
 
-    await page.getByRole('tab', { name: 'نقشها و مجوزها' }).click();
+    await page.getByRole('tab', { name: 'نقش‌ها و مجوزها' }).click();
     await page.locator('.role-card').first().getByRole('button', { name: 'مجوزها' }).click();
     const permissions = page
       .locator('.role-permissions-dialog .ant-modal-container, .role-permissions-dialog .ant-modal-content')
@@ -344,7 +344,7 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await page.locator('.role-permissions-dialog').getByRole('button', { name: 'انصراف' }).click();
   });
 
-  test('a user whose rights open no built screen is told so in Persian', async () => {
+  test('a user whose rights open no other screen still has the calendar', async () => {
     const roles = await app.invoke('get_roles');
     const viewer = roles.find((r) => r.name === 'viewer');
     const permissions = await app.invoke('get_permissions');
@@ -357,12 +357,12 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     await page.locator('#password').waitFor();
     await signIn(page, 'reports2', 'pass-1234');
     await page.locator('.app-header').waitFor();
-    assert.deepEqual(await menuLabels(page), []);
-    const empty = page.locator('.empty-screen-nothing-open');
-    await empty.waitFor();
-    assert.match(await empty.innerText(), /هنوز بخشی از برنامه برای شما باز نیست/);
-    assert.match(await empty.innerText(), /از مدیر سیستم بخواهید/);
-    await page.screenshot({ path: screenshotPath('nothing-open.png') });
+    // The dashboard and the calendar are every signed-in user's, so no one is
+    // left with nothing open; the reports right opens profit and loss.
+    assert.deepEqual(await menuLabels(page), ['داشبورد', 'تقویم مالی', 'سود و زیان']);
+    await page.locator('.dashboard').first().waitFor();
+    assert.equal(await page.locator('.empty-screen-nothing-open').count(), 0);
+    await page.screenshot({ path: screenshotPath('calendar-only.png') });
   });
 
   test('over all of this no command the table lacks was called, and nothing failed in the console', async () => {
@@ -373,7 +373,7 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     assert.deepEqual(consoleErrors, []);
     const footer = await page.locator('.app-footer').innerText();
     assert.ok(!footer.includes('No connected database'), footer);
-    assert.equal(await page.getByRole('button', { name: 'اعلانها' }).count(), 0, 'no bell without notifications');
+    assert.equal(await page.getByRole('button', { name: 'اعلان‌ها' }).count(), 1, 'the bell of the notifications');
     assert.deepEqual(await problems(), []);
   });
 });

@@ -120,7 +120,7 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     await bulk.locator('.bulk-preview', { hasText: '۱۳۶٬۰۰۰' }).waitFor();
     await page.screenshot({ path: screenshotPath('products-bulk-price.png') });
     await bulk.getByRole('button', { name: 'اعمال تغییر' }).click();
-    await toastText(page, 'قیمت 2 کالا بهروزرسانی شد');
+    await toastText(page, 'قیمت 2 کالا به‌روزرسانی شد');
     const prices = Object.fromEntries((await app.invoke('get_products')).map((p) => [p.code, p.sale_price]));
     assert.deepEqual(prices, { 1000: 150000, 2000: 136000, 3000: 55000 });
   });

@@ -46,7 +46,7 @@ describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () =
         'ظاهر و داشبورد',
         'فروشگاه و فروشنده',
         'فاکتور',
-        'شمارهگذاری فاکتورها',
+        'شماره‌گذاری فاکتورها',
         'چاپ فاکتور و فیش',
         'تنظیمات انبار و موجودی',
         'دادهها، پشتیبان و دیتابیس',
@@ -119,6 +119,8 @@ describe('the Settings page', { skip: missing ?? false, timeout: 180_000 }, () =
     assert.equal(await page.locator('#new-seller-profile').inputValue(), '');
     await page.locator('#setting-seller_name').fill('فروشگاه نمونه');
     await page.locator('#setting-seller_name').blur();
+    // a changed seller field says it was saved
+    await toastText(page, 'اطلاعات فروشنده ذخیره شد');
 
     const answered = await app.post('/__host/test/dialog-answers', { answers: [logo] });
     assert.equal(answered.status, 200);

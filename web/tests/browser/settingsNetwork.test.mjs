@@ -44,8 +44,8 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
 
   test('the preview shows the number the next sale gets, and a new start restarts the sequence', async () => {
     await openSettings(page);
-    await openSection(page, 'شمارهگذاری فاکتورها');
-    await page.getByRole('switch', { name: 'شمارهگذاری خودکار فاکتورها' }).click();
+    await openSection(page, 'شماره‌گذاری فاکتورها');
+    await page.getByRole('switch', { name: 'شماره‌گذاری خودکار فاکتورها' }).click();
     const card = page.locator('.numbering-kind-sale_invoice');
     await card.getByRole('switch', { name: 'فاکتور فروش' }).click();
     await leaveWith(page.locator('#numbering-sale_invoice-prefix'), 'S-{year}-');
@@ -69,7 +69,7 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
     await page.evaluate(() => localStorage.removeItem('orvandimax-settings'));
     await page.reload();
     await openSettings(page);
-    await openSection(page, 'شمارهگذاری فاکتورها');
+    await openSection(page, 'شماره‌گذاری فاکتورها');
     const preview = await card.locator('.numbering-preview').innerText();
     assert.equal(preview, 'S-1404-0007');
 
@@ -190,7 +190,7 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
     await page.mouse.move(700, 450);
     await page.waitForTimeout(500); // the kit's colour transitions
     await page.screenshot({ path: screenshotPath('settings-network-dark.png') });
-    await openSection(page, 'شمارهگذاری فاکتورها');
+    await openSection(page, 'شماره‌گذاری فاکتورها');
     await page.locator('.numbering-kind-sale_invoice .numbering-preview').waitFor();
     await page.screenshot({ path: screenshotPath('settings-numbering-dark.png') });
     assert.deepEqual(await problems(), []);

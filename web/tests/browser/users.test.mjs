@@ -21,17 +21,23 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
 
   test('the administrator row cannot be deleted and reads "active (administrator)"', async () => {
     assert.deepEqual(await menuLabels(page), [
+      'داشبورد',
       'فاکتورها',
       'کالا و خدمات',
       'اشخاص',
-      'حسابهای بانکی',
+      'هزینه و درآمد',
+      'حساب‌های بانکی',
       'اقساط معوق',
-      'چکها',
+      'چک‌ها',
+      'تقویم مالی',
       'طلب و بدهی',
+      'سود و زیان',
+      'CRM',
+      'کمپین پیامک',
       'تنظیمات',
-      'کاربران و نقشها',
+      'کاربران و نقش‌ها',
     ]);
-    await page.locator('.app-sidebar-menu').getByText('کاربران و نقشها').click();
+    await page.locator('.app-sidebar-menu').getByText('کاربران و نقش‌ها').click();
     const adminRow = page.locator('.users-table tbody tr', { hasText: 'admin' });
     await adminRow.waitFor();
     assert.match(await adminRow.innerText(), /فعال \(مدیر\)/);
@@ -56,7 +62,7 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     const ok = confirm.getByRole('button', { name: 'تأیید و ذخیره' });
     await ok.waitFor();
     assert.equal(await ok.isDisabled(), true, 'the confirmation waits for the tick');
-    await confirm.getByText('رمز عبور جدید را یادداشت کردهام').click();
+    await confirm.getByText('رمز عبور جدید را یادداشت کرده‌ام').click();
     await ok.click();
     await toastText(page, 'دقیقاً یک نقش باید انتخاب شود');
     assert.equal(await dialog.isVisible(), true, 'the dialog stays open after a refusal');
@@ -65,7 +71,7 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await confirm.getByRole('button', { name: 'انصراف' }).click();
     await dialog.getByText('صندوقدار').click(); // untick: only the viewer role stays
     await dialog.getByRole('button', { name: 'ذخیره' }).click();
-    await confirm.getByText('رمز عبور جدید را یادداشت کردهام').click();
+    await confirm.getByText('رمز عبور جدید را یادداشت کرده‌ام').click();
     await ok.click();
     await toastText(page, 'کاربر با موفقیت ایجاد شد');
     const row = page.locator('.users-table tbody tr', { hasText: 'sara' });
@@ -81,7 +87,7 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await dialog.getByLabel('تکرار رمز عبور').fill('other-pass');
     await dialog.getByText('حسابدار').click();
     await dialog.getByRole('button', { name: 'ذخیره' }).click();
-    await confirm.getByText('رمز عبور جدید را یادداشت کردهام').click();
+    await confirm.getByText('رمز عبور جدید را یادداشت کرده‌ام').click();
     await ok.click();
     await toastText(page, 'این نام کاربری قبلاً ثبت شده است');
     await confirm.getByRole('button', { name: 'انصراف' }).click();
@@ -91,10 +97,10 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
   });
 
   test('the cashier template ticks exactly its two permissions and is stored', async () => {
-    await page.getByRole('tab', { name: 'نقشها و مجوزها' }).click();
+    await page.getByRole('tab', { name: 'نقش‌ها و مجوزها' }).click();
     await page.locator('.role-card-cashier').getByRole('button', { name: 'مجوزها' }).click();
     const dialog = page.locator('.role-permissions-dialog');
-    await dialog.getByRole('button', { name: 'اعمال الگوی پیشفرض' }).click();
+    await dialog.getByRole('button', { name: 'اعمال الگوی پیش‌فرض' }).click();
     const permissions = await app.invoke('get_permissions');
     const keyOf = (id) => permissions.find((p) => p.id === Number(id))?.key;
     const ticked = await dialog
@@ -115,7 +121,17 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await page.locator('#password').waitFor();
     await signIn(page, 'sara', 'sara-pass-1');
     await page.locator('.app-header').waitFor();
-    assert.deepEqual(await menuLabels(page), ['فاکتورها', 'کالا و خدمات', 'اشخاص', 'طلب و بدهی', 'تنظیمات']);
+    // The dashboard and the calendar are every signed-in user's.
+    assert.deepEqual(await menuLabels(page), [
+      'داشبورد',
+      'فاکتورها',
+      'کالا و خدمات',
+      'اشخاص',
+      'تقویم مالی',
+      'طلب و بدهی',
+      'سود و زیان',
+      'تنظیمات',
+    ]);
     await page.evaluate(() => window.history.pushState({}, '', '/users-roles'));
     await page.evaluate(() => window.dispatchEvent(new PopStateEvent('popstate')));
     // the guard sends the user away; on a loaded machine that may take a moment

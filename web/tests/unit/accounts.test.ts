@@ -114,11 +114,11 @@ describe('entry kinds', () => {
       'پرداخت دستی — فاکتور F-1,F-2',
     );
     expect(ledgerEntryLabel({ source_type: 'manual_payment', linked_invoice_numbers: null })).toBe(
-      'دریافت/پرداخت طرفحساب',
+      'دریافت/پرداخت طرف‌حساب',
     );
     expect(deleteTexts('cheque_cashed').detach).toBeNull();
     expect(deleteTexts('manual_debt_opening')).toEqual(deleteTexts('manual_debt_payment'));
-    expect(deleteTexts('unknown')).toEqual({ full: 'رکورد منبع مرتبط با این تراکنش نیز حذف میشود.', detach: null });
+    expect(deleteTexts('unknown')).toEqual({ full: 'رکورد منبع مرتبط با این تراکنش نیز حذف می‌شود.', detach: null });
   });
 
   it('searches the label, description and counterparty', () => {
@@ -154,8 +154,8 @@ describe('ledger workbooks', () => {
     const last = sheet.lastRow!;
     expect(last.getCell(7).value).toBe('موجودی نهایی');
     expect(last.getCell(5).value).toBe(-1200);
-    const all = wb.getWorksheet('همه-حسابها')!;
-    expect(all.getCell('A1').value).toBe('گردش همه حسابها — 3 تراکنش');
+    const all = wb.getWorksheet('همه-حساب‌ها')!;
+    expect(all.getCell('A1').value).toBe('گردش همه حساب‌ها — 3 تراکنش');
     expect(all.getRow(3).getCell(1).value).toBe('بانک ملت');
     expect(ledgerFileName('a/b:c')).toMatch(/^ledger-a-b-c-\d{4}-\d{2}-\d{2}\.xlsx$/);
     expect(ledgerFileName('  ')).toMatch(/^ledger-account-/);

@@ -181,7 +181,7 @@ describe('printer profiles', () => {
     savePrintProfile({ id: 'p2', name: 'دو' });
     const list = savePrintProfile({ id: 'p1', name: 'یک تازه', offsetX: 3 });
     expect(list.map((p) => [p.id, p.name])).toEqual([
-      ['default', 'پیشفرض'],
+      ['default', 'پیش‌فرض'],
       ['p1', 'یک تازه'],
       ['p2', 'دو'],
     ]);

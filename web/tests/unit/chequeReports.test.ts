@@ -116,7 +116,7 @@ const exportRow = (f: Partial<ChequeExportRow>): ChequeExportRow => ({
 async function readBack(bytes: Uint8Array) {
   const wb = new ExcelJS.Workbook();
   await wb.xlsx.load(bytes as unknown as ArrayBuffer);
-  return wb.getWorksheet('چکها')!;
+  return wb.getWorksheet('چک‌ها')!;
 }
 
 describe('the cheques workbook', () => {
@@ -134,7 +134,7 @@ describe('the cheques workbook', () => {
       }),
     ];
     const ws = await readBack(await buildStyledWorkbook([exportSheet(rows)]));
-    expect(ws.getCell('A1').value).toBe('گزارش چکها — 2 فقره، جمع 1,500,000');
+    expect(ws.getCell('A1').value).toBe('گزارش چک‌ها — 2 فقره، جمع 1,500,000');
     expect((ws.getRow(2).values as unknown[]).slice(1)).toEqual([
       'نوع',
       'شماره چک',
@@ -173,7 +173,7 @@ describe('the cheques workbook', () => {
     const sheet = exportSheet([]);
     expect(sheet.totals).toBeNull();
     const ws = await readBack(await buildStyledWorkbook([sheet]));
-    expect(ws.getCell('A1').value).toBe('گزارش چکها — 0 فقره، جمع 0');
+    expect(ws.getCell('A1').value).toBe('گزارش چک‌ها — 0 فقره، جمع 0');
     expect(ws.getCell('A3').value).toBe('چکی برای نمایش وجود ندارد');
     expect(ws.rowCount).toBe(3);
   });

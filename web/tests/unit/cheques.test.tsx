@@ -203,7 +203,7 @@ describe('the lists', () => {
     ];
     const cards = summaryCards('issued', list, stats);
     expect(cards.map((c) => [c.label, c.amount, c.rows.map((r) => r.id)])).toEqual([
-      ['کل چکها:', 3, [1, 2, 3]],
+      ['کل چک‌ها:', 3, [1, 2, 3]],
       ['در انتظار:', 2, [1, 2]],
       ['نقد شده:', 1, [3]],
       ['برگشتی:', 0, [2]],
@@ -302,7 +302,7 @@ describe('the cheque form', () => {
       'unbooked',
       'keep',
       false,
-      'این چک هنوز روی حساب طرفحساب اعمال نشده؛ در ریز حساب دیده میشود ولی مانده را تغییر نداده است.',
+      'این چک هنوز روی حساب طرف‌حساب اعمال نشده؛ در ریز حساب دیده می‌شود ولی مانده را تغییر نداده است.',
       none,
     ],
     [
@@ -312,7 +312,7 @@ describe('the cheque form', () => {
       'unbooked',
       'apply',
       true,
-      'این چک هنوز روی حساب طرفحساب اعمال نشده؛ در ریز حساب دیده میشود ولی مانده را تغییر نداده است.',
+      'این چک هنوز روی حساب طرف‌حساب اعمال نشده؛ در ریز حساب دیده می‌شود ولی مانده را تغییر نداده است.',
       payload,
     ],
     [
@@ -322,7 +322,7 @@ describe('the cheque form', () => {
       'legacy_invoice',
       'link',
       false,
-      'این چک در نسخههای قبلی مستقیم روی یک فاکتور ثبت شده و دریافت/پرداخت جداگانه ندارد.',
+      'این چک در نسخه‌های قبلی مستقیم روی یک فاکتور ثبت شده و دریافت/پرداخت جداگانه ندارد.',
       { ...none, link_manual_payment_id: 77 },
     ],
     [
@@ -332,7 +332,7 @@ describe('the cheque form', () => {
       'voided',
       'keep',
       false,
-      'این چک برگشت خورده یا باطل شده و روی حساب طرفحساب اثری ندارد.',
+      'این چک برگشت خورده یا باطل شده و روی حساب طرف‌حساب اثری ندارد.',
       none,
     ],
   ])('%s', (_n, kind, status, state, link, picker, notice, part) => {
@@ -410,7 +410,7 @@ describe('the status dialog', () => {
       'transferred onto an invoice',
       { status: 'transferred', transferred_to_contact_id: 8, transferred_document_id: 41 },
       false,
-      'چک واگذار شد و روی فاکتور خرید انتخابشده اعمال شد',
+      'چک واگذار شد و روی فاکتور خرید انتخاب‌شده اعمال شد',
     ],
     [
       'transferred against the debt',
@@ -585,7 +585,7 @@ describe('the cheques page', { timeout: 30_000 }, () => {
     installFakeHost((cmd) => (cmd === 'get_cheque_books' ? [] : null));
     renderHub('/cheques/books');
     expect(activeTabText()).toContain('دسته چک');
-    expect(await screen.findByText('دسته چکها', {}, { timeout: 10_000 })).toBeTruthy();
+    expect(await screen.findByText('دسته چک‌ها', {}, { timeout: 10_000 })).toBeTruthy();
     expect(document.querySelector('.cheque-list-tab')).toBeNull();
     // A link to another tab while the page is open moves to that tab.
     fireEvent.click(screen.getByText('to reports'));
@@ -601,8 +601,8 @@ describe('the cheques page', { timeout: 30_000 }, () => {
       return [];
     });
     renderHub('/cheques');
-    expect(activeTabText()).toContain('لیست چکها');
-    fireEvent.click(screen.getByText('چکهای پرداختی'));
+    expect(activeTabText()).toContain('لیست چک‌ها');
+    fireEvent.click(screen.getByText('چک‌های پرداختی'));
     fireEvent.click(await screen.findByText('چاپ', {}, { timeout: 10_000 }));
     await waitFor(() => expect(screen.getByTestId('where').textContent).toBe('/cheques/print/42'));
   });

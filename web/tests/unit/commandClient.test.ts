@@ -3,7 +3,6 @@ import {
   getServerUrl,
   getSessionToken,
   invokeCommand,
-  invokeOutsideContract,
   loadNetworkMode,
   normalizeServerUrl,
   NO_HOST_TEXT,
@@ -90,7 +89,7 @@ describe('routing of commands', () => {
     await expect(invokeCommand('pick_image_file')).resolves.toEqual([1, 2, 3]);
     await expect(invokeCommand('backup_database', { targetPath: '/tmp/a.db' })).resolves.toEqual([1, 2, 3]);
     await expect(invokeCommand('get_products')).resolves.toEqual([{ id: 7 }]);
-    await expect(invokeOutsideContract('get_notifications', { limit: 5 })).resolves.toEqual([{ id: 7 }]);
+    await expect(invokeCommand('get_notifications', { limit: 5 })).resolves.toEqual([{ id: 7 }]);
 
     expect(hostCalls).toEqual(['pick_image_file', 'backup_database']);
     expect(fetchSpy).toHaveBeenCalledTimes(2);

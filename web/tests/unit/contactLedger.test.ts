@@ -187,6 +187,16 @@ describe('order and running balance', () => {
     expect(filterLedgerRows(rows, 'all', 'all', toJalali('2024-06-01')).map((r) => r.row_key)).toEqual(['man-3']);
     expect(filterLedgerRows(rows, 'all', 'all', 'چک دریافتی').map((r) => r.row_key)).toEqual(['chq-1']);
   });
+  it('counts a payment made by cheque under the cheques as well, and names a bank once', () => {
+    const rows = withRunningBalance([
+      row({ source: 'document_payment', title: 'پرداخت', flow: 'credit', payment_method: 'cheque' }),
+      row({ source: 'document_payment', title: 'پرداخت', flow: 'credit', payment_method: 'cash' }),
+    ]);
+    expect(ledgerTabCounts(rows)).toMatchObject({ document_payment: 2, cheque: 1 });
+    expect(filterLedgerRows(rows, 'all', 'cheque', '')).toHaveLength(1);
+    for (const bank of ['ملت', 'بانک ملت'])
+      expect(ledgerDetailLine(row({ source: 'cheque_received', cheque_bank_name: bank }), String)).toBe('بانک ملت');
+  });
 });
 
 describe('labels, titles and the detail line', () => {
@@ -194,7 +204,7 @@ describe('labels, titles and the detail line', () => {
     [{ source: 'document', document_type: 'return_purchase' }, 'برگشت از خرید'],
     [{ source: 'document', document_type: 'odd' }, 'فاکتور فروش'],
     [{ source: 'document_payment', document_type: 'return_sale' }, 'پرداخت فاکتور خرید'],
-    [{ source: 'manual', manual_payment_type: 'pay_to_customer' }, 'پرداخت به طرفحساب'],
+    [{ source: 'manual', manual_payment_type: 'pay_to_customer' }, 'پرداخت به طرف‌حساب'],
     [{ source: 'manual_debt_payment' }, 'وصول طلب'],
     [{ source: 'weird' }, 'عملیات دستی'],
   ])('source style %#', (fields, label) => {
@@ -216,7 +226,7 @@ describe('labels, titles and the detail line', () => {
         row({ paid_amount: 200, remaining_amount: 800, status: 'partial', payment_method: 'card' }),
         money,
       ),
-    ).toBe('پرداختشده 200 · مانده 800 | وضعیت: ناتمام | کارت به کارت');
+    ).toBe('پرداخت‌شده 200 · مانده 800 | وضعیت: ناتمام | کارت به کارت');
     expect(
       ledgerDetailLine(row({ source: 'cheque_issued', cheque_bank_name: 'ملت', status: 'delivered' }), money),
     ).toBe('بانک ملت | وضعیت: تحویل داده شده');
@@ -373,7 +383,7 @@ describe('statements', () => {
     ]);
     const html = buildLedgerCompactReport(input(rows));
     expect(html).toContain('۵۱۰ بد');
-    expect(html).toContain('تعداد تراکنشها: ۲');
+    expect(html).toContain('تعداد تراکنش‌ها: ۲');
   });
   it('the summary report has a month that holds only installments', () => {
     const rows = withRunningBalance([
@@ -398,7 +408,7 @@ describe('statements', () => {
     const wb = new ExcelJS.Workbook();
     await wb.xlsx.load((await buildStyledWorkbook([sheet])) as unknown as ArrayBuffer);
     const ws = wb.getWorksheet('ریز حساب')!;
-    expect(ws.getCell('A1').value).toBe('مانده حساب علی: 1,100 تومان بدهکار (طرفحساب به شما بدهکار است)');
+    expect(ws.getCell('A1').value).toBe('مانده حساب علی: 1,100 تومان بدهکار (طرف‌حساب به شما بدهکار است)');
     expect(ws.getRow(2).values).toEqual([
       undefined,
       'ردیف',

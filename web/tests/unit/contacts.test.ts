@@ -112,11 +112,14 @@ describe('tags and the duplicate key', () => {
 
 describe('party profile', () => {
   it.each([
+    ['economic number in persian digits', { name: 'a', economic_number: '۱۲۳' }, {}],
+    ['economic number in arabic-indic digits', { name: 'a', economic_number: '٤٥٦' }, {}],
     [
-      'economic number in persian digits',
-      { name: 'a', economic_number: '۱۲۳' },
+      'economic number with a letter among persian digits',
+      { name: 'a', economic_number: '۱۲x' },
       { economic_number: 'شماره اقتصادی فقط باید شامل رقم باشد' },
     ],
+    ['postal code in persian digits', { name: 'a', postal_code: '۷۱۳۴۵۶۷۸۹۰' }, {}],
     ['economic number in latin digits', { name: 'a', economic_number: '123' }, {}],
     [
       '15-digit economic number',
@@ -134,6 +137,15 @@ describe('party profile', () => {
     ['blank name', { name: '  ' }, { name: 'نام الزامی است' }],
   ])('validate: %s', (_n, values, errors) => {
     expect(validateProfile(values)).toEqual(errors);
+  });
+  it('saves numbers typed in Persian or Arabic-Indic digits as Latin digits', () => {
+    const payload = toContactPayload({
+      name: 'a',
+      economic_number: '۱۲۳٤',
+      national_id: '٠٠١',
+      postal_code: '۷۱۳۴۵۶۷۸۹۰',
+    });
+    expect([payload.economic_number, payload.national_id, payload.postal_code]).toEqual(['1234', '001', '7134567890']);
   });
   it('address line, payload and the older fields of a contact', () => {
     expect(formatProfileAddress({ city: 'شیراز', postal_code: '7134567890' })).toBe(
@@ -272,7 +284,7 @@ describe('contact import', () => {
     ['تلفن همراه', 'phone_fax'],
     ['شهرستان', 'city'],
     ['استان', 'province'],
-    ['گروهها', 'tags'],
+    ['گروه‌ها', 'tags'],
     ['كد پستی', 'postal_code'],
     ['ستون ناشناس', null],
   ])('header %s', (title, field) => {
@@ -292,7 +304,7 @@ describe('contact import', () => {
       const ws = wb.addWorksheet('b');
       ws.addRow(['فهرست مشتریان']);
       ws.addRow([]);
-      ws.addRow(['نام', 'موبایل', 'گروهها', '__proto__']);
+      ws.addRow(['نام', 'موبایل', 'گروه‌ها', '__proto__']);
       ws.addRow(['علی', '09120000001', 'الف، ب', 'x']);
       ws.addRow(['', '09120000002', '', '']);
       ws.addRow(['سارا', '', '', '']);
@@ -316,10 +328,10 @@ describe('contact import', () => {
       ws.addRow(['0912', '2']);
     });
     expect((await readContactWorkbook(bytes)).error).toBe(
-      'سرستونهای خواندهشده: «موبایل، Foo». ستونهای مورد انتظار: نام، تلفن، برچسب (و سایر فیلدهای اختیاری). ردیف اول باید عنوان ستونها باشد.',
+      'سرستون‌های خوانده‌شده: «موبایل، Foo». ستون‌های مورد انتظار: نام، تلفن، برچسب (و سایر فیلدهای اختیاری). ردیف اول باید عنوان ستون‌ها باشد.',
     );
     const unknown = await workbook((wb) => wb.addWorksheet('s').addRows([['Foo'], ['1']]));
-    expect((await readContactWorkbook(unknown)).error).toBe('هیچ دادهای در فایل اکسل یافت نشد');
+    expect((await readContactWorkbook(unknown)).error).toBe('هیچ داده‌ای در فایل اکسل یافت نشد');
     expect((await readContactWorkbook(123)).error).toBe('فرمت بایت فایل نامعتبر است');
     expect((await readContactWorkbook(Array.from('not a workbook', (c) => c.charCodeAt(0)))).error).toBe(
       'خواندن فایل اکسل ناموفق بود',
@@ -385,7 +397,7 @@ describe('contact import', () => {
   it.each([
     [
       { inserted: 2, updated: 1, duplicates: 1, invalid: 1 },
-      '۲ شخص اضافه شد — ۱ شخص بهروزرسانی شد — ۱ تکراری رد شد — ۱ ردیف نامعتبر',
+      '۲ شخص اضافه شد — ۱ شخص به‌روزرسانی شد — ۱ تکراری رد شد — ۱ ردیف نامعتبر',
       false,
     ],
     [{ inserted: 0, updated: 0, duplicates: 3, invalid: 0 }, '۳ تکراری رد شد', true],

@@ -362,10 +362,10 @@ describe('the payments section', () => {
     expect(paymentSavedMessage(false, 0, money)).toBe('پرداخت ثبت شد');
     expect(paymentSavedMessage(true, 0, money)).toBe('پرداخت و چک ثبت شد');
     expect(paymentSavedMessage(false, 2000, money)).toBe(
-      'پرداخت ثبت شد. مازاد 2000 تومان به سایر بدهیهای طرف حساب یا بستانکاری اختصاص یافت.',
+      'پرداخت ثبت شد. مازاد 2000 تومان به سایر بدهی‌های طرف حساب یا بستانکاری اختصاص یافت.',
     );
     expect(paymentSavedMessage(true, 2000, money)).toBe(
-      'چک ثبت شد. مازاد 2000 تومان به سایر بدهیهای طرف حساب یا بستانکاری اختصاص یافت.',
+      'چک ثبت شد. مازاد 2000 تومان به سایر بدهی‌های طرف حساب یا بستانکاری اختصاص یافت.',
     );
   });
 });
@@ -410,13 +410,13 @@ describe('the installment booklet', () => {
     expect(doc.documentElement.getAttribute('dir')).toBe('rtl');
     expect(doc.querySelector('.seller')?.textContent).toBe('فروشگاه <نمونه>');
     const grid = doc.querySelector('.grid')!.textContent!;
-    for (const t of ['علی & پسران', `${fa(10_000_000)} ریال`, `پیشپرداخت: ${fa(500)} ریال`, `${fa(2)} قسط (هفتگی)`])
+    for (const t of ['علی & پسران', `${fa(10_000_000)} ریال`, `پیش‌پرداخت: ${fa(500)} ریال`, `${fa(2)} قسط (هفتگی)`])
       expect(grid).toContain(t);
     expect([...doc.querySelectorAll('th')].map((th) => th.textContent)).toEqual([
       '#',
       'تاریخ سررسید',
       'مبلغ قسط',
-      'پرداختشده',
+      'پرداخت‌شده',
       'مانده',
       'وضعیت',
     ]);

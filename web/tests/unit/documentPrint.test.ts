@@ -30,9 +30,9 @@ const branding = {
   seller_phone: '02155554444',
   seller_economic_number: '12345678901234',
   seller_registration: '987',
-  invoice_footer: 'کالای فروخته شده پس گرفته نمیشود',
+  invoice_footer: 'کالای فروخته شده پس گرفته نمی‌شود',
   invoice_footer_enabled: true,
-  proforma_footer: 'اعتبار پیشفاکتور یک هفته است',
+  proforma_footer: 'اعتبار پیش‌فاکتور یک هفته است',
   proforma_footer_enabled: true,
 };
 
@@ -172,11 +172,15 @@ describe('the documents workbook', () => {
     const [docs, items] = documentsWorkbookSheets(documents, lines);
     expect(docs.title).toBe('فاکتورها — 3 سند');
     expect(docs.rows.map((r) => Object.values(r as Record<string, unknown>))).toEqual([
-      ['S-1', 'فروش', 'فاکتور', 'الف', 'شرح', '۱۴۰۵/۰۱/۰۱', 1000, 1200, 0, 'تسویهشده'],
-      ['۲', 'فروش', 'پیشفاکتور', 'ب', '', '۱۴۰۵/۰۱/۰۲', 500, 0, 500, ''],
+      ['S-1', 'فروش', 'فاکتور', 'الف', 'شرح', '۱۴۰۵/۰۱/۰۱', 1000, 1200, 0, 'تسویه‌شده'],
+      ['۲', 'فروش', 'پیش‌فاکتور', 'ب', '', '۱۴۰۵/۰۱/۰۲', 500, 0, 500, ''],
       ['P-1', 'خرید', 'فاکتور', 'ج', '', '۱۴۰۵/۰۱/۰۳', 800, 300, 500, 'پرداخت جزئی'],
     ]);
-    expect(docs.totals).toEqual({ description: 'جمع', payable: 2300, paid: 1500, remaining: 1000 });
+    // Sales and purchases are totalled apart, each row named by its type.
+    expect(docs.totalsRows).toEqual([
+      { description: 'جمع فروش', payable: 1500, paid: 1200, remaining: 500 },
+      { description: 'جمع خرید', payable: 800, paid: 300, remaining: 500 },
+    ]);
 
     expect(items.title).toBe('ریز اقلام فاکتورها — 3 ردیف');
     const pick = (r: unknown) => {
@@ -189,7 +193,14 @@ describe('the documents workbook', () => {
       ['S-1', 2, 'خدمات', '', 500, 0],
       ['P-1', 1, 'کالا', 'متر', 300, 327],
     ]);
-    expect(items.totals).toEqual({ name: 'جمع', total: 1300, discount: 650, tax: 68, final: 818 });
+    expect(items.totalsRows).toEqual([
+      { name: 'جمع فروش', total: 1000, discount: 650, tax: 41, final: 491 },
+      { name: 'جمع خرید', total: 300, discount: 0, tax: 27, final: 327 },
+    ]);
+    // One type alone keeps the plain word.
+    expect(documentsWorkbookSheets(documents.slice(0, 2), lines)[0].totalsRows).toEqual([
+      { description: 'جمع', payable: 1500, paid: 1200, remaining: 500 },
+    ]);
   });
 
   it('reads back as two right-to-left sheets with their empty texts when there is nothing to show', async () => {
@@ -276,12 +287,12 @@ describe('the invoice templates', () => {
     const sellerBoxes = doc.querySelectorAll('.party-box')[0].querySelectorAll('.digit-boxes');
     expect([...sellerBoxes].map((b) => b.children.length)).toEqual([14, 11, 6, 10]);
     expect(texts(sellerBoxes[2] as unknown as Document, '.digit-box')).toEqual(['۹', '۸', '۷', '', '', '']);
-    expect(texts(doc, '.footer-block .notes')[0]).toBe('کالای فروخته شده پس گرفته نمیشودنحوه پرداخت: نقدی');
+    expect(texts(doc, '.footer-block .notes')[0]).toBe('کالای فروخته شده پس گرفته نمی‌شودنحوه پرداخت: نقدی');
     const proforma = page(
       render(detail({ invoice_kind: 'proforma', payment_type: 'credit' }), { templateType: 'official' }),
     );
-    expect(proforma.querySelector('.official-title')?.textContent).toBe('پیشفاکتور فروش کالا و خدمات');
-    expect(texts(proforma, '.footer-block .notes')[0]).toBe('اعتبار پیشفاکتور یک هفته استنحوه پرداخت: غیرنقدی');
+    expect(proforma.querySelector('.official-title')?.textContent).toBe('پیش‌فاکتور فروش کالا و خدمات');
+    expect(texts(proforma, '.footer-block .notes')[0]).toBe('اعتبار پیش‌فاکتور یک هفته استنحوه پرداخت: غیرنقدی');
   });
 
   it('put the digits of a number into its boxes, cut to the box count, whatever digits it was written in', () => {
@@ -363,8 +374,8 @@ describe('the invoice templates', () => {
   it('choose the terms text: the description, else the footer of the kind unless it is switched off', () => {
     const cases: [Partial<InvoiceDetail>, Record<string, unknown>, string][] = [
       [{ description: '  شرح خاص ' }, branding, 'شرح خاص'],
-      [{ description: '' }, branding, 'کالای فروخته شده پس گرفته نمیشود'],
-      [{ invoice_kind: 'proforma' }, branding, 'اعتبار پیشفاکتور یک هفته است'],
+      [{ description: '' }, branding, 'کالای فروخته شده پس گرفته نمی‌شود'],
+      [{ invoice_kind: 'proforma' }, branding, 'اعتبار پیش‌فاکتور یک هفته است'],
       [{ invoice_kind: 'proforma' }, { ...branding, proforma_footer_enabled: false }, ''],
       [{ invoice_kind: 'proforma', description: 'شرح' }, { ...branding, proforma_footer_enabled: false }, 'شرح'],
       [{}, { ...branding, invoice_footer_enabled: 'false' }, ''],
@@ -403,14 +414,20 @@ describe('the account status under an invoice', () => {
     const cases: [string, Parameters<typeof accountStatusNotice>[0], Partial<AccountSummary>, string | null, string][] =
       [
         ['debtor', 'balance', { balance: 1500 }, 'علی', `علی با احتساب این فاکتور مبلغ ${fa(1500)} تومان بدهکار است`],
-        ['creditor', 'balance', { balance: -200 }, '', `طرفحساب با احتساب این فاکتور مبلغ ${fa(200)} تومان طلبکار است`],
+        [
+          'creditor',
+          'balance',
+          { balance: -200 },
+          '',
+          `طرف‌حساب با احتساب این فاکتور مبلغ ${fa(200)} تومان طلبکار است`,
+        ],
         ['settled summary', 'summary', { balance: 0 }, 'علی', 'حساب علی با احتساب این فاکتور تسویه است'],
         [
           'summary',
           'summary',
           { balance: 10, received_pending_checks: 300, remaining_installments: 40 },
           'علی',
-          `علی با احتساب این فاکتور مبلغ ${fa(10)} تومان بدهکار استچکهای دریافتی در جریان: ${fa(300)} توماناقساط باقیمانده: ${fa(40)} تومان`,
+          `علی با احتساب این فاکتور مبلغ ${fa(10)} تومان بدهکار استچک‌های دریافتی در جریان: ${fa(300)} توماناقساط باقیمانده: ${fa(40)} تومان`,
         ],
         ['none', 'none', { balance: 10 }, 'علی', ''],
       ];
@@ -446,7 +463,7 @@ describe('the account status under an invoice', () => {
 describe('the texts after a save with an output', () => {
   it.each([
     ['print', 'فاکتور', false, false, 'فاکتور ثبت شد؛ فرم چاپ باز شد'],
-    ['print', 'پیشفاکتور', true, false, 'پیشفاکتور ذخیره شد؛ فرم چاپ باز شد'],
+    ['print', 'پیش‌فاکتور', true, false, 'پیش‌فاکتور ذخیره شد؛ فرم چاپ باز شد'],
     ['receipt', 'فاکتور', false, false, 'فاکتور ثبت و روی فیش پرینتر چاپ شد'],
     ['pdf', 'فاکتور', true, false, 'فاکتور ذخیره و PDF ذخیره شد'],
     ['pdf', 'فاکتور', false, true, 'ذخیره PDF لغو شد؛ فاکتور ثبت شد'],

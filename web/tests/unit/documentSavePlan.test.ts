@@ -197,7 +197,7 @@ describe('the save plan of the document form', () => {
         seller_branding: { seller_profile_id: 'p2', seller_name: 'فروشنده p2' },
       },
       settlement: null,
-      doneText: 'پیشفاکتور ثبت شد',
+      doneText: 'پیش‌فاکتور ثبت شد',
     },
     {
       name: 'a pre-invoice without a chosen seller, under the default one',
@@ -205,7 +205,7 @@ describe('the save plan of the document form', () => {
       command: 'create_document',
       document: { seller_branding: { seller_profile_id: 'p1', seller_name: 'فروشنده p1' } },
       settlement: null,
-      doneText: 'پیشفاکتور ثبت شد',
+      doneText: 'پیش‌فاکتور ثبت شد',
     },
     {
       name: 'an edited pre-invoice keeps the branding it was stored with while its seller stays',
@@ -218,7 +218,7 @@ describe('the save plan of the document form', () => {
       id: 42,
       document: { seller_branding: { seller_profile_id: 'p2', seller_name: 'نام قدیم' } },
       settlement: null,
-      doneText: 'پیشفاکتور ویرایش شد',
+      doneText: 'پیش‌فاکتور ویرایش شد',
     },
     {
       name: 'an edited pre-invoice moved to another seller takes that seller',
@@ -231,7 +231,7 @@ describe('the save plan of the document form', () => {
       id: 42,
       document: { seller_branding: { seller_profile_id: 'p3', seller_name: 'فروشنده p3' } },
       settlement: null,
-      doneText: 'پیشفاکتور ویرایش شد',
+      doneText: 'پیش‌فاکتور ویرایش شد',
     },
     {
       name: 'an edit: its own id, the loaded payment state rather than any terms, the number as typed',

@@ -131,7 +131,15 @@ describe('row arithmetic and totals', () => {
   });
 
   it('prices products by the document type and takes the FIFO suggestion', () => {
-    const p = choseProduct({ ...newRow('a'), quantity: 2, unit_price: 50 }, { id: 7, sale_price: 1200 }, 'purchase');
+    // A purchase row takes the product's known prices; a product without them leaves the row to be typed.
+    const known = choseProduct(
+      { ...newRow('a'), quantity: 2, unit_price: 50 },
+      { id: 7, sale_price: 1200, purchase_price: 900 },
+      'purchase',
+    );
+    expect([known.unit_price, known.suggested_sale_price, known.line_total]).toEqual([900, 1200, 1800]);
+    expect(purchasePricesMissing('purchase', [known])).toBe(false);
+    const p = choseProduct({ ...newRow('a'), quantity: 2, unit_price: 50 }, { id: 7, sale_price: 0 }, 'purchase');
     expect([p.unit_price, p.suggested_sale_price, p.line_total]).toEqual([0, 0, 0]);
     expect(purchasePricesMissing('purchase', [p])).toBe(true);
     expect(purchasePricesMissing('purchase', [{ ...p, unit_price: 10, suggested_sale_price: 12 }])).toBe(false);
@@ -773,14 +781,17 @@ describe('the document list', () => {
     expect(documentSearchText(rows[0])).toContain('2462 تومان');
   });
 
-  it('sums the payable and the remainder, pre-invoices only in the first', () => {
+  it('sums the payable and the remainder per document type, pre-invoices only in the first', () => {
+    // A sale and a purchase are never added together: each type keeps its own pair.
     expect(listTotals(rows, rows)).toMatchObject({
-      total: 3272,
-      remaining: 1472,
+      byType: [
+        { type: 'sale', label: 'فروش', total: 2972, remaining: 1472 },
+        { type: 'purchase', label: 'خرید', total: 300, remaining: 0 },
+      ],
       currencyLabel: 'تومان',
       precision: 0,
     });
-    expect(listTotals([], [])).toEqual({ total: 0, remaining: 0, currencyLabel: 'تومان', precision: 0 });
+    expect(listTotals([], [])).toEqual({ byType: [], currencyLabel: 'تومان', precision: 0 });
     expect(toggleFilter(toggleFilter('all', 'sale'), 'sale')).toBe('all');
   });
 

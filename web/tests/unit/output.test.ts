@@ -9,9 +9,9 @@ import {
   sheetLink,
   uniqueSheetNames,
 } from '../../src/output/excelStyle';
-import { bytesToBase64, saveBytes, withExtension } from '../../src/output/fileTransfer';
+import { base64ToBytes, bytesToBase64, saveBytes, withExtension } from '../../src/output/fileTransfer';
 import { imageMimeType, imageToDataUrl } from '../../src/output/imageDataUrl';
-import { pageMarginFromHtml } from '../../src/output/pdf';
+import { pageMarginFromHtml, pageSlices } from '../../src/output/pdf';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 afterEach(() => removeFakeHost());
@@ -163,5 +163,43 @@ describe('images as data URLs', () => {
     );
     expect(await imageToDataUrl('/x/gone.png')).toBeNull();
     expect(await imageToDataUrl('   ')).toBeNull();
+  });
+});
+
+describe('pages of a captured sheet', () => {
+  it.each([
+    ['one page exactly', 1000, 1000, [[0, 1000]]],
+    ['a page and a pixel', 1001, 1000, [[0, 1000]]],
+    ['a page and a few pixels', 1010, 1000, [[0, 1000]]],
+    [
+      'a page and a real piece',
+      1011,
+      1000,
+      [
+        [0, 1000],
+        [1000, 11],
+      ],
+    ],
+    [
+      'two pages and a half',
+      2500,
+      1000,
+      [
+        [0, 1000],
+        [1000, 1000],
+        [2000, 500],
+      ],
+    ],
+    ['shorter than a page', 3, 1000, [[0, 3]]],
+  ])('%s', (_n, total, slice, want) => {
+    expect(pageSlices(total, slice).map((s) => [s.top, s.height])).toEqual(want);
+  });
+});
+
+describe('base64 both ways', () => {
+  it('reads back what it wrote, for every length of the last group', () => {
+    for (const bytes of [[], [0], [255, 1], [1, 2, 3], [251, 255, 0, 7]]) {
+      expect([...base64ToBytes(bytesToBase64(Uint8Array.from(bytes)))]).toEqual(bytes);
+    }
   });
 });

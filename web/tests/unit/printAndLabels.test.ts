@@ -98,7 +98,7 @@ describe('labels and helpers', () => {
   it.each([
     [documentTypeLabel('return_sale'), 'برگشت از فروش'],
     [documentTypeLabel('mystery'), 'فروش'],
-    [documentKindLabel('purchase', 'proforma'), 'پیشفاکتور خرید'],
+    [documentKindLabel('purchase', 'proforma'), 'پیش‌فاکتور خرید'],
     [documentKindLabel('other', 'invoice'), 'فاکتور فروش'],
     [documentItemsTitle('invoice'), 'فاکتور فروش کالا | خدمات'],
     [expenseStatusLabel(''), 'پرداخت شده'],
@@ -107,7 +107,7 @@ describe('labels and helpers', () => {
     [paymentMethodLabel('transfer'), 'واریز بانکی'],
     [installmentStatusLabel('partial', true), 'معوق'],
     [installmentStatusLabel('paid', true), 'پرداخت شده'],
-    [installmentStatusLabel('', false), 'پرداخت نشده'],
+    [installmentStatusLabel('', false), 'پرداخت‌نشده'],
     [installmentStatusColor('unpaid', true), 'red'],
     [roleLabel('viewer'), 'مشاهدهگر'],
     [roleLabel('auditor'), 'auditor'],

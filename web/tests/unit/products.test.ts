@@ -82,7 +82,7 @@ describe('product list rules', () => {
       sale_price: 'قیمت فروش الزامی است',
     });
     expect(validateProductInput({ name: 'x', item_type: 'good', sale_price: -1 })).toEqual({
-      sale_price: 'قیمت فروش نمیتواند منفی باشد',
+      sale_price: 'قیمت فروش نمی‌تواند منفی باشد',
     });
     const payload: ProductInput = productPayload(
       {
@@ -195,7 +195,7 @@ describe('reading products from a workbook', () => {
     );
     expect(read.rows).toEqual([]);
     expect(read.error).toBe(
-      'سرستونهای خواندهشده: «الف، ب». ستونهای مورد انتظار: نوع محصول، نام، واحد، قیمت خرید، قیمت فروش، موجودی. ردیف اول باید همین عنوانها باشد.',
+      'سرستون‌های خوانده‌شده: «الف، ب». ستون‌های مورد انتظار: نوع محصول، نام، واحد، قیمت خرید، قیمت فروش، موجودی. ردیف اول باید همین عنوان‌ها باشد.',
     );
     expect((await readProductWorkbook(12)).error).toBe('فرمت بایت فایل نامعتبر است');
     // bytes that are no workbook get the Persian text, not the reader's own English message

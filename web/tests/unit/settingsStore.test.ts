@@ -524,7 +524,7 @@ describe('backups', () => {
       error: 'disk full',
     });
     await expect(useBackupStore.getState().runAutoBackupIfDue(false)).rejects.toThrow(
-      'خطا در پشتیبانگیری خودکار: disk full',
+      'خطا در پشتیبان‌گیری خودکار: disk full',
     );
   });
 

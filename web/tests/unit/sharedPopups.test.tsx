@@ -90,14 +90,14 @@ describe('the plain row button', () => {
     render(
       <>
         <SharedPopups>
-          <PastelRowButton variant="blue" title="حساب و تراکنشها" icon={<span />} />
+          <PastelRowButton variant="blue" title="حساب و تراکنش‌ها" icon={<span />} />
         </SharedPopups>
         <PastelRowButton title="تنها" icon={<span />} />
       </>,
     );
-    fireEvent.mouseOver(screen.getByRole('button', { name: 'حساب و تراکنشها' }));
+    fireEvent.mouseOver(screen.getByRole('button', { name: 'حساب و تراکنش‌ها' }));
     await wait(150);
-    expect(tooltip()).toBe('حساب و تراکنشها');
+    expect(tooltip()).toBe('حساب و تراکنش‌ها');
     fireEvent.mouseMove(screen.getByRole('button', { name: 'تنها' }));
     fireEvent.mouseEnter(screen.getByRole('button', { name: 'تنها' }));
     await wait(500);

@@ -12,7 +12,6 @@ import {
 } from '../../src/services/zoom';
 import { errorText } from '../../src/formatting/errorText';
 import { latestOnly, STALE } from '../../src/transport/latestOnly';
-import { assumeBuiltForTests, OUTSIDE_CONTRACT } from '../../src/transport/commandClient';
 import { installFakeHost, removeFakeHost } from './fakeHost';
 
 const everyScreen = () => true;
@@ -33,7 +32,7 @@ describe('side menu', () => {
       visibleMenu({ isAdmin: false, can: (k) => ['invoices.view', 'settings.view'].includes(k) }, everyScreen),
     );
     expect(rows).toEqual(['داشبورد', 'فاکتورها', 'اشخاص', 'تقویم مالی', 'طلب و بدهی', 'تنظیمات']);
-    expect(rows).not.toContain('کاربران و نقشها');
+    expect(rows).not.toContain('کاربران و نقش‌ها');
   });
 
   it('rows of screens that are not built are not shown', () => {
@@ -48,16 +47,16 @@ describe('side menu', () => {
       ['/products', 'کالا و خدمات'],
       ['/contacts', 'اشخاص'],
       ['/cashflow', 'هزینه و درآمد'],
-      ['/accounts', 'حسابهای بانکی'],
+      ['/accounts', 'حساب‌های بانکی'],
       ['/installments', 'اقساط معوق'],
-      ['/cheques', 'چکها'],
+      ['/cheques', 'چک‌ها'],
       ['/calendar', 'تقویم مالی'],
       ['/receivables', 'طلب و بدهی'],
       ['/reports/profit-loss', 'سود و زیان'],
       ['/crm', 'CRM'],
       ['/sms-campaigns', 'کمپین پیامک'],
       ['/settings', 'تنظیمات'],
-      ['/users-roles', 'کاربران و نقشها'],
+      ['/users-roles', 'کاربران و نقش‌ها'],
     ]);
     expect(new Set(ROUTES.map((r) => r.path)).size).toBe(ROUTES.length);
   });
@@ -156,36 +155,7 @@ describe('zoom and density', () => {
 });
 
 describe('notifications', () => {
-  const NOTIFICATION_COMMANDS = [
-    'get_notifications',
-    'get_unread_notification_count',
-    'sync_remote_announcements',
-    'mark_notification_read',
-    'mark_all_notifications_read',
-    'delete_notification',
-    'clear_all_notifications',
-  ] as const;
-  beforeEach(() => assumeBuiltForTests(NOTIFICATION_COMMANDS));
-  afterEach(() => {
-    assumeBuiltForTests(null);
-    removeFakeHost();
-  });
-
-  it('asks nothing, and reports no failed sync, while the table keeps no notifications', async () => {
-    assumeBuiltForTests(null);
-    const calls: string[] = [];
-    installFakeHost((cmd) => {
-      calls.push(cmd);
-      throw new Error(`Command ${cmd} not found`);
-    });
-    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    const store = useNotificationStore.getState();
-    await store.fetchNotifications();
-    await store.refreshUnreadCount();
-    expect(await store.syncRemoteAnnouncements()).toBe(0);
-    expect(calls.filter((c) => c in OUTSIDE_CONTRACT)).toEqual([]);
-    expect(error).not.toHaveBeenCalled();
-  });
+  afterEach(() => removeFakeHost());
 
   it('drops a list reply that arrives after a newer request', async () => {
     const pending: ((v: unknown) => void)[] = [];
@@ -317,7 +287,7 @@ describe('global search', () => {
   it('finds documents by number, party, kind label and Jalali date typed with Persian digits', () => {
     expect(searchGroups('s-1403', sources).documents.map((d) => d.id)).toEqual([5]);
     expect(searchGroups('ali', sources).documents.map((d) => d.id)).toEqual([5]);
-    expect(searchGroups('پیشفاکتور', sources).documents.map((d) => d.id)).toEqual([6]);
+    expect(searchGroups('پیش‌فاکتور', sources).documents.map((d) => d.id)).toEqual([6]);
     expect(searchGroups('۱۴۰۳/۰۱/۰۱', sources).documents.map((d) => d.id)).toEqual([5]);
     expect(searchGroups('1403/01/01', sources).documents).toEqual([]);
     expect(searchGroups('6', sources).documents.map((d) => d.id)).toEqual([6]); // the id stands in for a missing number

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { mixedTextPieces } from '../../src/components/MixedText';
 import { dashIfEmpty, normalizePhone, toLatinDigits, toPersianDigits, truncateText } from '../../src/formatting/digits';
 import { formatMillions, formatMoney, formatNumber } from '../../src/formatting/numberFormat';
 
@@ -93,5 +94,17 @@ describe('number and money formats', () => {
     ['nope', '—'],
   ])('formatMillions(%j) = %j', (value, expected) => {
     expect(formatMillions(value).replace('\u200e', '')).toBe(expected);
+  });
+});
+
+describe('technical runs inside a Persian line', () => {
+  it.each([
+    ['an invoice number before a colon', 'فاکتور INV-2: ثبت', ['فاکتور ', '[INV-2]', ': ثبت']],
+    ['a phone with a dash', 'تلفن 021-88776655', ['تلفن ', '[021-88776655]']],
+    ['a code and a path', 'کد t3-ui در /tmp/a.db', ['کد ', '[t3-ui]', ' در ', '[/tmp/a.db]']],
+    ['a bare id stays with the line', 'دریافت #12', ['دریافت #12']],
+    ['Persian digits are not technical', 'سند ۱۲-۳', ['سند ۱۲-۳']],
+  ])('%s', (_n, text, want) => {
+    expect(mixedTextPieces(text).map((p) => (p.ltr ? `[${p.text}]` : p.text))).toEqual(want);
   });
 });

@@ -22,7 +22,7 @@ const PERMISSIONS: Permission[] = [
   { id: 1, key: 'users.manage', title: 'مدیریت کاربران' },
   { id: 2, key: 'invoices.view', title: 'مشاهده فاکتور' },
   { id: 3, key: 'invoices.create', title: 'ثبت فاکتور' },
-  { id: 4, key: 'accounts.manage', title: 'حسابها' },
+  { id: 4, key: 'accounts.manage', title: 'حساب‌ها' },
   { id: 5, key: 'products.view', title: 'مشاهده کالا' },
   { id: 6, key: 'settings.view', title: 'مشاهده تنظیمات' },
 ];
@@ -39,8 +39,8 @@ describe('rules of the page', () => {
   it('groups permissions in the group order and puts unknown areas under "سایر"', () => {
     const groups = groupPermissions(PERMISSIONS);
     expect(groups.map((g) => [g.title, g.permissions.map((p) => p.key)])).toEqual([
-      ['کاربران و نقشها', ['users.manage']],
-      ['تنظیمات و پشتیبانگیری', ['settings.view']],
+      ['کاربران و نقش‌ها', ['users.manage']],
+      ['تنظیمات و پشتیبان‌گیری', ['settings.view']],
       ['محصولات', ['products.view']],
       ['فاکتورها', ['invoices.view', 'invoices.create']],
       ['سایر', ['accounts.manage']],

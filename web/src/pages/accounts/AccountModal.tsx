@@ -55,7 +55,7 @@ export function AccountModal({
     try {
       if (account) {
         await useAccountStore.getState().updateAccount(account.id, input);
-        message.success('حساب بهروزرسانی شد');
+        message.success('حساب به‌روزرسانی شد');
       } else {
         await useAccountStore.getState().addAccount(input);
         message.success('حساب جدید ایجاد شد');
@@ -108,7 +108,7 @@ export function AccountModal({
               {editing ? (
                 <Form.Item
                   name="initial_balance"
-                  label={<Tooltip title="تغییر این مقدار باعث تعدیل موجودی حساب میشود">موجودی اولیه</Tooltip>}
+                  label={<Tooltip title="تغییر این مقدار باعث تعدیل موجودی حساب می‌شود">موجودی اولیه</Tooltip>}
                 >
                   <InputNumber<number>
                     style={{ width: '100%' }}
@@ -134,7 +134,7 @@ export function AccountModal({
             </Col>
           </Row>
         </FormSection>
-        <FormSection tone="party" title="اطلاعات بانکی" description="اختیاری — برای گزارشگیری و شناسایی حساب.">
+        <FormSection tone="party" title="اطلاعات بانکی" description="اختیاری — برای گزارش‌گیری و شناسایی حساب.">
           {type === 'bank' ? (
             <Row gutter={12}>
               {(
@@ -166,7 +166,7 @@ export function AccountModal({
             <Typography.Text type="secondary">برای حساب صندوق / نقد، اطلاعات بانکی لازم نیست.</Typography.Text>
           )}
         </FormSection>
-        <FormSection tone="desc" title="تنظیمات" description="رنگ نمایش، حساب پیشفرض و یادداشت.">
+        <FormSection tone="desc" title="تنظیمات" description="رنگ نمایش، حساب پیش‌فرض و یادداشت.">
           <Row gutter={12}>
             <Col span={12}>
               <Form.Item name="color" label="رنگ نمایش">
@@ -174,7 +174,7 @@ export function AccountModal({
               </Form.Item>
             </Col>
             <Col span={12}>
-              <Form.Item name="is_default" label="حساب پیشفرض" valuePropName="checked">
+              <Form.Item name="is_default" label="حساب پیش‌فرض" valuePropName="checked">
                 <Switch />
               </Form.Item>
             </Col>

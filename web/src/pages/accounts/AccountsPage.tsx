@@ -70,7 +70,7 @@ export function AccountsPage() {
       <Card size="small" style={{ marginBottom: 12 }}>
         <div style={{ display: 'flex', alignItems: 'center', gap: 12, flexWrap: 'wrap' }}>
           <Typography.Title level={5} style={{ margin: 0 }}>
-            حسابهای بانکی و صندوق
+            حساب‌های بانکی و صندوق
           </Typography.Title>
           <span>
             مجموع:{' '}
@@ -87,7 +87,7 @@ export function AccountsPage() {
             disabled={accounts.length === 0}
             onClick={() => void exportAll()}
           >
-            Excel همه حسابها
+            خروجی اکسل همه حساب‌ها
           </Button>
           <Button size="small" disabled={accounts.length < 2} onClick={() => setTransferOpen(true)}>
             انتقال
@@ -129,7 +129,7 @@ export function AccountsPage() {
                     <b>{a.name}</b>
                     {a.is_default ? (
                       <Tag color="gold" icon={<StarFilled />}>
-                        پیشفرض
+                        پیش‌فرض
                       </Tag>
                     ) : null}
                     <Typography.Text type="secondary">{accountTypeText(a.account_type)}</Typography.Text>
@@ -168,7 +168,7 @@ export function AccountsPage() {
                     <Button size="small" icon={<EditOutlined />} aria-label="ویرایش" onClick={() => setEditing(a)} />
                     <Popconfirm
                       title="حذف این حساب؟"
-                      description="فقط حسابهای بدون گردش مالی قابل حذفاند."
+                      description="فقط حساب‌های بدون گردش مالی قابل حذف‌اند."
                       okText="حذف"
                       cancelText="انصراف"
                       onConfirm={() => removeAccount(a)}
@@ -205,12 +205,12 @@ export function AccountsPage() {
               loading={exporting === 'one'}
               onClick={() => void exportOne()}
             >
-              Excel
+              خروجی اکسل
             </Button>
             <Button size="small" icon={<CloseOutlined />} aria-label="بستن گردش" onClick={closeLedger} />
           </div>
           {search.trim() ? (
-            <Typography.Text type="secondary">{`${shown.length} ردیف از ${ledger.length} نمایش داده میشود`}</Typography.Text>
+            <Typography.Text type="secondary">{`${shown.length} ردیف از ${ledger.length} نمایش داده می‌شود`}</Typography.Text>
           ) : null}
           <Table<AccountLedgerEntry>
             rowKey="id"
@@ -218,7 +218,7 @@ export function AccountsPage() {
             loading={ledgerLoading}
             dataSource={shown}
             pagination={{ pageSize: 20, showSizeChanger: false }}
-            locale={{ emptyText: search.trim() ? 'نتیجهای یافت نشد' : 'گردشی ثبت نشده' }}
+            locale={{ emptyText: search.trim() ? 'نتیجه‌ای یافت نشد' : 'گردشی ثبت نشده' }}
             columns={[
               { title: 'تاریخ', key: 'date', width: 110, render: (_, e) => toJalali(e.entry_date) },
               { title: 'نوع', key: 'type', width: 200, render: (_, e) => ledgerEntryLabel(e) },
@@ -250,7 +250,7 @@ export function AccountsPage() {
                     return (
                       <Popconfirm
                         title="این انتقال لغو شود؟"
-                        description="موجودی هر دو حساب اصلاح میشود."
+                        description="موجودی هر دو حساب اصلاح می‌شود."
                         okText="لغو انتقال"
                         cancelText="انصراف"
                         onConfirm={() => cancelTransfer(e.source_id!)}

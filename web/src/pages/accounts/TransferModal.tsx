@@ -67,7 +67,7 @@ export function TransferModal({
     <Modal
       open
       width={480}
-      title="انتقال بین حسابها"
+      title="انتقال بین حساب‌ها"
       onCancel={onClose}
       maskClosable={false}
       footer={[

@@ -19,38 +19,38 @@ import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 
 type SourceRule = { label: string; full: string | null; detach: string | null };
 
-const DEBT_FULL = 'رکورد طلب/بدهی مربوطه بهطور کامل حذف میشود.';
-const DEBT_DETACH = 'فقط این ردیف از گردش این حساب حذف میشود؛ رکورد طلب/بدهی دستنخورده میماند.';
+const DEBT_FULL = 'رکورد طلب/بدهی مربوطه بهطور کامل حذف می‌شود.';
+const DEBT_DETACH = 'فقط این ردیف از گردش این حساب حذف میشود؛ رکورد طلب/بدهی دستنخورده می‌ماند.';
 
 export const LEDGER_SOURCE_LABELS: Record<string, SourceRule> = {
   opening: { label: 'موجودی اولیه', full: null, detach: null },
   opening_adjustment: { label: 'تعدیل موجودی اولیه', full: null, detach: null },
-  transfer: { label: 'انتقال', full: 'انتقال بین حسابها لغو میشود و موجودی هر دو حساب اصلاح میگردد.', detach: null },
+  transfer: { label: 'انتقال', full: 'انتقال بین حساب‌ها لغو می‌شود و موجودی هر دو حساب اصلاح می‌گردد.', detach: null },
   document_payment: {
     label: 'پرداخت فاکتور',
-    full: 'خودِ پرداختِ روی فاکتور هم حذف میشود و ماندهی فاکتور بهاندازهی این مبلغ افزایش مییابد.',
-    detach: 'پرداخت روی فاکتور دستنخورده باقی میماند؛ فقط اتصالش به این حساب بانکی قطع میشود.',
+    full: 'خودِ پرداختِ روی فاکتور هم حذف می‌شود و ماندهی فاکتور بهاندازهی این مبلغ افزایش می‌یابد.',
+    detach: 'پرداخت روی فاکتور دستنخورده باقی میماند؛ فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
   manual_payment: {
-    label: 'دریافت/پرداخت طرفحساب',
-    full: 'خلاصهی «دریافت/پرداخت طرفحساب» و همهی پرداختهای فاکتوریِ اعمالشده از دلِ این خلاصه حذف میشوند و ماندهی فاکتور(های) مربوطه بهاندازهی مبلغ برگشتی افزایش مییابد.',
-    detach: 'خلاصهی دریافت/پرداخت و پرداختهای فاکتوریش نگه داشته میشوند و فقط اتصالش به این حساب بانکی قطع میشود.',
+    label: 'دریافت/پرداخت طرف‌حساب',
+    full: 'خلاصهی «دریافت/پرداخت طرف‌حساب» و همهی پرداخت‌های فاکتوریِ اعمال‌شده از دلِ این خلاصه حذف می‌شوند و ماندهی فاکتور(های) مربوطه بهاندازهی مبلغ برگشتی افزایش می‌یابد.',
+    detach: 'خلاصهی دریافت/پرداخت و پرداخت‌های فاکتوریش نگه داشته می‌شوند و فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
   manual_debt_payment: { label: 'وصول/پرداخت طلب و بدهی', full: DEBT_FULL, detach: DEBT_DETACH },
   manual_debt_opening: { label: 'ثبت اولیه طلب/بدهی', full: DEBT_FULL, detach: DEBT_DETACH },
   expense: {
     label: 'هزینه',
-    full: 'رکورد هزینه هم بهطور کامل از دفتر هزینهها حذف میشود.',
-    detach: 'رکورد هزینه باقی میماند و فقط اتصالش به این حساب بانکی قطع میشود.',
+    full: 'رکورد هزینه هم بهطور کامل از دفتر هزینه‌ها حذف می‌شود.',
+    detach: 'رکورد هزینه باقی می‌ماند و فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
   income: {
     label: 'درآمد',
-    full: 'رکورد درآمد هم بهطور کامل از دفتر درآمدها حذف میشود.',
-    detach: 'رکورد درآمد باقی میماند و فقط اتصالش به این حساب بانکی قطع میشود.',
+    full: 'رکورد درآمد هم بهطور کامل از دفتر درآمدها حذف می‌شود.',
+    detach: 'رکورد درآمد باقی می‌ماند و فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
   cheque_cashed: { label: 'نقد شدن چک', full: 'چک از حالت «نقد شده» خارج و به وضعیت قبل بازمیگردد.', detach: null },
 };
-const UNKNOWN_FULL = 'رکورد منبع مرتبط با این تراکنش نیز حذف میشود.';
+const UNKNOWN_FULL = 'رکورد منبع مرتبط با این تراکنش نیز حذف می‌شود.';
 
 export function ledgerEntryLabel(e: Pick<AccountLedgerEntry, 'source_type' | 'linked_invoice_numbers'>): string {
   if (e.source_type === 'manual_payment' && e.linked_invoice_numbers)
@@ -187,8 +187,8 @@ export function allAccountsSheet(
     ledgerRows(withAccountBalance(entries)).map((r) => ({ account: account.name, ...r })),
   );
   return {
-    name: 'همه-حسابها',
-    title: `گردش همه حسابها — ${latin(rows.length)} تراکنش`,
+    name: 'همه-حساب‌ها',
+    title: `گردش همه حساب‌ها — ${latin(rows.length)} تراکنش`,
     titleTone: 'info',
     columns: [{ key: 'account', header: 'حساب' }, ...ledgerColumns(currency)],
     rows,

@@ -36,7 +36,7 @@ export function useAccountsPage() {
     useAccountStore
       .getState()
       .fetchAccounts()
-      .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری حسابها'));
+      .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری حساب‌ها'));
   }, [message]);
 
   const toggleLedger = (a: FinancialAccount) => {
@@ -76,7 +76,7 @@ export function useAccountsPage() {
       for (const account of accounts)
         perAccount.push({ account, entries: (await api.getAccountLedger(account.id)) ?? [] });
       const bytes = await buildStyledWorkbook([allAccountsSheet(perAccount, money.currencyLabel)]);
-      if (await saveWorkbookWithDialog(bytes, allAccountsFileName())) message.success('فایل اکسل همه حسابها ذخیره شد');
+      if (await saveWorkbookWithDialog(bytes, allAccountsFileName())) message.success('فایل اکسل همه حساب‌ها ذخیره شد');
     } catch (e) {
       message.error(workbookError(e));
     } finally {

@@ -293,7 +293,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
           title="مشخصات برگ چک"
           description={
             flags.leavesOffered
-              ? 'با انتخاب برگه از دسته چک، اطلاعات خودکار پر میشود.'
+              ? 'با انتخاب برگه از دسته چک، اطلاعات خودکار پر می‌شود.'
               : 'بانک و شماره چک الزامیاند؛ بقیه اختیاری.'
           }
         >
@@ -331,7 +331,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
                 name="sayadi_number"
                 label="شناسه صیادی (۱۶ رقم)"
                 rules={sayadiRules(false)}
-                tooltip="شماره ۱۶ رقمی درجشده روی برگ چک"
+                tooltip="شماره ۱۶ رقمی درج‌شده روی برگ چک"
               >
                 <SayadiInput />
               </Form.Item>
@@ -367,7 +367,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
               <Col span={12}>
                 <Form.Item
                   name="payee_national_id"
-                  label="کد ملی دریافتکننده"
+                  label="کد ملی دریافت‌کننده"
                   rules={[{ required: true, message: 'کد ملی الزامی است' }]}
                 >
                   <Input />
@@ -397,7 +397,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
                   >
                     <Radio value="keep">فعلاً تغییری نده</Radio>
                     <Radio value="apply" disabled={!(flags.settlementEditable || state === 'unbooked')}>
-                      روی حساب طرفحساب اعمال شود (تسویه با فاکتورها)
+                      روی حساب طرف‌حساب اعمال شود (تسویه با فاکتورها)
                     </Radio>
                     <Radio value="link" disabled={linkable.length === 0}>
                       {`به دریافت/پرداختی که قبلاً جداگانه ثبت شده وصل شود${linkable.length === 0 ? ' (موردی یافت نشد)' : ''}`}

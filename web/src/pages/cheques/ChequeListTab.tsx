@@ -29,7 +29,7 @@ import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { sendSms } from '../../services/sms';
+import { useSmsStore } from '../../stores/smsStore';
 import { useMoneyOpts } from '../../widgets/money/moneyOpts';
 import { isOpenChequeStatus } from '../../widgets/cheques/banks';
 import { ChequeForm } from './ChequeForm';
@@ -115,13 +115,14 @@ export function ChequeListTab() {
 
   const remind = async (row: ChequeIssued) => {
     try {
-      const reply = await sendSms(
-        reminderText(row, money),
-        [row.payee_phone as string],
-        row.contact_id ? [row.contact_id] : null,
-      );
-      if (reply && reply.success === false) message.error(reply.message || CHEQUE_TEXTS.smsFailed);
-      else message.success(CHEQUE_TEXTS.smsSent);
+      const reply = await useSmsStore.getState().sendSms({
+        message: reminderText(row, money),
+        phones: [row.payee_phone as string],
+        contact_ids: row.contact_id ? [row.contact_id] : null,
+      });
+      // Only a send the gateway took is a success.
+      if (reply?.success) message.success(CHEQUE_TEXTS.smsSent);
+      else message.error(reply?.message || CHEQUE_TEXTS.smsFailed);
     } catch (error) {
       message.error(errorText(error) || CHEQUE_TEXTS.smsFailed);
     }
@@ -243,8 +244,8 @@ export function ChequeListTab() {
           activeKey={kind}
           onChange={(k) => setKind(k as ChequeKind)}
           items={[
-            { key: 'received', label: 'چکهای دریافتی' },
-            { key: 'issued', label: 'چکهای پرداختی' },
+            { key: 'received', label: 'چک‌های دریافتی' },
+            { key: 'issued', label: 'چک‌های پرداختی' },
           ]}
           style={{ flex: 1 }}
         />

@@ -21,7 +21,7 @@ const ChequeReportsTab = lazy(() => import('./reports/ChequeReportsTab'));
 type HubTab = { key: string; label: string; icon: ReactNode; content: () => ReactNode };
 
 export const HUB_TABS: readonly HubTab[] = [
-  { key: 'list', label: ' لیست چکها', icon: <UnorderedListOutlined />, content: () => <ChequeListTab /> },
+  { key: 'list', label: ' لیست چک‌ها', icon: <UnorderedListOutlined />, content: () => <ChequeListTab /> },
   { key: 'books', label: ' دسته چک', icon: <BookOutlined />, content: () => <ChequeBooksTab /> },
   { key: 'templates', label: ' طراحی قالب چاپ', icon: <PrinterOutlined />, content: () => <ChequeTemplateDesigner /> },
   { key: 'reports', label: ' گزارش و ورود داده', icon: <BarChartOutlined />, content: () => <ChequeReportsTab /> },
@@ -47,7 +47,7 @@ function HubTabs({ first }: { first: string }) {
         activeKey={active}
         onChange={setActive}
         destroyOnHidden
-        tabBarExtraContent={<DocHelpLink slug={HELP_SLUGS.cheques} label="راهنمای چکها" iconOnly />}
+        tabBarExtraContent={<DocHelpLink slug={HELP_SLUGS.cheques} label="راهنمای چک‌ها" iconOnly />}
         items={HUB_TABS.map((t) => ({
           key: t.key,
           label: (

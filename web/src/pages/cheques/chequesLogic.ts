@@ -71,7 +71,7 @@ export const FORM_TEXTS = {
     created: 'چک دریافتی ثبت شد',
     updated: 'چک دریافتی بروزرسانی شد',
     partyTitle: 'دریافت از',
-    partyHint: 'صادرکننده / پرداختکننده چک.',
+    partyHint: 'صادرکننده / پرداخت‌کننده چک.',
     contactLabel: 'مشتری / مخاطب',
     nameLabel: 'نام (دریافت از)',
     descriptionPlaceholder: 'مثلاً بابت فاکتور فروش...',
@@ -82,9 +82,9 @@ export const FORM_TEXTS = {
     created: 'چک پرداختی ثبت شد',
     updated: 'چک پرداختی بروزرسانی شد',
     partyTitle: 'در وجه',
-    partyHint: 'دریافتکننده چک — نام و کد ملی الزامی است.',
+    partyHint: 'دریافت‌کننده چک — نام و کد ملی الزامی است.',
     contactLabel: 'فروشنده / مخاطب',
-    nameLabel: 'نام دریافتکننده (در وجه)',
+    nameLabel: 'نام دریافت‌کننده (در وجه)',
     descriptionPlaceholder: 'مثلاً بابت فاکتور خرید...',
   },
 } as const;
@@ -186,9 +186,9 @@ export function summaryCards(kind: ChequeKind, rows: readonly AnyCheque[], stats
       color: '#1677ff',
       light: '#f0f5ff',
       dark: '#0f1a2e',
-      label: 'کل چکها:',
+      label: 'کل چک‌ها:',
       amount: stats?.total_amount ?? 0,
-      title: 'همه چکها',
+      title: 'همه چک‌ها',
       rows: [...rows],
     },
     {
@@ -198,7 +198,7 @@ export function summaryCards(kind: ChequeKind, rows: readonly AnyCheque[], stats
       dark: '#2e2410',
       label: `${pendingLabel}:`,
       amount: stats?.pending_amount ?? 0,
-      title: `چکهای ${pendingLabel}`,
+      title: `چک‌های ${pendingLabel}`,
       rows: pending,
     },
     {
@@ -208,7 +208,7 @@ export function summaryCards(kind: ChequeKind, rows: readonly AnyCheque[], stats
       dark: '#1a2e1a',
       label: 'نقد شده:',
       amount: stats?.cashed_amount ?? 0,
-      title: 'چکهای نقد شده',
+      title: 'چک‌های نقد شده',
       rows: rows.filter((r) => r.status === 'cashed'),
     },
     {
@@ -218,7 +218,7 @@ export function summaryCards(kind: ChequeKind, rows: readonly AnyCheque[], stats
       dark: '#2e1010',
       label: 'برگشتی:',
       amount: stats?.bounced_amount ?? 0,
-      title: 'چکهای برگشتی',
+      title: 'چک‌های برگشتی',
       rows: rows.filter((r) => r.status === 'bounced'),
     },
   ];
@@ -330,7 +330,7 @@ export function settlementNotice(
 ): { type: 'info' | 'warning'; text: string } | null {
   switch (state) {
     case 'voided':
-      return { type: 'info', text: 'این چک برگشت خورده یا باطل شده و روی حساب طرفحساب اثری ندارد.' };
+      return { type: 'info', text: 'این چک برگشت خورده یا باطل شده و روی حساب طرف‌حساب اثری ندارد.' };
     case 'booked':
       return settlementEditable
         ? null
@@ -338,12 +338,12 @@ export function settlementNotice(
     case 'legacy_invoice':
       return {
         type: 'warning',
-        text: 'این چک در نسخههای قبلی مستقیم روی یک فاکتور ثبت شده و دریافت/پرداخت جداگانه ندارد.',
+        text: 'این چک در نسخه‌های قبلی مستقیم روی یک فاکتور ثبت شده و دریافت/پرداخت جداگانه ندارد.',
       };
     case 'unbooked':
       return {
         type: 'warning',
-        text: 'این چک هنوز روی حساب طرفحساب اعمال نشده؛ در ریز حساب دیده میشود ولی مانده را تغییر نداده است.',
+        text: 'این چک هنوز روی حساب طرف‌حساب اعمال نشده؛ در ریز حساب دیده می‌شود ولی مانده را تغییر نداده است.',
       };
     default:
       return null;
@@ -459,7 +459,7 @@ export function statusChangedMessage(input: UpdateChequeStatusInput, reply: Casc
   if (input.status === 'bounced' && reply?.payment_deleted) return 'چک برگشتی شد و پرداخت مرتبط از فاکتور حذف شد';
   if (input.status === 'transferred' && input.transferred_to_contact_id) {
     return input.transferred_document_id
-      ? 'چک واگذار شد و روی فاکتور خرید انتخابشده اعمال شد'
+      ? 'چک واگذار شد و روی فاکتور خرید انتخاب‌شده اعمال شد'
       : 'چک واگذار شد و بدهی شما به این مخاطب کاهش یافت';
   }
   return 'وضعیت چک بروزرسانی شد';

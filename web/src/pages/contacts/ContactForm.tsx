@@ -165,7 +165,7 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
         tone="main"
         icon={<UserOutlined />}
         title="مشخصات شخص"
-        description="فقط نام الزامی است؛ بقیه اختیاریاند."
+        description="فقط نام الزامی است؛ بقیه اختیاری‌اند."
       >
         <Form.Item
           name="name"
@@ -186,7 +186,7 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
         tone="party"
         icon={<EnvironmentOutlined />}
         title="نشانی و تماس"
-        description="در فاکتور و گزارشها استفاده میشود."
+        description="در فاکتور و گزارش‌ها استفاده می‌شود."
       >
         <Form.Item name="phone_fax" label={PARTY_LABELS.phone_fax}>
           <Input placeholder="مثلاً ۰۷۱-۳۲۱۲۳۴۵۶" />
@@ -211,7 +211,7 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
         tone="desc"
         icon={<FileTextOutlined />}
         title="یادداشت"
-        description="یادداشت داخلی دربارهی این شخص (در فاکتور چاپ نمیشود)."
+        description="یادداشت داخلی دربارهی این شخص (در فاکتور چاپ نمی‌شود)."
       >
         <Form.Item name="notes" label="یادداشت" className="cell-4">
           <Input.TextArea
@@ -223,16 +223,16 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
       <FormSection
         tone="desc"
         icon={<TagsOutlined />}
-        title="برچسبها"
-        description="برای دستهبندی و جستجوی سریعتر — حداکثر ۶ برچسب."
+        title="برچسب‌ها"
+        description="برای دسته‌بندی و جستجوی سریع‌تر — حداکثر ۶ برچسب."
       >
         <Space.Compact className="cell-4" style={{ width: '100%' }}>
           <Form.Item name="tag_ids" noStyle>
             <Select
               mode="multiple"
-              aria-label="برچسبها"
+              aria-label="برچسب‌ها"
               maxCount={MAX_TAGS}
-              placeholder="برچسبها (حداکثر ۶)"
+              placeholder="برچسب‌ها (حداکثر ۶)"
               options={tags.map((t) => ({ value: t.id, label: t.name }))}
               showSearch={{ optionFilterProp: 'label' }}
               style={{ width: '100%' }}

@@ -22,11 +22,11 @@ function Rules({ withNotes }: { withNotes: boolean }) {
   return (
     <ul style={{ paddingInlineStart: 18, margin: 0 }}>
       <li>ستون «نام» الزامی است.</li>
-      <li>در ستون «برچسب»، برچسبها را در خطهای جدا یا با کاما از هم جدا کنید.</li>
+      <li>در ستون «برچسب»، برچسب‌ها را در خط‌های جدا یا با کاما از هم جدا کنید.</li>
       <li>
         {withNotes
-          ? 'ستونهای اختیاری: تلفن، شماره اقتصادی، کد ملی، استان، شهرستان، نشانی، کد پستی، شماره ثبت و یادداشت.'
-          : 'ستونهای دیگر اختیاریاند: شماره اقتصادی، کد ملی، استان، شهرستان، نشانی، کد پستی، شماره ثبت.'}
+          ? 'ستون‌های اختیاری: تلفن، شماره اقتصادی، کد ملی، استان، شهرستان، نشانی، کد پستی، شماره ثبت و یادداشت.'
+          : 'ستون‌های دیگر اختیاری‌اند: شماره اقتصادی، کد ملی، استان، شهرستان، نشانی، کد پستی، شماره ثبت.'}
       </li>
     </ul>
   );
@@ -63,7 +63,7 @@ export function useContactImport({ onImported }: { onImported: () => void }) {
       cancelText: 'انصراف',
       content: (
         <div>
-          <p>ردیف اول فایل باید عنوان ستونها باشد، مثلاً:</p>
+          <p>ردیف اول فایل باید عنوان ستون‌ها باشد، مثلاً:</p>
           <p style={{ fontWeight: 600 }}>نام | تلفن | برچسب | ...</p>
           <Rules withNotes={false} />
         </div>
@@ -137,7 +137,7 @@ export function useContactImport({ onImported }: { onImported: () => void }) {
         </Checkbox>
         <br />
         <Checkbox checked={merge} disabled={skipDuplicates} onChange={(e) => setMerge(e.target.checked)}>
-          برای اشخاص موجود، برچسبهای جدید با قبلی ادغام شود
+          برای اشخاص موجود، برچسب‌های جدید با قبلی ادغام شود
         </Checkbox>
       </Modal>
     ),

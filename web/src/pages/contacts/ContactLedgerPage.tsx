@@ -74,7 +74,7 @@ export function ContactLedgerPage() {
         {summary ? (
           <>
             <span>
-              حساب طرفحساب: <b className="ledger-contact-name">{name}</b>
+              حساب طرف‌حساب: <b className="ledger-contact-name">{name}</b>
             </span>
             <Tag className="ledger-balance" color={net > 0 ? 'error' : net < 0 ? 'success' : 'default'}>
               {`مانده: ${formatMoney(Math.abs(net), currencyLabel, precision)} — ${directionText(net)}`}
@@ -169,7 +169,7 @@ export function ContactLedgerPage() {
       <PrintPreviewModal
         open={report !== null}
         html={reportHtml}
-        title={report ? `پیشنمایش ${REPORT_KINDS[report.kind].label} حساب طرفحساب` : undefined}
+        title={report ? `پیش‌نمایش ${REPORT_KINDS[report.kind].label} حساب طرف‌حساب` : undefined}
         fileName={report ? `contact-ledger-${report.kind}-${name || contactId}.pdf` : undefined}
         paginate
         onClose={() => setReport(null)}

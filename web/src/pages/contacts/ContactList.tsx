@@ -131,7 +131,7 @@ export function ContactList() {
       <PrintPreviewModal
         open={debtors !== null}
         html={debtorsHtml}
-        title="پیشنمایش لیست بدهکاران"
+        title="پیش‌نمایش لیست بدهکاران"
         fileName={`debtors-report-${debtorsKind}.pdf`}
         paginate
         onClose={() => setDebtors(null)}

@@ -30,8 +30,8 @@ const MONEY_COLUMNS: { field: MoneyField; label: string; color: string }[] = [
   { field: '_purchaseTotal', label: 'جمع خرید', color: '#1677ff' },
   { field: '_debtTotal', label: 'بدهی', color: '#cf1322' },
   { field: '_creditTotal', label: 'طلب', color: '#13c2c2' },
-  { field: '_manualReceipt', label: 'دریافت از طرفحساب', color: '#52c41a' },
-  { field: '_manualPayment', label: 'پرداخت به طرفحساب', color: '#fa8c16' },
+  { field: '_manualReceipt', label: 'دریافت از طرف‌حساب', color: '#52c41a' },
+  { field: '_manualPayment', label: 'پرداخت به طرف‌حساب', color: '#fa8c16' },
   { field: '_installmentDebt', label: 'اقساط', color: '#722ed1' },
 ];
 
@@ -137,7 +137,7 @@ export const ContactTable = memo(function ContactTable({
         render: (v: string) => <b>{v}</b>,
       },
       {
-        title: 'برچسبها',
+        title: 'برچسب‌ها',
         key: 'tags',
         width: 180,
         render: (_v, r) => {
@@ -211,19 +211,19 @@ export const ContactTable = memo(function ContactTable({
             />
             <PastelRowButton
               variant="edit"
-              title="دریافت از طرفحساب"
+              title="دریافت از طرف‌حساب"
               icon={<DollarOutlined />}
               onClick={() => actions.openWizard(r, 'receive')}
             />
             <PastelRowButton
               variant="orange"
-              title="پرداخت به طرفحساب"
+              title="پرداخت به طرف‌حساب"
               icon={<WalletOutlined />}
               onClick={() => actions.openWizard(r, 'pay')}
             />
             <PastelRowButton
               variant="blue"
-              title="حساب و تراکنشها"
+              title="حساب و تراکنش‌ها"
               icon={<ReadOutlined />}
               onClick={() => actions.openLedger(r.id)}
             />
@@ -247,7 +247,7 @@ export const ContactTable = memo(function ContactTable({
       showSizeChanger: true,
       onChange: onPageChange,
       showTotal: (total: number) => (
-        <span className="contact-count">{`تعداد طرفحسابها: ${formatNumber(shown.length)} — مجموع ${formatNumber(total)} رکورد`}</span>
+        <span className="contact-count">{`تعداد طرف‌حساب‌ها: ${formatNumber(shown.length)} — مجموع ${formatNumber(total)} رکورد`}</span>
       ),
     }),
     [page, pageSize, onPageChange, shown.length],
@@ -291,4 +291,4 @@ export const ContactTable = memo(function ContactTable({
 });
 
 const TABLE_SCROLL = { x: 1410 };
-const SORTER_TOOLTIP = { title: 'مرتبسازی' };
+const SORTER_TOOLTIP = { title: 'مرتب‌سازی' };

@@ -79,7 +79,7 @@ export function LedgerSummaryPanel({ summary, rows, money, currencyLabel, precis
         )}
         <div style={{ fontSize: 12 }}>{open.length ? money(sum(open, (r) => r.remaining_amount ?? 0)) : '—'}</div>
       </Card>
-      <Card title="چکهای در جریان">
+      <Card title="چک‌های در جریان">
         <div style={{ color: '#ad6800', fontWeight: 700 }}>{pending.length ? `${pending.length} چک` : '—'}</div>
         <div style={{ fontSize: 12 }}>{pending.length ? money(sum(pending, (r) => r.amount)) : '—'}</div>
       </Card>

@@ -2,6 +2,7 @@
 // debit and credit, the running balance and the row buttons, with the totals
 // of the shown rows. It is drawn apart from the page, so typing in the search
 // box, a dialog or the summary panel leaves its rows as they were.
+import { MixedText } from '../../components/MixedText';
 import { BankOutlined, DeleteOutlined, DollarOutlined, EyeOutlined, FileTextOutlined } from '@ant-design/icons';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
@@ -96,15 +97,23 @@ export const LedgerTable = memo(function LedgerTable({
           const split = r.manual_payment_id ? splits.get(r.manual_payment_id) : undefined;
           return (
             <div>
-              <b>{ledgerRowTitle(r)}</b>
-              {r.title ? ` — ${r.title}` : ''}
+              <b>
+                <MixedText text={ledgerRowTitle(r)} />
+              </b>
+              {/* A stored title that only repeats the row's name is not said twice. */}
+              {r.title && r.title.trim() !== ledgerRowTitle(r) ? (
+                <>
+                  {' — '}
+                  <MixedText text={r.title} />
+                </>
+              ) : null}
               {detail ? (
                 <div className="ledger-detail" style={{ fontSize: 12, opacity: 0.75 }}>
-                  {detail}
+                  <MixedText text={detail} />
                 </div>
               ) : null}
               {r.cheque_unapplied ? (
-                <Tooltip title="این چک نه بهعنوان دریافت/پرداخت ثبت شده و نه فاکتوری را پرداخت کرده؛ پس در مانده حساب نیامده. از صفحهی چکها ویرایشش کنید و روی فاکتورها اعمالش کنید.">
+                <Tooltip title="این چک نه به‌عنوان دریافت/پرداخت ثبت شده و نه فاکتوری را پرداخت کرده؛ پس در مانده حساب نیامده. از صفحهی چک‌ها ویرایشش کنید و روی فاکتورها اعمالش کنید.">
                   <Tag color="red">به حساب اعمال نشده</Tag>
                 </Tooltip>
               ) : null}
@@ -119,7 +128,7 @@ export const LedgerTable = memo(function LedgerTable({
       },
       {
         title: (
-          <Tooltip title="فاکتور فروش یا هر رویدادی که بدهی طرفحساب به شما را افزایش میدهد">{`بدهکار (${currencyLabel})`}</Tooltip>
+          <Tooltip title="فاکتور فروش یا هر رویدادی که بدهی طرف‌حساب به شما را افزایش می‌دهد">{`بدهکار (${currencyLabel})`}</Tooltip>
         ),
         key: 'debit',
         width: 145,
@@ -138,7 +147,7 @@ export const LedgerTable = memo(function LedgerTable({
               <Tooltip
                 title={
                   r.cheque_unapplied
-                    ? 'این چک روی حساب طرفحساب اعمال نشده و در مانده نیامده است'
+                    ? 'این چک روی حساب طرف‌حساب اعمال نشده و در مانده نیامده است'
                     : 'فقط برای اطلاع — اثر مالی این چک در ردیف دیگری ثبت شده یا چک برگشتی/باطل است'
                 }
               >
@@ -151,13 +160,13 @@ export const LedgerTable = memo(function LedgerTable({
       },
       {
         title: (
-          <Tooltip title="پرداخت دریافتی، فاکتور خرید یا هر رویدادی که بدهی طرفحساب را کاهش میدهد">{`بستانکار (${currencyLabel})`}</Tooltip>
+          <Tooltip title="پرداخت دریافتی، فاکتور خرید یا هر رویدادی که بدهی طرف‌حساب را کاهش می‌دهد">{`بستانکار (${currencyLabel})`}</Tooltip>
         ),
         key: 'credit',
         width: 145,
         render: (_v, r) => {
           if (r.source === 'installment')
-            return <small style={{ color: '#722ed1' }}>{r.remaining_amount === 0 ? 'پرداختشده' : 'سررسید'}</small>;
+            return <small style={{ color: '#722ed1' }}>{r.remaining_amount === 0 ? 'پرداخت‌شده' : 'سررسید'}</small>;
           if (r.flow === 'credit') return <b style={{ color: '#389e0d' }}>{money(displayAmount(r))}</b>;
           if (r.flow === 'neutral')
             return (
@@ -200,7 +209,7 @@ export const LedgerTable = memo(function LedgerTable({
             {r.cheque_id ? (
               <PastelIconButton
                 variant="blue"
-                title="مشاهده چکها"
+                title="مشاهده چک‌ها"
                 icon={<BankOutlined />}
                 onClick={() => actions.go('/cheques')}
               />

@@ -52,8 +52,8 @@ const TEXT_FIELDS: readonly TextField[] = [
 export const CONTACT_IMPORT_TEXTS = {
   badBytes: 'فرمت بایت فایل نامعتبر است',
   noSheets: 'هیچ برگای در فایل یافت نشد',
-  noData: 'هیچ دادهای در فایل اکسل یافت نشد',
-  expected: 'ستونهای مورد انتظار: نام، تلفن، برچسب (و سایر فیلدهای اختیاری). ردیف اول باید عنوان ستونها باشد.',
+  noData: 'هیچ داده‌ای در فایل اکسل یافت نشد',
+  expected: 'ستون‌های مورد انتظار: نام، تلفن، برچسب (و سایر فیلدهای اختیاری). ردیف اول باید عنوان ستون‌ها باشد.',
   nameEmpty: 'نام شخص خالی است',
   noRows: 'ردیفی برای ورود یافت نشد',
   readFailed: WORKBOOK_UNREADABLE,
@@ -129,7 +129,7 @@ export async function readContactWorkbook(input: unknown): Promise<{ rows: Impor
   }
   if (!kept || kept.rows.length === 0) return { rows: [], error: CONTACT_IMPORT_TEXTS.noData };
   if (validCount(kept.rows) === 0) {
-    const head = kept.titles.length > 0 ? `سرستونهای خواندهشده: «${kept.titles.join('، ')}». ` : '';
+    const head = kept.titles.length > 0 ? `سرستون‌های خوانده‌شده: «${kept.titles.join('، ')}». ` : '';
     return { rows: [], error: head + CONTACT_IMPORT_TEXTS.expected };
   }
   return { rows: kept.rows, error: null };
@@ -227,7 +227,7 @@ export function contactImportReport(c: { inserted: number; updated: number; dupl
 } {
   const parts: string[] = [];
   if (c.inserted > 0) parts.push(`${formatNumber(c.inserted)} شخص اضافه شد`);
-  if (c.updated > 0) parts.push(`${formatNumber(c.updated)} شخص بهروزرسانی شد`);
+  if (c.updated > 0) parts.push(`${formatNumber(c.updated)} شخص به‌روزرسانی شد`);
   if (c.duplicates > 0) parts.push(`${formatNumber(c.duplicates)} تکراری رد شد`);
   if (c.invalid > 0) parts.push(`${formatNumber(c.invalid)} ردیف نامعتبر`);
   const text = parts.join(' — ');

@@ -75,6 +75,15 @@ export function isManualRow(row: Pick<LedgerRow, 'source' | 'title'>): boolean {
 export const isChequeRow = (row: Pick<LedgerRow, 'source'>) =>
   row.source === 'cheque_received' || row.source === 'cheque_issued';
 
+/** A row of the cheques tab: a cheque's own row, or a payment made by a cheque. */
+export const carriesCheque = (row: Pick<LedgerRow, 'source' | 'payment_method' | 'cheque_number' | 'cheque_id'>) =>
+  isChequeRow(row) ||
+  (row.source === 'document_payment' && row.payment_method === 'cheque') ||
+  (row.source === 'manual' && (!!row.cheque_number || !!row.cheque_id));
+
+/** "بانک ملت" for a bank stored as "ملت" or as "بانک ملت", never "بانک بانک ملت". */
+export const bankLabel = (name: string) => (name.trim().startsWith('بانک') ? name.trim() : `بانک ${name.trim()}`);
+
 type DocKind = 'sale' | 'purchase' | 'return_sale' | 'return_purchase';
 export function documentKind(type: unknown): DocKind {
   return type === 'purchase' || type === 'return_sale' || type === 'return_purchase' ? type : 'sale';
@@ -104,8 +113,8 @@ export function ledgerSourceStyle(
       return paying ? { label: 'پرداخت بدهی', color: '#13c2c2' } : { label: 'وصول طلب', color: '#52c41a' };
     case 'manual':
       return paying
-        ? { label: 'پرداخت به طرفحساب', color: '#13c2c2' }
-        : { label: 'دریافت از طرفحساب', color: '#52c41a' };
+        ? { label: 'پرداخت به طرف‌حساب', color: '#13c2c2' }
+        : { label: 'دریافت از طرف‌حساب', color: '#52c41a' };
     case 'manual_debt':
       return { label: 'سند طلب/بدهی', color: '#eb2f96' };
     case 'installment':
@@ -163,22 +172,22 @@ export const ISSUED_CHEQUE_STATUSES: Record<string, string> = {
 export const DOCUMENT_STATUSES: Record<string, string> = {
   paid: 'تسویه',
   partial: 'ناتمام',
-  unpaid: 'پرداختنشده',
+  unpaid: 'پرداخت‌نشده',
   completed: 'تکمیل',
   pending: 'در انتظار',
   cancelled: 'لغو شده',
 };
 export const GENERAL_STATUSES: Record<string, string> = {
   paid: 'تسویه',
-  unpaid: 'پرداختنشده',
+  unpaid: 'پرداخت‌نشده',
   partial: 'ناتمام',
   completed: 'تکمیل',
   pending: 'در انتظار',
   active: 'فعال',
-  settled: 'تسویهشده',
+  settled: 'تسویه‌شده',
   cancelled: 'لغو شده',
   overdue: 'معوق',
-  received: 'دریافتشده',
+  received: 'دریافت‌شده',
 };
 const own = (table: Record<string, string>, key: string) =>
   Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
@@ -202,7 +211,7 @@ export function ledgerDetailLine(row: LedgerRow, money: (v: unknown) => string):
   const cheque = isChequeRow(row);
   if (cheque) {
     const bits = [
-      row.cheque_bank_name ? `بانک ${row.cheque_bank_name}` : '',
+      row.cheque_bank_name ? bankLabel(row.cheque_bank_name) : '',
       row.invoice_number ? `فاکتور ${row.invoice_number}` : '',
     ].filter(Boolean);
     if (bits.length) parts.push(bits.join(' · '));
@@ -210,12 +219,12 @@ export function ledgerDetailLine(row: LedgerRow, money: (v: unknown) => string):
   if (row.source === 'manual_debt' && num(row.paid_amount) > 0) {
     parts.push(
       num(row.remaining_amount) > 0
-        ? `پرداختشده ${money(row.paid_amount)} · مانده ${money(row.remaining_amount)}`
-        : 'تسویهشده',
+        ? `پرداخت‌شده ${money(row.paid_amount)} · مانده ${money(row.remaining_amount)}`
+        : 'تسویه‌شده',
     );
   }
   if (row.source === 'document')
-    parts.push(`پرداختشده ${money(row.paid_amount)} · مانده ${money(row.remaining_amount)}`);
+    parts.push(`پرداخت‌شده ${money(row.paid_amount)} · مانده ${money(row.remaining_amount)}`);
   if ((row.source === 'document' || cheque) && row.status) parts.push(`وضعیت: ${statusLabel(row)}`);
   if (row.source === 'manual' && row.cheque_number) {
     const labels = row.cheque_kind === 'issued' ? ISSUED_CHEQUE_STATUSES : RECEIVED_CHEQUE_STATUSES;
@@ -223,7 +232,7 @@ export function ledgerDetailLine(row: LedgerRow, money: (v: unknown) => string):
     parts.push(
       [
         `چک ${row.cheque_number}`,
-        row.cheque_bank_name ? `بانک ${row.cheque_bank_name}` : '',
+        row.cheque_bank_name ? bankLabel(row.cheque_bank_name) : '',
         row.cheque_due_date ? `سررسید ${toJalali(row.cheque_due_date)}` : '',
         status,
       ]
@@ -237,7 +246,7 @@ export function ledgerDetailLine(row: LedgerRow, money: (v: unknown) => string):
     if (num(row.debt_settled_amount) > 0) bits.push(`سند طلب/بدهی: ${money(row.debt_settled_amount)}`);
     if (num(row.credit_portion) > 0) {
       bits.push(
-        `${row.manual_payment_type === 'pay_to_customer' ? 'مازاد (طلب از طرفحساب)' : 'بستانکاری'}: ${money(row.credit_portion)}`,
+        `${row.manual_payment_type === 'pay_to_customer' ? 'مازاد (طلب از طرف‌حساب)' : 'بستانکاری'}: ${money(row.credit_portion)}`,
       );
     }
     parts.push(`تخصیص: ${bits.join(' • ')}`);
@@ -297,10 +306,10 @@ export type LedgerTab = 'all' | 'document' | 'document_payment' | 'manual' | 'in
 export const LEDGER_TABS: { value: LedgerTab; label: string }[] = [
   { value: 'all', label: 'همه' },
   { value: 'document', label: 'فاکتورها' },
-  { value: 'document_payment', label: 'پرداختها' },
+  { value: 'document_payment', label: 'پرداخت‌ها' },
   { value: 'manual', label: 'دستی' },
   { value: 'installment', label: 'اقساط' },
-  { value: 'cheque', label: 'چکها' },
+  { value: 'cheque', label: 'چک‌ها' },
 ];
 
 function inTab(row: LedgerRow, tab: LedgerTab): boolean {
@@ -316,7 +325,7 @@ function inTab(row: LedgerRow, tab: LedgerTab): boolean {
     case 'installment':
       return row.source === 'installment';
     case 'cheque':
-      return isChequeRow(row);
+      return carriesCheque(row);
   }
 }
 
@@ -369,6 +378,8 @@ export function ledgerTabCounts(rows: readonly LedgerRow[]): Record<LedgerTab, n
     cheque: 0,
   };
   for (const r of rows) {
+    // A payment by cheque is counted under its payments and under the cheques too.
+    if (carriesCheque(r) && !isChequeRow(r)) counts.cheque += 1;
     if (isChequeRow(r)) counts.cheque += 1;
     else if (isManualRow(r)) counts.manual += 1;
     else if (r.source === 'document' || r.source === 'document_payment' || r.source === 'installment')

@@ -98,7 +98,7 @@ function headFigures(input: ReportInput, compact: boolean): Figures {
   };
 }
 
-const badgeText = (net: number) => (net > 0 ? 'طرفحساب بدهکار' : net < 0 ? 'طرفحساب طلبکار' : 'تسویه');
+const badgeText = (net: number) => (net > 0 ? 'طرف‌حساب بدهکار' : net < 0 ? 'طرف‌حساب طلبکار' : 'تسویه');
 const badgeClass = (net: number) => (net > 0 ? 'debtor' : net < 0 ? 'creditor' : 'settled');
 
 function page(
@@ -135,7 +135,7 @@ tfoot td { font-weight: bold; border-top: 2px solid #1677ff; }
 </style></head><body>
 <div class="head"><h1>${escapeHtml(title)}<span class="name">${escapeHtml(input.contactName || '—')}</span></h1><div>تاریخ گزارش: ${todayJalali()}</div></div>
 ${info}${body}
-<div class="foot"><span>تعداد تراکنشها: ${formatNumber(count)}</span><span>تاریخ چاپ: ${escapeHtml(formatDateTime(new Date()))}</span></div>
+<div class="foot"><span>تعداد تراکنش‌ها: ${formatNumber(count)}</span><span>تاریخ چاپ: ${escapeHtml(formatDateTime(new Date()))}</span></div>
 </body></html>`;
 }
 
@@ -149,7 +149,7 @@ function boxes(f: Figures, net: number, currency: string, receivedOnly: boolean)
     box('جمع فروش', money(f.sales)),
     box('جمع خرید', money(f.purchases)),
     receivedOnly
-      ? box('دریافتی از طرفحساب', money(f.received))
+      ? box('دریافتی از طرف‌حساب', money(f.received))
       : box('دریافتی / پرداختی', money(f.received), f.paid > 0 ? `پرداختی: ${money(f.paid)}` : ''),
     box(debtLabel, money(debtValue), !receivedOnly && f.installments > 0 ? `اقساط: ${money(f.installments)}` : ''),
     box('تراز نهایی', money(Math.abs(net)), `<span class="badge ${badgeClass(net)}">${badgeText(net)}</span>`),
@@ -205,7 +205,7 @@ export function buildLedgerFullReport(input: ReportInput): string {
     ['وضعیت', 10],
   ])}<tbody>${body}</tbody>
 <tfoot><tr><td colspan="4">جمع کل</td><td class="n">${money(t.debit)}</td><td class="n">${money(t.credit)}</td><td class="n">${money(t.net)}</td><td>${badgeText(t.net)}</td></tr></tfoot></table>`;
-  const title = 'گزارش حساب طرفحساب';
+  const title = 'گزارش حساب طرف‌حساب';
   return page(
     title,
     `${title}: ${input.contactName}`,
@@ -287,7 +287,7 @@ export function buildLedgerCompactReport(input: ReportInput): string {
     [b, 14],
   ])}<tbody>${body}</tbody>
 <tfoot><tr><td colspan="3">جمع کل</td><td class="n">${money(t.debit)}</td><td class="n">${money(t.credit)}</td><td class="n">${money(t.net)} — ${badgeText(t.net)}</td></tr></tfoot></table>`;
-  const title = 'گزارش نیمهخلاصه حساب طرفحساب';
+  const title = 'گزارش نیمهخلاصه حساب طرف‌حساب';
   return page(
     title,
     `${title}: ${input.contactName}`,
@@ -383,7 +383,7 @@ export function buildLedgerSummaryReport(input: ReportInput): string {
           )
           .join('')
   }</tbody></table>`;
-  const title = 'گزارش خلاصه حساب طرفحساب';
+  const title = 'گزارش خلاصه حساب طرف‌حساب';
   return page(
     title,
     `${title}: ${input.contactName}`,
@@ -413,9 +413,9 @@ export function statementSheet(
   const net = summary?.net_balance ?? 0;
   const title =
     net > 0
-      ? `مانده حساب ${contactName}: ${latinThousands(Math.abs(net))} ${currency} بدهکار (طرفحساب به شما بدهکار است)`
+      ? `مانده حساب ${contactName}: ${latinThousands(Math.abs(net))} ${currency} بدهکار (طرف‌حساب به شما بدهکار است)`
       : net < 0
-        ? `مانده حساب ${contactName}: ${latinThousands(Math.abs(net))} ${currency} بستانکار (شما به طرفحساب بدهکارید)`
+        ? `مانده حساب ${contactName}: ${latinThousands(Math.abs(net))} ${currency} بستانکار (شما به طرف‌حساب بدهکارید)`
         : `مانده حساب ${contactName}: تسویه`;
   const data = rows.map((r, i) => {
     const amount = displayAmount(r);

@@ -31,7 +31,7 @@ import {
 import { REPORT_BUILDERS, statementSheet, type Orientation, type ReportKind } from './ledgerReports';
 
 const SUMMARY_OPEN_KEY = 'contactLedgerSummaryOpen';
-const LOAD_FAILED = 'خطا در بارگذاری حساب طرفحساب';
+const LOAD_FAILED = 'خطا در بارگذاری حساب طرف‌حساب';
 
 export function useContactLedger() {
   const { message } = App.useApp();
@@ -140,7 +140,7 @@ export function useContactLedger() {
   };
 
   const exportWorkbook = async () => {
-    if (shown.length === 0) return void message.warning('دادهای برای دانلود وجود ندارد');
+    if (shown.length === 0) return void message.warning('داده‌ای برای دانلود وجود ندارد');
     setExporting(true);
     try {
       const bytes = await buildStyledWorkbook([statementSheet(shown, name, summary, currencyLabel)]);
@@ -168,7 +168,7 @@ export function useContactLedger() {
         orientation: report.orientation,
       });
     } catch (e) {
-      message.error(errorText(e) || 'خطا در ساخت پیشنمایش گزارش');
+      message.error(errorText(e) || 'خطا در ساخت پیش‌نمایش گزارش');
       return '';
     }
   }, [report, name, summary, rows, currencyLabel, message]);

@@ -219,7 +219,7 @@ export function useContactList() {
         ? buildDebtorsReport(groups, currencyLabel)
         : buildDebtorsDetailedReport(groups, currencyLabel);
     } catch (error) {
-      message.error(errorText(error) || 'خطا در ساخت پیشنمایش گزارش');
+      message.error(errorText(error) || 'خطا در ساخت پیش‌نمایش گزارش');
       return '';
     }
   }, [debtors, debtorsKind, contacts, currencyLabel, message]);

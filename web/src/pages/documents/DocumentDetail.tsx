@@ -63,7 +63,7 @@ export default function DocumentDetail() {
             items={[
               {
                 key: 'payments',
-                label: 'پرداختها',
+                label: 'پرداخت‌ها',
                 children: <DocumentPaymentsSection documentId={detail.id} detail={detail} onDetailChange={reload} />,
               },
               ...(offersInstallments(detail)

@@ -65,7 +65,7 @@ export function DocumentFigures({ d }: { d: DocumentDetail }) {
     <Space size="large" className="document-figures" style={{ margin: '12px 0' }}>
       <Statistic title="قابل پرداخت" value={formatMoney(d.payable_amount, m.label, m.precision)} />
       <Statistic
-        title="پرداختشده"
+        title="پرداخت‌شده"
         value={formatMoney(d.paid_amount, m.label, m.precision)}
         styles={{ content: { color: '#389e0d' } }}
       />
@@ -142,7 +142,7 @@ export function DocumentDetailModal({ open, onClose, documentId, initialActiveKe
           key: 'payments',
           label: (
             <span>
-              پرداختها{' '}
+              پرداخت‌ها{' '}
               {detail.payments.length > 0 && (
                 <Tag color={paymentStatusColor(detail.payment_status)}>{paymentStatusLabel(detail.payment_status)}</Tag>
               )}

@@ -94,7 +94,7 @@ export function DocumentForm(props: DocumentFormProps) {
           </Form.Item>
         )}
         <Form.Item name="invoice_number" label="شماره سند">
-          <Input style={{ width: 150 }} onChange={f.numberTyped} />
+          <Input dir="ltr" style={{ width: 150 }} onChange={f.numberTyped} />
         </Form.Item>
         <Form.Item label="طرف حساب" required>
           <Space.Compact>
@@ -221,8 +221,8 @@ export function DocumentForm(props: DocumentFormProps) {
       <Space wrap style={{ marginTop: 16 }}>
         {!f.proforma &&
           (f.editing ? (
-            <Tooltip title="مشاهده و ثبت پرداختهای فاکتور">
-              <Button onClick={() => f.setPaymentsOpen(true)}>پرداختها</Button>
+            <Tooltip title="مشاهده و ثبت پرداخت‌های فاکتور">
+              <Button onClick={() => f.setPaymentsOpen(true)}>پرداخت‌ها</Button>
             </Tooltip>
           ) : (
             <Tooltip title="تعیین شرایط پرداخت قبل از ثبت فاکتور">
@@ -331,7 +331,7 @@ function DocumentSummary({
   const rows = useDeferredValue(useRows(store));
   const totals = useMemo(() => computeDocumentTotals({ items: rows, ...options }), [rows, options]);
   return (
-    <Card size="small" title="جمعبندی" style={{ width: 320 }} className="document-summary">
+    <Card size="small" title="جمع‌بندی" style={{ width: 320 }} className="document-summary">
       <div>جمع کل: {money(totals.subtotal)}</div>
       {showTax && <div>مالیات: {money(totals.tax_value)}</div>}
       {showDiscount && <div>تخفیف: {money(totals.discount_value)}</div>}

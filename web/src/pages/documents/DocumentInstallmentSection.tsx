@@ -204,7 +204,7 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
       <div className="document-installment-section">
         <Space wrap size="large" style={{ marginBottom: 8 }} className="installment-figures">
           <span>کل با سود: {money(s.total_with_profit)}</span>
-          <span>پرداختشده: {money(s.paid_amount)}</span>
+          <span>پرداخت‌شده: {money(s.paid_amount)}</span>
           <span>مانده: {money(s.remaining_amount)}</span>
           <span>
             اقساط: {formatNumber(s.paid_installments)}/{formatNumber(s.number_of_installments)}
@@ -243,7 +243,7 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
             { title: 'قسط', key: 'n', render: (_, i) => formatNumber(i.installment_number) },
             { title: 'سررسید', key: 'due', render: (_, i) => toJalali(i.due_date) },
             { title: 'مبلغ', key: 'amount', render: (_, i) => formatNumber(i.amount, precision) },
-            { title: 'پرداختشده', key: 'paid', render: (_, i) => formatNumber(i.paid_amount, precision) },
+            { title: 'پرداخت‌شده', key: 'paid', render: (_, i) => formatNumber(i.paid_amount, precision) },
             { title: 'مانده', key: 'remaining', render: (_, i) => formatNumber(i.remaining_amount, precision) },
             {
               title: 'وضعیت',

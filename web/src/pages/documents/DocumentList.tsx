@@ -199,7 +199,7 @@ export default function DocumentList() {
       title: 'شماره',
       key: 'number',
       sorter: (a, b) => numeric.compare(a.invoice_number || String(a.id), b.invoice_number || String(b.id)),
-      render: (_, d) => d.invoice_number || toPersianDigits(d.id),
+      render: (_, d) => (d.invoice_number ? <bdi dir="ltr">{d.invoice_number}</bdi> : toPersianDigits(d.id)),
     },
     {
       title: 'طرف حساب',
@@ -297,7 +297,7 @@ export default function DocumentList() {
         ) : d.paid_amount > 0 ? (
           <Tag color="gold">جزئی</Tag>
         ) : (
-          <Tag color="red">پرداخت نشده</Tag>
+          <Tag color="red">پرداخت‌نشده</Tag>
         ),
     },
     {
@@ -397,7 +397,7 @@ export default function DocumentList() {
         columns={columns}
         scroll={{ x: true }}
         tableLayout="auto"
-        showSorterTooltip={{ title: 'مرتبسازی' }}
+        showSorterTooltip={{ title: 'مرتب‌سازی' }}
         rowClassName={(d) => (d.id === highlight ? 'global-search-highlight-row' : '')}
         pagination={{
           pageSize,
@@ -411,9 +411,24 @@ export default function DocumentList() {
           <Table.Summary fixed>
             <Table.Summary.Row>
               <Table.Summary.Cell index={0} colSpan={columns.length}>
-                <Space size="large" className="document-list-totals">
-                  <span>جمع: {formatMoney(totals.total, cur, totals.precision)}</span>
-                  <span>مانده: {formatMoney(totals.remaining, cur, totals.precision)}</span>
+                <Space size="large" wrap className="document-list-totals">
+                  {(totals.byType.length ? totals.byType : [{ type: '', label: '', total: 0, remaining: 0 }]).map(
+                    (t) => {
+                      // With one type shown the plain words suffice; with several each
+                      // pair names its type.
+                      const of = totals.byType.length > 1 ? ` ${t.label}` : '';
+                      return (
+                        <Space key={t.type} size="middle" data-type={t.type || undefined}>
+                          <span>
+                            جمع{of}: {formatMoney(t.total, cur, totals.precision)}
+                          </span>
+                          <span>
+                            مانده{of}: {formatMoney(t.remaining, cur, totals.precision)}
+                          </span>
+                        </Space>
+                      );
+                    },
+                  )}
                 </Space>
               </Table.Summary.Cell>
             </Table.Summary.Row>

@@ -126,8 +126,8 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
             <div>مانده این فاکتور: {money(remainder)}</div>
             <div>مبلغ ورودی: {money(checked.amount)}</div>
             <div>
-              مازاد {money(checked.excess)} ابتدا صرف تسویه سایر بدهیهای این طرف حساب (قدیمیترین اول) میشود و باقیمانده
-              بهعنوان بستانکاری در کارت او ثبت میشود.
+              مازاد {money(checked.excess)} ابتدا صرف تسویه سایر بدهی‌های این طرف حساب (قدیمی‌ترین اول) می‌شود و
+              باقیمانده به‌عنوان بستانکاری در کارت او ثبت می‌شود.
             </div>
             <div>ادامه میدهید؟</div>
           </div>
@@ -170,7 +170,7 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
     <div className="document-payments-section">
       <Space wrap size="large" style={{ marginBottom: 8 }}>
         <span>قابل پرداخت: {money(detail.payable_amount)}</span>
-        <span>پرداختشده: {money(detail.paid_amount)}</span>
+        <span>پرداخت‌شده: {money(detail.paid_amount)}</span>
         <span>مانده: {money(remainder)}</span>
         <Tag color={paymentStatusColor(detail.payment_status)}>{paymentStatusLabel(detail.payment_status)}</Tag>
       </Space>

@@ -53,7 +53,7 @@ export function InstallmentPlanFields({
         >
           <InputNumber min={0} max={100} style={{ width: 110 }} />
         </Form.Item>
-        <Form.Item name={name('down_payment')} label="پیشپرداخت" initialValue={0}>
+        <Form.Item name={name('down_payment')} label="پیش‌پرداخت" initialValue={0}>
           <InputNumber min={0} style={{ width: 150 }} {...thousands} />
         </Form.Item>
       </Space>

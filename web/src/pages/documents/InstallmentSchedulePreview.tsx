@@ -63,7 +63,7 @@ export function InstallmentSchedulePreview({ schedule, payableAmount, moneyOpts,
       {schedule && (
         <Space wrap size="large" className="installment-preview-figures" style={{ marginBottom: 8 }}>
           <span>مبلغ فاکتور: {money(payableAmount)}</span>
-          {schedule.downPayment > 0 && <span>پیشپرداخت: {money(schedule.downPayment)}</span>}
+          {schedule.downPayment > 0 && <span>پیش‌پرداخت: {money(schedule.downPayment)}</span>}
           <span>مبلغ اقساط: {money(schedule.installmentAmount)}</span>
           {schedule.profitAmount > 0 && <span>سود اقساط: {money(schedule.profitAmount)}</span>}
           <span>مبلغ هر قسط: {money(schedule.eachInstallment)}</span>

@@ -105,8 +105,8 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
             <div>مبلغ فاکتور: {money(P)}</div>
             <div>مبلغ پرداختی: {money(paid)}</div>
             <div>
-              مازاد {money(out.excess)} ابتدا صرف تسویه سایر بدهیهای این طرف حساب (قدیمیترین اول) میشود و باقیمانده
-              بهعنوان بستانکاری در کارت او ثبت میشود.
+              مازاد {money(out.excess)} ابتدا صرف تسویه سایر بدهی‌های این طرف حساب (قدیمی‌ترین اول) می‌شود و باقیمانده
+              به‌عنوان بستانکاری در کارت او ثبت می‌شود.
             </div>
             <div>ادامه میدهید؟</div>
           </div>
@@ -159,14 +159,18 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
               name="full_paid_amount"
               label="مبلغ پرداختی"
               rules={[{ required: true, message: 'مبلغ پرداختی الزامی است' }]}
-              help={`مبلغ فاکتور: ${money(P)}${hasContact ? ' — کمتر بزنید ⇒ پرداخت جزئی، بیشتر بزنید ⇒ مازاد به بستانکاری طرف حساب میرود.' : ''}`}
+              help={`مبلغ فاکتور: ${money(P)}${hasContact ? ' — کم‌تر بزنید ⇒ پرداخت جزئی، بیشتر بزنید ⇒ مازاد به بستانکاری طرف حساب می‌رود.' : ''}`}
             >
               <InputNumber min={0} max={cap} style={{ width: '100%' }} {...thousands} />
             </Form.Item>
             {fullPaid < P && (
-              <div>کمتر از مبلغ فاکتور وارد شده — بهعنوان «پرداخت جزئی» با مانده {money(P - fullPaid)} ثبت میشود.</div>
+              <div>
+                کم‌تر از مبلغ فاکتور وارد شده — به‌عنوان «پرداخت جزئی» با مانده {money(P - fullPaid)} ثبت می‌شود.
+              </div>
             )}
-            {fullPaid > P && <div>مازاد {money(fullPaid - P)} به سایر بدهیها یا بستانکاری طرف حساب اختصاص مییابد.</div>}
+            {fullPaid > P && (
+              <div>مازاد {money(fullPaid - P)} به سایر بدهی‌ها یا بستانکاری طرف حساب اختصاص می‌یابد.</div>
+            )}
             {accountSelect}
           </div>
         )}
@@ -193,14 +197,14 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
               rules={[{ required: true, message: 'مبلغ پرداختی الزامی است' }]}
               help={
                 hasContact
-                  ? 'در صورت پرداخت بیشتر از مبلغ فاکتور، مازاد به بدهیهای دیگر یا بستانکاری طرف حساب اضافه میشود.'
+                  ? 'در صورت پرداخت بیشتر از مبلغ فاکتور، مازاد به بدهی‌های دیگر یا بستانکاری طرف حساب اضافه می‌شود.'
                   : undefined
               }
             >
               <InputNumber min={0} max={cap} placeholder="مبلغ پرداخت شده" style={{ width: '100%' }} {...thousands} />
             </Form.Item>
             {partPaid > P && (
-              <div>مازاد {money(partPaid - P)} به سایر بدهیهای طرف حساب یا بستانکاری او تخصیص مییابد.</div>
+              <div>مازاد {money(partPaid - P)} به سایر بدهی‌های طرف حساب یا بستانکاری او تخصیص می‌یابد.</div>
             )}
             <Form.Item name="payment_due_days" label="مهلت پرداخت باقیمانده (روز)">
               <InputNumber min={1} max={365} placeholder="30" style={{ width: '100%' }} />

@@ -30,13 +30,13 @@ export const TYPE_CHOICES = [
 export const KIND_CHOICES = [
   { value: 'all', label: 'همه انواع' },
   { value: 'invoice', label: 'فاکتور' },
-  { value: 'proforma', label: 'پیشفاکتور' },
+  { value: 'proforma', label: 'پیش‌فاکتور' },
 ];
 export const STATUS_CHOICES = [
-  { value: 'all', label: 'همه وضعیتها' },
-  { value: 'paid', label: 'تسویهشده' },
+  { value: 'all', label: 'همه وضعیت‌ها' },
+  { value: 'paid', label: 'تسویه‌شده' },
   { value: 'partial', label: 'پرداخت جزئی' },
-  { value: 'unpaid', label: 'پرداختنشده' },
+  { value: 'unpaid', label: 'پرداخت‌نشده' },
 ];
 
 export const rowType = (d: Pick<Document, 'document_type' | 'type'>) => d.document_type || d.type || 'sale';
@@ -165,14 +165,34 @@ export function filterDocuments(
   });
 }
 
-/** "جمع:" over every filtered row and "مانده:" over the filtered rows that are not pre-invoices. */
+const TOTAL_TYPE_ORDER = ['sale', 'purchase', 'return_sale', 'return_purchase'];
+
+export type TypeTotals = { type: string; label: string; total: number; remaining: number };
+
+/**
+ * "جمع:" over the filtered rows and "مانده:" over those that are not
+ * pre-invoices, one pair per document type: money owed to the business and
+ * money it owes never add up into one figure.
+ */
 export function listTotals(filtered: readonly Document[], all: readonly Document[]) {
-  const total = filtered.reduce((s, d) => s + (Number(d.payable_amount) || 0), 0);
-  const remaining = filtered.filter((d) => !isProforma(d)).reduce((s, d) => s + remainingOfRow(d), 0);
+  const byType = new Map<string, TypeTotals>();
+  for (const d of filtered) {
+    const type = String(d.document_type || d.type || 'sale');
+    let t = byType.get(type);
+    if (!t) {
+      t = { type, label: documentTypeLabel(type), total: 0, remaining: 0 };
+      byType.set(type, t);
+    }
+    t.total += Number(d.payable_amount) || 0;
+    if (!isProforma(d)) t.remaining += remainingOfRow(d);
+  }
+  const rank = (type: string) => {
+    const i = TOTAL_TYPE_ORDER.indexOf(type);
+    return i < 0 ? TOTAL_TYPE_ORDER.length : i;
+  };
   const first = filtered[0] ?? all[0];
   return {
-    total,
-    remaining,
+    byType: [...byType.values()].sort((a, b) => rank(a.type) - rank(b.type) || a.type.localeCompare(b.type)),
     currencyLabel: first?.currency_label || 'تومان',
     precision: Number(first?.currency_precision) === 2 ? 2 : 0,
   };

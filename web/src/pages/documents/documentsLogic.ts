@@ -26,7 +26,7 @@ export const DOCUMENT_TEXTS = {
   quantityInvalid: 'مقدار باید بیشتر از صفر باشد',
   unitPriceInvalid: 'قیمت واحد نامعتبر است',
   productOnce: 'هر کالا فقط یک بار در فاکتور قابل ثبت است',
-  rowsInvalid: 'ردیفهای فاکتور نامعتبر است',
+  rowsInvalid: 'ردیف‌های فاکتور نامعتبر است',
   purchasePrices: 'برای هر ردیف فاکتور خرید، قیمت خرید و قیمت فروش باید بیشتر از صفر باشد',
   installmentCount: 'تعداد اقساط باید حداقل ۲ باشد',
   installmentStart: 'تاریخ شروع اقساط نامعتبر است',
@@ -156,11 +156,21 @@ export function changeRowField(row: FormRow, field: RowField, value: unknown): F
   }
 }
 
-/** A product put on a row: purchases start without prices, the rest at the sale price. */
-export function choseProduct(row: FormRow, product: { id: number; sale_price: number }, type: DocumentType): FormRow {
+/**
+ * A product put on a row: a purchase starts at the product's purchase price
+ * with its sale price as the suggested one, the rest at the sale price.
+ */
+export function choseProduct(
+  row: FormRow,
+  product: { id: number; sale_price: number; purchase_price?: number | null },
+  type: DocumentType,
+): FormRow {
   const base = { ...row, product_id: product.id, preferred_layer_id: null, fifo_layer_breakdown: null };
   if (type === 'purchase')
-    return recalcLineAdjustments({ ...base, unit_price: 0, suggested_sale_price: 0, line_total: 0 });
+    return {
+      ...applyLinePrice(base, roundAmount(Number(product.purchase_price) || 0), base.quantity),
+      suggested_sale_price: roundAmount(Number(product.sale_price) || 0),
+    };
   return applyLinePrice(base, product.sale_price, base.quantity);
 }
 
@@ -745,7 +755,7 @@ export const newContactLink = (text: string) => `افزودن «${text}» به �
 // Leaving a form whose values the user changed asks first.
 export const LEAVE_TEXTS = {
   title: 'خروج بدون ذخیره',
-  body: 'تغییرات این فاکتور ذخیره نشده است و از بین میرود. خارج میشوید؟',
+  body: 'تغییرات این فاکتور ذخیره نشده است و از بین می‌رود. خارج میشوید؟',
   ok: 'بله، خارج شو',
   cancel: 'ادامه ویرایش',
 } as const;

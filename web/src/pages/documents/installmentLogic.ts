@@ -28,20 +28,20 @@ import { formatMoney } from '../../formatting/numberFormat';
 import { remainingOf, roundAmount } from './documentsLogic';
 
 export const PAYMENT_TEXTS = {
-  proformaNotice: 'برای پیشفاکتور امکان ثبت پرداخت وجود ندارد.',
+  proformaNotice: 'برای پیش‌فاکتور امکان ثبت پرداخت وجود ندارد.',
   settled: 'این فاکتور تسویه شده است.',
   empty: 'پرداختی ثبت نشده',
   confirmDeleteCheque: 'چک مرتبط نیز باید حذف شود. ادامه؟',
   confirmDelete: 'این پرداخت حذف شود؟',
   chequeDeleteTitle: 'حذف پرداخت چکی',
-  chequeDeleteBody: 'چک مرتبط از صفحه چکها نیز باید حذف شود. آیا مطمئن هستید؟',
-  deletedCheque: 'پرداخت حذف شد. چک مرتبط را از صفحه چکها بررسی کنید.',
+  chequeDeleteBody: 'چک مرتبط از صفحه چک‌ها نیز باید حذف شود. آیا مطمئن هستید؟',
+  deletedCheque: 'پرداخت حذف شد. چک مرتبط را از صفحه چک‌ها بررسی کنید.',
   deleted: 'پرداخت حذف شد',
   deleteFailed: 'خطا در حذف پرداخت',
   dateRequired: 'تاریخ را وارد کنید',
   amountRequired: 'مبلغ را وارد کنید',
-  excessHelp: 'اگر مبلغ بیشتر از مانده باشد، مازاد به سایر بدهیها یا بستانکاری طرف حساب اختصاص مییابد.',
-  noContactExcess: 'این فاکتور طرف حساب ندارد؛ مبلغ نمیتواند از مانده بیشتر باشد.',
+  excessHelp: 'اگر مبلغ بیشتر از مانده باشد، مازاد به سایر بدهی‌ها یا بستانکاری طرف حساب اختصاص می‌یابد.',
+  noContactExcess: 'این فاکتور طرف حساب ندارد؛ مبلغ نمی‌تواند از مانده بیشتر باشد.',
   excessTitle: 'مبلغ بیشتر از مانده فاکتور',
   chequeNumberRequired: 'شماره چک الزامی است',
   bankRequired: 'بانک الزامی است',
@@ -70,13 +70,13 @@ export const INSTALLMENT_TEXTS = {
   createFailed: 'خطا در ثبت فروش اقساطی',
   nothingToPrint: 'برنامه اقساطی برای چاپ یافت نشد',
   printFailed: 'خطا در چاپ دفترچه اقساط',
-  previewTitle: 'پیشنمایش اقساط',
+  previewTitle: 'پیش‌نمایش اقساط',
   previewEmpty: 'اطلاعات اقساط را وارد کنید',
 } as const;
 
-/** "مبلغ باقیمانده فاکتور: … — دفترچه اقساط فقط برای این مبلغ صادر میشود." */
+/** "مبلغ باقیمانده فاکتور: … — دفترچه اقساط فقط برای این مبلغ صادر می‌شود." */
 export const partlyPaidNotice = (remainder: string) =>
-  `مبلغ باقیمانده فاکتور: ${remainder} — دفترچه اقساط فقط برای این مبلغ صادر میشود.`;
+  `مبلغ باقیمانده فاکتور: ${remainder} — دفترچه اقساط فقط برای این مبلغ صادر می‌شود.`;
 
 export const INSTALLMENT_PERIODS = [
   { value: 'monthly', label: 'ماهانه' },
@@ -426,7 +426,7 @@ export function chequeForPayment(d: ChequeDocument, v: PaymentEntryValues): Cheq
 /** The message after a recorded payment, naming the excess when there was one. */
 export function paymentSavedMessage(cheque: boolean, excess: number, money: (n: number) => string): string {
   if (excess <= 0) return cheque ? PAYMENT_TEXTS.savedCheque : PAYMENT_TEXTS.saved;
-  return `${cheque ? 'چک ثبت شد.' : 'پرداخت ثبت شد.'} مازاد ${money(excess)} به سایر بدهیهای طرف حساب یا بستانکاری اختصاص یافت.`;
+  return `${cheque ? 'چک ثبت شد.' : 'پرداخت ثبت شد.'} مازاد ${money(excess)} به سایر بدهی‌های طرف حساب یا بستانکاری اختصاص یافت.`;
 }
 
 /** What the installment section shows when the invoice has no plan yet. */
@@ -504,7 +504,7 @@ export function buildInstallmentBooklet(b: BookletInput): string {
   if (b.invoiceDate) cells.push(['تاریخ فاکتور', escapeHtml(toJalali(b.invoiceDate))]);
   if (b.summary.totalAmount !== null && b.summary.totalAmount !== undefined)
     cells.push(['مبلغ فاکتور', money(b.summary.totalAmount)]);
-  if (Number(b.summary.downPayment) > 0) cells.push(['پیشپرداخت', money(b.summary.downPayment)]);
+  if (Number(b.summary.downPayment) > 0) cells.push(['پیش‌پرداخت', money(b.summary.downPayment)]);
   if (count > 0) cells.push(['تعداد اقساط', escapeHtml(`${toPersianDigits(count)} قسط (${period})`)]);
   const withStatus = !!b.showPaymentStatus;
   const rows = b.installments
@@ -519,7 +519,7 @@ export function buildInstallmentBooklet(b: BookletInput): string {
       return `<tr><td>${escapeHtml(toPersianDigits(n))}</td><td>${escapeHtml(toJalali(due))}</td><td>${money(i.amount)}</td>${status}</tr>`;
     })
     .join('');
-  const head = `<th>#</th><th>تاریخ سررسید</th><th>مبلغ قسط</th>${withStatus ? '<th>پرداختشده</th><th>مانده</th><th>وضعیت</th>' : ''}`;
+  const head = `<th>#</th><th>تاریخ سررسید</th><th>مبلغ قسط</th>${withStatus ? '<th>پرداخت‌شده</th><th>مانده</th><th>وضعیت</th>' : ''}`;
   const description = b.summary.description
     ? `<div class="note"><b>توضیحات:</b> ${escapeHtml(b.summary.description)}</div>`
     : '';

@@ -534,7 +534,7 @@ export function useDocumentForm({
   if (snapshot?.seller_profile_id && !profileOptions.some((o) => o.value === snapshot.seller_profile_id))
     profileOptions.push({
       value: snapshot.seller_profile_id,
-      label: snapshot.seller_profile_title || snapshot.seller_name || 'پروفایل ذخیرهشده',
+      label: snapshot.seller_profile_title || snapshot.seller_name || 'پروفایل ذخیره‌شده',
     });
 
   return {
@@ -553,7 +553,7 @@ export function useDocumentForm({
     precision,
     contacts,
     profileOptions,
-    saveLabel: editing ? 'ذخیره تغییرات' : proforma ? 'ثبت پیشفاکتور' : 'ثبت فاکتور',
+    saveLabel: editing ? 'ذخیره تغییرات' : proforma ? 'ثبت پیش‌فاکتور' : 'ثبت فاکتور',
     rows,
     onHeaderChange,
     numberTyped,

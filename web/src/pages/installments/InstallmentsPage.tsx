@@ -21,7 +21,8 @@ import type { OverdueInstallment } from '../../transport/commands.gen';
 import { useInstallmentStore } from '../../stores/installmentStore';
 import { useMoneyOpts, type MoneyOpts } from '../../widgets/money/moneyOpts';
 import { DEFAULT_REMINDER, fillReminderText, outcomeMessage, REMINDER_MAX, splitRecipients } from './reminderLogic';
-import { fetchSmsTemplates, sendSms, type SmsTemplate } from '../../services/sms';
+import { useSmsStore } from '../../stores/smsStore';
+import type { SmsTemplate } from '../../services/sms';
 import { NoAccessState } from '../../components/NoAccessState';
 
 const rowKey = (r: OverdueInstallment, i?: number) => String(r.installment?.id ?? i);
@@ -33,7 +34,7 @@ export function InstallmentsPage() {
   const { overdue, loading } = useInstallmentStore();
   const [chosen, setChosen] = useState<string[]>([]);
   const [dialogRows, setDialogRows] = useState<OverdueInstallment[] | null>(null);
-  const [templates, setTemplates] = useState<SmsTemplate[]>([]);
+  const templates = useSmsStore((s) => s.templates);
   const load = useCallback(
     () =>
       useInstallmentStore
@@ -45,7 +46,10 @@ export function InstallmentsPage() {
 
   useEffect(() => {
     void load();
-    fetchSmsTemplates().then(setTemplates, () => undefined);
+    useSmsStore
+      .getState()
+      .fetchTemplates()
+      .catch(() => undefined);
   }, [load]);
 
   const chosenRows = overdue.filter((r, i) => chosen.includes(rowKey(r, i)));
@@ -86,7 +90,7 @@ export function InstallmentsPage() {
               !r.contact_name ? (
                 '—'
               ) : r.contact_id ? (
-                <Tooltip title="دریافت و پرداختهای مشتری">
+                <Tooltip title="دریافت و پرداخت‌های مشتری">
                   <Link to={`/contacts/${r.contact_id}/ledger`}>{r.contact_name}</Link>
                 </Tooltip>
               ) : (
@@ -170,7 +174,7 @@ function ReminderDialog({
       return;
     }
     if (reachable.length === 0) {
-      message.warning('گیرندهای با شماره تماس معتبر وجود ندارد');
+      message.warning('گیرنده‌ای با شماره تماس معتبر وجود ندارد');
       return;
     }
     setBusy(true);
@@ -179,11 +183,11 @@ function ReminderDialog({
     let lastError: string | null = null;
     for (const r of reachable) {
       try {
-        const reply = await sendSms(
-          fillReminderText(text, r, moneyOpts),
-          [r.contact_phone!],
-          r.contact_id ? [r.contact_id] : null,
-        );
+        const reply = await useSmsStore.getState().sendSms({
+          message: fillReminderText(text, r, moneyOpts),
+          phones: [r.contact_phone!],
+          contact_ids: r.contact_id ? [r.contact_id] : null,
+        });
         if (reply?.success) sent += 1;
         else {
           failed += 1;
@@ -248,14 +252,14 @@ function ReminderDialog({
         />
         {reachable.length > 0 ? (
           <div>
-            <Typography.Text strong>{`پیشنمایش برای ${reachable[0].contact_name || 'اولین گیرنده'}:`}</Typography.Text>
+            <Typography.Text strong>{`پیش‌نمایش برای ${reachable[0].contact_name || 'اولین گیرنده'}:`}</Typography.Text>
             <Typography.Paragraph>{fillReminderText(text, reachable[0], moneyOpts)}</Typography.Paragraph>
           </div>
         ) : null}
         {skipped.length > 0 ? (
           <Alert
             type="warning"
-            message={`${skipped.length} مورد بدون شماره تماس نادیده گرفته میشود`}
+            message={`${skipped.length} مورد بدون شماره تماس نادیده گرفته می‌شود`}
             description={skipped.map((r) => r.contact_name ?? '').join('، ')}
           />
         ) : null}

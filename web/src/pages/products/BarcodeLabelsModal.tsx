@@ -128,7 +128,7 @@ export function BarcodeLabelsModal({
           },
         ]}
       />
-      <div style={{ marginTop: 8 }} className="label-total">{`مجموع لیبلها: ${formatNumber(total)}`}</div>
+      <div style={{ marginTop: 8 }} className="label-total">{`مجموع لیبل‌ها: ${formatNumber(total)}`}</div>
     </Modal>
   );
 }

@@ -54,7 +54,7 @@ export function BulkPriceModal({
         value: form.value,
         round_to: form.roundTo ? form.roundTo : null,
       });
-      message.success(`قیمت ${n} کالا بهروزرسانی شد`);
+      message.success(`قیمت ${n} کالا به‌روزرسانی شد`);
       onClose();
     } catch (e) {
       setError(errorText(e));
@@ -79,7 +79,7 @@ export function BulkPriceModal({
     >
       <Alert
         type="info"
-        title="این تغییر فقط قیمت پیشفرض کالا برای فروشهای بعدی را تغییر میدهد و روی فاکتورهای قبلی و سود/زیان ثبتشده اثری ندارد."
+        title="این تغییر فقط قیمت پیش‌فرض کالا برای فروش‌های بعدی را تغییر می‌دهد و روی فاکتورهای قبلی و سود/زیان ثبت‌شده اثری ندارد."
         style={{ marginBottom: 12 }}
       />
       {error ? <Alert type="error" title={error} style={{ marginBottom: 12 }} /> : null}
@@ -124,7 +124,7 @@ export function BulkPriceModal({
             style={{ width: 200, marginInlineStart: 12 }}
           />
         </Form.Item>
-        <Form.Item label={`گرد کردن نتیجه (اختیاری، تا نزدیکترین مقدار به ${currency})`}>
+        <Form.Item label={`گرد کردن نتیجه (اختیاری، تا نزدیک‌ترین مقدار به ${currency})`}>
           <InputNumber
             aria-label="گرد کردن"
             min={0}
@@ -135,7 +135,7 @@ export function BulkPriceModal({
           />
         </Form.Item>
       </Form>
-      <div style={{ marginBottom: 6 }}>پیشنمایش (تا ۵ کالای اول):</div>
+      <div style={{ marginBottom: 6 }}>پیش‌نمایش (تا ۵ کالای اول):</div>
       <Table
         className="bulk-preview"
         size="small"

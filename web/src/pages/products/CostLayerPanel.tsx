@@ -58,7 +58,7 @@ export function CostLayerPanel({ productId }: { productId: number }) {
   return (
     <Card size="small" title="موجودی به تفکیک قیمت خرید" className="cost-layer-panel">
       <div style={{ marginBottom: 8, color: 'var(--orv-text-secondary)' }}>
-        هر لایه میتواند قیمت فروش جدا داشته باشد — هنگام فروش، FIFO اعمال میشود
+        هر لایه می‌تواند قیمت فروش جدا داشته باشد — هنگام فروش، FIFO اعمال می‌شود
         {total > 0 ? (
           <strong style={{ marginInlineStart: 12 }}>{`جمع: ${formatNumber(total, precision)} عدد`}</strong>
         ) : null}

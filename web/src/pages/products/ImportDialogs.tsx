@@ -21,11 +21,13 @@ import {
 function Guide() {
   return (
     <ul style={{ paddingInlineStart: 18, margin: 0 }}>
-      <li>ردیف اول باید عنوانهای «نوع محصول» | «نام» | «واحد» | «قیمت خرید» | «قیمت فروش» | «موجودی» را داشته باشد.</li>
-      <li>ستون «کد» اختیاری است؛ اگر نباشد کدها خودکار ساخته میشوند.</li>
-      <li>ستون نوع فقط «کالا» یا «خدمات» میپذیرد.</li>
+      <li>
+        ردیف اول باید عنوان‌های «نوع محصول» | «نام» | «واحد» | «قیمت خرید» | «قیمت فروش» | «موجودی» را داشته باشد.
+      </li>
+      <li>ستون «کد» اختیاری است؛ اگر نباشد کدها خودکار ساخته می‌شوند.</li>
+      <li>ستون نوع فقط «کالا» یا «خدمات» می‌پذیرد.</li>
       <li>برای خدمات، قیمت خرید و موجودی را خالی بگذارید.</li>
-      <li>ردیف اول (عنوانها) وارد نمیشود.</li>
+      <li>ردیف اول (عنوان‌ها) وارد نمی‌شود.</li>
     </ul>
   );
 }
@@ -92,8 +94,8 @@ export function ProductImportFlow({ guideOpen, onCloseGuide }: { guideOpen: bool
   let line = '';
   if (rows && prepared) {
     line = `${rows.length} ردیف خوانده شد — ${prepared.prepared.length} معتبر، ${prepared.failures.length} نامعتبر`;
-    if (dup.codeDuplicates > 0) line += `، ${dup.codeDuplicates} کد تکراری رد میشود`;
-    if (skipNames && dup.nameDuplicates > 0) line += `، ${dup.nameDuplicates} نام تکراری رد میشود`;
+    if (dup.codeDuplicates > 0) line += `، ${dup.codeDuplicates} کد تکراری رد می‌شود`;
+    if (skipNames && dup.nameDuplicates > 0) line += `، ${dup.nameDuplicates} نام تکراری رد می‌شود`;
   }
 
   return (
@@ -126,10 +128,10 @@ export function ProductImportFlow({ guideOpen, onCloseGuide }: { guideOpen: bool
         <Alert type="info" title="راهنمای فایل اکسل" description={<Guide />} style={{ marginBottom: 12 }} />
         <p className="import-counts">{line}</p>
         <Checkbox checked={skipNames} onChange={(e) => setSkipNames(e.target.checked)}>
-          رد کردن نامهای تکراری (با لیست فعلی یا داخل فایل)
+          رد کردن نام‌های تکراری (با لیست فعلی یا داخل فایل)
         </Checkbox>
         <p style={{ marginTop: 8, color: 'var(--orv-text-secondary)' }}>
-          کدهای تکراری همیشه رد میشوند و ورود ردیفهای سالم بعدی ادامه پیدا میکند.
+          کدهای تکراری همیشه رد می‌شوند و ورود ردیف‌های سالم بعدی ادامه پیدا می‌کند.
         </p>
       </Modal>
     </>

@@ -173,11 +173,11 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
         title: 'تبدیل کالا به خدمات',
         content: (
           <div>
-            <p>این کالا در فاکتورهای ثبتشده استفاده شده است. با تبدیل به «خدمات»:</p>
+            <p>این کالا در فاکتورهای ثبت‌شده استفاده شده است. با تبدیل به «خدمات»:</p>
             <ul>
-              <li>فاکتورهای جدید روی این آیتم موجودی را کم/زیاد نمیکنند.</li>
-              <li>موجودی فعلی پاک نمیشود و ممکن است با تاریخچه فاکتورها ناهماهنگ بهنظر برسد.</li>
-              <li>گزارشهای بهای تمامشده و موجودی برای این آیتم غیرقابل اتکا خواهند شد.</li>
+              <li>فاکتورهای جدید روی این آیتم موجودی را کم/زیاد نمی‌کنند.</li>
+              <li>موجودی فعلی پاک نمی‌شود و ممکن است با تاریخچه فاکتورها ناهماهنگ بهنظر برسد.</li>
+              <li>گزارش‌های بهای تمام‌شده و موجودی برای این آیتم غیرقابل اتکا خواهند شد.</li>
             </ul>
             <p>مطمئن هستید؟</p>
           </div>
@@ -272,16 +272,16 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
               <AutoComplete options={units} placeholder="عدد، ساعت، ..." style={{ width: 160 }} />
             </Form.Item>
           </Space>
-          <Form.Item name="note" label="یادداشت" help="فقط برای استفاده داخلی فروشگاه — در فاکتور چاپ نمیشود">
+          <Form.Item name="note" label="یادداشت" help="فقط برای استفاده داخلی فروشگاه — در فاکتور چاپ نمی‌شود">
             <Input.TextArea rows={2} placeholder="یادداشت داخلی (اختیاری)" />
           </Form.Item>
         </Card>
-        <Card size="small" title="قیمتها" style={{ marginBottom: 12 }}>
+        <Card size="small" title="قیمت‌ها" style={{ marginBottom: 12 }}>
           <Space wrap align="start" size={16}>
             <Form.Item
               name="purchase_price"
               label="قیمت خرید"
-              help="قیمت مرجع — ورود واقعی از فاکتور خرید در لایههای زیر ثبت میشود"
+              help="قیمت مرجع — ورود واقعی از فاکتور خرید در لایه‌های زیر ثبت می‌شود"
             >
               <InputNumber min={0} precision={0} disabled={service} style={{ width: 200 }} {...thousands} />
             </Form.Item>
@@ -314,7 +314,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
               name="sale_price"
               label="قیمت فروش"
               rules={[{ required: true, message: PRODUCT_TEXTS.saleRequired }]}
-              help="قیمت پیشفرض — برای هر لایه خرید میتوانید قیمت جدا تنظیم کنید"
+              help="قیمت پیش‌فرض — برای هر لایه خرید می‌توانید قیمت جدا تنظیم کنید"
             >
               <InputNumber min={0} precision={0} style={{ width: 200 }} {...thousands} />
             </Form.Item>
@@ -329,7 +329,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
                 service
                   ? 'خدمات موجودی ندارند'
                   : editing
-                    ? 'تغییر این مقدار بهصورت اصلاح موجودی در کاردکس ثبت میشود'
+                    ? 'تغییر این مقدار بهصورت اصلاح موجودی در کاردکس ثبت می‌شود'
                     : 'تعداد اولیه کالا در انبار'
               }
             >

@@ -80,7 +80,7 @@ export function ProductKardex({
           چاپ / PDF
         </Button>
       </div>
-      <h4>ریز تراکنشها</h4>
+      <h4>ریز تراکنش‌ها</h4>
       <Table<KardexEntry>
         rowKey={(_, i) => String(i)}
         size="small"

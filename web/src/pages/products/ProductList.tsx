@@ -98,7 +98,7 @@ export function ProductList() {
     if (!qtyFor) return;
     const { product, quantity } = qtyFor;
     if (refuseOutOfStock(product)) return setQtyFor(null);
-    if (!quantity || quantity <= 0) return void message.error('مقدار باید بزرگتر از صفر باشد');
+    if (!quantity || quantity <= 0) return void message.error('مقدار باید بزرگ‌تر از صفر باشد');
     const store = useDraftInvoiceStore.getState();
     if (store.getDraftItemByProductId(product.id)) {
       store.updateDraftItemByProductId(product.id, quantity);
@@ -122,7 +122,7 @@ export function ProductList() {
   const removeSelected = () =>
     modal.confirm({
       title: 'حذف موارد انتخاب شده؟',
-      content: 'این آیتمها برای همیشه حذف میشوند.',
+      content: 'این آیتم‌ها برای همیشه حذف می‌شوند.',
       okText: 'بله، حذف شود',
       okButtonProps: { danger: true },
       cancelText: 'انصراف',
@@ -143,7 +143,7 @@ export function ProductList() {
   const cancelDraft = () =>
     modal.confirm({
       title: 'فاکتور موقت لغو شود؟',
-      content: 'همه اقلام از فاکتور موقت حذف میشوند.',
+      content: 'همه اقلام از فاکتور موقت حذف می‌شوند.',
       okText: 'بله',
       cancelText: 'خیر',
       onOk: () => {

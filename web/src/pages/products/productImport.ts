@@ -28,12 +28,13 @@ export const PRODUCT_HEADER_ALIASES: ReadonlyArray<[ImportField, readonly string
 export const IMPORT_TEXTS = {
   badBytes: 'فرمت بایت فایل نامعتبر است',
   noSheets: 'هیچ برگای در فایل یافت نشد',
-  noData: 'هیچ دادهای در فایل اکسل یافت نشد',
-  expected: 'ستونهای مورد انتظار: نوع محصول، نام، واحد، قیمت خرید، قیمت فروش، موجودی. ردیف اول باید همین عنوانها باشد.',
+  noData: 'هیچ داده‌ای در فایل اکسل یافت نشد',
+  expected:
+    'ستون‌های مورد انتظار: نوع محصول، نام، واحد، قیمت خرید، قیمت فروش، موجودی. ردیف اول باید همین عنوان‌ها باشد.',
   nameEmpty: 'شرح کالا/خدمات خالی است',
-  saleNegative: 'قیمت فروش نمیتواند منفی باشد',
-  purchaseNegative: 'قیمت خرید نمیتواند منفی باشد',
-  stockNegative: 'موجودی نمیتواند منفی باشد',
+  saleNegative: 'قیمت فروش نمی‌تواند منفی باشد',
+  purchaseNegative: 'قیمت خرید نمی‌تواند منفی باشد',
+  stockNegative: 'موجودی نمی‌تواند منفی باشد',
   invalid: 'داده نامعتبر',
 } as const;
 
@@ -163,7 +164,7 @@ export async function readProductWorkbook(input: unknown): Promise<{ rows: ReadR
   }
   if (!best || best.rows.length === 0) {
     if (!anyData) return { rows: [], error: IMPORT_TEXTS.noData };
-    const head = titles.length > 0 ? `سرستونهای خواندهشده: «${titles.join('، ')}». ` : '';
+    const head = titles.length > 0 ? `سرستون‌های خوانده‌شده: «${titles.join('، ')}». ` : '';
     return { rows: [], error: head + IMPORT_TEXTS.expected };
   }
   return { rows: best.rows, error: null };
@@ -308,7 +309,7 @@ export function importReport(c: ImportCounts): { text: string; warning: boolean 
   if (c.added > 0) return { text: parts.join(' — '), warning: false };
   if (parts.length > 0) return { text: `هیچ آیتم جدیدی اضافه نشد — ${parts.join(' — ')}`, warning: true };
   return {
-    text: 'هیچ آیتم جدیدی اضافه نشد. سرستونها را بررسی کنید یا گزینهٔ «رد کردن تکراری» را خاموش کنید.',
+    text: 'هیچ آیتم جدیدی اضافه نشد. سرستون‌ها را بررسی کنید یا گزینهٔ «رد کردن تکراری» را خاموش کنید.',
     warning: true,
   };
 }

@@ -50,7 +50,7 @@ h1{font-size:17px;margin:0 0 6px}h2{font-size:14px;margin:10px 0 6px}
 table{width:100%;border-collapse:collapse}th,td{border:1px solid #d9d9d9;padding:6px 7px;font-size:12.5px;text-align:right}
 thead th,tfoot td{background:#fafafa}
 .meta{font-size:11.5px;color:#666;text-align:left;margin-top:8px}.printed{font-size:11px;color:#999;text-align:center;margin-top:12px}</style></head>
-<body><h1>${escapeHtml(kardexTitle(product))}</h1><h2>ریز تراکنشها</h2>
+<body><h1>${escapeHtml(kardexTitle(product))}</h1><h2>ریز تراکنش‌ها</h2>
 <table><thead><tr><th>ردیف</th><th>تاریخ</th><th>نوع عملیات</th><th>شرح</th><th>طرف حساب</th><th>ورود</th><th>خروج</th><th>موجودی</th></tr></thead>
 <tbody>${body}</tbody><tfoot><tr><td colspan="7">موجودی نهایی</td><td><b>${escapeHtml(formatNumber(finalBalance(rows)))}</b></td></tr></tfoot></table>
 <div class="meta">نقطه سفارش: ${escapeHtml(formatNumber(product.reorder_point))}  ·  تاریخ انقضا: —</div>

@@ -9,7 +9,7 @@ export const PRODUCT_TEXTS = {
   nameRequired: 'نام الزامی است',
   typeRequired: 'نوع آیتم الزامی است',
   saleRequired: 'قیمت فروش الزامی است',
-  saleNegative: 'قیمت فروش نمیتواند منفی باشد',
+  saleNegative: 'قیمت فروش نمی‌تواند منفی باشد',
   codeRequired: 'کد کالا الزامی است',
   codeTaken: 'این کد قبلاً برای کالای دیگری ثبت شده است',
   startCodeRequired: 'کد شروع اولین آیتم الزامی است',

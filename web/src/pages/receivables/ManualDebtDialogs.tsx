@@ -150,7 +150,7 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
           </Form.Item>
           {editing?.moves_money && kind === 'service' ? (
             <Typography.Paragraph type="warning">
-              با ذخیره، واریز/برداشتی که هنگام ثبت این سند در حساب خورده بود حذف میشود.
+              با ذخیره، واریز/برداشتی که هنگام ثبت این سند در حساب خورده بود حذف می‌شود.
             </Typography.Paragraph>
           ) : null}
           <Form.Item name="debt_type" label="نوع" rules={[{ required: true, message: 'لطفاً نوع را انتخاب کنید' }]}>
@@ -195,7 +195,7 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
         <FormSection
           tone="party"
           title="طرف حساب"
-          description="از لیست مخاطبین انتخاب کنید یا نام را دستی وارد کنید. صورتحساب فقط برای طرف حسابهای لیست مخاطبین صادر میشود."
+          description="از لیست مخاطبین انتخاب کنید یا نام را دستی وارد کنید. صورتحساب فقط برای طرف حساب‌های لیست مخاطبین صادر می‌شود."
         >
           <Row gutter={12}>
             <Col span={12}>
@@ -225,8 +225,8 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
             title="تسویه"
             description={
               type === 'payable'
-                ? 'پول قرضگرفتهشده به کدام حساب واریز شده است.'
-                : 'پول قرضدادهشده از کدام حساب پرداخت شده است.'
+                ? 'پول قرض‌گرفته‌شده به کدام حساب واریز شده است.'
+                : 'پول قرض‌داده‌شده از کدام حساب پرداخت شده است.'
             }
           >
             <Row gutter={12}>
@@ -365,8 +365,8 @@ function PayDebtBody({ debt, onClose, moneyOpts }: PayProps) {
           <>
             <Typography.Paragraph type="secondary">
               {payable
-                ? 'مشخص کنید مبلغ تسویه از کدام حساب پرداخت میشود.'
-                : 'مشخص کنید مبلغ وصول به کدام حساب واریز میشود.'}
+                ? 'مشخص کنید مبلغ تسویه از کدام حساب پرداخت می‌شود.'
+                : 'مشخص کنید مبلغ وصول به کدام حساب واریز می‌شود.'}
             </Typography.Paragraph>
             <Form.Item
               name="financial_account_id"

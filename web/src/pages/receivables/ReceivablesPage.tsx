@@ -122,31 +122,31 @@ export function ReceivablesPage() {
 
   const cards: { label: string; color: string; amount: number; title?: string; items?: ReceivableItem[] }[] = [
     {
-      label: 'طلبها:',
+      label: 'طلب‌ها:',
       color: '#fa8c16',
       amount: summary?.total_receivables ?? 0,
-      title: 'جزئیات طلبها',
+      title: 'جزئیات طلب‌ها',
       items: receivables,
     },
     {
-      label: 'بدهیها:',
+      label: 'بدهی‌ها:',
       color: '#f5222d',
       amount: summary?.total_payables ?? 0,
-      title: 'جزئیات بدهیها',
+      title: 'جزئیات بدهی‌ها',
       items: payables,
     },
     {
       label: 'طلب معوق:',
       color: '#cf1322',
       amount: summary?.overdue_receivables ?? 0,
-      title: 'جزئیات طلبهای معوق',
+      title: 'جزئیات طلب‌های معوق',
       items: receivables.filter(isOverdueOpen),
     },
     {
       label: 'بدهی معوق:',
       color: '#ff7a45',
       amount: summary?.overdue_payables ?? 0,
-      title: 'جزئیات بدهیهای معوق',
+      title: 'جزئیات بدهی‌های معوق',
       items: payables.filter(isOverdueOpen),
     },
   ];
@@ -423,8 +423,8 @@ export function ReceivablesPage() {
         activeKey={tab}
         onChange={(k) => setTab(k as Tab)}
         items={[
-          { key: 'receivables', label: `طلبها (${shownReceivables.length})` },
-          { key: 'payables', label: `بدهیها (${shownPayables.length})` },
+          { key: 'receivables', label: `طلب‌ها (${shownReceivables.length})` },
+          { key: 'payables', label: `بدهی‌ها (${shownPayables.length})` },
           { key: 'manual', label: `طلب و بدهی دستی (${shownManual.length})` },
         ]}
       />

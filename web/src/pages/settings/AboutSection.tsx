@@ -20,7 +20,7 @@ export function AboutSection() {
       <div>{`OrvandiMax — ${TAGLINE}`}</div>
       <div className="app-version" style={{ marginBottom: 12 }}>{`نسخه ${APP_VERSION}`}</div>
       <Button type="primary" onClick={() => void openDownload()}>
-        دانلود و بررسی بهروزرسانی
+        دانلود و بررسی به‌روزرسانی
       </Button>
     </div>
   );

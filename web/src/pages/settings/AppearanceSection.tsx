@@ -8,7 +8,12 @@ import Tooltip from 'antd/es/tooltip';
 import { useState } from 'react';
 import { toPersianDigits } from '../../formatting/digits';
 import { defaultZoomFactor, readZoomOverride } from '../../services/zoom';
-import { DASHBOARD_LAYOUTS, useSettingsStore, type DashboardLayout } from '../../stores/settingsStore';
+import {
+  OFFERED_DASHBOARD_LAYOUTS,
+  shownDashboardLayout,
+  useSettingsStore,
+  type DashboardLayout,
+} from '../../stores/settingsStore';
 import { FieldRow } from './settingsControls';
 import { changeSetting, chooseZoom, type Notify } from './settingsLogic';
 
@@ -67,7 +72,7 @@ function LayoutPreview({ id }: { id: DashboardLayout }) {
 
 export function AppearanceSection({ notify }: { notify: Notify }) {
   const { message } = App.useApp();
-  const layout = useSettingsStore((s) => s.dashboardLayout);
+  const layout = useSettingsStore((s) => shownDashboardLayout(s.dashboardLayout));
   const [zoom, setZoom] = useState<'auto' | number>(() => readZoomOverride() ?? 'auto');
   const autoPercent = Math.round(defaultZoomFactor() * 100);
 
@@ -82,10 +87,17 @@ export function AppearanceSection({ notify }: { notify: Notify }) {
   return (
     <>
       <div style={{ marginBottom: 10, color: 'var(--orv-text-secondary)' }}>
-        طرح داشبورد را انتخاب کنید. تغییر بلافاصله در صفحه داشبورد اعمال میشود.
+        طرح داشبورد را انتخاب کنید. تغییر بلافاصله در صفحه داشبورد اعمال می‌شود.
       </div>
-      <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 12, marginBottom: 20 }}>
-        {DASHBOARD_LAYOUTS.map((l) => {
+      <div
+        style={{
+          display: 'grid',
+          gridTemplateColumns: `repeat(${OFFERED_DASHBOARD_LAYOUTS.length}, 1fr)`,
+          gap: 12,
+          marginBottom: 20,
+        }}
+      >
+        {OFFERED_DASHBOARD_LAYOUTS.map((l) => {
           const current = l.id === layout;
           return (
             <Card
@@ -122,12 +134,12 @@ export function AppearanceSection({ notify }: { notify: Notify }) {
         label={
           <span>
             بزرگنمایی برنامه{' '}
-            <Tooltip title="اندازهی کل رابط. «خودکار» روی مانیتورهای کوچک (عرض کمتر از ۱۴۰۰) بهطور خودکار کمی کوچکنمایی میکند تا همهچیز در صفحه جا شود.">
+            <Tooltip title="اندازهی کل رابط. «خودکار» روی مانیتورهای کوچک (عرض کم‌تر از ۱۴۰۰) بهطور خودکار کمی کوچکنمایی می‌کند تا همه‌چیز در صفحه جا شود.">
               <QuestionCircleOutlined style={{ color: 'var(--orv-text-secondary)' }} />
             </Tooltip>
           </span>
         }
-        note={`در حالت خودکار الان ${toPersianDigits(autoPercent)}٪ اعمال میشود. میتوانید با کلیدهای Ctrl و + / − هم بهصورت موقت تغییر دهید.`}
+        note={`در حالت خودکار الان ${toPersianDigits(autoPercent)}٪ اعمال می‌شود. می‌توانید با کلیدهای Ctrl و + / − هم بهصورت موقت تغییر دهید.`}
       >
         <Radio.Group
           optionType="button"

@@ -1,6 +1,7 @@
 // The data tools of the Settings page: the automatic and exit backups, the
-// backup for Telegram, the database file (its copy, switching to another
-// file, clearing everything) and the conversion of every amount between
+// backup for Telegram, the full export, the database file (its copy,
+// switching to another file, clearing everything), the accounting health
+// check and the conversion of every amount between
 // toman and rial. A control whose native command or dialog is not in this
 // build is left out rather than offered to fail.
 import Alert from 'antd/es/alert';
@@ -16,12 +17,16 @@ import Tag from 'antd/es/tag';
 import Typography from 'antd/es/typography';
 import { useEffect, useState } from 'react';
 import * as settingsService from '../../services/settings';
-import { exitProgram } from '../../services/system';
 import { errorText } from '../../formatting/errorText';
 import { isBuilt, type ReplyOf } from '../../transport/commandClient';
 import { useBackupStore } from '../../stores/backupStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { useSettingsStore } from '../../stores/settingsStore';
+import { usesBrowserFiles } from '../../output/fileTransfer';
+import { LegacyImportPanel } from './LegacyImportPanel';
+import { AccountingHealthPanel } from './AccountingHealthPanel';
+import { FullExportSection } from './FullExportSection';
+import { useRestoreFlow } from './RestoreFlow';
 import { changeSetting, conversionAllowed, formatStamp, groupedPersian, type Notify } from './settingsLogic';
 
 const { Text } = Typography;
@@ -45,11 +50,11 @@ function AutoBackup({ notify }: { notify: Notify }) {
   };
   return (
     <div className="settings-auto-backup" style={{ marginBottom: 16 }}>
-      <Text strong>پشتیبانگیری خودکار</Text>
+      <Text strong>پشتیبان‌گیری خودکار</Text>
       <div style={{ display: 'flex', gap: 12, alignItems: 'center', flexWrap: 'wrap', margin: '8px 0' }}>
         <span>فعال:</span>
         <Switch
-          aria-label="پشتیبانگیری خودکار"
+          aria-label="پشتیبان‌گیری خودکار"
           checked={enabled}
           onChange={(v) => void changeSetting('autoBackupEnabled', v, notify)}
         />
@@ -73,7 +78,7 @@ function AutoBackup({ notify }: { notify: Notify }) {
         <Input
           id="auto-backup-path"
           dir="ltr"
-          placeholder="مسیر پشتیبانگیری"
+          placeholder="مسیر پشتیبان‌گیری"
           value={typed}
           style={{ maxWidth: 360 }}
           onChange={(e) => setTyped(e.target.value)}
@@ -110,13 +115,13 @@ function TelegramBackup({ notify }: { notify: Notify }) {
         type="info"
         showIcon
         style={{ margin: '8px 0' }}
-        title="فایل zip آماده میشود، پوشه و تلگرام وب باز میشوند. فایل را در «پیامهای ذخیرهشده» رها کنید."
+        title="فایل zip آماده میشود، پوشه و تلگرام وب باز می‌شوند. فایل را در «پیام‌های ذخیره‌شده» رها کنید."
       />
       <Button loading={busy} onClick={() => void run()}>
         ارسال پشتیبان به تلگرام
       </Button>
       <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 4 }}>
-        پوشه پیشفرض: Documents\OrvandiMax_Backups
+        پوشه پیش‌فرض: <bdi dir="ltr">OrvandiMax_Backups</bdi> در پوشه اسناد (Documents) همین رایانه
       </div>
       <Modal
         open={!!result}
@@ -133,7 +138,7 @@ function TelegramBackup({ notify }: { notify: Notify }) {
           فایل: <Text code>{result?.fileName}</Text>
         </p>
         <p>مراحل ارسال:</p>
-        <p>۱. در تلگرام به «پیامهای ذخیرهشده» (Saved Messages) بروید.</p>
+        <p>۱. در تلگرام به «پیام‌های ذخیره‌شده» (Saved Messages) بروید.</p>
         <p>۲. فایل zip را از پوشه بازشده بکشید و داخل چت رها کنید.</p>
         <p>۳. دکمه ارسال را بزنید.</p>
         <p style={{ fontSize: 12 }}>
@@ -146,24 +151,24 @@ function TelegramBackup({ notify }: { notify: Notify }) {
 
 const CLEARED = [
   'اشخاص و مخاطبین',
-  'محصولات، موجودی انبار و لایههای هزینه',
-  'فاکتورها، پرداختها و حرکات انبار',
-  'چکهای دریافتی، صادره و دستهچکها',
-  'بدهیها، طلبها و پرداختهای دستی',
+  'محصولات، موجودی انبار و لایه‌های هزینه',
+  'فاکتورها، پرداخت‌ها و حرکات انبار',
+  'چک‌های دریافتی، صادره و دسته‌چک‌ها',
+  'بدهیها، طلب‌ها و پرداخت‌های دستی',
   'اقساط و فروش اقساطی',
-  'درآمدها، هزینهها و دستهبندیها',
-  'حسابهای بانکی و صندوق و تمام گردش مالی آنها',
-  'یادآورهای تقویم، CRM، کمپینهای پیامک و برچسبها',
+  'درآمدها، هزینه‌ها و دسته‌بندی‌ها',
+  'حساب‌های بانکی و صندوق و تمام گردش مالی آن‌ها',
+  'یادآورهای تقویم، CRM، کمپین‌های پیامک و برچسب‌ها',
 ];
 
 function DatabaseFile({ notify }: { notify: Notify }) {
-  const { modal } = App.useApp();
   const path = useConnectionStore((s) => s.databasePath);
   const exists = useConnectionStore((s) => s.databaseFileExists);
   const lastBackup = useSettingsStore((s) => s.lastBackup);
   const [clearOpen, setClearOpen] = useState(false);
   const [ticked, setTicked] = useState(false);
   const [clearing, setClearing] = useState(false);
+  const restoreFlow = useRestoreFlow(notify);
   useEffect(() => {
     void useConnectionStore.getState().refreshConnectionStatus();
   }, []);
@@ -171,29 +176,6 @@ function DatabaseFile({ notify }: { notify: Notify }) {
     try {
       const r = await useBackupStore.getState().backupDatabase();
       if ('success' in r && r.success) notify.success(`ذخیره شد: ${r.path ?? ''}`);
-    } catch (error) {
-      notify.error(errorText(error));
-    }
-  };
-  const restore = async () => {
-    try {
-      const r = await useBackupStore.getState().restoreDatabase();
-      if (!('success' in r) || !r.success) return;
-      modal.success({
-        centered: true,
-        maskClosable: false,
-        keyboard: false,
-        title: 'بازیابی با موفقیت انجام شد',
-        content: 'برای اعمال کامل تغییرات، لازم است برنامه بسته شود و مجدداً اجرا کنید.',
-        okText: 'بستن برنامه',
-        onOk: async () => {
-          try {
-            await exitProgram();
-          } catch (error) {
-            notify.error(errorText(error) || 'بستن برنامه انجام نشد؛ لطفاً بهصورت دستی برنامه را ببندید.');
-          }
-        },
-      });
     } catch (error) {
       notify.error(errorText(error));
     }
@@ -224,14 +206,15 @@ function DatabaseFile({ notify }: { notify: Notify }) {
         </Descriptions.Item>
       </Descriptions>
       <div style={{ display: 'flex', gap: 8 }}>
-        {isBuilt('backup_database') && isBuilt('show_save_dialog') ? (
+        {isBuilt('backup_database') && isBuilt(usesBrowserFiles() ? 'backup_database_copy' : 'show_save_dialog') ? (
           <Button type="primary" onClick={() => void backup()}>
-            پشتیبانگیری
+            پشتیبان‌گیری
           </Button>
         ) : null}
-        {isBuilt('restore_database') && isBuilt('show_open_dialog') ? (
-          <Button onClick={() => void restore()}>بازیابی</Button>
+        {isBuilt('restore_database') && isBuilt('check_restore_file') ? (
+          <Button onClick={() => void restoreFlow.start()}>بازیابی</Button>
         ) : null}
+        {restoreFlow.element}
         {isBuilt('clear_all_data') ? (
           <Button
             danger
@@ -240,14 +223,14 @@ function DatabaseFile({ notify }: { notify: Notify }) {
               setClearOpen(true);
             }}
           >
-            حذف همه دادهها
+            حذف همه داده‌ها
           </Button>
         ) : null}
       </div>
       <Modal
         open={clearOpen}
         width={540}
-        title="حذف دائمی همه دادهها"
+        title="حذف دائمی همه داده‌ها"
         onCancel={() => {
           if (!clearing) setClearOpen(false);
         }}
@@ -271,10 +254,10 @@ function DatabaseFile({ notify }: { notify: Notify }) {
           type="error"
           showIcon
           title="این عملیات غیرقابل بازگشت است!"
-          description="پس از تأیید، هیچ راهی برای بازیابی دادههای حذفشده وجود ندارد. قبل از ادامه حتماً از دکمه «پشتیبانگیری» نسخه پشتیبان بگیرید."
+          description="پس از تأیید، هیچ راهی برای بازیابی داده‌های حذف‌شده وجود ندارد. قبل از ادامه حتماً از دکمه «پشتیبان‌گیری» نسخه پشتیبان بگیرید."
         />
         <p>
-          موارد زیر <b>بهطور کامل و دائمی</b> حذف میشوند:
+          موارد زیر <b>بهطور کامل و دائمی</b> حذف می‌شوند:
         </p>
         <ul>
           {CLEARED.map((c) => (
@@ -282,12 +265,12 @@ function DatabaseFile({ notify }: { notify: Notify }) {
           ))}
         </ul>
         <p>
-          فقط <b>کاربران و نقشهای دسترسی</b> حفظ میشوند. پس از پاکسازی، یک حساب پیشفرض «صندوق» با موجودی صفر ایجاد
-          میشود.
+          فقط <b>کاربران و نقش‌های دسترسی</b> حفظ می‌شوند. پس از پاکسازی، یک حساب پیش‌فرض «صندوق» با موجودی صفر ایجاد
+          می‌شود.
         </p>
         <Checkbox checked={ticked} onChange={(e) => setTicked(e.target.checked)}>
           <span style={{ color: 'red', fontWeight: 700 }}>
-            میدانم این عملیات غیرقابل بازگشت است و تمایل به حذف دائمی همه دادهها دارم
+            می‌دانم این عملیات غیرقابل بازگشت است و تمایل به حذف دائمی همه داده‌ها دارم
           </span>
         </Checkbox>
       </Modal>
@@ -345,7 +328,7 @@ export function CurrencyConversionDialog({
             <p>
               نسخهی پشتیبان پیش از تبدیل: <span dir="ltr">{r.backup_path}</span>
             </p>
-            <p>برنامه برای بارگذاری مجدد اطلاعات بسته و باز میشود.</p>
+            <p>برنامه برای بارگذاری مجدد اطلاعات بسته و باز می‌شود.</p>
           </div>
         ),
         okText: 'باشه',
@@ -382,8 +365,8 @@ export function CurrencyConversionDialog({
       <Alert
         type="warning"
         showIcon
-        title="این عملیات همهی اعداد مالی دیتابیس را تغییر میدهد"
-        description="فاکتورها، اقلام فاکتور، قیمت کالاها، پرداختها و تسویههای دریافت و پرداخت دستی، چکها، اقساط، بدهیها، هزینهها و درآمدها، لایههای قیمت تمامشده و موجودی حسابهای بانکی/صندوق. پیش از تغییر، یک نسخهی پشتیبان کامل کنار فایل دیتابیس ساخته میشود."
+        title="این عملیات همهی اعداد مالی دیتابیس را تغییر می‌دهد"
+        description="فاکتورها، اقلام فاکتور، قیمت کالاها، پرداخت‌ها و تسویه‌های دریافت و پرداخت دستی، چکها، اقساط، بدهیها، هزینه‌ها و درآمدها، لایه‌های قیمت تمام‌شده و موجودی حساب‌های بانکی/صندوق. پیش از تغییر، یک نسخهی پشتیبان کامل کنار فایل دیتابیس ساخته می‌شود."
       />
       <div style={{ margin: '12px 0' }}>
         <span>جهت تبدیل: </span>
@@ -402,9 +385,9 @@ export function CurrencyConversionDialog({
       {preview ? (
         <div className="currency-conversion-preview">
           <p>{`واحد فعلی → واحد جدید: ${preview.from_label} ← ${preview.to_label}`}</p>
-          <p>{`تعداد مقادیر مالی که تغییر میکنند: ${groupedPersian(preview.affected_rows)}`}</p>
+          <p>{`تعداد مقادیر مالی که تغییر می‌کنند: ${groupedPersian(preview.affected_rows)}`}</p>
           {!preview.multiply ? (
-            <p>{`مبالغی که مضرب ۱۰ نیستند و گرد میشوند: ${groupedPersian(preview.indivisible_rows)}`}</p>
+            <p>{`مبالغی که مضرب ۱۰ نیستند و گرد می‌شوند: ${groupedPersian(preview.indivisible_rows)}`}</p>
           ) : null}
           {preview.indivisible_rows > 0 ? (
             <>
@@ -412,10 +395,10 @@ export function CurrencyConversionDialog({
                 type="error"
                 showIcon
                 title="تبدیل به تومان در این دیتابیس دقیق نیست"
-                description="بعضی مبالغ مضرب ۱۰ نیستند و پس از تقسیم گرد میشوند. این کار میتواند جمع فاکتورها یا تراز دفتر حسابها را به اندازهی چند واحد جابهجا کند. در صورت امکان بهجای تبدیل، از نسخهی پشتیبان قدیمی استفاده کنید."
+                description="بعضی مبالغ مضرب ۱۰ نیستند و پس از تقسیم گرد می‌شوند. این کار می‌تواند جمع فاکتورها یا تراز دفتر حساب‌ها را به اندازهی چند واحد جابهجا کند. در صورت امکان به‌جای تبدیل، از نسخهی پشتیبان قدیمی استفاده کنید."
               />
               <Checkbox checked={accepted} onChange={(e) => setAccepted(e.target.checked)}>
-                گرد شدن مبالغ را میپذیرم و میخواهم تبدیل انجام شود
+                گرد شدن مبالغ را می‌پذیرم و می‌خواهم تبدیل انجام شود
               </Checkbox>
             </>
           ) : null}
@@ -430,26 +413,29 @@ export function DataSection({ notify }: { notify: Notify }) {
   return (
     <div className="settings-data">
       <div style={{ marginBottom: 16 }}>
-        <Text strong>حذف دریافت/پرداخت دستی از کارت حساب طرفحساب</Text>
+        <Text strong>حذف دریافت/پرداخت دستی از کارت حساب طرف‌حساب</Text>
         <div style={{ display: 'flex', gap: 8, alignItems: 'center', marginTop: 6 }}>
           <Switch
-            aria-label="حذف کامل پیشفرض"
+            aria-label="حذف کامل پیش‌فرض"
             checked={hardDelete}
             onChange={(v) => void changeSetting('hardDeleteManualPayments', v, notify)}
           />
           <span>
-            در پنجرهی حذف، «حذف کامل» گزینهی پیشفرض باشد (خاموش = «فقط لغو» پیشنهاد میشود و رکورد با وضعیت «لغو شده»
-            باقی میماند). هر دو گزینه همیشه در دسترس است.
+            در پنجرهی حذف، «حذف کامل» گزینهی پیش‌فرض باشد (خاموش = «فقط لغو» پیشنهاد می‌شود و رکورد با وضعیت «لغو شده»
+            باقی می‌ماند). هر دو گزینه همیشه در دسترس است.
           </span>
         </div>
         <div style={{ fontSize: 12, color: 'var(--orv-text-secondary)', marginTop: 4 }}>
-          غیرفعالسازی برای مواردی که سابقهٔ حسابرسی مهم است مناسبتر است؛ حذف کامل باعث میشود لیست تراکنشها شلوغ و
-          گیجکننده نشود.
+          غیرفعال‌سازی برای مواردی که سابقهٔ حسابرسی مهم است مناسب‌تر است؛ حذف کامل باعث می‌شود لیست تراکنش‌ها شلوغ و
+          گیج‌کننده نشود.
         </div>
       </div>
       <AutoBackup notify={notify} />
       <TelegramBackup notify={notify} />
+      {isBuilt('export_all_data') ? <FullExportSection notify={notify} /> : null}
       <DatabaseFile notify={notify} />
+      <LegacyImportPanel notify={notify} />
+      {isBuilt('check_accounting_health') ? <AccountingHealthPanel notify={notify} /> : null}
     </div>
   );
 }

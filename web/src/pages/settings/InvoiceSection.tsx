@@ -23,10 +23,10 @@ function AdjustmentDefault({ kind, notify }: { kind: 'tax' | 'discount'; notify:
   const value = useSettingsStore((s) => s[fields.value]);
   return (
     <div className={`adjustment-${kind}`} style={{ marginBottom: 12 }}>
-      <FieldRow label={kind === 'tax' ? 'مالیات پیشفرض' : 'تخفیف پیشفرض'}>
+      <FieldRow label={kind === 'tax' ? 'مالیات پیش‌فرض' : 'تخفیف پیش‌فرض'}>
         <SettingSwitch
           field={fields.enabled}
-          label={kind === 'tax' ? 'مالیات پیشفرض' : 'تخفیف پیشفرض'}
+          label={kind === 'tax' ? 'مالیات پیش‌فرض' : 'تخفیف پیش‌فرض'}
           toast={kind === 'tax' ? 'مالیات بروزرسانی شد' : 'تخفیف بروزرسانی شد'}
           notify={notify}
         />
@@ -78,7 +78,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
         title="مبالغ و محاسبات"
         extra={
           <span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>
-            واحد پول، مالیات و تخفیف پیشفرض فاکتور جدید
+            واحد پول، مالیات و تخفیف پیش‌فرض فاکتور جدید
           </span>
         }
       >
@@ -97,7 +97,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
         <Alert
           type="info"
           showIcon
-          title="این گزینه فقط برچسب را عوض میکند و اعداد دستنخورده میمانند."
+          title="این گزینه فقط برچسب را عوض می‌کند و اعداد دستنخورده می‌مانند."
           style={{ marginBottom: 16 }}
         />
         {isBuilt('apply_currency_conversion') ? (
@@ -134,12 +134,12 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
           </div>
         ) : null}
         <FieldRow
-          label="فعالسازی مالیات و تخفیف در فاکتورها"
-          note="در این نسخه، مالیات و تخفیف فقط روی جمع کل فاکتور اعمال میشود."
+          label="فعال‌سازی مالیات و تخفیف در فاکتورها"
+          note="در این نسخه، مالیات و تخفیف فقط روی جمع کل فاکتور اعمال می‌شود."
         >
           <SettingSwitch
             field="invoiceAdjustmentsEnabled"
-            label="فعالسازی مالیات و تخفیف در فاکتورها"
+            label="فعال‌سازی مالیات و تخفیف در فاکتورها"
             toast="تنظیم مالیات و تخفیف بروزرسانی شد"
             notify={notify}
           />
@@ -160,7 +160,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
           </span>
         }
       >
-        <FieldRow label="یادداشت ردیفهای فاکتور" note="هر دو گزینه بهصورت پیشفرض خاموش هستند.">
+        <FieldRow label="یادداشت ردیف‌های فاکتور" note="هر دو گزینه بهصورت پیش‌فرض خاموش هستند.">
           <div style={{ display: 'grid', gap: 8 }}>
             <SettingSwitch
               field="invoiceLineItemNotesEnabled"
@@ -169,12 +169,15 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
             />
             <SettingSwitch
               field="printInvoiceLineItemNotes"
-              label="چاپ یادداشت ردیفها در فاکتور و PDF"
+              label="چاپ یادداشت ردیف‌ها در فاکتور و PDF"
               notify={notify}
             />
           </div>
         </FieldRow>
-        <FieldRow label="کالای تکراری در سند" note="در حالت خاموش (پیشفرض)، هر کالا فقط یک بار در هر سند قابل ثبت است.">
+        <FieldRow
+          label="کالای تکراری در سند"
+          note="در حالت خاموش (پیش‌فرض)، هر کالا فقط یک بار در هر سند قابل ثبت است."
+        >
           <SettingSwitch
             field="allowDuplicateProductsInDocument"
             label="اجازه افزودن یک کالا در چند ردیف از یک سند"
@@ -183,7 +186,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
         </FieldRow>
         <FieldRow
           label="وضعیت حساب در انتهای فاکتور"
-          note="در حالت خلاصه، مانده حساب، چکهای در جریان و اقساط باقیمانده جداگانه نمایش داده میشوند."
+          note="در حالت خلاصه، مانده حساب، چک‌های در جریان و اقساط باقیمانده جداگانه نمایش داده می‌شوند."
         >
           <Radio.Group
             optionType="button"

@@ -15,7 +15,7 @@ function PageChoice({ which, notify }: { which: 'unofficial' | 'official'; notif
     which === 'unofficial' ? s.printUnofficialOrientation : s.printOfficialOrientation,
   );
   return (
-    <FieldRow label={which === 'unofficial' ? 'چاپ غیررسمی (پیشفرض: A4 عمودی)' : 'چاپ رسمی (پیشفرض: A4 افقی)'}>
+    <FieldRow label={which === 'unofficial' ? 'چاپ غیررسمی (پیش‌فرض: A4 عمودی)' : 'چاپ رسمی (پیش‌فرض: A4 افقی)'}>
       <div style={{ display: 'flex', gap: 12 }} className={`print-${which}`}>
         <Radio.Group
           optionType="button"
@@ -89,7 +89,7 @@ export function PrintSection({ notify }: { notify: Notify }) {
       <PageChoice which="official" notify={notify} />
       <FieldRow
         label="عرض فیش پرینتر (چاپ مستقیم فاکتور روی پرینتر حرارتی)"
-        note={`عرض کاغذ با ناحیهای که هد پرینتر واقعاً چاپ میکند یکی نیست. اگر لبهی چپ و راست فیش بریده میشود این مقدار را کم کنید. خالی بگذارید تا مقدار استاندارد (${bounds.default}mm) استفاده شود.`}
+        note={`عرض کاغذ با ناحیه‌ای که هد پرینتر واقعاً چاپ می‌کند یکی نیست. اگر لبهی چپ و راست فیش بریده می‌شود این مقدار را کم کنید. خالی بگذارید تا مقدار استاندارد (${bounds.default}mm) استفاده شود.`}
       >
         <div style={{ display: 'flex', gap: 16, alignItems: 'flex-end' }}>
           <div>

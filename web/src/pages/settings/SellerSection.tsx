@@ -10,7 +10,7 @@ import Select from 'antd/es/select';
 import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
 import { SELLER_PROFILE_FIELDS, useSettingsStore, type SellerProfileKey } from '../../stores/settingsStore';
 import { ImagePicker } from './ImagePicker';
@@ -39,6 +39,8 @@ function Field({ label, children, wide }: { label: ReactNode; children: ReactNod
 type TextKey = Exclude<SellerProfileKey, 'store_logo_path' | 'store_stamp_path' | 'store_signature_path'>;
 
 /** One seller field: typing changes the store, leaving the field writes it. */
+const SELLER_SAVED_TEXT = 'اطلاعات فروشنده ذخیره شد';
+
 function SellerInput({
   settingKey,
   notify,
@@ -65,7 +67,18 @@ function SellerInput({
   const stored = useSettingsStore((s) => s[field]);
   const value = shown ?? stored;
   const change = (text: string) => useSettingsStore.setState({ [field]: text });
-  const save = () => void changeSetting(field, useSettingsStore.getState()[field], notify);
+  // What the field held when it took the focus: leaving it unchanged saves
+  // nothing, and a change is confirmed, so no edit is stored silently.
+  const before = useRef<string | null>(null);
+  const remember = () => {
+    before.current = useSettingsStore.getState()[field];
+  };
+  const save = () => {
+    const now = useSettingsStore.getState()[field];
+    if (before.current !== null && now === before.current) return;
+    before.current = now;
+    void changeSetting(field, now, notify, SELLER_SAVED_TEXT);
+  };
   if (multiline) {
     return (
       <Input.TextArea
@@ -75,6 +88,7 @@ function SellerInput({
         placeholder={placeholder}
         disabled={disabled}
         onChange={(e) => change(e.target.value)}
+        onFocus={remember}
         onBlur={save}
       />
     );
@@ -88,6 +102,7 @@ function SellerInput({
       inputMode={numeric ? 'numeric' : undefined}
       dir={numeric || ltr ? 'ltr' : undefined}
       onChange={(e) => change(e.target.value)}
+      onFocus={remember}
       onBlur={save}
     />
   );
@@ -123,7 +138,7 @@ export function SellerSection() {
   const deleteProfile = () => {
     modal.confirm({
       title: 'حذف پروفایل فروشنده',
-      content: 'پروفایل فعال از تنظیمات حذف میشود؛ پیشفاکتورهای قبلی بدون تغییر باقی میمانند.',
+      content: 'پروفایل فعال از تنظیمات حذف میشود؛ پیش‌فاکتورهای قبلی بدون تغییر باقی می‌مانند.',
       okText: 'حذف',
       cancelText: 'انصراف',
       okButtonProps: { danger: true },
@@ -148,7 +163,7 @@ export function SellerSection() {
   return (
     <Card title="فروشگاه و فروشنده" extra={null} className="settings-seller">
       <div style={{ color: 'var(--orv-text-secondary)', marginBottom: 12 }}>
-        هویت فروشگاه شما برای چاپ روی فاکتور و پیشفاکتور — نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقیها
+        هویت فروشگاه شما برای چاپ روی فاکتور و پیش‌فاکتور — نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقی‌ها
       </div>
       <Alert
         type="info"
@@ -157,11 +172,11 @@ export function SellerSection() {
         description={
           <>
             <div>
-              پروفایل فروشنده مجموعهای از هویت فروشگاه شماست: نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقیها. این اطلاعات
-              هنگام چاپ فاکتور و پیشفاکتور روی سند نمایش داده میشوند.
+              پروفایل فروشنده مجموعه‌ای از هویت فروشگاه شماست: نام، اطلاعات تماس، لوگو، مهر، امضا و پاورقی‌ها. این
+              اطلاعات هنگام چاپ فاکتور و پیش‌فاکتور روی سند نمایش داده می‌شوند.
             </div>
             <div>
-              اگر فقط یک فروشگاه دارید، همین یک پروفایل کافی است. برای چند شعبه یا چند کسبوکار میتوانید پروفایلهای
+              اگر فقط یک فروشگاه دارید، همین یک پروفایل کافی است. برای چند شعبه یا چند کسب‌وکار می‌توانید پروفایل‌های
               جداگانه بسازید و هنگام صدور سند بینشان جابهجا شوید.
             </div>
           </>
@@ -173,7 +188,7 @@ export function SellerSection() {
         <div>
           <Help
             label="ساخت پروفایل تازه"
-            help="یک نام دلخواه بنویسید و «افزودن» را بزنید تا پروفایل جدیدی برای شعبه یا کسبوکار دیگر ساخته شود."
+            help="یک نام دلخواه بنویسید و «افزودن» را بزنید تا پروفایل جدیدی برای شعبه یا کسب‌وکار دیگر ساخته شود."
           />
           <div style={{ display: 'flex', gap: 8 }}>
             <Input
@@ -191,7 +206,7 @@ export function SellerSection() {
         <div>
           <Help
             label="پروفایل فعال"
-            help="این پروفایل هم اکنون در حال ویرایش است و بهعنوان پیشفرض هنگام چاپ استفاده میشود."
+            help="این پروفایل هم اکنون در حال ویرایش است و به‌عنوان پیش‌فرض هنگام چاپ استفاده می‌شود."
           />
           <div style={{ display: 'flex', gap: 8 }}>
             <Select
@@ -212,7 +227,7 @@ export function SellerSection() {
 
       <Divider>اطلاعات پروفایل فعال</Divider>
       <div style={{ color: 'var(--orv-text-secondary)', marginBottom: 12 }}>
-        {'تغییرات زیر فقط روی پروفایل «' + activeName + '» اعمال میشود.'}
+        {'تغییرات زیر فقط روی پروفایل «' + activeName + '» اعمال می‌شود.'}
       </div>
 
       <div className="settings-grid" style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 12 }}>
@@ -221,7 +236,7 @@ export function SellerSection() {
           label={
             <Help
               label="نام پروفایل"
-              help="نامی که در فهرست پروفایلها نمایش داده میشود؛ هر زمان میتوانید تغییرش دهید."
+              help="نامی که در فهرست پروفایل‌ها نمایش داده میشود؛ هر زمان می‌توانید تغییرش دهید."
             />
           }
         >
@@ -282,7 +297,12 @@ export function SellerSection() {
         {(
           [
             ['پاورقی فاکتور', 'invoice_footer', invoiceFooterEnabled, 'مثلاً شرایط فروش، نام بانک و شماره کارت'],
-            ['پاورقی پیشفاکتور', 'proforma_footer', proformaFooterEnabled, 'مثلاً مدت اعتبار پیشفاکتور و شرایط پرداخت'],
+            [
+              'پاورقی پیش‌فاکتور',
+              'proforma_footer',
+              proformaFooterEnabled,
+              'مثلاً مدت اعتبار پیش‌فاکتور و شرایط پرداخت',
+            ],
           ] as const
         ).map(([title, key, enabled, placeholder]) => (
           <Field
@@ -304,8 +324,8 @@ export function SellerSection() {
         ))}
       </div>
       <div style={{ color: 'var(--orv-text-secondary)', fontSize: 12, marginTop: 8 }}>
-        هر پاورقی فقط در چاپ نوع سند خودش نمایش داده میشود و با خاموش کردن کلید کنار عنوان، چاپ نمیشود. این متنها برای
-        هر پروفایل فروشنده جداگانه ذخیره میشوند.
+        هر پاورقی فقط در چاپ نوع سند خودش نمایش داده می‌شود و با خاموش کردن کلید کنار عنوان، چاپ نمی‌شود. این متن‌ها
+        برای هر پروفایل فروشنده جداگانه ذخیره می‌شوند.
       </div>
     </Card>
   );

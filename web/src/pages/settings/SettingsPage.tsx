@@ -45,7 +45,7 @@ export function SettingsPage() {
           { key: 'appearance', label: 'ظاهر و داشبورد', children: <AppearanceSection notify={notify} /> },
           { key: 'seller', label: 'فروشگاه و فروشنده', children: <SellerSection /> },
           { key: 'invoice', label: 'فاکتور', children: <InvoiceSection notify={notify} /> },
-          { key: 'numbering', label: 'شمارهگذاری فاکتورها', children: <NumberingSection notify={notify} /> },
+          { key: 'numbering', label: 'شماره‌گذاری فاکتورها', children: <NumberingSection notify={notify} /> },
           { key: 'print', label: 'چاپ فاکتور و فیش', children: <PrintSection notify={notify} /> },
           { key: 'stock', label: 'تنظیمات انبار و موجودی', children: <StockSection notify={notify} /> },
           { key: 'data', label: 'دادهها، پشتیبان و دیتابیس', children: <DataSection notify={notify} /> },

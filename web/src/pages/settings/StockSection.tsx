@@ -40,7 +40,7 @@ export function StockSection({ notify }: { notify: Notify }) {
     <>
       <FieldRow
         label="کد کالا"
-        note="در حالت خودکار، کد کالا هنگام تعریف بهصورت خودکار تولید میشود. در حالت دستی، باید کد را خودتان وارد کنید."
+        note="در حالت خودکار، کد کالا هنگام تعریف بهصورت خودکار تولید می‌شود. در حالت دستی، باید کد را خودتان وارد کنید."
       >
         <Radio.Group
           optionType="button"
@@ -56,7 +56,7 @@ export function StockSection({ notify }: { notify: Notify }) {
       </FieldRow>
       <FieldRow
         label="صدور فاکتور بیش از موجودی (فروش و برگشت از خرید)"
-        note="در صورت فعال بودن، سیستم اجازه میدهد فاکتور خروجی (فروش / برگشت از خرید) بیشتر از موجودی انبار ثبت شود."
+        note="در صورت فعال بودن، سیستم اجازه می‌دهد فاکتور خروجی (فروش / برگشت از خرید) بیشتر از موجودی انبار ثبت شود."
       >
         <SettingSwitch
           field="allowOutOverStock"
@@ -67,7 +67,7 @@ export function StockSection({ notify }: { notify: Notify }) {
       </FieldRow>
       <FieldRow
         label="رقم اعشار مقدار کالاها"
-        note="این تنظیم روی مقدار وارد شده در فاکتورها و نمایش موجودی کالاها تأثیر میگذارد."
+        note="این تنظیم روی مقدار وارد شده در فاکتورها و نمایش موجودی کالاها تأثیر می‌گذارد."
       >
         <Radio.Group
           optionType="button"
@@ -77,13 +77,13 @@ export function StockSection({ notify }: { notify: Notify }) {
           }}
           options={[
             { value: 0, label: 'بدون اعشار (عدد صحیح)' },
-            { value: 2, label: '۲ رقم اعشار (پیشفرض)' },
+            { value: 2, label: '۲ رقم اعشار (پیش‌فرض)' },
             { value: 3, label: '۳ رقم اعشار' },
             { value: 4, label: '۴ رقم اعشار' },
           ]}
         />
       </FieldRow>
-      <FieldRow label="ستونهای نمایشی در لیست کالاها" note="مشخص کنید کدام ستونها در جدول کالاها نمایش داده شوند.">
+      <FieldRow label="ستون‌های نمایشی در لیست کالاها" note="مشخص کنید کدام ستون‌ها در جدول کالاها نمایش داده شوند.">
         <div className="product-columns">
           {PRODUCT_COLUMN_LABELS.map(([key, text]) => (
             <Checkbox
@@ -100,8 +100,8 @@ export function StockSection({ notify }: { notify: Notify }) {
         </div>
       </FieldRow>
       <FieldRow
-        label="ستونهای نمایشی در لیست فاکتورها"
-        note="این ستونها بهصورت پیشفرض در فهرست فاکتورها نمایش داده نمیشوند."
+        label="ستون‌های نمایشی در لیست فاکتورها"
+        note="این ستون‌ها بهصورت پیش‌فرض در فهرست فاکتورها نمایش داده نمی‌شوند."
       >
         <div className="invoice-columns">
           {INVOICE_COLUMN_LABELS.map(([key, text]) => (
@@ -120,7 +120,7 @@ export function StockSection({ notify }: { notify: Notify }) {
       </FieldRow>
       <FieldRow
         label="نمایش یادداشت کالا در لیست"
-        note="یادداشت کالا فقط برای استفاده داخلی فروشگاه است و هرگز در فاکتور چاپ نمیشود. در صورت فعال بودن این گزینه، ستون یادداشت در لیست کالاها نمایش داده میشود."
+        note="یادداشت کالا فقط برای استفاده داخلی فروشگاه است و هرگز در فاکتور چاپ نمی‌شود. در صورت فعال بودن این گزینه، ستون یادداشت در لیست کالاها نمایش داده می‌شود."
       >
         <SettingSwitch
           field="showProductNoteInList"
@@ -129,7 +129,7 @@ export function StockSection({ notify }: { notify: Notify }) {
           notify={notify}
         />
       </FieldRow>
-      <FieldRow label="اندازه لیبل بارکد کالا" note="ابعاد برچسبی که از لیست کالاها چاپ میشود.">
+      <FieldRow label="اندازه لیبل بارکد کالا" note="ابعاد برچسبی که از لیست کالاها چاپ می‌شود.">
         <div style={{ marginBottom: 6 }}>اندازه لیبل بارکد کالا (برای چاپ برچسب از لیست کالاها)</div>
         <div style={{ display: 'flex', gap: 16 }}>
           <div>

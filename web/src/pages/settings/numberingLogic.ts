@@ -9,7 +9,7 @@ export const NUMBERING_MASTER_KEY = 'invoice_numbering_enabled';
 
 export const NUMBERING_KINDS = [
   { kind: 'sale_invoice', title: 'فاکتور فروش', defaultPrefix: 'S-' },
-  { kind: 'sale_proforma', title: 'پیشفاکتور فروش', defaultPrefix: 'PF-' },
+  { kind: 'sale_proforma', title: 'پیش‌فاکتور فروش', defaultPrefix: 'PF-' },
   { kind: 'purchase_invoice', title: 'فاکتور خرید', defaultPrefix: 'P-' },
 ] as const;
 export type NumberingKind = (typeof NUMBERING_KINDS)[number]['kind'];
@@ -227,16 +227,16 @@ export function applyKindWrite(kind: NumberingKind, change: KindWrite): Promise<
 }
 
 export const NUMBERING_TEXTS = {
-  master: 'شمارهگذاری خودکار فاکتورها',
+  master: 'شماره‌گذاری خودکار فاکتورها',
   masterNote:
-    'بهصورت پیشفرض خاموش است و شمارهها مثل قبل تولید میشوند. با روشنکردن، میتوانید برای هر نوع سند، پیشوند، عدد شروع و قالب دلخواه تعیین کنید.',
+    'بهصورت پیش‌فرض خاموش است و شماره‌ها مثل قبل تولید می‌شوند. با روشنکردن، می‌توانید برای هر نوع سند، پیشوند، عدد شروع و قالب دلخواه تعیین کنید.',
   prefix: 'پیشوند',
   suffix: 'پسوند',
-  tokensTip: 'توکنهای {year} و {yy} پشتیبانی میشوند',
+  tokensTip: 'توکن‌های {year} و {yy} پشتیبانی می‌شوند',
   prefixPlaceholder: 'مثلاً S-{year}-',
   suffixPlaceholder: 'اختیاری',
   start: 'عدد شروع',
-  startTip: 'تغییر آن، دنباله را از همین عدد آغاز میکند',
+  startTip: 'تغییر آن، دنباله را از همین عدد آغاز می‌کند',
   pad: 'تعداد ارقام (صفرِ چپ)',
   padTip: 'مثلاً ۴ → 0001. صفر یعنی بدون صفرِ ابتدایی',
   reset: 'بازنشانی شماره',
@@ -244,5 +244,5 @@ export const NUMBERING_TEXTS = {
   resetYearly: 'ابتدای هر سال شمسی',
   next: 'شمارهی بعدی',
   closingNote: (year: string) =>
-    `نمونهٔ بالا با سال شمسی ${year} نمایش داده میشود. شمارهٔ هر سند هنگام ذخیرهٔ نهایی قطعی میشود؛ اگر هنگام ساخت فاکتور شماره را دستی تغییر دهید، همان مقدار حفظ میشود و شمارنده دستنخورده میماند.`,
+    `نمونهٔ بالا با سال شمسی ${year} نمایش داده می‌شود. شمارهٔ هر سند هنگام ذخیرهٔ نهایی قطعی میشود؛ اگر هنگام ساخت فاکتور شماره را دستی تغییر دهید، همان مقدار حفظ می‌شود و شمارنده دستنخورده می‌ماند.`,
 } as const;

@@ -23,7 +23,7 @@ import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../o
 const FIGURES = [
   { key: 'invoices', label: 'کل فاکتورها', palette: 'blue' },
   { key: 'sales', label: 'کل فروش', palette: 'green' },
-  { key: 'proformas', label: 'پیشفاکتورها', palette: 'cyan' },
+  { key: 'proformas', label: 'پیش‌فاکتورها', palette: 'cyan' },
   { key: 'converted', label: 'تبدیل به فروش', palette: 'gold' },
   { key: 'products', label: 'محصولات', palette: 'purple' },
   { key: 'contacts', label: 'اشخاص', palette: 'orange' },
@@ -70,9 +70,9 @@ export function ActivityReportPanel() {
     try {
       const bytes = await buildStyledWorkbook([activitySheet(shown)]);
       const path = await saveWorkbookWithDialog(bytes, `activity-report-${todayStamp()}.xlsx`);
-      if (path) message.success('فایل Excel ذخیره شد');
+      if (path) message.success('فایل اکسل ذخیره شد');
     } catch (error) {
-      message.error(errorText(error) || 'خطا در خروجی Excel');
+      message.error(errorText(error) || 'خطا در خروجی اکسل');
     } finally {
       setExporting(false);
     }
@@ -114,7 +114,7 @@ export function ActivityReportPanel() {
         </Button>
       </div>
       {shown.length === 0 && !loading ? (
-        <Empty description="دادهای یافت نشد" />
+        <Empty description="داده‌ای یافت نشد" />
       ) : (
         <Table<UserActivity>
           rowKey="username"
@@ -173,7 +173,7 @@ export function ActivityReportPanel() {
               render: (v) => formatNumber(v),
             },
             {
-              title: 'پیشفاکتور',
+              title: 'پیش‌فاکتور',
               dataIndex: 'proforma_count',
               sorter: byNumber((r) => r.proforma_count),
               render: (v) => <ToneTag color="cyan">{formatNumber(v)}</ToneTag>,

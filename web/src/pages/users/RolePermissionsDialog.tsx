@@ -80,7 +80,7 @@ export function RolePermissionsDialog({ role, onClose }: { role: Role | null; on
         <>
           {role && role.name !== 'admin' ? (
             <Button size="small" onClick={() => setSelected(templateIds(role.name, allPermissions))}>
-              اعمال الگوی پیشفرض
+              اعمال الگوی پیش‌فرض
             </Button>
           ) : null}
           {groups.map((group) => {

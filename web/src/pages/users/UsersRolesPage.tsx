@@ -100,8 +100,8 @@ export function UsersRolesPage() {
 
   const askIssueCodes = () =>
     modal.confirm({
-      title: 'کدهای قبلی باطل میشوند',
-      content: 'با صدور کدهای جدید، همه کدهای قبلی غیرفعال میشوند.',
+      title: 'کدهای قبلی باطل می‌شوند',
+      content: 'با صدور کدهای جدید، همه کدهای قبلی غیرفعال می‌شوند.',
       okText: 'صدور کدهای جدید',
       cancelText: 'انصراف',
       onOk: () => void issueCodes(),
@@ -128,8 +128,8 @@ export function UsersRolesPage() {
           <div>
             <span>
               {codesInfo.has_codes
-                ? `${formatNumber(codesInfo.unused_count)} کد بازیابی استفادهنشده دارید. `
-                : 'هنوز کد بازیابی صادر نشده. پس از تغییر رمز admin، کدها خودکار صادر میشوند. '}
+                ? `${formatNumber(codesInfo.unused_count)} کد بازیابی استفاده‌نشده دارید. `
+                : 'هنوز کد بازیابی صادر نشده. پس از تغییر رمز admin، کدها خودکار صادر می‌شوند. '}
               اگر رمز admin را فراموش کنید و کدهای بازیابی را هم گم کنید،
             </span>{' '}
             <strong>دیگر راهی برای ورود وجود ندارد.</strong>
@@ -242,10 +242,10 @@ export function UsersRolesPage() {
           activeKey={tab}
           onChange={setTab}
           destroyOnHidden
-          tabBarExtraContent={<DocHelpLink slug={HELP_SLUGS.usersRoles} label="راهنمای کاربران و نقشها" iconOnly />}
+          tabBarExtraContent={<DocHelpLink slug={HELP_SLUGS.usersRoles} label="راهنمای کاربران و نقش‌ها" iconOnly />}
           items={[
             { key: 'users', label: `مدیریت کاربران (${formatNumber(shown.length)})`, children: usersTab },
-            { key: 'roles', label: 'نقشها و مجوزها', children: rolesTab },
+            { key: 'roles', label: 'نقش‌ها و مجوزها', children: rolesTab },
             { key: 'activity', label: 'گزارش فعالیت', children: <ActivityReportPanel /> },
           ]}
         />

@@ -23,16 +23,16 @@ export function roleColor(name: string): string {
 }
 
 export const PERMISSION_GROUPS: { prefix: string | null; title: string }[] = [
-  { prefix: 'users.', title: 'کاربران و نقشها' },
-  { prefix: 'settings.', title: 'تنظیمات و پشتیبانگیری' },
+  { prefix: 'users.', title: 'کاربران و نقش‌ها' },
+  { prefix: 'settings.', title: 'تنظیمات و پشتیبان‌گیری' },
   { prefix: 'products.', title: 'محصولات' },
   { prefix: 'invoices.', title: 'فاکتورها' },
   { prefix: 'customers.', title: 'مشتریان' },
   { prefix: 'cashflow.', title: 'هزینه و درآمد' },
   { prefix: 'installments.', title: 'اقساط' },
-  { prefix: 'cheques.', title: 'چکها' },
-  { prefix: 'reports.', title: 'گزارشها' },
-  { prefix: 'discounts.', title: 'تخفیفها' },
+  { prefix: 'cheques.', title: 'چک‌ها' },
+  { prefix: 'reports.', title: 'گزارش‌ها' },
+  { prefix: 'discounts.', title: 'تخفیف‌ها' },
   { prefix: null, title: 'سایر' },
 ];
 
@@ -181,7 +181,7 @@ export function activitySheet(rows: UserActivity[]): SheetDefinition {
       { header: 'فروش (۳۰ روز)', key: 'recent_invoice_total', type: 'money' },
       { header: 'محصولات', key: 'product_count', type: 'int' },
       { header: 'اشخاص', key: 'contact_count', type: 'int' },
-      { header: 'پیشفاکتور', key: 'proforma_count', type: 'int' },
+      { header: 'پیش‌فاکتور', key: 'proforma_count', type: 'int' },
       { header: 'تبدیل به فروش', key: 'converted_count', type: 'int' },
     ],
     rows: rows.map((r) => ({

@@ -2,6 +2,7 @@
 // conversions between a contact, the seller settings, a document and a form.
 import type { Contact, ContactInput } from '../../services/contacts';
 import { normalizeTags } from './contactTags';
+import { toLatinDigits } from '../../formatting/digits';
 
 export const PROFILE_FIELDS = [
   'name',
@@ -70,6 +71,8 @@ export function emptyProfile(): Profile {
   return p;
 }
 
+const DIGIT_FIELDS = ['economic_number', 'national_id', 'postal_code', 'registration_number'] as const;
+
 const asText = (v: unknown) => (v === null || v === undefined ? '' : String(v).trim());
 
 export function normalizeProfile(input: object | null | undefined): Profile {
@@ -77,6 +80,8 @@ export function normalizeProfile(input: object | null | undefined): Profile {
   const p = emptyProfile();
   if (!source) return p;
   for (const f of TEXT_FIELDS) p[f] = asText(source[f]);
+  // Numbers typed with a Persian or Arabic keyboard are the same numbers.
+  for (const f of DIGIT_FIELDS) p[f] = toLatinDigits(p[f]);
   p.tags = normalizeTags(source.tags);
   return p;
 }

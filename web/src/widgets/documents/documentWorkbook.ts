@@ -112,6 +112,23 @@ export function documentsWorkbookSheets(documents: readonly Row[], itemsById: It
     };
   });
   const sum = (rows: Record<string, unknown>[], key: string) => rows.reduce((s, r) => s + num(r[key]), 0);
+  // Sales and purchases are money in opposite directions: each type present
+  // gets its own totals row, named by the type when there is more than one.
+  const totalsByType = (rows: Record<string, unknown>[], labelKey: string, keys: string[]) => {
+    const groups = new Map<string, Record<string, unknown>[]>();
+    for (const r of rows) {
+      const t = String(r.type);
+      groups.set(t, [...(groups.get(t) ?? []), r]);
+    }
+    if (groups.size === 0) groups.set('', []);
+    return [...groups].map(([type, group]) => {
+      const out: Record<string, unknown> = {
+        [labelKey]: groups.size > 1 ? `${WORKBOOK_TEXTS.total} ${type}` : WORKBOOK_TEXTS.total,
+      };
+      for (const k of keys) out[k] = sum(group, k);
+      return out;
+    });
+  };
 
   const lineColumns: SheetColumn[] = [
     { header: 'شماره فاکتور', key: 'number' },
@@ -165,12 +182,7 @@ export function documentsWorkbookSheets(documents: readonly Row[], itemsById: It
       emptyText: WORKBOOK_TEXTS.noDocuments,
       columns: docColumns,
       rows: docRows,
-      totals: {
-        description: WORKBOOK_TEXTS.total,
-        payable: sum(docRows, 'payable'),
-        paid: sum(docRows, 'paid'),
-        remaining: sum(docRows, 'remaining'),
-      },
+      totalsRows: totalsByType(docRows, 'description', ['payable', 'paid', 'remaining']),
     },
     {
       name: WORKBOOK_TEXTS.linesSheet,
@@ -179,13 +191,7 @@ export function documentsWorkbookSheets(documents: readonly Row[], itemsById: It
       emptyText: WORKBOOK_TEXTS.noLines,
       columns: lineColumns,
       rows: lineRows,
-      totals: {
-        name: WORKBOOK_TEXTS.total,
-        total: sum(lineRows, 'total'),
-        discount: sum(lineRows, 'discount'),
-        tax: sum(lineRows, 'tax'),
-        final: sum(lineRows, 'final'),
-      },
+      totalsRows: totalsByType(lineRows, 'name', ['total', 'discount', 'tax', 'final']),
     },
   ];
 }

@@ -17,7 +17,7 @@ type Props = {
 };
 
 export function accountLabel(account: { name: string; is_default?: boolean }) {
-  return account.is_default ? `${account.name} (پیشفرض)` : account.name;
+  return account.is_default ? `${account.name} (پیش‌فرض)` : account.name;
 }
 
 export function AccountSelect({

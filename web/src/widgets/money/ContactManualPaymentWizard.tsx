@@ -273,11 +273,11 @@ function WizardBody({
             <Row gutter={12}>
               {mode === 'pay' && leaves.length > 0 ? (
                 <Col span={24}>
-                  <Form.Item name="unused_cheque_id" label="انتخاب از دستهچک (برگه خالی)">
+                  <Form.Item name="unused_cheque_id" label="انتخاب از دسته‌چک (برگه خالی)">
                     <Select
                       allowClear
                       showSearch={{ optionFilterProp: 'label' }}
-                      placeholder="اختیاری — از دستهچک انتخاب کنید"
+                      placeholder="اختیاری — از دسته‌چک انتخاب کنید"
                       onChange={chooseLeaf}
                       options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))}
                     />
@@ -314,7 +314,7 @@ function WizardBody({
                   ['branch_code', 'کد شعبه'],
                   ['account_number', 'شماره حساب'],
                   ['account_holder', 'صاحب حساب'],
-                  ...(mode === 'pay' ? [['payee_national_id', 'کد ملی دریافتکننده']] : []),
+                  ...(mode === 'pay' ? [['payee_national_id', 'کد ملی دریافت‌کننده']] : []),
                 ] as [keyof WizardValues, string][]
               ).map(([name, label]) => (
                 <Col span={8} key={name}>

@@ -88,9 +88,9 @@ export function InvoiceSettlementPicker({
       <FormSection
         tone="main"
         title="تسویه با فاکتورها"
-        description="طرفحساب را انتخاب کنید تا فاکتورهای باز او نمایش داده شود."
+        description="طرف‌حساب را انتخاب کنید تا فاکتورهای باز او نمایش داده شود."
       >
-        <Typography.Text type="secondary">بدون طرفحساب، این مبلغ روی حساب هیچکس اثر نمیگذارد.</Typography.Text>
+        <Typography.Text type="secondary">بدون طرفحساب، این مبلغ روی حساب هیچکس اثر نمی‌گذارد.</Typography.Text>
       </FormSection>
     );
   }
@@ -109,7 +109,7 @@ export function InvoiceSettlementPicker({
           value={mode}
           onChange={(e) => change({ mode: e.target.value })}
           options={[
-            { value: 'auto', label: 'خودکار (قدیمیترین اول)' },
+            { value: 'auto', label: 'خودکار (قدیمی‌ترین اول)' },
             { value: 'manual', label: 'انتخاب فاکتورها' },
           ]}
         />
@@ -119,7 +119,7 @@ export function InvoiceSettlementPicker({
             disabled={disabled}
             onClick={() => change({ allocations: splitOverSelected(rows, allocations, whole) })}
           >
-            تقسیم مبلغ روی انتخابشدهها
+            تقسیم مبلغ روی انتخاب‌شده‌ها
           </Button>
         ) : null}
       </div>

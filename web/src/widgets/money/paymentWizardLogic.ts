@@ -19,20 +19,20 @@ export type WizardMode = 'receive' | 'pay';
 
 export const WIZARD_MODES = {
   receive: {
-    title: 'دریافت از طرفحساب',
+    title: 'دریافت از طرف‌حساب',
     submit: 'ثبت دریافت',
-    amountHint: 'مبلغ دریافتی از طرفحساب و تاریخ آن.',
+    amountHint: 'مبلغ دریافتی از طرف‌حساب و تاریخ آن.',
     accountLabel: 'حساب دریافت',
     chequeKind: 'received',
-    chequeHint: 'چک در فهرست «چکهای دریافتی» هم ثبت میشود و از همانجا قابل پیگیری است.',
+    chequeHint: 'چک در فهرست «چک‌های دریافتی» هم ثبت می‌شود و از همان‌جا قابل پیگیری است.',
   },
   pay: {
-    title: 'پرداخت به طرفحساب',
+    title: 'پرداخت به طرف‌حساب',
     submit: 'ثبت پرداخت',
-    amountHint: 'مبلغ پرداختی به طرفحساب و تاریخ آن.',
+    amountHint: 'مبلغ پرداختی به طرف‌حساب و تاریخ آن.',
     accountLabel: 'حساب پرداخت',
     chequeKind: 'issued',
-    chequeHint: 'چک در فهرست «چکهای پرداختی» هم ثبت میشود؛ میتوانید برگهای از دستهچک انتخاب کنید.',
+    chequeHint: 'چک در فهرست «چک‌های پرداختی» هم ثبت میشود؛ می‌توانید برگه‌ای از دسته‌چک انتخاب کنید.',
   },
 } as const;
 
@@ -44,8 +44,8 @@ export const SUBMIT_FAILED = 'خطا در ثبت';
 export const methodNeedsBank = (method: unknown) => method === 'card' || method === 'transfer' || method === 'cheque';
 
 export function balanceDirection(net: number): string {
-  if (net > 0) return 'طرفحساب به شما بدهکار است';
-  if (net < 0) return 'شما به طرفحساب بدهکارید';
+  if (net > 0) return 'طرف‌حساب به شما بدهکار است';
+  if (net < 0) return 'شما به طرف‌حساب بدهکارید';
   return 'حساب تسویه است';
 }
 

@@ -150,14 +150,14 @@ export function settlementExceedsAmount(value: SettlementValue | null | undefine
 export type SettlementKind = 'received' | 'issued';
 export const SETTLEMENT_TEXTS: Record<SettlementKind, { autoHint: string; leftover: string; none: string }> = {
   received: {
-    autoHint: 'ابتدا بدهیهای دستی، سپس فاکتورهای فروش از قدیمیترین تسویه میشوند.',
-    leftover: 'بهعنوان طلبکاری (اعتبار) طرفحساب ثبت میشود',
-    none: 'این طرفحساب فاکتور فروش باز ندارد؛ کل مبلغ بهعنوان طلبکاری ثبت میشود.',
+    autoHint: 'ابتدا بدهی‌های دستی، سپس فاکتورهای فروش از قدیمی‌ترین تسویه می‌شوند.',
+    leftover: 'به‌عنوان طلبکاری (اعتبار) طرف‌حساب ثبت می‌شود',
+    none: 'این طرف‌حساب فاکتور فروش باز ندارد؛ کل مبلغ به‌عنوان طلبکاری ثبت می‌شود.',
   },
   issued: {
-    autoHint: 'ابتدا طلبکاری طرفحساب، سپس فاکتورهای خرید از قدیمیترین تسویه میشوند.',
-    leftover: 'بهعنوان پیشپرداخت (طلب از طرفحساب) ثبت میشود',
-    none: 'فاکتور خرید باز برای این طرفحساب نیست؛ کل مبلغ پیشپرداخت ثبت میشود.',
+    autoHint: 'ابتدا طلبکاری طرفحساب، سپس فاکتورهای خرید از قدیمی‌ترین تسویه می‌شوند.',
+    leftover: 'به‌عنوان پیش‌پرداخت (طلب از طرف‌حساب) ثبت می‌شود',
+    none: 'فاکتور خرید باز برای این طرف‌حساب نیست؛ کل مبلغ پیش‌پرداخت ثبت می‌شود.',
   },
 };
 export const settlementTexts = (kind: unknown) => SETTLEMENT_TEXTS[kind === 'issued' ? 'issued' : 'received'];

@@ -19,7 +19,7 @@ export type WizardRequest = {
   initialAmount?: number | null;
 };
 
-export const PAID_OUT_TEXT = 'پرداخت به طرفحساب ثبت شد';
+export const PAID_OUT_TEXT = 'پرداخت به طرف‌حساب ثبت شد';
 export const RECEIVED_TEXT = 'دریافت ثبت شد';
 
 /**

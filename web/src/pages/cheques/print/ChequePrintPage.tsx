@@ -75,10 +75,10 @@ export const PRINT_TEXTS = {
   offsetX: 'جابجایی افقی (mm): ',
   offsetY: 'جابجایی عمودی (mm): ',
   scale: 'مقیاس: ',
-  previewZoom: 'بزرگنمایی پیشنمایش',
+  previewZoom: 'بزرگنمایی پیش‌نمایش',
   rotation: 'چرخش',
   grid: 'شبکه راهنما',
-  preview: 'پیشنمایش چاپ',
+  preview: 'پیش‌نمایش چاپ',
 } as const;
 
 export const PRINT_ROOT_CLASS = 'cheque-print-root';

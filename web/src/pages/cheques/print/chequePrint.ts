@@ -189,7 +189,7 @@ export const ROTATIONS: readonly Rotation[] = [0, 90, 180, 270];
 export function defaultPrintProfile(): PrintProfile {
   return {
     id: DEFAULT_PROFILE_ID,
-    name: 'پیشفرض',
+    name: 'پیش‌فرض',
     templateId: null,
     paperMode: 'cheque',
     rotation: 0,

@@ -11,25 +11,25 @@ import type {
 } from '../../../transport/commands.gen';
 
 export const REPORT_TEXTS = {
-  allBanks: 'همه بانکها',
+  allBanks: 'همه بانک‌ها',
   from: 'از تاریخ',
   to: 'تا تاریخ',
   reload: 'بروزرسانی',
-  excel: 'خروجی Excel',
+  excel: 'خروجی اکسل',
   importButton: 'ورود از dravelin (cheques.db)',
   loadFailed: 'خطا در بارگذاری گزارش',
   received: 'چک دریافتی',
   issued: 'چک پرداختی',
   statusChart: 'توزیع وضعیت',
   monthlyChart: 'روند ماهانه',
-  noChartData: 'دادهای برای نمودار نیست',
+  noChartData: 'داده‌ای برای نمودار نیست',
   details: 'جزئیات وضعیت',
   kind: 'نوع',
   status: 'وضعیت',
   count: 'تعداد',
   amount: 'مبلغ',
-  excelSaved: 'فایل Excel ذخیره شد',
-  excelFailed: 'خطا در خروجی Excel',
+  excelSaved: 'فایل اکسل ذخیره شد',
+  excelFailed: 'خطا در خروجی اکسل',
   importFailed: 'خطا در ورود داده',
   importOnServer: 'ورود داده از برنامه چک فقط روی سیستم سرور انجام میشود؛ این کار را روی همان سیستم انجام دهید.',
 } as const;
@@ -142,8 +142,8 @@ export function exportSheet(rows: readonly ChequeExportRow[]): SheetDefinition {
   ]);
   const sum = lines.reduce((s, l) => s + (l[4] as number), 0);
   return {
-    name: 'چکها',
-    title: `گزارش چکها — ${latinGrouped(rows.length)} فقره، جمع ${latinGrouped(sum)}`,
+    name: 'چک‌ها',
+    title: `گزارش چک‌ها — ${latinGrouped(rows.length)} فقره، جمع ${latinGrouped(sum)}`,
     titleTone: 'info',
     columns: SHEET_COLUMNS,
     rows: lines,

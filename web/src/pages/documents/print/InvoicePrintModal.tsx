@@ -35,13 +35,13 @@ import {
 import { invoiceHtmlFor, PRINT_TEXTS } from './printInvoice';
 
 export const PRINT_DIALOG_TEXTS = {
-  title: 'پیشنمایش و چاپ فاکتور',
+  title: 'پیش‌نمایش و چاپ فاکتور',
   loadFailed: 'خطا در بارگذاری فاکتور',
-  buildFailed: 'ساخت پیشنمایش چاپ انجام نشد',
+  buildFailed: 'ساخت پیش‌نمایش چاپ انجام نشد',
   pdfFailed: 'تولید PDF انجام نشد',
-  preparing: 'در حال آمادهسازی پیشنمایش...',
+  preparing: 'در حال آماده‌سازی پیش‌نمایش...',
   notFound: 'فاکتور برای چاپ یافت نشد.',
-  empty: 'پیشنمایش خالی است.',
+  empty: 'پیش‌نمایش خالی است.',
   print: 'چاپ',
   pdf: 'دانلود PDF',
   help: 'راهنمای چاپ',
@@ -368,7 +368,7 @@ export function InvoicePrintModal({
           </>
         )}
         <Choice
-          title="وضعیت حساب طرفحساب"
+          title="وضعیت حساب طرف‌حساب"
           value={mode}
           onChange={setMode}
           options={[

@@ -28,7 +28,7 @@ export const EMPTY_ACCOUNT_SUMMARY: AccountSummary = {
   remaining_installment_count: 0,
 };
 
-export const DEFAULT_PARTY_NAME = 'طرفحساب';
+export const DEFAULT_PARTY_NAME = 'طرف‌حساب';
 
 type LedgerLike = Pick<ContactBalance, 'net_balance'> | { net_balance?: number | null } | null | undefined;
 type TransactionLike = Pick<
@@ -117,9 +117,9 @@ export function accountStatusNotice(
   if (mode === 'summary') {
     const parts: string[] = [];
     if (summary.received_pending_checks > 0)
-      parts.push(`چکهای دریافتی در جریان: ${money(summary.received_pending_checks)} ${currency}`);
+      parts.push(`چک‌های دریافتی در جریان: ${money(summary.received_pending_checks)} ${currency}`);
     if (summary.issued_pending_checks > 0)
-      parts.push(`چکهای پرداختی در جریان: ${money(summary.issued_pending_checks)} ${currency}`);
+      parts.push(`چک‌های پرداختی در جریان: ${money(summary.issued_pending_checks)} ${currency}`);
     if (summary.remaining_installments > 0)
       parts.push(`اقساط باقیمانده: ${money(summary.remaining_installments)} ${currency}`);
     if (parts.length) {

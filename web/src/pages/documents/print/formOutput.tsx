@@ -20,7 +20,7 @@ export type OutputKind = 'print' | 'receipt' | 'pdf';
 export type PendingOutput = { kind: OutputKind; templateType: TemplateType; includeStampSignature: boolean };
 export type PrintRequest = { documentId: number; templateType: TemplateType; includeStampSignature: boolean };
 
-/** The success text of a save with an output, for the kind label ("فاکتور" or "پیشفاکتور"). */
+/** The success text of a save with an output, for the kind label ("فاکتور" or "پیش‌فاکتور"). */
 export function outputSavedText(kind: OutputKind, label: string, editing: boolean, cancelled = false): string {
   if (kind === 'print') return editing ? `${label} ذخیره شد؛ فرم چاپ باز شد` : `${label} ثبت شد؛ فرم چاپ باز شد`;
   if (kind === 'receipt')

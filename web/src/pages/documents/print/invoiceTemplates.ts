@@ -50,7 +50,7 @@ export const INVOICE_TEXTS = {
   stampAlt: 'مهر',
   signatureAlt: 'امضا',
   officialInvoice: 'صورتحساب فروش کالا و خدمات',
-  officialProforma: 'پیشفاکتور فروش کالا و خدمات',
+  officialProforma: 'پیش‌فاکتور فروش کالا و خدمات',
   sellerSign: 'مهر و امضای فروشنده',
   buyerSign: 'مهر و امضای خریدار',
   inWords: 'مبلغ به حروف :',
@@ -320,6 +320,8 @@ export function renderInvoiceHtml(
 }
 
 const e = escapeHtml;
+// A phone, a code or a number with a dash reads left to right inside the Persian line.
+const ltr = (text: string) => `<bdi dir="ltr">${e(text)}</bdi>`;
 const noteBlock = (ctx: Context, item: InvoiceItem, style: string) => {
   const note = String(item.note ?? '').trim();
   if (!ctx.options.printSettings?.printLineItemNotes || !note) return '';
@@ -356,7 +358,7 @@ function partyLine(ctx: Context, p: Profile): string {
   const parts = [
     p.name ? `<b>${e(p.name)}</b>` : '',
     address ? `آدرس: ${e(address)}` : '',
-    p.phone_fax ? `تلفن: ${e(p.phone_fax)}` : '',
+    p.phone_fax ? `تلفن: ${ltr(p.phone_fax)}` : '',
     p.registration_number ? `ثبت: ${e(p.registration_number)}` : '',
     p.economic_number ? `کد اقتصادی: ${e(p.economic_number)}` : '',
     p.national_id ? `شناسه ملی: ${e(p.national_id)}` : '',
@@ -493,7 +495,7 @@ function officialHtml(ctx: Context): string {
   const { layout, detail } = ctx;
   const proforma = detail.invoice_kind === 'proforma';
   const title = proforma ? INVOICE_TEXTS.officialProforma : INVOICE_TEXTS.officialInvoice;
-  const headTitle = `${proforma ? 'پیشفاکتور رسمی' : 'صورتحساب رسمی'} ${ctx.number}`;
+  const headTitle = `${proforma ? 'پیش‌فاکتور رسمی' : 'صورتحساب رسمی'} ${ctx.number}`;
   const n = (v: unknown) => formatNumber(num(v));
   const currency = e(ctx.currency);
   const code = !!ctx.options.showProductCode;
@@ -513,7 +515,7 @@ function officialHtml(ctx: Context): string {
     `<div class="field"><span class="label">${label}</span>${value}</div>`;
   const party = (label: string, p: Profile) => {
     const registration = latinDigitsOnly(p.registration_number);
-    return `<div class="party-box"><div class="party-row"><div><span class="label">${label}:</span> <span class="party-name">${dash(p.name)}</span></div><div><span class="label">شماره تلفن / نمابر:</span> ${dash(p.phone_fax)}</div></div>
+    return `<div class="party-box"><div class="party-row"><div><span class="label">${label}:</span> <span class="party-name">${dash(p.name)}</span></div><div><span class="label">شماره تلفن / نمابر:</span> ${p.phone_fax ? ltr(p.phone_fax) : '—'}</div></div>
 <div class="party-row boxes">${field('شماره اقتصادی:', digitBoxes(p.economic_number, 14))}${field('شناسه ملی:', digitBoxes(p.national_id, 11))}${field('شماره ثبت:', digitBoxes(registration, Math.max(6, registration.length)))}${field('کد پستی:', digitBoxes(p.postal_code, 10))}</div>
 <div class="party-row"><div><span class="label">استان / شهرستان:</span> ${dash(p.province)} / ${dash(p.city)}</div><div class="address"><span class="label">نشانی:</span> ${dash(p.address_detail)}</div></div></div>`;
   };
@@ -634,7 +636,7 @@ table.receipt-summary tr.payable td { border: 2px solid #000; padding: 5px 4mm; 
 ${logo}
 <table class="receipt-head"><tbody>
 <tr><td>${e(seller.name || '—')}</td><td>شماره: ${e(toPersianDigits(ctx.number))}</td></tr>
-<tr><td>${e(seller.phone_fax ? toPersianDigits(seller.phone_fax) : '—')}</td><td>تاریخ: ${e(ctx.date)}</td></tr>
+<tr><td>${seller.phone_fax ? ltr(toPersianDigits(seller.phone_fax)) : '—'}</td><td>تاریخ: ${e(ctx.date)}</td></tr>
 </tbody></table>
 <div class="receipt-title">${e(title)}</div>
 ${buyer}

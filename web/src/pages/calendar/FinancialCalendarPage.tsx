@@ -1,0 +1,413 @@
+// The financial calendar: one Jalali month of what falls due or happened, the
+// month's commitments, a day's details by category and the user's reminders.
+import Badge from 'antd/es/badge';
+import Button from 'antd/es/button';
+import Card from 'antd/es/card';
+import Checkbox from 'antd/es/checkbox';
+import Empty from 'antd/es/empty';
+import Input from 'antd/es/input';
+import Modal from 'antd/es/modal';
+import Popconfirm from 'antd/es/popconfirm';
+import Popover from 'antd/es/popover';
+import Select from 'antd/es/select';
+import Space from 'antd/es/space';
+import Tabs from 'antd/es/tabs';
+import Tag from 'antd/es/tag';
+import Typography from 'antd/es/typography';
+import CalendarOutlined from '@ant-design/icons/CalendarOutlined';
+import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
+import EditOutlined from '@ant-design/icons/EditOutlined';
+import RightOutlined from '@ant-design/icons/RightOutlined';
+import LeftOutlined from '@ant-design/icons/LeftOutlined';
+import UnorderedListOutlined from '@ant-design/icons/UnorderedListOutlined';
+import { useNavigate } from 'react-router';
+import { JALALI_MONTHS, formatJalaliPattern, readDate, toJalali } from '../../formatting/dates';
+import { toPersianDigits } from '../../formatting/digits';
+import { formatMoney } from '../../formatting/numberFormat';
+import { useSettingsStore } from '../../stores/settingsStore';
+import type { FinancialEvent } from '../../services/calendar';
+import { useMoneyOpts } from '../../widgets/money/moneyOpts';
+import {
+  CATEGORIES,
+  REMINDER_COLORS,
+  REMINDER_TYPES,
+  WEEK_HEADERS,
+  accentColor,
+  categoryEntries,
+  cutTitle,
+  dayDots,
+  documentIdOf,
+  eventsOfType,
+  kindColor,
+  kindLabel,
+  statusLabel,
+  sumAmounts,
+  type CommitmentCard,
+  type DayCell,
+} from './calendarLogic';
+import { useCalendarPage } from './useCalendarPage';
+
+const CARD_BACKGROUNDS: Record<string, [string, string]> = {
+  in: ['#f0fdf4', '#1a2e1a'],
+  out: ['#fef2f2', '#2e1a1a'],
+  sale: ['#eff6ff', '#1a1a2e'],
+  purchase: ['#f5f3ff', '#221a2e'],
+};
+
+export function FinancialCalendarPage() {
+  const page = useCalendarPage();
+  const dark = useSettingsStore((s) => s.theme) === 'dark';
+  const money = useMoneyOpts();
+  const navigate = useNavigate();
+  const plain = (v: unknown) => formatMoney(v, '', money.precision);
+  const full = (v: unknown) => formatMoney(v, money.currencyLabel, money.precision);
+
+  const commitment = (card: CommitmentCard) => (
+    <Card
+      key={card.key}
+      size="small"
+      style={{ background: CARD_BACKGROUNDS[card.key][dark ? 1 : 0], flex: '1 1 200px' }}
+      data-card={card.key}
+    >
+      <Space>
+        <Popover
+          title={card.title}
+          trigger="click"
+          content={
+            <div style={{ maxWidth: 420, maxHeight: 350, overflowY: 'auto' }}>
+              {card.events.length === 0 ? (
+                <Typography.Text type="secondary">موردی یافت نشد</Typography.Text>
+              ) : (
+                card.events.map((e) => (
+                  <div key={e.id} style={{ display: 'flex', gap: 8, padding: '4px 0', alignItems: 'center' }}>
+                    <span style={dot(e.color || kindColor(e.event_type))} />
+                    <div style={{ flex: 1 }}>
+                      <div>{e.title}</div>
+                      <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+                        {toJalali(e.event_date)}
+                        {e.contact_name ? ` • ${e.contact_name}` : ''}
+                      </Typography.Text>
+                    </div>
+                    <span style={{ color: card.color }}>{full(e.amount ?? 0)}</span>
+                  </div>
+                ))
+              )}
+            </div>
+          }
+        >
+          <Button type="text" icon={<UnorderedListOutlined />} aria-label={card.title} />
+        </Popover>
+        <span>{card.label}</span>
+        <strong style={{ color: card.color }}>{full(sumAmounts(card.events))}</strong>
+      </Space>
+    </Card>
+  );
+
+  const dayCell = (cell: DayCell | null, index: number) => {
+    if (!cell)
+      return (
+        <div
+          key={`blank-${index}`}
+          className="calendar-blank"
+          style={{ background: dark ? '#1a1a1a' : '#fafafa', borderRadius: 8 }}
+        />
+      );
+    const selected = page.selected === cell.date;
+    const accent = accentColor(cell);
+    const sales = sumAmounts(eventsOfType(cell.events, 'sale'));
+    const purchases = sumAmounts(eventsOfType(cell.events, 'purchase'));
+    const background = selected
+      ? dark
+        ? '#0d2137'
+        : '#d6e8ff'
+      : cell.isToday
+        ? dark
+          ? '#111b26'
+          : '#e6f4ff'
+        : dark
+          ? '#1f1f1f'
+          : '#fff';
+    const border = selected
+      ? { border: '2px solid #1677ff' }
+      : cell.isToday
+        ? { border: '1.5px solid #1677ff' }
+        : {
+            border: `1px solid ${dark ? '#303030' : '#f0f0f0'}`,
+            ...(accent ? { borderTop: `3px solid ${accent}` } : {}),
+          };
+    return (
+      <div
+        key={cell.date}
+        className="calendar-day"
+        data-date={cell.date}
+        role="button"
+        tabIndex={0}
+        onClick={() => page.choose(cell)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter' || e.key === ' ') page.choose(cell);
+        }}
+        style={{ minHeight: 102, borderRadius: 8, padding: 6, cursor: 'pointer', background, ...border }}
+      >
+        <div style={{ display: 'flex', justifyContent: 'space-between' }}>
+          <span style={cell.isToday ? { fontWeight: 700, color: '#1677ff' } : undefined}>
+            {toPersianDigits(cell.day)}
+          </span>
+          {cell.count > 0 && <Badge count={toPersianDigits(cell.count)} color="#1677ff" size="small" />}
+        </div>
+        <div style={{ display: 'flex', gap: 3, margin: '4px 0', flexWrap: 'wrap' }}>
+          {dayDots(cell).map((color, i) => (
+            <span key={i} style={dot(color, 6)} />
+          ))}
+        </div>
+        {sales > 0 && <div style={{ fontSize: 11 }}>{`فروش: ${plain(sales)}`}</div>}
+        {purchases > 0 && <div style={{ fontSize: 11 }}>{`خرید: ${plain(purchases)}`}</div>}
+        {cell.reminders[0] && (
+          <div style={{ fontSize: 11, color: cell.reminders[0].color }}>{cell.reminders[0].title}</div>
+        )}
+        {cell.events[0] && (
+          <div style={{ fontSize: 11, color: cell.events[0].color || kindColor(cell.events[0].event_type) }}>
+            {cutTitle(cell.events[0].title)}
+          </div>
+        )}
+      </div>
+    );
+  };
+
+  const eventCard = (e: FinancialEvent, clickable: boolean) => {
+    const documentId = clickable ? documentIdOf(e) : null;
+    const open = () => {
+      if (documentId !== null) navigate(`/documents/detail/${documentId}`);
+    };
+    const good = e.status === 'paid' || e.status === 'received';
+    return (
+      <div
+        key={e.id}
+        className="calendar-event"
+        {...(clickable
+          ? {
+              role: 'button',
+              tabIndex: 0,
+              onClick: open,
+              onKeyDown: (k: React.KeyboardEvent) => {
+                if (k.key === 'Enter' || k.key === ' ') open();
+              },
+            }
+          : {})}
+        style={{
+          borderRight: `3px solid ${e.color || kindColor(e.event_type)}`,
+          padding: 8,
+          marginBottom: 8,
+          background: dark ? '#141414' : '#fafafa',
+          cursor: clickable ? 'pointer' : undefined,
+        }}
+      >
+        <div style={{ display: 'flex', justifyContent: 'space-between' }}>
+          <strong>{e.title}</strong>
+          {e.amount !== null && e.amount !== undefined && <span>{full(e.amount)}</span>}
+        </div>
+        {e.description && <Typography.Text type="secondary">{e.description}</Typography.Text>}
+        <div style={{ marginTop: 4 }}>
+          <Tag color={kindColor(e.event_type)}>{kindLabel(e.event_type)}</Tag>
+          {e.contact_name && <Tag>{e.contact_name}</Tag>}
+          {statusLabel(e.status) && <Tag color={good ? 'success' : 'warning'}>{statusLabel(e.status)}</Tag>}
+        </div>
+      </div>
+    );
+  };
+
+  const cell = page.selectedCell;
+  const reminderList = cell && (
+    <div>
+      <Button type="link" onClick={page.openNew}>
+        افزودن یادآوری
+      </Button>
+      {cell.reminders.length === 0 ? (
+        <Empty description="یادآوری ثبت نشده است" image={Empty.PRESENTED_IMAGE_SIMPLE} />
+      ) : (
+        cell.reminders.map((r) => (
+          <div key={r.id} className="calendar-reminder" style={{ display: 'flex', gap: 8, padding: '6px 0' }}>
+            <Checkbox checked={r.is_completed} onChange={(e) => void page.toggle(r.id, e.target.checked)} />
+            <div style={{ flex: 1 }}>
+              <div style={r.is_completed ? { textDecoration: 'line-through', opacity: 0.5 } : undefined}>{r.title}</div>
+              {r.description && <Typography.Text type="secondary">{r.description}</Typography.Text>}
+              <div>
+                <Tag color={r.color}>{kindLabel(r.event_type)}</Tag>
+              </div>
+            </div>
+            <Button
+              size="small"
+              type="text"
+              icon={<EditOutlined />}
+              aria-label="ویرایش"
+              onClick={() => page.openEdit(r)}
+            />
+            <Popconfirm
+              title="آیا از حذف این یادآوری مطمئن هستید؟"
+              okText="بله"
+              cancelText="خیر"
+              onConfirm={() => page.remove(r.id)}
+            >
+              <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
+            </Popconfirm>
+          </div>
+        ))
+      )}
+    </div>
+  );
+
+  const dayPanel = (
+    <Card title="جزئیات روز" style={{ minHeight: 420 }} className="calendar-day-panel">
+      {!cell ? (
+        <Typography.Text type="secondary">یک روز از تقویم را انتخاب کنید</Typography.Text>
+      ) : (
+        <>
+          <Typography.Title level={5} style={{ margin: 0 }}>
+            {toPersianDigits(formatJalaliPattern(readDate(cell.date) as Date, 'dddd jD jMMMM jYYYY'))}
+          </Typography.Title>
+          <Typography.Text type="secondary">{toJalali(cell.date)}</Typography.Text>
+          <div style={{ margin: '8px 0' }}>
+            {sumAmounts(eventsOfType(cell.events, 'sale')) > 0 && (
+              <Tag color="blue">{`فروش: ${full(sumAmounts(eventsOfType(cell.events, 'sale')))}`}</Tag>
+            )}
+            {sumAmounts(eventsOfType(cell.events, 'purchase')) > 0 && (
+              <Tag color="purple">{`خرید: ${full(sumAmounts(eventsOfType(cell.events, 'purchase')))}`}</Tag>
+            )}
+          </div>
+          <Tabs
+            activeKey={page.tab}
+            onChange={(k) => page.setTab(k as typeof page.tab)}
+            size="small"
+            items={CATEGORIES.map((c) => {
+              const count = categoryEntries(cell, c.key);
+              const list = c.key === 'reminders' ? [] : cell.events.filter((e) => c.types.includes(e.event_type));
+              return {
+                key: c.key,
+                label: (
+                  <span>
+                    {c.label} {count > 0 && <Badge count={toPersianDigits(count)} color="#1677ff" size="small" />}
+                  </span>
+                ),
+                children: (
+                  <div style={{ maxHeight: 360, overflowY: 'auto' }}>
+                    {c.key === 'reminders' ? (
+                      reminderList
+                    ) : list.length === 0 ? (
+                      <Typography.Text type="secondary">موردی در این دسته وجود ندارد</Typography.Text>
+                    ) : (
+                      list.map((e) => eventCard(e, c.key === 'sales' || c.key === 'purchases'))
+                    )}
+                  </div>
+                ),
+              };
+            })}
+          />
+        </>
+      )}
+    </Card>
+  );
+
+  const dialog = page.dialog;
+  return (
+    <div className="financial-calendar">
+      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>{page.cards.map(commitment)}</div>
+      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap' }}>
+        <Card style={{ flex: '3 1 560px' }}>
+          <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 12 }}>
+            <Typography.Title level={4} style={{ margin: 0 }}>
+              <CalendarOutlined /> تقویم مالی
+            </Typography.Title>
+            <Space>
+              <Button icon={<RightOutlined />} aria-label="ماه قبل" onClick={() => page.step(-1)} />
+              <strong className="calendar-title">
+                {toPersianDigits(`${JALALI_MONTHS[page.month.jm - 1]} ${page.month.jy}`)}
+              </strong>
+              <Button icon={<LeftOutlined />} aria-label="ماه بعد" onClick={() => page.step(1)} />
+              <Button onClick={page.goToday}>امروز</Button>
+            </Space>
+          </div>
+          <div style={{ display: 'grid', gridTemplateColumns: 'repeat(7, 1fr)', gap: 6 }}>
+            {WEEK_HEADERS.map((h) => (
+              <div key={h} style={{ textAlign: 'center', fontWeight: 600, color: h === 'ج' ? '#ff4d4f' : undefined }}>
+                {h}
+              </div>
+            ))}
+            {page.cells.map(dayCell)}
+          </div>
+        </Card>
+        <div style={{ flex: '1 1 320px' }}>{dayPanel}</div>
+      </div>
+      <Modal
+        open={dialog !== null}
+        title={dialog?.editing ? 'ویرایش یادآوری' : 'افزودن یادآوری جدید'}
+        width={420}
+        okText="ذخیره"
+        cancelText="انصراف"
+        confirmLoading={page.saving}
+        onOk={() => void page.save()}
+        onCancel={page.closeDialog}
+        destroyOnHidden
+      >
+        {dialog && (
+          <Space direction="vertical" style={{ width: '100%' }}>
+            <label>
+              عنوان
+              <Input
+                value={dialog.draft.title}
+                maxLength={100}
+                placeholder="مثال: جلسه با مشتری"
+                onChange={(e) => page.setDraft({ title: e.target.value })}
+              />
+            </label>
+            <label>
+              توضیحات (اختیاری)
+              <Input.TextArea
+                rows={3}
+                value={dialog.draft.description}
+                maxLength={500}
+                placeholder="توضیحات..."
+                onChange={(e) => page.setDraft({ description: e.target.value })}
+              />
+            </label>
+            <label>
+              نوع رویداد
+              <Select
+                style={{ width: '100%' }}
+                value={dialog.draft.event_type}
+                options={REMINDER_TYPES.map((t) => ({ value: t, label: kindLabel(t) }))}
+                onChange={(t) => page.setDraft({ event_type: t, color: kindColor(t) })}
+              />
+            </label>
+            <div>
+              <div>رنگ</div>
+              <Space>
+                {REMINDER_COLORS.map((c) => (
+                  <button
+                    key={c}
+                    type="button"
+                    aria-label={c}
+                    onClick={() => page.setDraft({ color: c })}
+                    style={{
+                      width: 28,
+                      height: 28,
+                      borderRadius: '50%',
+                      background: c,
+                      cursor: 'pointer',
+                      border: dialog.draft.color === c ? '3px solid #000' : '1px solid transparent',
+                      boxShadow: dialog.draft.color === c ? '0 0 0 2px #1677ff' : undefined,
+                    }}
+                  />
+                ))}
+              </Space>
+            </div>
+          </Space>
+        )}
+      </Modal>
+    </div>
+  );
+}
+
+function dot(color: string, size = 8): React.CSSProperties {
+  return { width: size, height: size, borderRadius: '50%', background: color, display: 'inline-block', flexShrink: 0 };
+}
+
+export default FinancialCalendarPage;

@@ -1,0 +1,279 @@
+// The rules of the financial calendar: the month's range and grid, what each
+// day holds, the commitments of the month and the reminder record sent.
+import { jalaaliMonthLength, toGregorian, toJalaali } from 'jalaali-js';
+import type { CalendarReminder, CalendarReminderInput, FinancialEvent } from '../../services/calendar';
+
+export type YearMonth = { jy: number; jm: number };
+
+export const KINDS: Record<string, { label: string; color: string }> = {
+  reminder: { label: 'یادآوری', color: '#1677ff' },
+  note: { label: 'یادداشت', color: '#8c8c8c' },
+  holiday: { label: 'تعطیلی', color: '#ff4d4f' },
+  meeting: { label: 'جلسه', color: '#722ed1' },
+  cheque_received: { label: 'چک دریافتی', color: '#52c41a' },
+  cheque_issued: { label: 'چک پرداختی', color: '#ff4d4f' },
+  installment: { label: 'قسط', color: '#faad14' },
+  expense: { label: 'هزینه', color: '#eb2f96' },
+  income: { label: 'درآمد', color: '#13c2c2' },
+  receivable: { label: 'طلب', color: '#fa8c16' },
+  payable: { label: 'بدهی', color: '#f5222d' },
+  manual_receivable: { label: 'طلب دستی', color: '#fa8c16' },
+  manual_payable: { label: 'بدهی دستی', color: '#f5222d' },
+  sale: { label: 'فروش', color: '#1677ff' },
+  purchase: { label: 'خرید', color: '#722ed1' },
+};
+
+export const kindLabel = (type: string) => KINDS[type]?.label ?? type;
+export const kindColor = (type: string) => KINDS[type]?.color ?? '#8c8c8c';
+
+export const STATUS_LABELS: Record<string, string> = {
+  paid: 'پرداخت شده',
+  partial: 'ناتمام',
+  unpaid: 'پرداخت‌نشده',
+  received: 'دریافت شده',
+  pending: 'در انتظار',
+  overdue: 'معوقه',
+  active: 'فعال',
+  cashed: 'نقد شده',
+  bounced: 'برگشتی',
+  transferred: 'واگذار شده',
+  cancelled: 'باطل شده',
+  issued: 'صادر شده',
+  delivered: 'تحویل داده شده',
+};
+
+export const statusLabel = (status: string | null | undefined) => (status ? (STATUS_LABELS[status] ?? status) : '');
+
+export type CategoryKey = 'sales' | 'purchases' | 'receivables' | 'cheques' | 'installments' | 'cashflow' | 'reminders';
+
+export const CATEGORIES: { key: CategoryKey; label: string; types: string[] }[] = [
+  { key: 'sales', label: 'فروش', types: ['sale'] },
+  { key: 'purchases', label: 'خرید', types: ['purchase'] },
+  { key: 'receivables', label: 'طلب و بدهی', types: ['receivable', 'payable', 'manual_receivable', 'manual_payable'] },
+  { key: 'cheques', label: 'چک', types: ['cheque_received', 'cheque_issued'] },
+  { key: 'installments', label: 'اقساط', types: ['installment'] },
+  { key: 'cashflow', label: 'درآمد و هزینه', types: ['income', 'expense'] },
+  { key: 'reminders', label: 'یادآوری', types: [] },
+];
+
+export const REMINDER_TYPES = ['reminder', 'note', 'holiday', 'meeting'] as const;
+export const REMINDER_COLORS = ['#1677ff', '#52c41a', '#ff4d4f', '#faad14', '#722ed1', '#13c2c2', '#eb2f96', '#8c8c8c'];
+export const WEEK_HEADERS = ['ش', 'ی', 'د', 'س', 'چ', 'پ', 'ج'];
+
+const pad2 = (n: number) => String(n).padStart(2, '0');
+const iso = (gy: number, gm: number, gd: number) => `${gy}-${pad2(gm)}-${pad2(gd)}`;
+
+const monthLength = (jy: number, jm: number) => jalaaliMonthLength(jy, jm);
+
+export function gregorianOf(jy: number, jm: number, jd: number): string {
+  const g = toGregorian(jy, jm, jd);
+  return iso(g.gy, g.gm, g.gd);
+}
+
+export function jalaliOf(date: Date): { jy: number; jm: number; jd: number } {
+  return toJalaali(date.getFullYear(), date.getMonth() + 1, date.getDate());
+}
+
+export function todayIso(now: Date = new Date()): string {
+  return iso(now.getFullYear(), now.getMonth() + 1, now.getDate());
+}
+
+export function monthRange({ jy, jm }: YearMonth): { startDate: string; endDate: string } {
+  return { startDate: gregorianOf(jy, jm, 1), endDate: gregorianOf(jy, jm, monthLength(jy, jm)) };
+}
+
+export function shiftMonth({ jy, jm }: YearMonth, step: 1 | -1): YearMonth {
+  const index = jy * 12 + (jm - 1) + step;
+  return { jy: Math.floor(index / 12), jm: (index % 12) + 1 };
+}
+
+export type DayCell = {
+  day: number;
+  date: string;
+  isToday: boolean;
+  reminders: CalendarReminder[];
+  events: FinancialEvent[];
+  count: number;
+};
+
+/** The month as cells from Saturday: leading blanks (null), then one cell a day. */
+export function monthGrid(
+  month: YearMonth,
+  reminders: readonly CalendarReminder[],
+  events: readonly FinancialEvent[],
+  today: string,
+): (DayCell | null)[] {
+  const byDate = <T extends { event_date: string }>(list: readonly T[]) => {
+    const map = new Map<string, T[]>();
+    for (const item of list) {
+      const key = String(item.event_date).slice(0, 10);
+      const bucket = map.get(key);
+      if (bucket) bucket.push(item);
+      else map.set(key, [item]);
+    }
+    return map;
+  };
+  const reminderDays = byDate(reminders);
+  const eventDays = byDate(events);
+  const first = toGregorian(month.jy, month.jm, 1);
+  const weekday = new Date(first.gy, first.gm - 1, first.gd).getDay();
+  const cells: (DayCell | null)[] = Array.from({ length: (weekday + 1) % 7 }, () => null);
+  const length = monthLength(month.jy, month.jm);
+  for (let day = 1; day <= length; day += 1) {
+    const date = gregorianOf(month.jy, month.jm, day);
+    const dayReminders = reminderDays.get(date) ?? [];
+    const dayEvents = eventDays.get(date) ?? [];
+    cells.push({
+      day,
+      date,
+      isToday: date === today,
+      reminders: dayReminders,
+      events: dayEvents,
+      count: dayReminders.length + dayEvents.length,
+    });
+  }
+  return cells;
+}
+
+const ACCENT_ORDER: [string, string][] = [
+  ['payable', '#f5222d'],
+  ['cheque_issued', '#ff4d4f'],
+  ['receivable', '#fa8c16'],
+  ['cheque_received', '#52c41a'],
+  ['installment', '#faad14'],
+  ['purchase', '#722ed1'],
+  ['sale', '#1677ff'],
+  ['expense', '#eb2f96'],
+  ['income', '#13c2c2'],
+];
+
+export function accentColor(cell: Pick<DayCell, 'events' | 'reminders'>): string | null {
+  const types = new Set(cell.events.map((e) => e.event_type));
+  for (const [type, color] of ACCENT_ORDER) if (types.has(type)) return color;
+  return cell.reminders.length > 0 ? '#1677ff' : null;
+}
+
+const DOT_ORDER: [string, string][] = [
+  ['sale', '#1677ff'],
+  ['purchase', '#722ed1'],
+  ['cheque_received', '#52c41a'],
+  ['cheque_issued', '#ff4d4f'],
+  ['receivable', '#fa8c16'],
+  ['payable', '#f5222d'],
+  ['installment', '#faad14'],
+  ['expense', '#eb2f96'],
+  ['income', '#13c2c2'],
+];
+
+export function dayDots(cell: Pick<DayCell, 'events' | 'reminders'>): string[] {
+  const types = new Set(cell.events.map((e) => e.event_type));
+  const dots = DOT_ORDER.filter(([type]) => types.has(type)).map(([, color]) => color);
+  if (cell.reminders.length > 0) dots.push('#1677ff');
+  return dots;
+}
+
+export function cutTitle(title: string, limit = 18): string {
+  const chars = Array.from(title ?? '');
+  return chars.length > limit ? `${chars.slice(0, limit).join('')}...` : title;
+}
+
+const amountOf = (e: FinancialEvent) => Number(e.amount) || 0;
+export const sumAmounts = (events: readonly FinancialEvent[]) => events.reduce((s, e) => s + amountOf(e), 0);
+export const eventsOfType = (events: readonly FinancialEvent[], type: string) =>
+  events.filter((e) => e.event_type === type);
+
+const OPEN_STATUSES = new Set(['pending', 'در انتظار', 'unpaid', 'partial']);
+
+export function isIncoming(e: FinancialEvent): boolean {
+  if (['cheque_received', 'installment', 'receivable', 'manual_receivable'].includes(e.event_type)) return true;
+  return e.event_type === 'income' && OPEN_STATUSES.has(e.status ?? '');
+}
+
+export function isOutgoing(e: FinancialEvent): boolean {
+  if (['cheque_issued', 'payable', 'manual_payable'].includes(e.event_type)) return true;
+  return e.event_type === 'expense' && OPEN_STATUSES.has(e.status ?? '');
+}
+
+export type CommitmentCard = { key: string; label: string; title: string; color: string; events: FinancialEvent[] };
+
+export function commitmentCards(events: readonly FinancialEvent[]): CommitmentCard[] {
+  return [
+    {
+      key: 'in',
+      label: 'تعهد دریافت:',
+      title: 'جزئیات تعهد دریافت',
+      color: '#52c41a',
+      events: events.filter(isIncoming),
+    },
+    {
+      key: 'out',
+      label: 'تعهد پرداخت:',
+      title: 'جزئیات تعهد پرداخت',
+      color: '#ef4444',
+      events: events.filter(isOutgoing),
+    },
+    {
+      key: 'sale',
+      label: 'فروش ماه:',
+      title: 'جزئیات فروش ماه',
+      color: '#1677ff',
+      events: eventsOfType(events, 'sale'),
+    },
+    {
+      key: 'purchase',
+      label: 'خرید ماه:',
+      title: 'جزئیات خرید ماه',
+      color: '#722ed1',
+      events: eventsOfType(events, 'purchase'),
+    },
+  ];
+}
+
+export function categoryEntries(cell: Pick<DayCell, 'events' | 'reminders'>, key: CategoryKey): number {
+  if (key === 'reminders') return cell.reminders.length;
+  const types = CATEGORIES.find((c) => c.key === key)?.types ?? [];
+  return cell.events.filter((e) => types.includes(e.event_type)).length;
+}
+
+/** The tab a chosen day opens on: the first category with something in it. */
+export function firstCategory(cell: Pick<DayCell, 'events' | 'reminders'>): CategoryKey {
+  return CATEGORIES.find((c) => categoryEntries(cell, c.key) > 0)?.key ?? 'sales';
+}
+
+/** The document a sale or purchase event stands for, or null when its id names none. */
+export function documentIdOf(event: Pick<FinancialEvent, 'id'>): number | null {
+  const match = /^(?:sale|purchase)_(\d+)$/.exec(String(event.id));
+  return match ? Number(match[1]) : null;
+}
+
+/**
+ * The day selected once the shown month changes: today when it lies in that
+ * month, else none, so the panel never shows a day from the lists of another month.
+ */
+export function selectionForMonth(month: YearMonth, today: string): string | null {
+  const { startDate, endDate } = monthRange(month);
+  return today >= startDate && today <= endDate ? today : null;
+}
+
+export type ReminderDraft = { title: string; description: string; event_type: string; color: string };
+
+export const NEW_REMINDER: ReminderDraft = { title: '', description: '', event_type: 'reminder', color: '#1677ff' };
+
+/** The record sent, or null when the title is empty or no day is chosen. */
+export function reminderInput(
+  draft: ReminderDraft,
+  day: string | null,
+  editing: Pick<CalendarReminder, 'is_completed'> | null,
+): CalendarReminderInput | null {
+  const title = draft.title.trim();
+  if (!title || !day) return null;
+  const description = draft.description.trim();
+  return {
+    event_date: day,
+    title,
+    description: description || null,
+    event_type: draft.event_type,
+    color: draft.color,
+    is_completed: editing ? Boolean(editing.is_completed) : false,
+  };
+}

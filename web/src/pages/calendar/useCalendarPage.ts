@@ -1,0 +1,145 @@
+// The calendar page's state: the shown month, the chosen day and tab, the
+// reminder dialog, and the loads and writes with their messages.
+import App from 'antd/es/app';
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { errorText } from '../../formatting/errorText';
+import { useCalendarStore } from '../../stores/calendarStore';
+import type { CalendarReminder } from '../../services/calendar';
+import {
+  commitmentCards,
+  firstCategory,
+  jalaliOf,
+  monthGrid,
+  monthRange,
+  NEW_REMINDER,
+  reminderInput,
+  selectionForMonth,
+  shiftMonth,
+  todayIso,
+  type CategoryKey,
+  type DayCell,
+  type ReminderDraft,
+  type YearMonth,
+} from './calendarLogic';
+
+export type ReminderDialog = { editing: CalendarReminder | null; draft: ReminderDraft };
+
+export function useCalendarPage() {
+  const { message } = App.useApp();
+  const reminders = useCalendarStore((s) => s.reminders);
+  const events = useCalendarStore((s) => s.financialEvents);
+  const loading = useCalendarStore((s) => s.loading);
+  const today = todayIso();
+  const [month, setMonth] = useState<YearMonth>(() => {
+    const j = jalaliOf(new Date());
+    return { jy: j.jy, jm: j.jm };
+  });
+  const [selected, setSelected] = useState<string | null>(today);
+  const [tab, setTab] = useState<CategoryKey>('sales');
+  const [dialog, setDialog] = useState<ReminderDialog | null>(null);
+  const [saving, setSaving] = useState(false);
+
+  const reload = useCallback(() => {
+    const { startDate, endDate } = monthRange(month);
+    return useCalendarStore
+      .getState()
+      .fetchAll(startDate, endDate)
+      .catch((e) => {
+        message.error(errorText(e) || 'خطا در بارگذاری رویدادها');
+      });
+  }, [month, message]);
+
+  useEffect(() => {
+    void reload();
+  }, [reload]);
+
+  const cells = useMemo(() => monthGrid(month, reminders, events, today), [month, reminders, events, today]);
+  const cards = useMemo(() => commitmentCards(events), [events]);
+  const selectedCell = useMemo<DayCell | null>(
+    () => (selected ? (cells.find((c) => c?.date === selected) ?? null) : null),
+    [cells, selected],
+  );
+
+  const moveTo = (next: YearMonth) => {
+    setMonth(next);
+    setSelected(selectionForMonth(next, today));
+    setTab('sales');
+  };
+  const step = (by: 1 | -1) => moveTo(shiftMonth(month, by));
+  const goToday = () => {
+    const j = jalaliOf(new Date());
+    moveTo({ jy: j.jy, jm: j.jm });
+  };
+  const choose = (cell: DayCell) => {
+    setSelected(cell.date);
+    setTab(firstCategory(cell));
+  };
+
+  const openNew = () => setDialog({ editing: null, draft: { ...NEW_REMINDER } });
+  const openEdit = (r: CalendarReminder) =>
+    setDialog({
+      editing: r,
+      draft: { title: r.title, description: r.description ?? '', event_type: r.event_type, color: r.color },
+    });
+  const setDraft = (patch: Partial<ReminderDraft>) =>
+    setDialog((d) => (d ? { ...d, draft: { ...d.draft, ...patch } } : d));
+
+  const save = async () => {
+    if (!dialog) return;
+    const input = reminderInput(dialog.draft, selected, dialog.editing);
+    if (!input) {
+      message.warning('عنوان یادآوری را وارد کنید');
+      return;
+    }
+    setSaving(true);
+    try {
+      const store = useCalendarStore.getState();
+      if (dialog.editing) await store.updateReminder(dialog.editing.id, input);
+      else await store.addReminder(input);
+      message.success(dialog.editing ? 'یادآوری ویرایش شد' : 'یادآوری ثبت شد');
+      setDialog(null);
+    } catch (e) {
+      message.error(errorText(e) || 'خطا در ذخیره');
+    } finally {
+      setSaving(false);
+    }
+  };
+  const remove = async (id: number) => {
+    try {
+      await useCalendarStore.getState().deleteReminder(id);
+      message.success('یادآوری حذف شد');
+    } catch (e) {
+      message.error(errorText(e) || 'خطا در حذف');
+    }
+  };
+  const toggle = async (id: number, done: boolean) => {
+    try {
+      await useCalendarStore.getState().toggleReminder(id, done);
+    } catch (e) {
+      message.error(errorText(e) || 'خطا در بروزرسانی');
+    }
+  };
+
+  return {
+    month,
+    cells,
+    cards,
+    loading,
+    selected,
+    selectedCell,
+    tab,
+    setTab,
+    step,
+    goToday,
+    choose,
+    dialog,
+    saving,
+    openNew,
+    openEdit,
+    setDraft,
+    closeDialog: () => setDialog(null),
+    save,
+    remove,
+    toggle,
+  };
+}

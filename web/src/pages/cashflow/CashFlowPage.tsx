@@ -1,0 +1,338 @@
+// The business's general expenses and incomes: totals over all of them, a tab
+// of each kind with its filters and table, the workbook and the record form.
+// The state lives in useCashFlowPage.
+import FileExcelOutlined from '@ant-design/icons/FileExcelOutlined';
+import UnorderedListOutlined from '@ant-design/icons/UnorderedListOutlined';
+import Button from 'antd/es/button';
+import Card from 'antd/es/card';
+import Col from 'antd/es/col';
+import Input from 'antd/es/input';
+import Popconfirm from 'antd/es/popconfirm';
+import Popover from 'antd/es/popover';
+import Row from 'antd/es/row';
+import Select from 'antd/es/select';
+import Space from 'antd/es/space';
+import Table from 'antd/es/table';
+import Tabs from 'antd/es/tabs';
+import Tag from 'antd/es/tag';
+import Tooltip from 'antd/es/tooltip';
+import { startTransition, useEffect, useRef, useState } from 'react';
+import { DocHelpLink } from '../../components/DocHelpLink';
+import { HELP_SLUGS } from '../../components/help';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { NoAccessState } from '../../components/NoAccessState';
+import { useListTableScrollY } from '../../components/useListTableScrollY';
+import { toJalali } from '../../formatting/dates';
+import { paymentMethodLabel } from '../../formatting/labels';
+import { formatMoney } from '../../formatting/numberFormat';
+import { useCashflowStore } from '../../stores/cashflowStore';
+import { CashflowRecordForm } from './CashflowRecordForm';
+import {
+  descriptionLine,
+  doneStatus,
+  filtersSet,
+  partyName,
+  recordDate,
+  recordNumber,
+  statusLabel,
+  type CashflowKind,
+  type CashflowRecord,
+} from './cashflowLogic';
+import { useCashFlowPage } from './useCashFlowPage';
+
+const METHOD_CHOICES = [
+  { value: 'cash', label: 'نقد' },
+  { value: 'card', label: 'کارت به کارت' },
+  { value: 'transfer', label: 'واریز بانکی' },
+  { value: 'cheque', label: 'چک' },
+  { value: 'other', label: 'سایر' },
+];
+const STATUS_CHOICES: Record<CashflowKind, { value: string; label: string }[]> = {
+  expense: [
+    { value: 'paid', label: 'پرداخت شده' },
+    { value: 'pending', label: 'در انتظار پرداخت' },
+    { value: 'cancelled', label: 'لغو شده' },
+  ],
+  income: [
+    { value: 'received', label: 'دریافت شده' },
+    { value: 'pending', label: 'در انتظار دریافت' },
+    { value: 'cancelled', label: 'لغو شده' },
+  ],
+};
+
+// The box keeps what is typed and paints it at once; the page hears of it only
+// after that paint, as a transition, so filtering long lists never holds up a
+// key. Of keys typed faster than the lists follow, only the last is applied.
+function SearchBox({ onChange }: { onChange: (text: string) => void }) {
+  const [text, setText] = useState('');
+  const pending = useRef<{ frame: number; timer?: ReturnType<typeof setTimeout> }>(null);
+  useEffect(
+    () => () => {
+      if (pending.current) {
+        cancelAnimationFrame(pending.current.frame);
+        clearTimeout(pending.current.timer);
+      }
+    },
+    [],
+  );
+  return (
+    <Input
+      allowClear
+      style={{ width: 260 }}
+      placeholder="جستجو شماره، دسته، طرف حساب، شرح..."
+      value={text}
+      onChange={(e) => {
+        const next = e.target.value;
+        setText(next);
+        if (pending.current) {
+          cancelAnimationFrame(pending.current.frame);
+          clearTimeout(pending.current.timer);
+        }
+        const step: { frame: number; timer?: ReturnType<typeof setTimeout> } = { frame: 0 };
+        step.frame = requestAnimationFrame(() => {
+          step.timer = setTimeout(() => startTransition(() => onChange(next)));
+        });
+        pending.current = step;
+      }}
+    />
+  );
+}
+
+function RecordList({
+  records,
+  kind,
+  money,
+}: {
+  records: CashflowRecord[];
+  kind: CashflowKind;
+  money: (v: unknown) => string;
+}) {
+  if (records.length === 0) return <div>موردی یافت نشد</div>;
+  return (
+    <div style={{ maxWidth: 380, maxHeight: 360, overflow: 'auto' }}>
+      {records.map((r) => (
+        <div key={r.id} style={{ display: 'flex', gap: 8, padding: '4px 0', borderBottom: '1px solid #f0f0f0' }}>
+          <div style={{ flex: 1 }}>
+            <div>{`#${recordNumber(r, kind) || '—'} — ${partyName(r, kind) || '—'}`}</div>
+            <div
+              style={{ fontSize: 12, color: '#888' }}
+            >{`${r.category_name ?? ''} • ${toJalali(recordDate(r, kind))}`}</div>
+          </div>
+          <b>{money(r.total_amount)}</b>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export default function CashFlowPage() {
+  const page = useCashFlowPage();
+  const denied = useCashflowStore((s) => s.denied);
+  const { wrapperRef, scrollY } = useListTableScrollY(0, page.tab);
+  const { tab, filters, money } = page;
+  const m = (v: unknown) => formatMoney(v, money.currencyLabel, money.precision);
+  if (denied) return <NoAccessState />;
+  const shown = tab === 'expense' ? page.shownExpenses : page.shownIncomes;
+
+  const columns = [
+    { title: 'شماره', key: 'number', width: 110, render: (_: unknown, r: CashflowRecord) => recordNumber(r, tab) },
+    {
+      title: 'تاریخ',
+      key: 'date',
+      width: 100,
+      render: (_: unknown, r: CashflowRecord) => toJalali(recordDate(r, tab)),
+    },
+    { title: 'دسته', dataIndex: 'category_name', key: 'category' },
+    {
+      title: 'شرح',
+      key: 'description',
+      width: 200,
+      ellipsis: { showTitle: false },
+      render: (_: unknown, r: CashflowRecord) => {
+        const line = descriptionLine(r);
+        if (!line) return '—';
+        const whole = [r.description, r.notes].filter(Boolean).join('\n');
+        return (
+          <Tooltip title={<span style={{ whiteSpace: 'pre-wrap' }}>{whole}</span>}>
+            <span>{line}</span>
+          </Tooltip>
+        );
+      },
+    },
+    { title: 'مبلغ', dataIndex: 'total_amount', key: 'amount', align: 'center' as const, render: m },
+    { title: 'روش', dataIndex: 'payment_method', key: 'method', width: 90, render: paymentMethodLabel },
+    {
+      title: 'وضعیت',
+      dataIndex: 'payment_status',
+      key: 'status',
+      width: 120,
+      render: (v: string) => (
+        <Tag color={v === doneStatus(tab) ? 'green' : v === 'pending' ? 'orange' : 'default'}>
+          {statusLabel(v, tab)}
+        </Tag>
+      ),
+    },
+    {
+      title: tab === 'expense' ? 'تامین‌کننده' : 'مشتری',
+      key: 'party',
+      render: (_: unknown, r: CashflowRecord) => partyName(r, tab) || '—',
+    },
+    {
+      title: 'عملیات',
+      key: 'actions',
+      width: 100,
+      render: (_: unknown, r: CashflowRecord) => (
+        <Space size={4}>
+          <Button size="small" type="link" onClick={() => page.setForm({ kind: tab, recordId: r.id })}>
+            ویرایش
+          </Button>
+          <Popconfirm
+            title={tab === 'expense' ? 'این هزینه حذف شود؟' : 'این درآمد حذف شود؟'}
+            onConfirm={() => page.remove(tab, r.id)}
+          >
+            <Button size="small" type="link" danger>
+              حذف
+            </Button>
+          </Popconfirm>
+        </Space>
+      ),
+    },
+  ];
+
+  return (
+    <div className="cashflow-page">
+      <Row gutter={12} style={{ marginBottom: 12 }}>
+        <Col xs={24} md={8}>
+          <Card size="small" className="cashflow-card-expenses">
+            هزینه‌ها: <b style={{ color: '#cf1322' }}>{m(page.totals.expenses)}</b>{' '}
+            <Popover
+              trigger="click"
+              title="لیست هزینه‌ها"
+              content={<RecordList records={page.expenses} kind="expense" money={m} />}
+            >
+              <Button size="small" type="text" icon={<UnorderedListOutlined />} aria-label="لیست هزینه‌ها" />
+            </Popover>
+          </Card>
+        </Col>
+        <Col xs={24} md={8}>
+          <Card size="small" className="cashflow-card-incomes">
+            درآمدها: <b style={{ color: '#52c41a' }}>{m(page.totals.incomes)}</b>{' '}
+            <Popover
+              trigger="click"
+              title="لیست درآمدها"
+              content={<RecordList records={page.incomes} kind="income" money={m} />}
+            >
+              <Button size="small" type="text" icon={<UnorderedListOutlined />} aria-label="لیست درآمدها" />
+            </Popover>
+          </Card>
+        </Col>
+        <Col xs={24} md={8}>
+          <Card size="small" className="cashflow-card-net">
+            خالص:{' '}
+            <b style={{ color: page.totals.profit ? '#52c41a' : '#ff4d4f' }}>
+              {m(page.totals.net)} {page.totals.profit ? '(سود)' : '(زیان)'}
+            </b>
+          </Card>
+        </Col>
+      </Row>
+      <Card size="small">
+        <div style={{ display: 'flex', alignItems: 'center', gap: 8, flexWrap: 'wrap' }}>
+          <Tabs
+            activeKey={tab}
+            onChange={(k) => page.setTab(k as CashflowKind)}
+            items={[
+              { key: 'expense', label: `هزینه‌ها (${page.shownExpenses.length})` },
+              { key: 'income', label: `درآمدها (${page.shownIncomes.length})` },
+            ]}
+            style={{ flex: 1, marginBottom: 0 }}
+          />
+          <Button type="primary" onClick={() => page.setForm({ kind: tab, recordId: null })}>
+            {tab === 'expense' ? 'هزینه جدید' : 'درآمد جدید'}
+          </Button>
+          <Tooltip title="خروجی اکسل">
+            <Button
+              icon={<FileExcelOutlined />}
+              loading={page.exporting}
+              aria-label="خروجی اکسل"
+              onClick={() => void page.exportWorkbook()}
+            />
+          </Tooltip>
+          <DocHelpLink slug={HELP_SLUGS.cashflow} label="راهنمای هزینه و درآمد" />
+        </div>
+        <div className="cashflow-filters" style={{ display: 'flex', flexWrap: 'wrap', gap: 8, margin: '12px 0' }}>
+          <SearchBox key={page.searchKey} onChange={(search) => page.patchFilters({ search })} />
+          <Select
+            style={{ width: 160 }}
+            value={filters.categoryId ?? 'all'}
+            onChange={(v) => page.patchFilters({ categoryId: v === 'all' ? null : Number(v) })}
+            options={[
+              { value: 'all', label: 'همه دسته‌ها' },
+              ...page.categories.map((c) => ({ value: c.id, label: c.name })),
+            ]}
+          />
+          <Select
+            style={{ width: 140 }}
+            value={filters.method ?? 'all'}
+            onChange={(v) => page.patchFilters({ method: v === 'all' ? null : v })}
+            options={[{ value: 'all', label: 'همه روش‌ها' }, ...METHOD_CHOICES]}
+          />
+          <Select
+            style={{ width: 160 }}
+            value={filters.status ?? 'all'}
+            onChange={(v) => page.patchFilters({ status: v === 'all' ? null : v })}
+            options={[{ value: 'all', label: 'همه وضعیت‌ها' }, ...STATUS_CHOICES[tab]]}
+          />
+          <JalaliDatePicker
+            placeholder="از تاریخ"
+            style={{ width: 120 }}
+            value={filters.from}
+            onChange={(v) => page.patchFilters({ from: v })}
+          />
+          <JalaliDatePicker
+            placeholder="تا تاریخ"
+            style={{ width: 120 }}
+            value={filters.to}
+            onChange={(v) => page.patchFilters({ to: v })}
+          />
+          {filtersSet(filters) ? <Button onClick={page.clearFilters}>پاک کردن فیلترها</Button> : null}
+        </div>
+        <div ref={wrapperRef}>
+          <Table<CashflowRecord>
+            className="cashflow-table"
+            size="small"
+            rowKey="id"
+            loading={page.loading}
+            dataSource={shown.slice(
+              (page.paging.current - 1) * page.paging.pageSize,
+              page.paging.current * page.paging.pageSize,
+            )}
+            columns={columns}
+            scroll={{ x: 1300, y: scrollY }}
+            pagination={{
+              current: page.paging.current,
+              pageSize: page.paging.pageSize,
+              total: shown.length,
+              showSizeChanger: true,
+              onChange: (current, pageSize) => page.setPaging({ current, pageSize }),
+            }}
+            locale={{ emptyText: tab === 'expense' ? 'هزینه‌ای ثبت نشده' : 'درآمدی ثبت نشده' }}
+          />
+        </div>
+      </Card>
+      {page.form ? (
+        <CashflowRecordForm
+          open
+          kind={page.form.kind}
+          recordId={page.form.recordId}
+          onClose={() => page.setForm(null)}
+          onSuccess={() =>
+            void useCashflowStore
+              .getState()
+              .fetchAll()
+              .catch(() => undefined)
+          }
+        />
+      ) : null}
+    </div>
+  );
+}

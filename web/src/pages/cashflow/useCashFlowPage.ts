@@ -1,0 +1,119 @@
+// The state of the cash flow page: the tab, its filters, the open form and
+// the workbook. The lists come from useCashflowStore, loaded on entry.
+import App from 'antd/es/app';
+import { useEffect, useMemo, useState } from 'react';
+import { errorText } from '../../formatting/errorText';
+import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
+import { useCashflowStore } from '../../stores/cashflowStore';
+import { useMoneyOpts } from '../../widgets/money/moneyOpts';
+import {
+  cashflowTotals,
+  cashflowWorkbookSheets,
+  matchesCashflowFilters,
+  NO_FILTERS,
+  prepareSearch,
+  type CashflowFilters,
+  type CashflowKind,
+  type CashflowRecord,
+} from './cashflowLogic';
+
+export type FormState = { kind: CashflowKind; recordId: number | null } | null;
+
+export function useCashFlowPage() {
+  const { message } = App.useApp();
+  const money = useMoneyOpts();
+  const expenses = useCashflowStore((s) => s.expenses) as CashflowRecord[];
+  const incomes = useCashflowStore((s) => s.incomes) as CashflowRecord[];
+  const expenseCategories = useCashflowStore((s) => s.expenseCategories);
+  const incomeCategories = useCashflowStore((s) => s.incomeCategories);
+  const loading = useCashflowStore((s) => s.loading);
+  const [tab, setTabState] = useState<CashflowKind>('expense');
+  const [filters, setFilters] = useState<CashflowFilters>(NO_FILTERS);
+  const [form, setForm] = useState<FormState>(null);
+  const [exporting, setExporting] = useState(false);
+  // The table is handed one page of the list at a time: a long list then costs
+  // the table nothing on each key typed into the search box.
+  const [paging, setPaging] = useState({ current: 1, pageSize: 20 });
+  // Clearing the filters starts the search box afresh.
+  const [searchKey, setSearchKey] = useState(0);
+
+  useEffect(() => {
+    useCashflowStore
+      .getState()
+      .fetchAll()
+      .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری'));
+  }, [message]);
+
+  useEffect(() => prepareSearch(expenses, 'expense'), [expenses]);
+  useEffect(() => prepareSearch(incomes, 'income'), [incomes]);
+
+  // Switching the tab clears the choices that belong to one kind.
+  const setTab = (kind: CashflowKind) => {
+    setTabState(kind);
+    setFilters((f) => ({ ...f, categoryId: null, status: null }));
+    setPaging((p) => ({ ...p, current: 1 }));
+  };
+  const patchFilters = (patch: Partial<CashflowFilters>) => {
+    setFilters((f) => ({ ...f, ...patch }));
+    setPaging((p) => ({ ...p, current: 1 }));
+  };
+
+  const shownExpenses = useMemo(
+    () => expenses.filter((r) => matchesCashflowFilters(r, 'expense', filters)),
+    [expenses, filters],
+  );
+  const shownIncomes = useMemo(
+    () => incomes.filter((r) => matchesCashflowFilters(r, 'income', filters)),
+    [incomes, filters],
+  );
+  const totals = useMemo(() => cashflowTotals(expenses, incomes), [expenses, incomes]);
+
+  const remove = async (kind: CashflowKind, id: number) => {
+    try {
+      const store = useCashflowStore.getState();
+      await (kind === 'expense' ? store.deleteExpense(id) : store.deleteIncome(id));
+      message.success('حذف شد');
+    } catch (e) {
+      message.error(errorText(e) || 'خطا');
+    }
+  };
+
+  const exportWorkbook = async () => {
+    setExporting(true);
+    try {
+      const bytes = await buildStyledWorkbook(cashflowWorkbookSheets(shownExpenses, shownIncomes));
+      if (await saveWorkbookWithDialog(bytes, `cashflow-${todayStamp()}.xlsx`)) message.success('فایل اکسل ذخیره شد');
+    } catch (e) {
+      message.error(errorText(e) || 'خروجی اکسل انجام نشد');
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  return {
+    money,
+    loading,
+    expenses,
+    incomes,
+    categories: tab === 'expense' ? expenseCategories : incomeCategories,
+    tab,
+    setTab,
+    filters,
+    patchFilters,
+    clearFilters: () => {
+      setFilters(NO_FILTERS);
+      setSearchKey((k) => k + 1);
+    },
+    searchKey,
+    paging,
+    setPaging,
+    shownExpenses,
+    shownIncomes,
+    totals,
+    form,
+    setForm,
+    remove,
+    exporting,
+    exportWorkbook,
+  };
+}

@@ -1,0 +1,811 @@
+// The dashboard's figures, worked out on the page from the lists the stores
+// already hold. Each derivation walks its store's list once and feeds every
+// figure that needs it, so a change of one store costs one pass over it; the
+// hooks memoise them per list. Months and years are Jalali; days between dates
+// are whole calendar days of the local clock, so a cheque due tomorrow is one
+// day away whatever the hour, and yesterday's is past.
+import { jalaaliMonthLength, toGregorian, toJalaali } from 'jalaali-js';
+import { formatJalaliPattern, JALALI_MONTHS, readDate } from '../../formatting/dates';
+import type { Document } from '../../services/documents';
+import type { ChequeIssued, ChequeReceived } from '../../services/cheques';
+import type { Contact } from '../../services/contacts';
+import type { Product } from '../../services/products';
+import type { FinancialAccount } from '../../services/accounts';
+import type { Expense, Income } from '../../services/cashflow';
+import type { OverdueInstallment } from '../../services/installments';
+import type { ReceivableItem } from '../../services/receivables';
+import type { ProductProfit } from '../../services/reports';
+
+// ---------- dates ----------
+
+type JDate = { jy: number; jm: number; jd: number };
+
+const jalaliOf = (date: Date): JDate | null => {
+  try {
+    return toJalaali(date.getFullYear(), date.getMonth() + 1, date.getDate());
+  } catch {
+    return null;
+  }
+};
+
+const pad2 = (n: number) => String(n).padStart(2, '0');
+const isoOf = (date: Date) => `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
+const dayNumber = (date: Date) => Date.UTC(date.getFullYear(), date.getMonth(), date.getDate()) / 86_400_000;
+
+type Day = { date: Date; iso: string; j: JDate | null; day: number; mk: number; dk: number };
+
+// Records share few distinct dates (a shop's 100,000 invoices fall on a few
+// thousand days), so each date text is read and converted once.
+const days = new Map<string, Day | null>();
+
+function dayFrom(date: Date): Day {
+  const j = jalaliOf(date);
+  const mk = j ? j.jy * 100 + j.jm : 0;
+  return { date, iso: isoOf(date), j, day: dayNumber(date), mk, dk: mk * 100 + (j ? j.jd : 0) };
+}
+
+/** The local calendar day of a date text, read once per distinct text; null when it does not read. */
+function dayOf(value: unknown): Day | null {
+  if (typeof value !== 'string') {
+    const date = readDate(value);
+    return date ? dayFrom(date) : null;
+  }
+  let known = days.get(value);
+  if (known !== undefined) return known;
+  const date = readDate(value);
+  known = date ? dayFrom(date) : null;
+  if (days.size > 200_000) days.clear();
+  days.set(value, known);
+  return known;
+}
+
+/** Whole calendar days from today's local date to the date's: today 0, tomorrow 1, yesterday −1. */
+export function calendarDaysFrom(now: Date, value: unknown): number | null {
+  if (value === null || value === undefined || value === '') return null;
+  const d = dayOf(value);
+  return d ? d.day - dayNumber(now) : null;
+}
+
+/** The Gregorian date of a Jalali one, as a local Date at midnight. */
+const fromJalali = (jy: number, jm: number, jd: number) => {
+  const g = toGregorian(jy, jm, jd);
+  return new Date(g.gy, g.gm - 1, g.gd);
+};
+
+/** The Jalali month `delta` months from (jy, jm). */
+function shiftMonth(jy: number, jm: number, delta: number): { jy: number; jm: number } {
+  const index = jy * 12 + (jm - 1) + delta;
+  return { jy: Math.floor(index / 12), jm: (index % 12) + 1 };
+}
+
+export const monthLabel = (jy: number, jm: number) => `${JALALI_MONTHS[jm - 1]} ${jy}`;
+export const currentMonthLabel = (now = new Date()) => {
+  const j = jalaliOf(now);
+  return j ? monthLabel(j.jy, j.jm) : '';
+};
+
+export function greeting(now = new Date()): string {
+  const hour = now.getHours();
+  if (hour < 12) return 'صبح بخیر';
+  if (hour < 17) return 'ظهر بخیر';
+  if (hour < 21) return 'عصر بخیر';
+  return 'شب بخیر';
+}
+
+// ---------- documents ----------
+
+const num = (v: unknown) => {
+  const n = Number(v);
+  return Number.isFinite(n) ? n : 0;
+};
+
+/**
+ * A sale: a confirmed document of type sale that is not a pro-forma. Drafts and
+ * cancelled documents are no sales, as the receivables leave them out too.
+ */
+export function isSaleInvoice(d: Document): boolean {
+  if (d.invoice_kind === 'proforma') return false;
+  if ((d.status || 'confirmed') !== 'confirmed') return false;
+  return (d.document_type || d.type || 'sale') === 'sale';
+}
+
+const isLiveProforma = (d: Document) => d.invoice_kind === 'proforma' && d.status !== 'cancelled';
+
+export type SaleRow = {
+  doc: Document;
+  amount: number;
+  paid: number;
+  remaining: number;
+  /** The local calendar date, or null when the date does not read. */
+  date: Date | null;
+  iso: string | null;
+  j: JDate | null;
+};
+
+export type SalesKpis = {
+  monthCount: number;
+  monthAmount: number;
+  prevMonthCount: number;
+  prevMonthAmount: number;
+  prevMonthToDateCount: number;
+  prevMonthToDateAmount: number;
+  prevMonthLabel: string;
+  compareThroughDay: number;
+  monthDeltaPct: number | null;
+  totalCount: number;
+  totalAmount: number;
+};
+
+export type UnpaidSummary = {
+  unpaidCount: number;
+  unpaidAmount: number;
+  partialCount: number;
+  partialAmount: number;
+  totalOutstanding: number;
+  totalOutstandingCount: number;
+};
+
+export type OverdueInvoice = {
+  id: number;
+  invoiceNumber: string;
+  contactName: string;
+  dueDate: string;
+  remaining: number;
+  days: number;
+};
+
+export type DocumentFigures = {
+  sales: SaleRow[];
+  salesKpis: SalesKpis;
+  unpaid: UnpaidSummary;
+  proforma: { count: number; amount: number };
+  /** Totals by Jalali year, by jy × 100 + jm and by (jy × 100 + jm) × 100 + jd. */
+  byYear: Map<number, number>;
+  byMonth: Map<number, number>;
+  byDay: Map<number, number>;
+  /** Sale invoices newest first (undated after dated, then by id). */
+  recent: SaleRow[];
+  overdueInvoices: { rows: OverdueInvoice[]; count: number; total: number };
+  /** Count and the sum of payable + paid over all documents: changes with any invoice change or payment. */
+  signature: string;
+};
+
+const RECENT_KEEP = 8;
+
+/** Every figure of the documents, in one pass over them. */
+export function deriveDocumentFigures(documents: readonly Document[], now = new Date()): DocumentFigures {
+  const today = jalaliOf(now) ?? { jy: 0, jm: 1, jd: 1 };
+  const prev = shiftMonth(today.jy, today.jm, -1);
+  const compareThroughDay = Math.min(today.jd, jalaaliMonthLength(prev.jy, prev.jm));
+  const kpis: SalesKpis = {
+    monthCount: 0,
+    monthAmount: 0,
+    prevMonthCount: 0,
+    prevMonthAmount: 0,
+    prevMonthToDateCount: 0,
+    prevMonthToDateAmount: 0,
+    prevMonthLabel: JALALI_MONTHS[prev.jm - 1],
+    compareThroughDay,
+    monthDeltaPct: null,
+    totalCount: 0,
+    totalAmount: 0,
+  };
+  const unpaid: UnpaidSummary = {
+    unpaidCount: 0,
+    unpaidAmount: 0,
+    partialCount: 0,
+    partialAmount: 0,
+    totalOutstanding: 0,
+    totalOutstandingCount: 0,
+  };
+  const proforma = { count: 0, amount: 0 };
+  const byYear = new Map<number, number>([[today.jy, 0]]);
+  const byMonth = new Map<number, number>();
+  const byDay = new Map<number, number>();
+  const sales: SaleRow[] = [];
+  const overdue: OverdueInvoice[] = [];
+  let overdueTotal = 0;
+  let signatureSum = 0;
+  const todayNumber = dayNumber(now);
+
+  for (const doc of documents) {
+    signatureSum += num(doc.payable_amount) + num(doc.paid_amount);
+    if (isLiveProforma(doc)) {
+      proforma.count += 1;
+      proforma.amount += num(doc.payable_amount);
+    }
+    if (!isSaleInvoice(doc)) continue;
+    const amount = num(doc.payable_amount);
+    const paid = num(doc.paid_amount);
+    const remaining = Math.max(0, amount - paid);
+    const day = dayOf(doc.date);
+    const j = day ? day.j : null;
+    const row: SaleRow = { doc, amount, paid, remaining, date: day ? day.date : null, iso: day ? day.iso : null, j };
+    sales.push(row);
+    kpis.totalCount += 1;
+    kpis.totalAmount += amount;
+    if (remaining > 0) {
+      if (paid > 0) {
+        unpaid.partialCount += 1;
+        unpaid.partialAmount += remaining;
+      } else {
+        unpaid.unpaidCount += 1;
+        unpaid.unpaidAmount += remaining;
+      }
+      if (!(num(doc.installment_count) > 0)) {
+        const due = doc.due_date ? dayOf(doc.due_date) : null;
+        if (due && due.day < todayNumber) {
+          overdue.push({
+            id: doc.id,
+            invoiceNumber: doc.invoice_number || String(doc.id),
+            contactName: doc.contact_name || 'مشتری متفرقه',
+            dueDate: doc.due_date ?? '',
+            remaining,
+            days: todayNumber - due.day,
+          });
+          overdueTotal += remaining;
+        }
+      }
+    }
+    if (!j || !day) continue;
+    byYear.set(j.jy, (byYear.get(j.jy) ?? 0) + amount);
+    byMonth.set(day.mk, (byMonth.get(day.mk) ?? 0) + amount);
+    byDay.set(day.dk, (byDay.get(day.dk) ?? 0) + amount);
+    if (j.jy === today.jy && j.jm === today.jm) {
+      kpis.monthCount += 1;
+      kpis.monthAmount += amount;
+    } else if (j.jy === prev.jy && j.jm === prev.jm) {
+      kpis.prevMonthCount += 1;
+      kpis.prevMonthAmount += amount;
+      if (j.jd <= compareThroughDay) {
+        kpis.prevMonthToDateCount += 1;
+        kpis.prevMonthToDateAmount += amount;
+      }
+    }
+  }
+  unpaid.totalOutstanding = unpaid.unpaidAmount + unpaid.partialAmount;
+  unpaid.totalOutstandingCount = unpaid.unpaidCount + unpaid.partialCount;
+  if (kpis.prevMonthToDateAmount !== 0) {
+    kpis.monthDeltaPct = ((kpis.monthAmount - kpis.prevMonthToDateAmount) / Math.abs(kpis.prevMonthToDateAmount)) * 100;
+  }
+  // The newest few only: a short sorted list kept while walking, not a sort of every sale.
+  const newer = (a: SaleRow, b: SaleRow) => {
+    if (a.date && b.date) return b.date.getTime() - a.date.getTime() || b.doc.id - a.doc.id;
+    if (a.date) return -1;
+    if (b.date) return 1;
+    return b.doc.id - a.doc.id;
+  };
+  const recent: SaleRow[] = [];
+  for (const row of sales) {
+    if (recent.length === RECENT_KEEP && newer(row, recent[RECENT_KEEP - 1]) >= 0) continue;
+    let at = recent.length;
+    while (at > 0 && newer(row, recent[at - 1]) < 0) at -= 1;
+    recent.splice(at, 0, row);
+    if (recent.length > RECENT_KEEP) recent.pop();
+  }
+  overdue.sort((a, b) => b.days - a.days || b.remaining - a.remaining);
+  return {
+    sales,
+    salesKpis: kpis,
+    unpaid,
+    proforma,
+    byYear,
+    byMonth,
+    byDay,
+    recent,
+    overdueInvoices: { rows: overdue.slice(0, 10), count: overdue.length, total: overdueTotal },
+    signature: `${documents.length}:${signatureSum}`,
+  };
+}
+
+export type SalesPoint = { label: string; amount: number; jYear: number; jMonth?: number; jDay?: number };
+
+export function yearlySeries(f: DocumentFigures): SalesPoint[] {
+  return [...f.byYear.entries()]
+    .sort((a, b) => a[0] - b[0])
+    .map(([jy, amount]) => ({ label: String(jy), amount, jYear: jy }));
+}
+
+export function monthsOfYearSeries(f: DocumentFigures, jy: number): SalesPoint[] {
+  return JALALI_MONTHS.map((name, i) => ({
+    label: name,
+    amount: f.byMonth.get(jy * 100 + i + 1) ?? 0,
+    jYear: jy,
+    jMonth: i + 1,
+  }));
+}
+
+export function dailySeries(f: DocumentFigures, jy: number, jm: number): SalesPoint[] {
+  const days = jalaaliMonthLength(jy, jm);
+  return Array.from({ length: days }, (_, i) => ({
+    label: String(i + 1),
+    amount: f.byDay.get((jy * 100 + jm) * 100 + i + 1) ?? 0,
+    jYear: jy,
+    jMonth: jm,
+    jDay: i + 1,
+  }));
+}
+
+/** The change badge: "▲", "▼" or "•" and the absolute change to one decimal; null without a value. */
+export function changeBadge(pct: number | null): { arrow: string; value: number; sign: number } | null {
+  if (pct === null || !Number.isFinite(pct)) return null;
+  const rounded = Math.round(pct * 10) / 10;
+  return { arrow: rounded > 0 ? '▲' : rounded < 0 ? '▼' : '•', value: Math.abs(rounded), sign: Math.sign(rounded) };
+}
+
+// ---------- incomes and expenses ----------
+
+export type CashflowFigures = {
+  monthIncome: number;
+  monthExpense: number;
+  monthIncomeCount: number;
+  monthExpenseCount: number;
+  monthNet: number;
+  series: { month: string; amount: number; type: 'درآمد' | 'هزینه' }[];
+  hasAmount: boolean;
+  /** Records with a readable date as [iso, amount], for the period figures. */
+  incomes: [string, number][];
+  expenses: [string, number][];
+};
+
+const counted = (r: { payment_status?: string }) => r.payment_status !== 'cancelled';
+
+export function deriveCashflowFigures(
+  expenses: readonly Expense[],
+  incomes: readonly Income[],
+  now = new Date(),
+): CashflowFigures {
+  const today = jalaliOf(now) ?? { jy: 0, jm: 1, jd: 1 };
+  const months = Array.from({ length: 6 }, (_, i) => shiftMonth(today.jy, today.jm, i - 5));
+  const income = new Map<string, number>();
+  const expense = new Map<string, number>();
+  const out: CashflowFigures = {
+    monthIncome: 0,
+    monthExpense: 0,
+    monthIncomeCount: 0,
+    monthExpenseCount: 0,
+    monthNet: 0,
+    series: [],
+    hasAmount: false,
+    incomes: [],
+    expenses: [],
+  };
+  const walk = (
+    rows: readonly (Income | Expense)[],
+    dateOf: (r: Income | Expense) => string,
+    totals: Map<string, number>,
+    dated: [string, number][],
+    month: (amount: number) => void,
+  ) => {
+    for (const r of rows) {
+      if (!counted(r)) continue;
+      const day = dayOf(dateOf(r));
+      const j = day ? day.j : null;
+      if (!day || !j) continue;
+      const amount = num(r.total_amount);
+      dated.push([day.iso, amount]);
+      const key = `${j.jy}-${j.jm}`;
+      totals.set(key, (totals.get(key) ?? 0) + amount);
+      if (j.jy === today.jy && j.jm === today.jm) month(amount);
+    }
+  };
+  walk(
+    incomes,
+    (r) => (r as Income).income_date,
+    income,
+    out.incomes,
+    (a) => {
+      out.monthIncome += a;
+      out.monthIncomeCount += 1;
+    },
+  );
+  walk(
+    expenses,
+    (r) => (r as Expense).expense_date,
+    expense,
+    out.expenses,
+    (a) => {
+      out.monthExpense += a;
+      out.monthExpenseCount += 1;
+    },
+  );
+  out.monthNet = out.monthIncome - out.monthExpense;
+  for (const m of months) {
+    const label = monthLabel(m.jy, m.jm);
+    const key = `${m.jy}-${m.jm}`;
+    const i = income.get(key) ?? 0;
+    const e = expense.get(key) ?? 0;
+    if (i > 0 || e > 0) out.hasAmount = true;
+    out.series.push({ month: label, amount: i, type: 'درآمد' }, { month: label, amount: e, type: 'هزینه' });
+  }
+  return out;
+}
+
+// ---------- contacts, products ----------
+
+export function contactStats(contacts: readonly Contact[]) {
+  const s = { total: contacts.length, customers: 0, suppliers: 0, both: 0 };
+  for (const c of contacts) {
+    const type = (c as { contact_type?: string; type?: string }).contact_type ?? (c as { type?: string }).type;
+    if (type === 'customer') s.customers += 1;
+    else if (type === 'supplier') s.suppliers += 1;
+    else s.both += 1;
+  }
+  return s;
+}
+
+export type LowStockRow = { id: number; name: string; code: string; stock: number; unit: string };
+
+export function deriveProductFigures(products: readonly Product[]) {
+  const stats = { total: products.length, goods: 0, services: 0, outOfStock: 0 };
+  const low: LowStockRow[] = [];
+  for (const p of products) {
+    if (p.item_type === 'service') {
+      stats.services += 1;
+      continue;
+    }
+    stats.goods += 1;
+    const stock = num(p.current_stock);
+    if (stock <= 0) stats.outOfStock += 1;
+    if (stock <= Math.max(num(p.reorder_point), 0)) {
+      low.push({ id: p.id, name: p.name, code: p.code ?? '', stock, unit: p.unit ?? '' });
+    }
+  }
+  low.sort((a, b) => a.stock - b.stock);
+  return { stats, lowStock: { rows: low.slice(0, 8), count: low.length } };
+}
+
+// ---------- cheques ----------
+
+export type UpcomingCheque = {
+  key: string;
+  direction: 'received' | 'issued';
+  party: string;
+  number: string;
+  dueDate: string;
+  amount: number;
+  days: number;
+};
+
+export function deriveChequeFigures(
+  received: readonly ChequeReceived[],
+  issued: readonly ChequeIssued[],
+  now = new Date(),
+) {
+  const soon = { receivedSoon: 0, receivedSoonAmount: 0, issuedSoon: 0, issuedSoonAmount: 0 };
+  const upcoming: UpcomingCheque[] = [];
+  let receivedTotal = 0;
+  let issuedTotal = 0;
+  const visit = (
+    c: ChequeReceived | ChequeIssued,
+    direction: 'received' | 'issued',
+    open: boolean,
+    party: string | null | undefined,
+  ) => {
+    if (!open || !c.due_date) return;
+    const days = calendarDaysFrom(now, c.due_date);
+    if (days === null || days < 0 || days > 30) return;
+    const amount = num(c.amount);
+    if (days <= 7) {
+      if (direction === 'received') {
+        soon.receivedSoon += 1;
+        soon.receivedSoonAmount += amount;
+      } else {
+        soon.issuedSoon += 1;
+        soon.issuedSoonAmount += amount;
+      }
+    }
+    if (direction === 'received') receivedTotal += amount;
+    else issuedTotal += amount;
+    upcoming.push({
+      key: `${direction}-${c.id}`,
+      direction,
+      party: party || '—',
+      number: c.cheque_number || c.serial_number || '—',
+      dueDate: c.due_date,
+      amount,
+      days,
+    });
+  };
+  for (const c of received) visit(c, 'received', c.status === 'pending', c.contact_name);
+  for (const c of issued) visit(c, 'issued', c.status === 'issued' || c.status === 'delivered', c.payee_name);
+  upcoming.sort((a, b) => a.days - b.days);
+  return {
+    soon,
+    upcoming: { rows: upcoming.slice(0, 8), count: upcoming.length, receivedTotal, issuedTotal },
+  };
+}
+
+// ---------- installments ----------
+
+export type OverdueInstallmentRow = {
+  key: string;
+  documentId: number;
+  contactName: string;
+  invoiceNumber: string;
+  number: number;
+  dueDate: string;
+  amount: number;
+  days: number;
+};
+
+export function deriveInstallmentFigures(overdue: readonly OverdueInstallment[]) {
+  let amount = 0;
+  const rows: OverdueInstallmentRow[] = [];
+  for (const entry of overdue) {
+    const i = (entry as { installment?: OverdueInstallment['installment'] }).installment ?? (entry as never);
+    const remaining = num(i.remaining_amount);
+    amount += remaining;
+    rows.push({
+      key: String(i.id),
+      documentId: entry.document_id,
+      contactName: entry.contact_name || 'مشتری متفرقه',
+      invoiceNumber: entry.invoice_number || '—',
+      number: i.installment_number,
+      dueDate: i.due_date,
+      amount: remaining,
+      days: num(i.overdue_days),
+    });
+  }
+  rows.sort((a, b) => b.days - a.days || b.amount - a.amount);
+  return { count: overdue.length, amount, rows: rows.slice(0, 10) };
+}
+
+// ---------- accounts ----------
+
+export type AccountRow = {
+  id: number;
+  name: string;
+  balance: number;
+  color: string;
+  kind: 'cash' | 'bank';
+  typeLabel: string;
+  isDefault: boolean;
+  share: number;
+};
+
+/** Accounts by balance, each with its share of the total held within 0–100 (a negative balance has none). */
+export function accountRows(accounts: readonly FinancialAccount[], totalBalance: number): AccountRow[] {
+  return [...accounts]
+    .sort((a, b) => num(b.balance) - num(a.balance))
+    .map((a) => {
+      const balance = num(a.balance);
+      const share = totalBalance > 0 ? Math.min(100, Math.max(0, Math.round((balance / totalBalance) * 100))) : 0;
+      return {
+        id: a.id,
+        name: a.name,
+        balance,
+        color: a.color || (a.account_type === 'cash' ? '#22c55e' : '#3b82f6'),
+        kind: a.account_type === 'cash' ? 'cash' : 'bank',
+        typeLabel: a.account_type === 'cash' ? 'صندوق' : a.account_type === 'bank' ? 'بانکی' : a.account_type,
+        isDefault: !!a.is_default,
+        share,
+      };
+    });
+}
+
+// ---------- the pro layout's period ----------
+
+export const PRO_RANGES = [
+  { key: '30d', label: '۳۰ روز' },
+  { key: '3m', label: '۳ ماه' },
+  { key: 'year', label: 'سال جاری' },
+  { key: 'all', label: 'همه' },
+] as const;
+export type ProRange = (typeof PRO_RANGES)[number]['key'];
+
+export const normalizeRange = (v: unknown): ProRange => (PRO_RANGES.some((r) => r.key === v) ? (v as ProRange) : '3m');
+export const rangeLabel = (r: ProRange) => PRO_RANGES.find((x) => x.key === r)!.label;
+
+/** The period's first day as "YYYY-MM-DD", or null for the whole history. */
+export function rangeStart(range: ProRange, now = new Date()): string | null {
+  if (range === 'all') return null;
+  if (range === '30d') return isoOf(new Date(now.getFullYear(), now.getMonth(), now.getDate() - 30));
+  const j = jalaliOf(now);
+  if (!j) return null;
+  if (range === 'year') return isoOf(fromJalali(j.jy, 1, 1));
+  const m = shiftMonth(j.jy, j.jm, -3);
+  return isoOf(fromJalali(m.jy, m.jm, Math.min(j.jd, jalaaliMonthLength(m.jy, m.jm))));
+}
+
+export type CustomerGroup = {
+  key: string;
+  contactId: number | null;
+  name: string;
+  amount: number;
+  count: number;
+  outstanding: number;
+  lastDate: Date | null;
+  average: number;
+  share: number;
+};
+
+export type PeriodFigures = {
+  amount: number;
+  count: number;
+  paid: number;
+  outstanding: number;
+  average: number;
+  growth: number | null;
+  income: { amount: number; count: number };
+  expense: { amount: number; count: number };
+  net: number;
+  topByAmount: CustomerGroup[];
+  topByCount: CustomerGroup[];
+  activeCustomers: number;
+};
+
+const inPeriod = (iso: string | null, start: string | null) => start === null || (iso !== null && iso >= start);
+
+/** The period's figures from the sale rows and the dated incomes and expenses. */
+export function derivePeriodFigures(
+  sales: readonly SaleRow[],
+  cash: Pick<CashflowFigures, 'incomes' | 'expenses'>,
+  range: ProRange,
+  now = new Date(),
+): PeriodFigures {
+  const start = rangeStart(range, now);
+  let prevStart: string | null = null;
+  let prevEnd: string | null = null;
+  if (start !== null) {
+    const s = readDate(start)!;
+    const span = Math.max(1, dayNumber(now) - dayNumber(s));
+    prevStart = isoOf(new Date(s.getFullYear(), s.getMonth(), s.getDate() - span));
+    prevEnd = isoOf(new Date(s.getFullYear(), s.getMonth(), s.getDate() - 1));
+  }
+  let amount = 0;
+  let count = 0;
+  let paid = 0;
+  let previous = 0;
+  const groups = new Map<string, CustomerGroup>();
+  for (const row of sales) {
+    if (prevStart !== null && row.iso !== null && row.iso >= prevStart && row.iso <= prevEnd!) previous += row.amount;
+    if (!inPeriod(row.iso, start)) continue;
+    amount += row.amount;
+    count += 1;
+    paid += row.paid;
+    const id = row.doc.contact_id ?? null;
+    const key = id !== null ? `id:${id}` : `name:${row.doc.contact_name || '—'}`;
+    let g = groups.get(key);
+    if (!g) {
+      g = {
+        key,
+        contactId: id,
+        name: row.doc.contact_name || 'مشتری متفرقه',
+        amount: 0,
+        count: 0,
+        outstanding: 0,
+        lastDate: null,
+        average: 0,
+        share: 0,
+      };
+      groups.set(key, g);
+    }
+    g.amount += row.amount;
+    g.count += 1;
+    g.outstanding += row.remaining;
+    if (row.date && (!g.lastDate || row.date > g.lastDate)) g.lastDate = row.date;
+  }
+  const all = [...groups.values()];
+  for (const g of all) g.average = Math.round(g.amount / g.count);
+  const byAmount = all
+    .filter((g) => g.amount > 0)
+    .sort((a, b) => b.amount - a.amount)
+    .slice(0, 10);
+  const topAmount = byAmount[0]?.amount ?? 0;
+  const byCount = all
+    .filter((g) => g.count > 0)
+    .sort((a, b) => b.count - a.count || b.amount - a.amount)
+    .slice(0, 10);
+  const topCount = byCount[0]?.count ?? 0;
+  const sum = (rows: [string, number][]) =>
+    rows.reduce((acc, [iso, a]) => (inPeriod(iso, start) ? { amount: acc.amount + a, count: acc.count + 1 } : acc), {
+      amount: 0,
+      count: 0,
+    });
+  const income = sum(cash.incomes);
+  const expense = sum(cash.expenses);
+  return {
+    amount,
+    count,
+    paid,
+    outstanding: Math.max(0, amount - paid),
+    average: count ? Math.round(amount / count) : 0,
+    growth: start !== null && previous !== 0 ? ((amount - previous) / previous) * 100 : null,
+    income,
+    expense,
+    net: income.amount - expense.amount,
+    topByAmount: byAmount.map((g) => ({ ...g, share: Math.round((g.amount / topAmount) * 100) })),
+    topByCount: byCount.map((g) => ({ ...g, share: Math.round((g.count / topCount) * 100) })),
+    activeCustomers: groups.size,
+  };
+}
+
+/** Growth as the badge writes it: the arrow and the absolute value to at most one decimal. */
+export function growthBadge(growth: number | null): { up: boolean; value: number } | null {
+  if (growth === null || !Number.isFinite(growth)) return null;
+  return { up: growth >= 0, value: Math.round(Math.abs(growth) * 10) / 10 };
+}
+
+export type Breakdown = {
+  total: number;
+  count: number;
+  overdue: number;
+  overdueCount: number;
+  current: number;
+  overduePercent: number;
+  sources: Record<'invoice' | 'cheque' | 'manual', { amount: number; count: number; share: number }>;
+};
+
+export function breakdown(rows: readonly ReceivableItem[]): Breakdown {
+  const b: Breakdown = {
+    total: 0,
+    count: 0,
+    overdue: 0,
+    overdueCount: 0,
+    current: 0,
+    overduePercent: 0,
+    sources: {
+      invoice: { amount: 0, count: 0, share: 0 },
+      cheque: { amount: 0, count: 0, share: 0 },
+      manual: { amount: 0, count: 0, share: 0 },
+    },
+  };
+  for (const r of rows) {
+    const remaining = num(r.remaining_amount);
+    if (!(remaining > 0)) continue;
+    b.total += remaining;
+    b.count += 1;
+    const source = b.sources[r.source_type as keyof Breakdown['sources']];
+    if (source) {
+      source.amount += remaining;
+      source.count += 1;
+    }
+    if (num(r.days_overdue) > 0) {
+      b.overdue += remaining;
+      b.overdueCount += 1;
+    }
+  }
+  b.current = b.total - b.overdue;
+  b.overduePercent = b.total ? Math.round((b.overdue / b.total) * 100) : 0;
+  for (const s of Object.values(b.sources)) s.share = b.total ? Math.round((s.amount / b.total) * 100) : 0;
+  return b;
+}
+
+export type ProductMeasure = 'revenue' | 'quantity' | 'profit';
+
+export function topProducts(products: readonly ProductProfit[], measure: ProductMeasure) {
+  const rows = products
+    .filter((p) => num(p[measure]) > 0)
+    .sort((a, b) => num(b[measure]) - num(a[measure]))
+    .slice(0, 10);
+  const top = rows.length ? num(rows[0][measure]) : 0;
+  return rows.map((p) => ({ ...p, share: Math.round((num(p[measure]) / top) * 100) }));
+}
+
+export function profitFigures(products: readonly ProductProfit[]) {
+  let revenue = 0;
+  let profit = 0;
+  for (const p of products) {
+    revenue += num(p.revenue);
+    profit += num(p.profit);
+  }
+  return { revenue, profit, cost: revenue - profit, margin: revenue ? (profit / revenue) * 100 : 0 };
+}
+
+export type SaleStatus = 'paid' | 'partial' | 'unpaid';
+export const saleStatus = (row: Pick<SaleRow, 'remaining' | 'paid'>): SaleStatus =>
+  row.remaining === 0 ? 'paid' : row.paid > 0 ? 'partial' : 'unpaid';
+
+/** The days badge grade of an overdue row. */
+export const daysGrade = (days: number) => (days >= 60 ? 'high' : days >= 15 ? 'middle' : 'low');
+
+/** How an upcoming cheque's due day reads. */
+export const dueDayText = (days: number) => (days === 0 ? 'امروز' : `${days} روز مانده`);
+
+export const fullExportName = (stamp: string) => `orvandimax-full-export-${stamp}.xlsx`;
+export const fullExportDoneText = (sheets: number, rows: number) =>
+  `خروجی کامل ذخیره شد — ${sheets.toLocaleString('en-US')} شیت و ${rows.toLocaleString('en-US')} ردیف`;
+
+/** A jalali date text for a table cell; '' when unreadable. */
+export const jalaliDay = (date: Date | null) => (date ? formatJalaliPattern(date, 'jYYYY/jMM/jDD') : '');

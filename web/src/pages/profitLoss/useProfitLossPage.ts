@@ -1,0 +1,89 @@
+// The state of the profit and loss page: the picked range, the report of the
+// page's store for it, the chart delay, printing and the workbook.
+import App from 'antd/es/app';
+import { useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
+import { errorText } from '../../formatting/errorText';
+import { warmNumberFormats } from '../../formatting/numberFormat';
+import type { PickerValue } from '../../formatting/pickerDates';
+import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
+import { printHtml } from '../../output/printHtml';
+import { useProfitLossStore } from '../../stores/profitLossStore';
+import { useMoneyOpts } from '../../widgets/money/moneyOpts';
+import { buildProfitLossPrint, filtersFromPicked, profitLossWorkbookSheets } from './profitLossLogic';
+
+/** The charts are drawn a moment after the page opened, so that its figures paint first. */
+export const CHART_DELAY_MS = 50;
+
+export function useProfitLossPage() {
+  const { message } = App.useApp();
+  const money = useMoneyOpts();
+  const report = useProfitLossStore((s) => s.report);
+  const loading = useProfitLossStore((s) => s.loading);
+  const [from, setFrom] = useState<PickerValue | null>(null);
+  const [to, setTo] = useState<PickerValue | null>(null);
+  const [chartsReady, setChartsReady] = useState(false);
+  const [exporting, setExporting] = useState(false);
+  const [printing, setPrinting] = useState(false);
+  const filters = useMemo(() => filtersFromPicked(from, to), [from, to]);
+
+  const load = useCallback(() => {
+    useProfitLossStore
+      .getState()
+      .fetchReport(filters)
+      .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری گزارش'));
+  }, [filters, message]);
+
+  useEffect(load, [load]);
+  // The number formats are made while the report is on its way.
+  useEffect(warmNumberFormats, []);
+  // The charts draw after the figures and the monthly table of a new report have painted.
+  const chartReport = useDeferredValue(report);
+
+  useEffect(() => {
+    const timer = setTimeout(() => setChartsReady(true), CHART_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, []);
+
+  const exportWorkbook = async () => {
+    setExporting(true);
+    try {
+      const bytes = await buildStyledWorkbook(profitLossWorkbookSheets(report));
+      if (await saveWorkbookWithDialog(bytes, `profit-loss-${todayStamp()}.xlsx`))
+        message.success('فایل Excel ذخیره شد');
+    } catch (e) {
+      message.error(errorText(e) || 'خطا در خروجی Excel');
+    } finally {
+      setExporting(false);
+    }
+  };
+
+  const print = async () => {
+    setPrinting(true);
+    try {
+      await printHtml(
+        buildProfitLossPrint(report, filters, { currency: money.currencyLabel, precision: money.precision }),
+      );
+    } catch (e) {
+      message.error(errorText(e) || 'خطا در چاپ گزارش');
+    } finally {
+      setPrinting(false);
+    }
+  };
+
+  return {
+    money,
+    report,
+    chartReport,
+    loading,
+    from,
+    setFrom,
+    to,
+    setTo,
+    chartsReady,
+    load,
+    exporting,
+    exportWorkbook,
+    printing,
+    print,
+  };
+}

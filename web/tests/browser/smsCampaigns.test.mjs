@@ -1,0 +1,97 @@
+// The SMS campaign page against the real program, its gateway pointed at a
+// fake on loopback: a campaign the gateway refuses is reported as failed and
+// never as sent, a campaign that goes out shows its recipients, and a text with
+// names in braces asks before it is sent as written.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { fakeGateway } from './fakeGateway.mjs';
+import { binaryMissingReason, screenshotPath, settled, signedInPage } from './harness.mjs';
+
+const missing = binaryMissingReason();
+if (missing) console.log(`# browser tests skipped: ${missing}`);
+
+describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, () => {
+  let session;
+  let app;
+  let page;
+  let problems;
+  let gateway;
+
+  const form = () => page.locator('.sms-page');
+  const newCampaign = async (title, text) => {
+    await page.getByRole('tab', { name: 'کمپین جدید' }).click();
+    await form().getByPlaceholder('عنوان کمپین').fill(title);
+    await form().getByPlaceholder('متن پیامک...').fill(text);
+    await form().locator('.sms-tag-select').click();
+    await page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'مشتری' }).click();
+    await page.keyboard.press('Escape');
+    await form().getByRole('button', { name: 'افزودن مخاطبین این برچسب‌ها' }).click();
+    await page.locator('.ant-message-notice', { hasText: '2 مخاطب بر اساس برچسب انتخاب شد' }).first().waitFor();
+    await form().getByRole('button', { name: 'ارسال کمپین' }).click();
+  };
+
+  before(async () => {
+    gateway = await fakeGateway();
+    ({ app, page, problems } = session = await signedInPage({ label: 'sms campaign instance' }));
+    await app.invoke('set_setting', { key: 'sms_gateway_url', value: gateway.url });
+    await app.invoke('set_sms_setting', { key: 'api_key', value: 'k-5' });
+    await app.invoke('set_sms_setting', { key: 'line_number', value: '3000222' });
+    const tagId = await app.invoke('add_tag', { name: 'مشتری' });
+    for (const contact of [
+      { name: 'نیما', phone_fax: '09120000001' },
+      { name: 'لیلا', phone_fax: '09120000002' },
+      { name: 'بی‌شماره' },
+    ]) {
+      const id = await app.invoke('add_contact', { contact });
+      await app.invoke('set_contact_tags', { payload: { contact_id: id, tag_ids: [tagId] } });
+    }
+    await page.locator('.app-sidebar-menu').getByText('کمپین پیامک', { exact: true }).click();
+    await page.locator('.sms-page').waitFor();
+  });
+
+  after(async () => {
+    await session?.close();
+    await gateway?.close();
+  });
+
+  test('a campaign the gateway refuses shows an error, never the success text', async () => {
+    gateway.answerWith(500);
+    await newCampaign('حراج', 'حراج آخر هفته');
+    const error = page.locator('.ant-message-error', { hasText: 'ارسال کمپین ناموفق بود: ' });
+    await error.waitFor({ timeout: 20_000 });
+    assert.match(await error.innerText(), /500/);
+    assert.equal(await page.locator('.ant-message-notice', { hasText: 'کمپین با موفقیت ارسال شد' }).count(), 0);
+    await page.locator('.sms-campaigns .ant-tag-error', { hasText: 'ناموفق' }).waitFor();
+  });
+
+  test('a text with names in braces asks first, and a campaign that goes out shows its recipients', async () => {
+    gateway.answerWith(200);
+    const before = gateway.received.length;
+    await newCampaign('خوشامد', 'سلام {name}');
+    const confirm = page.locator('.ant-modal-confirm');
+    await confirm.waitFor();
+    assert.match(await confirm.innerText(), /همان‌طور که نوشته شده‌اند ارسال می‌شوند/);
+    await page.screenshot({ path: screenshotPath('sms-placeholder-confirm.png') });
+    await confirm.getByRole('button', { name: 'ارسال' }).click();
+    await page.locator('.ant-message-notice', { hasText: 'کمپین با موفقیت ارسال شد' }).waitFor({ timeout: 20_000 });
+    assert.equal(gateway.received.length, before + 1);
+    assert.deepEqual(gateway.received.at(-1).mobiles.sort(), ['989120000001', '989120000002']);
+    assert.equal(gateway.received.at(-1).messageText, 'سلام {name}');
+
+    const row = page.locator('.sms-campaigns tr', { hasText: 'خوشامد' });
+    assert.match(await row.innerText(), /ارسال: 2 \| ناموفق: 0 \| کل: 2/);
+    await row.getByRole('button', { name: 'مشاهده گیرندگان' }).click();
+    const dialog = page.locator('.ant-modal:visible', { hasText: 'گیرندگان کمپین: خوشامد' });
+    await dialog.locator('.sms-recipients').getByText('لیلا').waitFor();
+    assert.match(await dialog.innerText(), /نیما/);
+    assert.match(await dialog.innerText(), /همه \(2\)/);
+    await settled(page);
+    await page.screenshot({ path: screenshotPath('sms-recipients.png') });
+    await page.keyboard.press('Escape');
+
+    await page.getByRole('tab', { name: 'سابقه پیامک' }).click();
+    await page.locator('.sms-log').getByText('سلام {name}').first().waitFor();
+    await page.screenshot({ path: screenshotPath('sms-log.png') });
+    assert.deepEqual(await problems(), []);
+  });
+});
