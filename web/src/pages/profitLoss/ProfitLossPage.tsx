@@ -52,7 +52,7 @@ export default function ProfitLossPage() {
             <JalaliDatePicker placeholder="تا تاریخ" value={page.to} onChange={page.setTo} style={{ width: 140 }} />
             <Button onClick={page.load}>بروزرسانی</Button>
             <Button loading={page.exporting} onClick={() => void page.exportWorkbook()}>
-              خروجی Excel
+              خروجی اکسل
             </Button>
             <Button loading={page.printing} onClick={() => void page.print()}>
               چاپ

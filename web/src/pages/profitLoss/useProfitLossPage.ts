@@ -49,9 +49,9 @@ export function useProfitLossPage() {
     try {
       const bytes = await buildStyledWorkbook(profitLossWorkbookSheets(report));
       if (await saveWorkbookWithDialog(bytes, `profit-loss-${todayStamp()}.xlsx`))
-        message.success('فایل Excel ذخیره شد');
+        message.success('فایل اکسل ذخیره شد');
     } catch (e) {
-      message.error(errorText(e) || 'خطا در خروجی Excel');
+      message.error(errorText(e) || 'خطا در خروجی اکسل');
     } finally {
       setExporting(false);
     }
