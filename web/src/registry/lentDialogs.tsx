@@ -13,7 +13,8 @@ export type QuickFormProps = {
 };
 
 export type LentDialogs = {
-  contactForm: QuickFormProps;
+  // with a contact's id it edits that contact instead of making one
+  contactForm: QuickFormProps & { contactId?: number };
   productForm: QuickFormProps;
   documentFormDialog: {
     open: boolean;

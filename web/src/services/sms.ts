@@ -26,6 +26,8 @@ export type {
   SmsTemplateInput,
 };
 
+/** Where the native side sends the messages: the service address of the gateway. */
+export const getSmsGatewayAddress = () => invokeCommand('get_setting', { key: 'sms_gateway_url' });
 export const getSmsSettings = () => invokeCommand('get_sms_settings');
 export const setSmsSetting = (key: string, value: string) => invokeCommand('set_sms_setting', { key, value });
 export const testSmsConnection = () => invokeCommand('test_sms_connection');

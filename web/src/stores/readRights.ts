@@ -36,3 +36,11 @@ export async function readIfAllowed<T>(
     throw error;
   }
 }
+
+/** Whether the signed-in user may run every one of the commands; follows the session as it changes. */
+export function useMayRun(commands: readonly CommandName[]): boolean {
+  const session = useSessionStore((s) => s.session);
+  const permissions = useSessionStore((s) => s.permissions);
+  const access = { isAdmin: isAdmin(session), can: (key: string) => !!session && permissions.includes(key) };
+  return commands.every((command) => mayRun(command, access));
+}

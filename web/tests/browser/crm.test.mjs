@@ -86,6 +86,8 @@ describe('the customer relations page', { skip: missing ?? false, timeout: 180_0
     const failed = page.locator('.crm-sms-log tr', { hasText: 'پیام دوم' });
     await failed.waitFor();
     assert.match(await failed.innerText(), /ناموفق/);
+    // the text that did not go out stays in the box, to be sent again
+    assert.equal(await page.getByPlaceholder('متن پیامک...').inputValue(), 'پیام دوم');
   });
 
   test('arrow keys move through the list and an interaction is recorded', async () => {

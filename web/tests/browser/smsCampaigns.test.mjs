@@ -1,11 +1,12 @@
 // The SMS campaign page against the real program, its gateway pointed at a
 // fake on loopback: a campaign the gateway refuses is reported as failed and
-// never as sent, a campaign that goes out shows its recipients, and a text with
-// names in braces asks before it is sent as written.
+// never as sent, a campaign that goes out shows its recipients, a text with
+// names in braces asks before it is sent as written, and the settings tab opens
+// the gateway's web site with the system.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { fakeGateway } from './fakeGateway.mjs';
-import { binaryMissingReason, screenshotPath, settled, signedInPage } from './harness.mjs';
+import { binaryMissingReason, poll, screenshotPath, settled, signedInPage } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -93,5 +94,23 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
     await page.locator('.sms-log').getByText('سلام {name}').first().waitFor();
     await page.screenshot({ path: screenshotPath('sms-log.png') });
     assert.deepEqual(await problems(), []);
+  });
+
+  test("the settings tab opens the gateway's web site with the system", async () => {
+    const launches = async () => {
+      const response = await fetch(`${app.origin}/__host/test/launches`, {
+        headers: { 'X-Orvandimax-Token': app.token },
+      });
+      return (await response.json()).value;
+    };
+    assert.deepEqual(await launches(), []);
+    await page.getByRole('tab', { name: 'تنظیمات' }).click();
+    const site = page.locator('.sms-gateway-site');
+    await site.waitFor();
+    await settled(page);
+    await page.screenshot({ path: screenshotPath('sms-settings-tab.png') });
+    await site.click();
+    // the gateway here is the fake, so its site is the fake's own address
+    assert.deepEqual(await poll(launches, (v) => v.length > 0), [`${gateway.url}/`]);
   });
 });

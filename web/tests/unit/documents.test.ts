@@ -21,6 +21,8 @@ import {
   settlementFromHidden,
   termsInitialValues,
   termsToSettlement,
+  thankYouMessage,
+  thankYouPhone,
   validateDocumentInput,
   type FormRow,
   type HeaderValues,
@@ -39,6 +41,7 @@ import {
 } from '../../src/pages/documents/documentListLogic';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { useDraftInvoiceStore } from '../../src/stores/draftInvoiceStore';
+import { DEFAULT_SMS_THANK_YOU_TEMPLATE } from '../../src/stores/settingsStore';
 import { installFakeHost, removeFakeHost, signInForTests, signOutForTests } from './fakeHost';
 
 // A row as the user builds it: the product at a price, then the typed fields in order.
@@ -842,5 +845,58 @@ describe('the document store', () => {
     await expect(s.deleteDocument(1)).rejects.toThrow('سند پرداخت دارد');
     expect(useDocumentStore.getState()).toMatchObject({ loading: false, error: 'سند پرداخت دارد' });
     expect(calls).toEqual(['get_documents', 'create_document', 'update_document', 'delete_document']);
+  });
+});
+
+describe('the thank-you SMS', () => {
+  const toman = { currencyLabel: 'تومان', precision: 0 };
+  const facts = { name: 'مریم کاظمی', invoiceNumber: 'S-0007', payable: 2462 };
+
+  it.each([
+    [
+      'the default template, every variable filled',
+      DEFAULT_SMS_THANK_YOU_TEMPLATE,
+      facts,
+      toman,
+      'سلام مریم کاظمی عزیز، فاکتور شماره S-0007 به مبلغ ۲٬۴۶۲ تومان با موفقیت ثبت شد. از خرید شما سپاسگزاریم.',
+    ],
+    ['an emptied template', '', facts, toman, 'از خرید شما سپاسگزاریم.'],
+    ['a template of blanks only', '  \n ', facts, toman, 'از خرید شما سپاسگزاریم.'],
+    ['no template at all', null, facts, toman, 'از خرید شما سپاسگزاریم.'],
+    ['a variable used twice', '{name}، {name}!', facts, toman, 'مریم کاظمی، مریم کاظمی!'],
+    [
+      'the amount in rials with two decimals',
+      'مبلغ: {amount}',
+      { ...facts, payable: 1500.5 },
+      { currencyLabel: 'ریال', precision: 2 },
+      'مبلغ: ۱٬۵۰۰٫۵۰ ریال',
+    ],
+    [
+      'a filled value that reads like a variable is sent as it stands',
+      '{name} / {invoice_number} / {amount}',
+      { name: '{amount}', invoiceNumber: '{name}', payable: 0 },
+      toman,
+      '{amount} / {name} / ۰ تومان',
+    ],
+    ['names the form does not fill stay', 'بدهی {debt} به {phone}', facts, toman, 'بدهی {debt} به {phone}'],
+    ['an empty number field', 'فاکتور {invoice_number}.', { ...facts, invoiceNumber: '' }, toman, 'فاکتور .'],
+  ] as const)('%s', (_, template, given, money, expected) => {
+    expect(thankYouMessage(template, given, money)).toBe(expected);
+  });
+
+  it.each([
+    ['its own number', { phone_fax: '09121234567' }, '09121234567'],
+    ['its own number, without the blanks around it', { phone_fax: ' 0912 123 4567 ' }, '0912 123 4567'],
+    ['the profile number when it has none', { phone_fax: null, profile: { phone_fax: '09351112222' } }, '09351112222'],
+    [
+      'the profile number when its own is blank',
+      { phone_fax: '   ', profile: { phone_fax: '09351112222' } },
+      '09351112222',
+    ],
+    ['its own number before the profile one', { phone_fax: '0912', profile: { phone_fax: '0935' } }, '0912'],
+    ['none at all', { phone_fax: '', profile: { phone_fax: ' ' } }, null],
+    ['none without a profile', {}, null],
+  ] as const)('goes to %s', (_, contact, expected) => {
+    expect(thankYouPhone(contact)).toBe(expected);
   });
 });

@@ -4,6 +4,7 @@ import {
   campaignOutcome,
   exportFileName,
   filterRecipients,
+  gatewaySite,
   holdsPlaceholders,
   logOffset,
   progressLine,
@@ -81,4 +82,25 @@ describe('recipients and the log', () => {
   it('asks the natives for 20 rows a page', () => {
     expect([logOffset(1), logOffset(3), logOffset(0)]).toEqual([0, 40, 0]);
   });
+});
+
+describe("the gateway's web site", () => {
+  it.each([
+    ['https://api.payamresan.orvandimax.ir', 'https://payamresan.orvandimax.ir/'],
+    ['https://api.sms.ir/v1/', 'https://sms.ir/'],
+    ['  HTTPS://API.Example.com/path?q=1  ', 'https://example.com/'],
+    // an address with nothing in front of "api." is the site itself
+    ['https://api.ir', 'https://api.ir/'],
+    ['https://panel.gateway.ir:8443/x', 'https://panel.gateway.ir:8443/'],
+    ['http://127.0.0.1:4100', 'http://127.0.0.1:4100/'],
+  ])('of %s is %s', (address, site) => {
+    expect(gatewaySite(address)).toBe(site);
+  });
+
+  it.each([null, '', 'not an address', 'file:///etc/passwd', 'javascript:alert(1)', 'ftp://api.x.ir'])(
+    'is none for %j',
+    (address) => {
+      expect(gatewaySite(address)).toBeNull();
+    },
+  );
 });

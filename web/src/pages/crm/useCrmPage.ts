@@ -93,6 +93,7 @@ export function useCrmPage() {
     return next;
   };
 
+  /** Sends the box's text to the chosen contact; true only when the gateway took it. */
   const sendSms = async (text: string): Promise<boolean> => {
     if (!selected) {
       message.warning('لطفاً ابتدا یک مخاطب انتخاب کنید');
@@ -108,14 +109,16 @@ export function useCrmPage() {
         .getState()
         .sendSms({ phones: [phone], message: text, contact_ids: [selected.id] });
       useSmsStore.getState().clearSendResult();
-      if (reply?.success) message.success(reply.message);
+      const sent = reply?.success === true;
+      if (sent) message.success(reply.message);
       else message.error(reply?.message || 'خطا در ارسال');
       // The history holds a failed send too.
       useSmsStore
         .getState()
         .fetchContactSmsLog(selected.id, 50)
         .catch(() => undefined);
-      return true;
+      // A text that did not go out stays in the box, to be sent again.
+      return sent;
     } catch (e) {
       message.error(errorText(e) || 'خطا در ارسال');
       return false;

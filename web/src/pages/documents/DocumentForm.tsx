@@ -27,6 +27,7 @@ import {
   LEAVE_TEXTS,
   newContactLink,
   termsButtonLabel,
+  THANK_YOU_TEXTS,
   type TotalsInput,
 } from './documentsLogic';
 import { PaymentTermsModal, thousands } from './PaymentTermsModal';
@@ -232,6 +233,18 @@ export function DocumentForm(props: DocumentFormProps) {
             </Tooltip>
           ))}
         <FormOutputButtons disabled={!rows.hasRows} busy={f.saving} onOutput={(o) => void f.save(o)} />
+        {f.maySendSms && (
+          <Tooltip title={THANK_YOU_TEXTS.tooltip}>
+            <Button
+              className="thank-you-sms"
+              disabled={!f.contactId}
+              loading={f.sendingSms}
+              onClick={() => void f.sendThankYou()}
+            >
+              {THANK_YOU_TEXTS.button}
+            </Button>
+          </Tooltip>
+        )}
         <Tooltip title="کلید میانبر: Ctrl+S">
           <Button type="primary" loading={f.saving} disabled={!rows.hasRows} onClick={() => void f.save()}>
             {f.saveLabel}
@@ -283,6 +296,24 @@ export function DocumentForm(props: DocumentFormProps) {
             initialName={f.newContactName}
             onSuccess={(id) => void f.contactCreated(id)}
             onCancel={() => f.setNewContactName(null)}
+          />
+        )}
+      </Modal>
+      <Modal
+        open={f.editContactId !== null}
+        title={THANK_YOU_TEXTS.editTitle}
+        width={820}
+        footer={null}
+        destroyOnHidden
+        onCancel={() => f.setEditContactId(null)}
+        className="edit-contact-dialog"
+      >
+        {f.editContactId !== null && (
+          <ContactForm
+            modalMode
+            contactId={f.editContactId}
+            onSuccess={() => void f.contactEdited()}
+            onCancel={() => f.setEditContactId(null)}
           />
         )}
       </Modal>

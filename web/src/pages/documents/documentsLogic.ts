@@ -13,6 +13,7 @@ import type {
 } from '../../transport/commands.gen';
 import { toJalali } from '../../formatting/dates';
 import { toLatinDigits } from '../../formatting/digits';
+import { formatMoney } from '../../formatting/numberFormat';
 
 export const DOCUMENT_TEXTS = {
   duplicateWarning: 'این کالا قبلاً در فاکتور اضافه شده است',
@@ -759,3 +760,53 @@ export const LEAVE_TEXTS = {
   ok: 'بله، خارج شو',
   cancel: 'ادامه ویرایش',
 } as const;
+
+// ---- the thank-you SMS ----
+
+export const THANK_YOU_TEXTS = {
+  button: 'ارسال پیامک',
+  tooltip: 'ارسال پیامک تشکر به مشتری',
+  noContact: 'لطفاً ابتدا مخاطب را انتخاب کنید',
+  contactMissing: 'مخاطب یافت نشد',
+  noPhoneTitle: 'مخاطب شماره موبایل ندارد',
+  noPhoneBody: (name: string) => `${name} شماره موبایل ثبت شده ندارد. آیا مایل هستید اطلاعات ایشان را تکمیل کنید؟`,
+  editContact: 'بله، ویرایش اطلاعات',
+  keepContact: 'خیر',
+  editTitle: 'ویرایش اطلاعات مخاطب',
+  sent: 'پیامک تشکر ارسال شد',
+  failed: 'خطا در ارسال پیامک',
+  // sent as it stands when the template setting was emptied
+  defaultText: 'از خرید شما سپاسگزاریم.',
+} as const;
+
+type PhonedContact = { phone_fax?: string | null; profile?: { phone_fax?: string | null } | null };
+
+/** The number a thank-you goes to: the contact's own, else its profile's; a blank one counts as none. */
+export function thankYouPhone(contact: PhonedContact): string | null {
+  for (const phone of [contact.phone_fax, contact.profile?.phone_fax]) {
+    const t = String(phone ?? '').trim();
+    if (t) return t;
+  }
+  return null;
+}
+
+export type ThankYouFacts = { name: string; invoiceNumber: string; payable: number };
+
+/**
+ * The thank-you text: the template (the default text when it is empty) with
+ * each variable filled in one pass, so that a filled-in value that itself
+ * reads like a variable (a contact named "{amount}") is sent as it stands.
+ */
+export function thankYouMessage(
+  template: string | null | undefined,
+  facts: ThankYouFacts,
+  money: { currencyLabel: string; precision: number },
+): string {
+  const text = String(template ?? '').trim() ? String(template) : THANK_YOU_TEXTS.defaultText;
+  const values: Record<string, string> = {
+    name: facts.name,
+    invoice_number: facts.invoiceNumber,
+    amount: formatMoney(facts.payable, money.currencyLabel, money.precision),
+  };
+  return text.replace(/\{(name|invoice_number|amount)\}/g, (_, key: string) => values[key]);
+}

@@ -16,12 +16,15 @@ import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
 import { useProductStore } from '../../stores/productStore';
+import { useMayRun } from '../../stores/readRights';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
 import { useSettingsStore } from '../../stores/settingsStore';
+import { useSmsStore } from '../../stores/smsStore';
 import { findContactByText } from '../../widgets/contacts/contactSearch';
 import { preloadLentDialogs } from '../../registry/lentDialogs';
 import {
   adjustmentsFromDetail,
+  computeDocumentTotals,
   DOCUMENT_TEXTS,
   hasStoredAdjustments,
   hiddenFromDetail,
@@ -29,6 +32,9 @@ import {
   numberingYearOf,
   rowsFromDetail,
   rowsFromDraft,
+  thankYouMessage,
+  thankYouPhone,
+  THANK_YOU_TEXTS,
   wantsFifo,
   type DocumentType,
   type HiddenPayment,
@@ -255,7 +261,7 @@ export function useDocumentForm({
   registerLeaveCheck,
   onOpenPrintPreview,
 }: DocumentFormProps) {
-  const { message } = App.useApp();
+  const { message, modal } = App.useApp();
   const navigate = useNavigate();
   const params = useParams();
   const documentId = propId ?? (params.id ? Number(params.id) : undefined);
@@ -287,6 +293,10 @@ export function useDocumentForm({
   const [newProductFor, setNewProductFor] = useState<{ key: string; name: string } | null>(null);
   const [contactSearch, setContactSearch] = useState('');
   const [newContactName, setNewContactName] = useState<string | null>(null);
+  const [editContactId, setEditContactId] = useState<number | null>(null);
+  const [sendingSms, setSendingSms] = useState(false);
+  const maySendSms = useMayRun(['send_bulk_sms']);
+  const mayEditContact = useMayRun(['update_contact', 'set_contact_tags']);
 
   useEffect(() => preloadLentDialogs('contactForm', 'productForm'), []);
   const { changed, markChanged, confirmLeave } = useChangedForm(modalMode, registerLeaveCheck);
@@ -506,6 +516,66 @@ export function useDocumentForm({
     }
   }
 
+  /**
+   * The thank-you SMS to the chosen contact, with the amount payable as the
+   * form stands now. Only a send the gateway took is reported as sent.
+   */
+  async function sendThankYou() {
+    const id = form.getFieldValue('contact_id');
+    if (!id) {
+      message.warning(THANK_YOU_TEXTS.noContact);
+      return;
+    }
+    const contact = useContactStore.getState().contacts.find((c) => c.id === id);
+    if (!contact) {
+      message.error(THANK_YOU_TEXTS.contactMissing);
+      return;
+    }
+    const phone = thankYouPhone(contact);
+    if (!phone && !mayEditContact) {
+      // the contact form is offered only to those who may save it
+      message.warning(THANK_YOU_TEXTS.noPhoneTitle);
+      return;
+    }
+    if (!phone) {
+      modal.confirm({
+        title: THANK_YOU_TEXTS.noPhoneTitle,
+        content: THANK_YOU_TEXTS.noPhoneBody(contact.name),
+        okText: THANK_YOU_TEXTS.editContact,
+        cancelText: THANK_YOU_TEXTS.keepContact,
+        className: 'thank-you-no-phone',
+        onOk: () => setEditContactId(contact.id),
+      });
+      return;
+    }
+    const payable = computeDocumentTotals({ items: rowsStore.get(), ...totalsOptions }).payable_amount;
+    const text = thankYouMessage(
+      settings.smsThankYouTemplate,
+      { name: contact.name, invoiceNumber: String(form.getFieldValue('invoice_number') ?? ''), payable },
+      { currencyLabel, precision },
+    );
+    setSendingSms(true);
+    try {
+      const reply = await useSmsStore.getState().sendSms({ phones: [phone], message: text, contact_ids: [contact.id] });
+      // Told here; left in the store, the SMS page would tell it again when it opens.
+      useSmsStore.getState().clearSendResult();
+      if (reply?.success) message.success(THANK_YOU_TEXTS.sent);
+      else message.error(reply?.message || THANK_YOU_TEXTS.failed);
+    } catch (error) {
+      message.error(errorText(error) || THANK_YOU_TEXTS.failed);
+    } finally {
+      setSendingSms(false);
+    }
+  }
+
+  async function contactEdited() {
+    setEditContactId(null);
+    await useContactStore
+      .getState()
+      .fetchContacts()
+      .catch(() => undefined);
+  }
+
   // Insert or Ctrl+Shift+A adds a row; Ctrl+S saves.
   const saveRef = useRef(save);
   saveRef.current = save;
@@ -581,5 +651,11 @@ export function useDocumentForm({
     newProductFor,
     setNewProductFor,
     productCreated,
+    maySendSms,
+    sendingSms,
+    sendThankYou,
+    editContactId,
+    setEditContactId,
+    contactEdited,
   };
 }

@@ -7,6 +7,7 @@ import { useEffect } from 'react';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { HELP_SLUGS } from '../../components/help';
 import { useSettingsStore } from '../../stores/settingsStore';
+import { useSmsStore } from '../../stores/smsStore';
 import { AboutSection } from './AboutSection';
 import { AppearanceSection } from './AppearanceSection';
 import { DataSection } from './DataSection';
@@ -17,14 +18,19 @@ import { NumberingSection } from './NumberingSection';
 import { PrintSection } from './PrintSection';
 import { SellerSection } from './SellerSection';
 import { useNotify } from './settingsControls';
+import { SmsSection } from './SmsSection';
 import { StockSection } from './StockSection';
 
 export function SettingsPage() {
   const notify = useNotify();
   const loaded = useSettingsStore((s) => s.settingsLoaded);
-  // the network section's values are read when the page opens, whether or not it is shown
+  // the network and SMS sections' values are read when the page opens, whether or not they are shown
   useEffect(() => {
     void useNetworkSection.getState().load();
+    void useSmsStore
+      .getState()
+      .fetchSettings()
+      .catch(() => undefined);
   }, []);
   if (!loaded) {
     return (
@@ -50,6 +56,7 @@ export function SettingsPage() {
           { key: 'stock', label: 'تنظیمات انبار و موجودی', children: <StockSection notify={notify} /> },
           { key: 'data', label: 'دادهها، پشتیبان و دیتابیس', children: <DataSection notify={notify} /> },
           { key: 'network', label: 'شبکه', children: <NetworkSection notify={notify} /> },
+          { key: 'sms', label: 'پیامک', children: <SmsSection notify={notify} /> },
           { key: 'about', label: 'درباره', children: <AboutSection /> },
         ]}
       />

@@ -26,7 +26,8 @@ import { errorText } from '../../formatting/errorText';
 import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
 import { useContactStore } from '../../stores/contactStore';
 import { useSmsStore } from '../../stores/smsStore';
-import type { SmsCampaign, SmsTemplate } from '../../services/sms';
+import { getSmsGatewayAddress, type SmsCampaign, type SmsTemplate } from '../../services/sms';
+import { openExternal } from '../../transport/commandClient';
 import { collectTagNames } from '../../widgets/contacts/contactTags';
 import {
   LOG_PAGE_ROWS,
@@ -36,6 +37,8 @@ import {
   eligibleContacts,
   exportFileName,
   filterRecipients,
+  gatewaySite,
+  GATEWAY_SITE_TEXTS,
   holdsPlaceholders,
   logOffset,
   progressLine,
@@ -259,6 +262,25 @@ export function SmsCampaignPage() {
       message.success('تنظیمات ذخیره شد');
     } catch {
       message.error('خطا در ذخیره تنظیمات');
+    }
+  };
+  const openGatewaySite = async () => {
+    let site: string | null;
+    try {
+      site = gatewaySite(await getSmsGatewayAddress());
+    } catch (e) {
+      message.error(errorText(e) || GATEWAY_SITE_TEXTS.badAddress);
+      return;
+    }
+    if (!site) {
+      message.error(GATEWAY_SITE_TEXTS.badAddress);
+      return;
+    }
+    try {
+      await openExternal(site);
+    } catch {
+      // the host's reason is not for the user: the site simply did not open
+      message.error(GATEWAY_SITE_TEXTS.openFailed);
     }
   };
   const testCredit = async () => {
@@ -527,7 +549,12 @@ export function SmsCampaignPage() {
         type="info"
         showIcon
         style={{ marginBottom: 12 }}
-        message="برای ارسال پیامک، در پنل سرویس پیامک حساب بسازید و کلید API خود را از آنجا دریافت کنید."
+        title={GATEWAY_SITE_TEXTS.notice}
+        description={
+          <Button size="small" className="sms-gateway-site" onClick={() => void openGatewaySite()}>
+            {GATEWAY_SITE_TEXTS.open}
+          </Button>
+        }
       />
       <Form form={settingsForm} layout="vertical">
         <Form.Item name="api_key" label="کلید API" rules={[{ required: true, message: 'کلید API الزامی است' }]}>

@@ -90,3 +90,28 @@ export function contactLabel(c: Contact): string {
   const tags = normalizeTags(c.tags);
   return `${c.name} (${contactPhoneOf(c)})${tags.length ? ` — ${tags.join('، ')}` : ''}`;
 }
+
+export const GATEWAY_SITE_TEXTS = {
+  notice: 'برای ارسال پیامک، در پنل سرویس پیامک حساب بسازید و کلید API خود را از آنجا دریافت کنید.',
+  open: 'ورود به سایت سرویس پیامک',
+  badAddress: 'نشانی سرویس پیامک نامعتبر است',
+  openFailed: 'سایت سرویس پیامک باز نشد',
+} as const;
+
+/**
+ * The web site of the gateway the messages go through, where its panel and
+ * its sign-up are: the origin of its service address without a leading "api."
+ * (the host name gateways give their web service). None for an address that
+ * is not http or https, since the system would not open it.
+ */
+export function gatewaySite(address: string | null | undefined): string | null {
+  let url: URL;
+  try {
+    url = new URL(String(address ?? '').trim());
+  } catch {
+    return null;
+  }
+  if (url.protocol !== 'http:' && url.protocol !== 'https:') return null;
+  const host = /^api\.[^.]+\.[^.]+/i.test(url.hostname) ? url.hostname.slice(4) : url.hostname;
+  return `${url.protocol}//${host}${url.port ? `:${url.port}` : ''}/`;
+}
