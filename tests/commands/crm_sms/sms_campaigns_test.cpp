@@ -205,6 +205,19 @@ TEST_F(Campaigns, RefusalsWriteNothingAndMakeNoRequest) {
   EXPECT_EQ(fake.count(), 0u);
 }
 
+// The campaign row and its recipients stand or fall together: a recipient
+// that cannot be written leaves no campaign counting recipients it never got.
+TEST_F(Campaigns, ARecipientThatCannotBeWrittenLeavesNoCampaign) {
+  auto ids = contacts(3);
+  t.db()->run(
+      "CREATE TEMP TRIGGER refuse_third BEFORE INSERT ON sms_campaign_recipients "
+      "WHEN (SELECT COUNT(*) FROM sms_campaign_recipients) >= 2 BEGIN SELECT RAISE(ABORT, 'disk said no'); END");
+  EXPECT_FALSE(t.call("create_sms_campaign", {{"campaign", campaign(ids)}}).ok);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sms_campaigns"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sms_campaign_recipients"), 0);
+  EXPECT_EQ(fake.count(), 0u);
+}
+
 TEST_F(Campaigns, ChoosesPhonesAndReadsAnyNumberOfContactIds) {
   auto fax =
       t.db()->insert("INSERT INTO contacts (name, phone, phone_fax) VALUES ('f', '09121111111', ' 09122222222 ')");
