@@ -9,6 +9,9 @@
 //                           of the large file over ten times that of the small
 //   get_incomes             100,000 incomes through the page's path, against
 //                           its SELECT
+//   export_all_data growth  the full export, every section and the health
+//                           report, of the same two files: the time of the
+//                           large one over ten times that of the small
 //
 //   build/cashflow [documents] [incomes]      (100000 100000 when none given)
 #include <sqlite3.h>
@@ -140,6 +143,10 @@ int main(int argc, char** argv) {
         paired_ms([&] { big.page("get_profit_loss_report", all); }, [&] { small.page("get_profit_loss_report", all); });
     std::printf("%-24s 10x the data takes %.2fx the time   growth ratio %.2f\n", "get_profit_loss_report growth",
                 large / tenth, large / tenth / 10);
+    // The page asks for the whole export in one call; its reply is written too.
+    auto [whole, whole_tenth] = paired_ms([&] { big.page("export_all_data"); }, [&] { small.page("export_all_data"); });
+    std::printf("%-24s 10x the data takes %.2fx the time   growth ratio %.2f\n", "export_all_data growth",
+                whole / whole_tenth, whole / whole_tenth / 10);
   }
   {
     File list(0, incomes, 0);

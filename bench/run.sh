@@ -48,7 +48,7 @@ echo "== backup and currency conversion, 100,000 documents"
 "$build/backup_100k" 100000
 echo "== read rights: a gated read against the same read unchecked, 100,000 documents"
 "$build/read_rights" 100000 5000
-echo "== incomes, expenses and profit and loss: 100,000 documents, 20,000 incomes and expenses; 100,000 incomes listed"
+echo "== incomes, expenses, profit and loss and the full export: 100,000 documents, 20,000 incomes and expenses, and their growth from ten times less; 100,000 incomes listed"
 "$build/cashflow"
 echo "== import of an older dump: 100,000 documents against the bare inserts; memory of an 80 MiB dump"
 "$build/import_100k" 100000

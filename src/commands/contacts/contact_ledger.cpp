@@ -25,6 +25,10 @@ namespace typed = db::typed;
 // else the trimmed older type, else "sale" (SQL TRIM, spaces only).
 #define ORV_LEDGER_DOC_TYPE "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')"
 #define ORV_NOT_PROFORMA "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'"
+// A draft or a cancelled document owes nothing, as the receivables read it: the
+// statement still lists it, as a neutral row, and no balance counts it. Money
+// paid on it did move, so its payments keep their rows and their flows.
+#define ORV_OWES_NOTHING "COALESCE(TRIM(d.status), '') IN ('draft', 'cancelled')"
 
 // Reads one row with `read`; a row whose columns do not fit is left out, as
 // the statement does for every kind of row but the manual debts. A failing
@@ -149,8 +153,8 @@ Span with_remaining(Ledger& l, std::string_view status, std::int64_t remaining) 
 void append_documents(db::Connection& db, std::int64_t contact, Ledger& l) {
   auto s = db.prepare(
       "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, d.paid_amount, "
-      "d.remaining_amount, " ORV_LEDGER_DOC_TYPE " FROM documents d WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA
-      " AND " ORV_LEDGER_DOC_TYPE
+      "d.remaining_amount, " ORV_LEDGER_DOC_TYPE ", " ORV_OWES_NOTHING
+      " FROM documents d WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA " AND " ORV_LEDGER_DOC_TYPE
       " IN ('sale', 'purchase', 'return_sale', 'return_purchase') "
       "ORDER BY d.date DESC, d.id DESC");
   s.bind(1, contact);
@@ -163,6 +167,7 @@ void append_documents(db::Connection& db, std::int64_t contact, Ledger& l) {
     std::int64_t paid = typed::i64(s, 5);
     std::int64_t remaining = typed::i64(s, 6);
     auto type = typed::text_view(s, 7);
+    bool owes_nothing = typed::i64(s, 8) != 0;
     std::string_view lt = ledger_type_of(type);
     std::string_view label = lt == "purchase"          ? texts::purchase_invoice
                              : lt == "return_sale"     ? texts::sale_return
@@ -175,7 +180,9 @@ void append_documents(db::Connection& db, std::int64_t contact, Ledger& l) {
     r.set<&Line::transaction_date>(l.keep(date));
     r.set<&Line::title>(l.join({label, " ", number ? *number : std::string_view(id_text)}));
     r.set<&Line::amount>(amount);
-    r.set<&Line::flow>(l.fixed(is_purchase_side(lt) ? Ledger::kCredit : Ledger::kDebit));
+    r.set<&Line::flow>(l.fixed(owes_nothing           ? Ledger::kNeutral
+                               : is_purchase_side(lt) ? Ledger::kCredit
+                                                      : Ledger::kDebit));
     r.set<&Line::document_id>(id);
     r.set<&Line::invoice_number>(l.keep(number));
     r.set<&Line::status>(l.keep(status));
@@ -628,12 +635,12 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
   }
 
   // Documents: sales and returns to suppliers are debits, purchases and
-  // customers' returns credits.
+  // customers' returns credits; drafts and cancelled documents are neutral.
   {
     auto s = db.prepare(
         "SELECT d.contact_id, " ORV_LEDGER_DOC_TYPE
         ", SUM(d.payable_amount) FROM documents d "
-        "WHERE d.contact_id IS NOT NULL AND " ORV_NOT_PROFORMA " AND " ORV_LEDGER_DOC_TYPE
+        "WHERE d.contact_id IS NOT NULL AND " ORV_NOT_PROFORMA " AND NOT " ORV_OWES_NOTHING " AND " ORV_LEDGER_DOC_TYPE
         " IN ('sale', 'purchase', 'return_sale', 'return_purchase') "
         "AND typeof(d.date) = 'text' AND typeof(d.payment_status) = 'text' AND typeof(d.payable_amount) = 'integer' "
         "AND typeof(d.paid_amount) = 'integer' AND typeof(d.remaining_amount) = 'integer' "
@@ -782,7 +789,7 @@ ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id
     b.installment_debt = db.one_i64(
                                "SELECT COALESCE(SUM(ist.remaining_amount), 0) FROM installment_sales ist "
                                "JOIN documents d ON d.id = ist.document_id "
-                               "WHERE d.contact_id = ?1 AND ist.remaining_amount > 0",
+                               "WHERE d.contact_id = ?1 AND ist.remaining_amount > 0 AND NOT " ORV_OWES_NOTHING,
                                contact_id)
                              .value_or(0);
   } catch (const Failure&) {

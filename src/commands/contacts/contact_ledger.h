@@ -4,7 +4,8 @@
 // "debit" row raises what the contact owes the business (a sale, a return to
 // a supplier, money paid to the contact, an amount lent to it), a "credit" row
 // lowers it (a purchase, a customer's return, money received, an amount
-// borrowed); a "neutral" row is shown for information only.
+// borrowed); a "neutral" row is shown for information only. A draft or a
+// cancelled document owes nothing: it is listed, as a neutral row.
 //
 // The contact's balance and the net balances of the contact list are counted
 // from the same rows (ledger_net_balance); contact_net_balances counts them

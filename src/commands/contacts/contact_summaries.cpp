@@ -97,10 +97,12 @@ ContactSummaries compute_contact_summaries(db::Connection& db) {
                    if (type == "receive_from_customer") c.manual_receipt_total = sum;
                    if (type == "pay_to_customer") c.manual_payment_total = sum;
                  });
+  // The installments of a draft or a cancelled sale are owed by no one either.
   read_leniently(db,
                  "SELECT d.contact_id, SUM(ist.remaining_amount) FROM installment_sales ist "
                  "JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL "
-                 "AND ist.status IN ('active', 'overdue') GROUP BY d.contact_id",
+                 "AND ist.status IN ('active', 'overdue') "
+                 "AND COALESCE(TRIM(d.status), '') NOT IN ('draft', 'cancelled') GROUP BY d.contact_id",
                  [&](db::Stmt& s) {
                    std::int64_t id = typed::i64(s, 0);
                    map[id].installment_debt_total = typed::i64(s, 1);

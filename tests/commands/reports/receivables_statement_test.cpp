@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <random>
 
 #include "commands/contacts/contact_ledger.h"
@@ -339,7 +340,10 @@ TEST(Receivables, DraftAndCancelledDocumentsOweNothing) {
     test::money::MoneyRows w(g.conn());
     contact = w.contact("سارا");
     sale = w.document({.contact = contact, .payable = 1000, .invoice_number = "S-1"});
-    w.document({.contact = contact, .status = "cancelled", .payable = 700, .invoice_number = "S-2"});
+    std::int64_t cancelled =
+        w.document({.contact = contact, .status = "cancelled", .payable = 700, .invoice_number = "S-2"});
+    // Cancelling keeps the installment plan of a sale; its installments are owed by no one.
+    w.installment_sale(cancelled, 700, 0, 2);
     w.document({.contact = contact, .status = " draft ", .payable = 600, .invoice_number = "S-3"});
     w.document({.contact = contact,
                 .document_type = "purchase",
@@ -363,12 +367,36 @@ TEST(Receivables, DraftAndCancelledDocumentsOweNothing) {
   EXPECT_EQ(s["total_receivables"], 1000);
   EXPECT_EQ(s["receivables_count"], 1);
   EXPECT_EQ(s["total_payables"], 0);
-  json c = t.ok("get_contact_summaries")[std::to_string(contact)];
-  EXPECT_EQ(c["debt_total"], 1000);
-  EXPECT_EQ(c["document_count"], 5);
   auto remote = test::remote(t.app, "get_receivables_summary", json(nullptr));
   ASSERT_TRUE(remote.ok()) << remote.error();
   EXPECT_EQ(remote.value()["total_receivables"], 1000);
+
+  // The contact list and the contact's ledger owe what the receivables list:
+  // the one confirmed sale, on both paths.
+  auto remote_summaries = test::remote(t.app, "get_contact_summaries", json(nullptr));
+  ASSERT_TRUE(remote_summaries.ok()) << remote_summaries.error();
+  for (const json& all : {t.ok("get_contact_summaries"), remote_summaries.value()}) {
+    json c = all[std::to_string(contact)];
+    EXPECT_EQ(c["document_count"], 5);
+    EXPECT_EQ(c["debt_total"], 1000);
+    EXPECT_EQ(c["net_balance"], 1000);
+    EXPECT_EQ(c["installment_debt_total"], 0);
+  }
+  json ledger = t.ok("get_contact_ledger", {{"contactId", contact}});
+  EXPECT_EQ(ledger["net_balance"], 1000);
+  EXPECT_EQ(ledger["invoice_debt"], 1000);
+  EXPECT_EQ(ledger["total_receivable"], 1000);
+  EXPECT_EQ(ledger["total_payable"], 0);
+  EXPECT_EQ(ledger["installment_debt"], 0);
+  // The statement still lists every document; those that owe nothing are neutral rows.
+  std::map<std::string, std::string> flows;
+  for (const auto& r : t.ok("get_contact_transactions", {{"contactId", contact}}))
+    if (r["source"] == "document") flows[r["title"]] = r["flow"];
+  EXPECT_EQ(flows, (std::map<std::string, std::string>{{"فاکتور فروش S-1", "debit"},
+                                                       {"فاکتور فروش S-2", "neutral"},
+                                                       {"فاکتور فروش S-3", "neutral"},
+                                                       {"فاکتور خرید P-1", "neutral"},
+                                                       {"فاکتور خرید P-2", "neutral"}}));
   clock::set_for_tests(std::nullopt);
 }
 
@@ -419,6 +447,8 @@ TEST(Receivables, EmptyBookGivesEmptyListsAndZeros) {
   EXPECT_EQ(t.ok("get_contact_summaries"), json::object());
 }
 
+// A's draft D1 (200) and cancelled C1 (150) owe nothing, while the 150 paid
+// on C1 was received all the same: A's balance is 1900 - 200 - 150.
 TEST_F(MoneyBook, ContactSummariesKeyedByIdWithNetBalanceOfTheStatement) {
   const Book& x = book;
   json want = {
@@ -429,7 +459,7 @@ TEST_F(MoneyBook, ContactSummariesKeyedByIdWithNetBalanceOfTheStatement) {
         {"manual_receipt_total", 1000},
         {"manual_payment_total", 400},
         {"installment_debt_total", 600},
-        {"net_balance", 1900},
+        {"net_balance", 1550},
         {"has_cheque", true}}},
       {std::to_string(x.b),
        {{"document_count", 2},
@@ -456,12 +486,12 @@ TEST_F(MoneyBook, ContactBalanceCountsTheStatement) {
                      {"total_purchases", 400},
                      {"total_received", 2750},
                      {"total_paid", 400},
-                     {"invoice_debt", 1900},
+                     {"invoice_debt", 1550},
                      {"installment_debt", 600},
                      {"manual_balance", 200},
-                     {"total_receivable", 1900},
+                     {"total_receivable", 1550},
                      {"total_payable", 0},
-                     {"net_balance", 1900}}));
+                     {"net_balance", 1550}}));
   json b = t.ok("get_contact_ledger", {{"contactId", x.b}});
   b.erase("contact");
   EXPECT_EQ(b, (json{{"total_sales", 50},
@@ -532,6 +562,10 @@ TEST_F(MoneyBook, StatementIsNewestFirstInTheOrderOfTheKindsOfRow) {
   EXPECT_EQ(m2["flow"], "debit");
   EXPECT_TRUE(m2["allocations"].is_null());
   EXPECT_EQ(row(key("doc-", x.d1))["title"], "فاکتور فروش " + std::to_string(x.d1));
+  EXPECT_EQ(row(key("doc-", x.d1))["flow"], "neutral");  // a draft owes nothing
+  EXPECT_EQ(row(key("doc-", x.c1))["flow"], "neutral");  // nor does a cancelled sale
+  EXPECT_EQ(row(key("pay-", x.dp6))["flow"], "credit");  // but what was paid on it was received
+  EXPECT_EQ(row(key("doc-", x.s1))["flow"], "debit");
   EXPECT_EQ(row(key("doc-", x.r1))["title"], "برگشت از فروش R-1");
   EXPECT_EQ(row(key("doc-", x.r1))["flow"], "credit");
   EXPECT_EQ(row(key("pay-", x.dp1))["title"], "دریافت فاکتور فروش S-1");
@@ -643,7 +677,7 @@ TEST_F(MoneyBook, AutoCreditOfACancelledPaymentOutStandsAlone) {
   EXPECT_EQ(m3["manual_payment_id"], book.m2);
   EXPECT_EQ(m3["title"], "پرداخت به مشتری");
   // The balance still counts the 400 once: now on the auto-credit row.
-  EXPECT_EQ(t.ok("get_contact_ledger", {{"contactId", book.a}})["net_balance"], 1900);
+  EXPECT_EQ(t.ok("get_contact_ledger", {{"contactId", book.a}})["net_balance"], 1550);
 }
 
 TEST_F(MoneyBook, StatementRemoteRepliesTheSameRowsAndReadsContactId) {
@@ -734,6 +768,7 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
     auto date = [&] { return "2024-0" + std::to_string(1 + pick(6)) + "-1" + std::to_string(pick(9)); };
     const char* types[] = {"sale", "purchase", "return_sale", "return_purchase", "", " purchase", "other"};
     const char* kinds[] = {"invoice", "proforma", "", " proforma "};
+    const std::optional<std::string> doc_statuses[] = {"confirmed", " draft ", "cancelled", std::nullopt, "other"};
     const char* statuses[] = {"active", "settled", "cancelled", "partially cancelled"};
     const char* cheque_statuses[] = {"issued", " cashed ", "delivered", "bounced", "unused", "cancelled"};
     std::vector<std::int64_t> contacts, docs, payments, debts;
@@ -745,6 +780,7 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
                                  .document_type = types[pick(7)],
                                  .type = types[pick(7)],
                                  .invoice_kind = kinds[pick(4)],
+                                 .status = doc_statuses[pick(5)],
                                  .date = date(),
                                  .payable = amount(),
                                  .payment_status = status}));

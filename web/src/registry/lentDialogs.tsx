@@ -1,7 +1,9 @@
-// Dialogs one screen lends to another. A screen that borrows one asks for it
-// here by name and never imports the lending screen; the page's wiring
-// (pages/lentDialogs.ts) names the module that lends each. A lent dialog comes
-// with its lender's chunk, fetched when the borrower preloads it or first shows it.
+// Dialogs one screen lends to another, and whole screens shown inside
+// another (the financial calendar as a layout of the dashboard). A screen that
+// borrows one asks for it here by name and never imports the lending screen;
+// the page's wiring (pages/lentDialogs.ts) names the module that lends each. A
+// lent piece comes with its lender's chunk, fetched when the borrower preloads
+// it or first shows it.
 import { lazy, Suspense, type ComponentType } from 'react';
 
 /** A form shown inside the borrower's own dialog; it reports the new row's id, or that it was left. */
@@ -23,6 +25,8 @@ export type LentDialogs = {
     onClose: () => void;
     onSuccess?: () => void;
   };
+  /** The financial calendar screen, whole: it loads and keeps its own month. */
+  financialCalendar: Record<string, never>;
 };
 
 export type LentDialogName = keyof LentDialogs;

@@ -37,12 +37,7 @@ import {
 } from '../stores/notificationStore';
 import { displayName, useSessionStore } from '../stores/sessionStore';
 import { useOpenExternal } from './AppSidebar';
-import {
-  normalizeDashboardLayout,
-  OFFERED_DASHBOARD_LAYOUTS,
-  shownDashboardLayout,
-  useSettingsStore,
-} from '../stores/settingsStore';
+import { DASHBOARD_LAYOUTS, normalizeDashboardLayout, useSettingsStore } from '../stores/settingsStore';
 
 function LevelIcon({ level }: { level?: string | null }) {
   if (level === 'success') return <CheckCircleFilled style={{ color: '#52c41a' }} />;
@@ -189,7 +184,7 @@ export function AppHeader() {
   const logout = useSessionStore((s) => s.logout);
   const theme = useSettingsStore((s) => s.theme);
   const uiZoom = useSettingsStore((s) => s.uiZoom);
-  const dashboardLayout = useSettingsStore((s) => shownDashboardLayout(s.dashboardLayout));
+  const dashboardLayout = useSettingsStore((s) => s.dashboardLayout);
   const [searchOpen, setSearchOpen] = useState(false);
   const [panelOpen, setPanelOpen] = useState(false);
   const settings = useSettingsStore.getState;
@@ -218,7 +213,7 @@ export function AppHeader() {
     {
       key: 'dashboard-layout',
       label: 'طرح داشبورد',
-      children: OFFERED_DASHBOARD_LAYOUTS.map((layout) => ({
+      children: DASHBOARD_LAYOUTS.map((layout) => ({
         key: `layout:${layout.id}`,
         label: layout.title,
         disabled: layout.id === dashboardLayout,

@@ -27,11 +27,6 @@ export function normalizeDashboardLayout(value: unknown): DashboardLayout {
   return DASHBOARD_LAYOUTS.some((l) => l.id === value) ? (value as DashboardLayout) : 'pro';
 }
 
-/** The layouts the page can show; a stored layout without its screen yet shows as pro and is not offered. */
-export const OFFERED_DASHBOARD_LAYOUTS = DASHBOARD_LAYOUTS.filter((l) => l.id !== 'calendar');
-export const shownDashboardLayout = (value: unknown): DashboardLayout =>
-  OFFERED_DASHBOARD_LAYOUTS.some((l) => l.id === value) ? (value as DashboardLayout) : 'pro';
-
 export const DEFAULT_SMS_THANK_YOU_TEMPLATE =
   'سلام {name} عزیز، فاکتور شماره {invoice_number} به مبلغ {amount} با موفقیت ثبت شد. از خرید شما سپاسگزاریم.';
 

@@ -1,7 +1,9 @@
 // The dashboard against the real program: the pro layout's figures agree with
 // the receivables the native side lists, the three drawers open one at a time,
 // a quick invoice moves the sales figure, the user menu switches to the
-// classic layout, and its sales trend drills from the years to the days.
+// classic layout, and its sales trend drills from the years to the days, the
+// calendar layout is the financial calendar, and the Settings cards offer all
+// three layouts.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { binaryMissingReason, poll, screenshotPath, settled, signedInPage, toastText } from './harness.mjs';
@@ -9,6 +11,12 @@ import { binaryMissingReason, poll, screenshotPath, settled, signedInPage, toast
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
 const fa = (n) => n.toLocaleString('fa-IR');
+// Reads until the check holds, and fails with the last value read when it never does.
+async function until(read, check, options) {
+  const last = await poll(read, check, options);
+  assert.ok(check(last), `never held; last read: ${JSON.stringify(last)}`);
+  return last;
+}
 const isoDaysAgo = (n) => {
   const d = new Date();
   d.setDate(d.getDate() - n);
@@ -42,6 +50,8 @@ describe('the dashboard', { skip: missing ?? false, timeout: 300_000 }, () => {
   let page;
 
   const tile = (key) => page.locator(`.pro-tile.tile-${key}`);
+  // What the native lists say is still open.
+  const open = (rows) => rows.filter((r) => r.remaining_amount > 0).reduce((s, r) => s + r.remaining_amount, 0);
   const tileValue = (key) => tile(key).locator('.pro-tile-value').innerText();
   // The page scrolls inside the layout: the top, then the bottom brought into view.
   const shoot = async (name, bottom) => {
@@ -118,19 +128,20 @@ describe('the dashboard', { skip: missing ?? false, timeout: 300_000 }, () => {
   test('the pro figures agree with the native lists; the drawers open one at a time', async () => {
     const receivables = await app.invoke('get_receivables');
     const payables = await app.invoke('get_payables');
-    const open = (rows) => rows.filter((r) => r.remaining_amount > 0).reduce((s, r) => s + r.remaining_amount, 0);
-    assert.ok(open(receivables) > 0 && open(payables) > 0);
-    await poll(
+    // 900 000 left of S-1, all of S-2 and the cheque of 700 000; the draft owes nothing
+    assert.equal(open(receivables), 2_100_000);
+    assert.ok(open(payables) > 0);
+    await until(
       () => tileValue('receivables'),
       (t) => t.includes(fa(open(receivables))),
       { timeout: 10_000 },
     );
-    await poll(
+    await until(
       () => tileValue('payables'),
       (t) => t.includes(fa(open(payables))),
     );
     // the draft is no sale: 1 000 000 + 500 000 in the three months
-    await poll(
+    await until(
       () => tileValue('sales'),
       (t) => t.includes(fa(1_500_000)),
       { timeout: 10_000 },
@@ -167,7 +178,7 @@ describe('the dashboard', { skip: missing ?? false, timeout: 300_000 }, () => {
   test('a quick invoice moves the sales figure', async () => {
     await page.getByRole('button', { name: 'صدور فاکتور سریع' }).click();
     const dialog = page.locator('.document-form-dialog');
-    await poll(
+    await until(
       () => dialog.getByLabel('شماره سند').inputValue(),
       (v) => v !== '',
       { timeout: 10_000 },
@@ -186,13 +197,18 @@ describe('the dashboard', { skip: missing ?? false, timeout: 300_000 }, () => {
     await page.keyboard.press('Control+s');
     await toastText(page, 'فاکتور ثبت شد');
     await dialog.waitFor({ state: 'hidden' });
-    await poll(
+    await until(
       () => tileValue('sales'),
       (t) => t.includes(fa(1_750_000)),
     );
-    await poll(
+    // The form settles in full by default: the new sale owes nothing, and the
+    // tile, derived again from the changed store, still shows what the native
+    // list has open.
+    const owed = open(await app.invoke('get_receivables'));
+    assert.equal(owed, 2_100_000);
+    await until(
       () => tileValue('receivables'),
-      async () => true,
+      (t) => t.includes(fa(owed)),
     );
   });
 
@@ -208,7 +224,7 @@ describe('the dashboard', { skip: missing ?? false, timeout: 300_000 }, () => {
     const trend = page.locator('.sales-trend');
     const sub = () => trend.locator('.dashboard-panel-sub').first().innerText();
     await trend.getByText('سالانه', { exact: true }).click();
-    await poll(sub, (t) => t.includes('سالانه (شمسی)'));
+    await until(sub, (t) => t.includes('سالانه (شمسی)'));
     const tallest = async () => {
       const bars = trend.locator('.recharts-bar-rectangle path');
       await bars.first().waitFor();
@@ -221,9 +237,9 @@ describe('the dashboard', { skip: missing ?? false, timeout: 300_000 }, () => {
       return best;
     };
     await (await tallest()).click();
-    await poll(sub, (t) => t.startsWith('ماهانه — سال'));
+    await until(sub, (t) => t.startsWith('ماهانه — سال'));
     await (await tallest()).click();
-    await poll(sub, (t) => t.startsWith('روزانه — '));
+    await until(sub, (t) => t.startsWith('روزانه — '));
     assert.equal(await page.evaluate(() => sessionStorage.getItem('orvandimax-dashboard-sales-range')), 'daily');
     await settled(page);
     await shoot('dashboard-classic-light', '.summary-strip');
@@ -231,5 +247,64 @@ describe('the dashboard', { skip: missing ?? false, timeout: 300_000 }, () => {
     await settled(page);
     await shoot('dashboard-classic-dark', '.summary-strip');
     await page.getByRole('button', { name: 'حالت روشن' }).click();
+  });
+
+  test('the calendar layout is the financial calendar; the Settings cards offer all three layouts', async () => {
+    const layoutItems = async () => {
+      await page.locator('.user-menu').click();
+      await page.locator('.ant-dropdown-menu-submenu-title', { hasText: 'طرح داشبورد' }).hover();
+      const items = page.locator('.ant-dropdown-menu-submenu-popup:visible .ant-dropdown-menu-item');
+      await items.first().waitFor();
+      return items;
+    };
+    const items = await layoutItems();
+    const offered = await poll(
+      async () => (await items.allInnerTexts()).map((t) => t.trim()),
+      (texts) => texts.length === 3,
+    );
+    assert.deepEqual(offered, ['کلاسیک', 'حرفه‌ای', 'تقویم مالی']);
+    await items.filter({ hasText: 'تقویم مالی' }).click();
+    await page.locator('.calendar-dashboard .financial-calendar').waitFor({ timeout: 10_000 });
+    assert.equal(await app.invoke('get_setting', { key: 'dashboard_layout' }), 'calendar');
+    assert.equal(await page.locator('.pro-dashboard, .classic-dashboard').count(), 0);
+    assert.equal(new URL(page.url()).pathname, '/dashboard');
+    // today's sales are on today's cell, as the calendar screen shows them
+    await page.locator(`.calendar-day[data-date="${isoDaysAgo(0)}"]`, { hasText: 'فروش' }).waitFor();
+    // the current layout is the one the menu no longer offers
+    const again = await layoutItems();
+    const current = again.filter({ hasText: 'تقویم مالی' });
+    assert.equal(await current.getAttribute('aria-disabled'), 'true');
+    await page.keyboard.press('Escape');
+    await settled(page);
+    await shoot('dashboard-calendar-light', '.financial-calendar .calendar-day >> nth=-1');
+    await page.getByRole('button', { name: 'حالت تاریک' }).click();
+    await settled(page);
+    await shoot('dashboard-calendar-dark', '.financial-calendar .calendar-day >> nth=-1');
+    await page.getByRole('button', { name: 'حالت روشن' }).click();
+
+    // A reload keeps the calendar: the stored layout is shown, not turned into pro.
+    await page.reload();
+    await page.locator('.calendar-dashboard .financial-calendar').waitFor({ timeout: 10_000 });
+
+    await page.locator('.user-menu').click();
+    await page.locator('.ant-dropdown-menu-item', { hasText: 'تنظیمات ظاهر' }).click();
+    await page.locator('.settings-page .ant-collapse-header', { hasText: 'ظاهر و داشبورد' }).click();
+    const cards = page.locator('.dashboard-layout-card');
+    await cards.first().waitFor();
+    assert.deepEqual(await cards.evaluateAll((els) => els.map((el) => el.getAttribute('aria-label'))), [
+      'طرح داشبورد: کلاسیک',
+      'طرح داشبورد: حرفه‌ای',
+      'طرح داشبورد: تقویم مالی',
+    ]);
+    assert.equal(
+      await page.locator('.dashboard-layout-card.is-current').getAttribute('aria-label'),
+      'طرح داشبورد: تقویم مالی',
+    );
+    await page.screenshot({ path: screenshotPath('settings-dashboard-layouts.png') });
+    await cards.filter({ hasText: 'حرفه‌ای' }).click();
+    await toastText(page, 'طرح داشبورد ذخیره شد');
+    assert.equal(await app.invoke('get_setting', { key: 'dashboard_layout' }), 'pro');
+    await page.locator('.app-sidebar-menu').getByText('داشبورد', { exact: true }).click();
+    await page.locator('.pro-dashboard').waitFor();
   });
 });

@@ -69,10 +69,31 @@ describe('sales figures', () => {
   const prevPaid = doc({ date: '2026-11-01', payable_amount: 200, paid_amount: 200 });
   const prevLate = doc({ date: '2026-11-19', payable_amount: 100, installment_count: 3, due_date: '2026-11-19' });
   const undated = doc({ date: 'not a date', payable_amount: 50, paid_amount: 50 });
-  const docs = [partial, unpaid, draft, cancelled, proforma, saleReturn, purchase, prevPaid, prevLate, undated];
+  // pro-formas that do not stand: counted neither as sales nor as pro-formas
+  const draftProforma = doc({ date: '2026-12-12', payable_amount: 4000, invoice_kind: 'proforma', status: 'draft' });
+  const cancelledProforma = doc({
+    date: '2026-12-12',
+    payable_amount: 5000,
+    invoice_kind: 'proforma',
+    status: 'cancelled',
+  });
+  const docs = [
+    partial,
+    unpaid,
+    draft,
+    cancelled,
+    proforma,
+    draftProforma,
+    cancelledProforma,
+    saleReturn,
+    purchase,
+    prevPaid,
+    prevLate,
+    undated,
+  ];
   const f = deriveDocumentFigures(docs, NOW);
 
-  it('counts only confirmed sales that are not pro-formas', () => {
+  it('counts only confirmed sales that are not pro-formas, and only confirmed pro-formas', () => {
     expect(docs.filter(isSaleInvoice)).toEqual([partial, unpaid, prevPaid, prevLate, undated]);
     expect(f.proforma).toEqual({ count: 1, amount: 300 });
   });

@@ -1,5 +1,6 @@
 // The dashboard page against a scripted host: who is sent the profit report,
-// which reply of a quickly changed period counts, and what the cards show.
+// which reply of a quickly changed period counts, what the cards show, and
+// that the calendar layout is the financial calendar screen.
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import AntApp from 'antd/es/app';
 import { MemoryRouter } from 'react-router';
@@ -10,13 +11,15 @@ import { useInstallmentStore } from '../../src/stores/installmentStore';
 import { useSettingsStore } from '../../src/stores/settingsStore';
 import type { Document } from '../../src/services/documents';
 import { installFakeHost, removeFakeHost, signInForTests } from './fakeHost';
+// The shell's wiring of what screens lend each other, as the page loads it.
+import '../../src/pages/lentDialogs';
 
 type Pending = { from: unknown; resolve: (v: unknown) => void };
 
 function host(reports: Pending[]) {
-  const sent: string[] = [];
+  const sent: { cmd: string; args: Record<string, unknown> }[] = [];
   installFakeHost((cmd, args) => {
-    sent.push(cmd);
+    sent.push({ cmd, args });
     if (cmd === 'get_profit_loss_report') {
       return new Promise((resolve) =>
         reports.push({ from: (args.filters as { from_date: unknown }).from_date, resolve }),
@@ -25,7 +28,10 @@ function host(reports: Pending[]) {
     if (cmd === 'get_setting') return null;
     return [];
   });
-  return sent;
+  return {
+    commands: () => sent.map((s) => s.cmd),
+    args: (cmd: string) => sent.filter((s) => s.cmd === cmd).map((s) => s.args),
+  };
 }
 
 const report = (name: string) => ({
@@ -137,18 +143,18 @@ describe('pro layout', SLOW, () => {
     signInForTests(['invoices.view'], ['clerk']);
     useSettingsStore.setState({ dashboardLayout: 'pro' });
     renderPage();
-    await waitFor(() => expect(sent).toContain('get_receivables'));
-    expect(sent).not.toContain('get_profit_loss_report');
+    await waitFor(() => expect(sent.commands()).toContain('get_receivables'));
+    expect(sent.commands()).not.toContain('get_profit_loss_report');
     expect(screen.getByText('وصولی بازه')).toBeTruthy();
     expect(screen.queryByText('خروجی کامل اکسل')).toBeNull();
     expect(screen.queryByText('سود')).toBeNull();
   });
 
-  it('a stored calendar layout shows pro; the latest period reply wins', async () => {
+  it('the latest period reply wins', async () => {
     const reports: Pending[] = [];
     host(reports);
     signInForTests();
-    useSettingsStore.setState({ dashboardLayout: 'calendar' });
+    useSettingsStore.setState({ dashboardLayout: 'pro' });
     renderPage();
     expect(screen.getByText('خروجی کامل اکسل')).toBeTruthy();
     await waitFor(() => expect(reports).toHaveLength(1));
@@ -180,5 +186,25 @@ describe('pro layout', SLOW, () => {
     expect(screen.getByText('ترکیب تعهدات')).toBeTruthy();
     fireEvent.click(container.querySelector('.tile-payables')!);
     expect(screen.queryByText('ترکیب تعهدات')).toBeNull();
+  });
+});
+
+describe('calendar layout', SLOW, () => {
+  it('shows the financial calendar of this month and asks for none of the figures', async () => {
+    const sent = host([]);
+    signInForTests();
+    useSettingsStore.setState({ dashboardLayout: 'calendar' });
+    const { container } = renderPage();
+    // the screen's chunk is fetched on first show
+    await waitFor(() => expect(container.querySelector('.calendar-dashboard .financial-calendar')).not.toBeNull(), {
+      timeout: 15_000,
+    });
+    await waitFor(() => expect(sent.args('get_financial_events')).toHaveLength(1));
+    // the month shown is this one: its range holds today
+    const { startDate, endDate } = sent.args('get_financial_events')[0] as { startDate: string; endDate: string };
+    expect(startDate <= daysAgo(0) && daysAgo(0) <= endDate).toBe(true);
+    expect(container.querySelector('.pro-dashboard, .classic-dashboard')).toBeNull();
+    expect(sent.commands()).not.toContain('get_receivables');
+    expect(sent.commands()).not.toContain('get_profit_loss_report');
   });
 });

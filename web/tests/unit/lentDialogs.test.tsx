@@ -23,7 +23,12 @@ function deferred<T>() {
 describe('dialogs lent between screens', () => {
   it('keeps the borrowing screen on show while the lent form is fetched, then shows it with the props given', async () => {
     const chunk = deferred<typeof QuickForm>();
-    lendDialogs({ contactForm: () => chunk.promise, productForm: unused, documentFormDialog: unused });
+    lendDialogs({
+      contactForm: () => chunk.promise,
+      productForm: unused,
+      documentFormDialog: unused,
+      financialCalendar: unused,
+    });
     const ContactForm = borrowDialog('contactForm');
     const cancel = vi.fn();
     render(
@@ -44,7 +49,7 @@ describe('dialogs lent between screens', () => {
 
   it('fetches a lender once, whether preloaded, borrowed again or shown twice', async () => {
     const load = vi.fn(async () => QuickForm);
-    lendDialogs({ contactForm: unused, productForm: load, documentFormDialog: unused });
+    lendDialogs({ contactForm: unused, productForm: load, documentFormDialog: unused, financialCalendar: unused });
     preloadLentDialogs('productForm');
     preloadLentDialogs('productForm');
     expect(borrowDialog('productForm')).toBe(borrowDialog('productForm'));

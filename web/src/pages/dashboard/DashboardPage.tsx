@@ -1,9 +1,12 @@
-// The page after sign-in: the classic or the pro layout, as the settings
-// choose, and once per installation a hint on where that choice is made.
+// The page after sign-in: the classic, the pro or the calendar layout, as the
+// settings choose, and once per installation a hint on where that choice is
+// made. The calendar layout is the financial calendar screen itself, borrowed
+// through the registry; it works out none of the dashboard's figures.
 import App from 'antd/es/app';
 import { useEffect, useMemo } from 'react';
 import { toJalaali } from 'jalaali-js';
-import { useSettingsStore } from '../../stores/settingsStore';
+import { borrowDialog } from '../../registry/lentDialogs';
+import { useSettingsStore, type DashboardLayout } from '../../stores/settingsStore';
 import { ClassicDashboard } from './ClassicDashboard';
 import { takeLayoutHint } from './dashboardStorage';
 import { ProDashboard } from './ProDashboard';
@@ -14,15 +17,26 @@ export const LAYOUT_HINT = {
   text: 'از منوی نام کاربری در بالای صفحه (مدیر سیستم) گزینه «طرح داشبورد» را باز کنید و بین نمای حرفه‌ای، کلاسیک و تقویم مالی یکی را انتخاب کنید.',
 };
 
-export default function DashboardPage() {
-  const { notification } = App.useApp();
-  const layout = useSettingsStore((s) => s.dashboardLayout);
+const FinancialCalendar = borrowDialog('financialCalendar');
+
+/** The classic or the pro layout, over the figures both derive from the stores. */
+function FiguresDashboard({ layout }: { layout: Exclude<DashboardLayout, 'calendar'> }) {
   const data = useDashboardData();
   const current = useMemo(() => {
     const now = new Date();
     const j = toJalaali(now.getFullYear(), now.getMonth() + 1, now.getDate());
     return { jy: j.jy, jm: j.jm };
   }, []);
+  return layout === 'classic' ? (
+    <ClassicDashboard data={data} current={current} />
+  ) : (
+    <ProDashboard data={data} current={current} />
+  );
+}
+
+export default function DashboardPage() {
+  const { notification } = App.useApp();
+  const layout = useSettingsStore((s) => s.dashboardLayout);
 
   useEffect(() => {
     if (!takeLayoutHint()) return;
@@ -35,10 +49,11 @@ export default function DashboardPage() {
     });
   }, [notification]);
 
-  // The calendar layout has no screen yet: it shows the pro layout until it does.
-  return layout === 'classic' ? (
-    <ClassicDashboard data={data} current={current} />
+  return layout === 'calendar' ? (
+    <div className="dashboard calendar-dashboard">
+      <FinancialCalendar />
+    </div>
   ) : (
-    <ProDashboard data={data} current={current} />
+    <FiguresDashboard layout={layout} />
   );
 }

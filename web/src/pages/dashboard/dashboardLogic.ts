@@ -109,7 +109,8 @@ export function isSaleInvoice(d: Document): boolean {
   return (d.document_type || d.type || 'sale') === 'sale';
 }
 
-const isLiveProforma = (d: Document) => d.invoice_kind === 'proforma' && d.status !== 'cancelled';
+/** A pro-forma that stands: confirmed, as a sale must be. A draft or a cancelled one counts in no figure. */
+const isLiveProforma = (d: Document) => d.invoice_kind === 'proforma' && (d.status || 'confirmed') === 'confirmed';
 
 export type SaleRow = {
   doc: Document;

@@ -8,12 +8,7 @@ import Tooltip from 'antd/es/tooltip';
 import { useState } from 'react';
 import { toPersianDigits } from '../../formatting/digits';
 import { defaultZoomFactor, readZoomOverride } from '../../services/zoom';
-import {
-  OFFERED_DASHBOARD_LAYOUTS,
-  shownDashboardLayout,
-  useSettingsStore,
-  type DashboardLayout,
-} from '../../stores/settingsStore';
+import { DASHBOARD_LAYOUTS, useSettingsStore, type DashboardLayout } from '../../stores/settingsStore';
 import { FieldRow } from './settingsControls';
 import { changeSetting, chooseZoom, type Notify } from './settingsLogic';
 
@@ -72,7 +67,7 @@ function LayoutPreview({ id }: { id: DashboardLayout }) {
 
 export function AppearanceSection({ notify }: { notify: Notify }) {
   const { message } = App.useApp();
-  const layout = useSettingsStore((s) => shownDashboardLayout(s.dashboardLayout));
+  const layout = useSettingsStore((s) => s.dashboardLayout);
   const [zoom, setZoom] = useState<'auto' | number>(() => readZoomOverride() ?? 'auto');
   const autoPercent = Math.round(defaultZoomFactor() * 100);
 
@@ -92,12 +87,12 @@ export function AppearanceSection({ notify }: { notify: Notify }) {
       <div
         style={{
           display: 'grid',
-          gridTemplateColumns: `repeat(${OFFERED_DASHBOARD_LAYOUTS.length}, 1fr)`,
+          gridTemplateColumns: `repeat(${DASHBOARD_LAYOUTS.length}, 1fr)`,
           gap: 12,
           marginBottom: 20,
         }}
       >
-        {OFFERED_DASHBOARD_LAYOUTS.map((l) => {
+        {DASHBOARD_LAYOUTS.map((l) => {
           const current = l.id === layout;
           return (
             <Card
