@@ -52,16 +52,29 @@ json body_value(const std::string& body) {
   return v.is_discarded() ? json() : v;
 }
 
+std::string without_key(std::string text, const std::string& api_key) {
+  if (!api_key.empty())
+    for (auto at = text.find(api_key); at != std::string::npos; at = text.find(api_key, at))
+      text.replace(at, api_key.size(), "***");
+  return text;
+}
+
+// Whatever the gateway answers goes on into replies and the log, so a key it
+// echoes back is blanked in every text of the answer.
+void blank_key(json& value, const std::string& api_key) {
+  if (api_key.empty()) return;
+  if (value.is_string())
+    value = without_key(value.get<std::string>(), api_key);
+  else if (value.is_structured())
+    for (auto& member : value) blank_key(member, api_key);
+}
+
 // The gateway's own explanation, with the key blanked should it echo it back.
 std::string explanation(const json& body, const std::string& api_key) {
   if (!body.is_object()) return std::string(texts::unknown_error);
   auto it = body.find("message");
   if (it == body.end() || !it->is_string()) return std::string(texts::unknown_error);
-  std::string m = it->get<std::string>();
-  if (!api_key.empty())
-    for (auto at = m.find(api_key); at != std::string::npos; at = m.find(api_key, at))
-      m.replace(at, api_key.size(), "***");
-  return m;
+  return without_key(it->get<std::string>(), api_key);
 }
 
 }  // namespace
@@ -138,7 +151,10 @@ Result<json> post_bulk_sms(const Gateway& g, const std::vector<std::string>& mob
     return err(std::string(texts::connect_failed) + std::string(texts::service_name) + ": " +
                std::string(what_happened(reply.failure)));
   json value = body_value(reply.body);
-  if (reply.status == 200 || reply.status == 201) return value;
+  if (reply.status == 200 || reply.status == 201) {
+    blank_key(value, g.api_key);
+    return value;
+  }
   return err(std::string(texts::send_failed) + std::to_string(reply.status) + "): " + explanation(value, g.api_key));
 }
 

@@ -274,7 +274,8 @@ TEST_F(Campaigns, TheApiKeyNeverShowsOutsideItsHeader) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   std::string replies;
-  fake.then({200, R"({"ok":1})"});
+  // A gateway may echo the key in a success as well as in a refusal.
+  fake.then({200, std::string(R"({"ok":1,"echo":{"key":")") + kApiKey + R"(","list":[")" + kApiKey + R"(x"]}})"});
   replies += t.call("send_bulk_sms", {{"input", {{"phones", {"0912"}}, {"message", "m"}}}}).text;
   fake.then({401, std::string(R"({"message":"key )") + kApiKey + R"( refused"})"});
   replies += t.call("send_bulk_sms", {{"input", {{"phones", {"0912"}}, {"message", "m"}}}}).text;
