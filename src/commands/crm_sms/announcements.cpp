@@ -1,7 +1,9 @@
 #include "commands/crm_sms/announcements.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include "commands/crm_sms/notifications.h"
 #include "commands/settings/settings.h"
 #include "core/trim.h"
+#include "db/text.h"
 #include "net/http_client.h"
 #include "records/json.h"
 #include "table/command.h"
@@ -133,12 +136,18 @@ Result<std::vector<RemoteAnnouncement>> decode_announcements(const std::string& 
 
 namespace {
 
-std::optional<std::string> read_file(const std::filesystem::path& p) {
+// The file's text, or the file error's own words and its path.
+Result<std::string> read_file(const std::filesystem::path& p) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(p, ec)) return err(std::string(std::strerror(EISDIR)) + ": " + p.string());
+  errno = 0;
   std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return err(std::string(std::strerror(errno ? errno : EACCES)) + ": " + p.string());
   std::ostringstream s;
   s << in.rdbuf();
-  return s.str();
+  std::string text = s.str();
+  if (!db::valid_utf8(text)) return err("stream did not contain valid UTF-8: " + p.string());
+  return text;
 }
 
 bool write_file(const std::filesystem::path& p, const std::string& text) {
@@ -160,8 +169,8 @@ Result<std::int64_t> load_last_seen(App& app, const std::filesystem::path& file)
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) {
     auto text = read_file(file);
-    if (!text) return err("Permission denied: " + file.string());
-    return parse_id_text(*text).value_or(0);
+    if (!text.ok()) return err(text.error());
+    return parse_id_text(text.value()).value_or(0);
   }
   std::int64_t seed = 0;
   {

@@ -3,6 +3,8 @@
 // grows, also when two syncs run at once.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <future>
 #include <regex>
@@ -156,6 +158,37 @@ TEST_F(Announcements, TheFileIsSeededEvenWhenTheRequestFails) {
   }
   EXPECT_NE(fake.asked()[0].query.find("since_id=12&"), std::string::npos);
   EXPECT_NE(fake.asked()[3].query.find("since_id=0&"), std::string::npos);  // "abc" reads as 0
+}
+
+// A last-seen file that cannot be read as text ends the sync with the file's
+// own error, before anything is fetched, and the file is left as it was.
+TEST_F(Announcements, AnUnreadableLastSeenFileFetchesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"not-utf8",
+       [this] {
+         write_seen(
+             "1\xff"
+             "2");
+       },
+       "stream did not contain valid UTF-8"},
+      {"a-folder", [this] { std::filesystem::create_directory(file()); }, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(file());
+    c.make();
+    auto r = sync();
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_EQ(r.text.rfind(c.error, 0), 0u) << c.name << ": " << r.text;
+    EXPECT_NE(r.text.find(file().string()), std::string::npos) << c.name << ": " << r.text;
+  }
+  EXPECT_TRUE(fake.asked().empty());
+  std::filesystem::remove_all(file());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 0);
 }
 
 TEST_F(Announcements, SyncsRunOneAtATimeSoTheLastSeenIdNeverGoesDown) {
