@@ -1,19 +1,24 @@
 // The foundation's costs as ratios to what they are built on, measured side by
 // side in one run (medians):
 //   replies   listings (get_contacts, get_product_cost_layers, get_products,
-//             get_documents) in-process, on the browser-mode bridge the page
-//             takes and over the LAN server, against their own SQL stepped bare
+//             get_documents, the account ledger of 100,000 rows, both cheque
+//             lists of 50,000 cheques) in-process, on the browser-mode bridge
+//             the page takes and over the LAN server, against their own SQL
+//             stepped bare; and a cheap read on the bridge sent while a
+//             100,000-document listing runs, against the same read alone
 //   memory    the LAN server's resident memory 5 s after one listing of N
 //             documents, against its resident memory before it
 //   clients   get_setting from 1, 8 and 32 threads in-process and over HTTP,
 //             against one thread or client; p99 against p50
-//   products  get_products on a file of N documents, against its own SQL
+//   products  get_products on files of N, M, ... documents in-process and on
+//             the bridge, against its own SQL; and its growth from each size
+//             to the next
 //   sale      a one-unit FIFO sale of a product with many used-up layers,
 //             against the same sale with none used up
 //   opening   opening a file this version prepared, against a bare open and
 //             schema read
 //
-//   build/foundation <section> [documents]       sections: replies clients products sale opening memory
+//   build/foundation <section> [documents...]    sections: replies clients products sale opening memory
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -41,6 +46,7 @@
 #include "commands/documents/documents.h"
 #include "commands/inventory/cost_layers.h"
 #include "commands/inventory/products.h"
+#include "commands/money/cheques.h"
 #include "core/memory.h"
 #include "db/db_state.h"
 #include "db/open.h"
@@ -329,6 +335,28 @@ double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::i
   });
 }
 
+// The read statements a call has SQLite run, with their bound values
+// written in: the floor of a listing built from several statements.
+std::vector<std::string> statements_of(db::DbState& st, const std::function<void()>& run) {
+  std::vector<std::string> out;
+  sqlite3* raw = st.lock()->raw();
+  sqlite3_trace_v2(
+      raw, SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void* p, void*) -> int {
+        auto* stmt = static_cast<sqlite3_stmt*>(p);
+        if (!sqlite3_stmt_readonly(stmt)) return 0;
+        if (char* sql = sqlite3_expanded_sql(stmt)) {
+          static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+          sqlite3_free(sql);
+        }
+        return 0;
+      },
+      &out);
+  run();
+  sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+  return out;
+}
+
 // The product list's own statements, stepped bare: the products with their
 // movement totals, and the profit of every counted sale line.
 const std::vector<std::string> kProductsSql = {orv::products::kProductRowsSql, orv::products::kProfitLinesSql};
@@ -339,10 +367,44 @@ void line(const char* figure, double value, double floor, const char* unit = "ms
 
 // ---- replies ----------------------------------------------------------------
 
+// A cheap read the page sends on its own connection to the bridge while a
+// 100,000-document listing runs on another: its time from sending to its
+// reply, against the same read with nothing before it. The read is sent once
+// the listing has had 5 ms to take the database; how long it waits is how
+// long the listing holds the database in one piece.
+void waiting_read(Stack& s, WholeReadClient& cheap) {
+  const std::string read = json{{"cmd", "get_setting"}, {"args", {{"key", "bench_key"}}}}.dump();
+  const std::string listing = json{{"cmd", "get_documents"}, {"args", json::object()}}.dump();
+  const int runs = runs_or(5);
+  double alone = time_ms(runs * 4, [&] {
+    if (cheap.post(read) == 0) die("bridge get_setting");
+  });
+  WholeReadClient big(s.bridge->port(), "/__host/invoke", "X-Orvandimax-Token: " + s.bridge->token(), "{\"ok\":true");
+  std::vector<double> waits;
+  double listed = 0;
+  for (int i = 0; i < runs; ++i) {
+    std::atomic<bool> sent{false};
+    std::thread t([&] {
+      sent = true;
+      auto a = Clock::now();
+      if (big.post(listing) == 0) die("bridge get_documents");
+      listed = ms_since(a);
+    });
+    while (!sent) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto a = Clock::now();
+    if (cheap.post(read) == 0) die("bridge get_setting");
+    waits.push_back(ms_since(a));
+    t.join();
+  }
+  std::printf("get_setting on the bridge sent 5 ms into a get_documents of 100,000 documents (%.0f ms)\n", listed);
+  line("cheap read behind the listing / alone", median(waits), alone);
+}
+
 void replies() {
   Folder f("replies");
   fs::path file = f.dir / "replies.db";
-  std::int64_t product = 0;
+  std::int64_t product = 0, ledger_account = 0;
   {
     auto c = db::open_database(file);
     if (!c.ok()) die(c.error());
@@ -358,6 +420,51 @@ void replies() {
           "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
           "source_type, suggested_sale_price) VALUES (?1, ?2, 3, 2.5, 'purchase', ?3)",
           product, 500 + i % 300, 900 + i % 200);
+    tx.commit();
+  }
+  {
+    auto c = db::open_database(file);
+    if (!c.ok()) die(c.error());
+    // Receipts and payments out, debts and a few cheques of a tenth of the
+    // contacts; then one account whose ledger holds the documents' own
+    // payments and the receipts, 100,000 rows in all.
+    bench::generate_money(**c, {.every_nth_contact = 10});
+    db::Tx tx(**c);
+    ledger_account =
+        (*c)->insert("INSERT INTO financial_accounts (name, account_type, is_active) VALUES ('بانک', 'bank', 1)");
+    (*c)->run(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+        "SELECT ?1, payment_date, payment_amount, 'in', 'document_payment', id FROM document_payments "
+        "WHERE manual_payment_id IS NULL LIMIT 90000",
+        ledger_account);
+    (*c)->run(
+        "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
+        "SELECT ?1, payment_date, amount, 'in', 'manual_payment', id FROM contact_manual_payments "
+        "LIMIT 100000 - (SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1)",
+        ledger_account);
+    (*c)->run(
+        "UPDATE financial_accounts SET balance = (SELECT SUM(amount) FROM account_ledger_entries "
+        "WHERE account_id = ?1) WHERE id = ?1",
+        ledger_account);
+    // 50,000 cheques of each kind in every status.
+    const char* issued[] = {"issued", "delivered", "cashed", "bounced", "unused"};
+    const char* received[] = {"pending", "cashed", "bounced", "transferred"};
+    for (int i = 0; i < 50000; ++i) {
+      std::string day =
+          "2024-" + std::to_string(1 + i % 12 + 100).substr(1) + "-" + std::to_string(1 + i % 28 + 100).substr(1);
+      (*c)->run(
+          "INSERT INTO cheques_issued (cheque_number, bank_name, branch_name, account_number, amount, issue_date, "
+          "due_date, payee_name, payee_phone, description, status, sayadi_number, serial_number) "
+          "VALUES (?1, 'بانک ملت', 'شعبه مرکزی', '0101010101', ?2, '2024-01-01', ?3, 'گیرنده چک', '09120000000', "
+          "'شرح چک صادره', ?4, '1234567890123456', 'A1')",
+          "I-" + std::to_string(i), 100000 + i, day, issued[i % 5]);
+      (*c)->run(
+          "INSERT INTO cheques_received (cheque_number, bank_name, branch_name, account_number, amount, issue_date, "
+          "due_date, contact_name, contact_phone, description, status, sayadi_number, serial_number) "
+          "VALUES (?1, 'بانک صادرات', 'شعبه بازار', '0202020202', ?2, '2024-01-01', ?3, 'صادرکننده چک', "
+          "'09130000000', 'شرح چک دریافتی', ?4, '6543210987654321', 'B2')",
+          "R-" + std::to_string(i), 200000 + i, day, received[i % 4]);
+    }
     tx.commit();
   }
   Stack s(file);
@@ -394,6 +501,20 @@ void replies() {
        json::object(),
        R"({"command":"get_documents","payload":{}})",
        {std::string(orv::documents::document_list_sql())}},
+      // The ledger is read with the statements the command runs, as it ran
+      // them (its rows, and the names of what each row came from).
+      {"get_account_ledger (100,000 rows)",
+       json{{"accountId", ledger_account}},
+       R"({"command":"get_account_ledger","payload":{"account_id":)" + std::to_string(ledger_account) + "}}",
+       {}},
+      {"get_cheques_issued (50,000 cheques)",
+       json::object(),
+       R"({"command":"get_cheques_issued","payload":{}})",
+       {std::string(cheques::cheque_issued_select()) + " WHERE status != 'unused' ORDER BY due_date ASC"}},
+      {"get_cheques_received (50,000 cheques)",
+       json::object(),
+       R"({"command":"get_cheques_received","payload":{}})",
+       {std::string(cheques::cheque_received_select()) + " ORDER BY due_date ASC"}},
   };
   // ORV_BENCH_ONLY=text times only the listings whose names hold it (to
   // profile one).
@@ -403,6 +524,7 @@ void replies() {
     std::string name = l.name;
     if (only && name.find(only) == std::string::npos) continue;
     std::string cmd = name.substr(0, name.find(' '));
+    if (l.sql.empty()) l.sql = statements_of(*s.state, [&] { s.page(cmd, l.args); });
     double sql = bare_sql_ms(*s.state, l.sql, l.bind);
     double page = time_ms(runs, [&] { s.page(cmd, l.args); });
     double gated = time_ms(runs, [&] { s.gate(cmd, l.args); });
@@ -425,6 +547,7 @@ void replies() {
     line("HTTP / bare SQL", http, sql);
     line("HTTP, the library's client / bare SQL", library, sql);
   }
+  if (!only || std::string("waiting").find(only) != std::string::npos) waiting_read(s, to_bridge);
 }
 
 // ---- clients ----------------------------------------------------------------
@@ -543,23 +666,36 @@ fs::path generated(const Folder& f, std::int64_t documents) {
   return file;
 }
 
-void products_section(std::int64_t documents) {
-  Folder f("products");
-  fs::path file = generated(f, documents);
-  auto c = db::open_database(file);  // the file's first opening after the generator
-  if (!c.ok()) die(c.error());
-  db::DbState st(std::move(c).value(), file.string());
-  App app;
-  app.db = &st;
-  double sql = bare_sql_ms(st, kProductsSql);
-  double body = time_ms(3, [&] {
-    Invoke inv;
-    inv.name = "get_products";
-    auto r = find_command("get_products")->run_local(app, inv, nullptr);
-    if (!r.ok()) die(r.error());
-  });
-  std::printf("get_products with 2,000 products at %lld documents: %.1f ms\n", static_cast<long long>(documents), body);
-  line("page path / bare SQL", body, sql);
+// get_products on a file of each size in turn, in-process and on the
+// bridge; its time at each size after the first against the one before.
+void products_section(const std::vector<std::int64_t>& sizes) {
+  double before = 0;
+  std::int64_t before_size = 0;
+  for (std::int64_t documents : sizes) {
+    Folder f("products");
+    fs::path file = generated(f, documents);
+    Stack s(file);  // the file's first opening after the generator
+    WholeReadClient to_bridge(s.bridge->port(), "/__host/invoke", "X-Orvandimax-Token: " + s.bridge->token(),
+                              "{\"ok\":true");
+    const std::string body = json{{"cmd", "get_products"}, {"args", json::object()}}.dump();
+    double sql = bare_sql_ms(*s.state, kProductsSql);
+    double call = time_ms(3, [&] { s.page("get_products", json::object()); });
+    double bridge = time_ms(3, [&] {
+      if (to_bridge.post(body) == 0) die("bridge get_products");
+    });
+    std::printf("get_products with 2,000 products at %lld documents: %.1f ms in-process\n",
+                static_cast<long long>(documents), call);
+    line("in-process call / bare SQL", call, sql);
+    line("browser-mode bridge / bare SQL", bridge, sql);
+    if (before > 0) {
+      char fig[80];
+      std::snprintf(fig, sizeof fig, "growth, %.0fx the documents: time / time",
+                    double(documents) / double(before_size));
+      line(fig, call, before);
+    }
+    before = call;
+    before_size = documents;
+  }
 }
 
 void sale(std::int64_t used_up) {
@@ -693,12 +829,15 @@ int main(int argc, char** argv) {
   bound_heap_memory();  // as main does, before any thread starts
   std::string section = argc > 1 ? argv[1] : "";
   std::int64_t n = argc > 2 ? std::atoll(argv[2]) : 100000;
+  std::vector<std::int64_t> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::atoll(argv[i]));
+  if (sizes.empty()) sizes.push_back(n);
   if (section == "replies")
     replies();
   else if (section == "clients")
     clients();
   else if (section == "products")
-    products_section(n);
+    products_section(sizes);
   else if (section == "sale")
     sale(n);
   else if (section == "opening")
@@ -706,6 +845,6 @@ int main(int argc, char** argv) {
   else if (section == "memory")
     memory(n);
   else
-    die("usage: foundation replies|clients|products|sale|opening|memory [documents or used-up layers]");
+    die("usage: foundation replies|clients|products|sale|opening|memory [documents or used-up layers...]");
   return 0;
 }

@@ -4,7 +4,8 @@
 //   receivables  get_receivables_summary, get_receivables and get_payables
 //   summaries    get_contact_summaries
 //   growth       each of them at 1,000,000 documents against 100,000
-//   analyze      each of them, and the account ledger, after ANALYZE against before
+//   analyze      each of them, the account ledger and one contact's statement,
+//                after ANALYZE against before
 //   statement    get_contact_transactions of one contact with about 10,000 rows
 //   ledger       get_account_ledger of an account with 100,000 rows
 //
@@ -237,6 +238,14 @@ int main(int argc, char** argv) {
       // left its statistics: the plans must not turn on them.
       std::int64_t account = ledger_account(large);
       double ledger_before = time_ms(5, [&] { large.page("get_account_ledger", {{"accountId", account}}); });
+      // One contact's statement among 10,000 contacts: a plan led by what
+      // the whole file holds reads every contact's rows for it.
+      const std::int64_t contact =
+          large.state->lock()
+              ->one_i64("SELECT contact_id FROM documents GROUP BY contact_id ORDER BY COUNT(*) DESC LIMIT 1")
+              .value_or(0);
+      const json of_contact = {{"contactId", contact}};
+      double statement_before = time_ms(5, [&] { large.page("get_contact_transactions", of_contact); });
       if (wanted("ledger")) ledger_section(large, account);
       large.state->lock()->exec("ANALYZE");
       if (wanted("analyze")) {
@@ -248,6 +257,9 @@ int main(int argc, char** argv) {
         double after = time_ms(5, [&] { large.page("get_account_ledger", {{"accountId", account}}); });
         std::printf("%-34s after ANALYZE %9.2f ms   before %9.2f ms   ratio %.2f\n", "get_account_ledger", after,
                     ledger_before, after / ledger_before);
+        after = time_ms(5, [&] { large.page("get_contact_transactions", of_contact); });
+        std::printf("%-34s after ANALYZE %9.2f ms   before %9.2f ms   ratio %.2f\n", "get_contact_transactions", after,
+                    statement_before, after / statement_before);
       }
     }
     if (wanted("growth") && at.size() >= 2)

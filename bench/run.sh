@@ -11,14 +11,13 @@ sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques cheque_import backup_100k read_rights cashflow import_100k writes crm_sms >/dev/null
 
-echo "== replies: in-process, browser-mode bridge and LAN server"
+echo "== replies: in-process, browser-mode bridge and LAN server; a cheap read behind a 100,000-document listing"
 "$build/foundation" replies
 echo "== clients"
 "$build/foundation" clients
-for n in $sizes; do
-  echo "== products, $n documents"
-  "$build/foundation" products "$n"
-done
+echo "== products at $sizes documents, and their growth"
+# shellcheck disable=SC2086 # one argument per size
+"$build/foundation" products $sizes
 for n in 1000 100000; do
   echo "== sale, $n used-up layers"
   "$build/foundation" sale "$n"

@@ -249,9 +249,13 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, Ledger& l)
   std::unordered_map<std::int64_t, rec::ListRun> allocations;  // each payment's run
   {
     std::vector<std::pair<std::int64_t, AllocatedInvoice>> read;
+    // The contact's payments first, then each one's rows by its index (CROSS
+    // JOIN holds that order): with statistics that show most invoice
+    // payments linked to no manual payment, the planner would rather read
+    // every invoice payment of the file in id order.
     auto s = db.prepare(
         "SELECT dp.manual_payment_id, dp.document_id, d.invoice_number, dp.payment_amount "
-        "FROM contact_manual_payments m JOIN document_payments dp ON dp.manual_payment_id = m.id "
+        "FROM contact_manual_payments m CROSS JOIN document_payments dp ON dp.manual_payment_id = m.id "
         "LEFT JOIN documents d ON d.id = dp.document_id WHERE m.contact_id = ?1 ORDER BY dp.id");
     s.bind(1, contact);
     each_readable_row(s, [&] {
@@ -275,10 +279,12 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, Ledger& l)
   }
   std::unordered_map<std::int64_t, std::int64_t> debt_part;
   {
-    // Settlements whose debt no longer exists are not counted.
+    // Settlements whose debt no longer exists are not counted. The
+    // contact's payments first, each one's settlements by its index: led by
+    // the settlements, the statement reads those of every contact.
     auto s = db.prepare(
         "SELECT s.manual_payment_id, COALESCE(SUM(s.amount), 0) FROM contact_manual_payments m "
-        "JOIN manual_payment_settlements s ON s.manual_payment_id = m.id "
+        "CROSS JOIN manual_payment_settlements s ON s.manual_payment_id = m.id "
         "JOIN manual_debts md ON md.id = s.target_id WHERE m.contact_id = ?1 AND s.target_kind = 'manual_debt' "
         "GROUP BY s.manual_payment_id");
     s.bind(1, contact);
@@ -423,9 +429,12 @@ void append_manual_debts(db::Connection& db, std::int64_t contact, Ledger& l) {
   };
   std::unordered_map<std::int64_t, std::vector<Entry>> entries;
   {
+    // The contact's debts first, each one's ledger rows by their source
+    // (CROSS JOIN holds that order): led by the ledger, the statement reads
+    // the repayments of every debt in the file.
     auto s = db.prepare(
         "SELECT e.source_id, e.id, e.entry_date, ABS(e.amount), e.description FROM manual_debts m "
-        "JOIN account_ledger_entries e ON e.source_type = 'manual_debt_payment' AND e.source_id = m.id "
+        "CROSS JOIN account_ledger_entries e ON e.source_type = 'manual_debt_payment' AND e.source_id = m.id "
         "WHERE m.contact_id = ?1 AND COALESCE(m.status, '') <> 'cancelled' ORDER BY e.entry_date, e.id");
     s.bind(1, contact);
     while (s.step()) {

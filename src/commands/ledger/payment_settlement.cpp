@@ -255,6 +255,8 @@ std::vector<std::int64_t> pay_open_installments(db::Connection& db, const NewDoc
   }
   std::vector<std::int64_t> ids;
   std::int64_t left = p.payment_amount;
+  // Each installment records the method as its payment row stores it.
+  const std::string_view method = normalize_payment_method(p.payment_method);
   for (const auto& i : open) {
     if (left <= 0) break;
     const std::int64_t part = std::min(i.remaining, left);
@@ -268,8 +270,7 @@ std::vector<std::int64_t> pay_open_installments(db::Connection& db, const NewDoc
         "UPDATE installments SET paid_amount = ?1, remaining_amount = ?2, status = ?3, payment_date = ?4, "
         "payment_method = ?5, reference_number = ?6, is_overdue = CASE WHEN ?7 THEN 0 ELSE is_overdue END, "
         "overdue_days = CASE WHEN ?7 THEN 0 ELSE overdue_days END, updated_at = CURRENT_TIMESTAMP WHERE id = ?8",
-        paid, std::max<std::int64_t>(i.amount - paid, 0), done ? "paid" : "partial", p.payment_date,
-        db.one_text("SELECT payment_method FROM document_payments WHERE id = ?1", ids.back()).value_or(""),
+        paid, std::max<std::int64_t>(i.amount - paid, 0), done ? "paid" : "partial", p.payment_date, method,
         p.reference_number, done ? 1 : 0, i.id);
     left -= part;
   }

@@ -262,5 +262,60 @@ TEST_F(PaymentSettlement, APaymentOnAnInactiveAccountFailsAndLeavesNoRow) {
   EXPECT_EQ(g->one_i64("SELECT COUNT(*) FROM document_payments").value_or(-1), 0);
 }
 
+// A payment across installments writes one row per installment it reaches,
+// each installment recording the method as its row stores it: a label of
+// the page or of older data is stored in its canonical form on both.
+TEST_F(PaymentSettlement, APaymentAcrossInstallmentsRecordsTheCanonicalMethodOnEach) {
+  struct Case {
+    const char* label;
+    const char* stored;
+  } cases[] = {{"کارت به کارت", "card"}, {" واریز بانکی ", "transfer"}, {"چیزی دیگر", "cash"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::int64_t id = create(doc("sale"), sale(900))["id"];
+    auto g = t.db();
+    std::int64_t plan = g->insert(
+        "INSERT INTO installment_sales (document_id, total_amount, down_payment, installment_amount, "
+        "total_with_profit, number_of_installments, start_date, paid_amount, remaining_amount, "
+        "remaining_installments, status) VALUES (?1, 900, 0, 300, 900, 3, '2024-01-01', 0, 900, 3, 'active')",
+        id);
+    for (int n = 1; n <= 3; ++n)
+      g->run(
+          "INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
+          "paid_amount, remaining_amount, status) VALUES (?1, ?2, ?3, ?4, 300, 0, 300, 'unpaid')",
+          plan, id, n, "2024-0" + std::to_string(n + 1) + "-01");
+    db::Tx tx(g.conn());
+    auto ids = payment_settlement::pay_open_installments(g.conn(), {.document_id = id,
+                                                                    .payment_date = "2024-02-01",
+                                                                    .payment_amount = 450,
+                                                                    .payment_method = c.label,
+                                                                    .account_id = account,
+                                                                    .reference_number = "R-9",
+                                                                    .bank_name = {},
+                                                                    .account_number = {},
+                                                                    .cheque_number = {},
+                                                                    .cheque_date = {},
+                                                                    .description = {},
+                                                                    .book_ledger = true,
+                                                                    .installment_id = {}});
+    tx.commit();
+    EXPECT_EQ(ids.size(), 2u);
+    auto rows = g->prepare(
+        "SELECT i.installment_number, i.paid_amount, i.status, i.payment_method, i.reference_number, "
+        "p.payment_amount, p.payment_method FROM installments i LEFT JOIN document_payments p "
+        "ON p.installment_id = i.id WHERE i.document_id = ?1 ORDER BY i.installment_number");
+    rows.bind(1, id);
+    std::vector<std::string> got;
+    while (rows.step())
+      got.push_back(std::to_string(rows.i64(0)) + " " + std::to_string(rows.i64(1)) + " " + rows.text(2) + " " +
+                    rows.opt_text(3).value_or("-") + " " + rows.opt_text(4).value_or("-") + " " +
+                    (rows.is_null(5) ? "-" : std::to_string(rows.i64(5))) + " " + rows.opt_text(6).value_or("-"));
+    const std::string m = c.stored;
+    EXPECT_EQ(got, (std::vector<std::string>{"1 300 paid " + m + " R-9 300 " + m,
+                                             "2 150 partial " + m + " R-9 150 " + m, "3 0 unpaid - - - -"}));
+    EXPECT_TRUE(ledger_consistent(g.conn()));
+  }
+}
+
 }  // namespace
 }  // namespace orv::test
