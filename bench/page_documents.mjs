@@ -2,8 +2,16 @@
 // own work in the same run:
 //
 //   1. the document list's first paint against get_documents itself as the
-//      page sees it (request, native work, transfer and JSON parse);
-//   2. typing into the document form holding a 50-row document: the time from
+//      page sees it (request, native work, transfer and JSON parse), both as
+//      the render after the answer and from navigation (a reload with the
+//      session kept) to the first painted row;
+//   2. typing into the list's search box: each key's time to the paint after
+//      it, against the same keys typed into a bare text box on the same page
+//      plus one frame; and the key that narrows the list to the paint of the
+//      narrower table;
+//   3. a page of 100 rows: choosing 100 rows per page, and the next page at
+//      100 rows, from the click to the paint of the new rows, against 300 ms;
+//   4. typing into the document form holding a 50-row document: the time from
 //      each key to the frame painted after it, against one frame (16.7 ms).
 //
 //   node bench/page_documents.mjs [documents]     (from the repository root;
@@ -13,6 +21,7 @@
 // the render is the time from the answer being parsed to the paint after the
 // first table row appears, and the command alone is measured afterwards by
 // the page through its own bridge with nothing else running.
+import { screenshotPath } from '../web/tests/browser/harness.mjs';
 import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, openPage, signIn, watchFirstPaint } from './support/page.mjs';
 
 const count = Number(process.argv[2] ?? 100_000);
@@ -58,18 +67,152 @@ async function signedIn(page, ready) {
   if (await page.locator('#password').isVisible()) await signIn(page, 'admin', password);
 }
 
+// Every page opens at the default 20 rows: the 100-row page is chosen while measured.
+await browser.context.addInitScript(() => localStorage.removeItem('orvandi.document-list.pageSize'));
+
+// From the paint after the text arrives at a box to the paint after it, for each key.
+async function keysInto(page, box, text) {
+  await page.evaluate(() => {
+    window.__keys = [];
+    window.__keyWatch?.abort();
+    window.__keyWatch = new AbortController();
+    document.addEventListener(
+      'beforeinput',
+      () => {
+        const t0 = performance.now();
+        requestAnimationFrame(() => setTimeout(() => window.__keys.push(performance.now() - t0)));
+      },
+      { capture: true, signal: window.__keyWatch.signal },
+    );
+  });
+  await box.click();
+  const typed = [...text];
+  for (let k = 0; k < typed.length; k++) {
+    await page.keyboard.type(typed[k]);
+    await page.waitForFunction((n) => window.__keys.length >= n, k + 1, { timeout: 60_000 });
+  }
+  const keys = await page.evaluate(() => window.__keys);
+  await page.evaluate(() => window.__keyWatch.abort());
+  return keys;
+}
+
+// Arms a watch of the next `event` inside `.document-list` or a dropdown: from it to the
+// paint after `done()` (evaluated in the page, over the list) turns true.
+async function armChange(page, event, done) {
+  await page.evaluate(
+    ({ event, done }) => {
+      const check = new Function('list', `return (${done})(list);`);
+      window.__change = null;
+      document.addEventListener(
+        event,
+        () => {
+          const t0 = performance.now();
+          const list = document.querySelector('.document-list');
+          const seen = () => requestAnimationFrame(() => setTimeout(() => (window.__change = performance.now() - t0)));
+          if (check(list)) return seen();
+          new MutationObserver((_, observer) => {
+            if (!check(list)) return;
+            observer.disconnect();
+            seen();
+          }).observe(list, { subtree: true, childList: true, characterData: true, attributes: true });
+        },
+        { capture: true, once: true },
+      );
+    },
+    { event, done: done.toString() },
+  );
+}
+const changed = (page) => page.waitForFunction(() => window.__change !== null, null, { timeout: 120_000 }).then(() => page.evaluate(() => window.__change));
+
 const figures = [];
+const fromNavigation = [];
+const bareKeys = [];
+const listKeys = [];
+const narrowed = [];
+const pageOf100 = [];
+const nextPageOf100 = [];
 for (let r = 0; r < rounds; r++) {
   const { page: listPage, render } = await firstPaint(browser, app, password, '/documents', '.document-list');
   const alone = await commandsAlone(listPage, app, [['get_documents']]);
   figures.push({ alone, render });
+
+  // the page makes its search texts in the background after the first paint
+  await listPage.waitForTimeout(3000);
+  // A bare text box on the same page, outside the screen's own tree.
+  await listPage.evaluate(() => {
+    const bare = document.createElement('input');
+    bare.id = 'bench-bare-box';
+    bare.style.cssText = 'position:fixed;top:0;left:0;width:120px;z-index:10000';
+    document.body.append(bare);
+  });
+  const query = 'شرح سند 12';
+  const totalsAll = await listPage.locator('.document-list-totals').innerText();
+  bareKeys.push(...(await keysInto(listPage, listPage.locator('#bench-bare-box'), query)));
+  const search = listPage.locator('.document-list input[placeholder="جستجو"]');
+  listKeys.push(...(await keysInto(listPage, search, query.slice(0, -1))));
+  // The last key narrows the list: from it to the paint of the table with the new totals.
+  // The list may still be following the keys before it: it must have settled first.
+  const totalsOf = () => listPage.locator('.document-list-totals').innerText();
+  let totalsBefore = await totalsOf();
+  for (let settledFor = 0; settledFor < 3; ) {
+    await listPage.waitForTimeout(300);
+    const now = await totalsOf();
+    settledFor = now === totalsBefore ? settledFor + 1 : 0;
+    totalsBefore = now;
+  }
+  await armChange(listPage, 'beforeinput', new Function('list', `return list.querySelector('.document-list-totals')?.innerText !== ${JSON.stringify(totalsBefore)};`));
+  listKeys.push(...(await keysInto(listPage, search, query.slice(-1))));
+  narrowed.push(await changed(listPage));
+  if (r === 0) await listPage.screenshot({ path: screenshotPath(`bench-document-list-search-${count}.png`) });
+
+  // Back to every document, then 100 rows a page, then the next page of 100.
+  await search.fill('');
+  await listPage.waitForFunction((all) => document.querySelector('.document-list-totals')?.innerText === all, totalsAll, { timeout: 60_000 });
+  await listPage.waitForTimeout(500);
+  await listPage.locator('.document-list .ant-pagination-options .ant-select').click();
+  const option100 = listPage.locator('.ant-select-dropdown:visible .ant-select-item-option').last();
+  await option100.waitFor();
+  await armChange(listPage, 'pointerdown', (list) => list.querySelectorAll('.ant-table-tbody tr.ant-table-row').length === 100);
+  await option100.click();
+  pageOf100.push(await changed(listPage));
+  await listPage.waitForTimeout(500);
+  const firstKey = await listPage.locator('.document-list .ant-table-tbody tr.ant-table-row').first().getAttribute('data-row-key');
+  await armChange(listPage, 'pointerdown', new Function('list', `const rows = list.querySelectorAll('.ant-table-tbody tr.ant-table-row'); return rows.length === 100 && rows[0].getAttribute('data-row-key') !== ${JSON.stringify(firstKey)};`));
+  await listPage.locator('.document-list .ant-pagination-next').click();
+  nextPageOf100.push(await changed(listPage));
+  if (r === 0) await listPage.screenshot({ path: screenshotPath(`bench-document-list-100-rows-${count}.png`), fullPage: true });
+
+  // From navigation: the same screen reloaded with the session kept, to its first painted row.
+  await listPage.reload();
+  await listPage.waitForFunction(() => window.__firstRow !== null, null, { timeout: 120_000 });
+  const painted = await listPage.evaluate(() => window.__firstRow.painted);
+  const aloneAfter = await commandsAlone(listPage, app, [['get_documents']]);
+  fromNavigation.push({ painted, alone: aloneAfter });
   await listPage.close();
 }
 const alone = median(figures.map((f) => f.alone));
 const render = median(figures.map((f) => f.render));
 const listRatio = (alone + render) / alone;
-console.log(`document list, ${count} documents: get_documents ${alone.toFixed(0)} ms, render of its answer ${render.toFixed(0)} ms; ` +
-  `first paint ${listRatio.toFixed(2)}x the command (limit 1.5x) ${listRatio <= 1.5 ? 'ok' : 'OVER'}`);
+console.log(`document list first paint, ${count} documents, against get_documents alone ` +
+  `(${alone.toFixed(0)} ms, render of its answer ${render.toFixed(0)} ms): ratio ${listRatio.toFixed(2)}`);
+const navPainted = median(fromNavigation.map((f) => f.painted));
+const navAlone = median(fromNavigation.map((f) => f.alone));
+console.log(`document list first painted row from navigation, ${count} documents, ${navPainted.toFixed(0)} ms, ` +
+  `against get_documents alone ${navAlone.toFixed(0)} ms (limit 1.5): ratio ${(navPainted / navAlone).toFixed(2)}`);
+const bare = median(bareKeys);
+const typedMid = median(listKeys);
+console.log(`document list search typing over ${count} documents, ${listKeys.length} keys, median ${typedMid.toFixed(1)} ms, ` +
+  `slowest ${Math.max(...listKeys).toFixed(1)} ms from key to paint, against a bare text box (median ${bare.toFixed(1)} ms) ` +
+  `plus one frame: ratio ${(typedMid / (bare + FRAME_MS)).toFixed(2)}`);
+const narrowMid = median(narrowed);
+console.log(`document list search, the key that narrows ${count} documents to the paint of the narrower table, ` +
+  `${narrowMid.toFixed(0)} ms against 300 ms: ratio ${(narrowMid / 300).toFixed(2)}`);
+const page100 = median(pageOf100);
+console.log(`document list, 100 rows per page chosen over ${count} documents, click to paint ${page100.toFixed(0)} ms ` +
+  `against 300 ms: ratio ${(page100 / 300).toFixed(2)}`);
+const next100 = median(nextPageOf100);
+console.log(`document list, the next page of 100 rows over ${count} documents, click to paint ${next100.toFixed(0)} ms ` +
+  `against 300 ms: ratio ${(next100 / 300).toFixed(2)}`);
 
 // Typing: every key's time from keydown to the frame painted after its input event.
 const formId = count + 1;
@@ -103,5 +246,5 @@ for (const [name, times] of Object.entries(typed)) {
   const worst = Math.max(...times);
   const mid = median(times);
   console.log(`typing into the ${name} of a ${formRows}-row form: ${times.length} keys, median ${mid.toFixed(1)} ms, worst ${worst.toFixed(1)} ms ` +
-    `per key; median ${(mid / FRAME_MS).toFixed(2)}x one frame (limit 1x) ${mid <= FRAME_MS ? 'ok' : 'OVER'}`);
+    `per key against one frame of ${FRAME_MS.toFixed(1)} ms: ratio ${(mid / FRAME_MS).toFixed(2)}`);
 }

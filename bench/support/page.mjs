@@ -69,7 +69,7 @@ export async function watchFirstPaint(context, commands, rowSelector) {
 export async function firstPaint(browser, app, password, path, readySelector) {
   const hash = new URL(app.url).hash;
   const { page } = await openPage(browser.context, `${app.origin}${path}${hash}`);
-  await page.locator(`#password, ${readySelector}`).first().waitFor({ timeout: 20_000 });
+  await page.locator(`#password, ${readySelector}`).first().waitFor({ timeout: 60_000 });
   if (await page.locator('#password').isVisible()) await signIn(page, 'admin', password);
   await page.waitForFunction(() => window.__firstRow !== null, null, { timeout: 120_000 });
   const { answers, first } = await page.evaluate(() => ({ answers: window.__answers, first: window.__firstRow }));

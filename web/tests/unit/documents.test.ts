@@ -35,9 +35,11 @@ import {
   listTotals,
   readPageSize,
   PAGE_SIZE_KEY,
-  searchTextsInSlices,
-  searchTextsOf,
+  prepareSearchTexts,
+  refilter,
+  searchTextOf,
   toggleFilter,
+  type ListFilters,
 } from '../../src/pages/documents/documentListLogic';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { useDraftInvoiceStore } from '../../src/stores/draftInvoiceStore';
@@ -738,30 +740,68 @@ describe('the document list', () => {
     }),
     doc(4, { date: 'not a date', payable_amount: 10 }),
   ];
-  it('builds the search texts in slices between timers, and stops when told', () => {
+  // A row whose description counts its reads: a search text built again reads it again.
+  function counted(id: number) {
+    const reads = { n: 0 };
+    const row = doc(id, {});
+    Object.defineProperty(row, 'description', {
+      get: () => {
+        reads.n += 1;
+        return `شرح ${id}`;
+      },
+    });
+    return { row, reads };
+  }
+
+  it("builds each row's search text once, in slices between timers, and stops when told", () => {
     vi.useFakeTimers();
     try {
-      const long = Array.from({ length: 7 }, (_, i) => ({ ...rows[i % rows.length], id: i + 1 }));
-      let got: Map<number, string> | null = null;
-      searchTextsInSlices(long, (t) => (got = t), 3);
+      const long = Array.from({ length: 7 }, (_, i) => counted(i + 1));
+      let done = false;
+      prepareSearchTexts(
+        long.map((c) => c.row),
+        () => (done = true),
+        3,
+      );
+      expect(long.map((c) => c.reads.n)).toEqual([0, 0, 0, 0, 0, 0, 0]); // nothing before the first timer
       vi.advanceTimersToNextTimer();
       vi.advanceTimersToNextTimer();
-      expect(got).toBeNull(); // two slices of three rows: one row still to go
+      expect(done).toBe(false); // two slices of three rows: one row still to go
+      expect(long.map((c) => c.reads.n)).toEqual([1, 1, 1, 1, 1, 1, 0]);
       vi.advanceTimersToNextTimer();
-      expect(got).toEqual(searchTextsOf(long));
-      let stopped: Map<number, string> | null = null;
-      searchTextsInSlices(long, (t) => (stopped = t), 3)();
+      expect(done).toBe(true);
+      // searching reads no row again
+      filterDocuments(
+        long.map((c) => c.row),
+        { ...EMPTY_FILTERS, search: 'شرح ۱' },
+      );
+      expect(long.map((c) => c.reads.n)).toEqual([1, 1, 1, 1, 1, 1, 1]);
+      // a store change puts a new object in for a changed row: only that one is built again
+      const changed = counted(3);
+      const after = long.map((c) => (c.row.id === 3 ? changed.row : c.row));
+      let againDone = false;
+      prepareSearchTexts(after, () => (againDone = true), 3);
       vi.runAllTimers();
-      expect(stopped).toBeNull();
+      expect([againDone, changed.reads.n, ...long.map((c) => c.reads.n)]).toEqual([true, 1, 1, 1, 1, 1, 1, 1, 1]);
+      for (const row of after) expect(searchTextOf(row)).toBe(documentSearchText(row));
+
+      const fresh = Array.from({ length: 4 }, (_, i) => counted(i + 1));
+      let stopped = false;
+      prepareSearchTexts(
+        fresh.map((c) => c.row),
+        () => (stopped = true),
+        3,
+      )();
+      vi.runAllTimers();
+      expect([stopped, ...fresh.map((c) => c.reads.n)]).toEqual([false, 0, 0, 0, 0]);
     } finally {
       vi.useRealTimers();
     }
   });
   it('filters by kind, type, status, dates and normalised text', () => {
-    // Each case runs with the texts built row by row and with the texts of the whole list, whose rows 1 and 2 share a day.
-    const texts = searchTextsOf(rows);
-    const ids = (f: Partial<typeof EMPTY_FILTERS>, withTexts: boolean) =>
-      filterDocuments(rows, { ...EMPTY_FILTERS, ...f }, withTexts ? texts : undefined).map((d) => d.id);
+    const ids = (f: Partial<typeof EMPTY_FILTERS>) =>
+      filterDocuments(rows, { ...EMPTY_FILTERS, ...f }).map((d) => d.id);
+    // rows 1 and 2 share a day
     const cases: Array<[string, Partial<typeof EMPTY_FILTERS>, number[]]> = [
       ['all', {}, [1, 2, 3, 4]],
       ['a status hides pre-invoices', { status: 'unpaid' }, [4]],
@@ -776,12 +816,44 @@ describe('the document list', () => {
       ['the Jalali date of a shared day', { search: '۱۴۰۵/۰۹/۱۹' }, [1, 2]],
       ['the type label', { search: 'خرید' }, [3]],
     ];
-    for (const [name, f, want] of cases) {
-      expect(ids(f, false), name).toEqual(want);
-      expect(ids(f, true), `${name}, list texts`).toEqual(want);
-    }
-    for (const r of rows) expect(texts.get(r.id)).toBe(documentSearchText(r));
+    for (const [name, f, want] of cases) expect(ids(f), name).toEqual(want);
+    for (const r of rows) expect(searchTextOf(r)).toBe(documentSearchText(r));
     expect(documentSearchText(rows[0])).toContain('2462 تومان');
+  });
+
+  it('narrows the previous result only where the new filters can only narrow it', () => {
+    // The previous result leaves row 1 out on purpose (it matches «وم» as every row
+    // does): a result without row 1 was taken from it, one with row 1 from the list.
+    // Row 4 has no readable date, so the from-day holds it back either way.
+    const before: ListFilters = { ...EMPTY_FILTERS, search: 'وم', from: new Date(2026, 0, 1, 8) };
+    const previous = { source: rows, filters: before, rows: rows.filter((r) => r.id !== 1) };
+    const cases: Array<[string, Partial<ListFilters>, Document[] | null, number[]]> = [
+      ['a key typed at the end', { search: 'ومان' }, null, [2, 3]],
+      ['a key typed inside', { search: 'تومان' }, null, [2, 3]],
+      ['the same bound later that day', { search: 'تومان', from: new Date(2026, 0, 1, 20) }, null, [2, 3]],
+      ['a key taken away', { search: 'و' }, null, [1, 2, 3]],
+      ['a text that does not contain the old one', { search: 'تو' }, null, [1, 2, 3]],
+      ['another type', { search: 'ومان', type: 'sale' }, null, [1, 2]],
+      ['another day', { search: 'ومان', from: new Date(2026, 0, 2) }, null, [1, 2, 3]],
+      ['another list', { search: 'ومان' }, [...rows], [1, 2, 3]],
+    ];
+    for (const [name, f, source, want] of cases) {
+      const next = refilter(previous, source ?? rows, { ...before, ...f });
+      expect(
+        next.rows.map((d) => d.id),
+        name,
+      ).toEqual(want);
+    }
+    // the same filters written differently give the previous result itself
+    expect(refilter(previous, rows, { ...before, search: ' وم ' })).toBe(previous);
+
+    // Typed key by key, taken back and retyped, the rows are always those of the whole list.
+    let kept = refilter(null, rows, EMPTY_FILTERS);
+    for (const search of ['ف', 'فر', 'فرو', 'فروش', 'فرو', 'فروش', 'فروش ۱۴۰۵']) {
+      const f = { ...EMPTY_FILTERS, search };
+      kept = refilter(kept, rows, f);
+      expect(kept.rows, search).toEqual(filterDocuments(rows, f));
+    }
   });
 
   it('sums the payable and the remainder per document type, pre-invoices only in the first', () => {

@@ -89,43 +89,41 @@ export function documentSearchText(d: Document, jalali: (date: string) => string
   return normalizeSearch(values.filter((v) => v !== null && v !== undefined).join(' '));
 }
 
-/**
- * The search texts of a whole list, keyed by row id. Many rows share a day,
- * so each day's Jalali text is worked out once.
- */
-function jalaliOnce() {
-  const days = new Map<string, string>();
-  return (date: string) => {
-    let text = days.get(date);
-    if (text === undefined) days.set(date, (text = toJalali(date)));
-    return text;
-  };
+// Many rows share a day, so each day's Jalali text is worked out once; the
+// days of a business's books are few enough to keep.
+const jalaliDays = new Map<string, string>();
+function jalaliOfDay(date: string): string {
+  let text = jalaliDays.get(date);
+  if (text === undefined) jalaliDays.set(date, (text = toJalali(date)));
+  return text;
 }
 
-export function searchTextsOf(rows: readonly Document[]): Map<number, string> {
-  const jalali = jalaliOnce();
-  return new Map(rows.map((d) => [d.id, documentSearchText(d, jalali)]));
+// One search text per row object, kept as long as the row is: the store puts
+// a saved or re-read document in as a new object and keeps the others, so a
+// change to the list builds the texts of the rows it changed and no others.
+const textOfRow = new WeakMap<Document, string>();
+
+/** The row's search text (`documentSearchText`), built once per row object. */
+export function searchTextOf(d: Document): string {
+  let text = textOfRow.get(d);
+  if (text === undefined) textOfRow.set(d, (text = documentSearchText(d, jalaliOfDay)));
+  return text;
 }
 
 /**
- * The same texts built a slice at a time between the page's other work, so a
- * long list is searchable soon after it paints without holding up a click or
- * a key. `done` gets the whole map; the returned function stops the building.
+ * Builds the search texts of a list a slice at a time between the page's other
+ * work, so a long list is searchable soon after it paints without holding up
+ * a click or a key. `done` is called once every row has its text; the returned
+ * function stops the building. A search run before then builds the rest at once.
  */
-export function searchTextsInSlices(
-  rows: readonly Document[],
-  done: (texts: Map<number, string>) => void,
-  slice = 2_000,
-): () => void {
-  const jalali = jalaliOnce();
-  const texts = new Map<number, string>();
+export function prepareSearchTexts(rows: readonly Document[], done: () => void, slice = 2_000): () => void {
   let next = 0;
   let timer: ReturnType<typeof setTimeout> | undefined;
   const step = () => {
     const end = Math.min(rows.length, next + slice);
-    for (; next < end; next += 1) texts.set(rows[next].id, documentSearchText(rows[next], jalali));
+    for (; next < end; next += 1) searchTextOf(rows[next]);
     if (next < rows.length) timer = setTimeout(step, 0);
-    else done(texts);
+    else done();
   };
   timer = setTimeout(step, 0);
   return () => clearTimeout(timer);
@@ -138,11 +136,7 @@ const endOfDay = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate(
  * Kind, type, payment status, date range, then the text. A row without a
  * readable date is held back only while a date bound is set.
  */
-export function filterDocuments(
-  rows: readonly Document[],
-  f: ListFilters,
-  searchTexts?: Map<number, string>,
-): Document[] {
+export function filterDocuments(rows: readonly Document[], f: ListFilters): Document[] {
   const query = normalizeSearch(f.search);
   const from = f.from ? startOfDay(f.from) : null;
   const to = f.to ? endOfDay(f.to) : null;
@@ -158,11 +152,40 @@ export function filterDocuments(
       if (to !== null && t > to) return false;
     }
     if (query) {
-      const text = searchTexts?.get(d.id) ?? documentSearchText(d);
-      if (!text.includes(query)) return false;
+      if (!searchTextOf(d).includes(query)) return false;
     }
     return true;
   });
+}
+
+const dayOf = (d: Date | null) => (d ? startOfDay(d) : null);
+
+/** The rows of a list under its filters, as `refilter` keeps them between changes. */
+export type Filtered = { source: readonly Document[]; filters: ListFilters; rows: Document[] };
+
+/**
+ * `filterDocuments` of `source`, starting from the previous result where the
+ * new filters can only narrow it: the same list, the same other filters and a
+ * query that contains the previous one (each key typed at the end of the
+ * search, or inside it). The rows keep the list's order either way; filters
+ * equal to the previous ones give the previous rows back unchanged.
+ */
+export function refilter(previous: Filtered | null, source: readonly Document[], f: ListFilters): Filtered {
+  if (
+    previous &&
+    previous.source === source &&
+    previous.filters.type === f.type &&
+    previous.filters.kind === f.kind &&
+    previous.filters.status === f.status &&
+    dayOf(previous.filters.from) === dayOf(f.from) &&
+    dayOf(previous.filters.to) === dayOf(f.to)
+  ) {
+    const before = normalizeSearch(previous.filters.search);
+    const now = normalizeSearch(f.search);
+    if (now === before) return previous;
+    if (now.includes(before)) return { source, filters: f, rows: filterDocuments(previous.rows, f) };
+  }
+  return { source, filters: f, rows: filterDocuments(source, f) };
 }
 
 const TOTAL_TYPE_ORDER = ['sale', 'purchase', 'return_sale', 'return_purchase'];
