@@ -400,4 +400,32 @@ describe('client mode against a server installation', { skip: missing ?? false, 
     assert.equal(await page.evaluate(() => sessionStorage.getItem('session_token')), null);
     assert.deepEqual(await problems(), []);
   });
+
+  // The server does not offer customer relations, SMS or notifications: those
+  // screens stand with their empty lists, while the calendar reads the server.
+  test('the customer relations, SMS and calendar screens stand where the server offers only the calendar', async () => {
+    const { page, problems } = await openPage(browser.context, client.url);
+    await page.locator('#password').waitFor();
+    await signIn(page, 'admin', await server.invoke('get_setting', { key: 'default_admin_password' }));
+    await page.locator('.app-header').waitFor();
+    const go = (path) =>
+      page.evaluate((p) => {
+        window.history.pushState({}, '', p);
+        window.dispatchEvent(new PopStateEvent('popstate'));
+      }, path);
+
+    await go('/crm');
+    await page.locator('.crm-contact', { hasText: 'خریدار سرور' }).click();
+    await page.getByText('تعاملی ثبت نشده').waitFor();
+    await go('/sms-campaigns');
+    await page.getByText('کمپینی ثبت نشده').waitFor();
+    await go('/calendar');
+    await page.locator('.calendar-event', { hasText: 'فروش' }).first().waitFor();
+    await page.screenshot({ path: screenshotPath('client-mode-calendar.png') });
+
+    assert.equal(await page.locator('.ant-result-error, .app-crash').count(), 0);
+    assert.ok(!(await page.locator('body').innerText()).includes('Unknown command'), 'no raw server text is shown');
+    assert.deepEqual(await problems(), []);
+    await signOutFromFooter(page);
+  });
 });
