@@ -68,7 +68,7 @@ describe('the database tools', { skip: missing ?? false, timeout: 120_000 }, () 
     mkdirSync(folder, { recursive: true });
     // the backup folder is chosen in the data section of the Settings page
     await page.locator('.app-sidebar-menu').getByText('تنظیمات', { exact: true }).click();
-    await page.locator('.settings-page .ant-collapse-header').filter({ hasText: 'دادهها، پشتیبان و دیتابیس' }).click();
+    await page.locator('.settings-page .ant-collapse-header').filter({ hasText: 'داده‌ها، پشتیبان و دیتابیس' }).click();
     await page.locator('#auto-backup-path').fill(folder);
     await page.locator('#auto-backup-path').press('Tab');
     await poll(

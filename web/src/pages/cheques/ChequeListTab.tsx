@@ -251,7 +251,7 @@ export function ChequeListTab() {
         />
         <Input
           allowClear
-          placeholder="جستجو: شماره چک، صیادی، طرفحساب، بانک، مبلغ…"
+          placeholder="جستجو: شماره چک، صیادی، طرف‌حساب، بانک، مبلغ…"
           style={{ width: 280 }}
           value={search}
           onChange={(e) => setSearch(e.target.value)}

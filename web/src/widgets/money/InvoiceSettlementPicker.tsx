@@ -90,7 +90,7 @@ export function InvoiceSettlementPicker({
         title="تسویه با فاکتورها"
         description="طرف‌حساب را انتخاب کنید تا فاکتورهای باز او نمایش داده شود."
       >
-        <Typography.Text type="secondary">بدون طرفحساب، این مبلغ روی حساب هیچکس اثر نمی‌گذارد.</Typography.Text>
+        <Typography.Text type="secondary">بدون طرف‌حساب، این مبلغ روی حساب هیچکس اثر نمی‌گذارد.</Typography.Text>
       </FormSection>
     );
   }
