@@ -1,5 +1,3 @@
-import { readdirSync, readFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
 // Persian writes a zero-width non-joiner (U+200C) between a verb and its «می»,
@@ -10,7 +8,8 @@ import { describe, expect, it } from 'vitest';
 // side stores or matches are not written this way in web/src (they are held
 // by storedTexts.test.ts); one that ever is belongs in JOINED_WORDS with a note.
 
-const WORD = /[\p{Script=Arabic}&&\p{L}]+/gv;
+// Arabic-script letters (the Persian ones included), without marks and digits.
+const WORD = /[\u0620-\u064A\u0671-\u06D3]+/g;
 // Letters that join the one after them; after the others (ا د ذ ر ز ژ و) a
 // missing non-joiner changes nothing on screen.
 const JOINS_NEXT = new Set('بپتثجچحخسشصضطظعغفقکگلمنهیئ');
@@ -40,11 +39,12 @@ const JOINED_WORDS = new Set([
   'بهای',
   'انتهای',
   'پیگیری',
+  'یکشنبه',
 ]);
 
 const SUFFIXES = ['هایشان', 'هایتان', 'هایمان', 'هایش', 'هایی', 'های', 'ها'];
 const AFTER_HE = ['ای', 'اید', 'ایم', 'ام', 'اند', 'گر', 'گذاری'];
-const COMPOUND_ENDS = ['نشده', 'شده', 'کنندگان', 'کننده', 'دهنده', 'گیرنده', 'گیری', 'نخورده', 'گذاری'];
+const COMPOUND_ENDS = ['شنبه', 'نشده', 'شده', 'کنندگان', 'کننده', 'دهنده', 'گیرنده', 'گیری', 'نخورده', 'گذاری'];
 const BE_ADVERBS = ['طور', 'عنوان', 'روز', 'صورت', 'زودی', 'خاطر', 'جای', 'منظور', 'ترتیب', 'موقع', 'راحتی', 'سادگی'];
 
 /** Why the word lacks a non-joiner, or null when it is written right. */
@@ -76,13 +76,8 @@ export function nonJoinerFaults(text: string): string[] {
   });
 }
 
-function sourceFiles(dir: string): string[] {
-  return readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
-    e.isDirectory() ? sourceFiles(join(dir, e.name)) : /\.(ts|tsx)$/.test(e.name) ? [join(dir, e.name)] : [],
-  );
-}
-
-const SRC = join(__dirname, '../../src');
+// Every page source, as text, keyed by its path under web/src.
+const SOURCES = import.meta.glob<string>('../../src/**/*.{ts,tsx}', { query: '?raw', import: 'default', eager: true });
 
 describe('non-joiners in the page texts', () => {
   it.each([
@@ -100,16 +95,18 @@ describe('non-joiners in the page texts', () => {
     ['طرفحسابها', ['طرفحسابها («طرف‌حساب»)']],
     ['پرداختنشده، واردنشده، واردشده', ['پرداختنشده («نشده» compound)']],
     ['مغایرتگیری و پیگیری', ['مغایرتگیری («گیری» compound)']],
+    ['یکشنبه، سهشنبه، پنجشنبه', ['سهشنبه («شنبه» compound)', 'پنجشنبه («شنبه» compound)']],
   ])('%s', (text, faults) => expect(nonJoinerFaults(text)).toEqual(faults));
 
   it('finds none in web/src', () => {
+    // the glob reached the sources (an empty scan would pass on anything)
+    expect(Object.keys(SOURCES)).toContain('../../src/pages/settings/SettingsPage.tsx');
     const faults: string[] = [];
-    for (const file of sourceFiles(SRC)) {
-      const lines = readFileSync(file, 'utf8').split('\n');
-      lines.forEach((line, i) => {
+    for (const [file, text] of Object.entries(SOURCES)) {
+      text.split('\n').forEach((line, i) => {
         if (/^\s*(\/\/|\*|\/\*)/.test(line)) return;
         for (const fault of nonJoinerFaults(line)) {
-          faults.push(`${relative(SRC, file)}:${i + 1} ${fault}`);
+          faults.push(`${file.replace('../../src/', '')}:${i + 1} ${fault}`);
         }
       });
     }
