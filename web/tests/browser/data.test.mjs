@@ -77,6 +77,10 @@ describe('the database tools', { skip: missing ?? false, timeout: 120_000 }, () 
     );
     assert.equal(await app.invoke('get_setting', { key: 'auto_backup_path' }), folder);
     assert.match(await page.locator('.settings-database-path').innerText(), /orvandimax\.db$/);
+    // the default folder is named as this system's, never as a Windows path
+    const hint = page.locator('.settings-page').getByText(/^پوشه پیش‌فرض:/);
+    assert.match(await hint.innerText(), /OrvandiMax_Backups در پوشه اسناد/);
+    assert.doesNotMatch(await hint.innerText(), /\\/);
     await app.post('/__host/test/request-close');
     const title = page.getByText('پشتیبان‌گیری هنگام خروج');
     await title.waitFor();
