@@ -50,21 +50,24 @@ export function FormSection({ tone = 'main', icon, title, description, children 
       style={{ background: t.background, border: `1px solid ${t.border}`, borderRadius: 12, padding: 12 }}
     >
       <div style={{ display: 'flex', alignItems: 'center', gap: 8, marginBottom: 10 }}>
-        <span
-          style={{
-            width: 26,
-            height: 26,
-            borderRadius: 8,
-            background: t.iconBox,
-            color: t.color,
-            display: 'inline-flex',
-            alignItems: 'center',
-            justifyContent: 'center',
-            flex: 'none',
-          }}
-        >
-          {icon}
-        </span>
+        {/* A section without an icon shows no empty box in its place. */}
+        {icon ? (
+          <span
+            style={{
+              width: 26,
+              height: 26,
+              borderRadius: 8,
+              background: t.iconBox,
+              color: t.color,
+              display: 'inline-flex',
+              alignItems: 'center',
+              justifyContent: 'center',
+              flex: 'none',
+            }}
+          >
+            {icon}
+          </span>
+        ) : null}
         <div>
           <div style={{ fontSize: 13.5, fontWeight: 700, color: t.title }}>{title}</div>
           {description ? <div style={{ fontSize: 11.5, color: token.colorTextSecondary }}>{description}</div> : null}

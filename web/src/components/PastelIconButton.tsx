@@ -6,15 +6,22 @@ import { TIP_ATTRIBUTE, useSharedPopups } from './SharedPopups';
 
 export type PastelVariant = 'delete' | 'edit' | 'blue' | 'orange' | 'green';
 
+// The colours are the style sheet's --pastel-* variables, which the dark
+// theme sets to dark tints of the same hues.
+const pastel = (name: string) => ({
+  background: `var(--pastel-${name}-bg)`,
+  borderColor: `var(--pastel-${name}-border)`,
+  color: `var(--pastel-${name}-text)`,
+});
 const VARIANTS: Record<PastelVariant, { background: string; borderColor: string; color: string }> = {
-  delete: { background: '#fff1f0', borderColor: '#ffccc7', color: '#a8071a' },
-  edit: { background: '#f6ffed', borderColor: '#b7eb8f', color: '#237804' },
-  blue: { background: '#e6f4ff', borderColor: '#91caff', color: '#0958d9' },
-  orange: { background: '#fff7e6', borderColor: '#ffd591', color: '#d46b08' },
-  green: { background: '#e6fffb', borderColor: '#87e8de', color: '#08979c' },
+  delete: pastel('delete'),
+  edit: pastel('edit'),
+  blue: pastel('blue'),
+  orange: pastel('orange'),
+  green: pastel('green'),
 };
 
-// The colours are those of .pastel-row-button in the style sheet as well.
+// .pastel-row-button in the style sheet takes the same colours.
 // One style object per variant, so a table of these buttons hands React the
 // same object on every render instead of a fresh one per button.
 const STYLES = Object.fromEntries(

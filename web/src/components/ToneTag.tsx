@@ -25,13 +25,28 @@ export type TagTone = (typeof PALETTES)[number] | 'default';
  * the dark theme): the palest shade behind, the darkest (light theme) or a
  * light one (dark theme) for the text.
  */
-export function ToneTag({ color, children, className }: { color: string; children: ReactNode; className?: string }) {
+export function ToneTag({
+  color,
+  children,
+  className,
+  icon,
+}: {
+  color: string;
+  children: ReactNode;
+  className?: string;
+  icon?: ReactNode;
+}) {
   const { token } = theme.useToken();
-  if (!(PALETTES as readonly string[]).includes(color)) return <Tag className={className}>{children}</Tag>;
+  if (!(PALETTES as readonly string[]).includes(color))
+    return (
+      <Tag className={className} icon={icon}>
+        {children}
+      </Tag>
+    );
   const shade = (n: number) => String(token[`${color}${n}` as keyof GlobalToken]);
   const style = { color: shade(isDarkToken(token) ? 8 : 9), background: shade(1), borderColor: shade(3) };
   return (
-    <Tag className={className} style={style}>
+    <Tag className={className} style={style} icon={icon}>
       {children}
     </Tag>
   );

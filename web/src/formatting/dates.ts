@@ -19,7 +19,7 @@ export const JALALI_MONTHS = [
   'اسفند',
 ];
 // Sunday first, as Date.getDay() counts.
-export const WEEKDAYS = ['یکشنبه', 'دوشنبه', 'سهشنبه', 'چهارشنبه', 'پنجشنبه', 'جمعه', 'شنبه'];
+export const WEEKDAYS = ['یکشنبه', 'دوشنبه', 'سه‌شنبه', 'چهارشنبه', 'پنج‌شنبه', 'جمعه', 'شنبه'];
 export const STANDARD_PATTERN = 'jYYYY/jMM/jDD';
 
 type Fields = {

@@ -117,7 +117,7 @@ const ROLE_LABELS: Record<string, string> = {
   cashier: 'صندوقدار',
   warehouse_keeper: 'انباردار',
   accountant: 'حسابدار',
-  viewer: 'مشاهدهگر',
+  viewer: 'مشاهده‌گر',
 };
 
 export function roleLabel(role: string): string {

@@ -1,6 +1,7 @@
 // Number and money display in the Persian number format (Persian digits,
 // U+066C between thousands, U+066B before decimals).
 import { DEFAULT_CURRENCY_LABEL } from './constants';
+import { toLatinDigits } from './digits';
 
 function asNumber(value: unknown): number | null {
   if (value === null || value === undefined) return null;
@@ -75,4 +76,23 @@ export function formatMillions(value: unknown): string {
   const millions = n / 1_000_000;
   const abs = Math.abs(millions);
   return `${formatNumber(millions, abs > 0 && abs < 10 ? 1 : 0)}m`;
+}
+
+/**
+ * A decimal input's display: the Persian decimal separator «٫» in place of
+ * the point (the page's font draws the digits Persian, but a point stays
+ * Latin), read back with either separator and either digits. The kit leaves a
+ * formatted input's places to its formatter, so `places` are written here.
+ */
+export function persianDecimalInput(places = 0) {
+  return {
+    formatter: (v: unknown, info?: { userTyping: boolean; input: string }) => {
+      if (info?.userTyping) return info.input;
+      const text = `${v ?? ''}`;
+      const n = Number(text);
+      return (text !== '' && Number.isFinite(n) && places > 0 ? n.toFixed(places) : text).replace('.', '٫');
+    },
+    // The kit reads the parser's text as a decimal; its types ask for a number.
+    parser: (v: string | undefined) => toLatinDigits(v ?? '').replace(/٫/g, '.') as unknown as number,
+  };
 }

@@ -159,7 +159,7 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     await signIn(page, 'reports1', 'pass-1234');
     await page.locator('.app-header').waitFor();
     assert.equal((await page.locator('.user-menu').innerText()).trim(), 'کاربر گزارش');
-    assert.ok((await page.locator('.app-footer').innerText()).includes('مشاهدهگر'));
+    assert.ok((await page.locator('.app-footer').innerText()).includes('مشاهده‌گر'));
 
     const rows = await menuLabels(page);
     const open = new Set(['داشبورد', 'تقویم مالی', 'سود و زیان']);

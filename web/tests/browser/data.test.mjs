@@ -68,7 +68,7 @@ describe('the database tools', { skip: missing ?? false, timeout: 120_000 }, () 
     mkdirSync(folder, { recursive: true });
     // the backup folder is chosen in the data section of the Settings page
     await page.locator('.app-sidebar-menu').getByText('تنظیمات', { exact: true }).click();
-    await page.locator('.settings-page .ant-collapse-header').filter({ hasText: 'دادهها، پشتیبان و دیتابیس' }).click();
+    await page.locator('.settings-page .ant-collapse-header').filter({ hasText: 'داده‌ها، پشتیبان و دیتابیس' }).click();
     await page.locator('#auto-backup-path').fill(folder);
     await page.locator('#auto-backup-path').press('Tab');
     await poll(
@@ -77,6 +77,10 @@ describe('the database tools', { skip: missing ?? false, timeout: 120_000 }, () 
     );
     assert.equal(await app.invoke('get_setting', { key: 'auto_backup_path' }), folder);
     assert.match(await page.locator('.settings-database-path').innerText(), /orvandimax\.db$/);
+    // the default folder is named as this system's, never as a Windows path
+    const hint = page.locator('.settings-page').getByText(/^پوشه پیش‌فرض:/);
+    assert.match(await hint.innerText(), /OrvandiMax_Backups در پوشه اسناد/);
+    assert.doesNotMatch(await hint.innerText(), /\\/);
     await app.post('/__host/test/request-close');
     const title = page.getByText('پشتیبان‌گیری هنگام خروج');
     await title.waitFor();

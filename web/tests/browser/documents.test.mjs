@@ -360,7 +360,7 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     // leaving asks; staying keeps the form, agreeing drops it unsaved
     await dialog.getByRole('button', { name: 'انصراف' }).click();
     const confirm = page.locator('.document-leave-confirm');
-    await confirm.getByText('تغییرات این فاکتور ذخیره نشده است و از بین می‌رود. خارج میشوید؟').waitFor();
+    await confirm.getByText('تغییرات این فاکتور ذخیره نشده است و از بین می‌رود. خارج می‌شوید؟').waitFor();
     await confirm.getByRole('button', { name: 'ادامه ویرایش' }).click();
     await confirm.waitFor({ state: 'hidden' });
     assert.ok(await dialog.isVisible());
@@ -397,7 +397,7 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
 
     // staying keeps the page and the change
     await menu.getByText('اشخاص', { exact: true }).click();
-    await confirm.getByText('تغییرات این فاکتور ذخیره نشده است و از بین می‌رود. خارج میشوید؟').waitFor();
+    await confirm.getByText('تغییرات این فاکتور ذخیره نشده است و از بین می‌رود. خارج می‌شوید؟').waitFor();
     await confirm.getByRole('button', { name: 'ادامه ویرایش' }).click();
     await confirm.waitFor({ state: 'hidden' });
     assert.equal(new URL(page.url()).pathname, '/documents/new');

@@ -19,7 +19,9 @@ describe('the health panel and the full export', { skip: missing ?? false, timeo
 
   const openDataSection = async () => {
     await page.locator('.app-sidebar-menu').getByText('تنظیمات', { exact: true }).click();
-    const header = page.locator('.settings-page .ant-collapse-header').filter({ hasText: 'دادهها، پشتیبان و دیتابیس' });
+    const header = page
+      .locator('.settings-page .ant-collapse-header')
+      .filter({ hasText: 'داده‌ها، پشتیبان و دیتابیس' });
     await header.click();
     await page.locator('.accounting-health').waitFor();
   };
@@ -104,8 +106,8 @@ describe('the health panel and the full export', { skip: missing ?? false, timeo
     await wb.xlsx.readFile(path);
     const names = wb.worksheets.map((w) => w.name);
     // the data sheets follow the reply's order; the health findings come last
-    assert.deepEqual(names.slice(0, 4), ['فهرست', 'مشخصات خروجی', 'طرفحسابها', 'کالا و خدمات']);
-    assert.ok(names.includes('طلبکار و بدهکار') && names.at(-1) === 'مغایرتگیری', names.join(', '));
+    assert.deepEqual(names.slice(0, 4), ['فهرست', 'مشخصات خروجی', 'طرف‌حساب‌ها', 'کالا و خدمات']);
+    assert.ok(names.includes('طلبکار و بدهکار') && names.at(-1) === 'مغایرت‌گیری', names.join(', '));
     assert.match(saved, new RegExp(`خروجی کامل ذخیره شد — ${names.length} شیت و \\d+ ردیف`));
 
     const products = wb.getWorksheet('کالا و خدمات');
@@ -118,7 +120,7 @@ describe('the health panel and the full export', { skip: missing ?? false, timeo
     const index = wb.getWorksheet('فهرست');
     const row = index.getRows(3, names.length - 2).find((r) => r.getCell(2).text === 'کالا و خدمات');
     assert.equal(row.getCell(4).value, 1);
-    const health = wb.getWorksheet('مغایرتگیری');
-    assert.match(String(health.getCell('A2').value), /^مغایرتگیری — [1-9]\d* خطا و \d+ هشدار$/);
+    const health = wb.getWorksheet('مغایرت‌گیری');
+    assert.match(String(health.getCell('A2').value), /^مغایرت‌گیری — [1-9]\d* خطا و \d+ هشدار$/);
   });
 });

@@ -33,7 +33,13 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
 
   before(async () => {
     gateway = await fakeGateway();
-    ({ app, page, problems } = session = await signedInPage({ label: 'sms campaign instance' }));
+    ({ app, page, problems } = session = await signedInPage({
+      label: 'sms campaign instance',
+      prepare: (context) =>
+        context.addInitScript(() => {
+          delete window.showSaveFilePicker; // the download path, not a picker that waits for a person
+        }),
+    }));
     await app.invoke('set_setting', { key: 'sms_gateway_url', value: gateway.url });
     await app.invoke('set_sms_setting', { key: 'api_key', value: 'k-5' });
     await app.invoke('set_sms_setting', { key: 'line_number', value: '3000222' });
@@ -88,6 +94,11 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
     assert.match(await dialog.innerText(), /همه \(2\)/);
     await settled(page);
     await page.screenshot({ path: screenshotPath('sms-recipients.png') });
+    // The workbook button and its notice speak Persian as the other screens' do.
+    const download = page.waitForEvent('download');
+    await dialog.getByRole('button', { name: 'خروجی اکسل' }).click();
+    assert.match((await download).suggestedFilename(), /\.xlsx$/);
+    await page.locator('.ant-message-notice', { hasText: 'فایل اکسل ذخیره شد' }).waitFor();
     await page.keyboard.press('Escape');
 
     await page.getByRole('tab', { name: 'سابقه پیامک' }).click();

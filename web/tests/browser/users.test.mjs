@@ -55,7 +55,7 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await dialog.getByText('رمز عبور و تکرار آن یکسان نیست').waitFor();
     await dialog.getByLabel('تکرار رمز عبور').fill('sara-pass-1');
     await dialog.getByText('صندوقدار').click();
-    await dialog.getByText('مشاهدهگر').click();
+    await dialog.getByText('مشاهده‌گر').click();
     await dialog.getByRole('button', { name: 'ذخیره' }).click();
 
     const confirm = page.locator('.password-confirm-dialog');
@@ -76,7 +76,7 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await toastText(page, 'کاربر با موفقیت ایجاد شد');
     const row = page.locator('.users-table tbody tr', { hasText: 'sara' });
     await row.waitFor();
-    assert.match(await row.innerText(), /مشاهدهگر/);
+    assert.match(await row.innerText(), /مشاهده‌گر/);
     const sara = (await app.invoke('get_users')).find((u) => u.username === 'sara');
     assert.deepEqual(sara.roles, ['viewer']);
 

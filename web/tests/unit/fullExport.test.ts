@@ -85,13 +85,13 @@ describe('cell values', () => {
     ['documents', 'status', 'archived', 'text', 'archived'],
     ['expenses', 'payment_status', 'cancelled', 'text', 'لغو شده'],
     ['cheques_issued', 'status', 'delivered', 'text', 'تحویل شده'],
-    ['contact_manual_payments', 'payment_type', 'pay_to_customer', 'text', 'پرداخت به طرفحساب'],
+    ['contact_manual_payments', 'payment_type', 'pay_to_customer', 'text', 'پرداخت به طرف‌حساب'],
     ['documents', 'payment_type', 'cash', 'text', 'نقدی'],
     // the section's own labels of a column win over the general ones
     ['contact_manual_payments', 'payment_type', 'credit', 'text', 'credit'],
     ['document_items', 'tax_mode', 'fixed', 'text', 'مبلغ ثابت'],
     ['document_items', 'tax_mode', 'percent', 'text', 'درصدی'],
-    ['manual_debts', 'debt_type', 'payable', 'text', 'بدهی (قرض گرفتهشده)'],
+    ['manual_debts', 'debt_type', 'payable', 'text', 'بدهی (قرض گرفته‌شده)'],
     ['document_items', 'line_total', '1500', 'money', 1500],
     // data that looks like a formula stays a text
     ['contacts', 'name', '=HYPERLINK("http://x")', 'text', '=HYPERLINK("http://x")'],
@@ -120,7 +120,7 @@ describe('cell values', () => {
   it('tells a table missing from this database from an empty one', () => {
     const skipped = buildSectionSheet({ key: 'sms_templates', columns: [], rows: [], skipped: true });
     const empty = buildSectionSheet({ key: 'unknown_table', columns: ['id'], rows: [], skipped: false });
-    expect([skipped.name, skipped.emptyText]).toEqual(['قالبهای پیامک', 'این جدول در نسخه فعلی دیتابیس وجود ندارد']);
+    expect([skipped.name, skipped.emptyText]).toEqual(['قالب‌های پیامک', 'این جدول در نسخه فعلی دیتابیس وجود ندارد']);
     expect([empty.name, empty.title, empty.emptyText]).toEqual([
       'unknown_table',
       'unknown_table — 0 ردیف',
@@ -163,7 +163,7 @@ describe('the balances sheet', () => {
   it('says so when no contact has any business', () => {
     const sheet = buildBalancesSheet({ key: 'contact_balances', columns: [], rows: [], skipped: false });
     expect([sheet.title, sheet.titleTone, sheet.totals]).toEqual([
-      'طلبکار و بدهکار — طرفحسابی با گردش وجود ندارد',
+      'طلبکار و بدهکار — طرف‌حسابی با گردش وجود ندارد',
       'info',
       null,
     ]);
@@ -201,12 +201,12 @@ describe('the health sheet', () => {
       ['هشدار', ''],
       ['هشدار', '… و 1 مورد دیگر'],
     ]);
-    expect([sheet.title, sheet.titleTone]).toEqual(['مغایرتگیری — 1 خطا و 1 هشدار', 'danger']);
+    expect([sheet.title, sheet.titleTone]).toEqual(['مغایرت‌گیری — 1 خطا و 1 هشدار', 'danger']);
   });
 
   it('shows a clean report as such', () => {
     const sheet = buildHealthSheet({ checked_at: '', errors: 0, warnings: 0, checks: [check({ count: 0 })] });
-    expect([sheet.title, sheet.titleTone, sheet.rows.length]).toEqual(['مغایرتگیری — موردی یافت نشد', 'success', 0]);
+    expect([sheet.title, sheet.titleTone, sheet.rows.length]).toEqual(['مغایرت‌گیری — موردی یافت نشد', 'success', 0]);
   });
 });
 
@@ -263,40 +263,47 @@ describe('building the workbook', () => {
         { only: ['contacts', 'products', 'tags', 'contact_tags', 'expense_categories', 'income_categories', 'health'] },
       ],
     ]);
-    expect(progress).toEqual(['در حال خواندن اطلاعات از دیتابیس…', 'در حال ساخت شیتها…', 'در حال نوشتن فایل اکسل…']);
+    expect(progress).toEqual(['در حال خواندن اطلاعات از دیتابیس…', 'در حال ساخت شیت‌ها…', 'در حال نوشتن فایل اکسل…']);
     expect([result.sheetCount, result.rowCount]).toEqual([6, 23]);
 
     const wb = new ExcelJS.Workbook();
     await wb.xlsx.load(result.bytes as unknown as ArrayBuffer);
     const names = wb.worksheets.map((w) => w.name);
-    expect(names).toEqual(['فهرست', 'مشخصات خروجی', 'طرفحسابها', 'x'.repeat(31), `${'x'.repeat(29)}-2`, 'مغایرتگیری']);
+    expect(names).toEqual([
+      'فهرست',
+      'مشخصات خروجی',
+      'طرف‌حساب‌ها',
+      'x'.repeat(31),
+      `${'x'.repeat(29)}-2`,
+      'مغایرت‌گیری',
+    ]);
 
     const index = wb.getWorksheet('فهرست')!;
     // title, header, then one row per data sheet linking to its title cell
     const link = index.getRow(3).getCell(2).value as { text: string; hyperlink: string };
-    expect(link.text).toBe('طرفحسابها');
-    expect(link.hyperlink).toBe("#'طرفحسابها'!A2");
+    expect(link.text).toBe('طرف‌حساب‌ها');
+    expect(link.hyperlink).toBe("#'طرف‌حساب‌ها'!A2");
     expect(index.getRow(3).getCell(4).value).toBe(2);
     expect([index.getRow(7).getCell(2).value, index.getRow(7).getCell(4).value]).toEqual(['جمع', 23]);
 
-    const contacts = wb.getWorksheet('طرفحسابها')!;
+    const contacts = wb.getWorksheet('طرف‌حساب‌ها')!;
     const back = contacts.getRow(1).getCell(1).value as { text: string; hyperlink: string };
     expect([back.text, back.hyperlink]).toEqual(['⬅ بازگشت به فهرست', "#'فهرست'!A1"]);
     const { sheets } = fullExportSheets(reply, chosenGroups(['health', 'base']));
     expect(sheets[0].backLink).toBeUndefined();
     expect(sheets.slice(1).map((d) => d.backLink?.tooltip)).toEqual(Array(5).fill('بازگشت به شیت «فهرست»'));
-    expect(contacts.getRow(2).getCell(1).value).toBe('طرفحسابها — 2 ردیف');
+    expect(contacts.getRow(2).getCell(1).value).toBe('طرف‌حساب‌ها — 2 ردیف');
     expect(contacts.getRow(3).values).toEqual([undefined, 'شناسه', 'نام', 'تلفن']);
     expect(contacts.getRow(4).values).toEqual([undefined, 1, 'علی', '09120000000']);
     // a name that looks like a formula is written as the text it is
     expect(contacts.getRow(5).getCell(2).value).toBe('=1+1');
     expect(contacts.getRow(5).getCell(2).type).toBe(ExcelJS.ValueType.String);
 
-    const healthSheet = wb.getWorksheet('مغایرتگیری')!;
+    const healthSheet = wb.getWorksheet('مغایرت‌گیری')!;
     expect(healthSheet.getRow(24).getCell(5).value).toBe('… و 10 مورد دیگر');
 
     const info = wb.getWorksheet('مشخصات خروجی')!;
-    expect(info.getRow(7).values).toEqual([undefined, 'گروههای انتخابشده', 'اطلاعات پایه، مغایرتگیری']);
+    expect(info.getRow(7).values).toEqual([undefined, 'گروه‌های انتخاب‌شده', 'اطلاعات پایه، مغایرت‌گیری']);
     expect(info.getRow(6).getCell(2).value).toBe('12');
   });
 });

@@ -109,7 +109,7 @@ describe('labels and helpers', () => {
     [installmentStatusLabel('paid', true), 'پرداخت شده'],
     [installmentStatusLabel('', false), 'پرداخت‌نشده'],
     [installmentStatusColor('unpaid', true), 'red'],
-    [roleLabel('viewer'), 'مشاهدهگر'],
+    [roleLabel('viewer'), 'مشاهده‌گر'],
     [roleLabel('auditor'), 'auditor'],
   ])('%s', (actual, expected) => {
     expect(actual).toBe(expected);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { mixedTextPieces } from '../../src/components/MixedText';
+import { mixedTextHtml, mixedTextPieces } from '../../src/formatting/mixedText';
 import { dashIfEmpty, normalizePhone, toLatinDigits, toPersianDigits, truncateText } from '../../src/formatting/digits';
-import { formatMillions, formatMoney, formatNumber } from '../../src/formatting/numberFormat';
+import { formatMillions, formatMoney, formatNumber, persianDecimalInput } from '../../src/formatting/numberFormat';
 
 describe('digits', () => {
   it.each([
@@ -97,14 +97,44 @@ describe('number and money formats', () => {
   });
 });
 
+describe('a decimal input', () => {
+  it.each([
+    ['a quantity of two places', 3, 2, '3٫00'],
+    ['a typed fraction', '2.5', 2, '2٫50'],
+    ['a whole number without places', 12, 0, '12'],
+    ['nothing', undefined, 2, ''],
+  ])('shows %s with the Persian separator', (_n, value, places, shown) => {
+    expect(persianDecimalInput(places).formatter(value)).toBe(shown);
+  });
+
+  it('leaves what the user is typing as typed', () => {
+    expect(persianDecimalInput(2).formatter('3', { userTyping: true, input: '3.' })).toBe('3.');
+  });
+
+  it.each([
+    ['its own display', '3٫50', '3.5'],
+    ['a typed point', '3.5', '3.5'],
+    ['Persian digits', '۳٫۲۵', '3.25'],
+    ['Arabic-Indic digits', '٣٫٢٥', '3.25'],
+  ])('reads back %s', (_n, typed, value) => {
+    expect(Number(persianDecimalInput(2).parser(typed))).toBe(Number(value));
+  });
+});
+
 describe('technical runs inside a Persian line', () => {
   it.each([
     ['an invoice number before a colon', 'فاکتور INV-2: ثبت', ['فاکتور ', '[INV-2]', ': ثبت']],
     ['a phone with a dash', 'تلفن 021-88776655', ['تلفن ', '[021-88776655]']],
     ['a code and a path', 'کد t3-ui در /tmp/a.db', ['کد ', '[t3-ui]', ' در ', '[/tmp/a.db]']],
     ['a bare id stays with the line', 'دریافت #12', ['دریافت #12']],
+    ['a marked invoice number keeps its mark', 'فروش فاکتور #F-77', ['فروش فاکتور ', '[#F-77]']],
+    ['a marked code of letters', 'فاکتور #INV2 ثبت شد', ['فاکتور ', '[#INV2]', ' ثبت شد']],
     ['Persian digits are not technical', 'سند ۱۲-۳', ['سند ۱۲-۳']],
   ])('%s', (_n, text, want) => {
     expect(mixedTextPieces(text).map((p) => (p.ltr ? `[${p.text}]` : p.text))).toEqual(want);
+  });
+
+  it('prints the same runs as isolated HTML, the rest escaped', () => {
+    expect(mixedTextHtml('فاکتور INV-2: <۱۰>')).toBe('فاکتور <bdi dir="ltr">INV-2</bdi>: &lt;۱۰&gt;');
   });
 });

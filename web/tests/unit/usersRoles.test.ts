@@ -6,6 +6,7 @@ import {
   isAdminUser,
   matchesSearch,
   recoveryCopyText,
+  recoveryFileText,
   replaceGroupIds,
   templateIds,
   updatePayload,
@@ -123,12 +124,18 @@ describe('rules of the page', () => {
   it('copies the codes under the fixed heading, numbered from 1', () => {
     expect(recoveryCopyText(['AAAA-BBBB', 'CCCC-DDDD']).split('\n')).toEqual([
       'کدهای بازیابی رمز کاربر admin — OrvandiMax',
-      'هر کد فقط یکبار قابل استفاده است.',
+      'هر کد فقط یک‌بار قابل استفاده است.',
       'این کدها را در جای امن نگه دارید.',
       '',
       '1. AAAA-BBBB',
       '2. CCCC-DDDD',
     ]);
+  });
+
+  it('dates the codes file as a Jalali date and time, as the page writes them', () => {
+    const lines = recoveryFileText(['AAAA-BBBB'], new Date(2026, 11, 16, 12, 52, 45)).split('\n');
+    expect(lines[1]).toBe('تاریخ صدور: ۱۴۰۵/۰۹/۲۵ ۱۲:۵۲');
+    expect(lines.at(-1)).toBe('1. AAAA-BBBB');
   });
 });
 

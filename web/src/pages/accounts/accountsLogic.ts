@@ -19,8 +19,8 @@ import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 
 type SourceRule = { label: string; full: string | null; detach: string | null };
 
-const DEBT_FULL = 'رکورد طلب/بدهی مربوطه بهطور کامل حذف می‌شود.';
-const DEBT_DETACH = 'فقط این ردیف از گردش این حساب حذف میشود؛ رکورد طلب/بدهی دستنخورده می‌ماند.';
+const DEBT_FULL = 'رکورد طلب/بدهی مربوطه به‌طور کامل حذف می‌شود.';
+const DEBT_DETACH = 'فقط این ردیف از گردش این حساب حذف می‌شود؛ رکورد طلب/بدهی دست‌نخورده می‌ماند.';
 
 export const LEDGER_SOURCE_LABELS: Record<string, SourceRule> = {
   opening: { label: 'موجودی اولیه', full: null, detach: null },
@@ -29,7 +29,7 @@ export const LEDGER_SOURCE_LABELS: Record<string, SourceRule> = {
   document_payment: {
     label: 'پرداخت فاکتور',
     full: 'خودِ پرداختِ روی فاکتور هم حذف می‌شود و ماندهی فاکتور بهاندازهی این مبلغ افزایش می‌یابد.',
-    detach: 'پرداخت روی فاکتور دستنخورده باقی میماند؛ فقط اتصالش به این حساب بانکی قطع می‌شود.',
+    detach: 'پرداخت روی فاکتور دست‌نخورده باقی می‌ماند؛ فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
   manual_payment: {
     label: 'دریافت/پرداخت طرف‌حساب',
@@ -40,12 +40,12 @@ export const LEDGER_SOURCE_LABELS: Record<string, SourceRule> = {
   manual_debt_opening: { label: 'ثبت اولیه طلب/بدهی', full: DEBT_FULL, detach: DEBT_DETACH },
   expense: {
     label: 'هزینه',
-    full: 'رکورد هزینه هم بهطور کامل از دفتر هزینه‌ها حذف می‌شود.',
+    full: 'رکورد هزینه هم به‌طور کامل از دفتر هزینه‌ها حذف می‌شود.',
     detach: 'رکورد هزینه باقی می‌ماند و فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
   income: {
     label: 'درآمد',
-    full: 'رکورد درآمد هم بهطور کامل از دفتر درآمدها حذف می‌شود.',
+    full: 'رکورد درآمد هم به‌طور کامل از دفتر درآمدها حذف می‌شود.',
     detach: 'رکورد درآمد باقی می‌ماند و فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
   cheque_cashed: { label: 'نقد شدن چک', full: 'چک از حالت «نقد شده» خارج و به وضعیت قبل بازمیگردد.', detach: null },

@@ -21,6 +21,7 @@ import RightOutlined from '@ant-design/icons/RightOutlined';
 import LeftOutlined from '@ant-design/icons/LeftOutlined';
 import UnorderedListOutlined from '@ant-design/icons/UnorderedListOutlined';
 import { useNavigate } from 'react-router';
+import { MixedText } from '../../components/MixedText';
 import { JALALI_MONTHS, formatJalaliPattern, readDate, toJalali } from '../../formatting/dates';
 import { toPersianDigits } from '../../formatting/digits';
 import { formatMoney } from '../../formatting/numberFormat';
@@ -82,7 +83,9 @@ export function FinancialCalendarPage() {
                   <div key={e.id} style={{ display: 'flex', gap: 8, padding: '4px 0', alignItems: 'center' }}>
                     <span style={dot(e.color || kindColor(e.event_type))} />
                     <div style={{ flex: 1 }}>
-                      <div>{e.title}</div>
+                      <div>
+                        <MixedText text={e.title} />
+                      </div>
                       <Typography.Text type="secondary" style={{ fontSize: 12 }}>
                         {toJalali(e.event_date)}
                         {e.contact_name ? ` • ${e.contact_name}` : ''}
@@ -166,7 +169,7 @@ export function FinancialCalendarPage() {
         )}
         {cell.events[0] && (
           <div style={{ fontSize: 11, color: cell.events[0].color || kindColor(cell.events[0].event_type) }}>
-            {cutTitle(cell.events[0].title)}
+            <MixedText text={cutTitle(cell.events[0].title)} />
           </div>
         )}
       </div>
@@ -202,7 +205,9 @@ export function FinancialCalendarPage() {
         }}
       >
         <div style={{ display: 'flex', justifyContent: 'space-between' }}>
-          <strong>{e.title}</strong>
+          <strong>
+            <MixedText text={e.title} />
+          </strong>
           {e.amount !== null && e.amount !== undefined && <span>{full(e.amount)}</span>}
         </div>
         {e.description && <Typography.Text type="secondary">{e.description}</Typography.Text>}

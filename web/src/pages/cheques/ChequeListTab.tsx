@@ -25,6 +25,7 @@ import { useListTableScrollY } from '../../components/useListTableScrollY';
 import { toJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
+import { MixedText } from '../../components/MixedText';
 import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
@@ -131,7 +132,12 @@ export function ChequeListTab() {
   const print = (row: ChequeIssued) => openChequePrint(row, navigate);
 
   const columns: ColumnsType<AnyCheque> = [
-    { title: 'شماره چک', dataIndex: 'cheque_number', width: 110 },
+    {
+      title: 'شماره چک',
+      dataIndex: 'cheque_number',
+      width: 110,
+      render: (v: string) => <MixedText text={v} />,
+    },
     { title: 'بانک', dataIndex: 'bank_name', width: 100 },
     { title: 'مبلغ', key: 'amount', width: 150, render: (_, r) => money(r.amount) },
     { title: 'تاریخ صدور', key: 'issue', width: 120, render: (_, r) => (r.issue_date ? toJalali(r.issue_date) : '—') },
@@ -200,7 +206,9 @@ export function ChequeListTab() {
         {rows.map((r) => (
           <div key={r.id} style={{ display: 'flex', justifyContent: 'space-between', gap: 12, padding: '4px 0' }}>
             <div>
-              <div>{`چک #${r.cheque_number} — ${partyName(kind, r) || '—'}`}</div>
+              <div>
+                <MixedText text={`چک #${r.cheque_number} — ${partyName(kind, r) || '—'}`} />
+              </div>
               <Typography.Text type="secondary" style={{ fontSize: 12 }}>
                 {r.bank_name}
               </Typography.Text>
@@ -251,7 +259,7 @@ export function ChequeListTab() {
         />
         <Input
           allowClear
-          placeholder="جستجو: شماره چک، صیادی، طرفحساب، بانک، مبلغ…"
+          placeholder="جستجو: شماره چک، صیادی، طرف‌حساب، بانک، مبلغ…"
           style={{ width: 280 }}
           value={search}
           onChange={(e) => setSearch(e.target.value)}

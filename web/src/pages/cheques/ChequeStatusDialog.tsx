@@ -138,7 +138,7 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
             <Form.Item
               name="transferred_document_id"
               label="فاکتور خرید مرتبط (اختیاری)"
-              tooltip="در صورت انتخاب، مبلغ چک روی این فاکتور خرید اعمال و بدهی آن تسویه میشود؛ در غیر این صورت فقط بدهی کلی شما به این مخاطب کاهش می‌یابد."
+              tooltip="در صورت انتخاب، مبلغ چک روی این فاکتور خرید اعمال و بدهی آن تسویه می‌شود؛ در غیر این صورت فقط بدهی کلی شما به این مخاطب کاهش می‌یابد."
             >
               <Select
                 showSearch={{ optionFilterProp: 'label' }}

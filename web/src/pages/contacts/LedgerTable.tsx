@@ -3,6 +3,19 @@
 // of the shown rows. It is drawn apart from the page, so typing in the search
 // box, a dialog or the summary panel leaves its rows as they were.
 import { MixedText } from '../../components/MixedText';
+import { ToneTag, type TagTone } from '../../components/ToneTag';
+
+// The kinds' colours as the theme's palettes, so that their tags take the dark
+// theme's shades rather than a light patch drawn from a fixed colour.
+const TONES: Record<string, TagTone> = {
+  '#1677ff': 'blue',
+  '#13c2c2': 'cyan',
+  '#52c41a': 'green',
+  '#722ed1': 'purple',
+  '#d48806': 'gold',
+  '#eb2f96': 'magenta',
+  '#fa8c16': 'orange',
+};
 import { BankOutlined, DeleteOutlined, DollarOutlined, EyeOutlined, FileTextOutlined } from '@ant-design/icons';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
@@ -83,9 +96,12 @@ export const LedgerTable = memo(function LedgerTable({
         render: (_v, r) => {
           const style = ledgerSourceStyle(r);
           return (
-            <Tag color={style.color} icon={isChequeRow(r) ? <BankOutlined /> : <FileTextOutlined />}>
+            <ToneTag
+              color={TONES[style.color] ?? 'default'}
+              icon={isChequeRow(r) ? <BankOutlined /> : <FileTextOutlined />}
+            >
               {style.label}
-            </Tag>
+            </ToneTag>
           );
         },
       },

@@ -25,7 +25,7 @@ type TextField = Exclude<ImportField, 'tags'>;
 export const CONTACT_HEADER_ALIASES: ReadonlyArray<[ImportField, readonly string[]]> = [
   ['name', ['نام', 'نام شخص', 'نام مشتری', 'نام و نام خانوادگی']],
   ['phone_fax', ['تلفن', 'شماره تلفن', 'موبایل', 'تلفن / نمابر', 'تلفن نمابر', 'phone']],
-  ['tags', ['برچسب', 'برچسبها', 'برچسب ها', 'tags', 'گروه', 'گروهها']],
+  ['tags', ['برچسب', 'برچسب‌ها', 'برچسب ها', 'tags', 'گروه', 'گروه‌ها']],
   ['economic_number', ['شماره اقتصادی', 'کد اقتصادی']],
   ['national_id', ['کد ملی', 'شناسه ملی', 'شماره ملی', 'شماره شناسنامه / ملی']],
   ['province', ['استان']],

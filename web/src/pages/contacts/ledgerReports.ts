@@ -7,6 +7,7 @@ import { DEFAULT_CURRENCY_LABEL } from '../../formatting/constants';
 import { formatDateTime, toJalali, todayJalali } from '../../formatting/dates';
 import { printFontStack } from '../../formatting/fontPreference';
 import { escapeHtml } from '../../formatting/escapeHtml';
+import { mixedTextHtml } from '../../formatting/mixedText';
 import { formatNumber } from '../../formatting/numberFormat';
 import { printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
 import {
@@ -182,11 +183,11 @@ export function buildLedgerFullReport(input: ReportInput): string {
       ? `<tr><td colspan="8" style="text-align:center">تراکنشی ثبت نشده</td></tr>`
       : rows
           .map((r, i) => {
-            let title = escapeHtml(r.title ?? '');
+            let title = mixedTextHtml(r.title ?? '');
             if (r.payment_method)
               title += ` (${escapeHtml(has(REPORT_METHODS, r.payment_method) ? REPORT_METHODS[r.payment_method] : r.payment_method)})`;
             if (r.cheque_number)
-              title += ` | چک ${escapeHtml(r.cheque_number)}${r.cheque_bank_name ? ` — ${escapeHtml(r.cheque_bank_name)}` : ''}`;
+              title += ` | چک ${mixedTextHtml(r.cheque_number)}${r.cheque_bank_name ? ` — ${escapeHtml(r.cheque_bank_name)}` : ''}`;
             const debit =
               r.flow === 'debit' || r.flow === 'neutral' || r.source === 'installment' ? cell(displayAmount(r)) : '—';
             const credit = r.source === 'installment' ? 'سررسید' : r.flow === 'credit' ? cell(displayAmount(r)) : '—';
@@ -245,7 +246,7 @@ function compactTitle(r: LedgerRow): string {
     default:
       main = ledgerSourceLabel(r);
   }
-  return `<b>${escapeHtml(main)}</b>${r.title ? ` — ${escapeHtml(r.title)}` : ''}`;
+  return `<b>${mixedTextHtml(main)}</b>${r.title ? ` — ${mixedTextHtml(r.title)}` : ''}`;
 }
 
 /** The statement rows a compact report lists: no payments of listed invoices, nothing cancelled. */

@@ -230,7 +230,7 @@ export function CrmPage() {
             >
               <div style={{ display: 'flex', justifyContent: 'space-between' }}>
                 <strong>{contact.name}</strong>
-                <span dir="ltr">{normalizePhone(phone) || phone || '-'}</span>
+                <bdi dir="ltr">{normalizePhone(phone) || phone || '-'}</bdi>
               </div>
               <div style={{ fontSize: 12 }}>
                 بدهی: <span style={{ color: '#cf1322' }}>{debt > 0 ? plain(debt) : '—'}</span>
@@ -544,8 +544,8 @@ export function CrmPage() {
   const smsTab = selected ? (
     <>
       <Space.Compact style={{ width: '100%', alignItems: 'flex-start' }} className="crm-sms-box">
-        <span dir="ltr" style={{ padding: '4px 8px', minWidth: 130 }}>
-          {phone ? normalizePhone(phone) : 'شماره ثبت نشده'}
+        <span style={{ padding: '4px 8px', minWidth: 130 }}>
+          {phone ? <bdi dir="ltr">{normalizePhone(phone)}</bdi> : 'شماره ثبت نشده'}
         </span>
         <div style={{ flex: 1 }}>
           <Input.TextArea
@@ -608,7 +608,7 @@ export function CrmPage() {
             selected ? (
               <Space>
                 <strong>{selected.name}</strong>
-                <span dir="ltr">{normalizePhone(phone) || phone}</span>
+                <bdi dir="ltr">{normalizePhone(phone) || phone}</bdi>
                 {interactions.length > 0 && <Tag color="blue">{`${formatNumber(interactions.length)} تعامل`}</Tag>}
               </Space>
             ) : (

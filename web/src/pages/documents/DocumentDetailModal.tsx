@@ -51,7 +51,9 @@ export function DocumentTags({ d, withType = true }: { d: DocumentDetail; withTy
       {withType && <Tag color={documentTypeColor(type)}>{documentTypeLabel(type)}</Tag>}
       <Tag color={invoiceKindColor(d.invoice_kind)}>{invoiceKindLabel(d.invoice_kind)}</Tag>
       <Tag>{paymentTypeLabel(d.payment_type)}</Tag>
-      {d.payment_method && <Tag>{paymentMethodLabel(d.payment_method)}</Tag>}
+      {/* A credit document's method is only that of its first part (its payments list each one); beside
+          «غیرنقدی» a «نقد» would contradict it. */}
+      {d.payment_method && d.payment_type !== 'credit' && <Tag>{paymentMethodLabel(d.payment_method)}</Tag>}
       {!proforma && d.due_date && <Tag color="orange">مهلت: {toJalali(d.due_date)}</Tag>}
     </Space>
   );

@@ -129,7 +129,7 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
               مازاد {money(checked.excess)} ابتدا صرف تسویه سایر بدهی‌های این طرف حساب (قدیمی‌ترین اول) می‌شود و
               باقیمانده به‌عنوان بستانکاری در کارت او ثبت می‌شود.
             </div>
-            <div>ادامه میدهید؟</div>
+            <div>ادامه می‌دهید؟</div>
           </div>
         ),
         okText: 'بله، ثبت شود',

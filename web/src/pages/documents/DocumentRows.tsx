@@ -25,7 +25,7 @@ import {
 import type { LayerBreakdownItem } from '../../services/documents';
 import type { Product } from '../../services/products';
 import { dashIfEmpty, toLatinDigits, truncateText } from '../../formatting/digits';
-import { formatMoney, formatNumber } from '../../formatting/numberFormat';
+import { formatMoney, formatNumber, persianDecimalInput } from '../../formatting/numberFormat';
 import { averageLayerCost, newProductLink, type DocumentType, type FormRow, type RowField } from './documentsLogic';
 import { thousands } from './moneyInput';
 
@@ -239,6 +239,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
             min={qtyStep}
             step={qtyStep}
             precision={qtyPrecision}
+            {...persianDecimalInput(qtyPrecision)}
             style={{ width: '100%' }}
             onFocus={() => actions.activate(r.key)}
             onChange={(v) => actions.typeInRow(r.key, 'quantity', v)}

@@ -108,7 +108,7 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
               مازاد {money(out.excess)} ابتدا صرف تسویه سایر بدهی‌های این طرف حساب (قدیمی‌ترین اول) می‌شود و باقیمانده
               به‌عنوان بستانکاری در کارت او ثبت می‌شود.
             </div>
-            <div>ادامه میدهید؟</div>
+            <div>ادامه می‌دهید؟</div>
           </div>
         ),
         okText: 'بله، ذخیره شود',

@@ -756,7 +756,7 @@ export const newContactLink = (text: string) => `افزودن «${text}» به �
 // Leaving a form whose values the user changed asks first.
 export const LEAVE_TEXTS = {
   title: 'خروج بدون ذخیره',
-  body: 'تغییرات این فاکتور ذخیره نشده است و از بین می‌رود. خارج میشوید؟',
+  body: 'تغییرات این فاکتور ذخیره نشده است و از بین می‌رود. خارج می‌شوید؟',
   ok: 'بله، خارج شو',
   cancel: 'ادامه ویرایش',
 } as const;

@@ -329,7 +329,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
                 service
                   ? 'خدمات موجودی ندارند'
                   : editing
-                    ? 'تغییر این مقدار بهصورت اصلاح موجودی در کاردکس ثبت می‌شود'
+                    ? 'تغییر این مقدار به‌صورت اصلاح موجودی در کاردکس ثبت می‌شود'
                     : 'تعداد اولیه کالا در انبار'
               }
             >

@@ -3,6 +3,7 @@ import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Table from 'antd/es/table';
 import { useEffect, useState } from 'react';
+import { MixedText } from '../../components/MixedText';
 import { getProductKardex, type KardexEntry } from '../../services/products';
 import { ToneTag } from '../../components/ToneTag';
 import { toJalali } from '../../formatting/dates';
@@ -70,12 +71,11 @@ export function ProductKardex({
   return (
     <div className="product-kardex">
       <div style={{ display: 'flex', gap: 8, alignItems: 'center', marginBottom: 8 }}>
-        {mode === 'page' ? (
-          <>
-            <Button onClick={onBack}>بازگشت</Button>
-            <strong>{kardexTitle(product)}</strong>
-          </>
-        ) : null}
+        {mode === 'page' ? <Button onClick={onBack}>بازگشت</Button> : null}
+        {/* The dialog's own title names no product, so the card names it in both modes. */}
+        <strong>
+          <MixedText text={kardexTitle(product)} />
+        </strong>
         <Button type="primary" onClick={() => void print()} disabled={loading} style={{ marginInlineStart: 'auto' }}>
           چاپ / PDF
         </Button>

@@ -16,7 +16,7 @@ import { DocHelpLink } from '../../components/DocHelpLink';
 import { ToneTag } from '../../components/ToneTag';
 import { dashIfEmpty, truncateText } from '../../formatting/digits';
 import { errorText } from '../../formatting/errorText';
-import { formatMoney, formatNumber } from '../../formatting/numberFormat';
+import { formatMoney, formatNumber, persianDecimalInput } from '../../formatting/numberFormat';
 import { HELP_SLUGS } from '../../components/help';
 import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
 import { useProductStore } from '../../stores/productStore';
@@ -446,6 +446,7 @@ export function ProductList() {
           aria-label="مقدار"
           min={0.01}
           step={1}
+          {...persianDecimalInput()}
           value={qtyFor?.quantity ?? null}
           onChange={(v) => setQtyFor((q) => (q ? { ...q, quantity: v as number | null } : q))}
         />

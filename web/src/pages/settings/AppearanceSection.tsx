@@ -129,12 +129,12 @@ export function AppearanceSection({ notify }: { notify: Notify }) {
         label={
           <span>
             بزرگنمایی برنامه{' '}
-            <Tooltip title="اندازهی کل رابط. «خودکار» روی مانیتورهای کوچک (عرض کم‌تر از ۱۴۰۰) بهطور خودکار کمی کوچکنمایی می‌کند تا همه‌چیز در صفحه جا شود.">
+            <Tooltip title="اندازهی کل رابط. «خودکار» روی مانیتورهای کوچک (عرض کم‌تر از ۱۴۰۰) به‌طور خودکار کمی کوچکنمایی می‌کند تا همه‌چیز در صفحه جا شود.">
               <QuestionCircleOutlined style={{ color: 'var(--orv-text-secondary)' }} />
             </Tooltip>
           </span>
         }
-        note={`در حالت خودکار الان ${toPersianDigits(autoPercent)}٪ اعمال می‌شود. می‌توانید با کلیدهای Ctrl و + / − هم بهصورت موقت تغییر دهید.`}
+        note={`در حالت خودکار الان ${toPersianDigits(autoPercent)}٪ اعمال می‌شود. می‌توانید با کلیدهای Ctrl و + / − هم به‌صورت موقت تغییر دهید.`}
       >
         <Radio.Group
           optionType="button"

@@ -42,8 +42,8 @@ export function FullExportSection({ notify }: { notify: Notify }) {
     <div className="full-export" style={{ marginBottom: 16 }}>
       <Text strong>خروجی اکسل کامل</Text>
       <p style={{ fontSize: 12, color: 'var(--orv-text-secondary)', margin: '4px 0 8px' }}>
-        یک فایل اکسل با یک شیت برای هر بخش، به‌همراه شیت فهرست، شیت مشخصات خروجی و شیت مغایرت‌گیری (همان بررسیهای «سلامت
-        حسابداری»). گذرواژه‌ها، توکن‌ها و کدهای بازیابی در خروجی نمی‌آیند.
+        یک فایل اکسل با یک شیت برای هر بخش، به‌همراه شیت فهرست، شیت مشخصات خروجی و شیت مغایرت‌گیری (همان بررسی‌های
+        «سلامت حسابداری»). گذرواژه‌ها، توکن‌ها و کدهای بازیابی در خروجی نمی‌آیند.
       </p>
       <Checkbox.Group
         className="full-export-groups"

@@ -97,7 +97,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
         <Alert
           type="info"
           showIcon
-          title="این گزینه فقط برچسب را عوض می‌کند و اعداد دستنخورده می‌مانند."
+          title="این گزینه فقط برچسب را عوض می‌کند و اعداد دست‌نخورده می‌مانند."
           style={{ marginBottom: 16 }}
         />
         {isBuilt('apply_currency_conversion') ? (
@@ -156,11 +156,11 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
         title="رفتار و محتوای فاکتور"
         extra={
           <span style={{ fontSize: 12, color: 'var(--orv-text-secondary)' }}>
-            یادداشت ردیفها، کالای تکراری، فاکتور موقت و نمایش وضعیت حساب
+            یادداشت ردیف‌ها، کالای تکراری، فاکتور موقت و نمایش وضعیت حساب
           </span>
         }
       >
-        <FieldRow label="یادداشت ردیف‌های فاکتور" note="هر دو گزینه بهصورت پیش‌فرض خاموش هستند.">
+        <FieldRow label="یادداشت ردیف‌های فاکتور" note="هر دو گزینه به‌صورت پیش‌فرض خاموش هستند.">
           <div style={{ display: 'grid', gap: 8 }}>
             <SettingSwitch
               field="invoiceLineItemNotesEnabled"
@@ -203,7 +203,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
         </FieldRow>
         <FieldRow
           label="فاکتور موقت"
-          note="در لیست کالاها با دکمه سبز + آیتم به فاکتور موقت اضافه میشود؛ سپس «صدور فاکتور» را بزنید."
+          note="در لیست کالاها با دکمه سبز + آیتم به فاکتور موقت اضافه می‌شود؛ سپس «صدور فاکتور» را بزنید."
         >
           <div style={{ marginBottom: 6 }}>افزودن با دکمه +</div>
           <Radio.Group

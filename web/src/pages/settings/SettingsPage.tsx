@@ -54,7 +54,7 @@ export function SettingsPage() {
           { key: 'numbering', label: 'شماره‌گذاری فاکتورها', children: <NumberingSection notify={notify} /> },
           { key: 'print', label: 'چاپ فاکتور و فیش', children: <PrintSection notify={notify} /> },
           { key: 'stock', label: 'تنظیمات انبار و موجودی', children: <StockSection notify={notify} /> },
-          { key: 'data', label: 'دادهها، پشتیبان و دیتابیس', children: <DataSection notify={notify} /> },
+          { key: 'data', label: 'داده‌ها، پشتیبان و دیتابیس', children: <DataSection notify={notify} /> },
           { key: 'network', label: 'شبکه', children: <NetworkSection notify={notify} /> },
           { key: 'sms', label: 'پیامک', children: <SmsSection notify={notify} /> },
           { key: 'about', label: 'درباره', children: <AboutSection /> },

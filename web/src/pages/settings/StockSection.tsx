@@ -40,7 +40,7 @@ export function StockSection({ notify }: { notify: Notify }) {
     <>
       <FieldRow
         label="کد کالا"
-        note="در حالت خودکار، کد کالا هنگام تعریف بهصورت خودکار تولید می‌شود. در حالت دستی، باید کد را خودتان وارد کنید."
+        note="در حالت خودکار، کد کالا هنگام تعریف به‌صورت خودکار تولید می‌شود. در حالت دستی، باید کد را خودتان وارد کنید."
       >
         <Radio.Group
           optionType="button"
@@ -101,7 +101,7 @@ export function StockSection({ notify }: { notify: Notify }) {
       </FieldRow>
       <FieldRow
         label="ستون‌های نمایشی در لیست فاکتورها"
-        note="این ستون‌ها بهصورت پیش‌فرض در فهرست فاکتورها نمایش داده نمی‌شوند."
+        note="این ستون‌ها به‌صورت پیش‌فرض در فهرست فاکتورها نمایش داده نمی‌شوند."
       >
         <div className="invoice-columns">
           {INVOICE_COLUMN_LABELS.map(([key, text]) => (

@@ -129,9 +129,9 @@ export function SmsCampaignPage() {
         },
       ]);
       const path = await saveWorkbookWithDialog(bytes, exportFileName(viewing?.title, todayStamp()));
-      if (path) message.success('فایل Excel ذخیره شد');
+      if (path) message.success('فایل اکسل ذخیره شد');
     } catch (e) {
-      message.error(errorText(e) || 'خطا در خروجی Excel');
+      message.error(errorText(e) || 'خطا در خروجی اکسل');
     } finally {
       setExporting(false);
     }
@@ -652,7 +652,7 @@ export function SmsCampaignPage() {
                 disabled={shownRecipients.length === 0}
                 onClick={() => void exportRecipients()}
               >
-                خروجی Excel
+                خروجی اکسل
               </Button>
             </Space>
             <Table

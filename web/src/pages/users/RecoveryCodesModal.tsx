@@ -59,7 +59,7 @@ export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null;
       <Alert
         type="error"
         showIcon
-        title="این کدها فقط یکبار نمایش داده می‌شوند"
+        title="این کدها فقط یک‌بار نمایش داده می‌شوند"
         description="حتماً الان ذخیره یا چاپ کنید. اگر رمز admin را فراموش کنید و این کدها را هم گم کنید، دیگر راهی برای ورود به سیستم وجود ندارد."
         style={{ marginBottom: 12 }}
       />

@@ -44,7 +44,7 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
       const store = useUsersStore.getState();
       if (user) {
         await store.updateUser(updatePayload(user, values));
-        message.success('کاربر با موفقیت بهروز شد');
+        message.success('کاربر با موفقیت به‌روز شد');
       } else {
         await store.createUser(createPayload(values));
         message.success('کاربر با موفقیت ایجاد شد');
@@ -252,7 +252,7 @@ export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Prop
           title="توجه: رمز عبور قابل بازیابی نیست!"
           description={
             <ul style={{ margin: 0, paddingInlineStart: 18 }}>
-              <li>رمز عبور بهصورت رمزنگاری‌شده ذخیره می‌شود و هیچکس نمی‌تواند آن را مشاهده کند.</li>
+              <li>رمز عبور به‌صورت رمزنگاری‌شده ذخیره می‌شود و هیچکس نمی‌تواند آن را مشاهده کند.</li>
               <li>
                 {admin
                   ? 'پس از تغییر رمز، کدهای بازیابی جدید صادر می‌شوند. اگر رمز و کدهای بازیابی را گم کنید، راه دیگری برای ورود نیست.'

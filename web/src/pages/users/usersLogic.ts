@@ -1,5 +1,6 @@
 // The rules of the users and roles page: who counts as the administrator,
 // how permissions are grouped, the role templates and the save payloads.
+import { toJalali } from '../../formatting/dates';
 import type { SheetDefinition } from '../../output/excelStyle';
 import type { Permission, UpdateUserInput, User, UserActivity, UserInput } from '../../services/users';
 
@@ -122,7 +123,7 @@ export function createPayload(form: UserForm): UserInput {
 export function recoveryCopyText(codes: string[]): string {
   return [
     'کدهای بازیابی رمز کاربر admin — OrvandiMax',
-    'هر کد فقط یکبار قابل استفاده است.',
+    'هر کد فقط یک‌بار قابل استفاده است.',
     'این کدها را در جای امن نگه دارید.',
     '',
     ...codes.map((code, i) => `${i + 1}. ${code}`),
@@ -154,9 +155,9 @@ export function activityTotals(rows: UserActivity[]): ActivityTotals {
 export function recoveryFileText(codes: string[], now: Date = new Date()): string {
   return [
     'کدهای بازیابی رمز کاربر admin — OrvandiMax',
-    `تاریخ صدور: ${now.toLocaleString('fa-IR')}`,
+    `تاریخ صدور: ${toJalali(now, 'jYYYY/jMM/jDD HH:mm')}`,
     '',
-    'هر کد فقط یکبار قابل استفاده است.',
+    'هر کد فقط یک‌بار قابل استفاده است.',
     'اگر رمز admin را فراموش کردید و این کدها را هم گم کردید،',
     'راه دیگری برای بازیابی وجود ندارد.',
     '',

@@ -239,7 +239,7 @@ export function buildBalancesSheet(section: Section): SheetDefinition {
     name: SECTION_TITLES.contact_balances,
     title: rows.length
       ? `طلبکار و بدهکار — جمع بدهکاران ${grouped(debtors)}، جمع بستانکاران ${grouped(creditors)}`
-      : 'طلبکار و بدهکار — طرفحسابی با گردش وجود ندارد',
+      : 'طلبکار و بدهکار — طرف‌حسابی با گردش وجود ندارد',
     titleTone: debtors > creditors ? 'success' : debtors < creditors ? 'danger' : 'info',
     columns: [
       { header: 'طرف حساب', key: 'contact' },
@@ -252,13 +252,13 @@ export function buildBalancesSheet(section: Section): SheetDefinition {
       { header: 'جمع خرید', key: 'purchase_total', type: 'money' },
       { header: 'بدهی فاکتورها', key: 'debt_total', type: 'money' },
       { header: 'بدهی اقساط', key: 'installment_debt_total', type: 'money' },
-      { header: 'جمع دریافتها', key: 'manual_receipt_total', type: 'money' },
-      { header: 'جمع پرداختها', key: 'manual_payment_total', type: 'money' },
+      { header: 'جمع دریافت‌ها', key: 'manual_receipt_total', type: 'money' },
+      { header: 'جمع پرداخت‌ها', key: 'manual_payment_total', type: 'money' },
       { header: 'چک دارد', key: 'cheque', align: 'center' },
     ],
     rows,
     totals,
-    emptyText: 'طرفحسابی با گردش مالی وجود ندارد',
+    emptyText: 'طرف‌حسابی با گردش مالی وجود ندارد',
   };
 }
 
@@ -283,7 +283,9 @@ export function buildHealthSheet(health: HealthReport): SheetDefinition {
   }
   return {
     name: HEALTH_SHEET_NAME,
-    title: rows.length ? `مغایرتگیری — ${health.errors} خطا و ${health.warnings} هشدار` : 'مغایرتگیری — موردی یافت نشد',
+    title: rows.length
+      ? `مغایرت‌گیری — ${health.errors} خطا و ${health.warnings} هشدار`
+      : 'مغایرت‌گیری — موردی یافت نشد',
     titleTone: health.errors > 0 ? 'danger' : health.warnings > 0 ? 'neutral' : 'success',
     columns: [
       { header: 'شدت', key: 'severity', align: 'center' },
@@ -335,8 +337,8 @@ export function fullExportSheets(
       { title: 'تاریخ تهیه', value: generated },
       { title: 'نسخه برنامه', value: String(reply.app_version ?? '') },
       { title: 'نسخه ساختار دیتابیس', value: String(reply.schema_version ?? '') },
-      { title: 'گروههای انتخابشده', value: groups.map((g) => g.label).join('، ') },
-      { title: 'محتوای حذفشده', value: LEFT_OUT_TEXT },
+      { title: 'گروه‌های انتخاب‌شده', value: groups.map((g) => g.label).join('، ') },
+      { title: 'محتوای حذف‌شده', value: LEFT_OUT_TEXT },
     ],
   };
   const names = uniqueSheetNames([{ name: INDEX_SHEET_NAME }, info, ...data]);
@@ -355,7 +357,7 @@ export function fullExportSheets(
   }));
   const index: SheetDefinition = {
     name: indexName,
-    title: 'فهرست شیتهای این فایل — روی نام هر شیت کلیک کنید',
+    title: 'فهرست شیت‌های این فایل — روی نام هر شیت کلیک کنید',
     titleTone: 'info',
     autofilter: false,
     columns: [
@@ -396,7 +398,7 @@ export async function buildFullExport({
   if (chosen.length === 0) throw new Error(NO_GROUP_TEXT);
   onProgress?.('در حال خواندن اطلاعات از دیتابیس…');
   const reply = await exportAllData(chosen.flatMap((g) => g.sections));
-  onProgress?.('در حال ساخت شیتها…');
+  onProgress?.('در حال ساخت شیت‌ها…');
   const { sheets, rowCount } = fullExportSheets(reply, chosen);
   onProgress?.('در حال نوشتن فایل اکسل…');
   const bytes = await buildStyledWorkbook(sheets);

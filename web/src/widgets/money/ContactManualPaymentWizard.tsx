@@ -1,6 +1,10 @@
 // Money received from or paid to a contact: cash, card, transfer, cheque or
 // other, optionally settled against chosen invoices. The wizard only builds the
 // input; its opener sends it and the wizard shows a refusal and stays open.
+import BankOutlined from '@ant-design/icons/BankOutlined';
+import DollarOutlined from '@ant-design/icons/DollarOutlined';
+import FileTextOutlined from '@ant-design/icons/FileTextOutlined';
+import WalletOutlined from '@ant-design/icons/WalletOutlined';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';
@@ -196,7 +200,7 @@ function WizardBody({
         </Typography.Paragraph>
       ) : null}
       <Form form={form} layout="vertical" requiredMark>
-        <FormSection tone="main" title="مبلغ و تاریخ" description={texts.amountHint}>
+        <FormSection tone="main" icon={<DollarOutlined />} title="مبلغ و تاریخ" description={texts.amountHint}>
           <Row gutter={12}>
             <Col span={12}>
               <Form.Item
@@ -224,6 +228,7 @@ function WizardBody({
         </FormSection>
         <FormSection
           tone="pay"
+          icon={<WalletOutlined />}
           title="روش و حساب"
           description={
             needsBank ? 'برای این روش، وارد کردن نام بانک الزامی است.' : 'روش دریافت یا پرداخت و حساب مربوطه.'
@@ -269,7 +274,7 @@ function WizardBody({
           </Row>
         </FormSection>
         {isCheque ? (
-          <FormSection tone="party" title="مشخصات چک" description={texts.chequeHint}>
+          <FormSection tone="party" icon={<BankOutlined />} title="مشخصات چک" description={texts.chequeHint}>
             <Row gutter={12}>
               {mode === 'pay' && leaves.length > 0 ? (
                 <Col span={24}>
@@ -336,7 +341,12 @@ function WizardBody({
             moneyOpts={moneyOpts}
           />
         ) : null}
-        <FormSection tone="desc" title="توضیحات" description="شرح این دریافت یا پرداخت — اختیاری.">
+        <FormSection
+          tone="desc"
+          icon={<FileTextOutlined />}
+          title="توضیحات"
+          description="شرح این دریافت یا پرداخت — اختیاری."
+        >
           <Form.Item name="description">
             <Input.TextArea autoSize={{ minRows: 2, maxRows: 5 }} placeholder={OPTIONAL} />
           </Form.Item>

@@ -1,6 +1,7 @@
 // Settling a sum against a contact's open invoices: oldest first by itself, or
 // the invoices and figures the user picks. The figures live in the settlement
 // value the parent holds; this view only shows and edits them.
+import FileDoneOutlined from '@ant-design/icons/FileDoneOutlined';
 import Button from 'antd/es/button';
 import InputNumber from 'antd/es/input-number';
 import Radio from 'antd/es/radio';
@@ -87,10 +88,11 @@ export function InvoiceSettlementPicker({
     return (
       <FormSection
         tone="main"
+        icon={<FileDoneOutlined />}
         title="تسویه با فاکتورها"
         description="طرف‌حساب را انتخاب کنید تا فاکتورهای باز او نمایش داده شود."
       >
-        <Typography.Text type="secondary">بدون طرفحساب، این مبلغ روی حساب هیچکس اثر نمی‌گذارد.</Typography.Text>
+        <Typography.Text type="secondary">بدون طرف‌حساب، این مبلغ روی حساب هیچ‌کس اثر نمی‌گذارد.</Typography.Text>
       </FormSection>
     );
   }
@@ -99,6 +101,7 @@ export function InvoiceSettlementPicker({
   return (
     <FormSection
       tone="main"
+      icon={<FileDoneOutlined />}
       title="تسویه با فاکتورها"
       description={mode === 'auto' ? texts.autoHint : 'فاکتورها و مبلغ تسویهی هر کدام را خودتان انتخاب کنید.'}
     >

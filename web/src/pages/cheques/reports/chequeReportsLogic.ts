@@ -31,7 +31,7 @@ export const REPORT_TEXTS = {
   excelSaved: 'فایل اکسل ذخیره شد',
   excelFailed: 'خطا در خروجی اکسل',
   importFailed: 'خطا در ورود داده',
-  importOnServer: 'ورود داده از برنامه چک فقط روی سیستم سرور انجام میشود؛ این کار را روی همان سیستم انجام دهید.',
+  importOnServer: 'ورود داده از برنامه چک فقط روی سیستم سرور انجام می‌شود؛ این کار را روی همان سیستم انجام دهید.',
 } as const;
 
 const STATUS_LABELS: Record<string, string> = {

@@ -20,6 +20,7 @@ import { toJalali } from '../../../formatting/dates';
 import { toPersianDigits } from '../../../formatting/digits';
 import { embeddedFontFaces, printFontStack } from '../../../formatting/fontPreference';
 import { escapeHtml } from '../../../formatting/escapeHtml';
+import { ltrHtml } from '../../../formatting/mixedText';
 import { documentItemsTitle } from '../../../formatting/labels';
 import { formatMoney, formatNumber } from '../../../formatting/numberFormat';
 import {
@@ -321,7 +322,7 @@ export function renderInvoiceHtml(
 
 const e = escapeHtml;
 // A phone, a code or a number with a dash reads left to right inside the Persian line.
-const ltr = (text: string) => `<bdi dir="ltr">${e(text)}</bdi>`;
+const ltr = ltrHtml;
 const noteBlock = (ctx: Context, item: InvoiceItem, style: string) => {
   const note = String(item.note ?? '').trim();
   if (!ctx.options.printSettings?.printLineItemNotes || !note) return '';
@@ -473,7 +474,7 @@ table.totals tr.grand td.label { color: ${theme}; }
   const terms = ctx.terms ? `<div class="note-box">${e(ctx.terms)}</div>` : '';
   const pageClass = ['invoice-page', a5 ? 'is-a5' : '', landscapeA5 ? 'is-a5-landscape' : ''].filter(Boolean).join(' ');
   return `${docHead(ctx, `${title} ${ctx.number}`, style)}<body><div class="${pageClass}">
-<div class="invoice-header"><div class="logo-box">${logoHtml(ctx)}</div><div class="invoice-title">${e(title)}</div><div class="number-date"><div><b>شماره :</b> ${e(ctx.number)}</div><div><b>تاریخ :</b> ${e(ctx.date)}</div></div></div>
+<div class="invoice-header"><div class="logo-box">${logoHtml(ctx)}</div><div class="invoice-title">${e(title)}</div><div class="number-date"><div><b>شماره :</b> ${ltr(ctx.number)}</div><div><b>تاریخ :</b> ${e(ctx.date)}</div></div></div>
 <div class="parties">${party(INVOICE_TEXTS.seller, ctx.seller)}${party(INVOICE_TEXTS.buyer, ctx.buyer)}</div>
 <table class="items"><thead><tr><th style="width:4%">ردیف</th>${code ? '<th style="width:9%">کد کالا</th>' : ''}<th style="width:34%">شرح کالا | خدمات</th><th style="width:8%">واحد</th><th style="width:8%">مقدار</th><th class="money" style="width:13%">قیمت واحد (${currency})</th><th class="money" style="width:13%">قیمت کل (${currency})</th></tr></thead><tbody>${rows}</tbody></table>
 <div class="invoice-footer"><table class="totals"><tbody>
@@ -561,7 +562,7 @@ table.items tr.total-row td { background: #eee; font-weight: 800; color: #000; }
 @media screen { body { padding: 6mm; } }
 @media print { table.items tfoot { display: table-row-group; } .print-page-footer { font-size: 7px; } }`;
   return `${docHead(ctx, headTitle, style)}<body><div class="official-page">
-<div class="official-header"><div class="logo-box">${logoHtml(ctx)}</div><div class="official-title">${title}</div><div class="number-date"><div>شماره: ${e(ctx.number)}</div><div>تاریخ: ${e(ctx.date)}</div></div></div>
+<div class="official-header"><div class="logo-box">${logoHtml(ctx)}</div><div class="official-title">${title}</div><div class="number-date"><div>شماره: ${ltr(ctx.number)}</div><div>تاریخ: ${e(ctx.date)}</div></div></div>
 ${party(INVOICE_TEXTS.seller, ctx.seller)}${party(INVOICE_TEXTS.buyer, ctx.buyer)}
 <table class="items"><thead><tr><th style="width:4%">ردیف</th>${code ? '<th style="width:8%">کد کالا</th>' : ''}<th style="width:${code ? 30 : 38}%">شرح کالا یا خدمات</th><th style="width:6%">تعداد</th><th style="width:6%">واحد</th><th style="width:10%">مبلغ واحد (${currency})</th><th style="width:10%">مبلغ کل</th><th style="width:8%">تخفیف</th><th style="width:8%">مالیات</th><th style="width:10%">مبلغ نهایی</th></tr></thead>
 <tbody>${rows}</tbody>
@@ -635,7 +636,7 @@ table.receipt-summary tr.payable td { border: 2px solid #000; padding: 5px 4mm; 
   return `${docHead(ctx, `${title} ${ctx.number}`, style)}<body><div class="receipt">
 ${logo}
 <table class="receipt-head"><tbody>
-<tr><td>${e(seller.name || '—')}</td><td>شماره: ${e(toPersianDigits(ctx.number))}</td></tr>
+<tr><td>${e(seller.name || '—')}</td><td>شماره: ${ltr(ctx.number)}</td></tr>
 <tr><td>${seller.phone_fax ? ltr(toPersianDigits(seller.phone_fax)) : '—'}</td><td>تاریخ: ${e(ctx.date)}</td></tr>
 </tbody></table>
 <div class="receipt-title">${e(title)}</div>
