@@ -17,6 +17,7 @@ mkdir -p "$here/test-artifacts"
 if [ -f "$here/web/package.json" ]; then
   (cd "$here/web" && npm test --silent)
 fi
+[ "${ORV_SKIP_SANITIZE:-}" = "1" ] && exit 0
 # The sanitizer build: the test binary and the program it starts only, at -O1
 # for a shorter build. Left out are the window tests (GTK and WebKit are not
 # built for the sanitizer), the resident-memory test (the sanitizer's

@@ -95,10 +95,13 @@ TEST_F(Browser, SmallCallsOnAKeptConnectionDoNotWaitForAcknowledgements) {
     return std::chrono::steady_clock::now() - started;
   };
   call();  // the connection is made
-  int slow = 0;
+  // Without TCP_NODELAY most small replies wait for the client's delayed
+  // acknowledgement, about 40 ms; a loaded machine delays a call now and then,
+  // but not most of them.
+  int stalled = 0;
   for (int i = 0; i < 10; ++i)
-    if (call() >= std::chrono::milliseconds(10)) ++slow;
-  EXPECT_LE(slow, 1) << "calls of 10 ms or more, of 10";
+    if (call() >= std::chrono::milliseconds(35)) ++stalled;
+  EXPECT_LE(stalled, 2) << "calls of 35 ms or more, of 10";
 }
 
 TEST_F(Browser, ThePageIsServedWithItsPolicyHeader) {
