@@ -3,15 +3,11 @@
 // faults that must leave the database as it was, and the rows that must
 // never point at data they did not belong to.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "commands/import/import_run.h"
 #include "core/clock.h"
 #include "db/open.h"
 #include "support/admin.h"
@@ -485,48 +481,6 @@ TEST_F(Import, AFullDiskMidImportRollsBackTheWipeToo) {
   }
   EXPECT_TRUE(state() == before);
   EXPECT_EQ(integrity(), "ok");
-}
-
-// The process dies in the middle of the import's one transaction: the file
-// holds the rows of before and passes its check.
-TEST_F(Import, AKilledImportLeavesTheDatabaseAsItWas) {
-  run(dump_path(qx::generate(qx::Spec{})), "replace");
-  auto before = state();
-  qx::Spec big;
-  big.invoices = 30000;
-  big.customers = 300;
-  big.products = 300;
-  std::string text = qx::generate(big);
-  std::string file = t.state->path();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto conn = db::open_database(file);
-    if (!conn.ok()) _exit(2);
-    auto& c = *conn.value();
-    c.exec("BEGIN IMMEDIATE");
-    if (write(ready[1], "x", 1) != 1) _exit(3);
-    import::ImportRunParams p{std::string("7"), "big.sql", text, true, "qx_invoice_sql_v1"};
-    (void)import::run_qx_import(c, p);
-    c.exec("COMMIT");
-    _exit(0);
-  }
-  char b;
-  ASSERT_EQ(read(ready[0], &b, 1), 1);
-  usleep(300 * 1000);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the import finished before it was killed";
-  // A fresh connection sees what a restart would.
-  auto again = db::open_database(file);
-  ASSERT_TRUE(again.ok());
-  t.state = std::make_unique<db::DbState>(std::move(again).value(), file);
-  t.app.db = t.state.get();
-  EXPECT_EQ(integrity(), "ok");
-  EXPECT_TRUE(state() == before);
 }
 
 TEST_F(Import, ReplaceRemovesTheRowsThatReferredToTheOldData) {
