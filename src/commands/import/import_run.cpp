@@ -113,6 +113,10 @@ struct Run {
   // Older id -> local id, per legacy table, from import_meta and this run.
   std::unordered_map<std::string, IdMap> old;
   IdMap product_codes, customer_codes, invoice_numbers, expense_category_names, income_category_names;
+  // What merge mode matches against, loaded once: the plan of each document
+  // and the numbers of incomes and expenses already stored.
+  std::unordered_map<std::int64_t, std::int64_t> plan_of_document;
+  std::unordered_set<std::string> income_numbers, expense_numbers;
   // What the dump says of each document created in this run, and what its
   // completed payments of this run add up to.
   struct Figures {
@@ -123,7 +127,9 @@ struct Run {
     bool automatic = false;  // a payment whose description the settlement treats apart
   };
   std::unordered_map<std::int64_t, Figures> docs_created;
-  std::unordered_set<std::int64_t> docs_paid, products_moved;
+  std::unordered_set<std::int64_t> docs_paid;
+  // The first stock movement this run wrote; the ones after it are its own.
+  std::optional<std::int64_t> first_movement;
 
   std::map<std::string, std::uint64_t> counts, refused;
   std::vector<ImportRefusal> refusals;
@@ -308,6 +314,18 @@ struct Run {
          "SELECT id, invoice_number FROM documents WHERE invoice_number IS NOT NULL AND TRIM(invoice_number) != ''");
     load(expense_category_names, "SELECT id, name FROM expense_categories");
     load(income_category_names, "SELECT id, name FROM income_categories");
+    if (!merge) return;
+    {
+      auto s = db.prepare("SELECT document_id, id FROM installment_sales");
+      while (s.step()) plan_of_document.emplace(s.i64(0), s.i64(1));
+    }
+    auto numbers = [&](std::unordered_set<std::string>& into, const char* sql) {
+      auto s = db.prepare(sql);
+      while (s.step())
+        if (!s.is_null(0)) into.insert(s.text(0));
+    };
+    numbers(income_numbers, "SELECT income_number FROM incomes");
+    numbers(expense_numbers, "SELECT expense_number FROM expenses");
   }
 
   // ---- products and customers ---------------------------------------------------
@@ -693,8 +711,8 @@ struct Run {
       if (!doc) return refuse("installment_sales", t.line, texts::r_no_invoice);
       if (merge) {
         if (find(old["installment_sales"], oid)) return refuse("installment_sales", t.line, texts::r_known);
-        if (auto id = db.one_i64("SELECT id FROM installment_sales WHERE document_id = ?1 LIMIT 1", *doc)) {
-          record("installment_sales", oid, "installment_sales", *id);
+        if (auto it = plan_of_document.find(*doc); it != plan_of_document.end()) {
+          record("installment_sales", oid, "installment_sales", it->second);
           return refuse("installment_sales", t.line, texts::r_matched);
         }
       }
@@ -740,6 +758,7 @@ struct Run {
         return;
       }
       old["installment_sales"][oid] = id;
+      plan_of_document[*doc] = id;
       count("installment_sales");
       for (std::size_t k = 0; k < mine.size(); ++k) {
         old["installments"][mine[k].oid] = ids[k];
@@ -870,15 +889,13 @@ struct Run {
                            texts::default_category);
       names[texts::default_category] = fallback;
     }
-    const std::string number_col = incomes ? "income_number" : "expense_number";
+    auto& numbers = incomes ? income_numbers : expense_numbers;
     rows(table, [&](const Tuple& t) {
       const Row& r = t.values;
       if (r.empty() || !r[0]) return refuse(table, t.line, texts::r_no_id);
       const std::string& oid = *r[0];
       std::string number = text::trimmed(at(r, 2) ? *at(r, 2) : oid);
-      if (merge && (find(old[table], oid) ||
-                    db.one_i64("SELECT id FROM " + table + " WHERE " + number_col + " = ?1 LIMIT 1", number)))
-        return refuse(table, t.line, texts::r_known);
+      if (merge && (find(old[table], oid) || numbers.count(number))) return refuse(table, t.line, texts::r_known);
       auto d = date(at(r, 3));
       auto cat = find(old[cats], at(r, 4) ? *at(r, 4) : "0").value_or(fallback);
       auto amount = field_i64(r, 5);
@@ -916,6 +933,7 @@ struct Run {
           }))
         return;
       old[table][oid] = id;
+      numbers.insert(number);
       count(table);
     });
   }
@@ -933,6 +951,12 @@ struct Run {
       });
       if (any) warnings.push_back(texts::w_card_kept);
       return;
+    }
+    // Services have no stock: the goods of the database are told apart once.
+    std::unordered_set<std::int64_t> services;
+    {
+      auto s = db.prepare("SELECT id FROM products WHERE COALESCE(NULLIF(TRIM(item_type), ''), 'good') = 'service'");
+      while (s.step()) services.insert(s.i64(0));
     }
     rows("product_kardex", [&](const Tuple& t) {
       const Row& r = t.values;
@@ -954,9 +978,7 @@ struct Run {
         if (!together([&] { product = create_product(found.code, name, price); })) return;
         product_codes[found.code] = product;
       }
-      auto item_type =
-          db.one_text("SELECT COALESCE(NULLIF(TRIM(item_type), ''), 'good') FROM products WHERE id = ?1", product);
-      if (item_type && *item_type == "service") return refuse("product_kardex", t.line, texts::r_service);
+      if (services.count(product)) return refuse("product_kardex", t.line, texts::r_service);
       std::string label_raw = at(r, 5) ? *at(r, 5) : "فروش";
       std::string label = text::trimmed(label_raw);
       std::string type = label == "خرید"            ? "purchase"
@@ -982,7 +1004,7 @@ struct Run {
             meta("product_kardex", oid, "stock_movements", id);
           }))
         return;
-      products_moved.insert(product);
+      if (!first_movement) first_movement = id;
       old["product_kardex"][oid] = id;
       count("product_kardex");
     });
@@ -997,34 +1019,19 @@ struct Run {
         "ORDER BY sm.movement_date DESC, sm.id DESC LIMIT 1), current_stock)";
     if (!merge) {
       db.exec(kLatest);
-    } else if (!products_moved.empty()) {
+    } else if (first_movement) {
       // A merge moves only the stock of the goods its card named; the other
       // goods keep the stock their own movements gave them.
-      auto s = db.prepare(std::string(kLatest) + " WHERE id = ?1");
-      for (auto id : products_moved) {
-        s.bind(1, id);
-        s.run();
-        sqlite3_reset(s.raw());
-      }
+      db.run(std::string(kLatest) + " WHERE id IN (SELECT product_id FROM stock_movements WHERE id >= ?1)",
+             *first_movement);
     }
-    std::vector<std::tuple<std::int64_t, double, std::int64_t, std::int64_t>> goods;
-    {
-      auto s = db.prepare(
-          "SELECT p.id, COALESCE(p.current_stock, 0), COALESCE(p.purchase_price, 0), COALESCE(p.sale_price, 0) "
-          "FROM products p WHERE COALESCE(NULLIF(TRIM(p.item_type), ''), 'good') <> 'service' "
-          "AND COALESCE(p.current_stock, 0) > 0 AND NOT EXISTS (SELECT 1 FROM product_cost_layers l WHERE "
-          "l.product_id = p.id)");
-      while (s.step()) goods.emplace_back(s.i64(0), s.f64(1), s.i64(2), s.i64(3));
-    }
-    auto s = db.prepare(
+    db.exec(
         "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, source_type, "
-        "source_document_id, suggested_sale_price) VALUES (?1, ?2, ?3, ?3, 'initial', NULL, ?4)");
-    for (const auto& [id, stock, cost, sale] : goods) {
-      if (!(stock > 0)) continue;
-      s.bind_all(id, cost, stock, sale);
-      s.run();
-      sqlite3_reset(s.raw());
-    }
+        "source_document_id, suggested_sale_price) SELECT p.id, COALESCE(p.purchase_price, 0), "
+        "COALESCE(p.current_stock, 0), COALESCE(p.current_stock, 0), 'initial', NULL, COALESCE(p.sale_price, 0) "
+        "FROM products p WHERE COALESCE(NULLIF(TRIM(p.item_type), ''), 'good') <> 'service' "
+        "AND COALESCE(p.current_stock, 0) > 0 AND NOT EXISTS (SELECT 1 FROM product_cost_layers l WHERE "
+        "l.product_id = p.id)");
   }
 };
 

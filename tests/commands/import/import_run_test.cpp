@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -581,6 +582,51 @@ TEST_F(Import, NulBytesInADumpNeverHideARow) {
   EXPECT_EQ(g->one_text("SELECT name FROM products WHERE code = 'P1'"), "Pe\0n"s);
   EXPECT_EQ(g->one_text("SELECT name FROM products WHERE code = 'P2'"), "after a NUL");
   EXPECT_EQ(g->one_text("SELECT name FROM contacts WHERE customer_code = 'C1'"), "\0"s);
+}
+
+// Matching and closing go through what was loaded once: a dump three times
+// the size runs exactly as many reads and updates (inserts are one per row
+// by nature, anything else is not).
+TEST_F(Import, AMergeReadsAndUpdatesNothingRowByRow) {
+  struct Counted {
+    std::atomic<long> reads{0};
+  };
+  auto statements_of = [](const qx::Spec& spec) {
+    TestApp fresh;
+    sign_in_admin(fresh);
+    auto path = write_file(fresh.dir.path() / "d.sql", qx::generate(spec));
+    Counted counted;
+    {
+      auto g = fresh.db();
+      sqlite3_trace_v2(
+          g.conn().raw(), SQLITE_TRACE_STMT,
+          [](unsigned, void* ctx, void*, void* sql) {
+            std::string_view text(static_cast<const char*>(sql));
+            if (text.rfind("SELECT", 0) == 0 || text.rfind("UPDATE", 0) == 0 || text.rfind("DELETE", 0) == 0)
+              ++static_cast<Counted*>(ctx)->reads;
+            return 0;
+          },
+          &counted);
+    }
+    auto report = call_ok(fresh.app, "run_import", {{"sourcePath", path}, {"mode", "merge"}});
+    EXPECT_TRUE(report["success"].get<bool>()) << report.dump();
+    EXPECT_EQ(report["imported_tables"]["product_kardex"], spec.products + spec.invoices * spec.items_per_invoice);
+    EXPECT_EQ(report["imported_tables"]["incomes"], spec.incomes);
+    {
+      auto g = fresh.db();
+      sqlite3_trace_v2(g.conn().raw(), 0, nullptr, nullptr);
+    }
+    return counted.reads.load();
+  };
+  qx::Spec small;
+  qx::Spec large;
+  large.customers = 9;
+  large.products = 12;
+  large.invoices = 15;
+  large.manual_payments = 6;
+  large.expenses = 6;
+  large.incomes = 6;
+  EXPECT_EQ(statements_of(large), statements_of(small));
 }
 
 TEST_F(Import, PreImportCopiesNeverOverwriteEachOther) {
