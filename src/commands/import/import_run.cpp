@@ -193,26 +193,40 @@ struct Run {
 
   // The writes of one row and of what belongs to it (its import_meta row,
   // the product an item brings, a plan's installments and their payments)
-  // stand or fall together under a savepoint. When one of them breaks a rule
-  // of the schema, all of them are taken back, the row named by `writing` is
-  // refused with the database's text among the errors, and false returns;
-  // the caller changes nothing in memory then. Any other failure of the
-  // database is no fault of the row: it ends the import, whose one
-  // transaction then goes back whole.
-  bool together(const std::function<void()>& writes) {
-    db.prepare("SAVEPOINT import_row").run();
+  // stand or fall together. When one of them breaks a rule of the schema,
+  // all of them are taken back, the row named by `writing` is refused with
+  // the database's text among the errors, and false returns; the caller
+  // changes nothing in memory then. Any other failure of the database is no
+  // fault of the row: it ends the import, whose one transaction then goes
+  // back whole.
+  //
+  // Where `several` of the writes can break a rule they run under a
+  // savepoint. Otherwise SQLite's own rollback of the failing statement is
+  // enough, as long as that statement was the unit's first change; a rule
+  // broken after a change went through has nothing to take it back, and
+  // ends the import instead.
+  bool together(const std::function<void()>& writes, bool several = false) {
+    const auto changes = sqlite3_total_changes64(db.raw());
+    if (several) db.prepare("SAVEPOINT import_row").run();
     try {
       writes();
     } catch (const Failure& e) {
       const int code = sqlite3_extended_errcode(db.raw());
       if ((code & 0xff) != SQLITE_CONSTRAINT) throw;
-      db.prepare("ROLLBACK TO import_row").run();
-      db.prepare("RELEASE import_row").run();
+      if (several) {
+        db.prepare("ROLLBACK TO import_row").run();
+        db.prepare("RELEASE import_row").run();
+      } else if (sqlite3_total_changes64(db.raw()) != changes) {
+        throw;
+      }
+      // A rule that took the whole transaction with it leaves nothing to
+      // go on with.
+      if (!db.in_transaction()) throw;
       errors.push_back(writing.label + ": " + e.what());
       refuse(writing.table, writing.line, reason_of(code));
       return false;
     }
-    db.prepare("RELEASE import_row").run();
+    if (several) db.prepare("RELEASE import_row").run();
     return true;
   }
 
@@ -526,14 +540,16 @@ struct Run {
       auto found = resolve_product(at(r, 2), at(r, 3), name);
       std::int64_t product = found.id.value_or(0);
       writing = {"invoice_items", t.line, "قلم فاکتور " + *at(r, 1)};
-      if (!together([&] {
-            if (!found.id) product = create_product(found.code, name, price);
-            db.prepare(
-                  "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total, note) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-                .bind_all(*doc, product, qty, price, total, text_or_null(at(r, 5)))
-                .run();
-          }))
+      if (!together(
+              [&] {
+                if (!found.id) product = create_product(found.code, name, price);
+                db.prepare(
+                      "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total, note) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+                    .bind_all(*doc, product, qty, price, total, text_or_null(at(r, 5)))
+                    .run();
+              },
+              !found.id))
         return;
       if (!found.id) product_codes[found.code] = product;
       count("invoice_items");
@@ -738,18 +754,20 @@ struct Run {
       std::vector<std::int64_t> ids;
       std::size_t failing = mine.size();  // the installment being written, or none
       writing = {"installment_sales", t.line, "فروش اقساطی " + oid};
-      if (!together([&] {
-            id = db.insert(
-                "INSERT INTO installment_sales (document_id, total_amount, down_payment, installment_amount, "
-                "profit_percentage, profit_amount, total_with_profit, number_of_installments, installment_period, "
-                "start_date, paid_amount, remaining_amount, paid_installments, remaining_installments, status, "
-                "description, internal_notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                "?15, ?16, ?17)",
-                *doc, total, down, each, pct, profit, with_profit, n, period, start ? *start : today, paid, remaining,
-                paid_n, remaining_n, status, text_or_null(at(r, 17)), text_or_null(at(r, 18)));
-            meta("installment_sales", oid, "installment_sales", id);
-            for (failing = 0; failing < mine.size(); ++failing) ids.push_back(write_installment(id, mine[failing]));
-          })) {
+      if (!together(
+              [&] {
+                id = db.insert(
+                    "INSERT INTO installment_sales (document_id, total_amount, down_payment, installment_amount, "
+                    "profit_percentage, profit_amount, total_with_profit, number_of_installments, installment_period, "
+                    "start_date, paid_amount, remaining_amount, paid_installments, remaining_installments, status, "
+                    "description, internal_notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                    "?15, ?16, ?17)",
+                    *doc, total, down, each, pct, profit, with_profit, n, period, start ? *start : today, paid,
+                    remaining, paid_n, remaining_n, status, text_or_null(at(r, 17)), text_or_null(at(r, 18)));
+                meta("installment_sales", oid, "installment_sales", id);
+                for (failing = 0; failing < mine.size(); ++failing) ids.push_back(write_installment(id, mine[failing]));
+              },
+              true)) {
         // The row that broke the rule is refused with its reason; the rest
         // of the plan goes with it.
         if (failing < mine.size()) refuse("installment_sales", t.line, texts::r_plan_fell);
@@ -778,7 +796,7 @@ struct Run {
       auto x = read_installment(t, plan.has_value());
       if (!x) continue;
       std::int64_t id = 0;
-      if (!together([&] { id = write_installment(*plan, *x); })) continue;
+      if (!together([&] { id = write_installment(*plan, *x); }, true)) continue;
       old["installments"][x->oid] = id;
       count("installments");
     }
