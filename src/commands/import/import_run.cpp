@@ -176,11 +176,12 @@ struct Run {
   }
 
   // The row whose statements are running, for the refusal when one of them
-  // breaks a rule.
+  // breaks a rule; its label (a word and the row's key, both alive while it
+  // is written) is put together only then.
   struct Writing {
-    std::string table;
+    std::string_view table;
     std::size_t line = 0;
-    std::string label;
+    std::string_view word, key;
   };
   Writing writing;
 
@@ -222,8 +223,8 @@ struct Run {
       // A rule that took the whole transaction with it leaves nothing to
       // go on with.
       if (!db.in_transaction()) throw;
-      errors.push_back(writing.label + ": " + e.what());
-      refuse(writing.table, writing.line, reason_of(code));
+      errors.push_back(std::string(writing.word) + std::string(writing.key) + ": " + e.what());
+      refuse(std::string(writing.table), writing.line, reason_of(code));
       return false;
     }
     if (several) db.prepare("RELEASE import_row").run();
@@ -369,7 +370,7 @@ struct Run {
       auto expiry = date(at(r, 21));
       std::string created = at(r, 16) && !at(r, 16)->empty() ? *at(r, 16) : now;
       std::int64_t id = 0;
-      writing = {"products", t.line, "کالا " + code};
+      writing = {"products", t.line, "کالا ", code};
       if (!together([&] {
             id = db.insert(
                 "INSERT INTO products (code, name, item_type, category, unit, location, sale_price, purchase_price, "
@@ -404,7 +405,7 @@ struct Run {
       const Value& phone = at(r, 10) ? at(r, 10) : at(r, 9);
       std::string created = at(r, 19) && !at(r, 19)->empty() ? *at(r, 19) : now;
       std::int64_t id = 0;
-      writing = {"customers", t.line, "مشتری " + name};
+      writing = {"customers", t.line, "مشتری ", name};
       if (!together([&] {
             id = db.insert(
                 "INSERT INTO contacts (name, type, customer_code, economic_number, national_id, province, city, "
@@ -460,7 +461,7 @@ struct Run {
           documents::normalize_document_status(at(r, 22) ? at(r, 22) : std::optional<std::string>("تایید شده"));
       std::string created = at(r, 23) && !at(r, 23)->empty() ? *at(r, 23) : now;
       std::int64_t id = 0;
-      writing = {"invoices", t.line, "فاکتور " + number};
+      writing = {"invoices", t.line, "فاکتور ", number};
       if (!together([&] {
             id = db.insert(
                 "INSERT INTO documents (type, document_type, status, invoice_kind, payment_type, contact_id, date, "
@@ -539,7 +540,7 @@ struct Run {
       // A product made for the item stands or falls with it.
       auto found = resolve_product(at(r, 2), at(r, 3), name);
       std::int64_t product = found.id.value_or(0);
-      writing = {"invoice_items", t.line, "قلم فاکتور " + *at(r, 1)};
+      writing = {"invoice_items", t.line, "قلم فاکتور ", *at(r, 1)};
       if (!together(
               [&] {
                 if (!found.id) product = create_product(found.code, name, price);
@@ -578,7 +579,7 @@ struct Run {
       std::string created = at(r, 13) && !at(r, 13)->empty() ? *at(r, 13) : now;
       auto cheque_date = date(at(r, 10));
       std::int64_t id = 0;
-      writing = {"invoice_payments", t.line, "پرداخت فاکتور " + *at(r, 2)};
+      writing = {"invoice_payments", t.line, "پرداخت فاکتور ", *at(r, 2)};
       if (!together([&] {
             id = db.insert(
                 "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, "
@@ -698,7 +699,7 @@ struct Run {
   // it; the payment names its installment, so that undoing the installment's
   // payment finds it.
   std::int64_t write_installment(std::int64_t plan, const Installment& x) {
-    writing = {"installments", x.line, "قسط " + x.oid};
+    writing = {"installments", x.line, "قسط ", x.oid};
     auto id = db.insert(
         "INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
         "paid_amount, remaining_amount, payment_date, payment_method, reference_number, status, is_overdue, "
@@ -707,7 +708,7 @@ struct Run {
         x.overdue ? 1 : 0, x.overdue_days, x.description);
     meta("installments", x.oid, "installments", id);
     if (x.paid > 0) {
-      writing.label = "پرداخت قسط " + x.oid;
+      writing.word = "پرداخت قسط ";
       db.run(
           "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, "
           "reference_number, description, status, installment_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'completed', ?7)",
@@ -753,7 +754,7 @@ struct Run {
       std::int64_t id = 0;
       std::vector<std::int64_t> ids;
       std::size_t failing = mine.size();  // the installment being written, or none
-      writing = {"installment_sales", t.line, "فروش اقساطی " + oid};
+      writing = {"installment_sales", t.line, "فروش اقساطی ", oid};
       if (!together(
               [&] {
                 id = db.insert(
@@ -845,7 +846,7 @@ struct Run {
       auto remaining = field_i64(r, 14);
       if (remaining <= 0) remaining = amount;
       std::int64_t id = 0;
-      writing = {"manual_payments", t.line, "پرداخت دستی مشتری " + *r[2]};
+      writing = {"manual_payments", t.line, "پرداخت دستی مشتری ", *r[2]};
       if (!together([&] {
             id = db.insert(
                 "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, "
@@ -881,7 +882,7 @@ struct Run {
       int active = at(r, 4) && *at(r, 4) == "0" ? 0 : 1;
       std::string created = at(r, 5) && !at(r, 5)->empty() ? *at(r, 5) : now;
       std::int64_t id = 0;
-      writing = {table, t.line, error_label + name};
+      writing = {table, t.line, error_label, name};
       if (!together([&] {
             id = db.insert(
                 "INSERT INTO " + table + " (name, description, is_active, created_at) VALUES (?1, ?2, ?3, ?4)", name,
@@ -942,7 +943,7 @@ struct Run {
                     "description, payment_method, payment_status, reference_number, receipt_number, supplier_name, "
                     "supplier_phone, supplier_address, tax_amount, notes, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
                     "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
-      writing = {table, t.line, (incomes ? "درآمد " : "هزینه ") + number};
+      writing = {table, t.line, (incomes ? "درآمد " : "هزینه "), number};
       if (!together([&] {
             id = db.insert(sql, number, d ? *d : today, cat, amount, total, text_or_null(at(r, 6)), method, status,
                            text_or_null(at(r, 9)), text_or_null(at(r, 10)), text_or_null(at(r, 11)),
@@ -991,7 +992,7 @@ struct Run {
       // (a made product is a good, never a service).
       auto found = resolve_product(at(r, 2), at(r, 3), name);
       std::int64_t product = found.id.value_or(0);
-      writing = {"product_kardex", t.line, "کاردکس " + oid};
+      writing = {"product_kardex", t.line, "کاردکس ", oid};
       if (!found.id) {
         if (!together([&] { product = create_product(found.code, name, price); })) return;
         product_codes[found.code] = product;
