@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
     best_bare = std::min(best_bare, bare(s));
     best_ours = std::min(best_ours, ours(text));
   }
-  std::printf("import of %d documents: %.0f ms, bare inserts %.0f ms, ratio %.2f\n", s.invoices, best_ours, best_bare,
-              best_ours / best_bare);
+  std::printf("import of %d documents: %.0f ms, bare inserts %.0f ms, ratio %.2f (limit 2.00)\n", s.invoices, best_ours,
+              best_bare, best_ours / best_bare);
 
   // Grow the dump to 80 MiB, write it out, and measure what reading and
   // importing it adds to the resident set.
@@ -169,7 +169,7 @@ int measure_memory(const std::string& file) {
   ours(read.value());
   long peak = status_kb("VmHWM:");
   const double size_mb = src->size / 1048576.0;
-  std::printf("80 MiB dump (%.1f MiB): resident %ld MB before, peak %ld MB, added %.0f MB, ratio %.2f\n", size_mb,
-              before / 1024, peak / 1024, (peak - before) / 1024.0, (peak - before) / 1024.0 / size_mb);
+  std::printf("80 MiB dump (%.1f MiB): resident %ld MB before, peak %ld MB, added %.0f MB, ratio %.2f (limit 3.00)\n",
+              size_mb, before / 1024, peak / 1024, (peak - before) / 1024.0, (peak - before) / 1024.0 / size_mb);
   return 0;
 }

@@ -117,8 +117,10 @@ bool Scanner::next(Statement& out, bool with_rows) {
   for (;;) {
     skip_space_and_comments();
     if (pos_ >= n) return false;
-    if (text_[pos_] != ';') break;
-    ++pos_;  // an empty statement, as after a conditional comment
+    // An empty statement, as after a conditional comment; or a NUL byte of
+    // a damaged file, which would otherwise swallow the statement after it.
+    if (text_[pos_] != ';' && text_[pos_] != '\0') break;
+    ++pos_;
   }
   out.offset = pos_;
   out.line = line_;

@@ -35,6 +35,14 @@ std::string user_text(std::string text) {
   }
   replace("FOREIGN KEY constraint failed", texts::reference_broken, false);
   replace(db::kNoRows, texts::not_found, false);
+  // SQLite's own texts of these codes (sqlite3_errstr), as any failing
+  // statement reports them.
+  replace("database or disk is full", texts::disk_full, false);
+  replace("disk I/O error", texts::disk_io_error, false);
+  replace("out of memory", texts::out_of_memory, false);
+  replace("database disk image is malformed", texts::database_damaged, false);
+  replace("database is locked", texts::database_busy, false);
+  replace("attempt to write a readonly database", texts::database_read_only, false);
   return text;
 }
 

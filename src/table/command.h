@@ -218,6 +218,14 @@ inline constexpr std::string_view value_taken =
 inline constexpr std::string_view reference_broken =
     "مورد مرتبط یافت نشد، یا این مورد هنوز در جای دیگری به کار رفته است";
 inline constexpr std::string_view not_found = "مورد موردنظر یافت نشد";
+// Faults of the disk, the memory or the file itself, and a file another
+// program holds: none is a fault of what the user entered.
+inline constexpr std::string_view disk_full = "فضای دیسک کافی نیست";
+inline constexpr std::string_view disk_io_error = "خواندن یا نوشتن روی دیسک انجام نشد";
+inline constexpr std::string_view out_of_memory = "حافظه کافی نیست";
+inline constexpr std::string_view database_damaged = "فایل پایگاه داده آسیب دیده است";
+inline constexpr std::string_view database_busy = "پایگاه داده در دست برنامه دیگری است";
+inline constexpr std::string_view database_read_only = "پایگاه داده فقط‌خواندنی است";
 }  // namespace texts
 
 std::string user_text(std::string text);

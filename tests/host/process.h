@@ -113,6 +113,15 @@ class Process {
     if (pid_ > 0 && !exit_code_) kill(-pid_, SIGTERM);
   }
 
+  // Kills the group at once, as a power cut would end it: no handler runs.
+  void kill_now() {
+    if (pid_ <= 0 || exit_code_) return;
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exit_code_ = 128 + SIGKILL;
+  }
+
   const std::string& out() const { return out_text_; }
   const std::string& err() const { return err_text_; }
 

@@ -9,6 +9,8 @@
 namespace orv::dump {
 namespace {
 
+using namespace std::string_literals;
+
 using test::qx::null;
 using test::qx::v;
 
@@ -75,6 +77,19 @@ TEST(DumpReader, ReadsEveryTupleWhole) {
        "INSERT INTO `t` VALUES ('1'),(" + std::string(100000, '(') + ");\nINSERT INTO `t` VALUES ('2');",
        {{v("1")}, {v("2")}},
        {1}},
+      // Dump writers escape NUL as \0; a raw one is damage, and damage
+      // never hides a row: it is kept where it is a value's byte, and refuses
+      // only the tuple it breaks.
+      {"a NUL byte inside a quoted value is one of its bytes, like its escape",
+       "INSERT INTO `t` VALUES ('a\0b','a\\0b');"s,
+       {{v("a\0b"s), v("a\0b"s)}}},
+      {"a NUL byte between statements hides no row",
+       "INSERT INTO `t` VALUES ('1');\n\0\0INSERT INTO `t` VALUES ('2');\0"s,
+       {{v("1")}, {v("2")}}},
+      {"a NUL byte between values refuses its tuple only",
+       "INSERT INTO `t` VALUES\n('1'),\n('2',\0'x');\nINSERT INTO `t` VALUES ('3');"s,
+       {{v("1")}, {v("3")}},
+       {3}},
   };
   for (const auto& c : cases) {
     auto r = read(c.text, "t");

@@ -67,7 +67,8 @@ TEST_F(CommandRun, TasksReachTheDatabaseInCallOrder) {
 
 TEST_F(CommandRun, FailedBodyRollsBackAndTheNextCommandRuns) {
   EXPECT_EQ(test::call(app, "run_half_write", {{"text", "ثبت نشد"}}).text, "ثبت نشد");
-  EXPECT_EQ(test::call(app, "run_throw_std").text, "disk I/O error");
+  // Any exception's text is answered, the database's own words in Persian.
+  EXPECT_EQ(test::call(app, "run_throw_std").text, detail::texts::disk_io_error);
   auto r = test::call(app, "run_count");
   ASSERT_TRUE(r.ok) << r.text;
   EXPECT_EQ(r.text, "0");

@@ -30,9 +30,6 @@ inline constexpr const char* use_restore = "برای فایل .db از «باز�
 inline constexpr const char* unknown_kind = "نوع فایل شناخته نشد.";
 inline constexpr const char* auto_backup = "پشتیبان خودکار: ";
 inline constexpr const char* failed = "ورود داده انجام نشد و هیچ تغییری در پایگاه داده ثبت نشد: ";
-inline constexpr const char* disk_full = "فضای دیسک کافی نیست.";
-inline constexpr const char* database_error = "خطای پایگاه داده.";
-inline constexpr const char* busy = "پایگاه داده در دست برنامه دیگری است.";
 }  // namespace texts
 
 Result<std::optional<std::string>> pick_import_file(App& app) {
@@ -73,20 +70,6 @@ std::string pre_import_name(const std::string& db_path) {
   return target.string();
 }
 
-// A failure of the database itself, in the user's words, from its code as
-// the failing statement left it (the rollback that follows resets it).
-std::string fatal_text(int code) {
-  switch (code & 0xff) {
-    case SQLITE_FULL:
-      return std::string(texts::failed) + texts::disk_full;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return std::string(texts::failed) + texts::busy;
-    default:
-      return std::string(texts::failed) + texts::database_error;
-  }
-}
-
 Result<ImportReport> run_import(App& app, std::string source_path, std::string mode) {
   if (mode != "merge" && mode != "replace") return err(texts::bad_mode);
   const bool replace = mode == "replace";
@@ -120,22 +103,19 @@ Result<ImportReport> run_import(App& app, std::string source_path, std::string m
       copy = target;
     }
   }
+  // A fatal failure answers its own text behind the head; the command table
+  // puts the database's words for a full disk, a damaged file and the like
+  // in Persian, as it does for every command.
   ImportReport report;
-  int code = SQLITE_OK;
   try {
     db::Tx tx(conn, "BEGIN IMMEDIATE");
-    try {
-      ImportRunParams params{preview.store_id, source_path, text, replace, preview.source_kind};
-      report = run_qx_import(conn, params);
-      tx.commit();
-    } catch (const Failure&) {
-      code = sqlite3_extended_errcode(conn.raw());
-      throw;
-    }
-  } catch (const Failure&) {
-    return err(fatal_text(code));
+    ImportRunParams params{preview.store_id, source_path, text, replace, preview.source_kind};
+    report = run_qx_import(conn, params);
+    tx.commit();
+  } catch (const Failure& e) {
+    return err(std::string(texts::failed) + e.what());
   } catch (const std::bad_alloc&) {
-    return err(std::string(texts::failed) + texts::database_error);
+    return err(std::string(texts::failed) + sqlite3_errstr(SQLITE_NOMEM));
   }
   if (copy) report.warnings.push_back(texts::auto_backup + *copy);
   return report;

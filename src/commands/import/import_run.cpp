@@ -56,6 +56,7 @@ inline constexpr const char* r_unique = "ثبت نشد: مقدار تکراری 
 inline constexpr const char* r_not_null = "ثبت نشد: مقدار لازم خالی است.";
 inline constexpr const char* r_check = "ثبت نشد: مقدار مجاز نیست.";
 inline constexpr const char* r_constraint = "ثبت نشد: با قواعد پایگاه داده سازگار نیست.";
+inline constexpr const char* r_plan_fell = "یکی از اقساط این فروش یا پرداخت آن ثبت نشد؛ فروش با همه اقساطش وارد نشد.";
 inline constexpr const char* w_card_kept =
     "گردش موجودی پایگاه داده خالی نبود؛ کاردکس فایل وارد نشد و موجودی کالاها تغییر نکرد.";
 inline constexpr const char* w_number_clash_1 =
@@ -112,6 +113,10 @@ struct Run {
   // Older id -> local id, per legacy table, from import_meta and this run.
   std::unordered_map<std::string, IdMap> old;
   IdMap product_codes, customer_codes, invoice_numbers, expense_category_names, income_category_names;
+  // What merge mode matches against, loaded once: the plan of each document
+  // and the numbers of incomes and expenses already stored.
+  std::unordered_map<std::int64_t, std::int64_t> plan_of_document;
+  std::unordered_set<std::string> income_numbers, expense_numbers;
   // What the dump says of each document created in this run, and what its
   // completed payments of this run add up to.
   struct Figures {
@@ -122,7 +127,9 @@ struct Run {
     bool automatic = false;  // a payment whose description the settlement treats apart
   };
   std::unordered_map<std::int64_t, Figures> docs_created;
-  std::unordered_set<std::int64_t> docs_paid, products_moved;
+  std::unordered_set<std::int64_t> docs_paid;
+  // The first stock movement this run wrote; the ones after it are its own.
+  std::optional<std::int64_t> first_movement;
 
   std::map<std::string, std::uint64_t> counts, refused;
   std::vector<ImportRefusal> refusals;
@@ -147,48 +154,96 @@ struct Run {
     return d;
   }
 
-  // Every tuple of a dump table; a value that must not be taken refuses its row.
+  // One tuple of a dump table; a value that must not be taken refuses its row.
+  template <class F>
+  void one_row(const std::string& table, const Tuple& t, F&& each) {
+    const bool outer = row_bad_date;  // a plan reads its installments amid its own row
+    row_bad_date = false;
+    try {
+      each(t);
+    } catch (const dump::RowRefused& e) {
+      refuse(table, t.line, e.what());
+    }
+    if (row_bad_date) ++bad_date_rows;
+    row_bad_date = outer;
+  }
+
+  // Every tuple of a dump table, in file order.
   void rows(const std::string& table, const std::function<void(const Tuple&)>& each) {
     dump::for_each_row(
-        p.dump_text, index, table,
-        [&](const Tuple& t) {
-          row_bad_date = false;
-          try {
-            each(t);
-          } catch (const dump::RowRefused& e) {
-            refuse(table, t.line, e.what());
-          }
-          if (row_bad_date) ++bad_date_rows;
-        },
+        p.dump_text, index, table, [&](const Tuple& t) { one_row(table, t, each); },
         [&](std::size_t line) { refuse(table, line, texts::r_broken); });
   }
 
-  // Runs one insert of a row; a rule of the schema that the row breaks leaves
-  // it out with its error text; any other failure ends the run.
-  bool insert(const std::string& table, std::size_t line, const std::string& label, const std::function<void()>& f) {
-    try {
-      f();
-      return true;
-    } catch (const Failure& e) {
-      int code = sqlite3_extended_errcode(db.raw());
-      if ((code & 0xff) != SQLITE_CONSTRAINT) throw;
-      errors.push_back(label + ": " + e.what());
-      const char* reason = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY ? texts::r_unique
-                           : code == SQLITE_CONSTRAINT_NOTNULL                                      ? texts::r_not_null
-                           : code == SQLITE_CONSTRAINT_CHECK                                        ? texts::r_check
-                                                             : texts::r_constraint;
-      refuse(table, line, reason);
-      return false;
-    }
+  // The row whose statements are running, for the refusal when one of them
+  // breaks a rule; its label (a word and the row's key, both alive while it
+  // is written) is put together only then.
+  struct Writing {
+    std::string_view table;
+    std::size_t line = 0;
+    std::string_view word, key;
+  };
+  Writing writing;
+
+  static const char* reason_of(int code) {
+    return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY ? texts::r_unique
+           : code == SQLITE_CONSTRAINT_NOTNULL                                      ? texts::r_not_null
+           : code == SQLITE_CONSTRAINT_CHECK                                        ? texts::r_check
+                                                                                    : texts::r_constraint;
   }
 
-  void record(const std::string& legacy_table, const std::string& legacy_id, const char* local_table,
-              std::int64_t local_id) {
+  // The writes of one row and of what belongs to it (its import_meta row,
+  // the product an item brings, a plan's installments and their payments)
+  // stand or fall together. When one of them breaks a rule of the schema,
+  // all of them are taken back, the row named by `writing` is refused with
+  // the database's text among the errors, and false returns; the caller
+  // changes nothing in memory then. Any other failure of the database is no
+  // fault of the row: it ends the import, whose one transaction then goes
+  // back whole.
+  //
+  // Where `several` of the writes can break a rule they run under a
+  // savepoint. Otherwise SQLite's own rollback of the failing statement is
+  // enough, as long as that statement was the unit's first change; a rule
+  // broken after a change went through has nothing to take it back, and
+  // ends the import instead.
+  bool together(const std::function<void()>& writes, bool several = false) {
+    const auto changes = sqlite3_total_changes64(db.raw());
+    if (several) db.prepare("SAVEPOINT import_row").run();
+    try {
+      writes();
+    } catch (const Failure& e) {
+      const int code = sqlite3_extended_errcode(db.raw());
+      if ((code & 0xff) != SQLITE_CONSTRAINT) throw;
+      if (several) {
+        db.prepare("ROLLBACK TO import_row").run();
+        db.prepare("RELEASE import_row").run();
+      } else if (sqlite3_total_changes64(db.raw()) != changes) {
+        throw;
+      }
+      // A rule that took the whole transaction with it leaves nothing to
+      // go on with.
+      if (!db.in_transaction()) throw;
+      errors.push_back(std::string(writing.word) + std::string(writing.key) + ": " + e.what());
+      refuse(std::string(writing.table), writing.line, reason_of(code));
+      return false;
+    }
+    if (several) db.prepare("RELEASE import_row").run();
+    return true;
+  }
+
+  void meta(const std::string& legacy_table, const std::string& legacy_id, const char* local_table,
+            std::int64_t local_id) {
     db.prepare(
           "INSERT OR REPLACE INTO import_meta (source_kind, source_path, qx_store_id, legacy_table, legacy_id, "
           "local_table, local_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
         .bind_all(p.source_kind, p.source_path, store, legacy_table, legacy_id, local_table, local_id)
         .run();
+  }
+
+  // An older row matched to a local one that is already there.
+  void record(const std::string& legacy_table, const std::string& legacy_id, const char* local_table,
+              std::int64_t local_id) {
+    meta(legacy_table, legacy_id, local_table, local_id);
     old[legacy_table][legacy_id] = local_id;
   }
 
@@ -274,6 +329,18 @@ struct Run {
          "SELECT id, invoice_number FROM documents WHERE invoice_number IS NOT NULL AND TRIM(invoice_number) != ''");
     load(expense_category_names, "SELECT id, name FROM expense_categories");
     load(income_category_names, "SELECT id, name FROM income_categories");
+    if (!merge) return;
+    {
+      auto s = db.prepare("SELECT document_id, id FROM installment_sales");
+      while (s.step()) plan_of_document.emplace(s.i64(0), s.i64(1));
+    }
+    auto numbers = [&](std::unordered_set<std::string>& into, const char* sql) {
+      auto s = db.prepare(sql);
+      while (s.step())
+        if (!s.is_null(0)) into.insert(s.text(0));
+    };
+    numbers(income_numbers, "SELECT income_number FROM incomes");
+    numbers(expense_numbers, "SELECT expense_number FROM expenses");
   }
 
   // ---- products and customers ---------------------------------------------------
@@ -303,17 +370,18 @@ struct Run {
       auto expiry = date(at(r, 21));
       std::string created = at(r, 16) && !at(r, 16)->empty() ? *at(r, 16) : now;
       std::int64_t id = 0;
-      if (!insert("products", t.line, "کالا " + code, [&] {
+      writing = {"products", t.line, "کالا ", code};
+      if (!together([&] {
             id = db.insert(
                 "INSERT INTO products (code, name, item_type, category, unit, location, sale_price, purchase_price, "
                 "initial_stock, current_stock, reorder_point, expiry_date, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
                 "NULL, ?6, ?7, ?8, ?8, ?9, ?10, ?11)",
                 code, name, kind, text_or_null(at(r, 5)), unit, sale, purchase, stock, reorder, expiry, created);
+            meta("products", oid, "products", id);
           }))
         return;
       old["products"][oid] = id;
       product_codes[code] = id;
-      record("products", oid, "products", id);
       count("products");
     });
   }
@@ -337,7 +405,8 @@ struct Run {
       const Value& phone = at(r, 10) ? at(r, 10) : at(r, 9);
       std::string created = at(r, 19) && !at(r, 19)->empty() ? *at(r, 19) : now;
       std::int64_t id = 0;
-      if (!insert("customers", t.line, "مشتری " + name, [&] {
+      writing = {"customers", t.line, "مشتری ", name};
+      if (!together([&] {
             id = db.insert(
                 "INSERT INTO contacts (name, type, customer_code, economic_number, national_id, province, city, "
                 "address_detail, postal_code, registration_number, phone_fax, phone, address, created_at) VALUES "
@@ -345,11 +414,11 @@ struct Run {
                 name, code, text_or_null(at(r, 7)), text_or_null(at(r, 5)), text_or_null(at(r, 15)),
                 text_or_null(at(r, 14)), text_or_null(at(r, 12)), text_or_null(at(r, 13)), text_or_null(at(r, 8)),
                 text_or_null(phone), created);
+            meta("customers", oid, "contacts", id);
           }))
         return;
       old["customers"][oid] = id;
       if (!code.empty()) customer_codes[code] = id;
-      record("customers", oid, "contacts", id);
       count("customers");
     });
   }
@@ -392,7 +461,8 @@ struct Run {
           documents::normalize_document_status(at(r, 22) ? at(r, 22) : std::optional<std::string>("تایید شده"));
       std::string created = at(r, 23) && !at(r, 23)->empty() ? *at(r, 23) : now;
       std::int64_t id = 0;
-      if (!insert("invoices", t.line, "فاکتور " + number, [&] {
+      writing = {"invoices", t.line, "فاکتور ", number};
+      if (!together([&] {
             id = db.insert(
                 "INSERT INTO documents (type, document_type, status, invoice_kind, payment_type, contact_id, date, "
                 "description, invoice_number, subtotal, tax_enabled, tax_mode, tax_rate, tax_value, "
@@ -404,26 +474,36 @@ struct Run {
                 type, status, kind, remaining > 0 ? "credit" : "cash", contact, day, text_or_null(at(r, 20)), number,
                 subtotal, tax > 0 ? "true" : "false", tax, discount > 0 ? "true" : "false", discount, payable, paid,
                 remaining, pay_status, due, text_or_null(at(r, 21)), created);
+            meta("invoices", oid, "documents", id);
           }))
         return;
       old["invoices"][oid] = id;
       invoice_numbers[number] = id;
       docs_created.emplace(
           id, Figures{payable, paid, remaining, pay_status, remaining > 0 ? "credit" : "cash", kind == "proforma"});
-      record("invoices", oid, "documents", id);
       count("invoices");
     });
   }
 
-  // The product an item or a stock-card row names, created when none is found.
-  std::int64_t ensure_product(const Value& old_id, const Value& code_v, const std::string& name, std::int64_t price) {
+  // The product an item or a stock-card row names, or the code under which
+  // it is to be created when none is found. Products found in the database
+  // are remembered at once (they were there before the row); one created
+  // for a row joins the code map only once its row stands.
+  struct ProductRef {
+    std::optional<std::int64_t> id;
+    std::string code;
+  };
+  ProductRef resolve_product(const Value& old_id, const Value& code_v, const std::string& name) {
     std::string code = code_v ? text::trimmed(*code_v) : "";
-    if (!code.empty()) {
-      if (auto id = find(product_codes, code)) return *id;
-      if (auto id = db.one_i64("SELECT id FROM products WHERE code = ?1", code)) return product_codes[code] = *id;
-    }
+    auto known = [&](const std::string& c) -> std::optional<std::int64_t> {
+      if (auto id = find(product_codes, c)) return id;
+      if (auto id = db.one_i64("SELECT id FROM products WHERE code = ?1", c)) return product_codes[c] = *id;
+      return std::nullopt;
+    };
+    if (!code.empty())
+      if (auto id = known(code)) return {id, code};
     if (old_id)
-      if (auto id = find(old["products"], *old_id)) return *id;
+      if (auto id = find(old["products"], *old_id)) return {id, code};
     if (code.empty()) {
       // The generated code is looked up like a given one, so a second
       // nameless item of the same name reuses the product.
@@ -434,14 +514,15 @@ struct Run {
         ++chars;
       }
       code = "QX-IMPORT-" + name.substr(0, std::min(cut, name.size()));
-      if (auto id = find(product_codes, code)) return *id;
-      if (auto id = db.one_i64("SELECT id FROM products WHERE code = ?1", code)) return product_codes[code] = *id;
+      if (auto id = known(code)) return {id, code};
     }
-    auto id = db.insert(
+    return {std::nullopt, code};
+  }
+  std::int64_t create_product(const std::string& code, const std::string& name, std::int64_t price) {
+    return db.insert(
         "INSERT INTO products (code, name, item_type, sale_price, initial_stock, current_stock) VALUES (?1, ?2, "
         "'good', ?3, 0, 0)",
         code, name, price);
-    return product_codes[code] = id;
   }
 
   void items() {
@@ -456,18 +537,22 @@ struct Run {
       auto price = field_i64(r, 8);
       auto total = field_i64(r, 13);
       std::string name = at(r, 4) ? *at(r, 4) : texts::item_name;
-      std::string label = "قلم فاکتور " + *at(r, 1);
-      std::int64_t product = 0;
-      if (!insert("invoice_items", t.line, label, [&] { product = ensure_product(at(r, 2), at(r, 3), name, price); }))
+      // A product made for the item stands or falls with it.
+      auto found = resolve_product(at(r, 2), at(r, 3), name);
+      std::int64_t product = found.id.value_or(0);
+      writing = {"invoice_items", t.line, "قلم فاکتور ", *at(r, 1)};
+      if (!together(
+              [&] {
+                if (!found.id) product = create_product(found.code, name, price);
+                db.prepare(
+                      "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total, note) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+                    .bind_all(*doc, product, qty, price, total, text_or_null(at(r, 5)))
+                    .run();
+              },
+              !found.id))
         return;
-      if (!insert("invoice_items", t.line, label, [&] {
-            db.prepare(
-                  "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total, note) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-                .bind_all(*doc, product, qty, price, total, text_or_null(at(r, 5)))
-                .run();
-          }))
-        return;
+      if (!found.id) product_codes[found.code] = product;
       count("invoice_items");
     });
   }
@@ -494,13 +579,15 @@ struct Run {
       std::string created = at(r, 13) && !at(r, 13)->empty() ? *at(r, 13) : now;
       auto cheque_date = date(at(r, 10));
       std::int64_t id = 0;
-      if (!insert("invoice_payments", t.line, "پرداخت فاکتور " + *at(r, 2), [&] {
+      writing = {"invoice_payments", t.line, "پرداخت فاکتور ", *at(r, 2)};
+      if (!together([&] {
             id = db.insert(
                 "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, "
                 "reference_number, bank_name, account_number, cheque_number, cheque_date, description, status, "
                 "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
                 *doc, *day, amount, method, text_or_null(at(r, 6)), text_or_null(at(r, 7)), text_or_null(at(r, 8)),
                 text_or_null(at(r, 9)), cheque_date, desc, status, created);
+            meta("invoice_payments", oid, "document_payments", id);
           }))
         return;
       docs_paid.insert(*doc);
@@ -511,7 +598,7 @@ struct Run {
              *desc == payment_settlement::texts::full_at_issue))
           f->second.automatic = true;
       }
-      record("invoice_payments", oid, "document_payments", id);
+      old["invoice_payments"][oid] = id;
       count("invoice_payments");
     });
   }
@@ -545,7 +632,94 @@ struct Run {
 
   // ---- installment sales and installments --------------------------------------
 
+  // A plan comes in with its installments and their payments as one unit:
+  // a plan without one of its installments would owe the wrong amount. The
+  // installments are therefore read first, by the older plan they name.
+  std::vector<Tuple> installment_tuples;
+  std::vector<bool> installment_done;
+  std::unordered_map<std::string, std::vector<std::size_t>> installments_of_plan;
+
+  struct Installment {
+    std::size_t line = 0;
+    std::string oid;
+    std::int64_t doc = 0;
+    std::int32_t number = 0;
+    std::string due;
+    std::int64_t amount = 0, paid = 0, remaining = 0;
+    std::optional<std::string> pay_day, method;
+    Value reference, description;
+    std::string status;
+    bool overdue = false;
+    std::int32_t overdue_days = 0;
+  };
+
+  void gather_installments() {
+    dump::for_each_row(
+        p.dump_text, index, "installments", [&](Tuple& t) { installment_tuples.push_back(std::move(t)); },
+        [&](std::size_t line) { refuse("installments", line, texts::r_broken); });
+    installment_done.assign(installment_tuples.size(), false);
+    for (std::size_t i = 0; i < installment_tuples.size(); ++i)
+      if (const Value& plan = at(installment_tuples[i].values, 2)) installments_of_plan[*plan].push_back(i);
+  }
+
+  // An installment's values, or none when it is refused for what it lacks.
+  std::optional<Installment> read_installment(const Tuple& t, bool plan_found) {
+    std::optional<Installment> out;
+    one_row("installments", t, [&](const Tuple&) {
+      const Row& r = t.values;
+      if (r.empty() || !r[0]) return refuse("installments", t.line, texts::r_no_id);
+      const std::string& oid = *r[0];
+      if (!plan_found) return refuse("installments", t.line, texts::r_no_plan);
+      auto doc = r.size() > 3 && at(r, 3) ? find(old["invoices"], *at(r, 3)) : std::nullopt;
+      if (!doc) return refuse("installments", t.line, texts::r_no_invoice);
+      if (merge && find(old["installments"], oid)) return refuse("installments", t.line, texts::r_known);
+      Installment x;
+      x.line = t.line;
+      x.oid = oid;
+      x.doc = *doc;
+      x.number = field_i32(r, 4);
+      auto due = date(at(r, 5));
+      x.due = due ? *due : today;
+      x.amount = field_i64(r, 6);
+      x.paid = field_i64(r, 7);
+      x.remaining = field_i64(r, 8);
+      x.pay_day = date(at(r, 9));
+      if (at(r, 10)) x.method = std::string(normalize_payment_method(*at(r, 10)));
+      x.reference = at(r, 11);
+      x.status = installments::normalize_installment_status(at(r, 15) ? *at(r, 15) : "پرداخت نشده");
+      x.overdue = (at(r, 16) && *at(r, 16) == "1") || x.status == "overdue";
+      x.overdue_days = field_i32(r, 17);
+      x.description = at(r, 18);
+      out = std::move(x);
+    });
+    return out;
+  }
+
+  // An installment, its import_meta row and the payment of what was paid on
+  // it; the payment names its installment, so that undoing the installment's
+  // payment finds it.
+  std::int64_t write_installment(std::int64_t plan, const Installment& x) {
+    writing = {"installments", x.line, "قسط ", x.oid};
+    auto id = db.insert(
+        "INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
+        "paid_amount, remaining_amount, payment_date, payment_method, reference_number, status, is_overdue, "
+        "overdue_days, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
+        plan, x.doc, x.number, x.due, x.amount, x.paid, x.remaining, x.pay_day, x.method, x.reference, x.status,
+        x.overdue ? 1 : 0, x.overdue_days, x.description);
+    meta("installments", x.oid, "installments", id);
+    if (x.paid > 0) {
+      writing.word = "پرداخت قسط ";
+      db.run(
+          "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, "
+          "reference_number, description, status, installment_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'completed', ?7)",
+          x.doc, x.pay_day ? *x.pay_day : x.due, x.paid, x.method ? *x.method : std::string("cash"), x.reference,
+          texts::installment_payment + std::to_string(x.number), id);
+    }
+    return id;
+  }
+
   void installment_sales() {
+    gather_installments();
     rows("installment_sales", [&](const Tuple& t) {
       const Row& r = t.values;
       if (r.empty() || !r[0]) return refuse("installment_sales", t.line, texts::r_no_id);
@@ -554,8 +728,8 @@ struct Run {
       if (!doc) return refuse("installment_sales", t.line, texts::r_no_invoice);
       if (merge) {
         if (find(old["installment_sales"], oid)) return refuse("installment_sales", t.line, texts::r_known);
-        if (auto id = db.one_i64("SELECT id FROM installment_sales WHERE document_id = ?1 LIMIT 1", *doc)) {
-          record("installment_sales", oid, "installment_sales", *id);
+        if (auto it = plan_of_document.find(*doc); it != plan_of_document.end()) {
+          record("installment_sales", oid, "installment_sales", it->second);
           return refuse("installment_sales", t.line, texts::r_matched);
         }
       }
@@ -568,98 +742,77 @@ struct Run {
       auto n = field_i32(r, 9);
       auto paid = field_i64(r, 12), remaining = field_i64(r, 13);
       auto paid_n = field_i32(r, 14), remaining_n = field_i32(r, 15);
+      // The plan's own installments, read before anything is written; those
+      // that lack what they need are refused on their own.
+      std::vector<Installment> mine;
+      if (auto it = installments_of_plan.find(oid); it != installments_of_plan.end())
+        for (auto i : it->second) {
+          if (installment_done[i]) continue;
+          installment_done[i] = true;
+          if (auto x = read_installment(installment_tuples[i], true)) mine.push_back(std::move(*x));
+        }
       std::int64_t id = 0;
-      if (!insert("installment_sales", t.line, "فروش اقساطی " + oid, [&] {
-            id = db.insert(
-                "INSERT INTO installment_sales (document_id, total_amount, down_payment, installment_amount, "
-                "profit_percentage, profit_amount, total_with_profit, number_of_installments, installment_period, "
-                "start_date, paid_amount, remaining_amount, paid_installments, remaining_installments, status, "
-                "description, internal_notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                "?15, ?16, ?17)",
-                *doc, total, down, each, pct, profit, with_profit, n, period, start ? *start : today, paid, remaining,
-                paid_n, remaining_n, status, text_or_null(at(r, 17)), text_or_null(at(r, 18)));
-          }))
+      std::vector<std::int64_t> ids;
+      std::size_t failing = mine.size();  // the installment being written, or none
+      writing = {"installment_sales", t.line, "فروش اقساطی ", oid};
+      if (!together(
+              [&] {
+                id = db.insert(
+                    "INSERT INTO installment_sales (document_id, total_amount, down_payment, installment_amount, "
+                    "profit_percentage, profit_amount, total_with_profit, number_of_installments, installment_period, "
+                    "start_date, paid_amount, remaining_amount, paid_installments, remaining_installments, status, "
+                    "description, internal_notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                    "?15, ?16, ?17)",
+                    *doc, total, down, each, pct, profit, with_profit, n, period, start ? *start : today, paid,
+                    remaining, paid_n, remaining_n, status, text_or_null(at(r, 17)), text_or_null(at(r, 18)));
+                meta("installment_sales", oid, "installment_sales", id);
+                for (failing = 0; failing < mine.size(); ++failing) ids.push_back(write_installment(id, mine[failing]));
+              },
+              true)) {
+        // The row that broke the rule is refused with its reason; the rest
+        // of the plan goes with it.
+        if (failing < mine.size()) refuse("installment_sales", t.line, texts::r_plan_fell);
+        for (std::size_t k = 0; k < mine.size(); ++k)
+          if (k != failing) refuse("installments", mine[k].line, texts::r_no_plan);
         return;
-      record("installment_sales", oid, "installment_sales", id);
+      }
+      old["installment_sales"][oid] = id;
+      plan_of_document[*doc] = id;
       count("installment_sales");
+      for (std::size_t k = 0; k < mine.size(); ++k) {
+        old["installments"][mine[k].oid] = ids[k];
+        count("installments");
+      }
     });
   }
 
+  // Installments of plans that did not come in with this run's plans: plans
+  // of an earlier import, or none. Each stands or falls with its payment.
   void installments_rows() {
-    rows("installments", [&](const Tuple& t) {
-      const Row& r = t.values;
-      if (r.empty() || !r[0]) return refuse("installments", t.line, texts::r_no_id);
-      const std::string& oid = *r[0];
-      auto plan = at(r, 2) ? find(old["installment_sales"], *at(r, 2)) : std::nullopt;
-      if (!plan) return refuse("installments", t.line, texts::r_no_plan);
-      auto doc = r.size() > 3 && at(r, 3) ? find(old["invoices"], *at(r, 3)) : std::nullopt;
-      if (!doc) return refuse("installments", t.line, texts::r_no_invoice);
-      if (merge && find(old["installments"], oid)) return refuse("installments", t.line, texts::r_known);
-      auto number = field_i32(r, 4);
-      auto due_d = date(at(r, 5));
-      std::string due = due_d ? *due_d : today;
-      auto amount = field_i64(r, 6), paid = field_i64(r, 7), remaining = field_i64(r, 8);
-      auto pay_day = date(at(r, 9));
-      std::optional<std::string> method;
-      if (at(r, 10)) method = std::string(normalize_payment_method(*at(r, 10)));
-      std::string status = installments::normalize_installment_status(at(r, 15) ? *at(r, 15) : "پرداخت نشده");
-      bool overdue = (at(r, 16) && *at(r, 16) == "1") || status == "overdue";
-      auto overdue_days = field_i32(r, 17);
+    for (std::size_t i = 0; i < installment_tuples.size(); ++i) {
+      if (installment_done[i]) continue;
+      const Tuple& t = installment_tuples[i];
+      const Value& plan_oid = at(t.values, 2);
+      auto plan = plan_oid ? find(old["installment_sales"], *plan_oid) : std::nullopt;
+      auto x = read_installment(t, plan.has_value());
+      if (!x) continue;
       std::int64_t id = 0;
-      if (!insert("installments", t.line, "قسط " + oid, [&] {
-            id = db.insert(
-                "INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
-                "paid_amount, remaining_amount, payment_date, payment_method, reference_number, status, is_overdue, "
-                "overdue_days, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
-                *plan, *doc, number, due, amount, paid, remaining, pay_day, method, text_or_null(at(r, 11)), status,
-                overdue ? 1 : 0, overdue_days, text_or_null(at(r, 18)));
-          }))
-        return;
-      record("installments", oid, "installments", id);
-      if (paid > 0) {
-        // The payment names its installment, so that undoing the
-        // installment's payment finds it.
-        // A refused payment leaves the installment in; only its error is told.
-        try {
-          db.run(
-              "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, "
-              "reference_number, description, status, installment_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'completed', "
-              "?7)",
-              *doc, pay_day ? *pay_day : due, paid, method ? *method : std::string("cash"), text_or_null(at(r, 11)),
-              texts::installment_payment + std::to_string(number), id);
-        } catch (const Failure& e) {
-          if ((sqlite3_extended_errcode(db.raw()) & 0xff) != SQLITE_CONSTRAINT) throw;
-          errors.push_back("پرداخت قسط " + oid + ": " + e.what());
-        }
-      }
+      if (!together([&] { id = write_installment(*plan, *x); }, true)) continue;
+      old["installments"][x->oid] = id;
       count("installments");
-    });
-    // The flags first: a plan's status follows the installments that are overdue today.
+    }
+    std::vector<Tuple>().swap(installment_tuples);
+    // The flags first: a plan's status follows the installments that are
+    // overdue today. Then every plan the maps know, once, which brings its
+    // document in line; a plan removed since an earlier import is no more.
     installments::refresh_installment_overdue_flags(db);
-    for (const auto& [oid, plan] : old["installment_sales"]) {
-      try {
-        installments::refresh_installment_sale_totals(db, plan);
-      } catch (const Failure& e) {
-        if ((sqlite3_extended_errcode(db.raw()) & 0xff) == SQLITE_FULL) throw;
-        errors.push_back("بازمحاسبه فروش اقساطی " + std::to_string(plan) + ": " + e.what());
-      }
-    }
-    std::unordered_set<std::int64_t> plan_docs;
+    std::unordered_set<std::int64_t> stored, plans;
     {
-      auto s = db.prepare("SELECT document_id FROM installment_sales WHERE id = ?1");
-      for (const auto& [oid, plan] : old["installment_sales"]) {
-        s.bind(1, plan);
-        if (s.step()) plan_docs.insert(s.i64(0));
-        sqlite3_reset(s.raw());
-      }
+      auto s = db.prepare("SELECT id FROM installment_sales");
+      while (s.step()) stored.insert(s.i64(0));
     }
-    for (auto d : plan_docs) {
-      try {
-        installments::sync_installment_document_totals(db, d);
-      } catch (const Failure&) {
-        if ((sqlite3_extended_errcode(db.raw()) & 0xff) == SQLITE_FULL) throw;
-      }
-    }
+    for (const auto& [oid, plan] : old["installment_sales"])
+      if (stored.count(plan) && plans.insert(plan).second) installments::refresh_installment_sale_totals(db, plan);
   }
 
   // ---- manual payments ------------------------------------------------------------
@@ -693,16 +846,18 @@ struct Run {
       auto remaining = field_i64(r, 14);
       if (remaining <= 0) remaining = amount;
       std::int64_t id = 0;
-      if (!insert("manual_payments", t.line, "پرداخت دستی مشتری " + *r[2], [&] {
+      writing = {"manual_payments", t.line, "پرداخت دستی مشتری ", *r[2]};
+      if (!together([&] {
             id = db.insert(
                 "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, "
                 "payment_date, payment_method, reference_number, bank_name, account_number, cheque_number, "
                 "cheque_date, description, status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
                 *contact, type, amount, remaining, *day, method, text_or_null(at(r, 7)), text_or_null(at(r, 8)),
                 text_or_null(at(r, 9)), text_or_null(at(r, 10)), cheque_date, text_or_null(at(r, 12)), status);
+            meta("manual_payments", oid, "contact_manual_payments", id);
           }))
         return;
-      record("manual_payments", oid, "contact_manual_payments", id);
+      old["manual_payments"][oid] = id;
       count("manual_payments");
     });
   }
@@ -727,15 +882,16 @@ struct Run {
       int active = at(r, 4) && *at(r, 4) == "0" ? 0 : 1;
       std::string created = at(r, 5) && !at(r, 5)->empty() ? *at(r, 5) : now;
       std::int64_t id = 0;
-      if (!insert(table, t.line, error_label + name, [&] {
+      writing = {table, t.line, error_label, name};
+      if (!together([&] {
             id = db.insert(
                 "INSERT INTO " + table + " (name, description, is_active, created_at) VALUES (?1, ?2, ?3, ?4)", name,
                 text_or_null(at(r, 3)), active, created);
+            meta(table, oid, table.c_str(), id);
           }))
         return;
       old[table][oid] = id;
       names[name] = id;
-      record(table, oid, table.c_str(), id);
       count(table);
     });
   }
@@ -752,15 +908,13 @@ struct Run {
                            texts::default_category);
       names[texts::default_category] = fallback;
     }
-    const std::string number_col = incomes ? "income_number" : "expense_number";
+    auto& numbers = incomes ? income_numbers : expense_numbers;
     rows(table, [&](const Tuple& t) {
       const Row& r = t.values;
       if (r.empty() || !r[0]) return refuse(table, t.line, texts::r_no_id);
       const std::string& oid = *r[0];
       std::string number = text::trimmed(at(r, 2) ? *at(r, 2) : oid);
-      if (merge && (find(old[table], oid) ||
-                    db.one_i64("SELECT id FROM " + table + " WHERE " + number_col + " = ?1 LIMIT 1", number)))
-        return refuse(table, t.line, texts::r_known);
+      if (merge && (find(old[table], oid) || numbers.count(number))) return refuse(table, t.line, texts::r_known);
       auto d = date(at(r, 3));
       auto cat = find(old[cats], at(r, 4) ? *at(r, 4) : "0").value_or(fallback);
       auto amount = field_i64(r, 5);
@@ -789,13 +943,16 @@ struct Run {
                     "description, payment_method, payment_status, reference_number, receipt_number, supplier_name, "
                     "supplier_phone, supplier_address, tax_amount, notes, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
                     "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
-      if (!insert(table, t.line, (incomes ? "درآمد " : "هزینه ") + number, [&] {
+      writing = {table, t.line, (incomes ? "درآمد " : "هزینه "), number};
+      if (!together([&] {
             id = db.insert(sql, number, d ? *d : today, cat, amount, total, text_or_null(at(r, 6)), method, status,
                            text_or_null(at(r, 9)), text_or_null(at(r, 10)), text_or_null(at(r, 11)),
                            text_or_null(at(r, 12)), text_or_null(at(r, 13)), tax, text_or_null(at(r, 16)), created);
+            meta(table, oid, table.c_str(), id);
           }))
         return;
-      record(table, oid, table.c_str(), id);
+      old[table][oid] = id;
+      numbers.insert(number);
       count(table);
     });
   }
@@ -814,6 +971,12 @@ struct Run {
       if (any) warnings.push_back(texts::w_card_kept);
       return;
     }
+    // Services have no stock: the goods of the database are told apart once.
+    std::unordered_set<std::int64_t> services;
+    {
+      auto s = db.prepare("SELECT id FROM products WHERE COALESCE(NULLIF(TRIM(item_type), ''), 'good') = 'service'");
+      while (s.step()) services.insert(s.i64(0));
+    }
     rows("product_kardex", [&](const Tuple& t) {
       const Row& r = t.values;
       if (r.empty() || !r[0]) return refuse("product_kardex", t.line, texts::r_no_id);
@@ -824,13 +987,17 @@ struct Run {
       auto d = date(at(r, 14));
       std::string created = at(r, 15) && !at(r, 15)->empty() ? *at(r, 15) : now;
       std::string name = at(r, 4) ? *at(r, 4) : texts::item_name;
-      std::int64_t product = 0;
-      if (!insert("product_kardex", t.line, "کاردکس " + oid,
-                  [&] { product = ensure_product(at(r, 2), at(r, 3), name, price); }))
-        return;
-      auto item_type =
-          db.one_text("SELECT COALESCE(NULLIF(TRIM(item_type), ''), 'good') FROM products WHERE id = ?1", product);
-      if (item_type && *item_type == "service") return refuse("product_kardex", t.line, texts::r_service);
+      // The product is found or made before the row's own checks, so that
+      // a row refused for its quantity still brings the product it names
+      // (a made product is a good, never a service).
+      auto found = resolve_product(at(r, 2), at(r, 3), name);
+      std::int64_t product = found.id.value_or(0);
+      writing = {"product_kardex", t.line, "کاردکس ", oid};
+      if (!found.id) {
+        if (!together([&] { product = create_product(found.code, name, price); })) return;
+        product_codes[found.code] = product;
+      }
+      if (services.count(product)) return refuse("product_kardex", t.line, texts::r_service);
       std::string label_raw = at(r, 5) ? *at(r, 5) : "فروش";
       std::string label = text::trimmed(label_raw);
       std::string type = label == "خرید"            ? "purchase"
@@ -846,17 +1013,18 @@ struct Run {
       std::optional<std::string> description =
           at(r, 13) ? at(r, 13) : std::optional<std::string>(texts::kardex_prefix + label_raw);
       std::int64_t id = 0;
-      if (!insert("product_kardex", t.line, "کاردکس " + oid, [&] {
+      if (!together([&] {
             id = db.insert(
                 "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity, "
                 "unit_price, balance_after, reference_number, description, created_at) VALUES (?1, ?2, ?3, ?4, ?5, "
                 "?6, ?7, ?8, ?9, ?10)",
                 product, doc, d ? *d : today, type, std::fabs(qty), price, balance,
                 ref.empty() ? std::nullopt : std::optional<std::string>(ref), description, created);
+            meta("product_kardex", oid, "stock_movements", id);
           }))
         return;
-      products_moved.insert(product);
-      record("product_kardex", oid, "stock_movements", id);
+      if (!first_movement) first_movement = id;
+      old["product_kardex"][oid] = id;
       count("product_kardex");
     });
   }
@@ -870,34 +1038,19 @@ struct Run {
         "ORDER BY sm.movement_date DESC, sm.id DESC LIMIT 1), current_stock)";
     if (!merge) {
       db.exec(kLatest);
-    } else if (!products_moved.empty()) {
+    } else if (first_movement) {
       // A merge moves only the stock of the goods its card named; the other
       // goods keep the stock their own movements gave them.
-      auto s = db.prepare(std::string(kLatest) + " WHERE id = ?1");
-      for (auto id : products_moved) {
-        s.bind(1, id);
-        s.run();
-        sqlite3_reset(s.raw());
-      }
+      db.run(std::string(kLatest) + " WHERE id IN (SELECT product_id FROM stock_movements WHERE id >= ?1)",
+             *first_movement);
     }
-    std::vector<std::tuple<std::int64_t, double, std::int64_t, std::int64_t>> goods;
-    {
-      auto s = db.prepare(
-          "SELECT p.id, COALESCE(p.current_stock, 0), COALESCE(p.purchase_price, 0), COALESCE(p.sale_price, 0) "
-          "FROM products p WHERE COALESCE(NULLIF(TRIM(p.item_type), ''), 'good') <> 'service' "
-          "AND COALESCE(p.current_stock, 0) > 0 AND NOT EXISTS (SELECT 1 FROM product_cost_layers l WHERE "
-          "l.product_id = p.id)");
-      while (s.step()) goods.emplace_back(s.i64(0), s.f64(1), s.i64(2), s.i64(3));
-    }
-    auto s = db.prepare(
+    db.exec(
         "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, source_type, "
-        "source_document_id, suggested_sale_price) VALUES (?1, ?2, ?3, ?3, 'initial', NULL, ?4)");
-    for (const auto& [id, stock, cost, sale] : goods) {
-      if (!(stock > 0)) continue;
-      s.bind_all(id, cost, stock, sale);
-      s.run();
-      sqlite3_reset(s.raw());
-    }
+        "source_document_id, suggested_sale_price) SELECT p.id, COALESCE(p.purchase_price, 0), "
+        "COALESCE(p.current_stock, 0), COALESCE(p.current_stock, 0), 'initial', NULL, COALESCE(p.sale_price, 0) "
+        "FROM products p WHERE COALESCE(NULLIF(TRIM(p.item_type), ''), 'good') <> 'service' "
+        "AND COALESCE(p.current_stock, 0) > 0 AND NOT EXISTS (SELECT 1 FROM product_cost_layers l WHERE "
+        "l.product_id = p.id)");
   }
 };
 

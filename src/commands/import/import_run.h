@@ -7,8 +7,9 @@
 // The run writes inside the caller's transaction and opens none of its own:
 // the caller begins it before anything is wiped and commits after the closing
 // steps, so a failure leaves the database as it was. A row that the run
-// cannot use, or whose insert breaks a rule of the schema, is left out and
-// named in the report; anything else fails the whole run.
+// cannot use, or whose writes break a rule of the schema, is left out with
+// what belongs to it (a plan with its installments and their payments) and
+// named in the report; any other failure fails the whole run.
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -3,18 +3,18 @@
 // faults that must leave the database as it was, and the rows that must
 // never point at data they did not belong to.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
-#include "commands/import/import_run.h"
 #include "core/clock.h"
 #include "db/open.h"
 #include "support/admin.h"
+#include "support/ledger_invariant.h"
 #include "support/qx_dump.h"
+#include "support/stock_invariant.h"
 #include "support/table_dump.h"
 #include "support/test_app.h"
 
@@ -22,8 +22,12 @@ namespace orv::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
+namespace db_texts = orv::detail::texts;
 using qx::null;
 using qx::v;
+
+const std::string kFailed = "ورود داده انجام نشد و هیچ تغییری در پایگاه داده ثبت نشد: ";
 
 std::string write_file(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
@@ -80,7 +84,49 @@ struct Import : ::testing::Test {
     while (s.step()) ++n;
     return n;
   }
+  // The landed checks of money and stock, and no row pointing at nothing.
+  void expect_consistent(const std::string& after) {
+    auto g = t.db();
+    EXPECT_TRUE(ledger_consistent(g.conn())) << after;
+    EXPECT_TRUE(stock_consistent(g.conn())) << after;
+    EXPECT_TRUE(stock_matches_movements(g.conn())) << after;
+    EXPECT_TRUE(layers_cover_stock(g.conn())) << after;
+    auto s = g->prepare("PRAGMA foreign_key_check");
+    std::string broken;
+    while (s.step()) broken += " " + s.text(0) + " row " + s.text(1) + " -> " + s.text(2) + ";";
+    EXPECT_EQ(broken, "") << after;
+  }
+  // A fault of the database with the given code, raised from inside the
+  // statement that `when` names, as the disk or the file would raise it.
+  static void raise_fault(sqlite3_context* c, int, sqlite3_value** v) {
+    sqlite3_result_error_code(c, sqlite3_value_int(v[0]));
+  }
+  void inject(const std::string& when, const std::string& body) {
+    auto g = t.db();
+    ASSERT_EQ(sqlite3_create_function_v2(g.conn().raw(), "fault", 1, SQLITE_UTF8, nullptr, &raise_fault, nullptr,
+                                         nullptr, nullptr),
+              SQLITE_OK);
+    g->exec("DROP TRIGGER IF EXISTS temp.fault_here; CREATE TEMP TRIGGER fault_here " + when + " BEGIN " + body +
+            "; END;");
+  }
+  void clear_fault() {
+    auto g = t.db();
+    g->exec("DROP TRIGGER IF EXISTS temp.fault_here");
+  }
+  // Refusal reasons by "table:line".
+  static std::map<std::string, std::string> reasons(const json& report) {
+    std::map<std::string, std::string> out;
+    for (const auto& r : report["refusals"])
+      out[r["table"].get<std::string>() + ":" + std::to_string(r["line"].get<int>())] = r["reason"];
+    return out;
+  }
 };
+
+// The line of a text where `needle` first stands.
+std::size_t line_of(const std::string& text, const std::string& needle) {
+  auto at = text.find(needle);
+  return at == std::string::npos ? 0 : 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+}
 
 const std::vector<std::string> kTables = {"products",           "customers",         "invoices",     "invoice_items",
                                           "invoice_payments",   "installment_sales", "installments", "manual_payments",
@@ -212,15 +258,29 @@ TEST_F(Import, StatementsOfTheFileNeverRun) {
   w.line("CREATE TRIGGER t AFTER INSERT ON products BEGIN DELETE FROM contacts; END;");
   w.insert("products", {{v(1), v(7), v("P1'); DROP TABLE contacts; --"), v("Robert'); DELETE FROM products;")}});
   w.insert("invoices", {{v(1), v(7), v("insert into `incomes` values ('1')")}});
+  // Inserts that would decide for themselves what happens to a row already
+  // there are no plain inserts: their rows are not taken.
+  w.line("REPLACE INTO `products` VALUES ('2','7','P2','replaced');");
+  w.line("INSERT IGNORE INTO `products` VALUES ('3','7','P3','ignored'),('4','7','P4','ignored');");
+  w.line("insert  ignore  into `customers` VALUES ('1','7','C1','ignored');");
   auto report = run(dump_path(w.text()), "replace");
   EXPECT_EQ(report["source_kind"], "qx_invoice_sql_v1");  // a marker inside a value is no statement
   EXPECT_EQ(report["imported_tables"]["products"], 1);
-  EXPECT_GE(report["ignored_statements"].get<int>(), 5);
+  EXPECT_EQ(report["refused_tables"]["products"], 0);
+  EXPECT_EQ(report["imported_tables"]["customers"], 0);
+  // SET NAMES, DROP, ATTACH, PRAGMA, the trigger as two statements (its
+  // body's ';' ends one), REPLACE and the two INSERT IGNOREs.
+  EXPECT_EQ(report["ignored_statements"], 9);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE code = 'P1''); DROP TABLE contacts; --'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 't'"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'x'"), 0);
 }
 
+// Faults that are no rule of a row end the whole import, after its wipe
+// has run: every row comes back, and the answer says what failed in Persian
+// where the fault is one the user can act on, else in the database's words.
 TEST_F(Import, AFatalFaultLeavesEveryRowAsItWas) {
   run(dump_path(qx::generate(qx::Spec{})), "replace");
   auto before = state();
@@ -228,12 +288,177 @@ TEST_F(Import, AFatalFaultLeavesEveryRowAsItWas) {
   other.seed = 9;
   other.invoices = 40;
   std::string text = qx::generate(other);
-  text.insert(text.size() - 20, "\xC3\x28");  // an invalid sequence near the end
-  auto path = dump_path(text, "bad.sql");
-  auto why = t.fails("run_import", {{"sourcePath", path}, {"mode", "replace"}});
+  auto path = dump_path(text, "other.sql");
+  struct Fault {
+    const char* name;
+    const char* when;
+    int code;
+    std::string answer;
+  };
+  const Fault faults[] = {
+      {"full disk among the invoices", "AFTER INSERT ON main.documents WHEN NEW.invoice_number = 'F-30'", SQLITE_FULL,
+       kFailed + std::string(db_texts::disk_full)},
+      {"I/O error in an installment's payment",
+       "AFTER INSERT ON main.document_payments WHEN NEW.installment_id IS NOT NULL", SQLITE_IOERR,
+       kFailed + std::string(db_texts::disk_io_error)},
+      {"damaged file while a plan is recomputed", "AFTER UPDATE ON main.installment_sales", SQLITE_CORRUPT,
+       kFailed + std::string(db_texts::database_damaged)},
+      {"I/O error while a plan's document follows it", "AFTER UPDATE OF payable_amount ON main.documents", SQLITE_IOERR,
+       kFailed + std::string(db_texts::disk_io_error)},
+      {"no memory in the stock card", "AFTER INSERT ON main.stock_movements WHEN NEW.movement_type = 'sale'",
+       SQLITE_NOMEM, kFailed + std::string(db_texts::out_of_memory)},
+      {"another error in the opening layers", "AFTER INSERT ON main.product_cost_layers", SQLITE_ERROR,
+       kFailed + "SQL logic error"},
+  };
+  for (const auto& f : faults) {
+    inject(f.when, "SELECT fault(" + std::to_string(f.code) + ")");
+    EXPECT_EQ(t.fails("run_import", {{"sourcePath", path}, {"mode", "replace"}}), f.answer) << f.name;
+    clear_fault();
+    EXPECT_TRUE(state() == before) << f.name << first_difference(state(), before);
+    EXPECT_EQ(integrity(), "ok") << f.name;
+  }
+  // The same dump imports once nothing fails.
+  EXPECT_EQ(run(path, "replace")["imported_tables"]["invoices"], 40);
+
+  // An invalid byte near the end is found before anything is written.
+  before = state();
+  text.insert(text.size() - 20, "\xC3\x28");
+  auto bad = dump_path(text, "bad.sql");
+  auto why = t.fails("run_import", {{"sourcePath", bad}, {"mode", "replace"}});
   EXPECT_EQ(why.rfind("خواندن فایل SQL: ", 0), 0u) << why;
   EXPECT_TRUE(state() == before);
-  EXPECT_EQ(t.fails("preview_import", {{"sourcePath", path}}), why);
+  EXPECT_EQ(t.fails("preview_import", {{"sourcePath", bad}}), why);
+}
+
+// A row and what belongs to it stand or fall together: a plan of
+// installments with its installments and their payments. A rule of the
+// schema that any of them breaks leaves the whole plan out, and the invoice
+// keeps the figures of its own payments.
+TEST_F(Import, AnInstallmentSaleStandsOrFallsWithItsInstallments) {
+  qx::Spec spec;
+  spec.installments = false;
+  std::string plain = qx::generate(spec);
+  qx::Writer plans;
+  plans.insert("installment_sales", {{v(1), v(7), v(1), v(2000), v(0), v(1000), v(0), v(0), v(2000), v(2), v("ماهانه"),
+                                      v("2023-05-01"), v(0), v(2000), v(0), v(2), v("فعال"), null, null}});
+  auto installments = [](int second_number) {
+    qx::Writer w;
+    w.insert("installments", {{v(1), v(7), v(1), v(1), v(1), v("2023-06-01"), v(1000), v(500), v(500), null, null, null,
+                               null, null, null, v("پرداخت جزئی"), v("0"), v(0), v("first")},
+                              {v(2), v(7), v(1), v(1), v(second_number), v("2023-07-01"), v(1000), v(0), v(1000), null,
+                               null, null, null, null, null, null, null, v(0), v("second")}});
+    return w.text();
+  };
+  struct Case {
+    const char* name;
+    std::string dump;
+    const char* refusing_trigger;  // a rule the payments of installments break
+    std::string failing_row;       // the text that names the tuple that broke a rule
+    const char* reason;
+    const char* error_label;
+  };
+  const Case cases[] = {
+      {"an installment number used twice in its plan", plain + plans.text() + installments(1), nullptr, "'second'",
+       "ثبت نشد: مقدار تکراری است.", "قسط 2: "},
+      {"an installment whose payment breaks a rule", plain + plans.text() + installments(2),
+       "BEFORE INSERT ON main.document_payments WHEN NEW.installment_id IS NOT NULL", "'first'",
+       "ثبت نشد: با قواعد پایگاه داده سازگار نیست.", "پرداخت قسط 1: "},
+  };
+  for (const auto& c : cases) {
+    if (c.refusing_trigger) inject(c.refusing_trigger, "SELECT RAISE(ABORT, 'installment payments refused')");
+    auto report = run(dump_path(c.dump), "replace");
+    clear_fault();
+    EXPECT_FALSE(report["success"].get<bool>()) << c.name;
+    EXPECT_EQ(report["imported_tables"]["installment_sales"], 0) << c.name;
+    EXPECT_EQ(report["imported_tables"]["installments"], 0) << c.name;
+    EXPECT_EQ(report["refused_tables"]["installment_sales"], 1) << c.name;
+    EXPECT_EQ(report["refused_tables"]["installments"], 2) << c.name;
+    EXPECT_EQ(report["imported_tables"]["invoices"], 5) << c.name;
+    EXPECT_EQ(report["imported_tables"]["invoice_payments"], 5) << c.name;
+    ASSERT_EQ(report["errors"].size(), 1u) << c.name << report["errors"].dump();
+    EXPECT_EQ(report["errors"][0].get<std::string>().rfind(c.error_label, 0), 0u) << c.name << report["errors"][0];
+    auto why = reasons(report);
+    const std::size_t first = line_of(c.dump, "'first'"), second = line_of(c.dump, "'second'");
+    const std::size_t failing = line_of(c.dump, c.failing_row), other = failing == first ? second : first;
+    EXPECT_EQ(why["installments:" + std::to_string(failing)], c.reason) << c.name;
+    EXPECT_EQ(why["installments:" + std::to_string(other)], "فروش اقساطی این ردیف وارد نشده است.") << c.name;
+    EXPECT_EQ(why["installment_sales:" + std::to_string(line_of(c.dump, "('1','7','1','2000'"))],
+              "یکی از اقساط این فروش یا پرداخت آن ثبت نشد؛ فروش با همه اقساطش وارد نشد.")
+        << c.name;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM installment_sales"), 0) << c.name;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM installments"), 0) << c.name;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM import_meta WHERE legacy_table IN ('installment_sales', 'installments')"), 0)
+        << c.name;
+    EXPECT_EQ(count("SELECT SUM(payment_amount) FROM document_payments"), 100 * (1 + 2 + 3 + 4 + 5)) << c.name;
+    // Invoice 1 keeps its items' payable amount and its own payment of 100.
+    const std::int64_t payable =
+        qx::item_price(qx::item_product(spec, 1, 0)) + qx::item_price(qx::item_product(spec, 1, 1));
+    auto g = t.db();
+    auto s =
+        g->prepare("SELECT payable_amount, paid_amount, remaining_amount FROM documents WHERE invoice_number = 'F-1'");
+    ASSERT_TRUE(s.step()) << c.name;
+    EXPECT_EQ(s.i64(0), payable) << c.name;
+    EXPECT_EQ(s.i64(1), 100) << c.name;
+    EXPECT_EQ(s.i64(2), payable - 100) << c.name;
+  }
+}
+
+// The round: a replace, then a later dump of the same store merged
+// twice. The first merge takes only what the later dump added, the second
+// nothing; after each the money and stock checks hold.
+TEST_F(Import, ReplaceThenMergeTwiceKeepsEveryCheck) {
+  qx::Spec first;  // 5 invoices
+  auto replaced = run(dump_path(qx::generate(first)), "replace");
+  ASSERT_TRUE(replaced["success"].get<bool>()) << replaced.dump();
+  expect_consistent("the replace");
+  qx::Spec later = first;
+  later.invoices = 8;
+  auto path = dump_path(qx::generate(later), "later.sql");
+  auto merged = run(path, "merge");
+  ASSERT_TRUE(merged["success"].get<bool>()) << merged.dump();
+  const std::map<std::string, std::pair<int, int>> taken_refused = {
+      {"products", {0, 4}},           {"customers", {0, 3}},        {"invoices", {3, 5}},
+      {"invoice_items", {6, 10}},     {"invoice_payments", {3, 5}}, {"installment_sales", {0, 1}},
+      {"installments", {0, 2}},       {"manual_payments", {0, 2}},  {"expense_categories", {0, 1}},
+      {"income_categories", {0, 1}},  {"expenses", {0, 2}},         {"incomes", {0, 2}},
+      {"product_kardex", {0, 4 + 16}}};  // the card of a database with a card stays its own
+  for (const auto& [table, n] : taken_refused) {
+    EXPECT_EQ(merged["imported_tables"][table], n.first) << table;
+    EXPECT_EQ(merged["refused_tables"][table], n.second) << table;
+  }
+  expect_consistent("the first merge");
+  // Invoices 6 to 8 come in with their items and their payments of 100 * i.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM documents"), 8);
+  EXPECT_EQ(count("SELECT SUM(payment_amount) FROM document_payments"),
+            100 * (1 + 2 + 3 + 4 + 5) + 500 + 600 + 700 + 800);
+  for (int i = 6; i <= 8; ++i) {
+    std::int64_t payable = 0;
+    for (int k = 0; k < 2; ++k) payable += qx::item_price(qx::item_product(later, i, k));
+    auto g = t.db();
+    auto s = g->prepare(
+        "SELECT d.payable_amount, d.paid_amount, d.remaining_amount, d.payment_status, c.customer_code, "
+        "(SELECT COUNT(*) FROM document_items WHERE document_id = d.id) FROM documents d JOIN contacts c ON "
+        "c.id = d.contact_id WHERE d.invoice_number = ?1");
+    s.bind(1, "F-" + std::to_string(i));
+    ASSERT_TRUE(s.step()) << i;
+    EXPECT_EQ(s.i64(0), payable) << i;
+    EXPECT_EQ(s.i64(1), 100 * i) << i;
+    EXPECT_EQ(s.i64(2), payable - 100 * i) << i;
+    EXPECT_EQ(s.text(3), "partial") << i;
+    EXPECT_EQ(s.text(4), "C" + std::to_string((i - 1) % 3 + 1)) << i;
+    EXPECT_EQ(s.i64(5), 2) << i;
+  }
+  // The stock stays what the replace's card set.
+  EXPECT_EQ(count("SELECT SUM(current_stock) FROM products"), 4 * 100 - 10);
+  auto after_first = state();
+  auto again = run(path, "merge");
+  ASSERT_TRUE(again["success"].get<bool>()) << again.dump();
+  for (const auto& [table, n] : taken_refused) {
+    EXPECT_EQ(again["imported_tables"][table], 0) << table;
+    EXPECT_EQ(again["refused_tables"][table], n.first + n.second) << table;
+  }
+  EXPECT_TRUE(state() == after_first) << first_difference(state(), after_first);
+  expect_consistent("the second merge");
 }
 
 // The disk fills in the middle of a replacing import, after its wipe: the
@@ -250,55 +475,13 @@ TEST_F(Import, AFullDiskMidImportRollsBackTheWipeToo) {
     g->exec("PRAGMA max_page_count = " + std::to_string(pages + 20));
   }
   EXPECT_EQ(t.fails("run_import", {{"sourcePath", path}, {"mode", "replace"}}),
-            "ورود داده انجام نشد و هیچ تغییری در پایگاه داده ثبت نشد: فضای دیسک کافی نیست.");
+            kFailed + std::string(db_texts::disk_full));
   {
     auto g = t.db();
     g->exec("PRAGMA max_page_count = 4294967294");
   }
   EXPECT_TRUE(state() == before);
   EXPECT_EQ(integrity(), "ok");
-}
-
-// The process dies in the middle of the import's one transaction: the file
-// holds the rows of before and passes its check.
-TEST_F(Import, AKilledImportLeavesTheDatabaseAsItWas) {
-  run(dump_path(qx::generate(qx::Spec{})), "replace");
-  auto before = state();
-  qx::Spec big;
-  big.invoices = 30000;
-  big.customers = 300;
-  big.products = 300;
-  std::string text = qx::generate(big);
-  std::string file = t.state->path();
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto conn = db::open_database(file);
-    if (!conn.ok()) _exit(2);
-    auto& c = *conn.value();
-    c.exec("BEGIN IMMEDIATE");
-    if (write(ready[1], "x", 1) != 1) _exit(3);
-    import::ImportRunParams p{std::string("7"), "big.sql", text, true, "qx_invoice_sql_v1"};
-    (void)import::run_qx_import(c, p);
-    c.exec("COMMIT");
-    _exit(0);
-  }
-  char b;
-  ASSERT_EQ(read(ready[0], &b, 1), 1);
-  usleep(300 * 1000);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the import finished before it was killed";
-  // A fresh connection sees what a restart would.
-  auto again = db::open_database(file);
-  ASSERT_TRUE(again.ok());
-  t.state = std::make_unique<db::DbState>(std::move(again).value(), file);
-  t.app.db = t.state.get();
-  EXPECT_EQ(integrity(), "ok");
-  EXPECT_TRUE(state() == before);
 }
 
 TEST_F(Import, ReplaceRemovesTheRowsThatReferredToTheOldData) {
@@ -374,6 +557,76 @@ TEST_F(Import, MergeMatchesOnlyWhatCameFromTheSameStore) {
   bool warned = false;
   for (const auto& x : report["warnings"]) warned |= x.get<std::string>().find("سند دیگری") != std::string::npos;
   EXPECT_TRUE(warned) << report["warnings"].dump();
+}
+
+// A NUL byte is damage a dump writer never writes (it escapes NUL as \0):
+// where it is a value's byte the value keeps it, elsewhere it refuses at most
+// the tuple it breaks, and it never hides the rows after it.
+TEST_F(Import, NulBytesInADumpNeverHideARow) {
+  qx::Writer w;
+  w.header(std::string("7"), std::nullopt);
+  w.line("INSERT INTO `products` VALUES ('1','7','P1','Pe\0n');"s);
+  w.line("\0"s);
+  w.line("INSERT INTO `products` VALUES ('2','7','P2','after a NUL');");
+  w.line("INSERT INTO `products` VALUES\n('3','7','P3','x'),\n('4','7','P4',\0'y');"s);
+  w.line("INSERT INTO `customers` VALUES ('1','7','C1','\0');"s);
+  w.insert("invoices", {{v(1), v(7), v("A-1")}});
+  std::string text = w.text();
+  auto report = run(dump_path(text), "replace");
+  EXPECT_EQ(report["imported_tables"]["products"], 3);
+  EXPECT_EQ(report["refused_tables"]["products"], 1);
+  EXPECT_EQ(report["imported_tables"]["customers"], 1);
+  EXPECT_EQ(reasons(report)["products:" + std::to_string(line_of(text, "('4'"))],
+            "ردیف خوانا نیست (نقل‌قول یا پرانتز ناتمام).");
+  auto g = t.db();
+  EXPECT_EQ(g->one_text("SELECT name FROM products WHERE code = 'P1'"), "Pe\0n"s);
+  EXPECT_EQ(g->one_text("SELECT name FROM products WHERE code = 'P2'"), "after a NUL");
+  EXPECT_EQ(g->one_text("SELECT name FROM contacts WHERE customer_code = 'C1'"), "\0"s);
+}
+
+// Matching and closing go through what was loaded once: a dump three times
+// the size runs exactly as many reads and updates (inserts are one per row
+// by nature, anything else is not).
+TEST_F(Import, AMergeReadsAndUpdatesNothingRowByRow) {
+  struct Counted {
+    std::atomic<long> reads{0};
+  };
+  auto statements_of = [](const qx::Spec& spec) {
+    TestApp fresh;
+    sign_in_admin(fresh);
+    auto path = write_file(fresh.dir.path() / "d.sql", qx::generate(spec));
+    Counted counted;
+    {
+      auto g = fresh.db();
+      sqlite3_trace_v2(
+          g.conn().raw(), SQLITE_TRACE_STMT,
+          [](unsigned, void* ctx, void*, void* sql) {
+            std::string_view text(static_cast<const char*>(sql));
+            if (text.rfind("SELECT", 0) == 0 || text.rfind("UPDATE", 0) == 0 || text.rfind("DELETE", 0) == 0)
+              ++static_cast<Counted*>(ctx)->reads;
+            return 0;
+          },
+          &counted);
+    }
+    auto report = call_ok(fresh.app, "run_import", {{"sourcePath", path}, {"mode", "merge"}});
+    EXPECT_TRUE(report["success"].get<bool>()) << report.dump();
+    EXPECT_EQ(report["imported_tables"]["product_kardex"], spec.products + spec.invoices * spec.items_per_invoice);
+    EXPECT_EQ(report["imported_tables"]["incomes"], spec.incomes);
+    {
+      auto g = fresh.db();
+      sqlite3_trace_v2(g.conn().raw(), 0, nullptr, nullptr);
+    }
+    return counted.reads.load();
+  };
+  qx::Spec small;
+  qx::Spec large;
+  large.customers = 9;
+  large.products = 12;
+  large.invoices = 15;
+  large.manual_payments = 6;
+  large.expenses = 6;
+  large.incomes = 6;
+  EXPECT_EQ(statements_of(large), statements_of(small));
 }
 
 TEST_F(Import, PreImportCopiesNeverOverwriteEachOther) {
