@@ -661,17 +661,19 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
     }
   }
   // Document payments not made by a manual payment: paid out on purchases
-  // is a debit, received on sales a credit.
+  // is a debit, received on sales a credit. The payments lead, each finding
+  // its document by id; led by the documents in contact order, both tables
+  // would be read in scattered pages.
   {
-    auto s =
-        db.prepare("SELECT d.contact_id, " ORV_LEDGER_DOC_TYPE
-                   ", SUM(dp.payment_amount) FROM document_payments dp "
-                   "JOIN documents d ON d.id = dp.document_id WHERE d.contact_id IS NOT NULL AND " ORV_NOT_PROFORMA
-                   " AND dp.manual_payment_id IS NULL AND typeof(dp.payment_date) = 'text' "
-                   "AND typeof(dp.payment_amount) = 'integer' AND typeof(dp.payment_method) = 'text' "
-                   "AND typeof(dp.status) = 'text' AND (dp.description IS NULL OR typeof(dp.description) = 'text') "
-                   "AND (d.invoice_number IS NULL OR typeof(d.invoice_number) = 'text') AND dp.payment_amount > 0 "
-                   "GROUP BY 1, 2");
+    auto s = db.prepare(
+        "SELECT d.contact_id, " ORV_LEDGER_DOC_TYPE
+        ", SUM(dp.payment_amount) FROM document_payments dp "
+        "CROSS JOIN documents d ON d.id = dp.document_id WHERE d.contact_id IS NOT NULL AND " ORV_NOT_PROFORMA
+        " AND dp.manual_payment_id IS NULL AND typeof(dp.payment_date) = 'text' "
+        "AND typeof(dp.payment_amount) = 'integer' AND typeof(dp.payment_method) = 'text' "
+        "AND typeof(dp.status) = 'text' AND (dp.description IS NULL OR typeof(dp.description) = 'text') "
+        "AND (d.invoice_number IS NULL OR typeof(d.invoice_number) = 'text') AND dp.payment_amount > 0 "
+        "GROUP BY 1, 2");
     while (s.step()) {
       std::int64_t sum = s.i64(2);
       net[s.i64(0)] += is_purchase_side(ledger_document_type(s.text(1))) ? sum : -sum;

@@ -98,9 +98,11 @@ ContactSummaries compute_contact_summaries(db::Connection& db) {
                    if (type == "pay_to_customer") c.manual_payment_total = sum;
                  });
   // The installments of a draft or a cancelled sale are owed by no one either.
+  // The few installment sales lead and find their documents, rather than
+  // every document of a contact searching for one.
   read_leniently(db,
                  "SELECT d.contact_id, SUM(ist.remaining_amount) FROM installment_sales ist "
-                 "JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL "
+                 "CROSS JOIN documents d ON d.id = ist.document_id WHERE d.contact_id IS NOT NULL "
                  "AND ist.status IN ('active', 'overdue') "
                  "AND COALESCE(TRIM(d.status), '') NOT IN ('draft', 'cancelled') GROUP BY d.contact_id",
                  [&](db::Stmt& s) {

@@ -442,12 +442,14 @@ Result<HealthCheck> check_cheque_not_booked(db::Connection& db) {
       });
 }
 
+// The cancelled payments lead and find their invoice payments by index; led
+// by the invoice payments, the check would read every one of them.
 Result<HealthCheck> check_cancelled_payment_still_applied(db::Connection& db) {
   return query_check(
       db, defs::cancelled_payment_still_applied,
       "SELECT m.id, m.contact_id, COALESCE(c.name, ''), m.amount, SUM(p.payment_amount), "
       "GROUP_CONCAT(" ORV_INVOICE_REF("d") ", '، ') "
-      "FROM contact_manual_payments m JOIN document_payments p ON p.manual_payment_id = m.id "
+      "FROM contact_manual_payments m CROSS JOIN document_payments p ON p.manual_payment_id = m.id "
       "JOIN documents d ON d.id = p.document_id LEFT JOIN contacts c ON c.id = m.contact_id "
       "WHERE m.status = 'cancelled' GROUP BY m.id",
       [](const db::Stmt& s, HealthCheckItem* item) {
@@ -608,12 +610,16 @@ Result<HealthCheck> check_stock_mismatch(db::Connection& db) {
                      });
 }
 
+// The movements are read once in their own order, each finding its product
+// and document by id: walking the products and searching their movements
+// reads the card in scattered pages, which grows faster than the card.
 Result<HealthCheck> check_stock_movement_orphans(db::Connection& db) {
   return query_check(
       db, defs::stock_movement_orphans,
       "SELECT p.id, p.name, m.movement_type, m.quantity, m.document_id "
-      "FROM stock_movements m JOIN products p ON p.id = m.product_id "
-      "WHERE m.document_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM documents d WHERE d.id = m.document_id)",
+      "FROM stock_movements m CROSS JOIN products p ON p.id = m.product_id "
+      "WHERE m.document_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM documents d WHERE d.id = m.document_id) "
+      "ORDER BY m.id",
       [](const db::Stmt& s, HealthCheckItem* item) {
         std::int64_t id = t::i64(s, 0);
         std::string name = t::text(s, 1), type = t::text(s, 2);
@@ -648,7 +654,9 @@ Result<HealthCheck> check_cost_layer_stock(db::Connection& db) {
 
 // A purchase or sale-return layer must come from a document of its own type
 // that moved the same product in with that type; and every layer's use must
-// be what its allocations took.
+// be what its allocations took. The layers are read once in id order; the
+// movement is sought among its document's few rows, since a search by product
+// and type walks every purchase of the product for each of its layers.
 Result<HealthCheck> check_cost_layer_source(db::Connection& db) {
   return query_check(
       db, defs::cost_layer_source,
@@ -660,12 +668,12 @@ Result<HealthCheck> check_cost_layer_source(db::Connection& db) {
       "  COALESCE((SELECT SUM(a.quantity) FROM document_item_cost_allocations a WHERE a.layer_id = l.id), 0)"
       "   AS allocated,"
       "  l.product_id AS layer_product"
-      " FROM product_cost_layers l JOIN products p ON p.id = l.product_id"
+      " FROM product_cost_layers l CROSS JOIN products p ON p.id = l.product_id"
       " LEFT JOIN documents d ON d.id = l.source_document_id) "
       "WHERE (source_type IN ('purchase', 'return_sale') AND (NOT document_exists OR effective_type != source_type "
       " OR NOT EXISTS (SELECT 1 FROM stock_movements m WHERE m.document_id = source_document_id "
-      "  AND m.product_id = layer_product AND m.movement_type = source_type))) "
-      "OR ABS(consumed - allocated) > 1e-6",
+      "  AND +m.product_id = layer_product AND +m.movement_type = source_type))) "
+      "OR ABS(consumed - allocated) > 1e-6 ORDER BY id",
       [](const db::Stmt& s, HealthCheckItem* item) {
         std::int64_t layer = t::i64(s, 0), product = t::i64(s, 1);
         std::string name = t::text(s, 2), type = t::text(s, 3);

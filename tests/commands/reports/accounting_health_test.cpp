@@ -1,10 +1,13 @@
 // The accounting health report: each check on a file holding one broken row
 // of its kind, a file written only by the real commands (which must be found
 // healthy), the cut at 50 described findings, failures that end the report,
-// and the same report in the export of all data.
+// the same report in the export of all data, and the growth of its statements.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -715,6 +718,83 @@ TEST(AccountingHealthTexts, AmountsQuantitiesAndLabels) {
   EXPECT_EQ(accounting_health::document_label(std::nullopt, 7), "فاکتور #7");
   EXPECT_EQ(accounting_health::document_label(std::string("S-1001"), 7), "فاکتور S-1001");
   EXPECT_EQ(accounting_health::document_label(std::string(""), 7), "فاکتور ");
+}
+
+// The work of each statement the report and the contacts' balances run, in
+// SQLite's own count of steps (a count, not a time), on a file of a few
+// contacts and products and on one with four times their documents. A search
+// repeated per layer, per contact or per product over rows that grow with
+// the documents makes a statement grow by the square; each must grow as its
+// rows do. Statistics change the plans, so both kinds of file are held.
+struct StepsByStatement {
+  std::map<std::string, std::int64_t> steps;
+  static int on_profile(unsigned, void* ctx, void* p, void*) {
+    auto* st = static_cast<sqlite3_stmt*>(p);
+    if (const char* sql = sqlite3_sql(st))
+      static_cast<StepsByStatement*>(ctx)->steps[sql] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+    return 0;
+  }
+};
+
+std::map<std::string, std::int64_t> steps_of_health_and_balances(int documents, bool analyzed) {
+  TestApp t;
+  sign_in_admin(t);
+  {
+    auto g = t.db();
+    // Past the foreign keys, as a damaged file stands.
+    g->exec("PRAGMA foreign_keys = OFF");
+    db::Tx tx(g.conn());
+    g->exec(
+        "WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n WHERE value < 5) "
+        "INSERT INTO contacts (name) SELECT 'طرف ' || value FROM n;"
+        "WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n WHERE value < 8) "
+        "INSERT INTO products (code, name, item_type, current_stock) "
+        "SELECT 'K-' || value, 'کالا ' || value, 'good', 0 FROM n;");
+    // Each document buys a product (a movement and a layer) and is paid; every
+    // fifth one has lost its movement's document, so findings are written too.
+    g->run(
+        "WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n WHERE value < ?1) "
+        "INSERT INTO documents (type, document_type, invoice_kind, contact_id, date, invoice_number, subtotal, "
+        "payable_amount, total_amount, status, payment_status, paid_amount, remaining_amount) "
+        "SELECT 'purchase', 'purchase', 'invoice', (SELECT MIN(id) FROM contacts) + value % 5, '2024-01-01', "
+        "'P-' || value, 100, 100, 100, 'confirmed', 'paid', 100, 0 FROM n",
+        documents);
+    g->exec(
+        "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total, unit_cost) "
+        "SELECT d.id, (SELECT MIN(id) FROM products) + d.id % 8, 1, 100, 100, 0 FROM documents d;"
+        "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity) "
+        "SELECT product_id, CASE WHEN document_id % 5 = 0 THEN document_id + 1000000 ELSE document_id END, "
+        "'2024-01-01', 'purchase', 1 FROM document_items;"
+        "INSERT INTO product_cost_layers (product_id, unit_cost, quantity_initial, quantity_remaining, "
+        "source_type, source_document_id) SELECT product_id, 100, 1, 1, 'purchase', document_id FROM document_items;"
+        "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, status) "
+        "SELECT id, '2024-01-01', 100, 'cash', 'completed' FROM documents;");
+    tx.commit();
+    g->exec("PRAGMA foreign_keys = ON");
+    if (analyzed) g->exec("ANALYZE");
+  }
+  StepsByStatement seen;
+  sqlite3* raw = t.db()->raw();
+  sqlite3_trace_v2(raw, SQLITE_TRACE_PROFILE, &StepsByStatement::on_profile, &seen);
+  json report = t.ok("check_accounting_health");
+  t.ok("get_contact_summaries");
+  sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+  EXPECT_GT(check_of(report, "stock_movement_orphans")["count"].get<std::int64_t>(), 0);
+  return seen.steps;
+}
+
+TEST(AccountingHealthPlan, EveryStatementGrowsAsItsRowsDo) {
+  for (bool analyzed : {false, true}) {
+    auto small = steps_of_health_and_balances(400, analyzed);
+    auto large = steps_of_health_and_balances(1600, analyzed);
+    ASSERT_EQ(small.size(), large.size());
+    for (const auto& [sql, steps] : large) {
+      std::int64_t before = std::max<std::int64_t>(small[sql], 1);
+      // Four times the rows, and room for the fixed rows each statement reads.
+      EXPECT_LE(steps, before * 5) << (analyzed ? "after ANALYZE: " : "") << before << " -> " << steps << " steps\n  "
+                                   << sql;
+    }
+  }
 }
 
 }  // namespace
