@@ -21,10 +21,9 @@ import BellOutlined from '@ant-design/icons/BellOutlined';
 import CalendarOutlined from '@ant-design/icons/CalendarOutlined';
 import CheckCircleFilled from '@ant-design/icons/CheckCircleFilled';
 import CheckCircleOutlined from '@ant-design/icons/CheckCircleOutlined';
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
-import EditOutlined from '@ant-design/icons/EditOutlined';
 import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
+import { RowActions } from '../../components/RowActions';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { FormSection } from '../../components/FormSection';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
@@ -414,31 +413,13 @@ export function CrmPage() {
               title: 'عملیات',
               key: 'actions',
               render: (_, r) => (
-                <Space>
-                  <Button
-                    size="small"
-                    type="text"
-                    icon={<EditOutlined />}
-                    aria-label="ویرایش"
-                    onClick={() => openInteraction(r)}
-                  />
-                  <Popconfirm
-                    title="حذف؟"
-                    okText="بله"
-                    cancelText="خیر"
-                    onConfirm={async () => {
-                      try {
-                        await useCrmStore.getState().deleteInteraction(r.id, r.contact_id);
-                        message.success('حذف شد');
-                        void reloadReminders();
-                      } catch {
-                        message.error('خطا');
-                      }
-                    }}
-                  >
-                    <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
-                  </Popconfirm>
-                </Space>
+                <RowActions
+                  onEdit={() => openInteraction(r)}
+                  onDelete={async () => {
+                    await useCrmStore.getState().deleteInteraction(r.id, r.contact_id);
+                    void reloadReminders();
+                  }}
+                />
               ),
             },
           ]}
@@ -498,30 +479,7 @@ export function CrmPage() {
               title: 'عملیات',
               key: 'actions',
               render: (_, t) => (
-                <Space>
-                  <Button
-                    size="small"
-                    type="text"
-                    icon={<EditOutlined />}
-                    aria-label="ویرایش"
-                    onClick={() => openTask(t)}
-                  />
-                  <Popconfirm
-                    title="حذف؟"
-                    okText="بله"
-                    cancelText="خیر"
-                    onConfirm={async () => {
-                      try {
-                        await useCrmStore.getState().deleteTask(t.id);
-                        message.success('حذف شد');
-                      } catch {
-                        message.error('خطا');
-                      }
-                    }}
-                  >
-                    <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
-                  </Popconfirm>
-                </Space>
+                <RowActions onEdit={() => openTask(t)} onDelete={() => useCrmStore.getState().deleteTask(t.id)} />
               ),
             },
           ]}

@@ -9,7 +9,6 @@ import Empty from 'antd/es/empty';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
-import Popconfirm from 'antd/es/popconfirm';
 import Progress from 'antd/es/progress';
 import Segmented from 'antd/es/segmented';
 import Select from 'antd/es/select';
@@ -18,9 +17,8 @@ import Table from 'antd/es/table';
 import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import Typography from 'antd/es/typography';
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
-import EditOutlined from '@ant-design/icons/EditOutlined';
 import { useEffect, useMemo, useState } from 'react';
+import { RowActions } from '../../components/RowActions';
 import { toJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
@@ -340,26 +338,15 @@ export function SmsCampaignPage() {
               title: 'عملیات',
               key: 'actions',
               render: (_, c) => (
-                <Space>
-                  <Button size="small" type="primary" ghost onClick={() => openRecipients(c)}>
-                    مشاهده گیرندگان
-                  </Button>
-                  <Popconfirm
-                    title="حذف این کمپین؟"
-                    okText="بله"
-                    cancelText="خیر"
-                    onConfirm={async () => {
-                      try {
-                        await useSmsStore.getState().deleteCampaign(c.id);
-                        message.success('حذف شد');
-                      } catch (e) {
-                        message.error(errorText(e) || 'خطا');
-                      }
-                    }}
-                  >
-                    <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
-                  </Popconfirm>
-                </Space>
+                <RowActions
+                  confirm="حذف این کمپین؟"
+                  onDelete={() => useSmsStore.getState().deleteCampaign(c.id)}
+                  before={
+                    <Button size="small" type="primary" ghost onClick={() => openRecipients(c)}>
+                      مشاهده گیرندگان
+                    </Button>
+                  }
+                />
               ),
             },
           ]}
@@ -464,30 +451,10 @@ export function SmsCampaignPage() {
               title: 'عملیات',
               key: 'actions',
               render: (_, t) => (
-                <Space>
-                  <Button
-                    size="small"
-                    type="text"
-                    icon={<EditOutlined />}
-                    aria-label="ویرایش"
-                    onClick={() => openTemplate(t)}
-                  />
-                  <Popconfirm
-                    title="حذف؟"
-                    okText="بله"
-                    cancelText="خیر"
-                    onConfirm={async () => {
-                      try {
-                        await useSmsStore.getState().deleteTemplate(t.id);
-                        message.success('حذف شد');
-                      } catch {
-                        message.error('خطا');
-                      }
-                    }}
-                  >
-                    <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
-                  </Popconfirm>
-                </Space>
+                <RowActions
+                  onEdit={() => openTemplate(t)}
+                  onDelete={() => useSmsStore.getState().deleteTemplate(t.id)}
+                />
               ),
             },
           ]}

@@ -1,0 +1,48 @@
+import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
+import EditOutlined from '@ant-design/icons/EditOutlined';
+import App from 'antd/es/app';
+import Button from 'antd/es/button';
+import Popconfirm from 'antd/es/popconfirm';
+import Space from 'antd/es/space';
+import type { ReactNode } from 'react';
+import { errorText } from '../formatting/errorText';
+
+/**
+ * A table row's edit button and its delete behind a confirmation. A delete
+ * that is refused shows the refusal's own text, so the user learns why the
+ * row stayed.
+ */
+export function RowActions({
+  onEdit,
+  onDelete,
+  confirm = 'حذف؟',
+  before,
+}: {
+  onEdit?: () => void;
+  onDelete: () => Promise<unknown>;
+  confirm?: string;
+  before?: ReactNode;
+}) {
+  const { message } = App.useApp();
+  return (
+    <Space>
+      {before}
+      {onEdit && <Button size="small" type="text" icon={<EditOutlined />} aria-label="ویرایش" onClick={onEdit} />}
+      <Popconfirm
+        title={confirm}
+        okText="بله"
+        cancelText="خیر"
+        onConfirm={async () => {
+          try {
+            await onDelete();
+            message.success('حذف شد');
+          } catch (e) {
+            message.error(errorText(e) || 'خطا');
+          }
+        }}
+      >
+        <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
+      </Popconfirm>
+    </Space>
+  );
+}
