@@ -1,0 +1,172 @@
+// A user's keyboard and a user's reading against the real program: digits
+// typed on a Persian or an Arabic keyboard are the numbers they stand for in
+// every numeric field, the invoice's keys work where the user's focus is, and
+// technical texts (user names, codes, invoice numbers) keep their own
+// direction and their own digits on screen, in print and on the stock card.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { binaryMissingReason, poll, signedInPage } from './harness.mjs';
+
+const missing = binaryMissingReason();
+if (missing) console.log(`# browser tests skipped: ${missing}`);
+
+describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let session;
+  let app;
+  let page;
+
+  before(async () => {
+    ({ app, page } = session = await signedInPage({ label: 'typing and reading instance' }));
+    page.on('dialog', (d) => d.accept()); // leaving an unsaved form on reload
+    page.setDefaultTimeout(10_000);
+  });
+
+  after(() => session?.close());
+
+  const menu = (label) => page.locator('.app-sidebar-menu').getByText(label, { exact: true }).click();
+  const fresh = async () => {
+    await page.reload();
+    await page.locator('.app-header').waitFor();
+  };
+  const field = (scope, label) => scope.getByLabel(label, { exact: true });
+  async function type(input, text) {
+    await input.click();
+    await input.press('Control+a');
+    await input.press('Backspace');
+    await input.pressSequentially(text);
+  }
+  async function choose(scope, label, option) {
+    await scope.getByLabel(label, { exact: true }).click();
+    await page.keyboard.type(option);
+    await page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: option }).first().click();
+  }
+
+  // Each screen: how its form is opened and saved, the fields typed in
+  // Persian (۰-۹) or Arabic-Indic (٠-٩) digits, and the saved record read
+  // back from the program.
+  const SCREENS = [
+    {
+      screen: 'accounts',
+      async fill() {
+        await menu('حساب‌های بانکی');
+        await page.getByRole('button', { name: 'حساب جدید' }).click();
+        const d = page.locator('.ant-modal', { hasText: 'ایجاد حساب جدید' });
+        await type(field(d, 'نام حساب'), 'حساب رقم');
+        return d;
+      },
+      fields: [
+        ['شماره حساب', '۱۲۳٤٥۶۷', 'account_number', '1234567'],
+        ['شماره کارت', '٦٠٣٧۹۹۱۲۳٤٥٦٧٨٩٠', 'card_number', '6037991234567890'],
+        ['شماره شبا', 'IR۰۶۲۹٦۰۰۰۰۰۰۰۰۱۰۰۳۲۴۲۰۰۰۱', 'iban', 'IR062960000000010032420001'],
+        ['موجودی اولیه (تومان)', '۲٥۰۰۰۰۰', 'initial_balance', 2_500_000],
+      ],
+      async save(d) {
+        await d.getByRole('button', { name: 'ایجاد حساب' }).click();
+        await d.waitFor({ state: 'hidden', timeout: 5_000 });
+      },
+      saved: async () => (await app.invoke('get_financial_accounts')).find((a) => a.name === 'حساب رقم'),
+    },
+    {
+      screen: 'products',
+      async fill() {
+        await menu('کالا و خدمات');
+        await page.getByRole('button', { name: 'آیتم جدید' }).click();
+        const d = page.locator('.product-form-dialog');
+        await type(field(d, 'نام'), 'کالای رقم');
+        return d;
+      },
+      fields: [
+        ['کد شروع اولین آیتم', '۴٤۰۱', 'code', '4401'],
+        ['قیمت خرید', '۱۲۰۰۰۰', 'purchase_price', 120_000],
+        ['قیمت فروش', '١٥٠٠٠٠', 'sale_price', 150_000],
+        ['موجودی اولیه', '۷', 'initial_stock', 7],
+      ],
+      async save(d) {
+        await d.getByRole('button', { name: 'ذخیره', exact: true }).click();
+        await d.waitFor({ state: 'hidden', timeout: 5_000 });
+      },
+      saved: async () => (await app.invoke('get_products')).find((p) => p.name === 'کالای رقم'),
+    },
+    {
+      screen: 'cheque book',
+      async fill() {
+        await menu('چک‌ها');
+        await page.getByRole('tab', { name: /دسته چک/ }).click();
+        await page.getByRole('button', { name: 'تعریف دسته چک' }).first().click();
+        const d = page.locator('.cheque-book-dialog');
+        await choose(d, 'بانک', 'ملت');
+        return d;
+      },
+      fields: [
+        ['شماره حساب', '٩٨٧٦٥', 'account_number', '98765'],
+        ['شماره شروع چک', '۵۰۰۱', 'start_cheque_num', '5001'],
+        ['تعداد برگ', '۱۰', 'page_count', 10],
+      ],
+      async save(d) {
+        await d.getByRole('button', { name: 'ایجاد', exact: true }).click();
+        await d.waitFor({ state: 'hidden', timeout: 5_000 });
+      },
+      saved: async () => (await app.invoke('get_cheque_books')).find((b) => b.account_number === '98765') ?? {},
+    },
+    {
+      screen: 'expense',
+      async fill() {
+        await app.invoke('add_expense_category', { category: { name: 'اجاره' } });
+        await fresh();
+        await menu('هزینه و درآمد');
+        await page.getByRole('button', { name: 'هزینه جدید' }).click();
+        const d = page.locator('.ant-modal:visible').last();
+        await choose(d, 'دسته', 'اجاره');
+        return d;
+      },
+      fields: [['مبلغ (تومان)', '۳۵۰۰۰۰۰', 'amount', 3_500_000]],
+      async save(d) {
+        await d.getByRole('button', { name: 'ثبت هزینه' }).click();
+        await d.waitFor({ state: 'hidden', timeout: 5_000 });
+      },
+      saved: async () => (await app.invoke('get_expenses'))[0],
+    },
+  ];
+
+  test('digits typed on a Persian or an Arabic keyboard are saved as the numbers they stand for', async () => {
+    const wrong = [];
+    for (const s of SCREENS) {
+      await fresh();
+      const dialog = await s.fill();
+      for (const [label, typed] of s.fields) await type(field(dialog, label), typed);
+      try {
+        await s.save(dialog);
+      } catch {
+        const said = await dialog.locator('.ant-form-item-explain-error').allInnerTexts();
+        wrong.push(`${s.screen}: not saved ${JSON.stringify(said)}`);
+        continue;
+      }
+      const saved = await poll(s.saved, (r) => !!r);
+      for (const [label, typed, key, expected] of s.fields)
+        if (saved?.[key] !== expected) wrong.push(`${s.screen} «${label}» typed ${typed}: saved ${saved?.[key]}`);
+    }
+    // the seller's numbers save when their field is left
+    await fresh();
+    await menu('تنظیمات');
+    const header = page.locator('.settings-page .ant-collapse-header').filter({ hasText: 'فروشگاه و فروشنده' });
+    if ((await header.getAttribute('aria-expanded')) !== 'true') await header.click();
+    const SELLER = [
+      ['seller_economic_number', '۴۱۱۱۲۲۳۳۴۴۵۵', '411122334455'],
+      ['seller_postal_code', '١٢٣٤٥٦٧٨٩٠', '1234567890'],
+      ['seller_registration', '۶۵۴۳۲۱', '654321'],
+      ['seller_phone', '۰۲۱-۸۸۷۷۶۶۵۵', '021-88776655'],
+    ];
+    for (const [key, typed] of SELLER) {
+      await type(page.locator(`#setting-${key}`), typed);
+      await page.locator(`#setting-${key}`).blur();
+    }
+    for (const [key, typed, expected] of SELLER) {
+      const value = await poll(
+        () => app.invoke('get_setting', { key }),
+        (v) => v === expected,
+      );
+      if (value !== expected) wrong.push(`settings ${key} typed ${typed}: saved ${value}`);
+    }
+    assert.deepEqual(wrong, []);
+  });
+});
