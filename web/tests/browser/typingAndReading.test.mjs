@@ -5,10 +5,21 @@
 // direction and their own digits on screen, in print and on the stock card.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, poll, signedInPage } from './harness.mjs';
+import { binaryMissingReason, poll, screenshotPath, signedInPage, signInAsAdmin } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
+const today = () => new Date().toISOString().slice(0, 10);
+const style = (loc) =>
+  loc.evaluate((el) => ({ direction: getComputedStyle(el).direction, font: getComputedStyle(el).fontFamily }));
+// A field runs left to right when its text does and so does the box that holds its icons.
+const fieldDirection = (loc) =>
+  loc.evaluate((el) => {
+    const box = el.closest('.ant-input-affix-wrapper');
+    return [el, box].filter(Boolean).map((n) => getComputedStyle(n).direction);
+  });
+// The page's face draws every digit Persian; a technical text is set in the plain face.
+const PERSIAN_DIGIT_FACE = /^"?Vazirmatn FD/;
 
 describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () => {
   let session;
@@ -27,6 +38,10 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
   const fresh = async () => {
     await page.reload();
     await page.locator('.app-header').waitFor();
+  };
+  fresh.signIn = async () => {
+    await page.reload();
+    await page.locator('#password').waitFor();
   };
   const field = (scope, label) => scope.getByLabel(label, { exact: true });
   async function type(input, text) {
@@ -167,6 +182,95 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
       );
       if (value !== expected) wrong.push(`settings ${key} typed ${typed}: saved ${value}`);
     }
+    assert.deepEqual(wrong, []);
+  });
+  test('the sign-in and recovery fields run left to right', async () => {
+    await app.invoke('logout');
+    await fresh.signIn();
+    try {
+      const wrong = [];
+      const rtl = async (loc) => (await fieldDirection(loc)).some((d) => d !== 'ltr');
+      for (const id of ['#username', '#password']) if (await rtl(page.locator(id))) wrong.push(id);
+      await page.getByRole('button', { name: /بازیابی با کد/ }).click();
+      const recovery = page.locator('.recovery-dialog');
+      await recovery.waitFor();
+      const inputs = recovery.locator('input');
+      assert.ok((await inputs.count()) >= 3);
+      for (let i = 0; i < (await inputs.count()); i++)
+        if (await rtl(inputs.nth(i))) wrong.push(`recovery ${await inputs.nth(i).getAttribute('id')}`);
+      await page.screenshot({ path: screenshotPath('typing-recovery-fields.png') });
+      assert.deepEqual(wrong, []);
+    } finally {
+      await page.reload();
+      await signInAsAdmin(app, page);
+    }
+  });
+
+  test('product codes and invoice numbers keep their own digits in the print preview and on the stock card', async () => {
+    const contact = await app.invoke('add_contact', { contact: { name: 'مشتری چاپ' } });
+    const product = await app.invoke('add_product', {
+      product: {
+        code: '5502',
+        name: 'کالای چاپ',
+        item_type: 'good',
+        sale_price: 1000,
+        purchase_price: 800,
+        initial_stock: 10,
+        reorder_point: 0,
+      },
+    });
+    await app.invoke('create_document', {
+      document: {
+        document_type: 'sale',
+        date: today(),
+        subtotal: 2000,
+        tax_enabled: false,
+        tax_mode: 'percent',
+        tax_rate: 0,
+        tax_value: 0,
+        discount_enabled: false,
+        discount_mode: 'percent',
+        discount_rate: 0,
+        discount_value: 0,
+        payable_amount: 2000,
+        adjustment_scope: 'invoice',
+        currency_label: 'تومان',
+        currency_precision: 0,
+        contact_id: contact,
+        invoice_number: 'INV-72',
+      },
+      items: [{ product_id: product, quantity: 2, unit_price: 1000, line_total: 2000 }],
+    });
+    const own = async (loc, what) => {
+      try {
+        await loc.waitFor({ timeout: 10_000 });
+      } catch {
+        return [`${what}: not shown with its own digits`];
+      }
+      const s = await style(loc);
+      return PERSIAN_DIGIT_FACE.test(s.font) || s.direction !== 'ltr' ? [`${what}: ${JSON.stringify(s)}`] : [];
+    };
+    const wrong = [];
+
+    await fresh();
+    await menu('فاکتورها');
+    const row = page.locator('.document-list .ant-table-tbody tr', { hasText: 'مشتری چاپ' });
+    await row.getByRole('button', { name: 'چاپ', exact: true }).click();
+    const print = page.locator('.invoice-print-dialog');
+    await print.getByRole('switch', { name: 'کد کالا' }).click();
+    const preview = print.frameLocator('iframe[title="invoice-print-preview"]');
+    wrong.push(...(await own(preview.getByText('INV-72', { exact: true }).first(), 'print: invoice number')));
+    wrong.push(...(await own(preview.getByText('5502', { exact: true }).first(), 'print: product code')));
+    await page.screenshot({ path: screenshotPath('typing-print-codes.png') });
+
+    await fresh();
+    await menu('کالا و خدمات');
+    await page.locator('.ant-table-tbody tr', { hasText: 'کالای چاپ' }).getByRole('button', { name: 'کاردکس' }).click();
+    const card = page.locator('.product-kardex');
+    await card.locator('.ant-table-tbody tr.ant-table-row').nth(1).waitFor();
+    wrong.push(...(await own(card.getByText('5502', { exact: true }).first(), 'stock card: product code')));
+    wrong.push(...(await own(card.locator('td').getByText('INV-72').first(), 'stock card: invoice number')));
+    await page.screenshot({ path: screenshotPath('typing-stock-card.png') });
     assert.deepEqual(wrong, []);
   });
 });
