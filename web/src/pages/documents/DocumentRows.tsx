@@ -498,7 +498,7 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
         setSearchText('');
         actions.pickProduct(key, id);
       }}
-      onKeyDown={(e) => actions.productSearchEnter(e, key)}
+      onInputKeyDown={(e) => actions.productSearchEnter(e, key)}
       notFoundContent={
         searchText.trim() ? (
           <Button
