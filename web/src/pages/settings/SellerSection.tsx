@@ -95,9 +95,9 @@ function SellerInput({
     );
   }
   // Numbers and codes keep the Latin digits they stand for, whatever keyboard typed them.
-  const Field = numeric || ltr ? DigitInput : Input;
+  const Box = numeric || ltr ? DigitInput : Input;
   return (
-    <Field
+    <Box
       id={`setting-${settingKey}`}
       value={value}
       placeholder={placeholder}
