@@ -124,6 +124,30 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
       saved: async () => (await app.invoke('get_cheque_books')).find((b) => b.account_number === '98765') ?? {},
     },
     {
+      screen: 'received cheque',
+      async fill() {
+        await menu('چک‌ها');
+        await page.getByRole('button', { name: 'ثبت چک جدید' }).click();
+        const d = page.locator('.ant-modal', { hasText: 'ثبت چک دریافتی' });
+        const due = d.getByLabel('تاریخ سررسید');
+        await due.click();
+        await due.fill('1405/12/10');
+        await due.press('Enter');
+        await choose(d, 'بانک', 'ملت');
+        await type(d.getByLabel('نام (دریافت از)'), 'صاحب چک');
+        return d;
+      },
+      fields: [
+        ['شماره چک', '٤٤٥٥٦٦', 'cheque_number', '445566'],
+        ['مبلغ (تومان)', '۶۰۰۰۰۰', 'amount', 600_000],
+      ],
+      async save(d) {
+        await d.getByRole('button', { name: 'ثبت چک' }).click();
+        await d.waitFor({ state: 'hidden', timeout: 5_000 });
+      },
+      saved: async () => (await app.invoke('get_cheques_received'))[0],
+    },
+    {
       screen: 'expense',
       async fill() {
         await app.invoke('add_expense_category', { category: { name: 'اجاره' } });
