@@ -4,6 +4,14 @@ export const FONT_FD_URL = '/assets/fonts/Vazirmatn%20FD.ttf';
 export const FONT_URL = '/assets/fonts/Vazirmatn.ttf';
 export const printFontStack = "'Vazirmatn FD', 'Vazirmatn', Tahoma, sans-serif";
 
+/**
+ * The printed form of the screen's rule for technical runs (codes, invoice
+ * numbers, phones, paths, marked as left-to-right <bdi>): the digits face
+ * would draw their Latin digits Persian, so they take the plain face.
+ */
+export const printLtrCss =
+  "bdi[dir='ltr'] { unicode-bidi: isolate; white-space: nowrap; font-family: 'Vazirmatn', Tahoma, sans-serif; }";
+
 function fontFaceRules(fdSource: string, plainSource: string): string {
   // The digits face is one regular file; heavier weights are synthesised from it.
   return [

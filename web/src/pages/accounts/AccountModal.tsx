@@ -1,11 +1,12 @@
 // Creating and editing one money account: its kind and name, the opening
 // balance, the bank details of a bank account, its colour and default mark.
 import App from 'antd/es/app';
+import DigitInput from '../../components/DigitInput';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Row from 'antd/es/row';
 import Switch from 'antd/es/switch';
@@ -110,7 +111,7 @@ export function AccountModal({
                   name="initial_balance"
                   label={<Tooltip title="تغییر این مقدار باعث تعدیل موجودی حساب می‌شود">موجودی اولیه</Tooltip>}
                 >
-                  <InputNumber<number>
+                  <NumberInput<number>
                     style={{ width: '100%' }}
                     formatter={thousands}
                     parser={(t) => Number(String(t ?? '').replace(/,/g, '')) || 0}
@@ -122,7 +123,7 @@ export function AccountModal({
                   label={`موجودی اولیه (${money.currencyLabel})`}
                   extra={Number(initial) > 0 ? amountInWords(initial, money.currencyLabel) : undefined}
                 >
-                  <InputNumber<number>
+                  <NumberInput<number>
                     style={{ width: '100%' }}
                     min={0}
                     placeholder="۰"
@@ -147,18 +148,18 @@ export function AccountModal({
               ).map(([n, l]) => (
                 <Col span={12} key={n}>
                   <Form.Item name={n} label={l}>
-                    <Input placeholder={optional} />
+                    {n === 'account_number' ? <DigitInput placeholder={optional} /> : <Input placeholder={optional} />}
                   </Form.Item>
                 </Col>
               ))}
               <Col span={24}>
                 <Form.Item name="card_number" label="شماره کارت">
-                  <Input placeholder={optional} />
+                  <DigitInput placeholder={optional} />
                 </Form.Item>
               </Col>
               <Col span={24}>
                 <Form.Item name="iban" label="شماره شبا">
-                  <Input placeholder="IR..." />
+                  <DigitInput placeholder="IR..." />
                 </Form.Item>
               </Col>
             </Row>

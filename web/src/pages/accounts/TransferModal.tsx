@@ -4,7 +4,7 @@ import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Select from 'antd/es/select';
 import { useEffect, useState } from 'react';
@@ -115,7 +115,7 @@ export function TransferModal({
             { type: 'number', min: 1, message: 'مبلغ الزامی است' },
           ]}
         >
-          <InputNumber<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
+          <NumberInput<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
         </Form.Item>
         <Form.Item name="transfer_date" label="تاریخ" rules={[{ required: true, message: 'تاریخ الزامی است' }]}>
           <JalaliDatePicker style={{ width: '100%' }} />

@@ -17,7 +17,7 @@ import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Select from 'antd/es/select';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
@@ -246,7 +246,7 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
                 rules={[{ required: true, type: 'number', min: 1, message: 'مبلغ الزامی است' }]}
                 extra={Number(amount) > 0 ? amountInWords(Number(amount), money.currencyLabel) : undefined}
               >
-                <InputNumber<number>
+                <NumberInput<number>
                   style={{ width: '100%' }}
                   min={1}
                   formatter={(v) => String(v ?? '').replace(/\B(?=(\d{3})+(?!\d))/g, ',')}

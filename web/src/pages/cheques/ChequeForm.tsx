@@ -3,12 +3,13 @@
 // state decides whether the settlement may change, may be applied now, or may
 // be tied to a payment recorded earlier.
 import Alert from 'antd/es/alert';
+import DigitInput from '../../components/DigitInput';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Row from 'antd/es/row';
@@ -259,7 +260,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
                 ]}
                 extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
               >
-                <InputNumber<number>
+                <NumberInput<number>
                   style={{ width: '100%' }}
                   min={1}
                   controls={false}
@@ -322,7 +323,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
                 label="شماره چک"
                 rules={[{ required: true, message: 'شماره چک الزامی است' }]}
               >
-                <Input placeholder="مثلاً ۱۲۳۴۵۶۷" />
+                <DigitInput placeholder="مثلاً ۱۲۳۴۵۶۷" />
               </Form.Item>
             </Col>
             {optional('serial_number', 'سریال / سری')}
@@ -370,13 +371,13 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
                   label="کد ملی دریافت‌کننده"
                   rules={[{ required: true, message: 'کد ملی الزامی است' }]}
                 >
-                  <Input />
+                  <DigitInput />
                 </Form.Item>
               </Col>
             ) : null}
             <Col span={12}>
               <Form.Item name="party_phone" label="تلفن">
-                <Input placeholder={OPTIONAL} dir="ltr" />
+                <DigitInput placeholder={OPTIONAL} dir="ltr" />
               </Form.Item>
             </Col>
           </Row>

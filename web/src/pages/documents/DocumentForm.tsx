@@ -7,7 +7,7 @@ import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Select from 'antd/es/select';
@@ -163,12 +163,12 @@ export function DocumentForm(props: DocumentFormProps) {
               )}
               {watched?.tax_enabled && watched?.tax_scope !== 'line' && watched?.tax_mode !== 'fixed' && (
                 <Form.Item name="tax_rate" label="نرخ مالیات">
-                  <InputNumber min={0} max={100} />
+                  <NumberInput min={0} max={100} />
                 </Form.Item>
               )}
               {watched?.tax_enabled && watched?.tax_scope !== 'line' && watched?.tax_mode === 'fixed' && (
                 <Form.Item name="tax_value" label="مبلغ مالیات">
-                  <InputNumber min={0} {...thousands} />
+                  <NumberInput min={0} {...thousands} />
                 </Form.Item>
               )}
             </Space>
@@ -198,11 +198,11 @@ export function DocumentForm(props: DocumentFormProps) {
                   </Form.Item>
                   {watched?.discount_mode === 'fixed' ? (
                     <Form.Item name="discount_value" label="مبلغ تخفیف">
-                      <InputNumber min={0} {...thousands} />
+                      <NumberInput min={0} {...thousands} />
                     </Form.Item>
                   ) : (
                     <Form.Item name="discount_rate" label="درصد تخفیف">
-                      <InputNumber min={0} max={100} />
+                      <NumberInput min={0} max={100} />
                     </Form.Item>
                   )}
                 </>

@@ -9,7 +9,7 @@ import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Popconfirm from 'antd/es/popconfirm';
 import Select from 'antd/es/select';
@@ -308,7 +308,7 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
               label="مبلغ"
               rules={[{ required: true, message: INSTALLMENT_TEXTS.required }]}
             >
-              <InputNumber min={1} style={{ width: '100%' }} />
+              <NumberInput min={1} style={{ width: '100%' }} />
             </Form.Item>
             <Form.Item
               name="payment_date"

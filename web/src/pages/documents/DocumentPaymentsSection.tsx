@@ -3,11 +3,12 @@
 // entry of a new one. A cheque is booked as a received or issued cheque,
 // which records the document's payment with it.
 import App from 'antd/es/app';
+import DigitInput from '../../components/DigitInput';
 import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Popconfirm from 'antd/es/popconfirm';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
@@ -249,7 +250,7 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
                     ]),
               ]}
             >
-              <InputNumber min={1} style={{ width: 180 }} {...thousands} />
+              <NumberInput min={1} style={{ width: 180 }} {...thousands} />
             </Form.Item>
             <Form.Item name="method" label="روش">
               <Select style={{ width: 140 }} options={PAYMENT_METHOD_CHOICES.map((c) => ({ ...c }))} />
@@ -280,7 +281,7 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
                 label="شماره چک"
                 rules={[{ required: true, message: PAYMENT_TEXTS.chequeNumberRequired }]}
               >
-                <Input style={{ width: 150 }} />
+                <DigitInput style={{ width: 150 }} />
               </Form.Item>
               <Form.Item
                 name="cheque_bank"
@@ -307,7 +308,7 @@ export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: 
                 <Input style={{ width: 140 }} />
               </Form.Item>
               <Form.Item name="cheque_account_number" label="شماره حساب">
-                <Input style={{ width: 160 }} />
+                <DigitInput style={{ width: 160 }} />
               </Form.Item>
               <Form.Item name="cheque_account_holder" label="صاحب حساب">
                 <Input style={{ width: 160 }} />

@@ -6,7 +6,7 @@
 import Button from 'antd/es/button';
 import Checkbox from 'antd/es/checkbox';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Select from 'antd/es/select';
 import Table from 'antd/es/table';
 import Tooltip from 'antd/es/tooltip';
@@ -232,7 +232,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         );
       case 'quantity':
         return (
-          <InputNumber
+          <NumberInput
             controls={false}
             aria-label="مقدار"
             value={r.quantity}
@@ -272,7 +272,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         );
       case 'suggested_sale_price':
         return (
-          <InputNumber
+          <NumberInput
             controls={false}
             aria-label="قیمت فروش"
             value={r.suggested_sale_price}
@@ -299,7 +299,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         );
       case 'discount':
         return r.discount_mode === 'fixed' ? (
-          <InputNumber
+          <NumberInput
             controls={false}
             value={r.discount_value}
             min={0}
@@ -308,7 +308,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
             {...thousands}
           />
         ) : (
-          <InputNumber
+          <NumberInput
             controls={false}
             value={r.discount_rate}
             min={0}
@@ -321,7 +321,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
         return formatNumber(r.discount_value, precision);
       case 'tax_rate':
         return (
-          <InputNumber
+          <NumberInput
             controls={false}
             value={r.tax_rate}
             min={0}
@@ -388,7 +388,7 @@ const UnitPriceCell = memo(function UnitPriceCell({
 }: UnitPriceProps) {
   return (
     <div>
-      <InputNumber
+      <NumberInput
         controls={false}
         aria-label={purchase ? 'قیمت خرید' : 'قیمت واحد'}
         value={value}

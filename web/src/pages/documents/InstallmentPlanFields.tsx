@@ -3,7 +3,7 @@
 // them beside its own fields. The defaults are those of a new plan.
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
@@ -37,7 +37,7 @@ export function InstallmentPlanFields({
           <Select style={{ width: 120 }} options={INSTALLMENT_PERIODS.map((p) => ({ ...p }))} />
         </Form.Item>
         <Form.Item name={name('number_of_installments')} label="تعداد اقساط" rules={[required]} initialValue={6}>
-          <InputNumber min={2} max={120} precision={0} style={{ width: 110 }} />
+          <NumberInput min={2} max={120} precision={0} style={{ width: 110 }} />
         </Form.Item>
         <Form.Item
           name={name('profit_method')}
@@ -51,10 +51,10 @@ export function InstallmentPlanFields({
           label={fullLabels ? 'درصد سود (سالانه)' : '% سود سالانه'}
           initialValue={0}
         >
-          <InputNumber min={0} max={100} style={{ width: 110 }} />
+          <NumberInput min={0} max={100} style={{ width: 110 }} />
         </Form.Item>
         <Form.Item name={name('down_payment')} label="پیش‌پرداخت" initialValue={0}>
-          <InputNumber min={0} style={{ width: 150 }} {...thousands} />
+          <NumberInput min={0} style={{ width: 150 }} {...thousands} />
         </Form.Item>
       </Space>
       {showDescription && (

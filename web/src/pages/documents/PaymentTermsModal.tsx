@@ -2,9 +2,10 @@
 // among the methods) or in installments. It records nothing itself; the form
 // sends the settlement with the document.
 import App from 'antd/es/app';
+import DigitInput from '../../components/DigitInput';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Select from 'antd/es/select';
@@ -161,7 +162,7 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
               rules={[{ required: true, message: 'مبلغ پرداختی الزامی است' }]}
               help={`مبلغ فاکتور: ${money(P)}${hasContact ? ' — کم‌تر بزنید ⇒ پرداخت جزئی، بیشتر بزنید ⇒ مازاد به بستانکاری طرف حساب می‌رود.' : ''}`}
             >
-              <InputNumber min={0} max={cap} style={{ width: '100%' }} {...thousands} />
+              <NumberInput min={0} max={cap} style={{ width: '100%' }} {...thousands} />
             </Form.Item>
             {fullPaid < P && (
               <div>
@@ -181,7 +182,7 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
               label="مهلت پرداخت (روز)"
               rules={[{ required: true, message: 'مهلت پرداخت الزامی است' }]}
             >
-              <InputNumber min={1} max={365} placeholder="30" style={{ width: '100%' }} />
+              <NumberInput min={1} max={365} placeholder="30" style={{ width: '100%' }} />
             </Form.Item>
             <div>
               مبلغ فاکتور: {money(P)} — پرداخت شده: {money(0)} — باقیمانده: {money(P)}
@@ -201,13 +202,13 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
                   : undefined
               }
             >
-              <InputNumber min={0} max={cap} placeholder="مبلغ پرداخت شده" style={{ width: '100%' }} {...thousands} />
+              <NumberInput min={0} max={cap} placeholder="مبلغ پرداخت شده" style={{ width: '100%' }} {...thousands} />
             </Form.Item>
             {partPaid > P && (
               <div>مازاد {money(partPaid - P)} به سایر بدهی‌های طرف حساب یا بستانکاری او تخصیص می‌یابد.</div>
             )}
             <Form.Item name="payment_due_days" label="مهلت پرداخت باقیمانده (روز)">
-              <InputNumber min={1} max={365} placeholder="30" style={{ width: '100%' }} />
+              <NumberInput min={1} max={365} placeholder="30" style={{ width: '100%' }} />
             </Form.Item>
             {cheque && (
               <fieldset className="cheque-fields">
@@ -217,7 +218,7 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
                   label="شماره چک"
                   rules={[{ required: true, message: 'شماره چک الزامی است' }]}
                 >
-                  <Input />
+                  <DigitInput />
                 </Form.Item>
                 <Form.Item name="bank_name" label="بانک" rules={[{ required: true, message: 'بانک الزامی است' }]}>
                   <Select showSearch={{ optionFilterProp: 'label' }} placeholder="انتخاب بانک" options={BANK_OPTIONS} />
@@ -240,7 +241,7 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
                   <Input />
                 </Form.Item>
                 <Form.Item name="account_number" label="شماره حساب">
-                  <Input />
+                  <DigitInput />
                 </Form.Item>
                 <Form.Item name="cheque_account_holder" label="صاحب حساب">
                   <Input />

@@ -1,7 +1,7 @@
 // Printing, or saving as PDF, a sheet of barcode labels for chosen products.
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Switch from 'antd/es/switch';
 import Table from 'antd/es/table';
@@ -113,7 +113,7 @@ export function BarcodeLabelsModal({
             title: 'تعداد لیبل',
             key: 'q',
             render: (_, r, i) => (
-              <InputNumber
+              <NumberInput
                 aria-label={`تعداد لیبل ${r.name}`}
                 min={0}
                 precision={0}

@@ -2,7 +2,7 @@
 import Alert from 'antd/es/alert';
 import App from 'antd/es/app';
 import Form from 'antd/es/form';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Table from 'antd/es/table';
@@ -114,7 +114,7 @@ export function BulkPriceModal({
               { value: 'fixed', label: `مبلغ ثابت (${currency})` },
             ]}
           />
-          <InputNumber
+          <NumberInput
             aria-label="مقدار تغییر"
             min={0}
             value={form.value}
@@ -125,7 +125,7 @@ export function BulkPriceModal({
           />
         </Form.Item>
         <Form.Item label={`گرد کردن نتیجه (اختیاری، تا نزدیک‌ترین مقدار به ${currency})`}>
-          <InputNumber
+          <NumberInput
             aria-label="گرد کردن"
             min={0}
             value={form.roundTo}

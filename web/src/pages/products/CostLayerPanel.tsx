@@ -1,7 +1,7 @@
 // The FIFO purchase layers of a good, each with a sale price of its own.
 import App from 'antd/es/app';
 import Card from 'antd/es/card';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Table from 'antd/es/table';
 import { useEffect, useState } from 'react';
 import { updateProductCostLayerSalePrice, type CostLayer } from '../../services/products';
@@ -76,7 +76,7 @@ export function CostLayerPanel({ productId }: { productId: number }) {
             title: 'قیمت فروش',
             key: 'sale',
             render: (_, l) => (
-              <InputNumber
+              <NumberInput
                 aria-label="قیمت فروش لایه"
                 defaultValue={l.suggested_sale_price}
                 min={0}

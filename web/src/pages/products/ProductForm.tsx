@@ -1,11 +1,12 @@
 // Creating and editing one product or service; the FIFO cost layers of an
 // existing good come with their own sale prices (CostLayerPanel).
 import App from 'antd/es/app';
+import DigitInput from '../../components/DigitInput';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import AutoComplete from 'antd/es/auto-complete';
 import Radio from 'antd/es/radio';
 import Space from 'antd/es/space';
@@ -236,7 +237,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
                   },
                 ]}
               >
-                <Input
+                <DigitInput
                   ref={(el) => {
                     codeRef.current = el;
                   }}
@@ -257,7 +258,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
                 label="کد شروع اولین آیتم"
                 rules={[{ required: true, message: 'کد شروع الزامی است' }]}
               >
-                <InputNumber min={1} precision={0} placeholder="مثال: 1000" />
+                <NumberInput min={1} precision={0} placeholder="مثال: 1000" />
               </Form.Item>
             ) : null}
             <Form.Item
@@ -283,7 +284,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
               label="قیمت خرید"
               help="قیمت مرجع — ورود واقعی از فاکتور خرید در لایه‌های زیر ثبت می‌شود"
             >
-              <InputNumber min={0} precision={0} disabled={service} style={{ width: 200 }} {...thousands} />
+              <NumberInput min={0} precision={0} disabled={service} style={{ width: 200 }} {...thousands} />
             </Form.Item>
             {!service ? (
               <Form.Item label="محاسبه قیمت فروش از روی قیمت خرید">
@@ -297,7 +298,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
                       { value: 'fixed', label: 'مبلغ ثابت' },
                     ]}
                   />
-                  <InputNumber
+                  <NumberInput
                     aria-label="مقدار افزوده"
                     value={markup}
                     onChange={(v) => setMarkup(v as number | null)}
@@ -316,7 +317,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
               rules={[{ required: true, message: PRODUCT_TEXTS.saleRequired }]}
               help="قیمت پیش‌فرض — برای هر لایه خرید می‌توانید قیمت جدا تنظیم کنید"
             >
-              <InputNumber min={0} precision={0} style={{ width: 200 }} {...thousands} />
+              <NumberInput min={0} precision={0} style={{ width: 200 }} {...thousands} />
             </Form.Item>
           </Space>
         </Card>
@@ -333,14 +334,14 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
                     : 'تعداد اولیه کالا در انبار'
               }
             >
-              <InputNumber precision={precision} step={step} disabled={service} style={{ width: 160 }} />
+              <NumberInput precision={precision} step={step} disabled={service} style={{ width: 160 }} />
             </Form.Item>
             <Form.Item
               name="reorder_point"
               label="نقطه سفارش"
               help={service ? 'خدمات نقطه سفارش ندارند' : 'حداقل موجودی برای هشدار سفارش'}
             >
-              <InputNumber min={0} precision={0} disabled={service} style={{ width: 160 }} />
+              <NumberInput min={0} precision={0} disabled={service} style={{ width: 160 }} />
             </Form.Item>
           </Space>
         </Card>

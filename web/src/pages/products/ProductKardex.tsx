@@ -13,9 +13,20 @@ import { formatNumber } from '../../formatting/numberFormat';
 import { latestOnly, STALE } from '../../transport/latestOnly';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { buildKardexHtml, finalBalance, KARDEX_LABELS, kardexTitle } from './productOutput';
+import { buildKardexHtml, finalBalance, KARDEX_LABELS, kardexHeading } from './productOutput';
 
 const loadKardex = latestOnly(getProductKardex);
+
+function KardexHeading({ product }: { product: Parameters<typeof kardexHeading>[0] }) {
+  const h = kardexHeading(product);
+  return (
+    <strong>
+      {h.lead}
+      {h.code ? <bdi dir="ltr">{h.code}</bdi> : null}
+      {h.rest}
+    </strong>
+  );
+}
 
 export function ProductKardex({
   productId,
@@ -73,9 +84,7 @@ export function ProductKardex({
       <div style={{ display: 'flex', gap: 8, alignItems: 'center', marginBottom: 8 }}>
         {mode === 'page' ? <Button onClick={onBack}>بازگشت</Button> : null}
         {/* The dialog's own title names no product, so the card names it in both modes. */}
-        <strong>
-          <MixedText text={kardexTitle(product)} />
-        </strong>
+        <KardexHeading product={product} />
         <Button type="primary" onClick={() => void print()} disabled={loading} style={{ marginInlineStart: 'auto' }}>
           چاپ / PDF
         </Button>
@@ -98,7 +107,7 @@ export function ProductKardex({
               <ToneTag color={KARDEX_LABELS[v]?.color ?? 'default'}>{KARDEX_LABELS[v]?.label ?? v}</ToneTag>
             ),
           },
-          { title: 'شرح', dataIndex: 'description', render: (v) => v || '-' },
+          { title: 'شرح', dataIndex: 'description', render: (v: string) => (v ? <MixedText text={v} /> : '-') },
           {
             title: 'طرف حساب',
             dataIndex: 'contact_name',

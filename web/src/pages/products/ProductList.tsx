@@ -3,7 +3,7 @@
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Space from 'antd/es/space';
@@ -442,7 +442,7 @@ export function ProductList() {
         destroyOnHidden
       >
         <p>{qtyFor?.product.name}</p>
-        <InputNumber
+        <NumberInput
           aria-label="مقدار"
           min={0.01}
           step={1}

@@ -3,10 +3,11 @@
 // the print preview and the PDF writer; every value from the data is escaped.
 import JsBarcode from 'jsbarcode';
 import type { KardexEntry, Product } from '../../services/products';
-import { printFontStack } from '../../formatting/fontPreference';
+import { printFontStack, printLtrCss } from '../../formatting/fontPreference';
+import { ltrHtml, mixedTextHtml } from '../../formatting/mixedText';
 import { escapeHtml } from '../../formatting/escapeHtml';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
-import { dashIfEmpty, toPersianDigits } from '../../formatting/digits';
+import { toPersianDigits } from '../../formatting/digits';
 import { toJalali } from '../../formatting/dates';
 import { pageCss, printLayoutAttributes, printLayoutFor } from '../../formatting/printLayouts';
 
@@ -21,12 +22,25 @@ export const KARDEX_LABELS: Record<string, { label: string; color: string }> = {
 };
 export const kardexLabel = (type: string) => KARDEX_LABELS[type]?.label ?? type;
 
-export function kardexTitle(
+/**
+ * The stock card's heading, cut where the product's code stands: the code is a
+ * technical run that keeps its own digits and direction, on screen and in print.
+ */
+export function kardexHeading(
   product: Pick<Product, 'name' | 'code' | 'category' | 'current_stock'> | null | undefined,
-): string {
-  if (!product) return 'کاردکس';
+): { lead: string; code: string; rest: string } {
+  if (!product) return { lead: 'کاردکس', code: '', rest: '' };
   const category = String(product.category ?? '').trim() || '—';
-  return `کاردکس — ${product.name} (کد ${dashIfEmpty(product.code)}) ؛ گروه: ${category} ؛ موجودی فعلی: ${formatNumber(product.current_stock)}`;
+  return {
+    lead: `کاردکس — ${product.name} (کد `,
+    code: String(product.code ?? '').trim() || '—',
+    rest: `) ؛ گروه: ${category} ؛ موجودی فعلی: ${formatNumber(product.current_stock)}`,
+  };
+}
+
+export function kardexHeadingHtml(product: Parameters<typeof kardexHeading>[0]): string {
+  const h = kardexHeading(product);
+  return `${escapeHtml(h.lead)}${h.code ? ltrHtml(h.code) : ''}${escapeHtml(h.rest)}`;
 }
 
 export const finalBalance = (rows: readonly KardexEntry[]) => (rows.length > 0 ? rows[rows.length - 1].balance : 0);
@@ -38,7 +52,7 @@ export function buildKardexHtml(product: Product, rows: readonly KardexEntry[], 
     ? rows
         .map((r, i) => {
           const initial = r.document_type === 'initial';
-          return `<tr><td>${escapeHtml(formatNumber(i + 1))}</td><td>${initial ? '—' : escapeHtml(toJalali(r.date))}</td><td>${escapeHtml(kardexLabel(r.document_type))}</td><td>${escapeHtml(dashIfEmpty(r.description))}</td><td>${initial || !r.contact_name ? '—' : escapeHtml(r.contact_name)}</td><td>${qty(r.quantity_in)}</td><td>${qty(r.quantity_out)}</td><td><b>${escapeHtml(formatNumber(r.balance))}</b></td></tr>`;
+          return `<tr><td>${escapeHtml(formatNumber(i + 1))}</td><td>${initial ? '—' : escapeHtml(toJalali(r.date))}</td><td>${escapeHtml(kardexLabel(r.document_type))}</td><td>${r.description ? mixedTextHtml(r.description) : '—'}</td><td>${initial || !r.contact_name ? '—' : escapeHtml(r.contact_name)}</td><td>${qty(r.quantity_in)}</td><td>${qty(r.quantity_out)}</td><td><b>${escapeHtml(formatNumber(r.balance))}</b></td></tr>`;
         })
         .join('')
     : '<tr><td colspan="8" style="text-align:center">—</td></tr>';
@@ -49,8 +63,9 @@ body{font-family:${printFontStack};margin:16px;color:#333}
 h1{font-size:17px;margin:0 0 6px}h2{font-size:14px;margin:10px 0 6px}
 table{width:100%;border-collapse:collapse}th,td{border:1px solid #d9d9d9;padding:6px 7px;font-size:12.5px;text-align:right}
 thead th,tfoot td{background:#fafafa}
+${printLtrCss}
 .meta{font-size:11.5px;color:#666;text-align:left;margin-top:8px}.printed{font-size:11px;color:#999;text-align:center;margin-top:12px}</style></head>
-<body><h1>${escapeHtml(kardexTitle(product))}</h1><h2>ریز تراکنش‌ها</h2>
+<body><h1>${kardexHeadingHtml(product)}</h1><h2>ریز تراکنش‌ها</h2>
 <table><thead><tr><th>ردیف</th><th>تاریخ</th><th>نوع عملیات</th><th>شرح</th><th>طرف حساب</th><th>ورود</th><th>خروج</th><th>موجودی</th></tr></thead>
 <tbody>${body}</tbody><tfoot><tr><td colspan="7">موجودی نهایی</td><td><b>${escapeHtml(formatNumber(finalBalance(rows)))}</b></td></tr></tfoot></table>
 <div class="meta">نقطه سفارش: ${escapeHtml(formatNumber(product.reorder_point))}  ·  تاریخ انقضا: —</div>

@@ -5,7 +5,7 @@ import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
@@ -173,7 +173,7 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
                 ]}
                 extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
               >
-                <InputNumber<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
+                <NumberInput<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
               </Form.Item>
             </Col>
             <Col span={8}>
@@ -347,7 +347,7 @@ function PayDebtBody({ debt, onClose, moneyOpts }: PayProps) {
             },
           ]}
         >
-          <InputNumber<number>
+          <NumberInput<number>
             style={{ width: '100%' }}
             min={1}
             max={remaining}

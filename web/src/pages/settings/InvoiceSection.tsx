@@ -4,7 +4,7 @@ import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Radio from 'antd/es/radio';
 import { useState } from 'react';
 import { isBuilt } from '../../transport/commandClient';
@@ -47,7 +47,7 @@ function AdjustmentDefault({ kind, notify }: { kind: 'tax' | 'discount'; notify:
             />
           </FieldRow>
           <FieldRow label={mode === 'fixed' ? 'مبلغ' : 'درصد'}>
-            <InputNumber
+            <NumberInput
               id={`${kind}-value-default`}
               min={0}
               value={value}

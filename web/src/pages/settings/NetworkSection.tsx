@@ -5,7 +5,7 @@ import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Collapse from 'antd/es/collapse';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Radio from 'antd/es/radio';
 import Tag from 'antd/es/tag';
 import { useState } from 'react';
@@ -38,7 +38,7 @@ function ServerPart({ notify }: { notify: Notify }) {
       <div style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
         <label htmlFor="server-port">{T.portLabel}</label>
         {/* no bounds on the field itself: it would quietly put back the old port instead of saying what is wrong */}
-        <InputNumber
+        <NumberInput
           id="server-port"
           precision={0}
           status={invalid ? 'error' : undefined}

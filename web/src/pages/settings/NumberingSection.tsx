@@ -3,7 +3,7 @@
 import QuestionCircleOutlined from '@ant-design/icons/QuestionCircleOutlined';
 import Card from 'antd/es/card';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Radio from 'antd/es/radio';
 import Switch from 'antd/es/switch';
 import Tag from 'antd/es/tag';
@@ -104,7 +104,7 @@ function KindCard({
             />
           </Field>
           <Field label={T.start} tip={T.startTip}>
-            <InputNumber
+            <NumberInput
               id={id('start')}
               min={0}
               precision={0}
@@ -115,7 +115,7 @@ function KindCard({
             />
           </Field>
           <Field label={T.pad} tip={T.padTip}>
-            <InputNumber
+            <NumberInput
               id={id('pad')}
               min={0}
               max={12}
@@ -138,7 +138,7 @@ function KindCard({
             />
           </Field>
           <Field label={T.next}>
-            <InputNumber
+            <NumberInput
               id={id('next')}
               min={0}
               precision={0}

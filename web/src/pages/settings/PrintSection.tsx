@@ -1,7 +1,7 @@
 // Printing: the unofficial invoice's colour, each kind's paper and
 // orientation, and the thermal receipt's paper and printable width.
 import Card from 'antd/es/card';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Radio from 'antd/es/radio';
 import { useState } from 'react';
 import { receiptWidthBounds } from '../../formatting/printLayouts';
@@ -110,7 +110,7 @@ export function PrintSection({ notify }: { notify: Notify }) {
           </div>
           <div>
             <div style={{ marginBottom: 4 }}>عرض قابل چاپ (mm)</div>
-            <InputNumber
+            <NumberInput
               id="receipt-printable-width"
               min={bounds.min}
               max={bounds.max}

@@ -1,4 +1,5 @@
 import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
+import DigitInput from '../../components/DigitInput';
 import PlusOutlined from '@ant-design/icons/PlusOutlined';
 import Alert from 'antd/es/alert';
 import App from 'antd/es/app';
@@ -93,8 +94,10 @@ function SellerInput({
       />
     );
   }
+  // Numbers and codes keep the Latin digits they stand for, whatever keyboard typed them.
+  const Box = numeric || ltr ? DigitInput : Input;
   return (
-    <Input
+    <Box
       id={`setting-${settingKey}`}
       value={value}
       placeholder={placeholder}

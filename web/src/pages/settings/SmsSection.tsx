@@ -4,6 +4,7 @@
 // in the native SMS settings (through the SMS store), the template among the
 // general settings.
 import Alert from 'antd/es/alert';
+import DigitInput from '../../components/DigitInput';
 import Button from 'antd/es/button';
 import Input from 'antd/es/input';
 import Tag from 'antd/es/tag';
@@ -105,7 +106,7 @@ export function SmsSection({ notify }: { notify: Notify }) {
         />
       </FieldRow>
       <FieldRow label={<label htmlFor="sms-line-number">{SMS_SECTION_TEXTS.lineLabel}</label>}>
-        <Input
+        <DigitInput
           id="sms-line-number"
           style={LATIN_LTR}
           placeholder={SMS_SECTION_TEXTS.linePlaceholder}

@@ -1,7 +1,7 @@
 // Stock: product codes, selling beyond the stock, quantity decimals, the
 // columns of the product and invoice lists, product notes and barcode labels.
 import Checkbox from 'antd/es/checkbox';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Radio from 'antd/es/radio';
 import { isColumnShown, withColumn } from '../../components/listColumns';
 import { DEFAULT_INVOICE_COLUMNS, DEFAULT_PRODUCT_COLUMNS, useSettingsStore } from '../../stores/settingsStore';
@@ -135,7 +135,7 @@ export function StockSection({ notify }: { notify: Notify }) {
           <div>
             <div style={{ marginBottom: 4 }}>عرض (mm)</div>
             {/* no minimum on the field: it would turn a typed 0 into 15 before the 0 → 40 rule could apply */}
-            <InputNumber
+            <NumberInput
               id="barcode-label-width"
               max={150}
               value={labelWidth}
@@ -144,7 +144,7 @@ export function StockSection({ notify }: { notify: Notify }) {
           </div>
           <div>
             <div style={{ marginBottom: 4 }}>ارتفاع (mm)</div>
-            <InputNumber
+            <NumberInput
               id="barcode-label-height"
               max={150}
               value={labelHeight}

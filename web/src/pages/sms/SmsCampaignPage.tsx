@@ -1,6 +1,7 @@
 // Text messages to the contacts: campaigns with their progress and
 // recipients, new campaigns, templates, the full log and the gateway settings.
 import Alert from 'antd/es/alert';
+import DigitInput from '../../components/DigitInput';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
@@ -528,7 +529,7 @@ export function SmsCampaignPage() {
           <Input.Password placeholder="کلید API خود را وارد کنید" />
         </Form.Item>
         <Form.Item name="line_number" label="شماره خط" rules={[{ required: true, message: 'شماره خط الزامی است' }]}>
-          <Input placeholder="مثال: 3000505" dir="ltr" />
+          <DigitInput placeholder="مثال: 3000505" dir="ltr" />
         </Form.Item>
         <Space>
           <Button type="primary" loading={sms.loading} onClick={() => void saveSettings()}>

@@ -2,6 +2,7 @@
 // other, optionally settled against chosen invoices. The wizard only builds the
 // input; its opener sends it and the wizard shows a refusal and stays open.
 import BankOutlined from '@ant-design/icons/BankOutlined';
+import DigitInput from '../../components/DigitInput';
 import DollarOutlined from '@ant-design/icons/DollarOutlined';
 import FileTextOutlined from '@ant-design/icons/FileTextOutlined';
 import WalletOutlined from '@ant-design/icons/WalletOutlined';
@@ -10,7 +11,7 @@ import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
@@ -212,7 +213,7 @@ function WizardBody({
                 ]}
                 extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
               >
-                <InputNumber<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
+                <NumberInput<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
               </Form.Item>
             </Col>
             <Col span={12}>
@@ -295,7 +296,7 @@ function WizardBody({
                   label="شماره چک"
                   rules={[{ required: true, message: 'شماره چک الزامی است' }]}
                 >
-                  <Input placeholder="مثلاً ۱۲۳۴۵۶۷" />
+                  <DigitInput placeholder="مثلاً ۱۲۳۴۵۶۷" />
                 </Form.Item>
               </Col>
               <Col span={8}>

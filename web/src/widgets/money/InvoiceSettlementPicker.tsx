@@ -3,7 +3,7 @@
 // value the parent holds; this view only shows and edits them.
 import FileDoneOutlined from '@ant-design/icons/FileDoneOutlined';
 import Button from 'antd/es/button';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../components/NumberInput';
 import Radio from 'antd/es/radio';
 import Spin from 'antd/es/spin';
 import Table from 'antd/es/table';
@@ -157,7 +157,7 @@ export function InvoiceSettlementPicker({
                   const key = String(r.document_id);
                   if (mode === 'auto') return auto[key] ? money(auto[key]) : '—';
                   return (
-                    <InputNumber<number>
+                    <NumberInput<number>
                       size="small"
                       min={0}
                       max={r.cap}

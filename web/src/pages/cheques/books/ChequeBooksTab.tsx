@@ -2,6 +2,7 @@
 // leaves under its row, and the dialog that defines a book (its leaves are
 // made once, when it is created) or edits its account details.
 import BankOutlined from '@ant-design/icons/BankOutlined';
+import DigitInput from '../../../components/DigitInput';
 import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
 import EditOutlined from '@ant-design/icons/EditOutlined';
 import FileTextOutlined from '@ant-design/icons/FileTextOutlined';
@@ -12,7 +13,7 @@ import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Popconfirm from 'antd/es/popconfirm';
 import Select from 'antd/es/select';
@@ -152,13 +153,13 @@ function BookDialog({ book, open, onClose }: { book: ChequeBook | null; open: bo
               <Input placeholder={T.optional} />
             </Form.Item>
             <Form.Item name="account_number" label={T.accountNumber}>
-              <Input placeholder={T.optional} dir="ltr" />
+              <DigitInput placeholder={T.optional} dir="ltr" />
             </Form.Item>
             <Form.Item className="cell-2" name="card_number" label={T.card_number}>
-              <Input placeholder={T.optional} dir="ltr" />
+              <DigitInput placeholder={T.optional} dir="ltr" />
             </Form.Item>
             <Form.Item className="cell-2" name="sheba_number" label={T.sheba}>
-              <Input placeholder="IR..." dir="ltr" />
+              <DigitInput placeholder="IR..." dir="ltr" />
             </Form.Item>
           </FormSection>
           {!editing && (
@@ -168,10 +169,10 @@ function BookDialog({ book, open, onClose }: { book: ChequeBook | null; open: bo
                 label={T.startNumber}
                 rules={[{ required: true, message: T.required }]}
               >
-                <Input dir="ltr" />
+                <DigitInput dir="ltr" />
               </Form.Item>
               <Form.Item name="page_count" label={T.pageCount} rules={[{ required: true, message: T.required }]}>
-                <InputNumber min={1} max={MAX_PAGE_COUNT} precision={0} style={{ width: '100%' }} />
+                <NumberInput min={1} max={MAX_PAGE_COUNT} precision={0} style={{ width: '100%' }} />
               </Form.Item>
               <Form.Item
                 className="cell-2"

@@ -10,7 +10,7 @@ import Card from 'antd/es/card';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../../components/NumberInput';
 import Radio from 'antd/es/radio';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
@@ -301,7 +301,7 @@ export default function ChequePrintPage() {
               {profile.paperMode === 'custom' && (
                 <Space>
                   <Form.Item label={PRINT_TEXTS.customWidth} htmlFor="cheque-paper-width">
-                    <InputNumber
+                    <NumberInput
                       id="cheque-paper-width"
                       min={1}
                       value={profile.customPaperWidth}
@@ -309,7 +309,7 @@ export default function ChequePrintPage() {
                     />
                   </Form.Item>
                   <Form.Item label={PRINT_TEXTS.customHeight} htmlFor="cheque-paper-height">
-                    <InputNumber
+                    <NumberInput
                       id="cheque-paper-height"
                       min={1}
                       value={profile.customPaperHeight}

@@ -14,7 +14,7 @@ import Card from 'antd/es/card';
 import Checkbox from 'antd/es/checkbox';
 import Col from 'antd/es/col';
 import Input from 'antd/es/input';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../../components/NumberInput';
 import Popconfirm from 'antd/es/popconfirm';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
@@ -295,7 +295,7 @@ export function ChequeTemplateDesigner() {
           <Button disabled tabIndex={-1}>
             {DESIGNER_TEXTS.width}
           </Button>
-          <InputNumber
+          <NumberInput
             aria-label={DESIGNER_TEXTS.width}
             min={50}
             max={300}
@@ -307,7 +307,7 @@ export function ChequeTemplateDesigner() {
           <Button disabled tabIndex={-1}>
             {DESIGNER_TEXTS.height}
           </Button>
-          <InputNumber
+          <NumberInput
             aria-label={DESIGNER_TEXTS.height}
             min={30}
             max={200}
@@ -401,14 +401,14 @@ export function ChequeTemplateDesigner() {
                   </Space>
                   <Space>
                     X
-                    <InputNumber
+                    <NumberInput
                       aria-label="X"
                       min={0}
                       value={selectedItem.x}
                       onChange={(v) => setItem(selected, { x: wholeOr(v, 0) })}
                     />
                     Y
-                    <InputNumber
+                    <NumberInput
                       aria-label="Y"
                       min={0}
                       value={selectedItem.y}
@@ -417,7 +417,7 @@ export function ChequeTemplateDesigner() {
                   </Space>
                   <Space>
                     {DESIGNER_TEXTS.fontSize}
-                    <InputNumber
+                    <NumberInput
                       aria-label={DESIGNER_TEXTS.fontSize}
                       min={8}
                       max={32}

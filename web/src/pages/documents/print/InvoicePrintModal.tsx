@@ -7,7 +7,7 @@
 import Alert from 'antd/es/alert';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
-import InputNumber from 'antd/es/input-number';
+import NumberInput from '../../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Space from 'antd/es/space';
@@ -352,7 +352,7 @@ export function InvoicePrintModal({
             />
             <Space>
               {label('عرض قابل چاپ')}
-              <InputNumber
+              <NumberInput
                 aria-label="عرض قابل چاپ"
                 min={bounds.min}
                 max={bounds.max}

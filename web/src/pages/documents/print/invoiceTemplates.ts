@@ -18,7 +18,7 @@ import { safeFileNamePart } from '../../../output/excelStyle';
 import { DEFAULT_CURRENCY_LABEL } from '../../../formatting/constants';
 import { toJalali } from '../../../formatting/dates';
 import { toPersianDigits } from '../../../formatting/digits';
-import { embeddedFontFaces, printFontStack } from '../../../formatting/fontPreference';
+import { embeddedFontFaces, printFontStack, printLtrCss } from '../../../formatting/fontPreference';
 import { escapeHtml } from '../../../formatting/escapeHtml';
 import { ltrHtml } from '../../../formatting/mixedText';
 import { documentItemsTitle } from '../../../formatting/labels';
@@ -332,6 +332,7 @@ const docHead = (ctx: Context, title: string, style: string) =>
   `<!DOCTYPE html><html lang="fa" dir="rtl" ${printLayoutAttributes(ctx.layout)}><head><meta charset="utf-8"><title>${e(title)}</title><style>
 ${ctx.assets.fontFaces}
 ${style}
+${printLtrCss}
 </style></head>`;
 const logoHtml = (ctx: Context) =>
   ctx.assets.logo
@@ -416,7 +417,7 @@ function unofficialHtml(ctx: Context): string {
     ? items
         .map(
           (it, i) =>
-            `<tr><td>${formatNumber(i + 1)}</td>${code ? `<td>${e(it.product_code || '—')}</td>` : ''}<td class="desc">${e(it.product_name)}${noteBlock(ctx, it, 'font-size:0.9em; font-weight:normal; color:#555; white-space:pre-line;')}</td><td>${e(it.product_unit || '—')}</td><td>${formatNumber(it.quantity)}</td><td class="money">${money(it.unit_price)}</td><td class="money">${money(it.line_total)}</td></tr>`,
+            `<tr><td>${formatNumber(i + 1)}</td>${code ? `<td>${it.product_code ? ltr(it.product_code) : '—'}</td>` : ''}<td class="desc">${e(it.product_name)}${noteBlock(ctx, it, 'font-size:0.9em; font-weight:normal; color:#555; white-space:pre-line;')}</td><td>${e(it.product_unit || '—')}</td><td>${formatNumber(it.quantity)}</td><td class="money">${money(it.unit_price)}</td><td class="money">${money(it.line_total)}</td></tr>`,
         )
         .join('')
     : `<tr><td colspan="${cols}">—</td></tr>`;
@@ -507,7 +508,7 @@ function officialHtml(ctx: Context): string {
     ? items
         .map((it, i) => {
           const a = amounts[i];
-          return `<tr><td>${formatNumber(i + 1)}</td>${code ? `<td>${e(it.product_code || '—')}</td>` : ''}<td class="desc">${e(it.product_name)}${noteBlock(ctx, it, 'font-size:0.9em; font-weight:normal; color:#555; white-space:pre-line;')}</td><td>${formatNumber(it.quantity)}</td><td>${e(it.product_unit || '—')}</td><td>${n(it.unit_price)}</td><td>${n(a.total)}</td><td>${n(a.discount)}</td><td>${n(a.tax)}</td><td>${n(a.final)}</td></tr>`;
+          return `<tr><td>${formatNumber(i + 1)}</td>${code ? `<td>${it.product_code ? ltr(it.product_code) : '—'}</td>` : ''}<td class="desc">${e(it.product_name)}${noteBlock(ctx, it, 'font-size:0.9em; font-weight:normal; color:#555; white-space:pre-line;')}</td><td>${formatNumber(it.quantity)}</td><td>${e(it.product_unit || '—')}</td><td>${n(it.unit_price)}</td><td>${n(a.total)}</td><td>${n(a.discount)}</td><td>${n(a.tax)}</td><td>${n(a.final)}</td></tr>`;
         })
         .join('')
     : `<tr><td colspan="${cols}" style="height:40px">—</td></tr>`;

@@ -1,0 +1,22 @@
+// The number field of every screen. A Persian or an Arabic keyboard types
+// other digits (and «٫» for the decimal point, «٬» between thousands); they
+// are the same number, so they are read as Latin before the field's own
+// parser or check sees the text. The kit's default reading would drop them.
+import InputNumber, { type InputNumberProps } from 'antd/es/input-number';
+import { toLatinDigits } from '../formatting/digits';
+
+export function latinNumberText(text: string | undefined): string {
+  return toLatinDigits(text ?? '')
+    .replace(/٫/g, '.')
+    .replace(/٬/g, ',');
+}
+
+export function NumberInput<T extends number | string = number>({ parser, ...rest }: InputNumberProps<T>) {
+  const read = (text: string | undefined) => {
+    const latin = latinNumberText(text);
+    return (parser ? parser(latin) : latin.replace(/[^\w.-]+/g, '')) as T;
+  };
+  return <InputNumber<T> {...rest} parser={read} />;
+}
+
+export default NumberInput;
