@@ -37,7 +37,7 @@ export function takeEarlyRead<K extends PlainRead>(name: K): Promise<ReplyOf<K>>
   ) as Promise<ReplyOf<K>>;
 }
 
-/** Forgets every early call not yet taken; for tests. */
-export function resetEarlyReadsForTests() {
+/** Forgets every early call not yet taken: a sign-in or sign-out makes their answers another user's. */
+export function forgetEarlyReads() {
   started.clear();
 }

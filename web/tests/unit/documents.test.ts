@@ -42,10 +42,11 @@ import {
   type ListFilters,
 } from '../../src/pages/documents/documentListLogic';
 import { useDocumentStore } from '../../src/stores/documentStore';
+import { useSessionStore } from '../../src/stores/sessionStore';
 import { useDraftInvoiceStore } from '../../src/stores/draftInvoiceStore';
 import { DEFAULT_SMS_THANK_YOU_TEMPLATE } from '../../src/stores/settingsStore';
 import { installFakeHost, removeFakeHost, signInForTests, signOutForTests } from './fakeHost';
-import { resetEarlyReadsForTests, startEarlyRead } from '../../src/transport/earlyRead';
+import { forgetEarlyReads, startEarlyRead } from '../../src/transport/earlyRead';
 
 // A row as the user builds it: the product at a price, then the typed fields in order.
 function row(
@@ -895,7 +896,7 @@ describe('the document store', () => {
   afterEach(() => {
     removeFakeHost();
     signOutForTests();
-    resetEarlyReadsForTests();
+    forgetEarlyReads();
   });
   it('puts saved rows into the list and keeps a refusal as its text', async () => {
     const calls: string[] = [];
@@ -952,6 +953,16 @@ describe('the document store', () => {
     await useDocumentStore.getState().deleteDocument(2);
     expect(useDocumentStore.getState().documents).toEqual([]);
     expect(calls).toEqual(['get_documents', 'delete_document', 'get_documents']);
+
+    // An answer asked for before a sign-out is another session's: the next user's read asks afresh.
+    calls.length = 0;
+    startEarlyRead('get_documents');
+    await useSessionStore.getState().logout();
+    signInForTests();
+    list = [doc(4, {})];
+    await useDocumentStore.getState().fetchDocuments();
+    expect(useDocumentStore.getState().documents.map((d) => d.id)).toEqual([4]);
+    expect(calls).toEqual(['get_documents', 'logout', 'get_documents']);
   });
 });
 
