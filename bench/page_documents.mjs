@@ -10,12 +10,14 @@
 //      plus one frame; and the key that narrows the list to the paint of the
 //      narrower table;
 //   3. a page of 100 rows: choosing 100 rows per page, and the next page at
-//      100 rows, from the click to the paint of the new rows, against 300 ms;
+//      100 rows, from the click to the paint of the new rows, against 300 ms,
+//      and the first against the same rows drawn as bare HTML on the page;
 //   4. typing into the document form holding a 50-row document: the time from
 //      each key to the frame painted after it, against one frame (16.7 ms).
 //
 //   node bench/page_documents.mjs [documents]     (from the repository root;
-//   needs build/orvandimax and web/node_modules: bash scripts/build.sh)
+//   needs build/orvandimax, or the program ORV_BINARY names, and
+//   web/node_modules: bash scripts/build.sh; bench/run.sh runs it)
 //
 // The list figure is (command alone + render of its answer) / command alone:
 // the render is the time from the answer being parsed to the paint after the
@@ -130,6 +132,7 @@ const bareKeys = [];
 const listKeys = [];
 const narrowed = [];
 const pageOf100 = [];
+const bareOf100 = [];
 const nextPageOf100 = [];
 for (let r = 0; r < rounds; r++) {
   const { page: listPage, render } = await firstPaint(browser, app, password, '/documents', '.document-list');
@@ -176,6 +179,27 @@ for (let r = 0; r < rounds; r++) {
   await option100.click();
   pageOf100.push(await changed(listPage));
   await listPage.waitForTimeout(500);
+  // The same 100 rows as bare HTML in the same page, from their insertion to
+  // the paint after it: what drawing those rows costs the browser alone.
+  bareOf100.push(
+    await listPage.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const rows = document.querySelector('.document-list .ant-table-tbody').innerHTML;
+          const host = document.createElement('div');
+          host.style.cssText = 'position:absolute;top:0;left:0;width:1400px;z-index:-1';
+          const t0 = performance.now();
+          host.innerHTML = `<table><tbody>${rows}</tbody></table>`;
+          document.body.append(host);
+          requestAnimationFrame(() =>
+            setTimeout(() => {
+              resolve(performance.now() - t0);
+              host.remove();
+            }),
+          );
+        }),
+    ),
+  );
   const firstKey = await listPage.locator('.document-list .ant-table-tbody tr.ant-table-row').first().getAttribute('data-row-key');
   await armChange(listPage, 'pointerdown', new Function('list', `const rows = list.querySelectorAll('.ant-table-tbody tr.ant-table-row'); return rows.length === 100 && rows[0].getAttribute('data-row-key') !== ${JSON.stringify(firstKey)};`));
   await listPage.locator('.document-list .ant-pagination-next').click();
@@ -210,6 +234,9 @@ console.log(`document list search, the key that narrows ${count} documents to th
 const page100 = median(pageOf100);
 console.log(`document list, 100 rows per page chosen over ${count} documents, click to paint ${page100.toFixed(0)} ms ` +
   `against 300 ms: ratio ${(page100 / 300).toFixed(2)}`);
+const bare100 = median(bareOf100);
+console.log(`document list, 100 rows per page chosen over ${count} documents, click to paint ${page100.toFixed(0)} ms ` +
+  `against the same 100 rows drawn as bare HTML (${bare100.toFixed(0)} ms): ratio ${(page100 / bare100).toFixed(2)}`);
 const next100 = median(nextPageOf100);
 console.log(`document list, the next page of 100 rows over ${count} documents, click to paint ${next100.toFixed(0)} ms ` +
   `against 300 ms: ratio ${(next100 / 300).toFixed(2)}`);

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build-release}
 sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques cheque_import backup_100k read_rights cashflow import_100k writes crm_sms >/dev/null
+(cd web && npm run build --silent >/dev/null)
+cmake --build "$build" -j"$(nproc)" --target orvandimax foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques cheque_import backup_100k read_rights cashflow import_100k writes crm_sms >/dev/null
 
 echo "== replies: in-process, browser-mode bridge and LAN server; a cheap read behind a 100,000-document listing"
 "$build/foundation" replies
@@ -53,3 +54,5 @@ echo "== import of an older dump: 100,000 documents against the bare inserts; me
 "$build/import_100k" 100000
 echo "== customer relations, SMS and the calendar: listings, a campaign to 10,000 contacts, page commands while sends wait"
 "$build/crm_sms"
+echo "== the document list page: its first row, search keys and pages of 100 rows over 100,000 documents"
+ORV_BINARY="$build/orvandimax" node bench/page_documents.mjs 100000

@@ -5,13 +5,17 @@ import { createRoot } from 'react-dom/client';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import './index.css';
 import { AppShell } from './shell/AppShell';
-import { loadNetworkMode } from './transport/commandClient';
+import { currentNetworkMode, loadNetworkMode } from './transport/commandClient';
 import { FontProvider } from './shell/FontProvider';
 import { initHostBridge } from './transport/hostBridge';
+import { startEarlyRead } from './transport/earlyRead';
 import { FONT_TOKEN } from './shell/theme';
 
 initHostBridge();
 loadNetworkMode();
+// A page opened on the document list asks this machine for it at once
+// (transport/earlyRead.ts); a client installation asks its server only once signed in.
+if (window.location.pathname === '/documents' && currentNetworkMode() !== 'client') startEarlyRead('get_documents');
 
 // The kit's Persian locale has no name for the clear button of selects and
 // pickers, which then falls back to the English "Clear".

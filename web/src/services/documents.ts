@@ -13,6 +13,7 @@ import type {
   SavedDocument,
 } from '../transport/commands.gen';
 import { invokeCommand } from '../transport/commandClient';
+import { takeEarlyRead } from '../transport/earlyRead';
 
 export type {
   Document,
@@ -27,7 +28,8 @@ export type {
   SavedDocument,
 };
 
-export const getDocuments = () => invokeCommand('get_documents');
+// The page may have asked for the list as it started (main.tsx).
+export const getDocuments = () => takeEarlyRead('get_documents') ?? invokeCommand('get_documents');
 export const getDocumentDetail = (id: number) => invokeCommand('get_document_detail', { id });
 export const createDocument = (document: DocumentInput, items: DocumentItemInput[]) =>
   invokeCommand('create_document', { document, items });

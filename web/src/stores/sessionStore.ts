@@ -4,6 +4,7 @@ import * as auth from '../services/auth';
 import { getSetting } from '../services/settings';
 import type { User } from '../services/users';
 import { errorText } from '../formatting/errorText';
+import { forgetEarlyReads } from '../transport/earlyRead';
 import {
   currentNetworkMode,
   getServerUrl,
@@ -67,6 +68,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
   },
 
   async login(username, password) {
+    forgetEarlyReads();
     set({ loading: true, error: null });
     try {
       if (currentNetworkMode() === 'client') {
@@ -86,6 +88,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
   },
 
   async logout() {
+    forgetEarlyReads();
     if (currentNetworkMode() === 'client') {
       if (getServerUrl()) {
         try {

@@ -42,9 +42,11 @@ import {
   type ListFilters,
 } from '../../src/pages/documents/documentListLogic';
 import { useDocumentStore } from '../../src/stores/documentStore';
+import { useSessionStore } from '../../src/stores/sessionStore';
 import { useDraftInvoiceStore } from '../../src/stores/draftInvoiceStore';
 import { DEFAULT_SMS_THANK_YOU_TEMPLATE } from '../../src/stores/settingsStore';
 import { installFakeHost, removeFakeHost, signInForTests, signOutForTests } from './fakeHost';
+import { forgetEarlyReads, startEarlyRead } from '../../src/transport/earlyRead';
 
 // A row as the user builds it: the product at a price, then the typed fields in order.
 function row(
@@ -894,6 +896,7 @@ describe('the document store', () => {
   afterEach(() => {
     removeFakeHost();
     signOutForTests();
+    forgetEarlyReads();
   });
   it('puts saved rows into the list and keeps a refusal as its text', async () => {
     const calls: string[] = [];
@@ -917,6 +920,49 @@ describe('the document store', () => {
     await expect(s.deleteDocument(1)).rejects.toThrow('سند پرداخت دارد');
     expect(useDocumentStore.getState()).toMatchObject({ loading: false, error: 'سند پرداخت دارد' });
     expect(calls).toEqual(['get_documents', 'create_document', 'update_document', 'delete_document']);
+  });
+
+  it('takes the list asked for as the page started once, and asks again after a refusal or a write', async () => {
+    // The early call is sent before anyone is known to be signed in: refused, it is asked again.
+    let signedIn = false;
+    let list = [doc(1, {})];
+    const calls: string[] = [];
+    installFakeHost((cmd) => {
+      calls.push(cmd);
+      if (cmd === 'get_documents') {
+        if (!signedIn) throw new Error('لطفاً ابتدا وارد شوید');
+        return list;
+      }
+      if (cmd === 'delete_document') list = [];
+      return null;
+    });
+    startEarlyRead('get_documents');
+    await Promise.resolve();
+    signedIn = true;
+    await useDocumentStore.getState().fetchDocuments();
+    expect(useDocumentStore.getState()).toMatchObject({ error: null, denied: false });
+    expect(useDocumentStore.getState().documents.map((d) => d.id)).toEqual([1]);
+    expect(calls).toEqual(['get_documents', 'get_documents']);
+
+    // Answered, it serves the first read alone: the read after a write is a fresh one.
+    calls.length = 0;
+    list = [doc(2, {}), doc(1, {})];
+    startEarlyRead('get_documents');
+    await useDocumentStore.getState().fetchDocuments();
+    expect(useDocumentStore.getState().documents.map((d) => d.id)).toEqual([2, 1]);
+    await useDocumentStore.getState().deleteDocument(2);
+    expect(useDocumentStore.getState().documents).toEqual([]);
+    expect(calls).toEqual(['get_documents', 'delete_document', 'get_documents']);
+
+    // An answer asked for before a sign-out is another session's: the next user's read asks afresh.
+    calls.length = 0;
+    startEarlyRead('get_documents');
+    await useSessionStore.getState().logout();
+    signInForTests();
+    list = [doc(4, {})];
+    await useDocumentStore.getState().fetchDocuments();
+    expect(useDocumentStore.getState().documents.map((d) => d.id)).toEqual([4]);
+    expect(calls).toEqual(['get_documents', 'logout', 'get_documents']);
   });
 });
 

@@ -26,9 +26,7 @@ import {
   EMPTY_FILTERS,
   KIND_CHOICES,
   listTotals,
-  PAGE_SIZE_KEY,
   prepareSearchTexts,
-  readPageSize,
   refilter,
   STATUS_CHOICES,
   toggleFilter,
@@ -89,7 +87,6 @@ export default function DocumentList() {
   // A new key each time the search text is set from outside the box.
   const [searchKey, setSearchKey] = useState(0);
   const [highlight, setHighlight] = useState<number | null>(null);
-  const [pageSize, setPageSize] = useState(() => readPageSize(localStorage));
   const [creating, setCreating] = useState(false);
   const [editing, setEditing] = useState<number | null>(null);
   const [detail, setDetail] = useState<{ id: number; tab: DetailTab } | null>(null);
@@ -175,16 +172,13 @@ export default function DocumentList() {
       toggleKind: (kind) =>
         setFilters((f) => ({ ...f, kind: toggleFilter(f.kind, kind as Exclude<KindFilter, 'all'>) })),
       openDetail: (id, tab) => setDetail({ id, tab }),
+      openLedger: (contactId) => navigate(`/contacts/${contactId}/ledger`),
       print: (documentId) => setPrinting({ documentId, templateType: 'unofficial', includeStampSignature: false }),
       edit: (id) => setEditing(id),
       remove: (id) => void removeLatest.current(id),
     }),
-    [],
+    [navigate],
   );
-  const keepPageSize = useCallback((size: number) => {
-    setPageSize(size);
-    localStorage.setItem(PAGE_SIZE_KEY, String(size));
-  }, []);
 
   async function exportShown() {
     setExporting(true);
@@ -246,15 +240,7 @@ export default function DocumentList() {
         </Tooltip>
         <DocHelpLink slug="invoices" label="راهنمای فاکتورها" />
       </Space>
-      <DocumentTable
-        shown={shown}
-        totals={totals}
-        optional={columnsShown}
-        highlight={highlight}
-        pageSize={pageSize}
-        onPageSize={keepPageSize}
-        actions={actions}
-      />
+      <DocumentTable shown={shown} totals={totals} optional={columnsShown} highlight={highlight} actions={actions} />
       <DocumentFormDialog
         open={creating}
         title="صدور فاکتور جدید"

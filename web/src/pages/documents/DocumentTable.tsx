@@ -9,8 +9,7 @@ import Space from 'antd/es/space';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
 import Tag from 'antd/es/tag';
-import { memo, useCallback, useMemo, type MouseEvent } from 'react';
-import { Link } from 'react-router';
+import { memo, useCallback, useMemo, useState, type MouseEvent } from 'react';
 import type { Document } from '../../services/documents';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { readDate, toJalali } from '../../formatting/dates';
@@ -25,7 +24,7 @@ import {
 } from '../../formatting/labels';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import type { DetailTab } from './DocumentDetailModal';
-import { isProforma, remainingOfRow, rowType, type TypeTotals } from './documentListLogic';
+import { isProforma, PAGE_SIZE_KEY, readPageSize, remainingOfRow, rowType, type TypeTotals } from './documentListLogic';
 
 const collator = new Intl.Collator('fa');
 const numeric = new Intl.Collator('fa', { numeric: true });
@@ -60,6 +59,16 @@ function RowButton({
   );
 }
 
+// A row's link is a plain anchor: the router's own link reads the location and
+// resolves its path as it is drawn, which a page of 100 rows pays for 100
+// times. A plain click goes through the screen's navigation; a click with a
+// modifier key is left to the browser, as the router's link leaves it.
+function followLink(e: MouseEvent<HTMLAnchorElement>, go: () => void) {
+  if (e.button !== 0 || e.metaKey || e.altKey || e.ctrlKey || e.shiftKey) return;
+  e.preventDefault();
+  go();
+}
+
 function DeleteButton({ onConfirm }: { onConfirm: () => void }) {
   const shared = useSharedPopups();
   return (
@@ -74,6 +83,8 @@ export type DocumentRowActions = {
   toggleType: (type: string) => void;
   toggleKind: (kind: string) => void;
   openDetail: (id: number, tab: DetailTab) => void;
+  /** The contact's ledger screen. */
+  openLedger: (contactId: number) => void;
   print: (id: number) => void;
   edit: (id: number) => void;
   remove: (id: number) => void;
@@ -86,20 +97,13 @@ type Props = {
   totals: ListTotals;
   optional: { discount?: boolean; tax?: boolean; profit?: boolean } | null | undefined;
   highlight: number | null;
-  pageSize: number;
-  onPageSize: (size: number) => void;
   actions: DocumentRowActions;
 };
 
-export const DocumentTable = memo(function DocumentTable({
-  shown,
-  totals,
-  optional,
-  highlight,
-  pageSize,
-  onPageSize,
-  actions,
-}: Props) {
+export const DocumentTable = memo(function DocumentTable({ shown, totals, optional, highlight, actions }: Props) {
+  // The kept page size is the table's own: choosing another redraws the rows
+  // and nothing else of the screen.
+  const [pageSize, setPageSize] = useState(() => readPageSize(localStorage));
   const cur = totals.currencyLabel;
   const discount = !!optional?.discount;
   const tax = !!optional?.tax;
@@ -157,12 +161,13 @@ export const DocumentTable = memo(function DocumentTable({
           !d.contact_name ? (
             '—'
           ) : d.contact_id ? (
-            <Link
-              to={`/contacts/${d.contact_id}/ledger`}
+            <a
+              href={`/contacts/${d.contact_id}/ledger`}
+              onClick={(e) => followLink(e, () => actions.openLedger(d.contact_id!))}
               {...tip(`${rowType(d) === 'sale' ? 'خریدار' : 'فروشنده'} — مشاهده ریز دریافت و پرداخت`)}
             >
               {d.contact_name}
-            </Link>
+            </a>
           ) : (
             d.contact_name
           ),
@@ -272,8 +277,15 @@ export const DocumentTable = memo(function DocumentTable({
     [highlight],
   );
   const pagination = useMemo(
-    () => ({ pageSize, showSizeChanger: true, onShowSizeChange: (_: number, size: number) => onPageSize(size) }),
-    [pageSize, onPageSize],
+    () => ({
+      pageSize,
+      showSizeChanger: true,
+      onShowSizeChange: (_: number, size: number) => {
+        setPageSize(size);
+        localStorage.setItem(PAGE_SIZE_KEY, String(size));
+      },
+    }),
+    [pageSize],
   );
   const columnCount = columns.length;
   const summary = useCallback(
