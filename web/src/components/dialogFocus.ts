@@ -1,5 +1,7 @@
 // The keyboard inside dialogs: Tab and Shift+Tab go round the topmost open
-// dialog's own controls instead of leaving it for the page behind.
+// dialog's own controls instead of leaving it for the page behind, and a
+// dialog that opens takes the keyboard to its first field.
+import { firstField, focusFirstField } from './focusFirstField';
 
 const TABBABLE =
   'input:not([disabled]):not([type="hidden"]), textarea:not([disabled]), select:not([disabled]), button:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
@@ -20,7 +22,51 @@ export function tabbablesOf(root: HTMLElement): HTMLElement[] {
   );
 }
 
-/** Installs the rule on the document; answers its removal. */
+// The dialog's own frame: what the kit focuses when a dialog opens (its panel,
+// or its close button as the first control it holds).
+const FRAME =
+  '.ant-modal-wrap, .ant-modal, .ant-modal-container, .ant-modal-content, .ant-modal-close, ' +
+  '.ant-drawer-content-wrapper, .ant-drawer-section, .ant-drawer-content, .ant-drawer-close';
+
+/**
+ * When the focus comes into a dialog from outside it and lands on the
+ * dialog's frame rather than on a control of its body, it moves on to the
+ * body's first field. Focus moving within the dialog (Shift+Tab back to the
+ * close button) is left where the user put it.
+ */
+function onFocusIn(e: FocusEvent) {
+  const target = e.target;
+  if (!(target instanceof HTMLElement) || !target.matches(FRAME)) return;
+  const dialog = target.closest<HTMLElement>('.ant-modal-wrap, .ant-drawer');
+  if (!dialog) return;
+  const from = e.relatedTarget;
+  if (from instanceof Node && dialog.contains(from)) return;
+  const body = () => dialog.querySelector('.ant-modal-body, .ant-drawer-body');
+  const field = firstField(body());
+  if (field) {
+    field.focus();
+    return;
+  }
+  // A body still loading (a form that reads its next number first) gets its
+  // first field once it shows, unless the user has moved on meanwhile.
+  const stillOnFrame = () => target.ownerDocument.activeElement === target;
+  const observer = new MutationObserver(() => {
+    if (!stillOnFrame()) return observer.disconnect();
+    const shown = firstField(body());
+    if (!shown) return;
+    observer.disconnect();
+    shown.focus();
+  });
+  observer.observe(dialog, { childList: true, subtree: true });
+  setTimeout(() => {
+    observer.disconnect();
+    if (stillOnFrame()) focusFirstField(body());
+  }, FIELD_WAIT_MS);
+}
+
+const FIELD_WAIT_MS = 3000;
+
+/** Installs the rules on the document; answers their removal. */
 export function installDialogFocus(doc: Document = document): () => void {
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key !== 'Tab' || e.defaultPrevented) return;
@@ -37,7 +83,9 @@ export function installDialogFocus(doc: Document = document): () => void {
     }
   };
   doc.addEventListener('keydown', onKeyDown, true);
+  doc.addEventListener('focusin', onFocusIn, true);
   return () => {
     doc.removeEventListener('keydown', onKeyDown, true);
+    doc.removeEventListener('focusin', onFocusIn, true);
   };
 }

@@ -3,6 +3,7 @@ import { App, Button, Modal } from 'antd';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { layoutFromHtml, mmToPx } from '../formatting/printLayouts';
 import { printHtml } from './printHtml';
+import { useBoxWidth } from '../components/useBoxWidth';
 import { errorText } from '../formatting/errorText';
 import { pageMarginFromHtml, paginateLedgerRows, renderHtmlToPdf, savePdfBlob } from './pdf';
 
@@ -40,7 +41,9 @@ export function PrintPreviewModal({
   const layout = layoutFromHtml(html || '');
   const width = mmToPx(layout.widthMm);
   const height = mmToPx(layout.heightMm);
-  const zoom = Math.min(1, 920 / width);
+  const [previewBox, setPreviewBox] = useState<HTMLDivElement | null>(null);
+  // the paper is scaled down to the dialog's room, which narrows with the window and the zoom
+  const zoom = Math.min(1, Math.min(920, useBoxWidth(previewBox, 920)) / width);
 
   useEffect(() => {
     const frame = frameRef.current;
@@ -101,7 +104,7 @@ export function PrintPreviewModal({
       ]}
     >
       {extra ? <div style={{ marginBottom: 12 }}>{extra}</div> : null}
-      <div style={{ overflow: 'auto', maxHeight: '70vh', background: '#f0f0f0', padding: 8 }}>
+      <div ref={setPreviewBox} style={{ overflow: 'auto', maxHeight: '70vh', background: '#f0f0f0', padding: 8 }}>
         <iframe
           ref={frameRef}
           title="print-preview"

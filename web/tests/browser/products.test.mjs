@@ -7,7 +7,14 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import ExcelJS from 'exceljs';
-import { binaryMissingReason, poll, screenshotPath, signedInPage, toastText as waitForToast } from './harness.mjs';
+import {
+  binaryMissingReason,
+  poll,
+  screenshotPath,
+  settled,
+  signedInPage,
+  toastText as waitForToast,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -270,5 +277,66 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
       true,
     );
     assert.deepEqual(await problems(), []);
+  });
+
+  // At 1.5 the thirteen columns cannot fit beside the operations on a 1400 px
+  // window; the list scrolls sideways, and at its starting position the names
+  // and figures up to the stock lie clear of the sticky column.
+  test('at zoom 0.85 and 1 no column lies under the sticky operations column at the starting scroll position, at 1.5 no name', async () => {
+    await app.invoke('add_product', {
+      product: {
+        code: '7700',
+        name: 'دستگاه تصفیه آب خانگی هفت مرحله‌ای با مخزن',
+        unit: 'دستگاه',
+        item_type: 'good',
+        sale_price: 12_500_000,
+        purchase_price: 10_250_000,
+        initial_stock: 1250,
+        reorder_point: 100,
+      },
+    });
+    await page.reload();
+    const products = page.locator('.product-list');
+    await products.locator('.ant-table-tbody tr.ant-table-row').first().waitFor();
+    const zoom = () => page.evaluate(() => Number(document.documentElement.style.getPropertyValue('zoom') || 1));
+    const overlaps = {};
+    try {
+      for (const factor of [0.85, 1, 1.5]) {
+        // the zoom keys, as a user zooms
+        await page.evaluate(() => document.activeElement?.blur?.());
+        await page.keyboard.press('Control+0');
+        for (let i = 0; i < 12 && (await zoom()) < factor - 1e-9; i++) await page.keyboard.press('Control+Equal');
+        for (let i = 0; i < 12 && (await zoom()) > factor + 1e-9; i++) await page.keyboard.press('Control+Minus');
+        assert.ok(Math.abs((await zoom()) - factor) < 0.051, `zoom ${await zoom()} for ${factor}`);
+        await settled(page);
+        await page.screenshot({ path: screenshotPath(`product-list-zoom-${factor}.png`) });
+        // right to left: the operations column is at the rows' left end; every other cell ends to its right
+        const under = await products.evaluate(
+          (list, clearOf) => {
+            const found = [];
+            for (const tr of list.querySelectorAll('.ant-table-thead tr, .ant-table-tbody tr.ant-table-row')) {
+              const cells = [...tr.children];
+              const operations = cells
+                .find((c) => c.classList.contains('ant-table-cell-fix-end'))
+                ?.getBoundingClientRect();
+              if (!operations) continue;
+              for (const c of cells) {
+                if (c.classList.contains('ant-table-cell-fix-end') || c.classList.contains('ant-table-cell-fix-start'))
+                  continue;
+                if (clearOf && !c.matches(clearOf)) continue;
+                const box = c.getBoundingClientRect();
+                if (box.width > 0 && box.left < operations.right - 1) found.push(c.innerText.trim().slice(0, 20));
+              }
+            }
+            return found;
+          },
+          factor > 1 ? '.product-list-wrap' : null,
+        );
+        if (under.length) overlaps[factor] = under;
+      }
+    } finally {
+      await page.keyboard.press('Control+0');
+    }
+    assert.deepEqual(overlaps, {});
   });
 });

@@ -31,6 +31,7 @@ import { useMoneyOpts } from '../../widgets/money/moneyOpts';
 import {
   CATEGORIES,
   REMINDER_COLORS,
+  REMINDER_COLOR_NAMES,
   REMINDER_TYPES,
   WEEK_HEADERS,
   accentColor,
@@ -389,7 +390,8 @@ export function FinancialCalendarPage() {
                   <button
                     key={c}
                     type="button"
-                    aria-label={c}
+                    aria-label={REMINDER_COLOR_NAMES[c]}
+                    aria-pressed={dialog.draft.color === c}
                     onClick={() => page.setDraft({ color: c })}
                     style={{
                       width: 28,

@@ -58,6 +58,17 @@ export const CATEGORIES: { key: CategoryKey; label: string; types: string[] }[] 
 
 export const REMINDER_TYPES = ['reminder', 'note', 'holiday', 'meeting'] as const;
 export const REMINDER_COLORS = ['#1677ff', '#52c41a', '#ff4d4f', '#faad14', '#722ed1', '#13c2c2', '#eb2f96', '#8c8c8c'];
+/** The reminder colours' names, read out for the colour buttons. */
+export const REMINDER_COLOR_NAMES: Record<string, string> = {
+  '#1677ff': 'رنگ آبی',
+  '#52c41a': 'رنگ سبز',
+  '#ff4d4f': 'رنگ قرمز',
+  '#faad14': 'رنگ نارنجی',
+  '#722ed1': 'رنگ بنفش',
+  '#13c2c2': 'رنگ فیروزه‌ای',
+  '#eb2f96': 'رنگ صورتی',
+  '#8c8c8c': 'رنگ خاکستری',
+};
 export const WEEK_HEADERS = ['ش', 'ی', 'د', 'س', 'چ', 'پ', 'ج'];
 
 const pad2 = (n: number) => String(n).padStart(2, '0');

@@ -18,6 +18,7 @@ import { ContactTable } from './ContactTable';
 import { useContactList } from './useContactList';
 import { NoAccessState } from '../../components/NoAccessState';
 import { useContactStore } from '../../stores/contactStore';
+import { SEARCH_BUTTON } from '../../components/SearchButton';
 
 // The search box keeps what is typed and paints it at once; the screen hears
 // of it as a transition, so filtering and the table never hold up a key. It
@@ -30,6 +31,7 @@ function SearchBox({ initial, onChange }: { initial: string; onChange: (text: st
       allowClear
       placeholder="جستجو"
       aria-label="جستجو"
+      enterButton={SEARCH_BUTTON}
       value={text}
       onChange={(e) => {
         const next = e.target.value;

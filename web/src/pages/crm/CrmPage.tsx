@@ -49,6 +49,7 @@ import {
   taskStatus,
 } from './crmLogic';
 import { useCrmPage } from './useCrmPage';
+import { PRESSABLE } from '../../components/pressable';
 
 const picked = (v: PickerValue | null | undefined) => {
   const text = formatPickedDate(v ?? null);
@@ -165,6 +166,7 @@ export function CrmPage() {
           hoverable
           style={{ flex: '1 1 180px' }}
           data-card="due"
+          {...PRESSABLE}
           data-colour={page.due.length > 0 ? '#cf1322' : '#52c41a'}
         >
           یادآورهای امروز:{' '}
@@ -174,7 +176,7 @@ export function CrmPage() {
         </Card>
       </Popover>
       <Popover title="یادآورهای آتی" trigger="click" content={reminderPopup(page.future, '#722ed1')}>
-        <Card size="small" hoverable style={{ flex: '1 1 180px' }} data-card="future">
+        <Card size="small" hoverable style={{ flex: '1 1 180px' }} data-card="future" {...PRESSABLE}>
           یادآورهای آتی: <strong style={{ color: '#722ed1' }}>{formatNumber(page.future.length)}</strong>
         </Card>
       </Popover>
@@ -216,6 +218,8 @@ export function CrmPage() {
               key={contact.id}
               data-contact={contact.id}
               className="crm-contact"
+              {...PRESSABLE}
+              aria-pressed={on}
               onClick={() => page.select(contact.id)}
               onDoubleClick={() => navigate(`/contacts/${contact.id}/ledger`)}
               style={{

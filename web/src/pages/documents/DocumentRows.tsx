@@ -86,7 +86,7 @@ export function rowColumns(o: {
 }): RowColumn[] {
   const columns: RowColumn[] = [
     { key: 'n', title: '#', width: 40 },
-    { key: 'product', title: 'شرح کالا | خدمات', width: 300 },
+    { key: 'product', title: 'شرح کالا | خدمات' },
     { key: 'quantity', title: 'مقدار', width: 110 },
     { key: 'unit_price', title: o.type === 'purchase' ? 'قیمت خرید' : 'قیمت واحد', width: 170 },
   ];
@@ -190,9 +190,17 @@ const NONE: { key: string }[] = [];
 const EMPTY = { emptyText: 'ردیفی اضافه نشده' };
 
 /** The table draws again only when its columns change or the form gains its first row or loses its last. */
+// The product's and the note's columns take what the fixed columns leave, down
+// to these widths; below them the rows scroll sideways in their own box. So a
+// dialog narrowed by a small window or a large zoom keeps its figures and its
+// delete buttons in view.
+const FLEXIBLE_MIN: Partial<Record<RowColumnKey, number>> = { product: 200, note: 160 };
+
 export const RowsTable = memo(function RowsTable({ columns, hasRows }: { columns: RowColumn[]; hasRows: boolean }) {
+  const minWidth = columns.reduce((sum, c) => sum + (c.width ?? FLEXIBLE_MIN[c.key] ?? 0), 0);
   return (
     <Table<{ key: string }>
+      style={{ minWidth }}
       className="document-rows"
       rowKey="key"
       size="small"

@@ -31,11 +31,16 @@ import { ProductForm } from './ProductForm';
 import { ProductKardex } from './ProductKardex';
 import { computeInventoryValue, filterProducts, isService, productsSheet, type StockFilter } from './productsLogic';
 import { NoAccessState } from '../../components/NoAccessState';
+import { SEARCH_BUTTON } from '../../components/SearchButton';
 
 const DocumentFormDialog = borrowDialog('documentFormDialog');
 
 const collator = new Intl.Collator('fa');
 const codeCollator = new Intl.Collator('en', { numeric: true });
+// The list narrows to its window before it scrolls sideways (titles and names
+// wrap, figures stay whole), so that at the starting scroll position no column
+// lies under the sticky operations column.
+const TABLE_SCROLL = { x: true } as const;
 
 export function ProductList() {
   const denied = useProductStore((s) => s.denied);
@@ -182,6 +187,7 @@ export function ProductList() {
     {
       title: 'نام',
       dataIndex: 'name',
+      className: 'product-list-wrap',
       sorter: (a, b) => collator.compare(a.name, b.name),
       render: (v: string) => (v ? <Tooltip title={v.length > 40 ? v : undefined}>{truncateText(v, 40)}</Tooltip> : '—'),
     },
@@ -330,6 +336,7 @@ export function ProductList() {
           allowClear
           placeholder="جستجو"
           aria-label="جستجو"
+          enterButton={SEARCH_BUTTON}
           value={search}
           onChange={(e) => setSearch(e.target.value)}
           style={{ width: 220 }}
@@ -386,7 +393,7 @@ export function ProductList() {
         loading={loading && products.length === 0}
         dataSource={shown}
         columns={columns}
-        scroll={{ x: 'max-content' }}
+        scroll={TABLE_SCROLL}
         rowSelection={{ selectedRowKeys: selected, onChange: (keys) => setSelected(keys as number[]) }}
         pagination={{ defaultPageSize: 20, showSizeChanger: true }}
         footer={() => (

@@ -242,7 +242,12 @@ export function ReceivablesPage() {
         if (isGroup(r)) {
           return canSettle(r) ? (
             <Tooltip title="تسویه با این مخاطب">
-              <Button size="small" icon={<DollarOutlined />} onClick={() => settle({ ...r, document_id: null })} />
+              <Button
+                size="small"
+                aria-label="تسویه با این مخاطب"
+                icon={<DollarOutlined />}
+                onClick={() => settle({ ...r, document_id: null })}
+              />
             </Tooltip>
           ) : null;
         }

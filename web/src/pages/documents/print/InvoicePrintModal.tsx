@@ -18,6 +18,7 @@ import { renderHtmlToPdf, savePdfBlob } from '../../../output/pdf';
 import { errorText } from '../../../formatting/errorText';
 import { printHtml } from '../../../output/printHtml';
 import { receiptWidthBounds } from '../../../formatting/printLayouts';
+import { useBoxWidth } from '../../../components/useBoxWidth';
 import { helpUrl } from '../../../components/help';
 import { openExternal } from '../../../transport/commandClient';
 import { useDocumentStore } from '../../../stores/documentStore';
@@ -130,7 +131,9 @@ export function InvoicePrintModal({
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const printSettings = useMemo(() => s.getPrintSettings(), [printKey]);
   const layout = invoiceLayout(template, printSettings);
-  const frame = previewFrameSize(layout);
+  const [previewBox, setPreviewBox] = useState<HTMLDivElement | null>(null);
+  // the paper is scaled down to the dialog's room, which narrows with the window and the zoom
+  const frame = previewFrameSize(layout, useBoxWidth(previewBox, 920));
 
   const dropUrl = () => {
     if (urlRef.current) URL.revokeObjectURL(urlRef.current);
@@ -388,7 +391,7 @@ export function InvoicePrintModal({
       ) : !detail ? (
         <div>{PRINT_DIALOG_TEXTS.notFound}</div>
       ) : html ? (
-        <div style={{ overflow: 'auto', maxHeight: '65vh', background: '#f0f0f0', padding: 8 }}>
+        <div ref={setPreviewBox} style={{ overflow: 'auto', maxHeight: '65vh', background: '#f0f0f0', padding: 8 }}>
           <iframe
             title="invoice-print-preview"
             srcDoc={html}

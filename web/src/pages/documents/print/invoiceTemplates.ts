@@ -655,9 +655,9 @@ ${ctx.notice}
 </div></body></html>`;
 }
 
-/** The preview frame's size in pixels and its zoom to fit 920 px. */
-export function previewFrameSize(layout: PrintLayout) {
+/** The preview frame's size in pixels and its zoom to fit `room` pixels (the dialog's, at most 920). */
+export function previewFrameSize(layout: PrintLayout, room = 920) {
   const width = mmToPx(layout.widthMm);
   const height = mmToPx(layout.heightMm);
-  return { width, height, zoom: Math.min(1, 920 / width) };
+  return { width, height, zoom: Math.min(1, Math.min(920, room) / width) };
 }

@@ -1,0 +1,348 @@
+// Every dialog of the page against the real program: each opens inside the
+// window at the largest zoom and the smallest window, with no sideways scroll;
+// each opens with the keyboard in its first field, and every control in it is
+// reached by Tab and has a Persian name.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { binaryMissingReason, keyboardReport, poll, screenshotPath, settled, signedInPage } from './harness.mjs';
+
+const missing = binaryMissingReason();
+if (missing) console.log(`# browser tests skipped: ${missing}`);
+const today = () => new Date().toISOString().slice(0, 10);
+
+function invoice(type, total, over = {}) {
+  return {
+    document_type: type,
+    date: today(),
+    subtotal: total,
+    tax_enabled: false,
+    tax_mode: 'percent',
+    tax_rate: 0,
+    tax_value: 0,
+    discount_enabled: false,
+    discount_mode: 'percent',
+    discount_rate: 0,
+    discount_value: 0,
+    payable_amount: total,
+    adjustment_scope: 'invoice',
+    currency_label: 'تومان',
+    currency_precision: 0,
+    ...over,
+  };
+}
+
+// The screens, each with the element that shows it has loaded.
+const SCREENS = [
+  ['/dashboard', '.dashboard'],
+  ['/documents', '.document-list'],
+  ['/documents/new', '.document-form'],
+  ['/products', '.product-list'],
+  ['/contacts', '.contact-list'],
+  ['/cashflow', '.cashflow-page'],
+  ['/accounts', '.accounts-page'],
+  ['/installments', '.installments-page, main .ant-table'],
+  ['/cheques', '.cheques-hub'],
+  ['/receivables', '.receivables-page'],
+  ['/reports/profit-loss', '.profit-loss-page'],
+  ['/crm', '.crm-page'],
+  ['/sms-campaigns', '.sms-campaigns'],
+  ['/calendar', '.financial-calendar'],
+  ['/settings', '.settings-page'],
+  ['/users-roles', '.users-roles-page'],
+];
+
+// a button's name may start with its icon's
+const button = (name) => (page) =>
+  page
+    .getByRole('button', { name: new RegExp(`${name}$`) })
+    .first()
+    .click();
+const rowButton = (list, text, name) => (page) =>
+  page.locator(`${list} .ant-table-tbody tr`, { hasText: text }).first().getByRole('button', { name }).first().click();
+
+// A tab by its name; at a large zoom the tabs that do not fit wait in the list's "more" menu.
+async function chooseTab(page, name) {
+  const tab = page.getByRole('tab', { name }).first();
+  if (await tab.isVisible()) return tab.click();
+  await page.locator('.ant-tabs-nav-more:visible').first().hover();
+  await page.locator('.ant-tabs-dropdown:visible .ant-tabs-dropdown-menu-item', { hasText: name }).first().click();
+}
+
+// Each dialog: where it opens from, how, and the first field it opens in
+// (a selector inside the dialog; null for a dialog without fields).
+const DIALOGS = [
+  { name: 'contact form', path: '/contacts', open: button('شخص جدید'), first: 'input' },
+  { name: 'product form', path: '/products', open: button('آیتم جدید'), first: 'input' },
+  { name: 'stock card', path: '/products', open: rowButton('.product-list', 'تلویزیون', 'کاردکس'), first: null },
+  { name: 'new invoice', path: '/documents', open: button('فاکتور جدید'), first: 'input' },
+  { name: 'invoice detail', path: '/documents', open: rowButton('.document-list', 'S-1', 'جزئیات'), first: null },
+  { name: 'invoice print', path: '/documents', open: rowButton('.document-list', 'S-1', 'چاپ'), first: null },
+  { name: 'new expense', path: '/cashflow', open: button('هزینه جدید'), first: 'input' },
+  { name: 'new account', path: '/accounts', open: button('حساب جدید'), first: 'input' },
+  { name: 'account transfer', path: '/accounts', open: button('انتقال'), first: 'input' },
+  { name: 'new cheque', path: '/cheques', open: button('ثبت چک جدید'), first: 'input' },
+  { name: 'manual debt', path: '/receivables', open: button('ثبت طلب/بدهی دستی'), first: 'input' },
+  {
+    name: 'receipt wizard',
+    path: '/receivables',
+    open: (page) =>
+      page
+        .locator('.receivables-page .ant-table-tbody tr', { hasText: 'مشتری اول' })
+        .first()
+        .getByRole('button')
+        .last()
+        .click(),
+    first: 'input',
+  },
+  {
+    name: 'crm interaction',
+    path: '/crm',
+    open: async (page) => {
+      await page.locator('.crm-contact').first().click();
+      await button('ثبت تعامل')(page);
+    },
+    first: 'input',
+  },
+  {
+    name: 'crm task',
+    path: '/crm',
+    open: async (page) => {
+      await page.locator('.crm-contact').first().click();
+      await chooseTab(page, /پیگیری/);
+      await button('وظیفه جدید')(page);
+    },
+    first: 'input',
+  },
+  {
+    name: 'sms template',
+    path: '/sms-campaigns',
+    open: async (page) => {
+      await page.getByRole('tab', { name: 'قالب‌ها' }).click();
+      await button('قالب جدید')(page);
+    },
+    first: 'input',
+  },
+  {
+    name: 'calendar reminder',
+    path: '/calendar',
+    open: async (page) => {
+      await page.locator('.calendar-day').nth(10).click();
+      await page
+        .locator('.calendar-day-panel')
+        .getByRole('tab', { name: /یادآوری/ })
+        .click();
+      await button('افزودن یادآوری')(page);
+    },
+    first: 'input',
+  },
+  { name: 'new user', path: '/users-roles', open: button('کاربر جدید'), first: '#username' },
+  {
+    name: 'role permissions',
+    path: '/users-roles',
+    open: async (page) => {
+      await page.getByRole('tab', { name: 'نقش‌ها و مجوزها' }).click();
+      await page.locator('.role-card').first().getByRole('button', { name: 'مجوزها' }).click();
+    },
+    first: 'input',
+  },
+];
+
+describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 }, () => {
+  let session;
+  let app;
+  let page;
+
+  before(async () => {
+    ({ app, page } = session = await signedInPage({ label: 'dialogs instance' }));
+    page.setDefaultTimeout(8_000);
+    const contactId = await app.invoke('add_contact', { contact: { name: 'مشتری اول', phone_fax: '021-88776655' } });
+    const productId = await app.invoke('add_product', {
+      product: {
+        code: '11',
+        name: 'تلویزیون',
+        item_type: 'good',
+        sale_price: 45_500_000,
+        purchase_price: 40_500_000,
+        initial_stock: 10,
+        reorder_point: 0,
+      },
+    });
+    await app.invoke('create_document', {
+      document: invoice('sale', 45_500_000, { contact_id: contactId, invoice_number: 'S-1' }),
+      items: [{ product_id: productId, quantity: 1, unit_price: 45_500_000, line_total: 45_500_000 }],
+    });
+    for (const name of ['صندوق', 'بانک ملت'])
+      await app.invoke('add_financial_account', {
+        account: { name, account_type: name === 'صندوق' ? 'cash' : 'bank' },
+      });
+    page.on('dialog', (d) => d.accept());
+    // the landing moves to the dashboard once after the sign-in
+    await page.locator('.dashboard').first().waitFor({ timeout: 15_000 });
+  });
+
+  after(() => session?.close());
+
+  async function go(path) {
+    await page.evaluate((p) => {
+      history.pushState({}, '', p);
+      dispatchEvent(new PopStateEvent('popstate'));
+    }, path);
+    const [, ready] = SCREENS.find(([p]) => p === path) ?? [path, 'main'];
+    await page.locator(ready).first().waitFor({ timeout: 15_000 });
+    // a notice of the first start lies over the screen's tool bar
+    for (const close of await page.locator('.ant-notification-notice-close:visible').all()) await close.click();
+    await settled(page);
+  }
+
+  // The topmost open dialog (or drawer) of the page.
+  const topDialog = () =>
+    page.locator('.ant-modal-wrap:visible .ant-modal, .ant-drawer-open .ant-drawer-content').last();
+
+  // Closes the open dialogs by their close buttons (Escape reaches a dialog only from inside it).
+  async function closeAll() {
+    const open = page.locator('.ant-modal-wrap:visible, .ant-drawer-open');
+    for (let i = 0; i < 4 && (await open.count()) > 0; i++) {
+      const close = page.locator('.ant-modal-wrap:visible .ant-modal-close, .ant-drawer-open .ant-drawer-close').last();
+      if (await close.isVisible()) await close.click();
+      else await page.keyboard.press('Escape');
+      await page.waitForTimeout(400);
+    }
+  }
+
+  async function zoomTo(factor) {
+    const now = () =>
+      page.evaluate(() => Number(getComputedStyle(document.documentElement).getPropertyValue('--view-zoom')) || 1);
+    await page.evaluate(() => document.activeElement?.blur?.());
+    await page.keyboard.press('Control+0');
+    for (let i = 0; i < 12 && (await now()) < factor - 1e-9; i++) await page.keyboard.press('Control+Equal');
+    for (let i = 0; i < 12 && (await now()) > factor + 1e-9; i++) await page.keyboard.press('Control+Minus');
+    assert.ok(Math.abs((await now()) - factor) < 1e-9, `zoom ${await now()} for ${factor}`);
+  }
+
+  // What of the open dialog lies outside the window sideways, and whether
+  // anything in it scrolls sideways.
+  async function fit(dialog) {
+    return dialog.evaluate((el) => {
+      const width = document.documentElement.clientWidth;
+      const box = el.querySelector('.ant-modal-container, .ant-modal-content') ?? el;
+      // boxes as the window shows them, the page's zoom included
+      const rect = (e) => e.getBoundingClientRect();
+      const outside = [];
+      const own = rect(box);
+      if (own.left < -0.5 || own.right > width + 0.5)
+        outside.push(`the dialog ${Math.round(own.left)}…${Math.round(own.right)} of ${width}`);
+      for (const c of box.querySelectorAll('button, input, textarea, [role="combobox"]')) {
+        if (!c.checkVisibility({ checkVisibilityCSS: true }) || c.getBoundingClientRect().width === 0) continue;
+        const r = rect(c);
+        if (r.left < own.left - 0.5 || r.right > own.right + 0.5)
+          outside.push(
+            `${c.tagName.toLowerCase()} "${(c.getAttribute('aria-label') ?? c.innerText ?? '').trim().slice(0, 20)}"`,
+          );
+      }
+      const sideways = [];
+      const wrap = el.closest('.ant-modal-wrap, .ant-drawer');
+      for (const e of [document.scrollingElement, wrap, ...box.querySelectorAll('*')]) {
+        if (!e) continue;
+        const s = getComputedStyle(e);
+        const scrolls = e === document.scrollingElement || /auto|scroll/.test(s.overflowX);
+        if (scrolls && e.scrollWidth > e.clientWidth + 1)
+          sideways.push(`${e.tagName.toLowerCase()}.${[...e.classList].slice(0, 2).join('.')}`);
+      }
+      return { outside, sideways };
+    });
+  }
+
+  for (const [width, height] of [
+    [1366, 768],
+    [1200, 700],
+  ]) {
+    test(`at zoom 1.5 in a ${width}×${height} window every dialog lies inside it and nothing scrolls sideways`, async () => {
+      await page.setViewportSize({ width, height });
+      const found = {};
+      try {
+        for (const d of DIALOGS) {
+          const dialog = topDialog();
+          try {
+            await go(d.path);
+            await zoomTo(1.5);
+            await d.open(page);
+            await dialog.waitFor({ timeout: 15_000 });
+          } catch (error) {
+            found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
+            await page.screenshot({ path: screenshotPath(`dialog-${d.name.replace(/ /g, '-')}-unopened.png`) });
+            await closeAll();
+            continue;
+          }
+          await settled(page);
+          await page.waitForTimeout(300);
+          const f = await fit(dialog);
+          if (f.outside.length || f.sideways.length) {
+            found[d.name] = f;
+            await page.screenshot({ path: screenshotPath(`dialog-${d.name.replace(/ /g, '-')}-${width}.png`) });
+          }
+          await closeAll();
+          await page.keyboard.press('Control+0');
+        }
+      } finally {
+        await closeAll();
+        await page.keyboard.press('Control+0');
+        await page.setViewportSize({ width: 1400, height: 900 });
+      }
+      assert.deepEqual(found, {});
+    });
+  }
+
+  test('every dialog opens with the keyboard in its first field; every control in it has a Persian name', async () => {
+    const found = {};
+    for (const d of DIALOGS) {
+      const dialog = topDialog();
+      try {
+        await go(d.path);
+        await d.open(page);
+        await dialog.waitFor({ timeout: 15_000 });
+      } catch (error) {
+        found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
+        await page.screenshot({ path: screenshotPath(`dialog-${d.name.replace(/ /g, '-')}-unopened.png`) });
+        await closeAll();
+        continue;
+      }
+      await settled(page);
+      if (d.first) {
+        const where = await poll(
+          () =>
+            dialog.evaluate((el, first) => {
+              const a = document.activeElement;
+              const expected = [...el.querySelectorAll(`.ant-modal-body ${first}, .ant-drawer-body ${first}`)].find(
+                (f) => f.getClientRects().length > 0,
+              );
+              return {
+                ok: !!a && a === expected,
+                at: a ? `${a.tagName.toLowerCase()}.${[...a.classList].join('.')}` : '',
+              };
+            }, d.first),
+          (w) => w.ok,
+          { timeout: 3_000 },
+        );
+        if (!where.ok) found[`${d.name}: focus`] = where.at;
+      }
+      const report = await keyboardReport(page, '.ant-modal-wrap:not([style*="display: none"]) .ant-modal');
+      for (const [k, v] of Object.entries(report)) if (v.length) found[`${d.name}: ${k}`] = v;
+      await closeAll();
+    }
+    assert.deepEqual(found, {});
+  });
+
+  test('every control of every screen is reached by Tab and has a Persian name', async () => {
+    const found = {};
+    // Not yet held here: the document list's search button and type tags, and
+    // the contact list's tag filter, whose trigger the kit draws without a name.
+    const unheld = new Set(['/documents', '/contacts']);
+    for (const [path] of SCREENS.filter(([p]) => !unheld.has(p))) {
+      await go(path);
+      const report = await keyboardReport(page);
+      for (const [k, v] of Object.entries(report)) if (v.length) found[`${path}: ${k}`] = v;
+      await closeAll();
+    }
+    assert.deepEqual(found, {});
+  });
+});
