@@ -32,6 +32,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +171,20 @@ struct Stack {
     inv.name = name;
     inv.args = args;
     auto r = find_command(name)->run_local(app, inv, nullptr);
+    if (!r.ok()) die(name + ": " + r.error());
+    return r.value().size();
+  }
+  // The same under a hold of its own, which the table never ends early: the
+  // statements then run on the main connection, where statements_of traces
+  // them (a listing otherwise reads on a second connection of the file).
+  std::size_t held_page(const std::string& name, const json& args) {
+    Invoke inv;
+    inv.name = name;
+    inv.args = args;
+    const Command* c = find_command(name);
+    std::optional<db::DbState::Guard> g;
+    if (c->takes_db) g.emplace(state->lock());
+    auto r = c->run_local(app, inv, g ? &*g : nullptr);
     if (!r.ok()) die(name + ": " + r.error());
     return r.value().size();
   }
@@ -536,7 +551,7 @@ void replies() {
     std::string name = l.name;
     if (only && name.find(only) == std::string::npos) continue;
     std::string cmd = name.substr(0, name.find(' '));
-    if (l.sql.empty()) l.sql = statements_of(*s.state, [&] { s.page(cmd, l.args); });
+    if (l.sql.empty()) l.sql = statements_of(*s.state, [&] { s.held_page(cmd, l.args); });
     double sql = bare_sql_ms(*s.state, l.sql, l.bind);
     double page = time_ms(runs, [&] { s.page(cmd, l.args); });
     double gated = time_ms(runs, [&] { s.gate(cmd, l.args); });
