@@ -21,9 +21,6 @@ DbState::Reading::~Reading() {
   if (!st_) return;
   try {
     if (conn_->in_transaction()) conn_->exec("COMMIT");
-    // Its page cache would otherwise stay resident between listings, on
-    // top of the main connection's.
-    sqlite3_db_release_memory(conn_->raw());
   } catch (const Failure&) {
     // A read transaction keeps nothing: the connection goes with it and the
     // next reading opens its own.
