@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,19 @@ struct File {
     auto r = find_command(name)->run_local(app, inv, nullptr);
     if (!r.ok()) die(name + ": " + r.error());
   }
+  // The same under a hold of its own, which the table never ends early: the
+  // statements then run on the main connection, where statements_of traces
+  // them (a listing otherwise reads on a second connection of the file).
+  void held_page(const std::string& name, const json& args = json::object()) {
+    Invoke inv;
+    inv.name = name;
+    inv.args = args;
+    const Command* c = find_command(name);
+    std::optional<db::DbState::Guard> g;
+    if (c->takes_db) g.emplace(state->lock());
+    auto r = c->run_local(app, inv, g ? &*g : nullptr);
+    if (!r.ok()) die(name + ": " + r.error());
+  }
   // The read statements the command had SQLite run, bound values written in.
   std::vector<std::string> statements_of(const std::function<void()>& run) {
     std::vector<std::string> out;
@@ -150,7 +164,7 @@ int main(int argc, char** argv) {
   }
   {
     File list(0, incomes, 0);
-    auto sqls = list.statements_of([&] { list.page("get_incomes"); });
+    auto sqls = list.statements_of([&] { list.held_page("get_incomes"); });
     if (sqls.empty()) die("get_incomes ran no statement");
     auto [ms, floor] = paired_ms([&] { list.page("get_incomes"); }, [&] { list.bare({sqls.back()}); });
     line("get_incomes", ms, floor);

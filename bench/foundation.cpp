@@ -4,8 +4,9 @@
 //             get_documents, the account ledger of 100,000 rows, both cheque
 //             lists of 50,000 cheques) in-process, on the browser-mode bridge
 //             the page takes and over the LAN server, against their own SQL
-//             stepped bare; and a cheap read on the bridge sent while a
-//             100,000-document listing runs, against the same read alone
+//             stepped bare; and a cheap read and a cheap write on the bridge
+//             sent while a 100,000-document listing runs, against the same
+//             call alone
 //   memory    the LAN server's resident memory 5 s after one listing of N
 //             documents, against its resident memory before it
 //   clients   get_setting from 1, 8 and 32 threads in-process and over HTTP,
@@ -31,6 +32,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +171,20 @@ struct Stack {
     inv.name = name;
     inv.args = args;
     auto r = find_command(name)->run_local(app, inv, nullptr);
+    if (!r.ok()) die(name + ": " + r.error());
+    return r.value().size();
+  }
+  // The same under a hold of its own, which the table never ends early: the
+  // statements then run on the main connection, where statements_of traces
+  // them (a listing otherwise reads on a second connection of the file).
+  std::size_t held_page(const std::string& name, const json& args) {
+    Invoke inv;
+    inv.name = name;
+    inv.args = args;
+    const Command* c = find_command(name);
+    std::optional<db::DbState::Guard> g;
+    if (c->takes_db) g.emplace(state->lock());
+    auto r = c->run_local(app, inv, g ? &*g : nullptr);
     if (!r.ok()) die(name + ": " + r.error());
     return r.value().size();
   }
@@ -371,34 +387,45 @@ void line(const char* figure, double value, double floor, const char* unit = "ms
 // 100,000-document listing runs on another: its time from sending to its
 // reply, against the same read with nothing before it. The read is sent once
 // the listing has had 5 ms to take the database; how long it waits is how
-// long the listing holds the database in one piece.
+// long the listing holds the database in one piece. The same for a cheap
+// write (set_setting), which waits for no listing either.
 void waiting_read(Stack& s, WholeReadClient& cheap) {
-  const std::string read = json{{"cmd", "get_setting"}, {"args", {{"key", "bench_key"}}}}.dump();
   const std::string listing = json{{"cmd", "get_documents"}, {"args", json::object()}}.dump();
   const int runs = runs_or(5);
-  double alone = time_ms(runs * 4, [&] {
-    if (cheap.post(read) == 0) die("bridge get_setting");
-  });
   WholeReadClient big(s.bridge->port(), "/__host/invoke", "X-Orvandimax-Token: " + s.bridge->token(), "{\"ok\":true");
-  std::vector<double> waits;
-  double listed = 0;
-  for (int i = 0; i < runs; ++i) {
-    std::atomic<bool> sent{false};
-    std::thread t([&] {
-      sent = true;
-      auto a = Clock::now();
-      if (big.post(listing) == 0) die("bridge get_documents");
-      listed = ms_since(a);
+  const struct {
+    const char* cmd;
+    json args;
+    const char* figure;
+  } calls[] = {
+      {"get_setting", {{"key", "bench_key"}}, "cheap read behind the listing / alone"},
+      {"set_setting", {{"key", "bench_written"}, {"value", "written"}}, "cheap write behind the listing / alone"},
+  };
+  for (const auto& c : calls) {
+    const std::string body = json{{"cmd", c.cmd}, {"args", c.args}}.dump();
+    double alone = time_ms(runs * 4, [&] {
+      if (cheap.post(body) == 0) die(std::string("bridge ") + c.cmd);
     });
-    while (!sent) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    auto a = Clock::now();
-    if (cheap.post(read) == 0) die("bridge get_setting");
-    waits.push_back(ms_since(a));
-    t.join();
+    std::vector<double> waits;
+    double listed = 0;
+    for (int i = 0; i < runs; ++i) {
+      std::atomic<bool> sent{false};
+      std::thread t([&] {
+        sent = true;
+        auto a = Clock::now();
+        if (big.post(listing) == 0) die("bridge get_documents");
+        listed = ms_since(a);
+      });
+      while (!sent) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      auto a = Clock::now();
+      if (cheap.post(body) == 0) die(std::string("bridge ") + c.cmd);
+      waits.push_back(ms_since(a));
+      t.join();
+    }
+    std::printf("%s on the bridge sent 5 ms into a get_documents of 100,000 documents (%.0f ms)\n", c.cmd, listed);
+    line(c.figure, median(waits), alone);
   }
-  std::printf("get_setting on the bridge sent 5 ms into a get_documents of 100,000 documents (%.0f ms)\n", listed);
-  line("cheap read behind the listing / alone", median(waits), alone);
 }
 
 void replies() {
@@ -524,7 +551,7 @@ void replies() {
     std::string name = l.name;
     if (only && name.find(only) == std::string::npos) continue;
     std::string cmd = name.substr(0, name.find(' '));
-    if (l.sql.empty()) l.sql = statements_of(*s.state, [&] { s.page(cmd, l.args); });
+    if (l.sql.empty()) l.sql = statements_of(*s.state, [&] { s.held_page(cmd, l.args); });
     double sql = bare_sql_ms(*s.state, l.sql, l.bind);
     double page = time_ms(runs, [&] { s.page(cmd, l.args); });
     double gated = time_ms(runs, [&] { s.gate(cmd, l.args); });

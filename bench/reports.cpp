@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,20 @@ struct Book {
     inv.name = name;
     inv.args = args;
     auto r = find_command(name)->run_local(app, inv, nullptr);
+    if (!r.ok()) die(name + ": " + r.error());
+    return r.value().size();
+  }
+  // The same under a hold of its own, which the table never ends early: the
+  // statements then run on the main connection, where statements_of traces
+  // them (a listing otherwise reads on a second connection of the file).
+  std::size_t held_page(const std::string& name, const json& args = json::object()) {
+    Invoke inv;
+    inv.name = name;
+    inv.args = args;
+    const Command* c = find_command(name);
+    std::optional<db::DbState::Guard> g;
+    if (c->takes_db) g.emplace(state->lock());
+    auto r = c->run_local(app, inv, g ? &*g : nullptr);
     if (!r.ok()) die(name + ": " + r.error());
     return r.value().size();
   }
@@ -149,7 +164,7 @@ struct Figure {
 Figure measure(Book& b, const std::string& name, const json& args = json::object()) {
   Figure f;
   f.ms = time_ms(5, [&] { b.page(name, args); });
-  f.bare = b.bare(b.statements_of([&] { b.page(name, args); }));
+  f.bare = b.bare(b.statements_of([&] { b.held_page(name, args); }));
   return f;
 }
 
@@ -171,7 +186,7 @@ void statement_section() {
   // payments, manual payments with their allocations, settlements and
   // cheques, installments, debts with their repayments, both cheque books):
   // the floor is every one of them, as the command ran them, stepped bare.
-  auto sqls = b.statements_of([&] { b.page("get_contact_transactions", {{"contactId", contact}}); });
+  auto sqls = b.statements_of([&] { b.held_page("get_contact_transactions", {{"contactId", contact}}); });
   double floor = b.bare(sqls);
   std::printf("(statement reply %zu bytes, %zu statements)\n", rows, sqls.size());
   b.report("statement", ms, floor);

@@ -183,7 +183,7 @@ void run_call(App& app, const Command* c, bool listed, Invoke inv) {
     if (listed) {
       // A body under the database lock runs in the same hold as its check.
       std::optional<db::DbState::Guard> g;
-      if (app.db) g.emplace(app.db->lock());
+      if (app.db) g.emplace(app.db->lock()).may_end_early();
       auto ok = allowed(g ? &*g : nullptr, inv.name);
       if (!ok || !c->takes_db) g.reset();
       if (!ok) return inv.resolve(false, std::string(ok.error()));
@@ -209,7 +209,7 @@ void run_call(App& app, const Command* c, bool listed, Invoke inv) {
   };
   launch([a, c, listed, ticket, inv = std::move(inv)]() mutable {
     std::optional<db::DbState::Guard> held;
-    if (ticket->valid()) held.emplace(a->db->lock(std::move(*ticket)));
+    if (ticket->valid()) held.emplace(a->db->lock(std::move(*ticket))).may_end_early();
     Result<std::string> r = std::string();
     if (listed) {
       if (auto ok = allowed(held ? &*held : nullptr, inv.name); !ok) r = err(ok.error());

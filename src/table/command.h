@@ -364,13 +364,28 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
   std::vector<std::string> remote_keys{snake_case(args.key)...};
 
   // Runs the body on read arguments, under `held` or a lock of its own, and
-  // hands its result to `finish` before the lock is let go.
+  // hands its result to `finish` before the lock is let go. A listing whose
+  // rows are written as they are read reads them apart from the lock when
+  // it may, so that a cheap call behind it does not wait for the whole list:
+  // its reading begins under the lock and sees every write called before it.
   auto run_with = [fn](App& app, db::DbState::Guard* held, auto& tup, auto&& finish) {
     return std::apply(
         [&](auto&... a) {
           if constexpr (takes_db) {
             std::optional<db::DbState::Guard> own;
-            if (!held) held = &own.emplace(app.db->lock());
+            if (!held) {
+              held = &own.emplace(app.db->lock());
+              held->may_end_early();
+            }
+            if constexpr (rec::is_rows<Value>::value) {
+              if (held->ends_early()) {
+                if (auto reading = held->state().read_apart(*held)) {
+                  held->end();
+                  db::Connection& c = reading->conn();
+                  return detail::guarded(&c, [&] { return finish(detail::call_body<Ret, First, P...>(fn, c, a...)); });
+                }
+              }
+            }
             db::Connection& c = held->conn();
             return detail::guarded(&c, [&] { return finish(detail::call_body<Ret, First, P...>(fn, c, a...)); });
           } else {

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,7 +89,22 @@ class ListingPlans : public ::testing::Test {
           return 0;
         },
         &out);
-    Reply r = t.call(c.name, c.args);
+    // Under the test's own hold, which the table never ends early, so that
+    // every statement runs on the traced connection: a listing the page
+    // calls may read on a second connection of the same file instead.
+    Reply r;
+    {
+      const Command* cmd = find_command(c.name);
+      EXPECT_NE(cmd, nullptr) << c.name;
+      if (!cmd) return out;
+      Invoke inv;
+      inv.name = c.name;
+      inv.args = c.args;
+      std::optional<db::DbState::Guard> held;
+      if (cmd->takes_db) held.emplace(t.state->lock());
+      auto res = cmd->run_local(t.app, inv, held ? &*held : nullptr);
+      r = res.ok() ? Reply{true, res.value()} : Reply{false, res.error()};
+    }
     sqlite3_trace_v2(raw, 0, nullptr, nullptr);
     EXPECT_TRUE(r.ok) << c.name << " " << c.args.dump() << ": " << r.text;
     out.reply = r.text;

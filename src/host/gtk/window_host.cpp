@@ -248,12 +248,21 @@ Answer WindowHost::answer_for(const json& id) {
   std::weak_ptr<Shared> weak = shared_;
   std::string id_text = id.dump();
   return [weak, id_text](bool ok, std::string&& payload) {
-    // A value's text becomes the script in its own memory: the call is
-    // written in front of it and closed behind it, never copied whole.
-    std::string script = ok ? std::move(payload) : json(payload).dump(-1, ' ', false, json::error_handler_t::replace);
+    // A value's text becomes the script with the call written in front of
+    // it and closed behind it, the text moved once: in its own memory when
+    // that has room for the call, else straight into memory of the script's
+    // size (growing it first and then shifting it would move it twice).
+    std::string value = ok ? std::move(payload) : json(payload).dump(-1, ' ', false, json::error_handler_t::replace);
     const std::string call = "window.__orvandimaxHost.resolve(" + id_text + (ok ? ",true," : ",false,");
-    script.reserve(call.size() + script.size() + 1);
-    script.insert(0, call);
+    std::string script;
+    if (value.capacity() >= call.size() + value.size() + 1) {
+      script = std::move(value);
+      script.insert(0, call);
+    } else {
+      script.reserve(call.size() + value.size() + 1);
+      script.append(call).append(value);
+      std::string().swap(value);
+    }
     script += ')';
     post_to_main([weak, script = std::move(script)] {
       auto sh = weak.lock();

@@ -12,6 +12,7 @@
 #include "commands/money/money_rows.h"
 #include "support/admin.h"
 #include "support/test_app.h"
+#include "table/command.h"
 
 namespace orv {
 namespace {
@@ -177,7 +178,12 @@ TEST_F(AccountLedgerList, PlanScansNothingPerRowAfterAnalyze) {
 
   std::vector<std::string> statements;
   {
-    sqlite3* raw = t.db()->raw();
+    // Run under the test's own hold, which the command never ends early, so
+    // that its statements run on the traced connection (a listing the page
+    // calls may read on a second connection of the same file, whose plans
+    // come from the same statistics).
+    auto held = t.db();
+    sqlite3* raw = held->raw();
     sqlite3_trace_v2(
         raw, SQLITE_TRACE_STMT,
         [](unsigned, void* ctx, void* p, void*) -> int {
@@ -189,9 +195,13 @@ TEST_F(AccountLedgerList, PlanScansNothingPerRowAfterAnalyze) {
           return 0;
         },
         &statements);
-    json rows = t.ok("get_account_ledger", {{"accountId", main}});
-    EXPECT_GT(rows.size(), 3000u);
+    Invoke inv;
+    inv.name = "get_account_ledger";
+    inv.args = {{"accountId", main}};
+    auto reply = find_command(inv.name)->run_local(t.app, inv, &held);
     sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_GT(json::parse(reply.value()).size(), 3000u);
   }
 
   // Each alias of the statement names its table; a scan inside the loop is a
