@@ -334,10 +334,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
 
   test('every control of every screen is reached by Tab and has a Persian name', async () => {
     const found = {};
-    // Not yet held here: the document list's search button and type tags, and
-    // the contact list's tag filter, whose trigger the kit draws without a name.
-    const unheld = new Set(['/documents', '/contacts']);
-    for (const [path] of SCREENS.filter(([p]) => !unheld.has(p))) {
+    for (const [path] of SCREENS) {
       await go(path);
       const report = await keyboardReport(page);
       for (const [k, v] of Object.entries(report)) if (v.length) found[`${path}: ${k}`] = v;

@@ -8,6 +8,7 @@ import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Input from 'antd/es/input';
+import { SEARCH_BUTTON } from '../../components/SearchButton';
 import Radio from 'antd/es/radio';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
@@ -137,6 +138,7 @@ export function ContactLedgerPage() {
             allowClear
             aria-label="جستجو"
             placeholder="جستجو شرح، شماره فاکتور، شماره چک..."
+            enterButton={SEARCH_BUTTON}
             value={search}
             onChange={(e) => setSearch(e.target.value)}
             style={{ width: 210 }}

@@ -14,6 +14,7 @@ import Popconfirm from 'antd/es/popconfirm';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
 import { memo, useCallback, useMemo } from 'react';
+import { namedFilterIcon } from '../../components/FilterIcon';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { ToneTag } from '../../components/ToneTag';
@@ -190,6 +191,7 @@ export const ContactTable = memo(function ContactTable({
           { text: 'دارد', value: true },
           { text: 'ندارد', value: false },
         ],
+        filterIcon: namedFilterIcon,
         onFilter: (value, r) => r._hasCheque === value,
         sorter: (a, b) => Number(a._hasCheque) - Number(b._hasCheque),
         render: (v: boolean) => (v ? <ChequeMark /> : '—'),

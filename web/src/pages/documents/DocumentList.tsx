@@ -38,6 +38,7 @@ import {
   type TypeFilter,
 } from './documentListLogic';
 import { NoAccessState } from '../../components/NoAccessState';
+import { SEARCH_BUTTON } from '../../components/SearchButton';
 
 // The box keeps what is typed and paints it at once; the screen hears of it
 // only after that paint, as a transition, so filtering a long list never holds
@@ -59,6 +60,7 @@ function SearchBox({ initial, onChange }: { initial: string; onChange: (text: st
       allowClear
       placeholder="جستجو"
       aria-label="جستجو"
+      enterButton={SEARCH_BUTTON}
       value={text}
       onChange={(e) => {
         const next = e.target.value;

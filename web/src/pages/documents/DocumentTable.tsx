@@ -11,6 +11,7 @@ import type { ColumnsType } from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import { memo, useCallback, useMemo, useState, type MouseEvent } from 'react';
 import type { Document } from '../../services/documents';
+import { PRESSABLE } from '../../components/pressable';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { readDate, toJalali } from '../../formatting/dates';
 import { toPersianDigits, truncateText } from '../../formatting/digits';
@@ -116,7 +117,12 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
         key: 'type',
         sorter: (a, b) => collator.compare(documentTypeLabel(rowType(a)), documentTypeLabel(rowType(b))),
         render: (_, d) => (
-          <Tag color={documentTypeColor(rowType(d))} style={POINTER} onClick={() => actions.toggleType(rowType(d))}>
+          <Tag
+            {...PRESSABLE}
+            color={documentTypeColor(rowType(d))}
+            style={POINTER}
+            onClick={() => actions.toggleType(rowType(d))}
+          >
             {documentTypeLabel(rowType(d))}
           </Tag>
         ),
@@ -127,6 +133,7 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
         sorter: (a, b) => collator.compare(invoiceKindLabel(a.invoice_kind), invoiceKindLabel(b.invoice_kind)),
         render: (_, d) => (
           <Tag
+            {...PRESSABLE}
             color={invoiceKindColor(d.invoice_kind)}
             style={POINTER}
             onClick={() => actions.toggleKind(d.invoice_kind)}
