@@ -56,6 +56,7 @@
 #include "local_session/current_user.h"
 #include "server/server.h"
 #include "support/data_gen.h"
+#include "support/held_call.h"
 #include "table/command.h"
 
 namespace fs = std::filesystem;
@@ -174,17 +175,9 @@ struct Stack {
     if (!r.ok()) die(name + ": " + r.error());
     return r.value().size();
   }
-  // The same under a hold of its own, which the table never ends early: the
-  // statements then run on the main connection, where statements_of traces
-  // them (a listing otherwise reads on a second connection of the file).
+  // The same where statements_of traces its statements.
   std::size_t held_page(const std::string& name, const json& args) {
-    Invoke inv;
-    inv.name = name;
-    inv.args = args;
-    const Command* c = find_command(name);
-    std::optional<db::DbState::Guard> g;
-    if (c->takes_db) g.emplace(state->lock());
-    auto r = c->run_local(app, inv, g ? &*g : nullptr);
+    auto r = bench::held_call(app, name, args);
     if (!r.ok()) die(name + ": " + r.error());
     return r.value().size();
   }

@@ -6,7 +6,15 @@
 // three layouts.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, poll, screenshotPath, settled, signedInPage, toastText } from './harness.mjs';
+import {
+  binaryMissingReason,
+  poll,
+  screenshotPath,
+  settled,
+  signedInPage,
+  toastText,
+  invoiceInput,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -23,26 +31,7 @@ const isoDaysAgo = (n) => {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 };
 
-function invoice(type, total, over = {}) {
-  return {
-    document_type: type,
-    date: isoDaysAgo(0),
-    subtotal: total,
-    tax_enabled: false,
-    tax_mode: 'percent',
-    tax_rate: 0,
-    tax_value: 0,
-    discount_enabled: false,
-    discount_mode: 'percent',
-    discount_rate: 0,
-    discount_value: 0,
-    payable_amount: total,
-    adjustment_scope: 'invoice',
-    currency_label: 'تومان',
-    currency_precision: 0,
-    ...over,
-  };
-}
+const invoice = (type, total, over = {}) => invoiceInput(type, total, { date: isoDaysAgo(0), ...over });
 
 describe('the dashboard', { skip: missing ?? false, timeout: 300_000 }, () => {
   let session;

@@ -4,32 +4,20 @@
 // reached by Tab and has a Persian name.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, keyboardReport, poll, screenshotPath, settled, signedInPage } from './harness.mjs';
+import {
+  binaryMissingReason,
+  keyboardReport,
+  poll,
+  screenshotPath,
+  settled,
+  signedInPage,
+  invoiceInput,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
-const today = () => new Date().toISOString().slice(0, 10);
 
-function invoice(type, total, over = {}) {
-  return {
-    document_type: type,
-    date: today(),
-    subtotal: total,
-    tax_enabled: false,
-    tax_mode: 'percent',
-    tax_rate: 0,
-    tax_value: 0,
-    discount_enabled: false,
-    discount_mode: 'percent',
-    discount_rate: 0,
-    discount_value: 0,
-    payable_amount: total,
-    adjustment_scope: 'invoice',
-    currency_label: 'تومان',
-    currency_precision: 0,
-    ...over,
-  };
-}
+const invoice = invoiceInput;
 
 // The screens, each with the element that shows it has loaded.
 const SCREENS = [

@@ -14,6 +14,7 @@ import {
   signedInPage,
   toastText,
   waitForExit,
+  invoiceInput,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -22,26 +23,7 @@ const fa = (n) => n.toLocaleString('fa-IR');
 const money = (n) => `${fa(n)} تومان`;
 const today = () => new Date().toISOString().slice(0, 10);
 
-function invoice(type, total, over = {}) {
-  return {
-    document_type: type,
-    date: today(),
-    subtotal: total,
-    tax_enabled: false,
-    tax_mode: 'percent',
-    tax_rate: 0,
-    tax_value: 0,
-    discount_enabled: false,
-    discount_mode: 'percent',
-    discount_rate: 0,
-    discount_value: 0,
-    payable_amount: total,
-    adjustment_scope: 'invoice',
-    currency_label: 'تومان',
-    currency_precision: 0,
-    ...over,
-  };
-}
+const invoice = invoiceInput;
 
 describe('a first day of a shop', { skip: missing ?? false, timeout: 300_000 }, () => {
   let session;

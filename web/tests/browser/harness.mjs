@@ -448,3 +448,26 @@ export async function builtCommands() {
   if (!list) throw new Error('the contract lists no COMMAND_NAMES');
   return new Set([...list[1].matchAll(/'([a-z0-9_]+)'/g)].map((m) => m[1]));
 }
+
+// A document for create_document: no tax, no discount, its payable the
+// total, in toman, dated today unless `over` says otherwise.
+export function invoiceInput(type, total, over = {}) {
+  return {
+    document_type: type,
+    date: new Date().toISOString().slice(0, 10),
+    subtotal: total,
+    tax_enabled: false,
+    tax_mode: 'percent',
+    tax_rate: 0,
+    tax_value: 0,
+    discount_enabled: false,
+    discount_mode: 'percent',
+    discount_rate: 0,
+    discount_value: 0,
+    payable_amount: total,
+    adjustment_scope: 'invoice',
+    currency_label: 'تومان',
+    currency_precision: 0,
+    ...over,
+  };
+}

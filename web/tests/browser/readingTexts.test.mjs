@@ -6,32 +6,13 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, poll, screenshotPath, settled, signedInPage } from './harness.mjs';
+import { binaryMissingReason, poll, screenshotPath, settled, signedInPage, invoiceInput } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
 const today = () => new Date().toISOString().slice(0, 10);
 
-function invoice(type, total, over = {}) {
-  return {
-    document_type: type,
-    date: today(),
-    subtotal: total,
-    tax_enabled: false,
-    tax_mode: 'percent',
-    tax_rate: 0,
-    tax_value: 0,
-    discount_enabled: false,
-    discount_mode: 'percent',
-    discount_rate: 0,
-    discount_value: 0,
-    payable_amount: total,
-    adjustment_scope: 'invoice',
-    currency_label: 'تومان',
-    currency_precision: 0,
-    ...over,
-  };
-}
+const invoice = invoiceInput;
 
 /**
  * Where the text right after a left-to-right run is drawn, against the run:

@@ -5,11 +5,10 @@
 // direction and their own digits on screen, in print and on the stock card.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, poll, screenshotPath, signedInPage, signInAsAdmin } from './harness.mjs';
+import { binaryMissingReason, invoiceInput, poll, screenshotPath, signedInPage, signInAsAdmin } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
-const today = () => new Date().toISOString().slice(0, 10);
 const style = (loc) =>
   loc.evaluate((el) => ({ direction: getComputedStyle(el).direction, font: getComputedStyle(el).fontFamily }));
 // A field runs left to right when its text does and so does the box that holds its icons.
@@ -308,21 +307,7 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
     });
     await app.invoke('create_document', {
       document: {
-        document_type: 'sale',
-        date: today(),
-        subtotal: 2000,
-        tax_enabled: false,
-        tax_mode: 'percent',
-        tax_rate: 0,
-        tax_value: 0,
-        discount_enabled: false,
-        discount_mode: 'percent',
-        discount_rate: 0,
-        discount_value: 0,
-        payable_amount: 2000,
-        adjustment_scope: 'invoice',
-        currency_label: 'تومان',
-        currency_precision: 0,
+        ...invoiceInput('sale', 2000),
         contact_id: contact,
         invoice_number: 'INV-72',
       },
