@@ -199,7 +199,7 @@ export function AppShell() {
     }
   }, [signedIn]);
 
-  // Loads at sign-in, the announcement sync and, with more than one installation active, the refresh.
+  // Loads at sign-in and the announcement sync.
   useEffect(() => {
     if (!signedIn || ended) return undefined;
     let live = true;
@@ -210,23 +210,29 @@ export function AppShell() {
       if (live) await notifications.syncRemoteAnnouncements();
     })();
     const syncTimer = setInterval(() => void notifications.syncRemoteAnnouncements(), ANNOUNCEMENT_SYNC_MS);
-    let refreshTimer: ReturnType<typeof setInterval> | null = null;
-    const refresh = () => {
-      void runStartupLoads();
-      void notifications.fetchNotifications();
-    };
-    if (activeUsers > 1) {
-      refreshTimer = setInterval(refresh, MULTI_USER_REFRESH_MS);
-      window.addEventListener('focus', refresh);
-    }
     return () => {
       live = false;
       endStartupLoads();
       clearInterval(syncTimer);
-      if (refreshTimer) {
-        clearInterval(refreshTimer);
-        window.removeEventListener('focus', refresh);
-      }
+    };
+  }, [signedIn, ended]);
+
+  // With more than one installation active, the spaced refresh. An effect of
+  // its own: the count changing as heartbeats answer starts or stops the
+  // timer, and never reads every list again at once (with a large history
+  // that is a reply of tens of megabytes and seconds of the page's time).
+  useEffect(() => {
+    if (!signedIn || ended || activeUsers <= 1) return undefined;
+    const notifications = useNotificationStore.getState();
+    const refresh = () => {
+      void runStartupLoads();
+      void notifications.fetchNotifications();
+    };
+    const refreshTimer = setInterval(refresh, MULTI_USER_REFRESH_MS);
+    window.addEventListener('focus', refresh);
+    return () => {
+      clearInterval(refreshTimer);
+      window.removeEventListener('focus', refresh);
     };
   }, [signedIn, activeUsers, ended]);
 

@@ -1,0 +1,44 @@
+// The lists the shell reads at sign-in against the real program: a second
+// installation coming or going must not read every list again at once (at
+// 100,000 documents that is a reply of tens of megabytes and seconds of the
+// page's time), while the spaced refresh of several installations still runs.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { binaryMissingReason, launchBrowser, openPage, settled, signInAsAdmin, startInstance } from './harness.mjs';
+
+const missing = binaryMissingReason();
+if (missing) console.log(`# browser tests skipped: ${missing}`);
+
+describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000 }, () => {
+  let app;
+  let browser;
+
+  before(async () => {
+    app = await startInstance({ label: 'sign-in loads instance' });
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await app?.stop();
+  });
+
+  test('a second active installation does not read the documents again at once', async () => {
+    // another installation is active before this page signs in: its heartbeat
+    // answers two, where the page started from one
+    await app.invoke('update_connection_heartbeat', { clientId: 'other-desk', deviceName: 'میز دوم' });
+    const { page } = await openPage(browser.context, app.url);
+    const asked = [];
+    page.on('request', (request) => {
+      const cmd = /"cmd":"([a-z_]+)"/.exec(request.postData() ?? '')?.[1];
+      if (cmd) asked.push(cmd);
+    });
+    await signInAsAdmin(app, page);
+    await settled(page);
+    // past the heartbeat's first answer, well before the spaced refresh is due
+    await page.waitForTimeout(3_000);
+    assert.ok(asked.includes('update_connection_heartbeat'), asked.join(' '));
+    assert.equal(asked.filter((c) => c === 'get_documents').length, 1, asked.join(' '));
+    assert.equal(asked.filter((c) => c === 'get_contacts').length, 1, asked.join(' '));
+  });
+});
