@@ -12,8 +12,11 @@ export function latinNumberText(text: string | undefined): string {
 }
 
 export function NumberInput<T extends number | string = number>({ parser, ...rest }: InputNumberProps<T>) {
+  // An empty field stays empty: a caller's parser may read '' as 0, which the
+  // field's minimum would then turn into a number nobody typed.
   const read = (text: string | undefined) => {
     const latin = latinNumberText(text);
+    if (latin.trim() === '') return '' as T;
     return (parser ? parser(latin) : latin.replace(/[^\w.-]+/g, '')) as T;
   };
   return <InputNumber<T> {...rest} parser={read} />;

@@ -33,7 +33,7 @@ const SCREENS = [
   ['/receivables', '.receivables-page'],
   ['/reports/profit-loss', '.profit-loss-page'],
   ['/crm', '.crm-page'],
-  ['/sms-campaigns', '.sms-campaigns'],
+  ['/sms-campaigns', '.sms-page'],
   ['/calendar', '.financial-calendar'],
   ['/settings', '.settings-page'],
   ['/users-roles', '.users-roles-page'],
