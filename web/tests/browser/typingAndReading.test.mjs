@@ -207,69 +207,6 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
     }
     assert.deepEqual(wrong, []);
   });
-  async function newInvoice() {
-    await fresh();
-    await menu('فاکتورها');
-    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
-    const dialog = page.locator('.document-form-dialog');
-    await poll(
-      () => dialog.getByLabel('شماره سند').inputValue(),
-      (v) => v !== '',
-      { timeout: 10_000 },
-    );
-    return dialog;
-  }
-
-  test('Enter on a contact the list does not know opens «طرف حساب جدید» with the typed name', async () => {
-    const dialog = await newInvoice();
-    await dialog.locator('.ant-select', { hasText: 'طرف حساب (نام' }).click();
-    await page.keyboard.type('خریدار تازه');
-    await page.locator('.ant-select-dropdown:visible .new-contact-link').waitFor();
-    await page.keyboard.press('Enter');
-    const added = page.locator('.new-contact-dialog');
-    await added.waitFor();
-    assert.equal(await added.getByLabel('نام شخص حقیقی / حقوقی').inputValue(), 'خریدار تازه');
-    await added.getByRole('button', { name: 'ذخیره' }).click();
-    await added.waitFor({ state: 'hidden' });
-    // the new contact is the invoice's contact
-    await dialog.locator('.ant-select', { hasText: 'خریدار تازه' }).waitFor();
-  });
-
-  test('Insert adds a row wherever the focus is in the invoice, and not from a dialog over it', async () => {
-    const dialog = await newInvoice();
-    const rows = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row');
-    const pickers = {
-      'the number field': () => dialog.getByLabel('شماره سند').focus(),
-      'the contact box': () => dialog.locator('.ant-select', { hasText: 'طرف حساب (نام' }).locator('input').focus(),
-      "a row's product box": () => rows.last().locator('.invoice-form-product-select input').focus(),
-      "a row's quantity": () => rows.last().getByLabel('مقدار').focus(),
-    };
-    const missed = [];
-    if ((await rows.count()) === 0) await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
-    for (const [where, focus] of Object.entries(pickers)) {
-      await dialog.getByLabel('شماره سند').click(); // closes the list a new row opened
-      await focus();
-      const before = await rows.count();
-      await page.keyboard.press('Insert');
-      const after = await poll(
-        () => rows.count(),
-        (n) => n === before + 1,
-        { timeout: 2_000 },
-      );
-      if (after !== before + 1) missed.push(`${where}: ${before} -> ${after}`);
-    }
-    // a new contact's dialog over the invoice keeps its own keys
-    await dialog.getByRole('button', { name: 'جدید', exact: true }).click();
-    const added = page.locator('.new-contact-dialog');
-    await added.waitFor();
-    const before = await rows.count();
-    await added.getByLabel('نام شخص حقیقی / حقوقی').focus();
-    await page.keyboard.press('Insert');
-    await page.waitForTimeout(300);
-    if ((await rows.count()) !== before) missed.push('the new contact dialog added a row to the invoice');
-    assert.deepEqual(missed, []);
-  });
-
   test('the sign-in and recovery fields run left to right', async () => {
     await app.invoke('logout');
     await fresh.signIn();

@@ -106,7 +106,7 @@ export function DocumentForm(props: DocumentFormProps) {
                 placeholder="طرف حساب (نام، تلفن، کد ملی، شهر)"
                 allowClear
                 onSearchText={f.setContactSearch}
-                onInputKeyDown={f.contactSearchEnter}
+                onKeyDown={f.contactSearchEnter}
                 onOpenChange={(open) => !open && f.setContactSearch('')}
                 notFoundContent={
                   f.contactSearch.trim() ? (

@@ -506,7 +506,7 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
         setSearchText('');
         actions.pickProduct(key, id);
       }}
-      onInputKeyDown={(e) => actions.productSearchEnter(e, key)}
+      onKeyDown={(e) => actions.productSearchEnter(e, key)}
       notFoundContent={
         searchText.trim() ? (
           <Button

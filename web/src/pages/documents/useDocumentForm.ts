@@ -65,17 +65,12 @@ const NEW_HIDDEN: HiddenPayment = {
   payment_due_days: 30,
 };
 
-/**
- * A key press that a form shortcut must leave alone: inside an open pop-up, a
- * multi-line or editable field, or a dialog other than the one that holds the
- * form (a new contact's or product's dialog over the invoice).
- */
+/** A key press that a form shortcut must leave alone: inside an open pop-up or a multi-line or editable field. */
 function isShortcutBlocked(target: EventTarget | null, modalMode: boolean): boolean {
   const el = target instanceof HTMLElement ? target : null;
   if (!el) return false;
   if (el.closest('.ant-select-dropdown, .ant-picker-dropdown, .ant-select-open')) return true;
-  const dialog = el.closest('.ant-modal');
-  if (dialog && !(modalMode && dialog.querySelector('.document-form'))) return true;
+  if (!modalMode && el.closest('.ant-modal')) return true;
   if (el instanceof HTMLTextAreaElement || el.isContentEditable) return true;
   return false;
 }
@@ -581,9 +576,7 @@ export function useDocumentForm({
       .catch(() => undefined);
   }
 
-  // Insert or Ctrl+Shift+A adds a row; Ctrl+S saves. Heard before the field
-  // under the focus: a picker would otherwise take Insert as a key that opens
-  // its list, and then count as an open list that blocks the shortcut.
+  // Insert or Ctrl+Shift+A adds a row; Ctrl+S saves.
   const saveRef = useRef(save);
   saveRef.current = save;
   useEffect(() => {
@@ -592,16 +585,14 @@ export function useDocumentForm({
       const ctrl = e.ctrlKey || e.metaKey;
       if (e.key === 'Insert' || (ctrl && e.shiftKey && e.key.toLowerCase() === 'a')) {
         e.preventDefault();
-        e.stopPropagation();
         addRow();
       } else if (ctrl && !e.shiftKey && e.key.toLowerCase() === 's') {
         e.preventDefault();
-        e.stopPropagation();
         void saveRef.current();
       }
     };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
   }, [addRow, modalMode]);
 
   const profileOptions = sellerProfiles.map((p) => ({
