@@ -100,26 +100,7 @@ struct File {
     auto r = bench::held_call(app, name, args);
     if (!r.ok()) die(name + ": " + r.error());
   }
-  // The read statements the command had SQLite run, bound values written in.
-  std::vector<std::string> statements_of(const std::function<void()>& run) {
-    std::vector<std::string> out;
-    sqlite3* raw = state->lock()->raw();
-    sqlite3_trace_v2(
-        raw, SQLITE_TRACE_STMT,
-        [](unsigned, void* ctx, void* p, void*) -> int {
-          auto* st = static_cast<sqlite3_stmt*>(p);
-          if (!sqlite3_stmt_readonly(st)) return 0;
-          if (char* sql = sqlite3_expanded_sql(st)) {
-            static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
-            sqlite3_free(sql);
-          }
-          return 0;
-        },
-        &out);
-    run();
-    sqlite3_trace_v2(raw, 0, nullptr, nullptr);
-    return out;
-  }
+  std::vector<std::string> statements_of(const std::function<void()>& run) { return bench::statements_of(*state, run); }
   void bare(const std::vector<std::string>& sqls) {
     auto g = state->lock();
     for (const auto& sql : sqls) {

@@ -344,28 +344,6 @@ double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::i
   });
 }
 
-// The read statements a call has SQLite run, with their bound values
-// written in: the floor of a listing built from several statements.
-std::vector<std::string> statements_of(db::DbState& st, const std::function<void()>& run) {
-  std::vector<std::string> out;
-  sqlite3* raw = st.lock()->raw();
-  sqlite3_trace_v2(
-      raw, SQLITE_TRACE_STMT,
-      [](unsigned, void* ctx, void* p, void*) -> int {
-        auto* stmt = static_cast<sqlite3_stmt*>(p);
-        if (!sqlite3_stmt_readonly(stmt)) return 0;
-        if (char* sql = sqlite3_expanded_sql(stmt)) {
-          static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
-          sqlite3_free(sql);
-        }
-        return 0;
-      },
-      &out);
-  run();
-  sqlite3_trace_v2(raw, 0, nullptr, nullptr);
-  return out;
-}
-
 // The product list's own statements, stepped bare: the products with their
 // movement totals, and the profit of every counted sale line.
 const std::vector<std::string> kProductsSql = {orv::products::kProductRowsSql, orv::products::kProfitLinesSql};
@@ -544,7 +522,7 @@ void replies() {
     std::string name = l.name;
     if (only && name.find(only) == std::string::npos) continue;
     std::string cmd = name.substr(0, name.find(' '));
-    if (l.sql.empty()) l.sql = statements_of(*s.state, [&] { s.held_page(cmd, l.args); });
+    if (l.sql.empty()) l.sql = bench::statements_of(*s.state, [&] { s.held_page(cmd, l.args); });
     double sql = bare_sql_ms(*s.state, l.sql, l.bind);
     double page = time_ms(runs, [&] { s.page(cmd, l.args); });
     double gated = time_ms(runs, [&] { s.gate(cmd, l.args); });

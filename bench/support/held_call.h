@@ -4,8 +4,12 @@
 // connection, where a trace of them sees them (a listing otherwise reads on a
 // second connection of the file).
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/db_state.h"
 #include "table/command.h"
@@ -20,6 +24,29 @@ inline Result<std::string> held_call(App& app, const std::string& name, const js
   std::optional<db::DbState::Guard> g;
   if (c->takes_db) g.emplace(app.db->lock());
   return c->run_local(app, inv, g ? &*g : nullptr);
+}
+
+// The read statements `run` has SQLite run on the main connection, their
+// bound values written in: the floor of a listing built from several
+// statements.
+inline std::vector<std::string> statements_of(db::DbState& state, const std::function<void()>& run) {
+  std::vector<std::string> out;
+  sqlite3* raw = state.lock()->raw();
+  sqlite3_trace_v2(
+      raw, SQLITE_TRACE_STMT,
+      [](unsigned, void* ctx, void* p, void*) -> int {
+        auto* stmt = static_cast<sqlite3_stmt*>(p);
+        if (!sqlite3_stmt_readonly(stmt)) return 0;
+        if (char* sql = sqlite3_expanded_sql(stmt)) {
+          static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+          sqlite3_free(sql);
+        }
+        return 0;
+      },
+      &out);
+  run();
+  sqlite3_trace_v2(raw, 0, nullptr, nullptr);
+  return out;
 }
 
 }  // namespace orv::bench
