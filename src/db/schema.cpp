@@ -900,7 +900,9 @@ CREATE INDEX IF NOT EXISTS idx_account_ledger_source ON account_ledger_entries(s
 // index whose condition is the list's own, term for term (the planner uses a
 // partial index only then), instead of every document's whole row; a sale reads only the open layers of its product,
 // whatever the number of used-up ones; and each reference a delete has to check (the database's own foreign-key checks
-// included) is found through an index.
+// included) is found through an index. The export walks each table that grows
+// with the documents in its sheet's order (date, then id) through an index of
+// that date instead of sorting the whole table under the lock.
 const char* const kReadIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_stock_movements_product_sums ON stock_movements(product_id, movement_type, quantity);
 CREATE INDEX IF NOT EXISTS idx_document_items_document_lines ON document_items(document_id, product_id, line_total, quantity, unit_cost);
@@ -928,6 +930,9 @@ CREATE INDEX IF NOT EXISTS idx_sms_log_contact ON sms_log(contact_id);
 CREATE INDEX IF NOT EXISTS idx_account_ledger_counterparty ON account_ledger_entries(counterparty_account_id);
 CREATE INDEX IF NOT EXISTS idx_account_transfers_source ON account_transfers(source_account_id);
 CREATE INDEX IF NOT EXISTS idx_account_transfers_destination ON account_transfers(destination_account_id);
+CREATE INDEX IF NOT EXISTS idx_stock_movements_date ON stock_movements(movement_date);
+CREATE INDEX IF NOT EXISTS idx_document_payments_date ON document_payments(payment_date);
+CREATE INDEX IF NOT EXISTS idx_contact_manual_payments_date ON contact_manual_payments(payment_date);
 )SQL";
 
 // The rows each back-fill of the opening would change, indexed by the

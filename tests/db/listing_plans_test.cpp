@@ -157,5 +157,32 @@ TEST_F(ListingPlans, EveryListingKeepsItsWorkAndItsReplyAfterAnalyzeWhileOpen) {
   }
 }
 
+// The export writes every sheet in its own order. The sheets that grow with
+// the documents walk an index in that order: sorting them costs more than
+// linear time and holds the whole sheet in a temporary tree, under the lock.
+TEST_F(ListingPlans, TheExportsGrowingSheetsWalkAnIndexInTheirOrder) {
+  const Run r = run({"export_all_data", json::object()});
+  std::vector<std::pair<std::string, std::string>> sheets;  // table, its sheet's statement
+  for (const char* table : {"documents", "document_items", "document_payments", "expenses", "incomes",
+                            "account_ledger_entries", "account_transfers", "cheques_received", "cheques_issued",
+                            "contact_manual_payments", "installments", "stock_movements", "product_cost_layers"}) {
+    const std::string from = std::string(" FROM \"") + table + "\" t ";
+    const std::string* sheet = nullptr;
+    for (const auto& sql : r.statements)
+      if (sql.find(from) != std::string::npos) sheet = &sql;
+    ASSERT_NE(sheet, nullptr) << table;
+    sheets.emplace_back(table, *sheet);
+  }
+  // Without statistics, as the file opens, and with them, as any tool may
+  // leave them while it is open.
+  for (const char* stats : {"without statistics", "with statistics"}) {
+    if (std::string(stats) == "with statistics") t.db()->exec("ANALYZE");
+    for (const auto& [table, sql] : sheets) {
+      const std::string plan = plan_of(*t.db(), sql);
+      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << table << " " << stats << ":\n" << plan;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv::test

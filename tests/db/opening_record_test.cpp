@@ -34,6 +34,14 @@ TEST(DbOpeningRecord, APreparedFileSkipsThePreparationUnlessItsRecordOrShapeChan
       {"record-1 removed", "DELETE FROM opening_record", "SELECT 'x'", "x", true},
       {"record-2 of another preparation", "UPDATE opening_record SET value = 'other ' || value", "SELECT 'x'", "x",
        true},
+      // A file an earlier version prepared: its record names that version's
+      // preparation, and it lacks the indexes added since.
+      {"record-3 of an earlier version without the later indexes",
+       "DROP INDEX idx_stock_movements_date; DROP INDEX idx_document_payments_date;"
+       " DROP INDEX idx_contact_manual_payments_date; UPDATE opening_record SET value = 'earlier ' || value",
+       "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_stock_movements_date', "
+       "'idx_document_payments_date', 'idx_contact_manual_payments_date')",
+       "3", true},
       {"shape-1 column dropped", "ALTER TABLE products DROP COLUMN note",
        "SELECT COUNT(*) FROM pragma_table_info('products') WHERE name = 'note'", "1", true},
       {"shape-2 index dropped", "DROP INDEX idx_cost_layers_open",
