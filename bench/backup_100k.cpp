@@ -1,7 +1,8 @@
 // A backup of a file of 100,000 documents against the sqlite3 shell's
-// ".backup" of the same file in the same run, the longest a cheap read waits
-// for the database while a backup runs (against 100 ms), and the currency
-// conversion of that file against the bare UPDATEs of its money columns.
+// ".backup" of the same file in the same run (medians of 7 runs, the two
+// taking turns), the longest a cheap read waits for the database while a
+// backup runs (against 100 ms), and the currency conversion of that file
+// against the bare UPDATEs of its money columns.
 //
 //   build/backup_100k [documents]
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/data/backup.h"
 #include "commands/data/currency.h"
@@ -39,6 +41,11 @@ double best_of(int runs, F&& f) {
   return best;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 void remove_copy(const fs::path& p) {
   std::error_code ec;
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(p.string() + suffix, ec);
@@ -60,23 +67,34 @@ int main(int argc, char** argv) {
   app.app_data = t.dir;
 
   fs::path ours = t.dir / "ours.db", shell = t.dir / "shell.db";
-  double ours_ms = best_of(3, [&] {
+  auto backup_ours = [&] {
     remove_copy(ours);
+    auto a = std::chrono::steady_clock::now();
     auto r = backup::backup_database_to_file(state, ours.string());
     if (!r.ok()) {
       std::fprintf(stderr, "backup: %s\n", r.error().c_str());
       std::exit(1);
     }
-  });
+    return ms_since(a);
+  };
   // The shell reads the file while the state's connection stays open, as ours does.
   std::string cmd = "sqlite3 '" + file.string() + "' \".backup '" + shell.string() + "'\"";
-  double shell_ms = best_of(3, [&] {
+  auto backup_shell = [&] {
     remove_copy(shell);
+    auto a = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0) {
       std::fprintf(stderr, "sqlite3 .backup failed\n");
       std::exit(1);
     }
-  });
+    return ms_since(a);
+  };
+  // The two take turns, so that a busy moment of the machine falls on both.
+  std::vector<double> ours_runs, shell_runs;
+  for (int i = 0; i < 7; ++i) {
+    ours_runs.push_back(backup_ours());
+    shell_runs.push_back(backup_shell());
+  }
+  double ours_ms = median(ours_runs), shell_ms = median(shell_runs);
   std::printf("backup (copy and quick check)   %8.1f ms\n", ours_ms);
   std::printf("sqlite3 .backup                 %8.1f ms\n", shell_ms);
   std::printf("backup / sqlite3 .backup        ratio %.2f\n", ours_ms / shell_ms);

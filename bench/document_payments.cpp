@@ -101,9 +101,17 @@ int main(int argc, char** argv) {
     }
   };
 
+  // The three take turns, so that a busy moment of the machine falls on each.
+  auto back_to_ten = [&] {
+    auto id = c.one_i64("SELECT MAX(id) FROM document_payments WHERE document_id = ?1", few).value_or(0);
+    c.run("DELETE FROM account_ledger_entries WHERE source_type = 'document_payment' AND source_id = ?1", id);
+    c.run("DELETE FROM document_payments WHERE id = ?1", id);
+  };
   command();
   bare();
-  std::vector<double> a, b;
+  command_on(few);
+  back_to_ten();
+  std::vector<double> a, b, f;
   for (int i = 0; i < 200; ++i) {
     auto t = std::chrono::steady_clock::now();
     command();
@@ -111,17 +119,10 @@ int main(int argc, char** argv) {
     t = std::chrono::steady_clock::now();
     bare();
     b.push_back(ms_since(t));
-  }
-  std::vector<double> f;
-  command_on(few);
-  for (int i = 0; i < 200; ++i) {
-    auto t = std::chrono::steady_clock::now();
+    t = std::chrono::steady_clock::now();
     command_on(few);
     f.push_back(ms_since(t));
-    // Back to 10 payments for the next run.
-    auto id = c.one_i64("SELECT MAX(id) FROM document_payments WHERE document_id = ?1", few).value_or(0);
-    c.run("DELETE FROM account_ledger_entries WHERE source_type = 'document_payment' AND source_id = ?1", id);
-    c.run("DELETE FROM document_payments WHERE id = ?1", id);
+    back_to_ten();
   }
   double ca = median(a), cb = median(b), cf = median(f);
   std::printf("add_document_payment on %ld payments: %.3f ms, bare SQL %.3f ms, ratio %.2f\n", n, ca, cb, ca / cb);

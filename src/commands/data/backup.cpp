@@ -16,6 +16,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "access_control/access.h"
 #include "commands/data/file_contents.h"
@@ -78,12 +80,75 @@ Result<void> checkpoint(db::Connection& live) {
   return ok();
 }
 
+// A read-only connection of the file being copied, its pages mapped so that
+// they are read where they lie in the system's file cache instead of being
+// copied out page by page.
+Result<OwnedDb> open_reader(const std::string& file) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  OwnedDb reader(raw);
+  if (rc != SQLITE_OK) return err(texts::init_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  sqlite3_busy_timeout(reader.get(), 5000);
+  sqlite3_exec(reader.get(), "PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
+  return reader;
+}
+
+// Opens a read transaction on `h` that lasts until the connection closes.
+bool begin_reading(sqlite3* h) {
+  return sqlite3_exec(h, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The live connection's count of commits made by other connections.
+std::optional<std::int64_t> data_version(sqlite3* live) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(live, "PRAGMA data_version", -1, &st, nullptr) != SQLITE_OK) return std::nullopt;
+  std::optional<std::int64_t> v;
+  if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return v;
+}
+
+// The check of a copy, run on its own thread beside the copy, on a reader of
+// the very snapshot the copy reads. The online backup moves pages as they
+// are, so the copy holds exactly the b-trees of that snapshot (only counters
+// in its header differ): whatever damage the check finds in the snapshot it
+// would find in the copy, and the other way round. A write the system
+// fails to make is answered by the copy's own steps and the final sync, not
+// by the check, which reads the pages back from the file cache either way.
+class CheckBeside {
+ public:
+  explicit CheckBeside(OwnedDb reader)
+      : reader_(std::move(reader)), thread_([this] { problems_ = quick_check(reader_.get()); }) {}
+  CheckBeside(const CheckBeside&) = delete;
+  CheckBeside& operator=(const CheckBeside&) = delete;
+  // A copy that failed needs no verdict: the check is cut short.
+  ~CheckBeside() {
+    if (thread_.joinable()) {
+      sqlite3_interrupt(reader_.get());
+      thread_.join();
+    }
+  }
+  std::vector<std::string> verdict() {
+    thread_.join();
+    return problems_;
+  }
+
+ private:
+  OwnedDb reader_;
+  std::vector<std::string> problems_;
+  std::thread thread_;
+};
+
 // The whole database of `source` is copied in one step of the online backup:
 // in WAL mode that step reads one snapshot, so a writer on another connection
 // neither blocks the copy nor makes it start over (copying a few pages per
 // step restarts whenever the source changes, and a steady writer could keep
-// it from ever finishing).
-Result<void> copy_into(sqlite3* source, const std::string& target) {
+// it from ever finishing). With `beside`, a reader of the same snapshot, the
+// check runs while the copy is written and synced; without it the written
+// copy is checked afterwards.
+Result<void> copy_into(sqlite3* source, const std::string& target, OwnedDb beside = nullptr) {
+  std::optional<CheckBeside> check;
+  if (beside) check.emplace(std::move(beside));
   // The copy holds the same books and password hashes as the live file.
   if (target.rfind("file:", 0) != 0) db::create_private_file(target);
   sqlite3* raw = nullptr;
@@ -93,7 +158,7 @@ Result<void> copy_into(sqlite3* source, const std::string& target) {
   if (rc != SQLITE_OK) return err(texts::cannot_create + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   // The target is replaced whole and is of no use until the copy is complete,
   // so the copy keeps no journal and does not wait for the disk at each step;
-  // the file is synced once, after its check, before success is reported.
+  // the file is synced once, before success is reported.
   sqlite3_exec(dest.get(), "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF;", nullptr, nullptr, nullptr);
   sqlite3_backup* b = sqlite3_backup_init(dest.get(), "main", source, "main");
   if (!b) return err(texts::init_failed + std::string(sqlite3_errmsg(dest.get())));
@@ -102,12 +167,13 @@ Result<void> copy_into(sqlite3* source, const std::string& target) {
   } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
   sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE) return err(texts::backup_failed + std::string(sqlite3_errmsg(dest.get())));
-  // The check reads every page the copy just wrote, all of them still in the
-  // system's file cache: mapped, they are read where they lie instead of
-  // being copied out page by page.
-  sqlite3_exec(dest.get(), "PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
-  auto problems = quick_check(dest.get());
-  if (!problems.empty()) return err(texts::copy_damaged + problems.front());
+  if (!check) {
+    // Every page the copy just wrote is still in the file cache: mapped, the
+    // check reads them where they lie.
+    sqlite3_exec(dest.get(), "PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
+    auto problems = quick_check(dest.get());
+    if (!problems.empty()) return err(texts::copy_damaged + problems.front());
+  }
   std::string written = sqlite3_db_filename(dest.get(), "main");
   dest.reset();
   int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
@@ -117,7 +183,27 @@ Result<void> copy_into(sqlite3* source, const std::string& target) {
     return err(texts::backup_failed + why);
   }
   ::close(fd);
+  if (check) {
+    auto problems = check->verdict();
+    if (!problems.empty()) return err(texts::copy_damaged + problems.front());
+  }
   return ok();
+}
+
+// A reader of `file` whose read transaction starts at the same snapshot as
+// `reader`'s, or none when that cannot be shown. Both begin while the caller
+// holds the lock, so the live connection writes nothing in between; the live
+// connection's data version, read before and after, shows that no other
+// connection (another program on the same file) committed in between either.
+OwnedDb twin_reader(sqlite3* live, sqlite3* reader, const std::string& file) {
+  if (!sqlite3_get_autocommit(live)) return nullptr;
+  auto twin = open_reader(file);
+  if (!twin) return nullptr;
+  auto before = data_version(live);
+  if (!before || !begin_reading(reader) || !begin_reading(twin->get())) return nullptr;
+  auto after = data_version(live);
+  if (!after || *after != *before) return nullptr;
+  return std::move(twin).value();
 }
 
 }  // namespace
@@ -128,28 +214,26 @@ Result<void> copy_database_to(db::Connection& live, const std::string& target) {
   return copy_into(live.raw(), target);
 }
 
-// Only the checkpoint holds the lock. The copy and its check read the file
-// through a read-only connection of their own, whose snapshot is the file as
-// the checkpoint left it, while other commands go on using the database.
+// Only the checkpoint and the start of the reads hold the lock. The copy and
+// its check read the file through read-only connections of their own, whose
+// snapshot is the file as the checkpoint left it, while other commands go on
+// using the database.
 Result<void> backup_database_to_file(db::DbState& state, const std::string& target) {
   if (text::trim(target).empty()) return err(texts::target_blank);
-  std::string source;
+  OwnedDb reader, beside;
   {
     auto g = state.lock();
     if (auto r = checkpoint(g.conn()); !r) return r;
     const char* name = sqlite3_db_filename(g->raw(), "main");
-    source = name ? name : "";
+    std::string source = name ? name : "";
     // A database that lives in memory has no file to read beside it.
     if (source.empty()) return copy_into(g->raw(), target);
+    auto opened = open_reader(source);
+    if (!opened) return err(opened.error());
+    reader = std::move(opened).value();
+    beside = twin_reader(g->raw(), reader.get(), source);
   }
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  OwnedDb reader(raw);
-  if (rc != SQLITE_OK) return err(texts::init_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
-  sqlite3_busy_timeout(reader.get(), 5000);
-  // Mapped, the pages are copied from where they lie in the file cache.
-  sqlite3_exec(reader.get(), "PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
-  return copy_into(reader.get(), target);
+  return copy_into(reader.get(), target, std::move(beside));
 }
 
 Result<void> record_last_backup(db::DbState& state) {

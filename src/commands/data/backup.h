@@ -5,9 +5,11 @@
 //
 // A backup is always SQLite's online backup of the live connection (never a
 // file copy: in WAL mode committed pages may still sit in the -wal file), and
-// it counts as made only once the copy has been opened on its own and has
-// passed SQLite's quick check. The Telegram archive and the currency
-// conversion take their copies through the same routine.
+// it counts as made only once the pages it holds have passed SQLite's quick
+// check: those of the snapshot it copies, checked on a connection of their own
+// while the copy is written, or else the written copy itself. The Telegram
+// archive and the currency conversion take their copies through the same
+// routine.
 #include <cstdint>
 #include <optional>
 #include <string>

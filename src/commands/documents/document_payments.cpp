@@ -1,5 +1,7 @@
 #include "commands/documents/document_payments.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #include "commands/documents/installments.h"
@@ -40,35 +42,58 @@ std::optional<std::string> validate_document_payment(const DocumentPaymentInput&
 
 // A payment within what the document still owes is its own document payment
 // with its money movement; a larger one goes through the contact's account
-// (see the header). Either way the whole change is one transaction.
+// (see the header). Either way the whole change is one transaction, and the
+// document and the sum of its payments are read once, at its start: the
+// settlement goes on from what the payment added to them.
 Result<Document> add_document_payment(db::Connection& db, std::int64_t document_id, DocumentPaymentInput payment) {
   if (auto bad = validate_document_payment(payment)) return err(*bad);
   payment.payment_method = std::string(normalize_payment_method(payment.payment_method));
 
+  db::Tx tx(db);
   std::int64_t payable = 0;
-  std::string kind;
+  std::string kind, ledger_type;
+  // The surplus path's own reading of the type and contact; a value it cannot
+  // read refuses only that path.
+  std::optional<std::string> surplus_type;
+  std::optional<std::int64_t> contact;
   try {
     auto s = db.prepare(
-        "SELECT payable_amount, COALESCE(NULLIF(TRIM(invoice_kind), ''), 'invoice') FROM documents WHERE id = ?1");
+        "SELECT payable_amount, COALESCE(NULLIF(TRIM(invoice_kind), ''), 'invoice'), document_type, type, "
+        "COALESCE(document_type, type, 'sale'), contact_id FROM documents WHERE id = ?1");
     s.bind(1, document_id);
     if (!s.step()) fail(db::kNoRows);
     payable = t::i64(s, 0);
     kind = t::text(s, 1);
+    ledger_type = ledger::document_type_of(s.text(2), s.text(3));
+    try {
+      surplus_type = t::text(s, 4);
+      contact = t::opt_i64(s, 5);
+    } catch (const Failure&) {
+      surplus_type.reset();
+    }
   } catch (const Failure&) {
     return err(text_of(texts::document_not_found));
   }
   if (kind == "proforma") return err(text_of(texts::proforma_refused));
-  std::int64_t paid = db.one_i64(
-                            "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
-                            "status = 'completed'",
-                            document_id)
-                          .value_or(0);
+  std::int64_t paid = 0;
+  // A sum of whole amounts goes on exactly with the new one; a file whose
+  // amounts are not all whole (hand edits) is summed again after the write.
+  bool paid_exact = false;
+  {
+    auto s = db.prepare(
+        "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+        "status = 'completed'");
+    s.bind(1, document_id);
+    if (s.step()) {
+      paid = s.opt_i64(0).value_or(0);
+      paid_exact = sqlite3_column_type(s.raw(), 0) == SQLITE_INTEGER;
+    }
+  }
   std::int64_t owed;
   if (__builtin_sub_overflow(payable, paid, &owed)) owed = paid < 0 ? INT64_MAX : 0;
   const std::int64_t remaining = std::max<std::int64_t>(owed, 0);
 
   if (payment.payment_amount <= remaining) {
-    db::Tx tx(db);
     payment_settlement::NewDocumentPayment p;
     p.document_id = document_id;
     p.payment_date = text::trimmed(payment.payment_date);
@@ -81,30 +106,24 @@ Result<Document> add_document_payment(db::Connection& db, std::int64_t document_
     p.cheque_number = payment.cheque_number;
     p.cheque_date = payment.cheque_date;
     p.description = payment.description;
+    p.document_type = ledger_type;
     payment_settlement::insert_document_payment(db, p);
-    payment_settlement::settle_document_payments(db, document_id);
+    // Within what is owed, the new sum stays within the payable amount.
+    if (paid_exact)
+      payment_settlement::settle_document_payments(db, document_id, {payable, paid + payment.payment_amount});
+    else
+      payment_settlement::settle_document_payments(db, document_id);
     tx.commit();
     return load_document_record(db, document_id);
   }
 
-  std::string type;
-  std::optional<std::int64_t> contact;
-  try {
-    auto s = db.prepare("SELECT COALESCE(document_type, type, 'sale'), contact_id FROM documents WHERE id = ?1");
-    s.bind(1, document_id);
-    if (!s.step()) fail(db::kNoRows);
-    type = t::text(s, 0);
-    contact = t::opt_i64(s, 1);
-  } catch (const Failure&) {
-    return err(text_of(texts::document_not_found));
-  }
+  if (!surplus_type) return err(text_of(texts::document_not_found));
   if (!contact)
     return err(text_of(texts::surplus_a) + std::to_string(payment.payment_amount) + text_of(texts::surplus_b) +
                std::to_string(remaining) + text_of(texts::surplus_c));
-  db::Tx tx(db);
   contact_money::ManualPaymentInput in = payment;
   in.payment_date = text::trimmed(payment.payment_date);
-  if (type == "purchase" || type == "return_sale")
+  if (*surplus_type == "purchase" || *surplus_type == "return_sale")
     contact_money::apply_contact_payment_out(db, *contact, in, document_id).take();
   else
     contact_money::apply_contact_receipt(db, *contact, in, document_id).take();

@@ -115,13 +115,17 @@ Result<std::string> read_document_type(db::Connection& db, std::int64_t document
     auto s = db.prepare("SELECT document_type, type FROM documents WHERE id = ?1");
     s.bind(1, document_id);
     if (!s.step()) return err(as_text(texts::document_not_found));
-    std::string type = text::trimmed(s.text(0));
-    if (type.empty()) type = text::trimmed(s.text(1));
-    if (type.empty()) type = "sale";
-    return type;
+    return document_type_of(s.text(0), s.text(1));
   } catch (const Failure&) {
     return err(as_text(texts::document_not_found));
   }
+}
+
+std::string document_type_of(std::string_view document_type, std::string_view type) {
+  std::string t = text::trimmed(document_type);
+  if (t.empty()) t = text::trimmed(type);
+  if (t.empty()) t = "sale";
+  return t;
 }
 
 Result<void> book_document_payment_ledger_entry(db::Connection& db, std::int64_t payment_id, std::int64_t account_id,

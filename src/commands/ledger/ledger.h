@@ -123,6 +123,8 @@ Result<std::int64_t> resolve_account_id(db::Connection& db, std::optional<std::i
 // The document's type for the ledger's direction: its trimmed document_type,
 // else its trimmed older `type`, else "sale"; "فاکتور یافت نشد" when missing.
 Result<std::string> read_document_type(db::Connection& db, std::int64_t document_id);
+// The same from the two stored columns as a caller read them.
+std::string document_type_of(std::string_view document_type, std::string_view type);
 
 // Money out for purchases and sale returns, in for every other document.
 std::string_view document_payment_direction(std::string_view document_type);

@@ -105,21 +105,12 @@ std::vector<ProRataEntry> split_amount_pro_rata(const std::vector<ProRataEntry>&
   return out;
 }
 
-void settle_document_payments(db::Connection& db, std::int64_t document_id) {
-  std::int64_t payable = 0;
-  std::string kind;
-  try {
-    auto s = db.prepare(
-        "SELECT payable_amount, COALESCE(NULLIF(TRIM(invoice_kind), ''), 'invoice') FROM documents WHERE id = ?1");
-    s.bind(1, document_id);
-    if (!s.step()) fail(db::kNoRows);
-    payable = t::i64(s, 0);
-    kind = t::text(s, 1);
-  } catch (const Failure&) {
-    fail(std::string(ledger::texts::document_not_found));
-  }
-  if (kind == "proforma") return;  // a pre-invoice keeps whatever it has
+namespace {
 
+// Settles an invoice of `payable`; `known_sum`, when given, is the sum of its
+// completed payments as they stand now.
+void settle_invoice(db::Connection& db, std::int64_t document_id, std::int64_t payable,
+                    std::optional<std::int64_t> known_sum) {
   // An invoice issued as fully paid stays fully paid when its total changes.
   // Only a lone payment matters, so at most two rows are read, however many
   // payments the document has.
@@ -140,11 +131,13 @@ void settle_document_payments(db::Connection& db, std::int64_t document_id) {
     }
     if (first.size() == 2 && (first[0].id < 0 || first[1].id < 0)) first = completed_payments(db, document_id, false);
     std::erase_if(first, [](const PaymentRow& p) { return p.id < 0; });
-    if (first.size() == 1 && first[0].description == std::string(texts::full_at_issue) && first[0].amount != payable)
+    if (first.size() == 1 && first[0].description == std::string(texts::full_at_issue) && first[0].amount != payable) {
       reamount(db, first[0], payable);
+      known_sum.reset();
+    }
   }
 
-  std::int64_t sum = completed_sum(db, document_id);
+  std::int64_t sum = known_sum ? *known_sum : completed_sum(db, document_id);
   const bool trimmed = sum > payable;
   if (trimmed) {
     std::int64_t excess = clamp_sub(sum, payable);
@@ -238,6 +231,29 @@ void settle_document_payments(db::Connection& db, std::int64_t document_id) {
       "  WHERE installment_sale_id = ?4 AND status = 'paid'), 0), "
       "updated_at = CURRENT_TIMESTAMP WHERE id = ?4",
       sale_paid, sale_remaining, status, sale_id);
+}
+
+}  // namespace
+
+void settle_document_payments(db::Connection& db, std::int64_t document_id) {
+  std::int64_t payable = 0;
+  std::string kind;
+  try {
+    auto s = db.prepare(
+        "SELECT payable_amount, COALESCE(NULLIF(TRIM(invoice_kind), ''), 'invoice') FROM documents WHERE id = ?1");
+    s.bind(1, document_id);
+    if (!s.step()) fail(db::kNoRows);
+    payable = t::i64(s, 0);
+    kind = t::text(s, 1);
+  } catch (const Failure&) {
+    fail(std::string(ledger::texts::document_not_found));
+  }
+  if (kind == "proforma") return;  // a pre-invoice keeps whatever it has
+  settle_invoice(db, document_id, payable, std::nullopt);
+}
+
+void settle_document_payments(db::Connection& db, std::int64_t document_id, const KnownSettlement& known) {
+  settle_invoice(db, document_id, known.payable, known.completed_sum);
 }
 
 std::vector<std::int64_t> pay_open_installments(db::Connection& db, const NewDocumentPayment& p) {
@@ -362,7 +378,8 @@ std::int64_t insert_document_payment(db::Connection& db, const NewDocumentPaymen
       p.document_id, date, p.payment_amount, method, p.reference_number, p.bank_name, p.account_number, p.cheque_number,
       p.cheque_date, p.description, account, p.installment_id);
   if (p.book_ledger && !cheque && account) {
-    const std::string type = text::trimmed(ledger::read_document_type(db, p.document_id).take());
+    const std::string type =
+        p.document_type ? *p.document_type : text::trimmed(ledger::read_document_type(db, p.document_id).take());
     ledger::book_document_payment_ledger_entry(db, id, *account, type, date, p.payment_amount, p.description).take();
   }
   return id;

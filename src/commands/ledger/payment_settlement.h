@@ -84,6 +84,15 @@ std::vector<ProRataEntry> split_amount_pro_rata(const std::vector<ProRataEntry>&
 
 void settle_document_payments(db::Connection& db, std::int64_t document_id);
 
+// What a writer has already read of an invoice (never a pre-invoice) in its
+// transaction: its payable amount and the sum of its completed payments as
+// the writer's own changes left it. Settling then reads neither again.
+struct KnownSettlement {
+  std::int64_t payable = 0;
+  std::int64_t completed_sum = 0;
+};
+void settle_document_payments(db::Connection& db, std::int64_t document_id, const KnownSettlement& known);
+
 // A cut of settlement given back to a manual receipt or payment.
 void restore_manual_payment_remaining(db::Connection& db, std::int64_t manual_payment_id, std::int64_t amount);
 // A deleted document payment's amount given back to the manual payment it came
@@ -114,6 +123,9 @@ struct NewDocumentPayment {
   // the amount was taken from.
   bool book_ledger = true;
   std::optional<std::int64_t> installment_id;
+  // The document's type, when the caller has read it already (trimmed, as
+  // ledger::read_document_type gives it).
+  std::optional<std::string> document_type;
 };
 
 // Writes one completed payment and answers its id. A payment by cheque keeps

@@ -127,6 +127,57 @@ TEST(Backup, RefusesTargetsItCannotWriteAndLeavesTheRecordedTimeAlone) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, 'x'));
 }
 
+// A live file with one damaged page: every way a copy is taken refuses it,
+// names the page, and records no backup time. The damage is a leaf of the
+// tags table whose cell pointers run past the page's end, so the file still
+// opens and every command that never reads that table still works.
+TEST(Backup, ACopyOfADamagedFileIsNeverReportedAsGood) {
+  TestApp t;
+  sign_in_admin(t);
+  for (int i = 0; i < 200; ++i) t.ok("add_tag", {{"name", "tag " + std::to_string(i) + std::string(80, 'x')}});
+  auto sound = t.dir.path() / "sound.db";
+  ASSERT_TRUE(backup::backup_database_to_file(*t.state, sound.string()).ok());
+  std::int64_t page = 0, page_size = 0;
+  {
+    auto g = t.db();
+    g->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    page = g->one_i64("SELECT MIN(pageno) FROM dbstat WHERE name = 'tags' AND pagetype = 'leaf'").value_or(0);
+    page_size = g->one_i64("PRAGMA page_size").value_or(0);
+  }
+  ASSERT_GT(page, 1);
+  {
+    int fd = ::open((t.dir.path() / "orvandimax.db").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    // Past the 8-byte header of a leaf page lies its array of cell offsets.
+    const std::string offsets(64, '\xff');
+    ASSERT_EQ(::pwrite(fd, offsets.data(), offsets.size(), (page - 1) * page_size + 8),
+              static_cast<ssize_t>(offsets.size()));
+    ::close(fd);
+  }
+  const std::string damaged_text = std::string(backup::texts::copy_damaged);
+  auto names_the_page = [&](const std::string& text) {
+    return text.rfind(damaged_text, 0) == 0 && text.find("page " + std::to_string(page)) != std::string::npos;
+  };
+  auto target = t.dir.path() / "copy.db";
+  auto text = t.fails("backup_database", {{"targetPath", target.string()}});
+  EXPECT_TRUE(names_the_page(text)) << text;
+  text = t.fails("backup_database_copy");
+  EXPECT_TRUE(names_the_page(text)) << text;
+  EXPECT_EQ(setting(t, "last_backup"), "");
+  // The copy taken under the caller's lock (before an import replaces the
+  // data) reads through the live connection, whose cache still holds the page
+  // as it was before the damage: emptied, it reads the file.
+  {
+    auto g = t.db();
+    sqlite3_db_release_memory(g->raw());
+    auto r = backup::copy_database_to(g.conn(), (t.dir.path() / "pre-import.db").string());
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(names_the_page(r.error())) << r.error();
+  }
+  // The copy taken before the damage still passes.
+  EXPECT_EQ(open_copy(sound).integrity, "ok");
+}
+
 // A writer on a connection of its own keeps committing while copies are
 // taken: each copy is one consistent snapshot that opens and passes the check.
 TEST(Backup, ACopyTakenWhileAnotherConnectionWritesIsWhole) {
