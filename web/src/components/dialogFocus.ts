@@ -102,10 +102,23 @@ export function installDialogFocus(doc: Document = document): () => void {
       (e.shiftKey ? items[items.length - 1] : items[0]).focus();
     }
   };
+  // The kit holds the focus inside the dialog it locked last, from a focus
+  // listener on the window added when a dialog opens. A dialog opened over
+  // another one does not always take that lock (it measures its frame before
+  // its layer is in the page), and the kit then pulls the focus back into the
+  // dialog beneath at every Tab. Focus that lands in the topmost open dialog
+  // stays there: this listener, added first, keeps the kit's from hearing it.
+  const onWindowFocusIn = (e: FocusEvent) => {
+    const top = topOpenDialog(doc);
+    if (top && e.target instanceof Node && top.contains(e.target)) e.stopImmediatePropagation();
+  };
+  const win = doc.defaultView;
   doc.addEventListener('keydown', onKeyDown, true);
   doc.addEventListener('focusin', onFocusIn, true);
+  win?.addEventListener('focusin', onWindowFocusIn);
   return () => {
     doc.removeEventListener('keydown', onKeyDown, true);
     doc.removeEventListener('focusin', onFocusIn, true);
+    win?.removeEventListener('focusin', onWindowFocusIn);
   };
 }
