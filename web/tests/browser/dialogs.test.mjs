@@ -1,7 +1,7 @@
 // Every dialog of the page against the real program: each opens inside the
-// window at the largest zoom and the smallest window, with no sideways scroll;
-// each opens with the keyboard in its first field, and every control in it is
-// reached by Tab and has a Persian name.
+// window at the largest zoom and the smallest window, in its width and its
+// height, with no sideways scroll; each opens with the keyboard in its first
+// field, and every control in it is reached by Tab and has a Persian name.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -414,8 +414,8 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
     assert.ok(Math.abs((await now()) - factor) < 1e-9, `zoom ${await now()} for ${factor}`);
   }
 
-  // What of the open dialog lies outside the window sideways, and whether
-  // anything in it scrolls sideways.
+  // What of the open dialog lies outside the window, and whether anything in
+  // it scrolls sideways.
   async function fit(dialog) {
     return dialog.evaluate((el) => {
       const width = document.documentElement.clientWidth;
@@ -424,6 +424,10 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       const rect = (e) => e.getBoundingClientRect();
       const outside = [];
       const own = rect(box);
+      // a dialog's height too (a panel of a page scrolls with the page)
+      const height = document.documentElement.clientHeight;
+      if (box.matches('.ant-modal-container, .ant-modal-content') && (own.top < -0.5 || own.bottom > height + 0.5))
+        outside.push(`the dialog ${Math.round(own.top)}…${Math.round(own.bottom)} of ${height} high`);
       if (own.left < -0.5 || own.right > width + 0.5)
         outside.push(`the dialog ${Math.round(own.left)}…${Math.round(own.right)} of ${width}`);
       for (const c of box.querySelectorAll('button, input, textarea, [role="combobox"]')) {
