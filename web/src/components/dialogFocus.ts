@@ -8,12 +8,32 @@ const TABBABLE =
 
 const visible = (el: HTMLElement) => el.offsetParent !== null || el.getClientRects().length > 0;
 
-function topDialog(): HTMLElement | null {
-  const open = [...document.querySelectorAll<HTMLElement>('.ant-modal-wrap')].filter(
-    (w) => w.style.display !== 'none' && visible(w),
-  );
-  const wrap = open[open.length - 1];
-  return wrap ? wrap.querySelector<HTMLElement>('.ant-modal') : null;
+// A dialog whose close has begun stays drawn (and keeps the focus) until its
+// closing animation ends; the kit marks its panel with the animation's
+// "leave" classes meanwhile.
+const CLOSING = '[class*="-leave"]';
+
+/**
+ * The dialogs open on the page, the topmost last: modal panels and drawers
+ * that are shown and not closing. A dialog that is closing no longer counts,
+ * though the focus may still lie in it until its animation ends.
+ */
+export function openDialogs(doc: Document = document): HTMLElement[] {
+  const found: { panel: HTMLElement; z: number; order: number }[] = [];
+  doc.querySelectorAll<HTMLElement>('.ant-modal-wrap, .ant-drawer.ant-drawer-open').forEach((root, order) => {
+    if (root.style.display === 'none' || !visible(root)) return;
+    const panel = root.querySelector<HTMLElement>(
+      root.classList.contains('ant-drawer') ? '.ant-drawer-content-wrapper' : '.ant-modal',
+    );
+    if (!panel || panel.matches(CLOSING)) return;
+    found.push({ panel, z: Number(getComputedStyle(root).zIndex) || 0, order });
+  });
+  return found.sort((a, b) => a.z - b.z || a.order - b.order).map((f) => f.panel);
+}
+
+/** The topmost open dialog, or null when none is open. */
+export function topOpenDialog(doc: Document = document): HTMLElement | null {
+  return openDialogs(doc).at(-1) ?? null;
 }
 
 export function tabbablesOf(root: HTMLElement): HTMLElement[] {
@@ -70,7 +90,7 @@ const FIELD_WAIT_MS = 3000;
 export function installDialogFocus(doc: Document = document): () => void {
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key !== 'Tab' || e.defaultPrevented) return;
-    const dialog = topDialog();
+    const dialog = topOpenDialog(doc);
     if (!dialog) return;
     const items = tabbablesOf(dialog);
     if (items.length === 0) return;
@@ -82,10 +102,23 @@ export function installDialogFocus(doc: Document = document): () => void {
       (e.shiftKey ? items[items.length - 1] : items[0]).focus();
     }
   };
+  // The kit holds the focus inside the dialog it locked last, from a focus
+  // listener on the window added when a dialog opens. A dialog opened over
+  // another one does not always take that lock (it measures its frame before
+  // its layer is in the page), and the kit then pulls the focus back into the
+  // dialog beneath at every Tab. Focus that lands in the topmost open dialog
+  // stays there: this listener, added first, keeps the kit's from hearing it.
+  const onWindowFocusIn = (e: FocusEvent) => {
+    const top = topOpenDialog(doc);
+    if (top && e.target instanceof Node && top.contains(e.target)) e.stopImmediatePropagation();
+  };
+  const win = doc.defaultView;
   doc.addEventListener('keydown', onKeyDown, true);
   doc.addEventListener('focusin', onFocusIn, true);
+  win?.addEventListener('focusin', onWindowFocusIn);
   return () => {
     doc.removeEventListener('keydown', onKeyDown, true);
     doc.removeEventListener('focusin', onFocusIn, true);
+    win?.removeEventListener('focusin', onWindowFocusIn);
   };
 }

@@ -1,7 +1,7 @@
 // Every dialog of the page against the real program: each opens inside the
-// window at the largest zoom and the smallest window, with no sideways scroll;
-// each opens with the keyboard in its first field, and every control in it is
-// reached by Tab and has a Persian name.
+// window at the largest zoom and the smallest window, in its width and its
+// height, with no sideways scroll; each opens with the keyboard in its first
+// field, and every control in it is reached by Tab and has a Persian name.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -56,8 +56,19 @@ async function chooseTab(page, name) {
   await page.locator('.ant-tabs-dropdown:visible .ant-tabs-dropdown-menu-item', { hasText: name }).first().click();
 }
 
+// Ticks a row of a list by its text.
+const choose = (page, list, text) =>
+  page.locator(`${list} .ant-table-tbody tr`, { hasText: text }).first().locator('.ant-checkbox-input').check();
+
+// Opens a section of the settings page by its title.
+async function settingsSection(page, title) {
+  const header = page.locator('.settings-page .ant-collapse-header').filter({ hasText: new RegExp(`^${title}$`) });
+  if ((await header.getAttribute('aria-expanded')) !== 'true') await header.click();
+}
+
 // Each dialog: where it opens from, how, and the first field it opens in
-// (a selector inside the dialog; null for a dialog without fields).
+// (a selector inside the dialog; null for a dialog without fields), and for
+// one that has no close button nor hears Escape, how the user closes it.
 const DIALOGS = [
   { name: 'contact form', path: '/contacts', open: button('شخص جدید'), first: 'input' },
   { name: 'product form', path: '/products', open: button('آیتم جدید'), first: 'input' },
@@ -133,6 +144,176 @@ const DIALOGS = [
     },
     first: 'input',
   },
+  {
+    name: 'cheque status',
+    path: '/cheques',
+    open: rowButton('.cheque-list-tab', '4410', 'تغییر وضعیت'),
+    first: 'input',
+  },
+  {
+    name: 'cheque book',
+    path: '/cheques',
+    open: async (page) => {
+      await chooseTab(page, /دسته چک/);
+      await button('تعریف دسته چک')(page);
+    },
+    first: 'input',
+  },
+  {
+    name: 'installment payment',
+    path: '/documents',
+    open: async (page) => {
+      await rowButton('.document-list', 'S-1', 'جزئیات')(page);
+      const detail = page.locator('.document-detail-dialog');
+      await detail.locator('.ant-collapse-header', { hasText: 'اقساط' }).click();
+      await detail.locator('.installment-schedule').getByRole('button', { name: 'پرداخت' }).first().click();
+    },
+    first: 'input',
+  },
+  {
+    name: 'payment terms',
+    path: '/documents',
+    open: async (page) => {
+      await button('فاکتور جدید')(page);
+      await page
+        .locator('.document-form-dialog')
+        .getByRole('button', { name: /^شرایط پرداخت/ })
+        .click();
+    },
+    first: 'input',
+  },
+  {
+    name: 'new contact from the invoice',
+    path: '/documents',
+    open: async (page) => {
+      await button('فاکتور جدید')(page);
+      await page.locator('.document-form-dialog').getByRole('button', { name: 'جدید', exact: true }).click();
+    },
+    first: 'input',
+  },
+  {
+    name: 'new product from the invoice',
+    path: '/documents',
+    open: async (page) => {
+      await button('فاکتور جدید')(page);
+      const form = page.locator('.document-form-dialog');
+      const rows = form.locator('.document-rows .ant-table-tbody tr.ant-table-row');
+      if ((await rows.count()) === 0) await form.getByRole('button', { name: 'افزودن ردیف' }).click();
+      await rows.first().locator('.invoice-form-product-select').click();
+      await page.keyboard.type('کالای تازه');
+      await page.locator('.ant-select-dropdown:visible .new-product-link').click();
+    },
+    first: 'input',
+    // the invoice has a new row, so leaving it asks first
+    close: async (page) => {
+      await page.locator('.new-product-dialog .ant-modal-close').click();
+      await page.locator('.document-form-dialog .ant-modal-close').click();
+      await page.locator('.document-leave-confirm').getByRole('button', { name: 'بله، خارج شو' }).click();
+    },
+  },
+  {
+    name: 'bulk price change',
+    path: '/products',
+    open: async (page) => {
+      await choose(page, '.product-list', 'تلویزیون');
+      await page.getByRole('button', { name: 'تغییر قیمت گروهی (۱)' }).click();
+    },
+    first: 'input',
+  },
+  {
+    name: 'barcode labels',
+    path: '/products',
+    open: async (page) => {
+      await choose(page, '.product-list', 'تلویزیون');
+      await page.getByRole('button', { name: 'چاپ لیبل بارکد (۱)' }).click();
+    },
+    first: '[role="switch"]',
+  },
+  {
+    name: 'product deletion',
+    path: '/products',
+    open: async (page) => {
+      await choose(page, '.product-list', 'تلویزیون');
+      await page.locator('.product-list').getByRole('button', { name: /^حذف/ }).first().click();
+    },
+    first: null,
+  },
+  { name: 'product import', path: '/products', open: button('ورود از اکسل'), first: null },
+  { name: 'contact import', path: '/contacts', open: button('ورود از اکسل'), first: null },
+  {
+    name: 'new tag',
+    path: '/contacts',
+    open: async (page) => {
+      await button('شخص جدید')(page);
+      await page
+        .locator('.contact-form-dialog')
+        .getByRole('button', { name: /برچسب جدید$/ })
+        .click();
+    },
+    first: 'input',
+  },
+  {
+    name: 'currency conversion',
+    path: '/settings',
+    open: async (page) => {
+      await settingsSection(page, 'فاکتور');
+      await page.getByRole('button', { name: 'تبدیل واقعی مبالغ (تومان ⇄ ریال)' }).click();
+    },
+    first: 'input',
+  },
+  {
+    name: 'clear all data',
+    path: '/settings',
+    open: async (page) => {
+      await settingsSection(page, 'داده‌ها، پشتیبان و دیتابیس');
+      await button('حذف همه داده‌ها')(page);
+    },
+    first: 'input',
+  },
+  {
+    name: 'restore',
+    path: '/settings',
+    open: async (page) => {
+      await settingsSection(page, 'داده‌ها، پشتیبان و دیتابیس');
+      await page.getByRole('button', { name: 'بازیابی', exact: true }).click();
+    },
+    first: 'input',
+  },
+  {
+    name: 'seller profile deletion',
+    path: '/settings',
+    open: async (page) => {
+      await settingsSection(page, 'فروشگاه و فروشنده');
+      await page.locator('#new-seller-profile').fill('شعبه دوم');
+      await button('افزودن')(page);
+      await page.locator('.settings-seller').getByRole('button', { name: /حذف$/ }).click();
+    },
+    first: null,
+  },
+  {
+    name: 'recovery codes',
+    path: '/users-roles',
+    open: async (page) => {
+      await button('کدهای بازیابی')(page);
+      await page.locator('.ant-modal-confirm').getByRole('button', { name: 'صدور کدهای جدید' }).click();
+      await page.locator('.ant-modal-confirm').waitFor({ state: 'hidden' });
+    },
+    first: null,
+    // the codes are shown until the user says they are kept
+    close: (page) => page.locator('.recovery-codes-dialog').getByRole('button', { name: 'متوجه شدم' }).click(),
+  },
+  {
+    name: 'global search',
+    path: '/dashboard',
+    open: (page) => page.locator('.app-header').getByRole('button', { name: 'جستجو' }).click(),
+    first: 'input',
+  },
+  ...['profit', 'receivables', 'payables'].map((drawer) => ({
+    name: `dashboard ${drawer} drawer`,
+    path: '/dashboard',
+    open: (page) => page.locator(`.pro-tile.tile-${drawer}`).click(),
+    first: null,
+  })),
 ];
 
 describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 }, () => {
@@ -159,6 +340,26 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       document: invoice('sale', 45_500_000, { contact_id: contactId, invoice_number: 'S-1' }),
       items: [{ product_id: productId, quantity: 1, unit_price: 45_500_000, line_total: 45_500_000 }],
     });
+    await app.invoke('create_installment_plan', {
+      documentId: (await app.invoke('get_documents'))[0].id,
+      plan: {
+        down_payment: 0,
+        profit_percentage: 0,
+        number_of_installments: 3,
+        installment_period: 'monthly',
+        start_date: new Date().toISOString().slice(0, 10),
+      },
+    });
+    await app.invoke('add_cheque_received', {
+      cheque: {
+        cheque_number: '4410',
+        bank_name: 'بانک ملت',
+        amount: 350_000,
+        issue_date: new Date().toISOString().slice(0, 10),
+        due_date: new Date().toISOString().slice(0, 10),
+        contact_name: 'مشتری اول',
+      },
+    });
     for (const name of ['صندوق', 'بانک ملت'])
       await app.invoke('add_financial_account', {
         account: { name, account_type: name === 'صندوق' ? 'cash' : 'bank' },
@@ -175,6 +376,8 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       history.pushState({}, '', p);
       dispatchEvent(new PopStateEvent('popstate'));
     }, path);
+    // the pointer left over a control would open its tooltip over the next one
+    await page.mouse.move(1, 1);
     const [, ready] = SCREENS.find(([p]) => p === path) ?? [path, 'main'];
     await page.locator(ready).first().waitFor({ timeout: 15_000 });
     // a notice of the first start lies over the screen's tool bar
@@ -182,16 +385,20 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
     await settled(page);
   }
 
-  // The topmost open dialog (or drawer) of the page.
+  // The topmost open dialog (or drawer, or a panel of the dashboard) of the page.
   const topDialog = () =>
-    page.locator('.ant-modal-wrap:visible .ant-modal, .ant-drawer-open .ant-drawer-content').last();
+    page.locator('.ant-modal-wrap:visible .ant-modal, .ant-drawer-open .ant-drawer-content, .pro-drawer').last();
 
-  // Closes the open dialogs by their close buttons (Escape reaches a dialog only from inside it).
-  async function closeAll() {
+  // Closes the open dialogs, the topmost first, by their close buttons
+  // (Escape reaches a dialog only from inside it); a dialog that has neither
+  // is closed by its own `close`.
+  async function closeAll(d) {
+    if (d?.close) await d.close(page).catch(() => undefined);
     const open = page.locator('.ant-modal-wrap:visible, .ant-drawer-open');
     for (let i = 0; i < 4 && (await open.count()) > 0; i++) {
-      const close = page.locator('.ant-modal-wrap:visible .ant-modal-close, .ant-drawer-open .ant-drawer-close').last();
-      if (await close.isVisible()) await close.click();
+      const close = open.last().locator('.ant-modal-close, .ant-drawer-close').first();
+      // a dialog may be closing meanwhile, and its button go with it
+      if (await close.isVisible()) await close.click({ timeout: 2_000 }).catch(() => undefined);
       else await page.keyboard.press('Escape');
       await page.waitForTimeout(400);
     }
@@ -207,8 +414,8 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
     assert.ok(Math.abs((await now()) - factor) < 1e-9, `zoom ${await now()} for ${factor}`);
   }
 
-  // What of the open dialog lies outside the window sideways, and whether
-  // anything in it scrolls sideways.
+  // What of the open dialog lies outside the window, and whether anything in
+  // it scrolls sideways.
   async function fit(dialog) {
     return dialog.evaluate((el) => {
       const width = document.documentElement.clientWidth;
@@ -217,6 +424,10 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       const rect = (e) => e.getBoundingClientRect();
       const outside = [];
       const own = rect(box);
+      // a dialog's height too (a panel of a page scrolls with the page)
+      const height = document.documentElement.clientHeight;
+      if (box.matches('.ant-modal-container, .ant-modal-content') && (own.top < -0.5 || own.bottom > height + 0.5))
+        outside.push(`the dialog ${Math.round(own.top)}…${Math.round(own.bottom)} of ${height} high`);
       if (own.left < -0.5 || own.right > width + 0.5)
         outside.push(`the dialog ${Math.round(own.left)}…${Math.round(own.right)} of ${width}`);
       for (const c of box.querySelectorAll('button, input, textarea, [role="combobox"]')) {
@@ -258,7 +469,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
           } catch (error) {
             found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
             await page.screenshot({ path: screenshotPath(`dialog-${d.name.replace(/ /g, '-')}-unopened.png`) });
-            await closeAll();
+            await closeAll(d);
             continue;
           }
           await settled(page);
@@ -268,7 +479,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
             found[d.name] = f;
             await page.screenshot({ path: screenshotPath(`dialog-${d.name.replace(/ /g, '-')}-${width}.png`) });
           }
-          await closeAll();
+          await closeAll(d);
           await page.keyboard.press('Control+0');
         }
       } finally {
@@ -291,7 +502,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       } catch (error) {
         found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
         await page.screenshot({ path: screenshotPath(`dialog-${d.name.replace(/ /g, '-')}-unopened.png`) });
-        await closeAll();
+        await closeAll(d);
         continue;
       }
       await settled(page);
@@ -313,9 +524,11 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
         );
         if (!where.ok) found[`${d.name}: focus`] = where.at;
       }
-      const report = await keyboardReport(page, '.ant-modal-wrap:not([style*="display: none"]) .ant-modal');
+      // the report reads the dialog on top (one opened over another included)
+      await dialog.evaluate((el) => el.setAttribute('data-dialog-checked', ''));
+      const report = await keyboardReport(page, '[data-dialog-checked]');
       for (const [k, v] of Object.entries(report)) if (v.length) found[`${d.name}: ${k}`] = v;
-      await closeAll();
+      await closeAll(d);
     }
     assert.deepEqual(found, {});
   });

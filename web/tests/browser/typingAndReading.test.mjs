@@ -5,7 +5,15 @@
 // direction and their own digits on screen, in print and on the stock card.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, invoiceInput, poll, screenshotPath, signedInPage, signInAsAdmin } from './harness.mjs';
+import {
+  binaryMissingReason,
+  invoiceInput,
+  poll,
+  screenshotPath,
+  settled,
+  signedInPage,
+  signInAsAdmin,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -207,6 +215,126 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
     }
     assert.deepEqual(wrong, []);
   });
+
+  async function newInvoice() {
+    await fresh();
+    await menu('فاکتورها');
+    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
+    const dialog = page.locator('.document-form-dialog');
+    await poll(
+      () => dialog.getByLabel('شماره سند').inputValue(),
+      (v) => v !== '',
+      { timeout: 10_000 },
+    );
+    return dialog;
+  }
+  const contactBox = (dialog) => dialog.locator('.ant-select', { hasText: 'طرف حساب (نام' });
+
+  test('Enter on a contact the list does not know opens «طرف حساب جدید» with the typed name', async () => {
+    const dialog = await newInvoice();
+    await contactBox(dialog).click();
+    await page.keyboard.type('خریدار تازه');
+    await page.locator('.ant-select-dropdown:visible .new-contact-link').waitFor();
+    await page.keyboard.press('Enter');
+    const added = page.locator('.new-contact-dialog');
+    await added.waitFor();
+    assert.equal(await added.getByLabel('نام شخص حقیقی / حقوقی').inputValue(), 'خریدار تازه');
+    await added.getByRole('button', { name: 'ذخیره' }).click();
+    await added.waitFor({ state: 'hidden' });
+    // the new contact is the invoice's contact
+    await dialog.locator('.ant-select', { hasText: 'خریدار تازه' }).waitFor();
+  });
+
+  test('Insert adds a row wherever the focus is in the invoice, and not from a dialog over it', async () => {
+    const dialog = await newInvoice();
+    const rows = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row');
+    const places = {
+      'the number field': () => dialog.getByLabel('شماره سند').focus(),
+      'the contact box': () => contactBox(dialog).locator('input').focus(),
+      "a row's product box": () => rows.last().locator('.invoice-form-product-select input').focus(),
+      "a row's quantity": () => rows.last().getByLabel('مقدار').focus(),
+    };
+    const missed = [];
+    if ((await rows.count()) === 0) await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
+    for (const [where, focus] of Object.entries(places)) {
+      await dialog.getByLabel('شماره سند').click(); // closes the list a new row opened
+      await focus();
+      const before = await rows.count();
+      await page.keyboard.press('Insert');
+      const after = await poll(
+        () => rows.count(),
+        (n) => n === before + 1,
+        { timeout: 2_000 },
+      );
+      if (after !== before + 1) missed.push(`${where}: ${before} -> ${after}`);
+    }
+    // a new contact's dialog over the invoice keeps its own keys
+    await dialog.getByRole('button', { name: 'جدید', exact: true }).click();
+    const added = page.locator('.new-contact-dialog');
+    await added.waitFor();
+    const before = await rows.count();
+    await added.getByLabel('نام شخص حقیقی / حقوقی').focus();
+    await page.keyboard.press('Insert');
+    await page.waitForTimeout(300);
+    if ((await rows.count()) !== before) missed.push('the new contact dialog added a row to the invoice');
+    assert.deepEqual(missed, []);
+  });
+
+  test('the invoice keeps its keys while the payment terms dialog closes', async () => {
+    await app.invoke('add_contact', { contact: { name: 'خریدار کلید', phone_fax: '09121110000' } });
+    await app.invoke('add_product', {
+      product: {
+        code: '71',
+        name: 'کالای کلید',
+        item_type: 'good',
+        sale_price: 900,
+        purchase_price: 500,
+        initial_stock: 5,
+        reorder_point: 0,
+      },
+    });
+    const dialog = await newInvoice();
+    await contactBox(dialog).click();
+    await page.keyboard.type('خریدار کلید');
+    await page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'خریدار کلید' }).click();
+    const rows = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row');
+    if ((await rows.count()) === 0) await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
+    await rows.first().locator('.invoice-form-product-select').click();
+    await page.keyboard.type('کالای کلید');
+    await page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'کالای کلید' }).click();
+    const terms = page.locator('.payment-terms-dialog');
+    const openTerms = async () => {
+      await dialog.getByRole('button', { name: /^شرایط پرداخت/ }).click();
+      await terms.waitFor();
+      await settled(page);
+    };
+    // the focus is still in the closing dialog when the key is pressed
+    const focusInTerms = () => page.evaluate(() => !!document.activeElement?.closest('.payment-terms-dialog'));
+
+    // Tab after «انصراف» goes round the invoice, not into the page behind it
+    await openTerms();
+    await terms.getByRole('button', { name: 'انصراف' }).click();
+    const closingOnTab = await focusInTerms();
+    await page.keyboard.press('Tab');
+    await terms.waitFor({ state: 'hidden' });
+    const afterTab = await page.evaluate(() => !!document.activeElement?.closest('.document-form-dialog'));
+    // and from the invoice's own last control
+    await dialog.getByRole('button', { name: 'انصراف', exact: true }).focus();
+    await page.keyboard.press('Tab');
+    const afterLast = await page.evaluate(() => !!document.activeElement?.closest('.document-form-dialog'));
+    assert.deepEqual([closingOnTab, afterTab, afterLast], [true, true, true]);
+
+    await openTerms();
+    await terms.getByText('پرداخت جزئی', { exact: true }).click();
+    await terms.getByLabel('مبلغ پرداختی').fill('400');
+    await terms.getByRole('button', { name: 'تایید' }).click();
+    const closingOnSave = await focusInTerms();
+    await page.keyboard.press('Control+s');
+    await page.locator('.ant-message-notice', { hasText: 'فاکتور ثبت شد' }).first().waitFor();
+    const saved = (await app.invoke('get_documents')).find((d) => d.payable_amount === 900);
+    assert.deepEqual([closingOnSave, saved?.paid_amount], [true, 400]);
+  });
+
   test('the sign-in and recovery fields run left to right', async () => {
     await app.invoke('logout');
     await fresh.signIn();

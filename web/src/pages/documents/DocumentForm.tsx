@@ -52,6 +52,7 @@ export function DocumentForm(props: DocumentFormProps) {
   const body = (
     <Form
       form={form}
+      ref={f.formRef}
       layout="vertical"
       onValuesChange={f.onHeaderChange}
       className="document-form"

@@ -259,7 +259,9 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
         key: 'installments',
         render: (_, d) =>
           (d.installment_count ?? 0) >= 2 ? (
-            <a onClick={() => actions.openDetail(d.id, 'installments')}>{formatNumber(d.installment_count)} قسط</a>
+            <a {...PRESSABLE} onClick={() => actions.openDetail(d.id, 'installments')}>
+              {formatNumber(d.installment_count)} قسط
+            </a>
           ) : null,
       },
       {

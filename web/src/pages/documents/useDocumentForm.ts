@@ -8,6 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { getDefaultFinancialAccountId } from '../../services/accounts';
 import type { DocumentDetail, DocumentSettlementInput } from '../../services/documents';
+import { topOpenDialog } from '../../components/dialogFocus';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
 import { jalaliPickerValue, toPickerDate } from '../../formatting/pickerDates';
@@ -57,6 +58,9 @@ export type DocumentFormProps = {
   onOpenPrintPreview?: (request: PrintRequest) => void;
 };
 
+// The form's handle with the element it draws, to tell whether a dialog lies over it.
+type FormRef = FormInstance & { nativeElement?: HTMLElement };
+
 const NEW_HIDDEN: HiddenPayment = {
   settlement_mode: 'full',
   payment_method: 'cash',
@@ -65,12 +69,21 @@ const NEW_HIDDEN: HiddenPayment = {
   payment_due_days: 30,
 };
 
-/** A key press that a form shortcut must leave alone: inside an open pop-up or a multi-line or editable field. */
-function isShortcutBlocked(target: EventTarget | null, modalMode: boolean): boolean {
+/**
+ * A key press that a form shortcut must leave alone: while a dialog lies over
+ * the form (a new contact's or product's dialog, a question), or inside an
+ * open pop-up or a multi-line or editable field. What lies over the form is
+ * judged by the dialogs open now, not by where the focus is: a dialog that
+ * has just closed keeps the focus until its closing animation ends, and a
+ * save pressed meanwhile belongs to the form.
+ */
+function isShortcutBlocked(target: EventTarget | null, form: HTMLElement | null | undefined): boolean {
+  if (!form) return true;
+  const top = topOpenDialog();
+  if (top ? !top.contains(form) : form.closest('.ant-modal')) return true;
   const el = target instanceof HTMLElement ? target : null;
   if (!el) return false;
   if (el.closest('.ant-select-dropdown, .ant-picker-dropdown, .ant-select-open')) return true;
-  if (!modalMode && el.closest('.ant-modal')) return true;
   if (el instanceof HTMLTextAreaElement || el.isContentEditable) return true;
   return false;
 }
@@ -576,24 +589,26 @@ export function useDocumentForm({
       .catch(() => undefined);
   }
 
-  // Insert or Ctrl+Shift+A adds a row; Ctrl+S saves.
+  // Insert or Ctrl+Shift+A adds a row; Ctrl+S saves. Heard before the field
+  // under the focus: the contact and product boxes would otherwise take Insert
+  // as a key that opens their list, and then count as an open list.
   const saveRef = useRef(save);
   saveRef.current = save;
+  const formRef = useRef<FormRef>(null);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (isShortcutBlocked(e.target, modalMode)) return;
       const ctrl = e.ctrlKey || e.metaKey;
-      if (e.key === 'Insert' || (ctrl && e.shiftKey && e.key.toLowerCase() === 'a')) {
-        e.preventDefault();
-        addRow();
-      } else if (ctrl && !e.shiftKey && e.key.toLowerCase() === 's') {
-        e.preventDefault();
-        void saveRef.current();
-      }
+      const add = e.key === 'Insert' || (ctrl && e.shiftKey && e.key.toLowerCase() === 'a');
+      const keep = ctrl && !e.shiftKey && e.key.toLowerCase() === 's';
+      if (!(add || keep) || isShortcutBlocked(e.target, formRef.current?.nativeElement)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      if (add) addRow();
+      else void saveRef.current();
     };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [addRow, modalMode]);
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [addRow]);
 
   const profileOptions = sellerProfiles.map((p) => ({
     value: p.id,
@@ -609,6 +624,7 @@ export function useDocumentForm({
 
   return {
     modalMode,
+    formRef,
     form,
     editing,
     documentId,
