@@ -4,7 +4,9 @@
 //   1. the document list's first paint against get_documents itself as the
 //      page sees it (request, native work, transfer and JSON parse), both as
 //      the render after the answer and from navigation (a reload with the
-//      session kept) to the first painted row;
+//      session kept) to the first painted row, with the times from navigation
+//      at which the page's main script arrived and get_documents was asked
+//      for and answered;
 //   2. typing into the list's search box: each key's time to the paint after
 //      it, against the same keys typed into a bare text box on the same page
 //      plus one frame; and the key that narrows the list to the paint of the
@@ -209,9 +211,17 @@ for (let r = 0; r < rounds; r++) {
   // From navigation: the same screen reloaded with the session kept, to its first painted row.
   await listPage.reload();
   await listPage.waitForFunction(() => window.__firstRow !== null, null, { timeout: 120_000 });
-  const painted = await listPage.evaluate(() => window.__firstRow.painted);
+  // Where the wait from navigation went: the page's main script arriving,
+  // get_documents asked for and answered, and the first row painted.
+  const { painted, script, asked, answered } = await listPage.evaluate(() => {
+    const main = performance
+      .getEntriesByType('resource')
+      .find((e) => /\/assets\/index-[^/]*\.js$/.test(new URL(e.name).pathname));
+    const answer = window.__answers.find((a) => a.cmd === 'get_documents');
+    return { painted: window.__firstRow.painted, script: main?.responseEnd ?? NaN, asked: answer?.t0 ?? NaN, answered: answer?.t1 ?? NaN };
+  });
   const aloneAfter = await commandsAlone(listPage, app, [['get_documents']]);
-  fromNavigation.push({ painted, alone: aloneAfter });
+  fromNavigation.push({ painted, alone: aloneAfter, script, asked, answered });
   await listPage.close();
 }
 const alone = median(figures.map((f) => f.alone));
@@ -223,6 +233,9 @@ const navPainted = median(fromNavigation.map((f) => f.painted));
 const navAlone = median(fromNavigation.map((f) => f.alone));
 console.log(`document list first painted row from navigation, ${count} documents, ${navPainted.toFixed(0)} ms, ` +
   `against get_documents alone ${navAlone.toFixed(0)} ms (limit 1.5): ratio ${(navPainted / navAlone).toFixed(2)}`);
+const navAt = (key) => median(fromNavigation.map((f) => f[key])).toFixed(0);
+console.log(`  from navigation (medians): the page's main script arrived at ${navAt('script')} ms, get_documents asked for ` +
+  `at ${navAt('asked')} ms and parsed at ${navAt('answered')} ms, the first row painted at ${navPainted.toFixed(0)} ms`);
 const bare = median(bareKeys);
 const typedMid = median(listKeys);
 console.log(`document list search typing over ${count} documents, ${listKeys.length} keys, median ${typedMid.toFixed(1)} ms, ` +

@@ -339,8 +339,22 @@ void BrowserHost::install_routes() {
     }
     // The raw target keeps the percent escapes, which the table's lookup decodes itself.
     std::string target = req.target.empty() ? req.path : req.target;
-    auto r = serve_path(files_, target);
     page_headers(res);
+    res.set_header("Vary", "Accept-Encoding");
+    // A browser that reads brotli gets the stored bytes as they are. Given
+    // the plain file, the library would compress it again at brotli's
+    // slowest setting, seconds for the page's main script, on every start.
+    // The known length keeps the library from compressing these bytes again.
+    const EmbeddedFile* stored = resolve_path(files_, target);
+    if (stored && accepts_brotli(req.get_header_value("Accept-Encoding"))) {
+      res.set_header("Content-Encoding", "br");
+      res.set_content_provider(stored->size, content_type_for(stored->key),
+                               [stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(reinterpret_cast<const char*>(stored->data) + offset, length);
+                               });
+      return;
+    }
+    auto r = serve_path(files_, target);
     if (!r.ok()) {
       res.status = 500;
       res.set_content(r.error(), "text/plain; charset=utf-8");

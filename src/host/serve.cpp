@@ -3,7 +3,9 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
 
 namespace orv::host {
 
@@ -43,6 +45,41 @@ std::string content_type_for(std::string_view key) {
   for (auto& [ext, type] : types)
     if (base.size() > ext.size() && base.substr(base.size() - ext.size()) == ext) return std::string(type);
   return "application/octet-stream";
+}
+
+bool accepts_brotli(std::string_view accept_encoding) {
+  auto trim = [](std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return v;
+  };
+  auto lower = [](std::string_view v) {
+    std::string out(v);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  // A weight of zero refuses the coding ("q=0", "q=0.0", up to three decimals).
+  auto refused = [&](std::string_view params) {
+    for (std::size_t at = 0; at <= params.size();) {
+      std::size_t end = std::min(params.find(';', at), params.size());
+      std::string p = lower(trim(params.substr(at, end - at)));
+      if (p.rfind("q=", 0) == 0) return p.find_first_not_of("0.", 2) == std::string::npos && p.size() > 2;
+      at = end + 1;
+    }
+    return false;
+  };
+  std::optional<bool> br, any;
+  for (std::size_t at = 0; at <= accept_encoding.size();) {
+    std::size_t end = std::min(accept_encoding.find(',', at), accept_encoding.size());
+    std::string_view item = trim(accept_encoding.substr(at, end - at));
+    std::size_t semi = std::min(item.find(';'), item.size());
+    std::string name = lower(trim(item.substr(0, semi)));
+    bool ok = !refused(semi < item.size() ? item.substr(semi + 1) : std::string_view{});
+    if (name == "br") br = ok;
+    if (name == "*") any = ok;
+    at = end + 1;
+  }
+  return br.value_or(any.value_or(false));
 }
 
 const EmbeddedFile* resolve_path(const EmbeddedTable& table, std::string_view url_path) {

@@ -34,6 +34,10 @@ Result<Served> serve_path(const EmbeddedTable& table, std::string_view url_path)
 const EmbeddedFile* resolve_path(const EmbeddedTable& table, std::string_view url_path);
 
 std::string content_type_for(std::string_view key);
+
+// Whether an Accept-Encoding header lets a stored file go out as it is kept,
+// brotli-compressed: "br" (or "*") listed without a zero weight.
+bool accepts_brotli(std::string_view accept_encoding);
 std::string percent_decode(std::string_view s);
 Result<std::string> brotli_decompress(const unsigned char* data, std::size_t size);
 

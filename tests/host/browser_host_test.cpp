@@ -126,6 +126,43 @@ TEST_F(Browser, ThePageIsServedWithItsPolicyHeader) {
   EXPECT_EQ(js->get_header_value("Content-Type"), "text/javascript");
 }
 
+// The page's files go out as the table keeps them to a browser that reads
+// brotli, and plain to one that does not: compressed again on every request,
+// the main script took seconds before the page could start.
+TEST_F(Browser, PageFilesGoOutAsStoredToBrowsersThatReadBrotli) {
+  start(false);
+  client->set_decompress(false);
+  const EmbeddedFile* stored = resolve_path(orv_fixture_table, "/assets/app.js");
+  ASSERT_NE(stored, nullptr);
+  const std::string kept(reinterpret_cast<const char*>(stored->data), stored->size);
+  const std::string plain = serve_path(orv_fixture_table, "/assets/app.js")->body;
+  ASSERT_NE(kept, plain);
+
+  auto br = client->Get("/assets/app.js", {{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+  ASSERT_TRUE(br);
+  EXPECT_EQ(br->status, 200);
+  EXPECT_EQ(br->get_header_value("Content-Encoding"), "br");
+  EXPECT_EQ(br->get_header_value("Vary"), "Accept-Encoding");
+  EXPECT_EQ(br->get_header_value("Content-Type"), "text/javascript");
+  EXPECT_EQ(br->get_header_value("Content-Security-Policy"), kContentSecurityPolicy);
+  EXPECT_EQ(br->body, kept);
+  auto decoded = brotli_decompress(reinterpret_cast<const unsigned char*>(br->body.data()), br->body.size());
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_EQ(*decoded, plain);
+
+  // a client-side route answers with the entry page, stored as it is too
+  auto route = client->Get("/documents", {{"Accept-Encoding", "br"}});
+  ASSERT_TRUE(route);
+  const EmbeddedFile* entry = resolve_path(orv_fixture_table, "/index.html");
+  EXPECT_EQ(route->body, std::string(reinterpret_cast<const char*>(entry->data), entry->size));
+
+  auto identity = client->Get("/assets/app.js", {{"Accept-Encoding", "identity"}});
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(identity->get_header_value("Content-Encoding"), "");
+  EXPECT_EQ(identity->get_header_value("Vary"), "Accept-Encoding");
+  EXPECT_EQ(identity->body, plain);
+}
+
 TEST_F(Browser, BridgeRequestsWithoutTokenHostOrOwnOriginRunNothing) {
   start(true);
   const std::string own_host = "127.0.0.1:" + std::to_string(host->port());

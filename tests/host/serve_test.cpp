@@ -83,6 +83,35 @@ TEST(Serve, EveryStoredFileDecompressesToItsBytesWithItsType) {
   for (auto& t : types) EXPECT_EQ(content_type_for(t.key), t.type) << t.key;
 }
 
+TEST(Serve, BrotliIsSentAsStoredOnlyWhereTheHeaderAcceptsIt) {
+  struct Case {
+    const char* header;
+    bool accepted;
+  } cases[] = {
+      {"gzip, deflate, br, zstd", true},  // a browser's usual header
+      {"br", true},
+      {"BR", true},  // names are case-insensitive
+      {" gzip ,\tbr ", true},
+      {"br;q=1.0", true},
+      {"br;q=0.5, gzip", true},
+      {"br; q=0.001", true},
+      {"br;q=0", false},  // a zero weight refuses it
+      {"br;q=0.000", false},
+      {"br ; Q=0.0", false},
+      {"gzip, deflate", false},
+      {"", false},
+      {"identity", false},
+      {"brotli", false},  // a name must match whole
+      {"x-br", false},
+      {"*", true},
+      {"*;q=0", false},
+      {"*, br;q=0", false},  // named codings outrank the wildcard
+      {"br;q=0, *", false},
+      {"gzip;q=0, *", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(accepts_brotli(c.header), c.accepted) << "'" << c.header << "'";
+}
+
 TEST(Serve, PercentDecodingLeavesStrayEscapesAlone) {
   EXPECT_EQ(percent_decode("/a%20b%2Fc"), "/a b/c");
   EXPECT_EQ(percent_decode("/%D8%B3"), "/\xD8\xB3");

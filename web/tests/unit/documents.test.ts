@@ -37,6 +37,7 @@ import {
   PAGE_SIZE_KEY,
   prepareSearchTexts,
   refilter,
+  refilterInSteps,
   searchTextOf,
   toggleFilter,
   type ListFilters,
@@ -856,6 +857,35 @@ describe('the document list', () => {
       kept = refilter(kept, rows, f);
       expect(kept.rows, search).toEqual(filterDocuments(rows, f));
     }
+  });
+
+  it('filters and sums in slices to the same rows and totals as at once, from the latest result', () => {
+    const run = (step: () => ReturnType<ReturnType<typeof refilterInSteps>>) => {
+      let calls = 1;
+      let done = step();
+      for (; !done; calls += 1) done = step();
+      return { done, calls };
+    };
+    let kept = run(refilterInSteps(null, rows, EMPTY_FILTERS, 1)).done;
+    expect(kept.rows).toEqual(rows);
+    for (const [f, slices] of [
+      [{ ...EMPTY_FILTERS, search: 'ف' }, rows.length], // from the whole list, a row a slice
+      [{ ...EMPTY_FILTERS, search: 'فر' }, filterDocuments(rows, { ...EMPTY_FILTERS, search: 'ف' }).length], // from the last result
+      [{ ...EMPTY_FILTERS, search: 'فر', type: 'purchase' }, rows.length], // another type: the whole list again
+      [{ ...EMPTY_FILTERS, search: 'فر', type: 'purchase' }, 1], // the same filters: the result itself
+    ] as Array<[ListFilters, number]>) {
+      const before = kept;
+      const { done, calls } = run(refilterInSteps(kept, rows, f, 1));
+      expect(done.rows).toEqual(filterDocuments(rows, f));
+      expect(done.totals).toEqual(listTotals(filterDocuments(rows, f), rows));
+      expect(calls, f.search + f.type).toBe(Math.max(slices, 1));
+      if (f === before.filters || JSON.stringify(f) === JSON.stringify(before.filters)) expect(done).toBe(before);
+      kept = done;
+    }
+    // a slice as long as the list finishes at once
+    expect(
+      refilterInSteps(null, rows, { ...EMPTY_FILTERS, status: 'unpaid' }, Infinity)()?.rows.map((d) => d.id),
+    ).toEqual([4]);
   });
 
   it('sums the payable and the remainder per document type, pre-invoices only in the first', () => {

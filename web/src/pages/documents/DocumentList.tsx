@@ -25,13 +25,11 @@ import { InvoicePrintModal } from './print/InvoicePrintModal';
 import {
   EMPTY_FILTERS,
   KIND_CHOICES,
-  listTotals,
   prepareSearchTexts,
-  refilter,
+  refilterInSteps,
   STATUS_CHOICES,
   toggleFilter,
   TYPE_CHOICES,
-  type Filtered,
   type KindFilter,
   type ListFilters,
   type StatusFilter,
@@ -137,10 +135,37 @@ export default function DocumentList() {
   // A filter chosen paints its control first; the rows follow. Each change
   // filters from the previous result where it can only narrow it (a key
   // typed into the search), so typing does not scan the whole list each time.
+  // A new list (its first load, a saved document) is filtered at once, so that
+  // its rows paint without waiting; a filter changed is filtered a slice at a
+  // time between keys and clicks, since a key typed during one long scan of
+  // the list would wait for it, and only the latest filters are finished.
   const applied = useDeferredValue(filters);
-  const last = useRef<Filtered | null>(null);
-  const shown = useMemo(() => (last.current = refilter(last.current, documents, applied)).rows, [documents, applied]);
-  const totals = useMemo(() => listTotals(shown, documents), [shown, documents]);
+  const [filtered, setFiltered] = useState(() => refilterInSteps(null, documents, applied, Infinity)()!);
+  if (filtered.source !== documents) setFiltered(refilterInSteps(filtered, documents, applied, Infinity)()!);
+  useEffect(() => {
+    if (filtered.source !== documents || filtered.filters === applied) return;
+    const step = refilterInSteps(filtered, documents, applied);
+    const channel = new MessageChannel();
+    let stopped = false;
+    const run = () => {
+      if (stopped) return;
+      const until = performance.now() + 5;
+      let done = step();
+      while (!done && performance.now() < until) done = step();
+      if (done) {
+        const result = done;
+        startTransition(() => setFiltered(result));
+      } else channel.port2.postMessage(null);
+    };
+    channel.port1.onmessage = run;
+    run();
+    return () => {
+      stopped = true;
+      channel.port1.close();
+    };
+  }, [documents, applied, filtered]);
+  const shown = filtered.rows;
+  const totals = filtered.totals;
   const anyFilter =
     filters.search !== '' ||
     filters.type !== 'all' ||

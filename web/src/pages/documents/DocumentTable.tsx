@@ -4,13 +4,14 @@
 // dialog opened leaves the rows as they were. Its rows mount no tooltip or
 // confirmation of their own (one shared pair serves the whole table) and their
 // buttons are plain ones with the kit's look: the kit's button, tooltip and
-// confirmation were most of what a page of 100 rows cost to draw.
+// confirmation were most of what a page of 100 rows cost to draw. Its tags
+// are plain spans with the kit's tag classes, resolved once for the table.
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
-import Tag from 'antd/es/tag';
 import { memo, useCallback, useMemo, useState, type MouseEvent } from 'react';
 import type { Document } from '../../services/documents';
+import { usePlainTags } from '../../components/PlainTag';
 import { PRESSABLE } from '../../components/pressable';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { readDate, toJalali } from '../../formatting/dates';
@@ -109,6 +110,8 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
   const discount = !!optional?.discount;
   const tax = !!optional?.tax;
   const profit = !!optional?.profit;
+  const tags = usePlainTags();
+  const tag = tags.classOf;
 
   const columns = useMemo<ColumnsType<Document>>(
     () => [
@@ -117,14 +120,14 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
         key: 'type',
         sorter: (a, b) => collator.compare(documentTypeLabel(rowType(a)), documentTypeLabel(rowType(b))),
         render: (_, d) => (
-          <Tag
+          <span
             {...PRESSABLE}
-            color={documentTypeColor(rowType(d))}
+            className={tag(documentTypeColor(rowType(d)))}
             style={POINTER}
             onClick={() => actions.toggleType(rowType(d))}
           >
             {documentTypeLabel(rowType(d))}
-          </Tag>
+          </span>
         ),
       },
       {
@@ -132,14 +135,14 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
         key: 'kind',
         sorter: (a, b) => collator.compare(invoiceKindLabel(a.invoice_kind), invoiceKindLabel(b.invoice_kind)),
         render: (_, d) => (
-          <Tag
+          <span
             {...PRESSABLE}
-            color={invoiceKindColor(d.invoice_kind)}
+            className={tag(invoiceKindColor(d.invoice_kind))}
             style={POINTER}
             onClick={() => actions.toggleKind(d.invoice_kind)}
           >
             {invoiceKindLabel(d.invoice_kind)}
-          </Tag>
+          </span>
         ),
       },
       {
@@ -150,7 +153,7 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
           isProforma(d) ? (
             '—'
           ) : (
-            <Tag color={paymentStatusColor(d.payment_status)}>{paymentStatusLabel(d.payment_status)}</Tag>
+            <span className={tag(paymentStatusColor(d.payment_status))}>{paymentStatusLabel(d.payment_status)}</span>
           ),
       },
       {
@@ -247,11 +250,11 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
         key: 'state',
         render: (_, d) =>
           remainingOfRow(d) === 0 ? (
-            <Tag color="green">تسویه</Tag>
+            <span className={tag('green')}>تسویه</span>
           ) : d.paid_amount > 0 ? (
-            <Tag color="gold">جزئی</Tag>
+            <span className={tag('gold')}>جزئی</span>
           ) : (
-            <Tag color="red">پرداخت‌نشده</Tag>
+            <span className={tag('red')}>پرداخت‌نشده</span>
           ),
       },
       {
@@ -278,7 +281,7 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
         ),
       },
     ],
-    [cur, discount, tax, profit, actions],
+    [cur, discount, tax, profit, actions, tag],
   );
 
   const rowClassName = useCallback(
@@ -328,6 +331,7 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
 
   return (
     <SharedPopups>
+      {tags.styles}
       <Table<Document>
         rowKey="id"
         size="small"

@@ -137,10 +137,15 @@ const endOfDay = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate(
  * readable date is held back only while a date bound is set.
  */
 export function filterDocuments(rows: readonly Document[], f: ListFilters): Document[] {
+  return rows.filter(rowFilter(f));
+}
+
+/** The test `filterDocuments` puts each row to. */
+function rowFilter(f: ListFilters): (d: Document) => boolean {
   const query = normalizeSearch(f.search);
   const from = f.from ? startOfDay(f.from) : null;
   const to = f.to ? endOfDay(f.to) : null;
-  return rows.filter((d) => {
+  return (d) => {
     if (f.kind !== 'all' && d.invoice_kind !== f.kind) return false;
     if (f.type !== 'all' && rowType(d) !== f.type) return false;
     if (f.status !== 'all' && (isProforma(d) || (d.payment_status || 'unpaid') !== f.status)) return false;
@@ -155,7 +160,7 @@ export function filterDocuments(rows: readonly Document[], f: ListFilters): Docu
       if (!searchTextOf(d).includes(query)) return false;
     }
     return true;
-  });
+  };
 }
 
 const dayOf = (d: Date | null) => (d ? startOfDay(d) : null);
@@ -171,6 +176,13 @@ export type Filtered = { source: readonly Document[]; filters: ListFilters; rows
  * equal to the previous ones give the previous rows back unchanged.
  */
 export function refilter(previous: Filtered | null, source: readonly Document[], f: ListFilters): Filtered {
+  const from = startOf(previous, source, f);
+  return from === previous ? previous : { source, filters: f, rows: filterDocuments(from as readonly Document[], f) };
+}
+
+// The rows `refilter` starts from, or the previous result itself when the
+// filters are the same.
+function startOf(previous: Filtered | null, source: readonly Document[], f: ListFilters) {
   if (
     previous &&
     previous.source === source &&
@@ -183,9 +195,47 @@ export function refilter(previous: Filtered | null, source: readonly Document[],
     const before = normalizeSearch(previous.filters.search);
     const now = normalizeSearch(f.search);
     if (now === before) return previous;
-    if (now.includes(before)) return { source, filters: f, rows: filterDocuments(previous.rows, f) };
+    if (now.includes(before)) return previous.rows;
   }
-  return { source, filters: f, rows: filterDocuments(source, f) };
+  return source;
+}
+
+/** A list's rows under its filters with their totals, as `refilterInSteps` gives them. */
+export type FilteredWithTotals = Filtered & { totals: ReturnType<typeof listTotals> };
+
+/**
+ * `refilter` and `listTotals` of its rows a slice at a time, so that the
+ * screen can run them between keys and clicks: each call of the returned step
+ * looks at up to `slice` more rows and gives the result once it has seen them
+ * all, null before. `previous` is what an earlier run gave.
+ */
+export function refilterInSteps(
+  previous: FilteredWithTotals | null,
+  source: readonly Document[],
+  f: ListFilters,
+  slice = 2_000,
+): () => FilteredWithTotals | null {
+  const from = startOf(previous, source, f);
+  if (from === previous) return () => previous;
+  const rows = from as readonly Document[];
+  const keep = rowFilter(f);
+  const kept: Document[] = [];
+  const sums = typeTotals();
+  let next = 0;
+  let done: FilteredWithTotals | null = null;
+  return () => {
+    if (done) return done;
+    const end = Math.min(rows.length, next + slice);
+    for (; next < end; next += 1) {
+      const d = rows[next];
+      if (keep(d)) {
+        kept.push(d);
+        sums.add(d);
+      }
+    }
+    if (next < rows.length) return null;
+    return (done = { source, filters: f, rows: kept, totals: sums.result(kept, source) });
+  };
 }
 
 const TOTAL_TYPE_ORDER = ['sale', 'purchase', 'return_sale', 'return_purchase'];
@@ -198,26 +248,37 @@ export type TypeTotals = { type: string; label: string; total: number; remaining
  * money it owes never add up into one figure.
  */
 export function listTotals(filtered: readonly Document[], all: readonly Document[]) {
+  const sums = typeTotals();
+  for (const d of filtered) sums.add(d);
+  return sums.result(filtered, all);
+}
+
+// The sums of `listTotals`, a row at a time.
+function typeTotals() {
   const byType = new Map<string, TypeTotals>();
-  for (const d of filtered) {
-    const type = String(d.document_type || d.type || 'sale');
-    let t = byType.get(type);
-    if (!t) {
-      t = { type, label: documentTypeLabel(type), total: 0, remaining: 0 };
-      byType.set(type, t);
-    }
-    t.total += Number(d.payable_amount) || 0;
-    if (!isProforma(d)) t.remaining += remainingOfRow(d);
-  }
   const rank = (type: string) => {
     const i = TOTAL_TYPE_ORDER.indexOf(type);
     return i < 0 ? TOTAL_TYPE_ORDER.length : i;
   };
-  const first = filtered[0] ?? all[0];
   return {
-    byType: [...byType.values()].sort((a, b) => rank(a.type) - rank(b.type) || a.type.localeCompare(b.type)),
-    currencyLabel: first?.currency_label || 'تومان',
-    precision: Number(first?.currency_precision) === 2 ? 2 : 0,
+    add(d: Document) {
+      const type = String(d.document_type || d.type || 'sale');
+      let t = byType.get(type);
+      if (!t) {
+        t = { type, label: documentTypeLabel(type), total: 0, remaining: 0 };
+        byType.set(type, t);
+      }
+      t.total += Number(d.payable_amount) || 0;
+      if (!isProforma(d)) t.remaining += remainingOfRow(d);
+    },
+    result(filtered: readonly Document[], all: readonly Document[]) {
+      const first = filtered[0] ?? all[0];
+      return {
+        byType: [...byType.values()].sort((a, b) => rank(a.type) - rank(b.type) || a.type.localeCompare(b.type)),
+        currencyLabel: first?.currency_label || 'تومان',
+        precision: Number(first?.currency_precision) === 2 ? 2 : 0,
+      };
+    },
   };
 }
 
