@@ -1,8 +1,9 @@
 // The dashboard with 100,000 documents, 10,000 contacts, 2,000 products, 5,000
 // cheques and 20,000 installments: its first paint (the latest sales drawn)
 // against the commands it waits for alone, the longest main-thread task
-// while it is open, and the time to derive every figure again after one
-// store change, in node on the same logic the page runs.
+// before that paint and while it is open, the time to derive every figure
+// again after one store change and the period's figures after a change of
+// the period, in node on the same logic the page runs.
 //
 //   node bench/page_dashboard.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
@@ -60,11 +61,23 @@ const commands = [
 
 const paints = [];
 const longest = [];
+const longestBefore = [];
 for (let r = 0; r < rounds; r++) {
   // A browser of its own each round: a page opened beside a signed-in one loads no lists.
   const browser = await launchBrowser();
   await watchFirstPaint(browser.context, commands, '.panel-latest .list-row');
+  await browser.context.addInitScript(() => {
+    window.__tasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__tasks.push([e.startTime, e.duration]);
+    }).observe({ type: 'longtask', buffered: true });
+  });
   const { page, render } = await firstPaint(browser, app, password, '/dashboard', '.app-header');
+  longestBefore.push(
+    await page.evaluate(() =>
+      Math.max(0, ...window.__tasks.filter(([start]) => start < window.__firstRow.seen).map(([, d]) => d)),
+    ),
+  );
   // the time after the figures are drawn: the other panels settle, the period changes once
   await page.evaluate(() => {
     window.__longest = 0;
@@ -100,8 +113,11 @@ const contacts = await app.invoke('get_contacts');
 const products = await app.invoke('get_products');
 const cheques = await app.invoke('get_cheques_received');
 const overdue = await app.invoke('list_overdue_installments');
+const receivables = await app.invoke('get_receivables');
+const payables = await app.invoke('get_payables');
 await app.stop();
 const derives = [];
+const periods = [];
 for (let i = 0; i < 5; i++) {
   const t0 = performance.now();
   const docs = logic.deriveDocumentFigures(documents);
@@ -111,7 +127,13 @@ for (let i = 0; i < 5; i++) {
   logic.deriveProductFigures(products);
   logic.deriveChequeFigures(cheques, []);
   logic.deriveInstallmentFigures(overdue);
-  derives.push(performance.now() - t0);
+  // the receivables are read again with every change of the documents
+  logic.breakdown(receivables);
+  logic.breakdown(payables);
+  const t1 = performance.now();
+  logic.derivePeriodFigures(docs.sales, cash, 'all');
+  derives.push(t1 - t0);
+  periods.push(performance.now() - t1);
 }
 
 const alone = median(paints.map((p) => p.alone));
@@ -124,6 +146,16 @@ const derive = median(derives);
 console.log(
   `dashboard figures derived again after one store change, ${documents.length} documents, ` +
     `${derive.toFixed(0)} ms against 50 ms: ratio ${(derive / 50).toFixed(2)}`,
+);
+const period = median(periods);
+console.log(
+  `dashboard period figures after the period changes to the whole history, ${documents.length} documents, ` +
+    `${period.toFixed(0)} ms against 50 ms: ratio ${(period / 50).toFixed(2)}`,
+);
+const before = median(longestBefore);
+console.log(
+  `dashboard longest main-thread task from its start to the first paint, ` +
+    `${before.toFixed(0)} ms against 100 ms: ratio ${(before / 100).toFixed(2)}`,
 );
 const long = median(longest);
 console.log(

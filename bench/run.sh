@@ -56,3 +56,5 @@ echo "== customer relations, SMS and the calendar: listings, a campaign to 10,00
 "$build/crm_sms"
 echo "== the document list page: its first row, search keys and pages of 100 rows over 100,000 documents"
 ORV_BINARY="$build/orvandimax" node bench/page_documents.mjs 100000
+echo "== the dashboard: its first paint, its longest main-thread tasks and its figures derived again, 100,000 documents"
+ORV_BINARY="$build/orvandimax" node bench/page_dashboard.mjs 100000

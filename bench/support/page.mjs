@@ -1,6 +1,7 @@
 // What the page benchmarks share: a program instance whose database is filled
 // by SQL while it is stopped, a page that notes when each answer of the
-// measured commands is parsed and when the first row of a table is painted,
+// measured commands is parsed (on the page's thread or in its reply worker)
+// and when the first row of a table is painted,
 // and the commands alone through the page's own bridge.
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
@@ -37,6 +38,28 @@ export async function watchFirstPaint(context, commands, rowSelector) {
     ({ commands, rowSelector }) => {
       window.__answers = [];
       window.__firstRow = null;
+      // Browser mode reads the bridge's replies in a worker: an answer is
+      // noted when its last part reaches the page (its copy into the page's
+      // lists follows in the same task).
+      const NativeWorker = window.Worker;
+      window.Worker = class extends NativeWorker {
+        constructor(...args) {
+          super(...args);
+          const asked = new Map();
+          const post = this.postMessage.bind(this);
+          this.postMessage = (message, ...rest) => {
+            const cmd = commands.find((c) => message?.body?.includes(`"cmd":"${c}"`));
+            if (cmd) asked.set(message.id, { cmd, t0: performance.now() });
+            return post(message, ...rest);
+          };
+          this.addEventListener('message', (event) => {
+            const call = asked.get(event.data?.id);
+            if (!call || !event.data.end) return;
+            asked.delete(event.data.id);
+            window.__answers.push({ ...call, t1: performance.now() });
+          });
+        }
+      };
       const original = window.fetch.bind(window);
       window.fetch = async (url, init) => {
         const body = typeof init?.body === 'string' ? init.body : '';
@@ -71,8 +94,13 @@ export async function firstPaint(browser, app, password, path, readySelector) {
   const { page } = await openPage(browser.context, `${app.origin}${path}${hash}`);
   await page.locator(`#password, ${readySelector}`).first().waitFor({ timeout: 60_000 });
   if (await page.locator('#password').isVisible()) await signIn(page, 'admin', password);
-  await page.waitForFunction(() => window.__firstRow !== null, null, { timeout: 120_000 });
-  const { answers, first } = await page.evaluate(() => ({ answers: window.__answers, first: window.__firstRow }));
+  await page.waitForFunction(() => window.__firstRow !== null, null, {
+    timeout: 120_000,
+  });
+  const { answers, first } = await page.evaluate(() => ({
+    answers: window.__answers,
+    first: window.__firstRow,
+  }));
   const answered = answers.filter((a) => a.t1 <= first.seen).sort((a, b) => b.t1 - a.t1)[0];
   return { page, render: first.painted - answered.t1 };
 }
@@ -85,7 +113,10 @@ export async function commandsAlone(page, app, calls) {
       const one = async ([cmd, args]) => {
         const response = await fetch('/__host/invoke', {
           method: 'POST',
-          headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': token },
+          headers: {
+            'Content-Type': 'application/json',
+            'X-Orvandimax-Token': token,
+          },
           body: JSON.stringify({ cmd, args: args ?? {} }),
         });
         const reply = await response.json();

@@ -3,6 +3,8 @@
 //   through window.__orvandimaxHost.resolve and raises events through .emit;
 // - browser mode: POST /__host/<op> with the run's token, events over SSE.
 
+import { postBridgeCall, type WorkerCall, type WorkerReply } from './bridgeCall';
+
 export type HostEvent = 'close-requested';
 
 type Pending = { resolve: (value: unknown) => void; reject: (error: Error) => void };
@@ -102,6 +104,7 @@ export function initHostBridge() {
     browserToken = null;
   } else {
     browserToken = captureBrowserToken();
+    if (browserToken) startReplyWorker();
   }
 }
 
@@ -117,21 +120,74 @@ export function hasNativeHost(): boolean {
   return hostCarrier() !== null;
 }
 
-async function browserCall(op: string, args: Record<string, unknown>): Promise<unknown> {
-  const response = await fetch(`/__host/${op}`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': browserToken ?? '' },
-    body: JSON.stringify(args),
-  });
-  let reply: { ok?: boolean; value?: unknown; error?: unknown };
-  try {
-    reply = await response.json();
-  } catch {
-    throw new Error(`Host bridge error (${response.status})`);
+// Browser mode reads replies in a worker when the browser has one (see
+// replyWorker.ts); the calls keep their order there, one fetch after another.
+type WorkerPending = Pending & { op: string; body: string; rows: unknown[] };
+const workerCalls = new Map<number, WorkerPending>();
+// undefined: not started yet; null: none, the calls run on this thread.
+let replyWorker: Worker | null | undefined;
+let workerRan = false;
+
+export const REPLY_WORKER_FAILED_TEXT = 'پاسخ برنامه خوانده نشد. صفحه را دوباره بارگذاری کنید.';
+
+function onWorkerReply(reply: WorkerReply) {
+  if ('ready' in reply) {
+    workerRan = true;
+    return;
   }
-  if (reply && reply.ok === true) return reply.value ?? null;
-  const error = reply?.error;
-  throw new Error(typeof error === 'string' ? error : `Host bridge error (${response.status})`);
+  const call = workerCalls.get(reply.id);
+  if (!call) return;
+  if ('part' in reply) for (const row of reply.part) call.rows.push(row);
+  if (!('end' in reply)) return;
+  workerCalls.delete(reply.id);
+  if (reply.end === 'value') call.resolve(reply.value);
+  else if (reply.end === 'rows') call.resolve(call.rows);
+  else call.reject(reply.network ? new TypeError(reply.text) : new Error(reply.text));
+}
+
+// A worker that never ran made no request, so its calls are made here instead;
+// one that failed while running may have made them, so they fail rather than
+// run twice. Either way the later calls run on this thread.
+function onWorkerFailed() {
+  replyWorker?.terminate();
+  replyWorker = null;
+  const waiting = [...workerCalls.values()];
+  workerCalls.clear();
+  for (const call of waiting) {
+    if (workerRan) call.reject(new Error(REPLY_WORKER_FAILED_TEXT));
+    else postBridgeCall(call.op, call.body, browserToken ?? '').then(call.resolve, call.reject);
+  }
+}
+
+function startReplyWorker(): Worker | null {
+  if (replyWorker !== undefined) return replyWorker;
+  replyWorker = null;
+  if (typeof Worker === 'undefined') return null;
+  try {
+    const worker = new Worker(new URL('./replyWorker.ts', import.meta.url));
+    worker.onmessage = (event: MessageEvent<WorkerReply>) => onWorkerReply(event.data);
+    worker.onerror = (event) => {
+      event.preventDefault();
+      onWorkerFailed();
+    };
+    replyWorker = worker;
+  } catch {
+    replyWorker = null;
+  }
+  return replyWorker;
+}
+
+function browserCall(op: string, args: Record<string, unknown>): Promise<unknown> {
+  // The body is written here, as ever: a value with its own JSON form (a date)
+  // would lose it on the way into the worker.
+  const body = JSON.stringify(args);
+  const worker = startReplyWorker();
+  if (!worker) return postBridgeCall(op, body, browserToken ?? '');
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    workerCalls.set(id, { resolve, reject, op, body, rows: [] });
+    worker.postMessage({ id, op, body, token: browserToken ?? '' } satisfies WorkerCall);
+  });
 }
 
 function windowCall(op: string, args: Record<string, unknown>): Promise<unknown> {
@@ -226,4 +282,8 @@ export function resetHostBridgeForTests() {
   eventSource = null;
   browserToken = null;
   nextId = 1;
+  replyWorker?.terminate();
+  replyWorker = undefined;
+  workerRan = false;
+  workerCalls.clear();
 }

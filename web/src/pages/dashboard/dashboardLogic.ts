@@ -32,7 +32,8 @@ const pad2 = (n: number) => String(n).padStart(2, '0');
 const isoOf = (date: Date) => `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
 const dayNumber = (date: Date) => Date.UTC(date.getFullYear(), date.getMonth(), date.getDate()) / 86_400_000;
 
-type Day = { date: Date; iso: string; j: JDate | null; day: number; mk: number; dk: number };
+/** A calendar day as the figures read it; `time` is the date's own instant, for ordering. */
+export type Day = { date: Date; time: number; iso: string; j: JDate | null; day: number; mk: number; dk: number };
 
 // Records share few distinct dates (a shop's 100,000 invoices fall on a few
 // thousand days), so each date text is read and converted once.
@@ -41,7 +42,7 @@ const days = new Map<string, Day | null>();
 function dayFrom(date: Date): Day {
   const j = jalaliOf(date);
   const mk = j ? j.jy * 100 + j.jm : 0;
-  return { date, iso: isoOf(date), j, day: dayNumber(date), mk, dk: mk * 100 + (j ? j.jd : 0) };
+  return { date, time: date.getTime(), iso: isoOf(date), j, day: dayNumber(date), mk, dk: mk * 100 + (j ? j.jd : 0) };
 }
 
 /** The local calendar day of a date text, read once per distinct text; null when it does not read. */
@@ -123,6 +124,35 @@ export type SaleRow = {
   j: JDate | null;
 };
 
+/**
+ * The sale invoices in the documents' order, as columns: a hundred thousand
+ * sales cost three arrays here rather than an object each, which was most of
+ * the time of deriving the figures again.
+ */
+export type Sales = {
+  length: number;
+  docs: Document[];
+  amount: Float64Array;
+  paid: Float64Array;
+  /** The calendar day of each sale, or null when its date does not read. */
+  days: (Day | null)[];
+};
+
+const saleRow = (sales: Sales, i: number): SaleRow => {
+  const amount = sales.amount[i];
+  const paid = sales.paid[i];
+  const day = sales.days[i];
+  return {
+    doc: sales.docs[i],
+    amount,
+    paid,
+    remaining: Math.max(0, amount - paid),
+    date: day ? day.date : null,
+    iso: day ? day.iso : null,
+    j: day ? day.j : null,
+  };
+};
+
 export type SalesKpis = {
   monthCount: number;
   monthAmount: number;
@@ -156,7 +186,7 @@ export type OverdueInvoice = {
 };
 
 export type DocumentFigures = {
-  sales: SaleRow[];
+  sales: Sales;
   salesKpis: SalesKpis;
   unpaid: UnpaidSummary;
   proforma: { count: number; amount: number };
@@ -172,6 +202,21 @@ export type DocumentFigures = {
 };
 
 const RECENT_KEEP = 8;
+const OVERDUE_KEEP = 10;
+
+/**
+ * Puts `item` into `kept`, ordered by `before` (negative: `a` first) and
+ * holding at most `keep`: the first `keep` of a stable sort of everything
+ * offered, without keeping or sorting the rest. Answers whether it was kept.
+ */
+function keepFirst<T>(kept: T[], keep: number, item: T, before: (a: T, b: T) => number): boolean {
+  if (kept.length === keep && before(item, kept[keep - 1]) >= 0) return false;
+  let at = kept.length;
+  while (at > 0 && before(item, kept[at - 1]) < 0) at -= 1;
+  kept.splice(at, 0, item);
+  if (kept.length > keep) kept.pop();
+  return true;
+}
 
 /** Every figure of the documents, in one pass over them. */
 export function deriveDocumentFigures(documents: readonly Document[], now = new Date()): DocumentFigures {
@@ -203,8 +248,16 @@ export function deriveDocumentFigures(documents: readonly Document[], now = new 
   const byYear = new Map<number, number>([[today.jy, 0]]);
   const byMonth = new Map<number, number>();
   const byDay = new Map<number, number>();
-  const sales: SaleRow[] = [];
+  const sales: Sales = {
+    length: 0,
+    docs: [],
+    amount: new Float64Array(documents.length),
+    paid: new Float64Array(documents.length),
+    days: [],
+  };
   const overdue: OverdueInvoice[] = [];
+  const moreOverdue = (a: OverdueInvoice, b: OverdueInvoice) => b.days - a.days || b.remaining - a.remaining;
+  let overdueCount = 0;
   let overdueTotal = 0;
   let signatureSum = 0;
   const todayNumber = dayNumber(now);
@@ -221,8 +274,11 @@ export function deriveDocumentFigures(documents: readonly Document[], now = new 
     const remaining = Math.max(0, amount - paid);
     const day = dayOf(doc.date);
     const j = day ? day.j : null;
-    const row: SaleRow = { doc, amount, paid, remaining, date: day ? day.date : null, iso: day ? day.iso : null, j };
-    sales.push(row);
+    sales.docs.push(doc);
+    sales.amount[sales.length] = amount;
+    sales.paid[sales.length] = paid;
+    sales.days.push(day);
+    sales.length += 1;
     kpis.totalCount += 1;
     kpis.totalAmount += amount;
     if (remaining > 0) {
@@ -236,15 +292,26 @@ export function deriveDocumentFigures(documents: readonly Document[], now = new 
       if (!(num(doc.installment_count) > 0)) {
         const due = doc.due_date ? dayOf(doc.due_date) : null;
         if (due && due.day < todayNumber) {
-          overdue.push({
-            id: doc.id,
-            invoiceNumber: doc.invoice_number || String(doc.id),
-            contactName: doc.contact_name || 'مشتری متفرقه',
-            dueDate: doc.due_date ?? '',
-            remaining,
-            days: todayNumber - due.day,
-          });
+          const days = todayNumber - due.day;
+          overdueCount += 1;
           overdueTotal += remaining;
+          // Only the first few are shown: the others are counted, never built.
+          const last = overdue.length === OVERDUE_KEEP ? overdue[OVERDUE_KEEP - 1] : null;
+          if (!last || (last.days - days || last.remaining - remaining) < 0) {
+            keepFirst(
+              overdue,
+              OVERDUE_KEEP,
+              {
+                id: doc.id,
+                invoiceNumber: doc.invoice_number || String(doc.id),
+                contactName: doc.contact_name || 'مشتری متفرقه',
+                dueDate: doc.due_date ?? '',
+                remaining,
+                days,
+              },
+              moreOverdue,
+            );
+          }
         }
       }
     }
@@ -270,21 +337,17 @@ export function deriveDocumentFigures(documents: readonly Document[], now = new 
     kpis.monthDeltaPct = ((kpis.monthAmount - kpis.prevMonthToDateAmount) / Math.abs(kpis.prevMonthToDateAmount)) * 100;
   }
   // The newest few only: a short sorted list kept while walking, not a sort of every sale.
-  const newer = (a: SaleRow, b: SaleRow) => {
-    if (a.date && b.date) return b.date.getTime() - a.date.getTime() || b.doc.id - a.doc.id;
-    if (a.date) return -1;
-    if (b.date) return 1;
-    return b.doc.id - a.doc.id;
+  const newer = (a: number, b: number) => {
+    const da = sales.days[a];
+    const db = sales.days[b];
+    const byId = sales.docs[b].id - sales.docs[a].id;
+    if (da && db) return db.time - da.time || byId;
+    if (da) return -1;
+    if (db) return 1;
+    return byId;
   };
-  const recent: SaleRow[] = [];
-  for (const row of sales) {
-    if (recent.length === RECENT_KEEP && newer(row, recent[RECENT_KEEP - 1]) >= 0) continue;
-    let at = recent.length;
-    while (at > 0 && newer(row, recent[at - 1]) < 0) at -= 1;
-    recent.splice(at, 0, row);
-    if (recent.length > RECENT_KEEP) recent.pop();
-  }
-  overdue.sort((a, b) => b.days - a.days || b.remaining - a.remaining);
+  const recent: number[] = [];
+  for (let i = 0; i < sales.length; i += 1) keepFirst(recent, RECENT_KEEP, i, newer);
   return {
     sales,
     salesKpis: kpis,
@@ -293,8 +356,8 @@ export function deriveDocumentFigures(documents: readonly Document[], now = new 
     byYear,
     byMonth,
     byDay,
-    recent,
-    overdueInvoices: { rows: overdue.slice(0, 10), count: overdue.length, total: overdueTotal },
+    recent: recent.map((i) => saleRow(sales, i)),
+    overdueInvoices: { rows: overdue, count: overdueCount, total: overdueTotal },
     signature: `${documents.length}:${signatureSum}`,
   };
 }
@@ -640,7 +703,7 @@ const inPeriod = (iso: string | null, start: string | null) => start === null ||
 
 /** The period's figures from the sale rows and the dated incomes and expenses. */
 export function derivePeriodFigures(
-  sales: readonly SaleRow[],
+  sales: Sales,
   cash: Pick<CashflowFigures, 'incomes' | 'expenses'>,
   range: ProRange,
   now = new Date(),
@@ -658,36 +721,55 @@ export function derivePeriodFigures(
   let count = 0;
   let paid = 0;
   let previous = 0;
-  const groups = new Map<string, CustomerGroup>();
-  for (const row of sales) {
-    if (prevStart !== null && row.iso !== null && row.iso >= prevStart && row.iso <= prevEnd!) previous += row.amount;
-    if (!inPeriod(row.iso, start)) continue;
-    amount += row.amount;
+  // A customer is its contact, or its name where the sale has no contact; the
+  // groups stay in the order of their first sale, as ties are ranked by it.
+  const all: CustomerGroup[] = [];
+  const lastTime: number[] = [];
+  const byContact = new Map<number, number>();
+  const byName = new Map<string, number>();
+  for (let i = 0; i < sales.length; i += 1) {
+    const day = sales.days[i];
+    const iso = day ? day.iso : null;
+    const rowAmount = sales.amount[i];
+    if (prevStart !== null && iso !== null && iso >= prevStart && iso <= prevEnd!) previous += rowAmount;
+    if (!inPeriod(iso, start)) continue;
+    const rowPaid = sales.paid[i];
+    amount += rowAmount;
     count += 1;
-    paid += row.paid;
-    const id = row.doc.contact_id ?? null;
-    const key = id !== null ? `id:${id}` : `name:${row.doc.contact_name || '—'}`;
-    let g = groups.get(key);
-    if (!g) {
-      g = {
-        key,
+    paid += rowPaid;
+    const id = sales.docs[i].contact_id ?? null;
+    let at = id !== null ? byContact.get(id) : undefined;
+    let name = '';
+    if (id === null) {
+      name = sales.docs[i].contact_name || '—';
+      at = byName.get(name);
+    }
+    if (at === undefined) {
+      at = all.length;
+      if (id !== null) byContact.set(id, at);
+      else byName.set(name, at);
+      all.push({
+        key: id !== null ? `id:${id}` : `name:${name}`,
         contactId: id,
-        name: row.doc.contact_name || 'مشتری متفرقه',
+        name: sales.docs[i].contact_name || 'مشتری متفرقه',
         amount: 0,
         count: 0,
         outstanding: 0,
         lastDate: null,
         average: 0,
         share: 0,
-      };
-      groups.set(key, g);
+      });
+      lastTime.push(-Infinity);
     }
-    g.amount += row.amount;
+    const g = all[at];
+    g.amount += rowAmount;
     g.count += 1;
-    g.outstanding += row.remaining;
-    if (row.date && (!g.lastDate || row.date > g.lastDate)) g.lastDate = row.date;
+    g.outstanding += Math.max(0, rowAmount - rowPaid);
+    if (day && day.time > lastTime[at]) {
+      lastTime[at] = day.time;
+      g.lastDate = day.date;
+    }
   }
-  const all = [...groups.values()];
   for (const g of all) g.average = Math.round(g.amount / g.count);
   const byAmount = all
     .filter((g) => g.amount > 0)
@@ -718,7 +800,7 @@ export function derivePeriodFigures(
     net: income.amount - expense.amount,
     topByAmount: byAmount.map((g) => ({ ...g, share: Math.round((g.amount / topAmount) * 100) })),
     topByCount: byCount.map((g) => ({ ...g, share: Math.round((g.count / topCount) * 100) })),
-    activeCustomers: groups.size,
+    activeCustomers: all.length,
   };
 }
 

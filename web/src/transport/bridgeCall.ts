@@ -1,0 +1,66 @@
+// One call of the browser-mode bridge: the POST with the run's token and the
+// reading of its reply. The page's thread runs it where no worker can, and the
+// reply worker runs it everywhere else, so both read a reply the same way.
+
+export const BRIDGE_ERROR_TEXT = (status: number) => `Host bridge error (${status})`;
+
+/** Posts `op` with its arguments' JSON text to the host and resolves to the reply's value; fails with the host's text. */
+export async function postBridgeCall(op: string, body: string, token: string): Promise<unknown> {
+  const response = await fetch(`/__host/${op}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': token },
+    body,
+  });
+  let reply: { ok?: boolean; value?: unknown; error?: unknown };
+  try {
+    reply = JSON.parse(await response.text());
+  } catch {
+    throw new Error(BRIDGE_ERROR_TEXT(response.status));
+  }
+  if (reply && reply.ok === true) return reply.value ?? null;
+  const error = reply?.error;
+  throw new Error(typeof error === 'string' ? error : BRIDGE_ERROR_TEXT(response.status));
+}
+
+/** A call handed to the reply worker. */
+export type WorkerCall = { id: number; op: string; body: string; token: string };
+
+/**
+ * What the worker answers for one call: a long list comes as slices in order
+ * (`part`) and ends with its last slice (`end: 'rows'`); any other value comes
+ * whole (`end: 'value'`); a failure comes as its text, `network` when the
+ * request could not be made at all.
+ */
+export type WorkerReply =
+  | { ready: true }
+  | { id: number; part: unknown[] }
+  | { id: number; end: 'rows'; part: unknown[] }
+  | { id: number; end: 'value'; value: unknown }
+  | { id: number; end: 'error'; text: string; network: boolean };
+
+/**
+ * Rows per slice: each slice is copied into the page by a task of its own, and
+ * a thousand rows of the longest lists take a few milliseconds there.
+ */
+export const SLICE_ROWS = 1000;
+
+/** The worker's messages for one call's value: a long list in slices, anything else whole. */
+export function replyMessages(id: number, value: unknown): WorkerReply[] {
+  if (!Array.isArray(value) || value.length <= SLICE_ROWS) return [{ id, end: 'value', value }];
+  const messages: WorkerReply[] = [];
+  let at = 0;
+  for (; at + SLICE_ROWS < value.length; at += SLICE_ROWS)
+    messages.push({ id, part: value.slice(at, at + SLICE_ROWS) });
+  messages.push({ id, end: 'rows', part: value.slice(at) });
+  return messages;
+}
+
+/** The worker's message for a call that failed. */
+export function failureMessage(id: number, error: unknown): WorkerReply {
+  return {
+    id,
+    end: 'error',
+    text: error instanceof Error ? error.message : String(error),
+    network: error instanceof TypeError,
+  };
+}

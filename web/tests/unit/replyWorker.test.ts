@@ -1,0 +1,143 @@
+// Browser mode's replies through the reply worker: a stand-in worker runs the
+// worker's own reading and slicing over a stubbed fetch and hands its messages
+// over one task at a time, so two long replies interleave as they may in the
+// browser. Every list must arrive whole and in order, or a figure drawn from it
+// would be wrong.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { failureMessage, postBridgeCall, replyMessages, type WorkerCall } from '../../src/transport/bridgeCall';
+import {
+  hostInvoke,
+  initHostBridge,
+  REPLY_WORKER_FAILED_TEXT,
+  resetHostBridgeForTests,
+} from '../../src/transport/hostBridge';
+import { jsonResponse } from './fakeHost';
+
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+let workers: StandInWorker[] = [];
+
+class StandInWorker {
+  onmessage: ((event: { data: unknown }) => void) | null = null;
+  onerror: ((event: { preventDefault: () => void }) => void) | null = null;
+  calls: WorkerCall[] = [];
+  running = true;
+  ran = false;
+  constructor() {
+    workers.push(this);
+    // as a worker's script loads: the calls posted before it ran wait for it
+    void nextTask().then(() => {
+      if (!this.running) return;
+      this.ran = true;
+      this.deliver({ ready: true });
+      for (const call of this.calls) this.answer(call);
+    });
+  }
+  postMessage(call: WorkerCall) {
+    this.calls.push(call);
+    if (this.ran) this.answer(call);
+  }
+  answer(call: WorkerCall) {
+    void (async () => {
+      let messages;
+      try {
+        messages = replyMessages(call.id, await postBridgeCall(call.op, call.body, call.token));
+      } catch (error) {
+        messages = [failureMessage(call.id, error)];
+      }
+      for (const message of messages) {
+        await nextTask();
+        if (this.running) this.deliver(structuredClone(message));
+      }
+    })();
+  }
+  deliver(data: unknown) {
+    this.onmessage?.({ data });
+  }
+  fail() {
+    this.onerror?.({ preventDefault() {} });
+  }
+  terminate() {
+    this.running = false;
+  }
+}
+
+const rows = (n: number, tag: string) => Array.from({ length: n }, (_, i) => ({ id: i + 1, tag }));
+
+function answering(values: Record<string, unknown>) {
+  const fetchSpy = vi.fn(async (_url: string, init: RequestInit) => {
+    const { cmd } = JSON.parse(String(init.body));
+    if (cmd in values) return jsonResponse(200, { ok: true, value: values[cmd] });
+    return jsonResponse(200, { ok: false, error: `Command ${cmd} not found` });
+  });
+  vi.stubGlobal('fetch', fetchSpy);
+  return fetchSpy;
+}
+
+beforeEach(() => {
+  workers = [];
+  sessionStorage.clear();
+  resetHostBridgeForTests();
+  vi.stubGlobal('Worker', StandInWorker);
+  window.history.replaceState(null, '', '/#token=t0k');
+  initHostBridge();
+});
+
+afterEach(() => {
+  resetHostBridgeForTests();
+  vi.unstubAllGlobals();
+});
+
+describe('replies through the reply worker', () => {
+  it('hands every list over whole and in order, short, at a slice edge or long, while others interleave', async () => {
+    const values: Record<string, unknown> = {
+      empty: [],
+      one: rows(1, 'one'),
+      edge: rows(1000, 'edge'),
+      past: rows(1001, 'past'),
+      long: rows(2500, 'long'),
+      other: rows(3200, 'other'),
+      record: { products: rows(1500, 'p'), total: 7 },
+      nothing: null,
+    };
+    answering(values);
+    const names = Object.keys(values);
+    const answers = await Promise.all(names.map((name) => hostInvoke(name, {})));
+    names.forEach((name, i) => expect(answers[i], name).toEqual(values[name]));
+    expect(workers).toHaveLength(1);
+    expect(workers[0].calls.map((c) => JSON.parse(c.body).cmd)).toEqual(names);
+    expect(workers[0].calls.every((c) => c.token === 't0k')).toBe(true);
+  });
+
+  it('fails with the host’s text, and a refused request with its status', async () => {
+    answering({});
+    await expect(hostInvoke('nope', {})).rejects.toThrow('Command nope not found');
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('forbidden', { status: 403 })),
+    );
+    await expect(hostInvoke('get_setting', { key: 'x' })).rejects.toThrow('Host bridge error (403)');
+  });
+
+  it('a worker that never ran leaves its calls to this thread; one that failed running fails them, once each', async () => {
+    const fetchSpy = answering({ first: rows(1200, 'a'), later: [1, 2] });
+    const waiting = hostInvoke('first', {});
+    workers[0].running = false;
+    workers[0].fail();
+    await expect(waiting).resolves.toEqual(rows(1200, 'a'));
+    await expect(hostInvoke('later', {})).resolves.toEqual([1, 2]);
+    expect(workers).toHaveLength(1);
+    expect(fetchSpy).toHaveBeenCalledTimes(2);
+
+    resetHostBridgeForTests();
+    window.history.replaceState(null, '', '/#token=t0k');
+    initHostBridge();
+    await nextTask(); // the worker ran
+    fetchSpy.mockClear();
+    const inFlight = hostInvoke('first', {});
+    workers[1].running = false;
+    workers[1].fail();
+    await expect(inFlight).rejects.toThrow(REPLY_WORKER_FAILED_TEXT);
+    expect(fetchSpy).toHaveBeenCalledTimes(1);
+  });
+});
