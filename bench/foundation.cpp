@@ -317,31 +317,34 @@ class WholeReadClient {
   std::size_t room_ = 0;
 };
 
-// The statement stepped with every column read once: the floor of a listing.
-double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::int64_t bind1 = 0) {
-  return time_ms(5, [&] {
-    auto g = st.lock();
-    for (const auto& sql : sqls) {
-      auto s = g->prepare(sql);
-      if (bind1) s.bind(1, bind1);
-      while (s.step())
-        for (int i = 0; i < s.column_count(); ++i) {
-          switch (sqlite3_column_type(s.raw(), i)) {
-            case SQLITE_INTEGER:
-              (void)sqlite3_column_int64(s.raw(), i);
-              break;
-            case SQLITE_FLOAT:
-              (void)sqlite3_column_double(s.raw(), i);
-              break;
-            case SQLITE_TEXT:
-              (void)sqlite3_column_text(s.raw(), i);
-              break;
-            default:
-              break;
-          }
+// The statements stepped once with every column read once: the floor of a
+// listing.
+void step_bare(db::DbState& st, const std::vector<std::string>& sqls, std::int64_t bind1 = 0) {
+  auto g = st.lock();
+  for (const auto& sql : sqls) {
+    auto s = g->prepare(sql);
+    if (bind1) s.bind(1, bind1);
+    while (s.step())
+      for (int i = 0; i < s.column_count(); ++i) {
+        switch (sqlite3_column_type(s.raw(), i)) {
+          case SQLITE_INTEGER:
+            (void)sqlite3_column_int64(s.raw(), i);
+            break;
+          case SQLITE_FLOAT:
+            (void)sqlite3_column_double(s.raw(), i);
+            break;
+          case SQLITE_TEXT:
+            (void)sqlite3_column_text(s.raw(), i);
+            break;
+          default:
+            break;
         }
-    }
-  });
+      }
+  }
+}
+
+double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::int64_t bind1 = 0) {
+  return time_ms(5, [&] { step_bare(st, sqls, bind1); });
 }
 
 // The product list's own statements, stepped bare: the products with their
@@ -350,6 +353,30 @@ const std::vector<std::string> kProductsSql = {orv::products::kProductRowsSql, o
 
 void line(const char* figure, double value, double floor, const char* unit = "ms") {
   std::printf("  %-44s %10.2f %s  floor %10.2f %s  ratio %6.2f\n", figure, value, unit, floor, unit, value / floor);
+}
+
+// Rounds that time each of `fs` once, in turn, after one untimed round: the
+// figures of one round share the machine's load of that moment, so that on
+// a machine others use too a ratio compares like with like.
+std::vector<std::vector<double>> paired_ms(int runs, const std::vector<std::function<void()>>& fs) {
+  for (const auto& f : fs) f();
+  std::vector<std::vector<double>> t(fs.size());
+  for (int i = 0; i < runs; ++i)
+    for (std::size_t k = 0; k < fs.size(); ++k) {
+      auto a = Clock::now();
+      fs[k]();
+      t[k].push_back(ms_since(a));
+    }
+  return t;
+}
+
+// The medians of two paired figures, and the median of their ratios round
+// by round.
+void paired_line(const char* figure, const std::vector<double>& value, const std::vector<double>& floor) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < value.size(); ++i) ratios.push_back(value[i] / floor[i]);
+  std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n", figure, median(value), median(floor),
+              median(ratios));
 }
 
 // ---- replies ----------------------------------------------------------------
@@ -523,26 +550,30 @@ void replies() {
     if (only && name.find(only) == std::string::npos) continue;
     std::string cmd = name.substr(0, name.find(' '));
     if (l.sql.empty()) l.sql = bench::statements_of(*s.state, [&] { s.held_page(cmd, l.args); });
-    double sql = bare_sql_ms(*s.state, l.sql, l.bind);
+    // The bare statements, the page's path on the bridge and the LAN
+    // server's, in turn round by round.
+    std::size_t bytes = 0;
+    const std::string bridge_body = json{{"cmd", cmd}, {"args", l.args}}.dump();
+    auto rounds = paired_ms(runs_or(7), {[&] { step_bare(*s.state, l.sql, l.bind); },
+                                         [&] {
+                                           if (to_bridge.post(bridge_body) == 0) die("bridge " + cmd);
+                                         },
+                                         [&] {
+                                           if ((bytes = whole.post(l.body)) == 0) die("http " + cmd);
+                                         }});
+    double sql = median(rounds[0]);
+    double bridge = median(rounds[1]);
     double page = time_ms(runs, [&] { s.page(cmd, l.args); });
     double gated = time_ms(runs, [&] { s.gate(cmd, l.args); });
-    std::size_t bytes = 0;
-    double http = time_ms(runs, [&] {
-      if ((bytes = whole.post(l.body)) == 0) die("http " + cmd);
-    });
     double library = time_ms(runs, [&] {
       if (!s.http(*client, l.body)) die("http " + cmd);
     });
-    const std::string bridge_body = json{{"cmd", cmd}, {"args", l.args}}.dump();
-    double bridge = time_ms(runs, [&] {
-      if (to_bridge.post(bridge_body) == 0) die("bridge " + cmd);
-    });
     std::printf("%s, reply %zu bytes\n", l.name, bytes);
     line("in-process call / bare SQL", page, sql);
-    line("browser-mode bridge / bare SQL", bridge, sql);
+    paired_line("browser-mode bridge / bare SQL", rounds[1], rounds[0]);
     line("command gate / in-process call", gated, page);
     line("bridge / in-process call", bridge, page);
-    line("HTTP / bare SQL", http, sql);
+    paired_line("HTTP / bare SQL", rounds[2], rounds[0]);
     line("HTTP, the library's client / bare SQL", library, sql);
   }
   if (!only || std::string("waiting").find(only) != std::string::npos) waiting_read(s, to_bridge);

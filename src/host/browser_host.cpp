@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "host/serve.h"
+#include "records/write.h"
 #include "server/body.h"
 #include "server/envelope.h"
 #include "server/send.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char* kTokenHeader = "X-Orvandimax-Token";
 constexpr std::size_t kMaxBody = 256u * 1024 * 1024;  // write_file_bytes carries whole PDFs as numbers
+constexpr auto kSentRoomKept = std::chrono::seconds(5);
 
 std::string random_token() {
   unsigned char raw[32];
@@ -166,7 +168,14 @@ void BrowserHost::dispatch_loop() {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> l(m_);
-      cv_.wait(l, [&] { return stopping_ || !jobs_.empty(); });
+      // The room of a long reply that went out is kept for the next listing
+      // (a screen reads its lists one after another), and freed once the
+      // page has called nothing for a while.
+      if (!cv_.wait_for(l, kSentRoomKept, [&] { return stopping_ || !jobs_.empty(); })) {
+        l.unlock();
+        if (std::string room = rec::release_sent_room(); room.capacity() > 0) server::free_large_text(std::move(room));
+        continue;
+      }
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <sys/mman.h>
 
@@ -15,7 +16,52 @@
 
 namespace orv::rec {
 
+namespace {
+
+std::mutex sent_room_m;
+std::string sent_room;  // guarded by sent_room_m
+thread_local bool leaves_sent_room = false;
+
+// The kept room in place of `out`, with what `out` holds, when `out` lacks
+// `need` bytes of room and the kept room has them; false otherwise.
+bool take_sent_room(std::string& out, std::size_t need) {
+  if (leaves_sent_room || out.capacity() >= need) return false;
+  std::string room;
+  {
+    std::lock_guard<std::mutex> l(sent_room_m);
+    if (sent_room.capacity() < need) return false;
+    room.swap(sent_room);
+  }
+  room.assign(out);
+  out.swap(room);
+  return true;
+}
+
+}  // namespace
+
+void keep_sent_room(std::string&& text) {
+  text.clear();
+  std::string dropped;
+  {
+    std::lock_guard<std::mutex> l(sent_room_m);
+    if (text.capacity() <= sent_room.capacity()) return;
+    dropped.swap(sent_room);
+    sent_room.swap(text);
+  }
+}
+
+void leave_sent_room() { leaves_sent_room = true; }
+
+std::string release_sent_room() {
+  std::string out;
+  std::lock_guard<std::mutex> l(sent_room_m);
+  out.swap(sent_room);
+  return out;
+}
+
 void reserve_reply(std::string& out, std::size_t bytes) {
+  // Pages a reply already filled are written again without a fault.
+  if (take_sent_room(out, out.size() + bytes)) return;
   const std::size_t before = out.capacity();
   out.reserve(out.size() + bytes);
   // A long reply's room comes fresh from the system, and filling it page by

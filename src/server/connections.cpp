@@ -604,6 +604,7 @@ class GuardedServer::Reader {
 
   // A worker: one whole request at a time, its connection then given back.
   void work() {
+    rec::leave_sent_room();
     for (;;) {
       Conn c;
       {

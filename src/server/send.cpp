@@ -61,8 +61,8 @@ void send_reply(httplib::Response& res, Reply r, ReplyRoom room) {
         if (!long_reply) return;
         if (room == ReplyRoom::given_back)
           rec::give_back_reply_room(std::move(*text));
-        else if (text->capacity() > kKeptReplyRoom)
-          free_large_text(std::move(*text));
+        else
+          rec::keep_sent_room(std::move(*text));
       });
 }
 

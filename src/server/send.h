@@ -10,7 +10,7 @@ namespace orv::server {
 // What becomes of a long reply's memory once it is sent.
 enum class ReplyRoom {
   given_back,  // kept by this thread for the next reply it writes itself
-  freed,       // another thread wrote it: freed, and a large one's pages go back to the system
+  kept,        // another thread wrote it: kept for the next long reply of any thread (rec::keep_sent_room)
 };
 
 // The reply goes out as the library's content provider of a known length:
@@ -18,7 +18,7 @@ enum class ReplyRoom {
 // client accepts it (browsers and web views always do), at a quality that
 // takes seconds for a list of a few megabytes, and it never compresses a
 // provider's. A long reply's text is sent in place, never copied.
-void send_reply(httplib::Response& res, Reply r, ReplyRoom room = ReplyRoom::freed);
+void send_reply(httplib::Response& res, Reply r, ReplyRoom room = ReplyRoom::kept);
 
 // Above this a reply's room is not kept for the next reply: it would stay
 // resident for good, once per thread.

@@ -308,6 +308,34 @@ TEST(ReplyWriter, RowsReadOneByOneWriteTheTextOfTheList) {
     }
 }
 
+// A long list that takes over the room of a reply sent before writes the
+// same text as into fresh room, over whatever that reply left in it; a kept
+// room too small for the list stays kept.
+TEST(ReplyWriter, AListWrittenIntoTheRoomOfASentReplyWritesTheSameText) {
+  const auto all = samples<orv::Contact>();
+  std::vector<orv::Contact> list;
+  for (std::size_t i = 0; i < 300; ++i) list.push_back(all[i % all.size()]);
+  (void)release_sent_room();
+  const std::string fresh = to_json_text(list, KeyOrder::declared);
+
+  keep_sent_room(std::string(16, 'x'));
+  EXPECT_EQ(to_json_text(list, KeyOrder::declared), fresh);
+  EXPECT_GE(release_sent_room().capacity(), 16u) << "a room too small was taken";
+
+  keep_sent_room(std::string(fresh.size() * 4, '"'));
+  std::string written;
+  write_value(written, list, KeyOrder::declared);
+  const char* room = written.data();
+  EXPECT_EQ(written, fresh);
+  EXPECT_LT(release_sent_room().capacity(), fresh.size()) << "the list did not take the room";
+  // Its room, sent in turn, is kept for the next list, which writes into it.
+  keep_sent_room(std::move(written));
+  std::string again;
+  write_value(again, list, KeyOrder::sorted);
+  EXPECT_EQ(again.data(), room);
+  EXPECT_EQ(again, to_json_text(list, KeyOrder::sorted));
+}
+
 TEST(ReplyWriter, NestedOptionalsMapsPairsAndJsonValues) {
   ORV_EXPECT_TYPE(probe::Outer);
   ORV_EXPECT_TYPE(probe::Twice);

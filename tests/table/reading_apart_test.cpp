@@ -2,10 +2,13 @@
 // database's lock: calls behind it, reads and writes alike, go on while it
 // runs, and the listing answers the rows as they stood when it was called.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "commands/contacts/tags.h"
 #include "db/open.h"
@@ -118,6 +121,58 @@ TEST(ReadingApart, NoneWhereItWouldReadOtherRowsThanTheLock) {
     db::DbState in_memory(std::move(mem), ":memory:");
     auto g = in_memory.lock();
     EXPECT_FALSE(in_memory.read_apart(g)) << "a database in memory";
+  }
+}
+
+// The cheque lists are long listings too. Called from the window's thread
+// they return at once, even while another caller holds the database, and
+// their rows are read apart: none of their statements runs on the main
+// connection.
+TEST(ReadingApart, TheChequeListsRunOnAWorkerAndReadApart) {
+  const struct {
+    const char* command;
+    const char* insert;
+    const char* table;
+    const char* number;
+  } cases[] = {
+      {"get_cheques_issued",
+       "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status) "
+       "VALUES ('I-1', 'بانک ملت', 1000, '2024-01-01', '2024-02-01', 'گیرنده', 'issued')",
+       "cheques_issued", "I-1"},
+      {"get_cheques_received",
+       "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, status) "
+       "VALUES ('R-1', 'بانک صادرات', 2000, '2024-01-01', '2024-02-01', 'صادرکننده', 'pending')",
+       "cheques_received", "R-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    test::TestApp t;
+    t.db()->run(c.insert);
+    std::vector<std::string> on_main;
+    sqlite3* main_conn = t.db()->raw();
+    sqlite3_trace_v2(
+        main_conn, SQLITE_TRACE_STMT,
+        [](unsigned, void* seen, void* stmt, void*) -> int {
+          static_cast<std::vector<std::string>*>(seen)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+          return 0;
+        },
+        &on_main);
+    Answer listing;
+    {
+      auto busy = t.db();  // another caller's hold
+      auto called = std::async(std::launch::async, [&] { return send(t.app, c.command); });
+      EXPECT_EQ(called.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+          << "the caller waited for the database";
+      busy.end();
+      listing = called.get();
+    }
+    auto l = answered(listing);
+    sqlite3_trace_v2(main_conn, 0, nullptr, nullptr);
+    ASSERT_TRUE(l.first) << l.second;
+    auto rows = json::parse(l.second);
+    ASSERT_EQ(rows.size(), 1u) << l.second;
+    EXPECT_EQ(rows[0]["cheque_number"], c.number);
+    for (const auto& sql : on_main) EXPECT_EQ(sql.find(c.table), std::string::npos) << "read under the lock: " << sql;
   }
 }
 

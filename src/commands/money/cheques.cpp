@@ -579,10 +579,13 @@ Result<void> link_cheque_to_manual_payment(db::Connection& db, const std::string
   return ok();
 }
 
+// The two lists are long listings: like the others they run on a worker and
+// read their rows apart from the lock, so that neither the window's thread
+// nor a call behind them waits for the whole list.
 const Registration reg{
-    command("get_cheques_issued", Runs::inline_, get_cheques_issued),
+    command("get_cheques_issued", Runs::task, get_cheques_issued),
     command("get_cheque_issued_by_id", Runs::inline_, get_cheque_issued_by_id, arg<std::int64_t>("id")),
-    command("get_cheques_received", Runs::inline_, get_cheques_received),
+    command("get_cheques_received", Runs::task, get_cheques_received),
     command("get_cheque_issued_stats", Runs::inline_, get_cheque_issued_stats),
     command("get_cheque_received_stats", Runs::inline_, get_cheque_received_stats),
     command("get_upcoming_cheques", Runs::inline_, get_upcoming_cheques, arg<std::int32_t>("days")),
