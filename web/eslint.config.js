@@ -52,6 +52,13 @@ const INVOKE_OUTSIDE_SERVICES = {
   ],
 };
 
+// The kit's icons name themselves in English for screen readers; the page
+// takes them from components/icons, where they are quiet or named in Persian.
+const ICONS_FROM_THE_KIT = {
+  group: ['@ant-design/icons', '@ant-design/icons/*'],
+  message: 'Icons come from src/components/icons: decorative there, or named in Persian with `label`.',
+};
+
 export default defineConfig(
   // The contract is written by the native build and checked byte for byte against it.
   { ignores: ['dist/', 'src/**/commands.gen.ts'] },
@@ -89,8 +96,14 @@ export default defineConfig(
   },
   {
     files: ['src/**/*.{ts,tsx}'],
-    ignores: ['src/services/**', 'src/transport/**'],
-    rules: { 'no-restricted-imports': ['error', INVOKE_OUTSIDE_SERVICES] },
+    ignores: ['src/services/**', 'src/transport/**', 'src/components/icons.tsx'],
+    rules: {
+      'no-restricted-imports': ['error', { patterns: [...INVOKE_OUTSIDE_SERVICES.patterns, ICONS_FROM_THE_KIT] }],
+    },
+  },
+  {
+    files: ['src/services/**/*.{ts,tsx}', 'src/transport/**/*.{ts,tsx}'],
+    rules: { 'no-restricted-imports': ['error', { patterns: [ICONS_FROM_THE_KIT] }] },
   },
   {
     // Browser tests are Node scripts whose callbacks run inside the page.

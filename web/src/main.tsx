@@ -2,6 +2,7 @@ import ConfigProvider from 'antd/es/config-provider';
 import faIR from 'antd/es/locale/fa_IR';
 import theme from 'antd/es/theme';
 import { createRoot } from 'react-dom/client';
+import { KIT_ICONS } from './components/icons';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import './index.css';
 import { AppShell } from './shell/AppShell';
@@ -28,6 +29,7 @@ const router = createBrowserRouter([{ path: '*', element: <AppShell /> }]);
 createRoot(document.getElementById('root')!).render(
   <FontProvider>
     <ConfigProvider
+      {...KIT_ICONS}
       locale={locale}
       direction="rtl"
       theme={{ algorithm: theme.defaultAlgorithm, token: { fontFamily: FONT_TOKEN } }}

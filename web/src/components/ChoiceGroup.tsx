@@ -4,6 +4,8 @@ import type { ReactNode } from 'react';
 export type Choice<V> = { value: V; label: ReactNode; icon?: ReactNode };
 
 type Props<V> = {
+  /** The group's name for a screen reader: a form item's label does not reach a group of buttons. */
+  label: string;
   options: Choice<V>[];
   value: V;
   onChange: (value: V) => void;
@@ -17,13 +19,14 @@ const ACTIVE = {
 
 /** A wrapping row of toggle buttons acting as one radio group. */
 export function ChoiceGroup<V extends string | number | boolean>({
+  label,
   options,
   value,
   onChange,
   tone = 'blue',
 }: Props<V>) {
   return (
-    <div role="radiogroup" style={{ display: 'flex', flexWrap: 'wrap', gap: 6 }}>
+    <div role="radiogroup" aria-label={label} style={{ display: 'flex', flexWrap: 'wrap', gap: 6 }}>
       {options.map((option) => {
         const active = option.value === value;
         return (

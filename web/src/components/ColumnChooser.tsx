@@ -1,4 +1,4 @@
-import SettingOutlined from '@ant-design/icons/SettingOutlined';
+import { SettingOutlined } from './icons';
 import Button from 'antd/es/button';
 import Checkbox from 'antd/es/checkbox';
 import Popover from 'antd/es/popover';

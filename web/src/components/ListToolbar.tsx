@@ -1,8 +1,7 @@
 // The row above every list screen's table: search on the start side, then the
 // screen's own filters; reload, the column chooser and the screen's actions on
 // the end side. Screens pass only what they have.
-import ReloadOutlined from '@ant-design/icons/ReloadOutlined';
-import SearchOutlined from '@ant-design/icons/SearchOutlined';
+import { ReloadOutlined, SearchOutlined } from './icons';
 import Button from 'antd/es/button';
 import Input from 'antd/es/input';
 import Tooltip from 'antd/es/tooltip';

@@ -1,4 +1,4 @@
-import LoadingOutlined from '@ant-design/icons/LoadingOutlined';
+import { LoadingOutlined } from './icons';
 import Button, { type ButtonProps } from 'antd/es/button';
 import Tooltip from 'antd/es/tooltip';
 import type { MouseEvent, ReactNode } from 'react';

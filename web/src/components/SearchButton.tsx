@@ -1,5 +1,5 @@
 import Button from 'antd/es/button';
-import SearchOutlined from '@ant-design/icons/SearchOutlined';
+import { SearchOutlined } from './icons';
 
 // The search boxes' button, named in words: the kit's own shows only its icon
 // and so has no name a screen reader could read. Its name differs from the

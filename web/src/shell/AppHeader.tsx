@@ -1,18 +1,21 @@
-import BellOutlined from '@ant-design/icons/BellOutlined';
-import CheckCircleFilled from '@ant-design/icons/CheckCircleFilled';
-import CheckOutlined from '@ant-design/icons/CheckOutlined';
-import ClearOutlined from '@ant-design/icons/ClearOutlined';
-import CloseCircleFilled from '@ant-design/icons/CloseCircleFilled';
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
-import ExclamationCircleFilled from '@ant-design/icons/ExclamationCircleFilled';
-import InfoCircleFilled from '@ant-design/icons/InfoCircleFilled';
-import MoonOutlined from '@ant-design/icons/MoonOutlined';
-import SearchOutlined from '@ant-design/icons/SearchOutlined';
-import SunOutlined from '@ant-design/icons/SunOutlined';
-import SyncOutlined from '@ant-design/icons/SyncOutlined';
-import UserOutlined from '@ant-design/icons/UserOutlined';
-import ZoomInOutlined from '@ant-design/icons/ZoomInOutlined';
-import ZoomOutOutlined from '@ant-design/icons/ZoomOutOutlined';
+import {
+  BellOutlined,
+  LeftOutlined,
+  CheckCircleFilled,
+  CheckOutlined,
+  ClearOutlined,
+  CloseCircleFilled,
+  DeleteOutlined,
+  ExclamationCircleFilled,
+  InfoCircleFilled,
+  MoonOutlined,
+  SearchOutlined,
+  SunOutlined,
+  SyncOutlined,
+  UserOutlined,
+  ZoomInOutlined,
+  ZoomOutOutlined,
+} from '../components/icons';
 import App from 'antd/es/app';
 import Badge from 'antd/es/badge';
 import Button from 'antd/es/button';
@@ -176,6 +179,14 @@ function useToday(): string {
   return today;
 }
 
+// The kit's arrow of a submenu in a drop-down names itself "left"; the same
+// arrow, quiet, keeps "طرح داشبورد" the item's whole name.
+const SUBMENU_ARROW = (
+  <span className="ant-dropdown-menu-submenu-arrow">
+    <LeftOutlined className="ant-dropdown-menu-submenu-arrow-icon" />
+  </span>
+);
+
 export function AppHeader() {
   const navigate = useNavigate();
   const today = useToday();
@@ -306,7 +317,7 @@ export function AppHeader() {
             onClick={toggleTheme}
           />
         </Tooltip>
-        <Dropdown menu={{ items: menuItems, onClick: onMenu }} trigger={['click']}>
+        <Dropdown menu={{ items: menuItems, onClick: onMenu, expandIcon: SUBMENU_ARROW }} trigger={['click']}>
           <Button type="text" className="user-menu" icon={<UserOutlined />}>
             {name}
           </Button>

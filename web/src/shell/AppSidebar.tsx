@@ -1,6 +1,4 @@
-import CustomerServiceOutlined from '@ant-design/icons/CustomerServiceOutlined';
-import MenuFoldOutlined from '@ant-design/icons/MenuFoldOutlined';
-import MenuUnfoldOutlined from '@ant-design/icons/MenuUnfoldOutlined';
+import { CustomerServiceOutlined, MenuFoldOutlined, MenuUnfoldOutlined } from '../components/icons';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Layout from 'antd/es/layout';

@@ -1,5 +1,4 @@
-import DatabaseOutlined from '@ant-design/icons/DatabaseOutlined';
-import UserOutlined from '@ant-design/icons/UserOutlined';
+import { DatabaseOutlined, UserOutlined } from '../components/icons';
 import Button from 'antd/es/button';
 import Spin from 'antd/es/spin';
 import theme from 'antd/es/theme';

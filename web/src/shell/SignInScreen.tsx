@@ -1,6 +1,4 @@
-import KeyOutlined from '@ant-design/icons/KeyOutlined';
-import LockOutlined from '@ant-design/icons/LockOutlined';
-import UserOutlined from '@ant-design/icons/UserOutlined';
+import { KeyOutlined, LockOutlined, UserOutlined } from '../components/icons';
 import Alert from 'antd/es/alert';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';

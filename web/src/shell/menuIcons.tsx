@@ -1,18 +1,20 @@
-import AccountBookOutlined from '@ant-design/icons/AccountBookOutlined';
-import BankOutlined from '@ant-design/icons/BankOutlined';
-import CalendarOutlined from '@ant-design/icons/CalendarOutlined';
-import CreditCardOutlined from '@ant-design/icons/CreditCardOutlined';
-import DashboardOutlined from '@ant-design/icons/DashboardOutlined';
-import DollarOutlined from '@ant-design/icons/DollarOutlined';
-import FileOutlined from '@ant-design/icons/FileOutlined';
-import FundOutlined from '@ant-design/icons/FundOutlined';
-import MessageOutlined from '@ant-design/icons/MessageOutlined';
-import NotificationOutlined from '@ant-design/icons/NotificationOutlined';
-import SettingOutlined from '@ant-design/icons/SettingOutlined';
-import ShopOutlined from '@ant-design/icons/ShopOutlined';
-import TeamOutlined from '@ant-design/icons/TeamOutlined';
-import UserOutlined from '@ant-design/icons/UserOutlined';
-import WalletOutlined from '@ant-design/icons/WalletOutlined';
+import {
+  AccountBookOutlined,
+  BankOutlined,
+  CalendarOutlined,
+  CreditCardOutlined,
+  DashboardOutlined,
+  DollarOutlined,
+  FileOutlined,
+  FundOutlined,
+  MessageOutlined,
+  NotificationOutlined,
+  SettingOutlined,
+  ShopOutlined,
+  TeamOutlined,
+  UserOutlined,
+  WalletOutlined,
+} from '../components/icons';
 import type { ReactNode } from 'react';
 import type { MenuIcon } from '../routes';
 

@@ -2,9 +2,12 @@
 // window at the largest zoom and the smallest window, in its width and its
 // height, with no sideways scroll; each opens with the keyboard in its first
 // field, and every control in it is reached by Tab and has a Persian name.
+// Every screen and dialog is also read as a screen reader hears it: no
+// control without a name, no English in one.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
+  accessibleNameReport,
   binaryMissingReason,
   keyboardReport,
   poll,
@@ -39,6 +42,34 @@ const SCREENS = [
   ['/users-roles', '.users-roles-page'],
 ];
 
+// What a screen reader is read beyond the menu's screens: the pages a list
+// opens, the tabs with an address of their own and the pages of one record
+// (`:contact`, `:document`, `:cheque` stand for the records made before the tests).
+const HEARD_SCREENS = [
+  ...SCREENS,
+  ['/documents/detail/:document', '.document-detail-page'],
+  ['/documents/edit/:document', '.document-form'],
+  ['/products/new', '.product-form'],
+  ['/contacts/new', '.contact-form'],
+  ['/contacts/:contact/ledger', '.contact-ledger'],
+  ['/cheques/books', '.cheques-hub'],
+  ['/cheques/templates', '.cheques-hub'],
+  ['/cheques/reports', '.cheques-hub'],
+];
+
+// A layout of the dashboard, chosen from the user menu as a user would.
+async function chooseDashboard(page, title) {
+  await page.locator('.app-header .user-menu').click();
+  await page.locator('.ant-dropdown-menu-submenu-title', { hasText: 'طرح داشبورد' }).hover();
+  await page.locator('.ant-dropdown-menu-item', { hasText: title }).click();
+  await page
+    .locator('.ant-dropdown')
+    .filter({ visible: true })
+    .waitFor({ state: 'detached' })
+    .catch(() => {});
+  await settled(page);
+}
+
 // a button's name may start with its icon's
 const button = (name) => (page) =>
   page
@@ -65,6 +96,39 @@ async function settingsSection(page, title) {
   const header = page.locator('.settings-page .ant-collapse-header').filter({ hasText: new RegExp(`^${title}$`) });
   if ((await header.getAttribute('aria-expanded')) !== 'true') await header.click();
 }
+
+// Popups read beside the dialogs: a menu, a list of choices, a date picker and
+// the search dialog of the header. Each opens over `path` and is read within `scope`.
+const POPUPS = [
+  {
+    name: 'user menu',
+    path: '/dashboard',
+    open: async (page) => {
+      await page.locator('.app-header .user-menu').click();
+      await page.locator('.ant-dropdown-menu-submenu-title', { hasText: 'طرح داشبورد' }).hover();
+    },
+    scope: '.ant-dropdown',
+  },
+  {
+    name: 'account choices',
+    path: '/cashflow',
+    open: async (page) => {
+      await button('هزینه جدید')(page);
+      await page.locator('.ant-modal-wrap:visible .ant-select').first().click();
+    },
+    scope: '.ant-select-dropdown, .ant-modal-wrap',
+  },
+  {
+    name: 'date picker',
+    path: '/cashflow',
+    open: async (page) => {
+      await button('هزینه جدید')(page);
+      await page.locator('.ant-modal-wrap:visible .ant-picker').first().click();
+    },
+    scope: '.ant-picker-dropdown',
+  },
+  { name: 'search', path: '/dashboard', open: button('جستجو'), scope: '.ant-modal-wrap' },
+];
 
 // Each dialog: where it opens from, how, and the first field it opens in
 // (a selector inside the dialog; null for a dialog without fields), and for
@@ -320,11 +384,13 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
   let session;
   let app;
   let page;
+  // the ids the addresses of HEARD_SCREENS name
+  const records = {};
 
   before(async () => {
     ({ app, page } = session = await signedInPage({ label: 'dialogs instance' }));
     page.setDefaultTimeout(8_000);
-    const contactId = await app.invoke('add_contact', { contact: { name: 'مشتری اول', phone_fax: '021-88776655' } });
+    records.contact = await app.invoke('add_contact', { contact: { name: 'مشتری اول', phone_fax: '021-88776655' } });
     const productId = await app.invoke('add_product', {
       product: {
         code: '11',
@@ -336,12 +402,13 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
         reorder_point: 0,
       },
     });
-    await app.invoke('create_document', {
-      document: invoice('sale', 45_500_000, { contact_id: contactId, invoice_number: 'S-1' }),
+    const saved = await app.invoke('create_document', {
+      document: invoice('sale', 45_500_000, { contact_id: records.contact, invoice_number: 'S-1' }),
       items: [{ product_id: productId, quantity: 1, unit_price: 45_500_000, line_total: 45_500_000 }],
     });
+    records.document = saved.id;
     await app.invoke('create_installment_plan', {
-      documentId: (await app.invoke('get_documents'))[0].id,
+      documentId: saved.id,
       plan: {
         down_payment: 0,
         profit_percentage: 0,
@@ -371,6 +438,8 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
 
   after(() => session?.close());
 
+  const address = (path) => path.replace(/:(\w+)/g, (_, record) => String(records[record]));
+
   async function go(path) {
     await page.evaluate((p) => {
       history.pushState({}, '', p);
@@ -378,7 +447,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
     }, path);
     // the pointer left over a control would open its tooltip over the next one
     await page.mouse.move(1, 1);
-    const [, ready] = SCREENS.find(([p]) => p === path) ?? [path, 'main'];
+    const [, ready] = HEARD_SCREENS.find(([p]) => address(p) === path) ?? [path, 'main'];
     await page.locator(ready).first().waitFor({ timeout: 15_000 });
     // a notice of the first start lies over the screen's tool bar
     for (const close of await page.locator('.ant-notification-notice-close:visible').all()) await close.click();
@@ -402,6 +471,19 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       else await page.keyboard.press('Escape');
       await page.waitForTimeout(400);
     }
+  }
+
+  // Closes a popup and the dialog it opened over by Escape, as the keyboard does,
+  // from the inside out.
+  async function dismiss() {
+    const open = page.locator(
+      '.ant-modal-wrap:visible, .ant-drawer-open, .ant-dropdown:visible, .ant-select-dropdown:visible, .ant-picker-dropdown:visible',
+    );
+    for (let i = 0; i < 4 && (await open.count()) > 0; i++) {
+      await page.keyboard.press('Escape');
+      await page.waitForTimeout(400);
+    }
+    await settled(page);
   }
 
   async function zoomTo(factor) {
@@ -540,6 +622,73 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       const report = await keyboardReport(page);
       for (const [k, v] of Object.entries(report)) if (v.length) found[`${path}: ${k}`] = v;
       await closeAll();
+    }
+    assert.deepEqual(found, {});
+  });
+
+  test('a screen reader hears a Persian name for every control of every screen, dialog and popup', async () => {
+    const found = {};
+    const heard = async (where, scope) => {
+      const report = await accessibleNameReport(page, scope);
+      for (const [k, v] of Object.entries(report)) if (v.length) found[`${where}: ${k}`] = v;
+    };
+    for (const [path] of HEARD_SCREENS) {
+      await go(address(path));
+      await heard(path);
+    }
+    await go('/dashboard');
+    await chooseDashboard(page, 'کلاسیک');
+    await heard('/dashboard (classic)');
+    await chooseDashboard(page, 'حرفه‌ای');
+    // a busy button, read while its work is held at the host
+    await go('/installments');
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const waiting = [];
+    const hold = (route) => {
+      const passed = held.then(() => route.continue());
+      waiting.push(passed);
+      return passed;
+    };
+    await page.route('**/__host/invoke', hold);
+    try {
+      await page.locator('main').getByRole('button', { name: 'بروزرسانی' }).click();
+      await page.locator('main .ant-btn-loading').first().waitFor();
+      await heard('/installments (busy)', 'main');
+    } finally {
+      release();
+      await Promise.all(waiting);
+      await page.unroute('**/__host/invoke', hold);
+    }
+    for (const d of DIALOGS) {
+      try {
+        await go(d.path);
+        await d.open(page);
+        await topDialog().waitFor({ timeout: 15_000 });
+      } catch (error) {
+        found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
+        await closeAll();
+        continue;
+      }
+      await heard(d.name, '.ant-modal-wrap, .ant-drawer');
+      // a dialog may still be closing from an earlier step while its cross is clicked
+      await closeAll().catch(async () => {
+        await settled(page);
+        await closeAll();
+      });
+    }
+    for (const p of POPUPS) {
+      try {
+        await go(p.path);
+        await p.open(page);
+        await page.locator(p.scope).filter({ visible: true }).first().waitFor({ timeout: 15_000 });
+      } catch (error) {
+        found[p.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
+        await dismiss();
+        continue;
+      }
+      await heard(p.name, p.scope);
+      await dismiss();
     }
     assert.deepEqual(found, {});
   });

@@ -440,6 +440,160 @@ export async function keyboardReport(page, scope = 'body', limit = 400) {
   );
 }
 
+// The roles a user works with, as Chromium's accessibility tree spells them:
+// each must carry a name a screen reader can speak. A list of choices is left
+// out: the kit's list under a select takes no name of its own, and the select
+// that opens it carries the one spoken.
+const CONTROL_ROLES = new Set([
+  'button',
+  'link',
+  'textbox',
+  'searchbox',
+  'combobox',
+  'checkbox',
+  'radio',
+  'radiogroup',
+  'switch',
+  'slider',
+  'spinbutton',
+  'tab',
+  'menuitem',
+  'menuitemcheckbox',
+  'menuitemradio',
+  'treeitem',
+]);
+// A picture needs no name, but a name it carries is spoken, unless it lies
+// inside a control whose content is presentational (a button, a tab…): that
+// one is spoken by its own name alone.
+const PICTURE_ROLES = new Set(['image', 'img']);
+const PRESENTATIONAL_CHILDREN = new Set([
+  'button',
+  'checkbox',
+  'radio',
+  'switch',
+  'tab',
+  'slider',
+  'menuitemcheckbox',
+  'menuitemradio',
+  'option',
+  'image',
+  'img',
+  'progressbar',
+  'scrollbar',
+  'separator',
+]);
+
+// Latin words in a name. A text that is Latin by nature is no English word:
+// a number, a code of letters and digits ("S-1", "A4"), an address (web,
+// mail or network), a key with its modifier (Ctrl+K); a lone letter is a code's.
+const LATIN_BY_NATURE = [
+  /\b(?:https?|ftp):\/\/\S+/gi,
+  /\b[\w.+-]+@[\w-]+(?:\.[\w-]+)+\b/g,
+  /\b(?:localhost|\d{1,3}(?:\.\d{1,3}){3})(?::\d+)?\b/gi,
+  /\b(?:Ctrl|Alt|Shift)\+\S+/g,
+  /\b[A-Za-z]*\d[\w-]*\b/g,
+];
+// The few words the page shows as they are, in Latin, in its own Persian
+// labels; a control's name holds its visible words, so the screen reader
+// reads what the eye sees. "OrvandiMax" is the program's own name (its logo's
+// text), "CRM" the customer-relations screen's name in the menu, "PDF" the
+// file kind on the buttons that save or print one, "admin" the built-in
+// administrator's user name, typed as it is shown.
+const LATIN_WORDS_SHOWN = new Set(['OrvandiMax', 'CRM', 'PDF', 'admin']);
+
+/** The Latin words of a name that are neither a technical text nor one the page shows on purpose. */
+export function englishWords(name) {
+  let rest = name;
+  for (const pattern of LATIN_BY_NATURE) rest = rest.replace(pattern, ' ');
+  return (rest.match(/[A-Za-z]{2,}/g) ?? []).filter((word) => !LATIN_WORDS_SHOWN.has(word));
+}
+
+// A finding as `role "name"`, with the element's tag and first classes to find it by.
+async function describeAxNode(session, node, role, name) {
+  let where = '';
+  if (node.backendDOMNodeId) {
+    const { node: element } = await session.send('DOM.describeNode', { backendNodeId: node.backendDOMNodeId });
+    const attributes = element.attributes ?? [];
+    const classes = attributes[attributes.indexOf('class') + 1] ?? '';
+    const first = attributes.includes('class') ? classes.split(/\s+/).slice(0, 2).join('.') : '';
+    where = ` at ${element.localName}${first ? `.${first}` : ''}`;
+  }
+  return `${role} "${name.slice(0, 60)}"${where}`;
+}
+
+const axSessions = new WeakMap();
+async function axSession(page) {
+  let session = axSessions.get(page);
+  if (!session) {
+    session = await page.context().newCDPSession(page);
+    await session.send('Accessibility.enable');
+    axSessions.set(page, session);
+  }
+  return session;
+}
+
+/**
+ * The names a screen reader hears in `scope` (a selector, the whole page by
+ * default), as Chromium computes them from its accessibility tree: every
+ * control without a name, and every control or picture whose name holds an
+ * English word (a picture inside a button or tab is not spoken on its own).
+ * Parts hidden from assistive technology (aria-hidden, not shown) are not in
+ * the tree and so not judged. Each finding reads `role "name" at element`.
+ */
+export async function accessibleNameReport(page, scope) {
+  await settled(page);
+  const session = await axSession(page);
+  const { nodes } = await session.send('Accessibility.getFullAXTree');
+  let inScope = () => true;
+  if (scope) {
+    const roots = [];
+    const { result } = await session.send('Runtime.evaluate', {
+      expression: `[...document.querySelectorAll(${JSON.stringify(scope)})]`,
+    });
+    const { result: items } = await session.send('Runtime.getProperties', {
+      objectId: result.objectId,
+      ownProperties: true,
+    });
+    for (const item of items)
+      if (item.value?.subtype === 'node') {
+        const { node } = await session.send('DOM.describeNode', { objectId: item.value.objectId });
+        roots.push(node.backendNodeId);
+      }
+    await session.send('Runtime.releaseObject', { objectId: result.objectId });
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const within = new Set();
+    const walk = (node) => {
+      if (!node || within.has(node.nodeId)) return;
+      within.add(node.nodeId);
+      for (const child of node.childIds ?? []) walk(byId.get(child));
+    };
+    for (const node of nodes) if (roots.includes(node.backendDOMNodeId)) walk(node);
+    if (within.size === 0) throw new Error(`nothing a screen reader reaches matches ${scope}`);
+    inScope = (node) => within.has(node.nodeId);
+  }
+  const parentOf = new Map();
+  for (const node of nodes) for (const child of node.childIds ?? []) parentOf.set(child, node);
+  const insideControl = (node) => {
+    for (let p = parentOf.get(node.nodeId); p; p = parentOf.get(p.nodeId))
+      if (!p.ignored && PRESENTATIONAL_CHILDREN.has(p.role?.value)) return true;
+    return false;
+  };
+  const unnamed = [];
+  const english = [];
+  for (const node of nodes) {
+    if (node.ignored || !inScope(node)) continue;
+    const role = node.role?.value ?? '';
+    const control = CONTROL_ROLES.has(role);
+    if (!control && !(PICTURE_ROLES.has(role) && !insideControl(node))) continue;
+    const name = String(node.name?.value ?? '')
+      .replace(/\s+/g, ' ')
+      .trim();
+    if (control && !name) unnamed.push(await describeAxNode(session, node, role, name));
+    else if (englishWords(name).length) english.push(await describeAxNode(session, node, role, name));
+  }
+  return { unnamed, english };
+}
+
 /** The commands the native table has, read from the generated contract. */
 export async function builtCommands() {
   const { readFileSync } = await import('node:fs');

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   builtCommands,
+  accessibleNameReport,
   keyboardReport,
   launchBrowser,
   lowContrastTexts,
@@ -122,10 +123,11 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     problems = async () => [];
   });
 
-  test('the sign-in form is readable and reachable by keyboard', async () => {
+  test('the sign-in form is readable and reachable by keyboard, and a screen reader hears it in Persian', async () => {
     await expectContrast(page, 'sign-in');
     const report = await keyboardReport(page, '.sign-in-screen');
     assert.deepEqual(report, { skipped: [], unreachable: [], unnamed: [] });
+    assert.deepEqual(await accessibleNameReport(page, '.sign-in-screen'), { unnamed: [], english: [] });
   });
 
   test('the administrator lands on the first screen he may open; an unknown address says so in Persian', async () => {

@@ -7,6 +7,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 // web/, two folders above this file.
 const WEB = decodeURIComponent(new URL(import.meta.url).pathname).replace(/\/tests\/unit\/[^/]+$/, '');
 const ZONES = 'import-x/no-restricted-paths';
+// the rule that keeps commands in the services and the kit's icons in components/icons
 const INVOKE = 'no-restricted-imports';
 
 type ZoneCase = { name: string; file: string; code: string; refusedBy: string[] };
@@ -77,6 +78,36 @@ const cases: ZoneCase[] = [
     file: 'src/output/upload.ts',
     code: "import { invokeCommand } from '../transport/commandClient';\nexport const send = invokeCommand;\n",
     refusedBy: [INVOKE],
+  },
+  {
+    name: "a screen taking one of the kit's icons",
+    file: 'src/pages/products/Toolbar.tsx',
+    code: "import PlusOutlined from '@ant-design/icons/PlusOutlined';\nexport const add = <PlusOutlined />;\n",
+    refusedBy: [INVOKE],
+  },
+  {
+    name: "the shell taking the kit's icons from their package",
+    file: 'src/shell/Menu.tsx',
+    code: "import { BankOutlined } from '@ant-design/icons';\nexport const bank = <BankOutlined />;\n",
+    refusedBy: [INVOKE],
+  },
+  {
+    name: "a service taking one of the kit's icons",
+    file: 'src/services/badges.tsx',
+    code: "import BellOutlined from '@ant-design/icons/BellOutlined';\nexport const bell = <BellOutlined />;\n",
+    refusedBy: [INVOKE],
+  },
+  {
+    name: "the page's icon module wrapping the kit's",
+    file: 'src/components/icons.tsx',
+    code: "import KitPlusOutlined from '@ant-design/icons/PlusOutlined';\nexport const PlusOutlined = KitPlusOutlined;\n",
+    refusedBy: [],
+  },
+  {
+    name: "a screen taking its icons from the page's module",
+    file: 'src/pages/products/Quiet.tsx',
+    code: "import { PlusOutlined } from '../../components/icons';\nexport const add = <PlusOutlined />;\n",
+    refusedBy: [],
   },
   {
     name: 'a screen using a widget, a store, a service and its own folder',

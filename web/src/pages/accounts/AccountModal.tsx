@@ -194,6 +194,7 @@ export function AccountModal({
 function TypeChoice({ value, onChange }: { value?: string; onChange?: (v: string) => void }) {
   return (
     <ChoiceGroup<string>
+      label="نوع حساب"
       value={value ?? 'bank'}
       onChange={(v) => onChange?.(v)}
       options={[

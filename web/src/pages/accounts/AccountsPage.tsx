@@ -2,13 +2,15 @@
 // one account below them with printing, a workbook and deletion of single
 // movements; creating and editing accounts; transfers and their cancellation.
 // The page's state and actions live in useAccountsPage, the dialogs beside it.
-import BankOutlined from '@ant-design/icons/BankOutlined';
-import CloseOutlined from '@ant-design/icons/CloseOutlined';
-import CopyOutlined from '@ant-design/icons/CopyOutlined';
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
-import EditOutlined from '@ant-design/icons/EditOutlined';
-import StarFilled from '@ant-design/icons/StarFilled';
-import WalletOutlined from '@ant-design/icons/WalletOutlined';
+import {
+  BankOutlined,
+  CloseOutlined,
+  CopyOutlined,
+  DeleteOutlined,
+  EditOutlined,
+  StarFilled,
+  WalletOutlined,
+} from '../../components/icons';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Col from 'antd/es/col';

@@ -14,12 +14,14 @@ import Space from 'antd/es/space';
 import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import Typography from 'antd/es/typography';
-import CalendarOutlined from '@ant-design/icons/CalendarOutlined';
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
-import EditOutlined from '@ant-design/icons/EditOutlined';
-import RightOutlined from '@ant-design/icons/RightOutlined';
-import LeftOutlined from '@ant-design/icons/LeftOutlined';
-import UnorderedListOutlined from '@ant-design/icons/UnorderedListOutlined';
+import {
+  CalendarOutlined,
+  DeleteOutlined,
+  EditOutlined,
+  LeftOutlined,
+  RightOutlined,
+  UnorderedListOutlined,
+} from '../../components/icons';
 import { useNavigate } from 'react-router';
 import { MixedText } from '../../components/MixedText';
 import { JALALI_MONTHS, formatJalaliPattern, readDate, toJalali } from '../../formatting/dates';

@@ -1,8 +1,7 @@
 // The business's general expenses and incomes: totals over all of them, a tab
 // of each kind with its filters and table, the workbook and the record form.
 // The state lives in useCashFlowPage.
-import FileExcelOutlined from '@ant-design/icons/FileExcelOutlined';
-import UnorderedListOutlined from '@ant-design/icons/UnorderedListOutlined';
+import { FileExcelOutlined, UnorderedListOutlined } from '../../components/icons';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Col from 'antd/es/col';
@@ -262,6 +261,7 @@ export default function CashFlowPage() {
         <div className="cashflow-filters" style={{ display: 'flex', flexWrap: 'wrap', gap: 8, margin: '12px 0' }}>
           <SearchBox key={page.searchKey} onChange={(search) => page.patchFilters({ search })} />
           <Select
+            aria-label="دسته‌بندی"
             style={{ width: 160 }}
             value={filters.categoryId ?? 'all'}
             onChange={(v) => page.patchFilters({ categoryId: v === 'all' ? null : Number(v) })}
@@ -271,12 +271,14 @@ export default function CashFlowPage() {
             ]}
           />
           <Select
+            aria-label="روش پرداخت"
             style={{ width: 140 }}
             value={filters.method ?? 'all'}
             onChange={(v) => page.patchFilters({ method: v === 'all' ? null : v })}
             options={[{ value: 'all', label: 'همه روش‌ها' }, ...METHOD_CHOICES]}
           />
           <Select
+            aria-label="وضعیت"
             style={{ width: 160 }}
             value={filters.status ?? 'all'}
             onChange={(v) => page.patchFilters({ status: v === 'all' ? null : v })}

@@ -2,17 +2,19 @@
 // description with suggestions, and the method and status. A new record opens
 // with the next number, today, cash, settled, the first category and the
 // default account; an edit keeps the account and what the form does not show.
-import CarOutlined from '@ant-design/icons/CarOutlined';
-import DollarOutlined from '@ant-design/icons/DollarOutlined';
-import HomeOutlined from '@ant-design/icons/HomeOutlined';
-import InboxOutlined from '@ant-design/icons/InboxOutlined';
-import PlusOutlined from '@ant-design/icons/PlusOutlined';
-import ShoppingCartOutlined from '@ant-design/icons/ShoppingCartOutlined';
-import ShoppingOutlined from '@ant-design/icons/ShoppingOutlined';
-import TagOutlined from '@ant-design/icons/TagOutlined';
-import TeamOutlined from '@ant-design/icons/TeamOutlined';
-import ThunderboltOutlined from '@ant-design/icons/ThunderboltOutlined';
-import ToolOutlined from '@ant-design/icons/ToolOutlined';
+import {
+  CarOutlined,
+  DollarOutlined,
+  HomeOutlined,
+  InboxOutlined,
+  PlusOutlined,
+  ShoppingCartOutlined,
+  ShoppingOutlined,
+  TagOutlined,
+  TeamOutlined,
+  ThunderboltOutlined,
+  ToolOutlined,
+} from '../../components/icons';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Form from 'antd/es/form';
@@ -317,6 +319,7 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
           <FormSection tone="pay" title="اطلاعات پرداخت" description="روش پرداخت و وضعیت را مشخص کنید.">
             <Form.Item name="payment_method" label="روش پرداخت">
               <ChoiceGroup
+                label="روش پرداخت"
                 tone="blue"
                 options={METHODS}
                 value={method ?? 'cash'}
@@ -325,6 +328,7 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
             </Form.Item>
             <Form.Item name="payment_status" label="وضعیت">
               <ChoiceGroup
+                label="وضعیت"
                 tone="green"
                 options={STATUSES[kind]}
                 value={status ?? STATUSES[kind][0].value}

@@ -1,11 +1,13 @@
 // The issued and received cheque lists: their summary cards, search, rows and
 // row actions, with the cheque form and the status dialog they open.
-import BankOutlined from '@ant-design/icons/BankOutlined';
-import CheckCircleOutlined from '@ant-design/icons/CheckCircleOutlined';
-import ClockCircleOutlined from '@ant-design/icons/ClockCircleOutlined';
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
-import PlusOutlined from '@ant-design/icons/PlusOutlined';
-import WarningOutlined from '@ant-design/icons/WarningOutlined';
+import {
+  BankOutlined,
+  CheckCircleOutlined,
+  ClockCircleOutlined,
+  DeleteOutlined,
+  PlusOutlined,
+  WarningOutlined,
+} from '../../components/icons';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';

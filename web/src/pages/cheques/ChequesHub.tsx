@@ -2,10 +2,7 @@
 // dropped when another is chosen, so each visit reads its data afresh. The
 // address "/cheques/<tab>" opens the page with that tab chosen; the tabs other
 // than the list are fetched the first time they are shown.
-import BarChartOutlined from '@ant-design/icons/BarChartOutlined';
-import BookOutlined from '@ant-design/icons/BookOutlined';
-import PrinterOutlined from '@ant-design/icons/PrinterOutlined';
-import UnorderedListOutlined from '@ant-design/icons/UnorderedListOutlined';
+import { BarChartOutlined, BookOutlined, PrinterOutlined, UnorderedListOutlined } from '../../components/icons';
 import Spin from 'antd/es/spin';
 import Tabs from 'antd/es/tabs';
 import { lazy, Suspense, useState, type ReactNode } from 'react';

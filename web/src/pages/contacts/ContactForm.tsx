@@ -1,6 +1,12 @@
 // Creating and editing one contact with its tags, as a page or inside a
 // dialog (the document form opens it to add a buyer on the fly).
-import { EnvironmentOutlined, FileTextOutlined, PlusOutlined, TagsOutlined, UserOutlined } from '@ant-design/icons';
+import {
+  EnvironmentOutlined,
+  FileTextOutlined,
+  PlusOutlined,
+  TagsOutlined,
+  UserOutlined,
+} from '../../components/icons';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';

@@ -3,7 +3,7 @@
 // only hide rows, cancelling or deleting a manual payment or a cheque, the
 // printable statements and the statement workbook. The page's state lives in
 // useContactLedger, its table in LedgerTable.
-import { ArrowRightOutlined } from '@ant-design/icons';
+import { ArrowRightOutlined } from '../../components/icons';
 import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';

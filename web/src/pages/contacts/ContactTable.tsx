@@ -9,7 +9,7 @@ import {
   ReadOutlined,
   SafetyCertificateOutlined,
   WalletOutlined,
-} from '@ant-design/icons';
+} from '../../components/icons';
 import Popconfirm from 'antd/es/popconfirm';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
@@ -50,7 +50,7 @@ const CHEQUE_ICON = { color: '#1677ff' } as const;
 function ChequeMark() {
   return (
     <span {...{ [TIP_ATTRIBUTE]: 'دارای چک' }}>
-      <SafetyCertificateOutlined style={CHEQUE_ICON} aria-label="دارای چک" />
+      <SafetyCertificateOutlined style={CHEQUE_ICON} label="دارای چک" />
     </span>
   );
 }

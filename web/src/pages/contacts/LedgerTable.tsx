@@ -16,7 +16,7 @@ const TONES: Record<string, TagTone> = {
   '#eb2f96': 'magenta',
   '#fa8c16': 'orange',
 };
-import { BankOutlined, DeleteOutlined, DollarOutlined, EyeOutlined, FileTextOutlined } from '@ant-design/icons';
+import { BankOutlined, DeleteOutlined, DollarOutlined, EyeOutlined, FileTextOutlined } from '../../components/icons';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';

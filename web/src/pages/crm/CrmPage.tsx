@@ -17,10 +17,7 @@ import Table from 'antd/es/table';
 import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import Typography from 'antd/es/typography';
-import BellOutlined from '@ant-design/icons/BellOutlined';
-import CalendarOutlined from '@ant-design/icons/CalendarOutlined';
-import CheckCircleFilled from '@ant-design/icons/CheckCircleFilled';
-import CheckCircleOutlined from '@ant-design/icons/CheckCircleOutlined';
+import { BellOutlined, CalendarOutlined, CheckCircleFilled, CheckCircleOutlined } from '../../components/icons';
 import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { RowActions } from '../../components/RowActions';
@@ -192,12 +189,19 @@ export function CrmPage() {
           allowClear
           style={{ width: '100%' }}
           placeholder="فیلتر برچسب"
+          aria-label="فیلتر برچسب"
           value={page.chosenTags}
           onChange={page.setChosenTags}
           options={page.tagOptions.map((t) => ({ value: t, label: t }))}
         />
         <Input allowClear placeholder="جستجو..." value={page.search} onChange={(e) => page.setSearch(e.target.value)} />
-        <Select style={{ width: '100%' }} value={page.mode} onChange={page.setMode} options={MODES} />
+        <Select
+          aria-label="نمایش مخاطبین"
+          style={{ width: '100%' }}
+          value={page.mode}
+          onChange={page.setMode}
+          options={MODES}
+        />
       </Space>
       <div
         ref={listRef}
@@ -678,7 +682,7 @@ export function CrmPage() {
           </FormSection>
           <FormSection title="توضیحات" tone="desc" description="شرح تکمیلی وظیفه — اختیاری.">
             <Form.Item name="description">
-              <Input.TextArea autoSize={{ minRows: 2, maxRows: 6 }} />
+              <Input.TextArea aria-label="توضیحات" autoSize={{ minRows: 2, maxRows: 6 }} />
             </Form.Item>
           </FormSection>
         </Form>

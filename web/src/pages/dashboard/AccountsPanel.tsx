@@ -1,6 +1,5 @@
 // The money accounts by balance with each one's share of the total.
-import BankOutlined from '@ant-design/icons/BankOutlined';
-import WalletOutlined from '@ant-design/icons/WalletOutlined';
+import { BankOutlined, WalletOutlined } from '../../components/icons';
 import Button from 'antd/es/button';
 import { useState } from 'react';
 import { Link, useNavigate } from 'react-router';

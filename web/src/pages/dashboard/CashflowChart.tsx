@@ -1,5 +1,6 @@
 // Income against expense for the last six Jalali months, as grouped columns.
 import { Bar, BarChart, CartesianGrid, Legend, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { ChartLegend } from '../../components/ChartLegend';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import type { CashflowFigures } from './dashboardLogic';
@@ -37,7 +38,7 @@ export function CashflowChart({
           <XAxis dataKey="month" reversed tick={tick} />
           <YAxis orientation="right" width={80} tick={tick} tickFormatter={(v) => formatNumber(v)} />
           <Tooltip formatter={(v, name) => [formatMoney(v, money.currencyLabel, money.precision), name]} />
-          <Legend verticalAlign="top" />
+          <Legend verticalAlign="top" content={ChartLegend} />
           <Bar dataKey="درآمد" fill={isDark ? '#4ade80' : '#22c55e'} radius={[8, 8, 0, 0]} isAnimationActive={false} />
           <Bar dataKey="هزینه" fill={isDark ? '#fb923c' : '#f97316'} radius={[8, 8, 0, 0]} isAnimationActive={false} />
         </BarChart>

@@ -1,7 +1,7 @@
 // The classic layout: gradient key figures, four small cards, the accounts,
 // the sales trend, income against expense, the latest sales and a strip of
 // counts. It loads nothing itself; every figure follows the stores.
-import InfoCircleOutlined from '@ant-design/icons/InfoCircleOutlined';
+import { InfoCircleOutlined } from '../../components/icons';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Spin from 'antd/es/spin';

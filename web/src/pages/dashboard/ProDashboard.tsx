@@ -1,11 +1,13 @@
 // The pro layout: the period's sales, profit and receivables as tiles that
 // open their drawers, ranked products and customers, the lists that need
 // attention, the charts, and the quick invoice and full export of the hero.
-import ArrowDownOutlined from '@ant-design/icons/ArrowDownOutlined';
-import ArrowUpOutlined from '@ant-design/icons/ArrowUpOutlined';
-import CalendarOutlined from '@ant-design/icons/CalendarOutlined';
-import CaretDownOutlined from '@ant-design/icons/CaretDownOutlined';
-import CaretUpOutlined from '@ant-design/icons/CaretUpOutlined';
+import {
+  ArrowDownOutlined,
+  ArrowUpOutlined,
+  CalendarOutlined,
+  CaretDownOutlined,
+  CaretUpOutlined,
+} from '../../components/icons';
 import Button from 'antd/es/button';
 import Segmented from 'antd/es/segmented';
 import Spin from 'antd/es/spin';
@@ -270,6 +272,7 @@ export function ProDashboard({ data, current }: { data: DashboardData; current: 
           <span>بازه تحلیل</span>
           <Segmented
             className="pro-range-control"
+            aria-label="بازه تحلیل"
             value={pro.range}
             options={PRO_RANGES.map((r) => ({ value: r.key, label: r.label }))}
             onChange={(v) => pro.setRange(v as typeof pro.range)}
@@ -482,6 +485,7 @@ export function ProDashboard({ data, current }: { data: DashboardData; current: 
                 <Segmented
                   size="small"
                   className="measure-control"
+                  aria-label="سنجه کالاهای پرفروش"
                   value={pro.measure}
                   options={measureOptions}
                   onChange={(v) => pro.setMeasure(v as ProductMeasure)}

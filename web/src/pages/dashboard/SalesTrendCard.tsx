@@ -1,7 +1,7 @@
 // The sales trend: days of a month, months of a year or the years, newest at
 // the left. A click on a year's bar opens its months, a month's bar its days;
 // the tag of a drilled month or year goes back up one level.
-import BarChartOutlined from '@ant-design/icons/BarChartOutlined';
+import { BarChartOutlined } from '../../components/icons';
 import Card from 'antd/es/card';
 import Segmented from 'antd/es/segmented';
 import Tag from 'antd/es/tag';
@@ -166,6 +166,7 @@ export function SalesTrendCard({ figures, current, money, isDark, compact }: Pro
     <Segmented
       size="small"
       className="sales-trend-mode"
+      aria-label="بازه روند فروش"
       value={mode}
       options={MODES}
       onChange={(v) => setMode(v as SalesMode)}

@@ -78,6 +78,7 @@ export function DocumentForm(props: DocumentFormProps) {
         {f.type === 'sale' && (
           <Form.Item name="invoice_kind" label=" ">
             <Radio.Group
+              aria-label="نوع فاکتور"
               optionType="button"
               options={[
                 { value: 'invoice', label: 'فاکتور' },
@@ -102,6 +103,7 @@ export function DocumentForm(props: DocumentFormProps) {
           <Space.Compact>
             <Form.Item name="contact_id" noStyle rules={[{ required: true, message: DOCUMENT_TEXTS.contactRequired }]}>
               <ContactSelect
+                aria-label="طرف حساب"
                 contacts={f.contacts}
                 style={{ width: 320 }}
                 placeholder="طرف حساب (نام، تلفن، کد ملی، شهر)"
@@ -155,6 +157,7 @@ export function DocumentForm(props: DocumentFormProps) {
               {watched?.tax_enabled && (
                 <Form.Item name="tax_scope" label=" ">
                   <Radio.Group
+                    aria-label="دامنه مالیات"
                     options={[
                       { value: 'invoice', label: 'کل فاکتور' },
                       { value: 'line', label: 'ردیف به ردیف' },
@@ -180,6 +183,7 @@ export function DocumentForm(props: DocumentFormProps) {
               {watched?.discount_enabled && (
                 <Form.Item name="discount_scope" label=" ">
                   <Radio.Group
+                    aria-label="دامنه تخفیف"
                     options={[
                       { value: 'invoice', label: 'کل فاکتور' },
                       { value: 'line', label: 'ردیف به ردیف' },
@@ -191,6 +195,7 @@ export function DocumentForm(props: DocumentFormProps) {
                 <>
                   <Form.Item name="discount_mode" label=" ">
                     <Radio.Group
+                      aria-label="نوع تخفیف"
                       options={[
                         { value: 'percent', label: 'درصدی' },
                         { value: 'fixed', label: 'مبلغ ثابت' },

@@ -302,7 +302,7 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
           destroyOnHidden
           className="installment-pay-dialog"
         >
-          <Form form={payForm} layout="vertical">
+          <Form form={payForm} name="installment-payment" layout="vertical">
             <Form.Item
               name="payment_amount"
               label="مبلغ"
@@ -356,7 +356,7 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
         style={{ marginBottom: 12 }}
         title={state === 'partly' ? partlyPaidNotice(money(remainingOf(detail))) : INSTALLMENT_TEXTS.noPlan}
       />
-      <Form form={planForm} layout="vertical" className="installment-plan-form">
+      <Form form={planForm} name="installment-plan" layout="vertical" className="installment-plan-form">
         <InstallmentPlanFields namePrefix={null} showDescription fullLabels />
         {showsEstimate(estimate) && (
           <Card

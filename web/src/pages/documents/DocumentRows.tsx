@@ -297,6 +297,7 @@ const DocumentRow = memo(function DocumentRow({ row: r, index, view, actions, ac
       case 'discount_mode':
         return (
           <Select
+            aria-label="نوع تخفیف ردیف"
             value={r.discount_mode}
             onChange={(v) => actions.typeInRow(r.key, 'discount_mode', v)}
             options={[
@@ -485,6 +486,7 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
   );
   return (
     <Select
+      aria-label="کالا یا خدمات"
       className="invoice-form-product-select"
       style={{ width: '100%' }}
       popupMatchSelectWidth={360}

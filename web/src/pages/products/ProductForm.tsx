@@ -214,6 +214,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
           <Space wrap align="start" size={16}>
             <Form.Item name="item_type" label="نوع" rules={[{ required: true, message: 'نوع الزامی است' }]}>
               <Radio.Group
+                aria-label="نوع"
                 optionType="button"
                 onChange={(e) => onTypeChange(e.target.value)}
                 options={[
@@ -290,6 +291,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
               <Form.Item label="محاسبه قیمت فروش از روی قیمت خرید">
                 <Space.Compact>
                   <Radio.Group
+                    aria-label="محاسبه قیمت فروش از روی قیمت خرید"
                     value={markupMode}
                     onChange={(e) => setMarkupMode(e.target.value)}
                     optionType="button"

@@ -342,6 +342,7 @@ export function ProductList() {
           style={{ width: 220 }}
         />
         <Radio.Group
+          aria-label="موجودی"
           optionType="button"
           value={stock}
           onChange={(e) => setStock(e.target.value)}

@@ -1,6 +1,7 @@
 // The two charts of the profit and loss page: the monthly profit as grouped
 // columns labelled in millions, and the categories as a pie.
 import Empty from 'antd/es/empty';
+import { ChartLegend } from '../../components/ChartLegend';
 import {
   Bar,
   BarChart,
@@ -54,7 +55,7 @@ export function MonthlyChart({ report, ready, dark, money }: Props) {
             width={90}
           />
           <Tooltip formatter={(v, name) => [money_(v), name]} />
-          <Legend verticalAlign="top" />
+          <Legend verticalAlign="top" content={ChartLegend} />
           {Object.entries(SERIES_COLORS).map(([series, color]) => (
             <Bar key={series} dataKey={series} name={series} fill={color} isAnimationActive={false}>
               <LabelList
@@ -84,7 +85,7 @@ export function CategoryChart({ report, ready, money }: Props) {
             ))}
           </Pie>
           <Tooltip formatter={(v, name) => [formatMoney(v, money.currencyLabel, money.precision), name]} />
-          <Legend verticalAlign="bottom" />
+          <Legend verticalAlign="bottom" content={ChartLegend} />
         </PieChart>
       </ResponsiveContainer>
     </div>

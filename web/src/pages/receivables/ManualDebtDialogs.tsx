@@ -33,17 +33,21 @@ const METHOD_CHOICES = PAYMENT_METHOD_OPTIONS.map((o) => ({ ...o }));
 
 // The choice buttons as a form control: the form item supplies value and onChange.
 function FormChoice<V extends string>({
+  label,
   options,
   tone,
   value,
   onChange,
 }: {
+  label: string;
   options: Choice<V>[];
   tone: 'blue' | 'green';
   value?: V;
   onChange?: (v: V) => void;
 }) {
-  return <ChoiceGroup<V> options={options} tone={tone} value={value as V} onChange={(v) => onChange?.(v)} />;
+  return (
+    <ChoiceGroup<V> label={label} options={options} tone={tone} value={value as V} onChange={(v) => onChange?.(v)} />
+  );
 }
 
 type DebtProps = { open: boolean; editing: ManualDebt | null; onClose: () => void; moneyOpts: MoneyOpts };
@@ -141,6 +145,7 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
         >
           <Form.Item name="debt_kind" label="بابت" rules={[{ required: true, message: 'لطفاً مشخص کنید' }]}>
             <FormChoice
+              label="بابت"
               tone="green"
               options={[
                 { value: 'service', label: 'بابت کالا یا خدمت (پولی جابهجا نشده)' },
@@ -155,6 +160,7 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
           ) : null}
           <Form.Item name="debt_type" label="نوع" rules={[{ required: true, message: 'لطفاً نوع را انتخاب کنید' }]}>
             <FormChoice
+              label="نوع"
               tone="blue"
               options={[
                 { value: 'receivable', label: 'طلب (طرف حساب به من بدهکار است)' },

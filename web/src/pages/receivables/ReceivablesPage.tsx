@@ -1,8 +1,7 @@
 // What others owe the business and what it owes them, from invoices, cheques
 // and manual debt documents, grouped by contact with the worst aging of each;
 // the manual debt documents themselves; settlement through the wizard.
-import InfoCircleOutlined from '@ant-design/icons/InfoCircleOutlined';
-import DollarOutlined from '@ant-design/icons/DollarOutlined';
+import { DollarOutlined, InfoCircleOutlined } from '../../components/icons';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
@@ -408,10 +407,11 @@ export function ReceivablesPage() {
           value={search}
           onChange={(e) => setSearch(e.target.value)}
         />
-        <Select style={{ width: 130 }} value={source} onChange={setSource} options={SOURCE_FILTERS} />
+        <Select aria-label="منبع" style={{ width: 130 }} value={source} onChange={setSource} options={SOURCE_FILTERS} />
         <Select
           style={{ width: 150 }}
           placeholder="فیلتر سنی"
+          aria-label="فیلتر سنی"
           value={aging}
           onChange={setAging}
           options={AGING_FILTERS}

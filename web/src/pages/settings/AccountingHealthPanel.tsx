@@ -1,9 +1,11 @@
 // The accounting health check of the Settings page: it only reports, each
 // finding linking to the screen that shows its record.
-import CheckCircleOutlined from '@ant-design/icons/CheckCircleOutlined';
-import CloseCircleOutlined from '@ant-design/icons/CloseCircleOutlined';
-import ExclamationCircleOutlined from '@ant-design/icons/ExclamationCircleOutlined';
-import InfoCircleOutlined from '@ant-design/icons/InfoCircleOutlined';
+import {
+  CheckCircleOutlined,
+  CloseCircleOutlined,
+  ExclamationCircleOutlined,
+  InfoCircleOutlined,
+} from '../../components/icons';
 import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Collapse from 'antd/es/collapse';

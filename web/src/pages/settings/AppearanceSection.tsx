@@ -1,6 +1,5 @@
 // The dashboard's layout and the zoom of the whole view.
-import CheckCircleFilled from '@ant-design/icons/CheckCircleFilled';
-import QuestionCircleOutlined from '@ant-design/icons/QuestionCircleOutlined';
+import { CheckCircleFilled, QuestionCircleOutlined } from '../../components/icons';
 import App from 'antd/es/app';
 import Card from 'antd/es/card';
 import Radio from 'antd/es/radio';

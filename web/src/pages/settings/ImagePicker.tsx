@@ -1,4 +1,4 @@
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
+import { DeleteOutlined } from '../../components/icons';
 import Button from 'antd/es/button';
 import Input from 'antd/es/input';
 import { useEffect, useState } from 'react';

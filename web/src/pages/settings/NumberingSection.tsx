@@ -1,6 +1,6 @@
 // The editor of automatic invoice numbering: a master switch, then one card
 // per numbering kind with its fields and the number its next document gets.
-import QuestionCircleOutlined from '@ant-design/icons/QuestionCircleOutlined';
+import { QuestionCircleOutlined } from '../../components/icons';
 import Card from 'antd/es/card';
 import Input from 'antd/es/input';
 import NumberInput from '../../components/NumberInput';

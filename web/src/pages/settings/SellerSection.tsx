@@ -1,6 +1,5 @@
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
+import { DeleteOutlined, PlusOutlined } from '../../components/icons';
 import DigitInput from '../../components/DigitInput';
-import PlusOutlined from '@ant-design/icons/PlusOutlined';
 import Alert from 'antd/es/alert';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';

@@ -598,6 +598,7 @@ export function SmsCampaignPage() {
             </Descriptions>
             <Space wrap>
               <Segmented<RecipientFilter>
+                aria-label="نمایش گیرندگان"
                 value={filter}
                 onChange={setFilter}
                 options={[

@@ -1,4 +1,4 @@
-import ReloadOutlined from '@ant-design/icons/ReloadOutlined';
+import { ReloadOutlined } from '../../components/icons';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';

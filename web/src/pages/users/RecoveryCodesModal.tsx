@@ -1,4 +1,4 @@
-import WarningOutlined from '@ant-design/icons/WarningOutlined';
+import { WarningOutlined } from '../../components/icons';
 import Alert from 'antd/es/alert';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';

@@ -1,6 +1,4 @@
-import LockOutlined from '@ant-design/icons/LockOutlined';
-import SafetyOutlined from '@ant-design/icons/SafetyOutlined';
-import UserOutlined from '@ant-design/icons/UserOutlined';
+import { LockOutlined, SafetyOutlined, UserOutlined } from '../../components/icons';
 import Alert from 'antd/es/alert';
 import App from 'antd/es/app';
 import Checkbox from 'antd/es/checkbox';

@@ -1,9 +1,7 @@
 // The administrator's page for users, the permission sets of the roles, the
 // administrator's recovery codes and the per-user activity report. The native
 // side repeats every check; its refusals are shown as they come.
-import KeyOutlined from '@ant-design/icons/KeyOutlined';
-import PlusOutlined from '@ant-design/icons/PlusOutlined';
-import ReloadOutlined from '@ant-design/icons/ReloadOutlined';
+import { KeyOutlined, PlusOutlined, ReloadOutlined } from '../../components/icons';
 import Alert from 'antd/es/alert';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';

@@ -1,11 +1,8 @@
 // Money received from or paid to a contact: cash, card, transfer, cheque or
 // other, optionally settled against chosen invoices. The wizard only builds the
 // input; its opener sends it and the wizard shows a refusal and stays open.
-import BankOutlined from '@ant-design/icons/BankOutlined';
+import { BankOutlined, DollarOutlined, FileTextOutlined, WalletOutlined } from '../../components/icons';
 import DigitInput from '../../components/DigitInput';
-import DollarOutlined from '@ant-design/icons/DollarOutlined';
-import FileTextOutlined from '@ant-design/icons/FileTextOutlined';
-import WalletOutlined from '@ant-design/icons/WalletOutlined';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';

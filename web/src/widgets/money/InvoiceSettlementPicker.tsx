@@ -1,7 +1,7 @@
 // Settling a sum against a contact's open invoices: oldest first by itself, or
 // the invoices and figures the user picks. The figures live in the settlement
 // value the parent holds; this view only shows and edits them.
-import FileDoneOutlined from '@ant-design/icons/FileDoneOutlined';
+import { FileDoneOutlined } from '../../components/icons';
 import Button from 'antd/es/button';
 import NumberInput from '../../components/NumberInput';
 import Radio from 'antd/es/radio';
@@ -107,6 +107,7 @@ export function InvoiceSettlementPicker({
     >
       <div style={{ display: 'flex', gap: 8, alignItems: 'center', marginBottom: 8, flexWrap: 'wrap' }}>
         <Radio.Group
+          aria-label="تسویه با فاکتورها"
           disabled={disabled}
           optionType="button"
           value={mode}

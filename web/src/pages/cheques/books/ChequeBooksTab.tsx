@@ -1,13 +1,15 @@
 // The cheque books: their table with the leaves left and used, a book's blank
 // leaves under its row, and the dialog that defines a book (its leaves are
 // made once, when it is created) or edits its account details.
-import BankOutlined from '@ant-design/icons/BankOutlined';
+import {
+  BankOutlined,
+  DeleteOutlined,
+  EditOutlined,
+  FileTextOutlined,
+  NumberOutlined,
+  PlusOutlined,
+} from '../../../components/icons';
 import DigitInput from '../../../components/DigitInput';
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
-import EditOutlined from '@ant-design/icons/EditOutlined';
-import FileTextOutlined from '@ant-design/icons/FileTextOutlined';
-import NumberOutlined from '@ant-design/icons/NumberOutlined';
-import PlusOutlined from '@ant-design/icons/PlusOutlined';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';

@@ -2,8 +2,7 @@
 // printer settings of this machine beside it, and the browser's print of an
 // off-screen copy in millimetres. Every change of a setting is stored at once
 // in the active printer profile.
-import ArrowRightOutlined from '@ant-design/icons/ArrowRightOutlined';
-import PrinterOutlined from '@ant-design/icons/PrinterOutlined';
+import { ArrowRightOutlined, PrinterOutlined } from '../../../components/icons';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';

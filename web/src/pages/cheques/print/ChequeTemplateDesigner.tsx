@@ -1,13 +1,15 @@
 // The cheque template designer: the fields of a template placed by dragging
 // on a drawing of the leaf, their visibility and font size, the leaf's size,
 // and saving, marking as default and deleting templates.
-import DeleteOutlined from '@ant-design/icons/DeleteOutlined';
-import EyeInvisibleOutlined from '@ant-design/icons/EyeInvisibleOutlined';
-import EyeOutlined from '@ant-design/icons/EyeOutlined';
-import StarFilled from '@ant-design/icons/StarFilled';
-import StarOutlined from '@ant-design/icons/StarOutlined';
-import ZoomInOutlined from '@ant-design/icons/ZoomInOutlined';
-import ZoomOutOutlined from '@ant-design/icons/ZoomOutOutlined';
+import {
+  DeleteOutlined,
+  EyeInvisibleOutlined,
+  EyeOutlined,
+  StarFilled,
+  StarOutlined,
+  ZoomInOutlined,
+  ZoomOutOutlined,
+} from '../../../components/icons';
 import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
