@@ -324,22 +324,7 @@ void step_bare(db::DbState& st, const std::vector<std::string>& sqls, std::int64
   for (const auto& sql : sqls) {
     auto s = g->prepare(sql);
     if (bind1) s.bind(1, bind1);
-    while (s.step())
-      for (int i = 0; i < s.column_count(); ++i) {
-        switch (sqlite3_column_type(s.raw(), i)) {
-          case SQLITE_INTEGER:
-            (void)sqlite3_column_int64(s.raw(), i);
-            break;
-          case SQLITE_FLOAT:
-            (void)sqlite3_column_double(s.raw(), i);
-            break;
-          case SQLITE_TEXT:
-            (void)sqlite3_column_text(s.raw(), i);
-            break;
-          default:
-            break;
-        }
-      }
+    bench::step_reading_every_column(s);
   }
 }
 

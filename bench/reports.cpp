@@ -100,22 +100,7 @@ struct Book {
       for (const auto& [sql, binds] : sqls) {
         auto s = g->prepare(sql);
         for (std::size_t i = 0; i < binds.size(); ++i) s.bind(static_cast<int>(i + 1), binds[i]);
-        while (s.step())
-          for (int i = 0; i < s.column_count(); ++i) {
-            switch (sqlite3_column_type(s.raw(), i)) {
-              case SQLITE_INTEGER:
-                (void)sqlite3_column_int64(s.raw(), i);
-                break;
-              case SQLITE_FLOAT:
-                (void)sqlite3_column_double(s.raw(), i);
-                break;
-              case SQLITE_TEXT:
-                (void)sqlite3_column_text(s.raw(), i);
-                break;
-              default:
-                break;
-            }
-          }
+        bench::step_reading_every_column(s);
       }
     });
   }

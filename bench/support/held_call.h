@@ -49,4 +49,26 @@ inline std::vector<std::string> statements_of(db::DbState& state, const std::fun
   return out;
 }
 
+// Steps a statement to its end with every column of every row read once: the
+// least any listing must do with its rows.
+template <class Statement>
+void step_reading_every_column(Statement& s) {
+  while (s.step())
+    for (int i = 0; i < s.column_count(); ++i) {
+      switch (sqlite3_column_type(s.raw(), i)) {
+        case SQLITE_INTEGER:
+          (void)sqlite3_column_int64(s.raw(), i);
+          break;
+        case SQLITE_FLOAT:
+          (void)sqlite3_column_double(s.raw(), i);
+          break;
+        case SQLITE_TEXT:
+          (void)sqlite3_column_text(s.raw(), i);
+          break;
+        default:
+          break;
+      }
+    }
+}
+
 }  // namespace orv::bench
