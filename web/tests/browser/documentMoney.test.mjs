@@ -16,6 +16,7 @@ import {
   signInAsAdmin,
   startInstance,
   toastText as waitForToast,
+  openedInvoiceForm,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -220,13 +221,7 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
 
   test('the installment terms of a new invoice preview the schedule the program stores', async () => {
     await menu('فاکتورها');
-    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
-    const dialog = page.locator('.document-form-dialog');
-    await poll(
-      () => dialog.getByLabel('شماره سند').inputValue(),
-      (v) => v !== '',
-      { timeout: 10_000 },
-    );
+    const dialog = await openedInvoiceForm(page);
     const contact = dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select');
     await contact.click();
     await page.keyboard.type('خریدار اقساطی');

@@ -17,6 +17,7 @@ import {
   signInAsAdmin,
   startInstance,
   toastText as waitForToast,
+  openedInvoiceForm,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -79,13 +80,7 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
   }
 
   async function newSale() {
-    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
-    const dialog = page.locator('.document-form-dialog');
-    await poll(
-      () => dialog.getByLabel('شماره سند').inputValue(),
-      (v) => v !== '',
-      { timeout: 10_000 },
-    );
+    const dialog = await openedInvoiceForm(page);
     await pick(dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select'), 'مشتری نمونه');
     return dialog;
   }
@@ -313,13 +308,7 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
 
   test('the pickers make a new contact and a new product; leaving the changed form asks first', async () => {
     const before = (await app.invoke('get_documents')).length;
-    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
-    const dialog = page.locator('.document-form-dialog');
-    await poll(
-      () => dialog.getByLabel('شماره سند').inputValue(),
-      (v) => v !== '',
-      { timeout: 10_000 },
-    );
+    const dialog = await openedInvoiceForm(page);
 
     // Enter on a name no contact has opens the new-contact form with that name
     await dialog.locator('.ant-form-item', { hasText: 'طرف حساب' }).locator('.ant-select').click();

@@ -15,6 +15,7 @@ import {
   toastText,
   waitForExit,
   invoiceInput,
+  openedInvoiceForm,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -259,13 +260,7 @@ describe('a first day of a shop', { skip: missing ?? false, timeout: 300_000 }, 
 
   test("a purchase row takes the chosen product's purchase and sale prices", async () => {
     await menu('فاکتورها');
-    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
-    const dialog = page.locator('.document-form-dialog');
-    await poll(
-      () => dialog.getByLabel('شماره سند').inputValue(),
-      (v) => v !== '',
-      { timeout: 10_000 },
-    );
+    const dialog = await openedInvoiceForm(page);
     await pick(dialog.locator('.ant-form-item', { hasText: 'نوع سند' }).locator('.ant-select'), 'خرید');
     await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
     const row = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row').first();

@@ -603,6 +603,19 @@ export async function builtCommands() {
   return new Set([...list[1].matchAll(/'([a-z0-9_]+)'/g)].map((m) => m[1]));
 }
 
+// Opens the invoice form from the button named «فاکتور جدید» and waits until
+// the form has its number from the program, before which it takes no input.
+export async function openedInvoiceForm(page) {
+  await page.getByRole('button', { name: 'فاکتور جدید' }).click();
+  const dialog = page.locator('.document-form-dialog');
+  await poll(
+    () => dialog.getByLabel('شماره سند').inputValue(),
+    (v) => v !== '',
+    { timeout: 10_000 },
+  );
+  return dialog;
+}
+
 // A document for create_document: no tax, no discount, its payable the
 // total, in toman, dated today unless `over` says otherwise.
 export function invoiceInput(type, total, over = {}) {

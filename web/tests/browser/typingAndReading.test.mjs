@@ -13,6 +13,7 @@ import {
   settled,
   signedInPage,
   signInAsAdmin,
+  openedInvoiceForm,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -219,14 +220,7 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
   async function newInvoice() {
     await fresh();
     await menu('فاکتورها');
-    await page.getByRole('button', { name: 'فاکتور جدید' }).click();
-    const dialog = page.locator('.document-form-dialog');
-    await poll(
-      () => dialog.getByLabel('شماره سند').inputValue(),
-      (v) => v !== '',
-      { timeout: 10_000 },
-    );
-    return dialog;
+    return openedInvoiceForm(page);
   }
   const contactBox = (dialog) => dialog.locator('.ant-select', { hasText: 'طرف حساب (نام' });
 
