@@ -106,6 +106,21 @@ export default defineConfig(
     rules: { 'no-restricted-imports': ['error', { patterns: [ICONS_FROM_THE_KIT] }] },
   },
   {
+    // The kit's boxes read their marks out in English; the page takes them quiet.
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/components/kitApp.tsx'],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        {
+          selector: "MemberExpression[object.name='App'][property.name='useApp']",
+          message:
+            'Message, notice and question boxes come from useKitApp in src/components/kitApp, their marks quiet.',
+        },
+      ],
+    },
+  },
+  {
     // Browser tests are Node scripts whose callbacks run inside the page.
     files: ['**/*.{js,mjs}'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },

@@ -1,10 +1,10 @@
 import { DeleteOutlined, EditOutlined } from './icons';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Popconfirm from 'antd/es/popconfirm';
 import Space from 'antd/es/space';
 import type { ReactNode } from 'react';
 import { errorText } from '../formatting/errorText';
+import { useKitApp } from './kitApp';
 
 /**
  * A table row's edit button and its delete behind a confirmation. A delete
@@ -22,7 +22,7 @@ export function RowActions({
   confirm?: string;
   before?: ReactNode;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   return (
     <Space>
       {before}

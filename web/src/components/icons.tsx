@@ -190,12 +190,18 @@ export const ZoomOutOutlined = /* @__PURE__ */ heard(KitZoomOutOutlined);
 /**
  * The kit's own icons, quiet, for the page's root ConfigProvider: the spinner
  * of a busy button, the help mark beside a field's label (which would
- * otherwise end the field's name) and the marks of the message boxes.
+ * otherwise end the field's name) and the marks of the message boxes and the question dialogs.
  */
 export const KIT_ICONS = {
   button: { loadingIcon: <LoadingOutlined /> },
   form: { tooltip: { icon: <QuestionCircleOutlined /> } },
   alert: {
+    successIcon: <CheckCircleFilled />,
+    infoIcon: <InfoCircleFilled />,
+    warningIcon: <ExclamationCircleFilled />,
+    errorIcon: <CloseCircleFilled />,
+  },
+  modal: {
     successIcon: <CheckCircleFilled />,
     infoIcon: <InfoCircleFilled />,
     warningIcon: <ExclamationCircleFilled />,

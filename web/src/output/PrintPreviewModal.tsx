@@ -1,11 +1,12 @@
 // A dialog that previews a printable HTML report and offers print and PDF.
-import { App, Button, Modal } from 'antd';
+import { Button, Modal } from 'antd';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { layoutFromHtml, mmToPx } from '../formatting/printLayouts';
 import { printHtml } from './printHtml';
 import { useBoxWidth } from '../components/useBoxWidth';
 import { errorText } from '../formatting/errorText';
 import { pageMarginFromHtml, paginateLedgerRows, renderHtmlToPdf, savePdfBlob } from './pdf';
+import { useKitApp } from '../components/kitApp';
 
 export const PREVIEW_TEXTS = {
   title: 'پیش‌نمایش چاپ',
@@ -35,7 +36,7 @@ export function PrintPreviewModal({
   paginate = false,
   onClose,
 }: Props) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const frameRef = useRef<HTMLIFrameElement>(null);
   const [saving, setSaving] = useState(false);
   const layout = layoutFromHtml(html || '');

@@ -16,7 +16,6 @@ import {
   ZoomInOutlined,
   ZoomOutOutlined,
 } from '../components/icons';
-import App from 'antd/es/app';
 import Badge from 'antd/es/badge';
 import Button from 'antd/es/button';
 import Dropdown from 'antd/es/dropdown';
@@ -41,6 +40,7 @@ import {
 import { displayName, useSessionStore } from '../stores/sessionStore';
 import { useOpenExternal } from './AppSidebar';
 import { DASHBOARD_LAYOUTS, normalizeDashboardLayout, useSettingsStore } from '../stores/settingsStore';
+import { useKitApp } from '../components/kitApp';
 
 function LevelIcon({ level }: { level?: string | null }) {
   if (level === 'success') return <CheckCircleFilled style={{ color: '#52c41a' }} />;
@@ -76,7 +76,7 @@ function NotificationMessage({ text }: { text: string }) {
 }
 
 function NotificationsPanel() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const store = useNotificationStore();
   const sync = async () => {
     const count = await store.syncRemoteAnnouncements();

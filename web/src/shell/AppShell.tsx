@@ -26,6 +26,7 @@ import {
 } from '../services/zoom';
 import { errorText } from '../formatting/errorText';
 import { installDialogFocus } from '../components/dialogFocus';
+import { useKitApp } from '../components/kitApp';
 
 // The sign-in screen and the signed-in layout are chunks of their own: a first
 // start fetches only the first, and the loading state of index.html shows meanwhile.
@@ -70,7 +71,7 @@ function ExitPrompt({
   release: () => void;
   stopListening: () => void;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const exit = async () => {
     setState({ open: false, busy: false, result: null });
     stopListening();

@@ -1,5 +1,4 @@
 import { CustomerServiceOutlined, MenuFoldOutlined, MenuUnfoldOutlined } from '../components/icons';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Layout from 'antd/es/layout';
 import Menu from 'antd/es/menu';
@@ -24,6 +23,7 @@ import { MENU_ICONS } from './menuIcons';
 import { selectedMenuKey, visibleMenu, type ScreenName } from '../routes';
 import { isAdmin, useSessionStore } from '../stores/sessionStore';
 import { useSettingsStore } from '../stores/settingsStore';
+import { useKitApp } from '../components/kitApp';
 
 export const SIDEBAR_WIDTH = 200;
 export const SIDEBAR_FOLDED_WIDTH = 80;
@@ -33,7 +33,7 @@ export function hasScreen(screen: ScreenName): boolean {
 }
 
 export function useOpenExternal() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   return (url: string) => {
     openExternal(url).catch((error) => message.error(error instanceof Error ? error.message : String(error)));
   };

@@ -1,6 +1,5 @@
 import { KeyOutlined, LockOutlined, UserOutlined } from '../components/icons';
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
@@ -21,12 +20,13 @@ import { focusDialogField, focusFirstField } from '../components/focusFirstField
 import { PRODUCT_TITLE } from '../routes';
 import { ensureAdminAndCheckDefault, useSessionStore } from '../stores/sessionStore';
 import { errorText } from '../formatting/errorText';
+import { useKitApp } from '../components/kitApp';
 
 type SignInValues = { username: string; password: string };
 type RecoveryValues = { recovery_code: string; new_password: string; password_confirm: string };
 
 function ServerConnectionDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [address, setAddress] = useState('');
   const [testing, setTesting] = useState(false);
   const [result, setResult] = useState<'success' | 'error' | null>(null);
@@ -121,7 +121,7 @@ function RecoveryDialog({
   onClose: () => void;
   onReset: (password: string) => void;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [form] = Form.useForm<RecoveryValues>();
   const [busy, setBusy] = useState(false);
   const reset = useSessionStore((s) => s.resetAdminWithRecoveryCode);
@@ -230,7 +230,7 @@ function RecoveryDialog({
 }
 
 export function SignInScreen() {
-  const { message, modal } = App.useApp();
+  const { message, modal } = useKitApp();
   const [form] = Form.useForm<SignInValues>();
   const login = useSessionStore((s) => s.login);
   const loading = useSessionStore((s) => s.loading);

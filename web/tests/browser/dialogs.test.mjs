@@ -97,8 +97,8 @@ async function settingsSection(page, title) {
   if ((await header.getAttribute('aria-expanded')) !== 'true') await header.click();
 }
 
-// Popups read beside the dialogs: a menu, a list of choices, a date picker and
-// the search dialog of the header. Each opens over `path` and is read within `scope`.
+// Popups read beside the dialogs: a menu, a list of choices, a date picker,
+// the search dialog of the header and a message box. Each opens over `path` and is read within `scope`.
 const POPUPS = [
   {
     name: 'user menu',
@@ -128,6 +128,16 @@ const POPUPS = [
     scope: '.ant-picker-dropdown',
   },
   { name: 'search', path: '/dashboard', open: button('جستجو'), scope: '.ant-modal-wrap' },
+  {
+    // whatever the feed answers (here it cannot be reached), a message box says so
+    name: 'message box',
+    path: '/dashboard',
+    open: async (page) => {
+      await page.locator('.app-header').getByRole('button', { name: 'اعلان‌ها' }).click();
+      await page.getByRole('button', { name: 'بررسی اعلان جدید' }).click();
+    },
+    scope: '.ant-message-notice',
+  },
 ];
 
 // Each dialog: where it opens from, how, and the first field it opens in

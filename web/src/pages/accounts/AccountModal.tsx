@@ -1,6 +1,5 @@
 // Creating and editing one money account: its kind and name, the opening
 // balance, the bank details of a bank account, its colour and default mark.
-import App from 'antd/es/app';
 import DigitInput from '../../components/DigitInput';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';
@@ -23,6 +22,7 @@ import { thousands, unthousands } from '../../widgets/money/ContactManualPayment
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
 import { accountFormValues, accountInput, type AccountValues } from './accountsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export function AccountModal({
   account,
@@ -33,7 +33,7 @@ export function AccountModal({
   money: MoneyOpts;
   onClose: () => void;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [form] = Form.useForm<AccountValues>();
   const [busy, setBusy] = useState(false);
   const type = Form.useWatch('account_type', form) ?? 'bank';

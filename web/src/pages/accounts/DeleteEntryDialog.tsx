@@ -1,6 +1,5 @@
 // Deleting one movement of an account's ledger: with the record it came
 // from, or, where its kind allows, from this account only.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
@@ -14,6 +13,7 @@ import { formatMoney } from '../../formatting/numberFormat';
 import { useAccountStore } from '../../stores/accountStore';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { deleteTexts, ledgerEntryLabel } from './accountsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export function DeleteEntryDialog({
   entry,
@@ -24,7 +24,7 @@ export function DeleteEntryDialog({
   money: MoneyOpts;
   onClose: () => void;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [busy, setBusy] = useState(false);
   const [choice, setChoice] = useState<'full' | 'detach'>('full');
   const texts = deleteTexts(entry.source_type);

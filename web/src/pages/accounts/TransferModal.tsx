@@ -1,6 +1,5 @@
 // A transfer between two of the business's accounts: an account is never
 // offered as its own other side.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
@@ -17,6 +16,7 @@ import { useAccountStore } from '../../stores/accountStore';
 import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { transferInput, type TransferValues } from './accountsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export function TransferModal({
   accounts,
@@ -27,7 +27,7 @@ export function TransferModal({
   money: MoneyOpts;
   onClose: () => void;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [form] = Form.useForm<TransferValues>();
   const [busy, setBusy] = useState(false);
   const source = Form.useWatch('source_account_id', form);

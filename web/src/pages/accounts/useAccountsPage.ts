@@ -1,7 +1,6 @@
 // The state of the accounts page: the dialog that is open, the ledger search,
 // and the page's actions (opening a ledger, deleting an account, copying its
 // details, printing and the workbooks, cancelling a transfer).
-import App from 'antd/es/app';
 import { useEffect, useMemo, useState } from 'react';
 import { buildStyledWorkbook, saveWorkbookWithDialog } from '../../output/excelStyle';
 import { printHtml } from '../../output/printHtml';
@@ -18,11 +17,12 @@ import {
   ledgerFileName,
   searchLedger,
 } from './accountsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const workbookError = (e: unknown) => (e instanceof Error && e.message) || errorText(e) || 'خروجی اکسل انجام نشد';
 
 export function useAccountsPage() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const money = useMoneyOpts();
   const { accounts, totalBalance, loading, ledger, ledgerAccountId, ledgerLoading } = useAccountStore();
   const [editing, setEditing] = useState<FinancialAccount | 'new' | null>(null);

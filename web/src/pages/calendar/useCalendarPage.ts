@@ -1,6 +1,5 @@
 // The calendar page's state: the shown month, the chosen day and tab, the
 // reminder dialog, and the loads and writes with their messages.
-import App from 'antd/es/app';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { errorText } from '../../formatting/errorText';
 import { useCalendarStore } from '../../stores/calendarStore';
@@ -21,11 +20,12 @@ import {
   type ReminderDraft,
   type YearMonth,
 } from './calendarLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export type ReminderDialog = { editing: CalendarReminder | null; draft: ReminderDraft };
 
 export function useCalendarPage() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const reminders = useCalendarStore((s) => s.reminders);
   const events = useCalendarStore((s) => s.financialEvents);
   const loading = useCalendarStore((s) => s.loading);

@@ -15,7 +15,6 @@ import {
   ThunderboltOutlined,
   ToolOutlined,
 } from '../../components/icons';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
@@ -49,6 +48,7 @@ import {
   type CashflowRecord,
   type CategoryIcon,
 } from './cashflowLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const ICONS: Record<CategoryIcon, ReactNode> = {
   car: <CarOutlined />,
@@ -102,7 +102,7 @@ function heldRecord(kind: CashflowKind, id: number | null): CashflowRecord | nul
 }
 
 export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }: Props) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const navigate = useNavigate();
   const money = useMoneyOpts();
   const [form] = Form.useForm<CashflowFormValues>();

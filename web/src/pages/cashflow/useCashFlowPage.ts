@@ -1,6 +1,5 @@
 // The state of the cash flow page: the tab, its filters, the open form and
 // the workbook. The lists come from useCashflowStore, loaded on entry.
-import App from 'antd/es/app';
 import { useEffect, useMemo, useState } from 'react';
 import { errorText } from '../../formatting/errorText';
 import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
@@ -16,11 +15,12 @@ import {
   type CashflowKind,
   type CashflowRecord,
 } from './cashflowLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export type FormState = { kind: CashflowKind; recordId: number | null } | null;
 
 export function useCashFlowPage() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const money = useMoneyOpts();
   const expenses = useCashflowStore((s) => s.expenses) as CashflowRecord[];
   const incomes = useCashflowStore((s) => s.incomes) as CashflowRecord[];

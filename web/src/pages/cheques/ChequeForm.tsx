@@ -4,7 +4,6 @@
 // be tied to a payment recorded earlier.
 import Alert from 'antd/es/alert';
 import DigitInput from '../../components/DigitInput';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
@@ -52,6 +51,7 @@ import {
 import { InvoiceSettlementPicker } from '../../widgets/money/InvoiceSettlementPicker';
 import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from '../../widgets/money/settlement';
 import { SayadiInput } from '../../widgets/cheques/SayadiInput';
+import { useKitApp } from '../../components/kitApp';
 
 type Props = {
   open: boolean;
@@ -72,7 +72,7 @@ export function ChequeForm(props: Props) {
 }
 
 function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [form] = Form.useForm<ChequeFormValues>();
   const texts = FORM_TEXTS[kind];
   const contacts = useContactStore((s) => s.contacts);

@@ -8,7 +8,6 @@ import {
   PlusOutlined,
   WarningOutlined,
 } from '../../components/icons';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Input from 'antd/es/input';
@@ -52,6 +51,7 @@ import {
 } from './chequesLogic';
 import { openChequePrint } from './print/openChequePrint';
 import { NoAccessState } from '../../components/NoAccessState';
+import { useKitApp } from '../../components/kitApp';
 
 const CARD_ICONS: Record<string, ReactNode> = {
   total: <BankOutlined />,
@@ -62,7 +62,7 @@ const CARD_ICONS: Record<string, ReactNode> = {
 
 export function ChequeListTab() {
   const denied = useChequeStore((s) => s.denied);
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const navigate = useNavigate();
   const location = useLocation();
   const moneyOpts = useMoneyOpts();

@@ -1,7 +1,6 @@
 // Changing a cheque's status: only the statuses of its own kind are offered;
 // cashing names the account the money reaches, and passing a received cheque
 // on names the contact (and optionally the purchase invoice) it settles.
-import App from 'antd/es/app';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
@@ -31,6 +30,7 @@ import {
   type ChequeKind,
   type StatusFormValues,
 } from './chequesLogic';
+import { useKitApp } from '../../components/kitApp';
 
 type Props = {
   target: { kind: ChequeKind; cheque: AnyCheque } | null;
@@ -45,7 +45,7 @@ export function ChequeStatusDialog(props: Props) {
 }
 
 function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: NonNullable<Props['target']> }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const { kind, cheque } = target;
   const [form] = Form.useForm<StatusFormValues>();
   const [busy, setBusy] = useState(false);

@@ -7,7 +7,6 @@ import {
   TagsOutlined,
   UserOutlined,
 } from '../../components/icons';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Form from 'antd/es/form';
@@ -29,6 +28,7 @@ import {
   validateProfile,
   type Profile,
 } from '../../widgets/contacts/partyProfile';
+import { useKitApp } from '../../components/kitApp';
 
 export const MAX_TAGS = 6;
 
@@ -49,7 +49,7 @@ export function withNewTag(chosen: readonly number[], id: number | undefined): n
 }
 
 export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId: propId, initialName = '' }: Props) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const navigate = useNavigate();
   const params = useParams();
   const routeId = propId ?? Number(params.id);

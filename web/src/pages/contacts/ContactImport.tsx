@@ -1,7 +1,6 @@
 // The contact import from a workbook: the guide, then the dialog with the
 // counts of the file and the two choices, then one bulk import and its report.
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Checkbox from 'antd/es/checkbox';
 import Modal from 'antd/es/modal';
 import { useMemo, useState } from 'react';
@@ -17,6 +16,7 @@ import {
   readContactWorkbook,
   type ImportRow,
 } from './contactImport';
+import { useKitApp } from '../../components/kitApp';
 
 function Rules({ withNotes }: { withNotes: boolean }) {
   return (
@@ -33,7 +33,7 @@ function Rules({ withNotes }: { withNotes: boolean }) {
 }
 
 export function useContactImport({ onImported }: { onImported: () => void }) {
-  const { message, modal } = App.useApp();
+  const { message, modal } = useKitApp();
   const [rows, setRows] = useState<ImportRow[] | null>(null);
   const [skipDuplicates, setSkipDuplicates] = useState(true);
   const [merge, setMerge] = useState(true);

@@ -1,7 +1,6 @@
 // The state of one contact's statement page: the statement and the contact's
 // balance, the tab, period and search that hide rows, the summary panel, the
 // row being removed, the money wizard, the workbook and the printable reports.
-import App from 'antd/es/app';
 import { useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { buildStyledWorkbook, safeFileNamePart, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
@@ -29,12 +28,13 @@ import {
   type LedgerTab,
 } from './ledgerLogic';
 import { REPORT_BUILDERS, statementSheet, type Orientation, type ReportKind } from './ledgerReports';
+import { useKitApp } from '../../components/kitApp';
 
 const SUMMARY_OPEN_KEY = 'contactLedgerSummaryOpen';
 const LOAD_FAILED = 'خطا در بارگذاری حساب طرف‌حساب';
 
 export function useContactLedger() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const navigate = useNavigate();
   const params = useParams();
   const contactId = Number(params.id);

@@ -1,7 +1,6 @@
 // The state of the contact list: the contacts with their money summaries, the
 // search and tag filter, the page, the shell's global search handed over, the
 // contact dialog, the row actions and the debtors report.
-import App from 'antd/es/app';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { getReceivables } from '../../services/receivables';
@@ -31,6 +30,7 @@ import {
   type ContactRow,
   type DebtorsKind,
 } from './contactsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 type Summaries = Record<string, ContactSummary>;
 const loadSummaries = latestOnly(() => useContactStore.getState().getContactSummaries());
@@ -52,7 +52,7 @@ function useSameRows(next: ContactRow[]): ContactRow[] {
 }
 
 export function useContactList() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const navigate = useNavigate();
   const location = useLocation();
   const contacts = useContactStore((s) => s.contacts);

@@ -1,6 +1,5 @@
 // The customer-relations workspace: the contacts with their balances, and for
 // the chosen one its interactions, the follow-up tasks and its SMS history.
-import App from 'antd/es/app';
 import Badge from 'antd/es/badge';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
@@ -47,6 +46,7 @@ import {
 } from './crmLogic';
 import { useCrmPage } from './useCrmPage';
 import { PRESSABLE } from '../../components/pressable';
+import { useKitApp } from '../../components/kitApp';
 
 const picked = (v: PickerValue | null | undefined) => {
   const text = formatPickedDate(v ?? null);
@@ -55,7 +55,7 @@ const picked = (v: PickerValue | null | undefined) => {
 
 export function CrmPage() {
   const page = useCrmPage();
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const money = useMoneyOpts();
   const navigate = useNavigate();
   const tasks = useCrmStore((s) => s.tasks);

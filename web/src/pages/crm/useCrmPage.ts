@@ -1,6 +1,5 @@
 // The customer-relations page's state: the contact list and its selection,
 // the balances, the reminders notice, the dialogs and the direct SMS.
-import App from 'antd/es/app';
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../formatting/errorText';
 import { useContactStore, useTagStore } from '../../stores/contactStore';
@@ -11,9 +10,10 @@ import type { ContactSummary } from '../../transport/commands.gen';
 import { collectTagNames } from '../../widgets/contacts/contactTags';
 import { toIsoDate } from '../../formatting/dates';
 import { listContacts, moveSelection, PAGE_ROWS, phoneOf, reminderNotice, splitReminders, type Mode } from './crmLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export function useCrmPage() {
-  const { message, notification } = App.useApp();
+  const { message, notification } = useKitApp();
   const contacts = useContactStore((s) => s.contacts);
   const tags = useTagStore((s) => s.tags);
   const documents = useDocumentStore((s) => s.documents);

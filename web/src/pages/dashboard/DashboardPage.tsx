@@ -2,7 +2,6 @@
 // settings choose, and once per installation a hint on where that choice is
 // made. The calendar layout is the financial calendar screen itself, borrowed
 // through the registry; it works out none of the dashboard's figures.
-import App from 'antd/es/app';
 import { useEffect, useMemo } from 'react';
 import { toJalaali } from 'jalaali-js';
 import { borrowDialog } from '../../registry/lentDialogs';
@@ -11,6 +10,7 @@ import { ClassicDashboard } from './ClassicDashboard';
 import { takeLayoutHint } from './dashboardStorage';
 import { ProDashboard } from './ProDashboard';
 import { useDashboardData } from './useDashboardData';
+import { useKitApp } from '../../components/kitApp';
 
 export const LAYOUT_HINT = {
   title: 'نمای داشبورد قابل تغییر است',
@@ -35,7 +35,7 @@ function FiguresDashboard({ layout }: { layout: Exclude<DashboardLayout, 'calend
 }
 
 export default function DashboardPage() {
-  const { notification } = App.useApp();
+  const { notification } = useKitApp();
   const layout = useSettingsStore((s) => s.dashboardLayout);
 
   useEffect(() => {

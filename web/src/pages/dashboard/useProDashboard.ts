@@ -2,7 +2,6 @@
 // document changes, the period's profit report (only for users who may see
 // reports, and only the latest reply counts), the one open drawer, the
 // product measure, the quick invoice and the full export.
-import App from 'antd/es/app';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { errorText } from '../../formatting/errorText';
 import { saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
@@ -25,13 +24,14 @@ import {
 } from './dashboardLogic';
 import { readProRange, storeProRange } from './dashboardStorage';
 import type { DashboardData } from './useDashboardData';
+import { useKitApp } from '../../components/kitApp';
 
 export type Drawer = 'profit' | 'receivables' | 'payables' | null;
 
 const report = latestOnly((from: string | null) => getProfitLossReport({ from_date: from, to_date: null }));
 
 export function useProDashboard(data: DashboardData) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [range, setRangeState] = useState<ProRange>(readProRange);
   const [drawer, setDrawer] = useState<Drawer>(null);
   const [measure, setMeasure] = useState<ProductMeasure>('revenue');

@@ -1,5 +1,4 @@
 // The page of one document: its tags, figures, payments and installments, without the lines.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Collapse from 'antd/es/collapse';
@@ -14,9 +13,10 @@ import { DocumentFigures, DocumentTags, offersInstallments } from './DocumentDet
 import { DocumentInstallmentSection } from './DocumentInstallmentSection';
 import { DocumentPaymentsSection } from './DocumentPaymentsSection';
 import { DocumentPrintActions } from './print/DocumentPrintActions';
+import { useKitApp } from '../../components/kitApp';
 
 export default function DocumentDetail() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const navigate = useNavigate();
   const params = useParams();
   const getDetail = useDocumentStore((s) => s.getDocumentDetail);

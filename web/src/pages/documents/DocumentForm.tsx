@@ -2,7 +2,6 @@
 // price or, on sale invoices, from the FIFO cost layers; tax and discount;
 // numbering; the payment terms at issue. The form's state and its save live in
 // useDocumentForm; this file lays them out.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Form from 'antd/es/form';
@@ -33,6 +32,7 @@ import {
 import { PaymentTermsModal, thousands } from './PaymentTermsModal';
 import { FormOutputButtons, type PrintRequest } from './print/formOutput';
 import { useDocumentForm, type DocumentFormProps } from './useDocumentForm';
+import { useKitApp } from '../../components/kitApp';
 
 // The quick forms for a contact or a product typed into a picker that finds none.
 const ContactForm = borrowDialog('contactForm');
@@ -417,7 +417,7 @@ export function DocumentFormDialog({
   onSuccess?: () => void;
   onOpenPrintPreview?: (request: PrintRequest) => void;
 }) {
-  const { modal } = App.useApp();
+  const { modal } = useKitApp();
   const isChanged = useRef<() => boolean>(() => false);
   const register = useCallback((check: () => boolean) => {
     isChanged.current = check;

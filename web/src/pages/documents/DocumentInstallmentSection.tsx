@@ -3,7 +3,6 @@
 // booklet; or, without a plan, the plan form with a live estimate. Every
 // change reloads the plan, the document and the document list, so the
 // detail, the list and the installments agree.
-import App from 'antd/es/app';
 import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
@@ -54,6 +53,7 @@ import {
   showsEstimate,
   type PlanFormValues,
 } from './installmentLogic';
+import { useKitApp } from '../../components/kitApp';
 
 type PlanFields = Omit<PlanFormValues, 'start_date'> & { start_date?: PickerValue | null };
 type PayFields = {
@@ -66,7 +66,7 @@ type PayFields = {
 };
 
 export function DocumentInstallmentSection({ documentId, detail, onDetailChange }: MoneySectionProps) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const store = useInstallmentStore();
   const getInstallmentSale = useInstallmentStore((s) => s.getInstallmentSaleByDocument);
   const [plan, setPlan] = useState<InstallmentPlan | null>(null);

@@ -2,7 +2,6 @@
 // dialogs for a new document, editing and the detail. The list is the store's;
 // the shell loads it after sign-in, so opening the screen fetches nothing.
 // The table itself is DocumentTable.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Select from 'antd/es/select';
 import Input from 'antd/es/input';
@@ -37,6 +36,7 @@ import {
 } from './documentListLogic';
 import { NoAccessState } from '../../components/NoAccessState';
 import { SEARCH_BUTTON } from '../../components/SearchButton';
+import { useKitApp } from '../../components/kitApp';
 
 // The box keeps what is typed and paints it at once; the screen hears of it
 // only after that paint, as a transition, so filtering a long list never holds
@@ -77,7 +77,7 @@ function SearchBox({ initial, onChange }: { initial: string; onChange: (text: st
 
 export default function DocumentList() {
   const denied = useDocumentStore((s) => s.denied);
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const location = useLocation();
   const navigate = useNavigate();
   const documents = useDocumentStore((s) => s.documents);

@@ -2,7 +2,6 @@
 // payment asks twice, since its cheque stays on the cheques page), and the
 // entry of a new one. A cheque is booked as a received or issued cheque,
 // which records the document's payment with it.
-import App from 'antd/es/app';
 import DigitInput from '../../components/DigitInput';
 import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
@@ -39,6 +38,7 @@ import {
 } from './installmentLogic';
 import { PAYMENT_METHOD_CHOICES } from './documentsLogic';
 import { thousands } from './moneyInput';
+import { useKitApp } from '../../components/kitApp';
 
 export type MoneySectionProps = {
   documentId: number;
@@ -59,7 +59,7 @@ export const sectionMoney = (d: Pick<DocumentDetail, 'currency_label' | 'currenc
 };
 
 export function DocumentPaymentsSection({ documentId, detail, onDetailChange }: MoneySectionProps) {
-  const { message, modal } = App.useApp();
+  const { message, modal } = useKitApp();
   const [form] = Form.useForm<Fields>();
   const [busy, setBusy] = useState(false);
   const method = Form.useWatch('method', form) ?? 'cash';

@@ -1,7 +1,6 @@
 // The schedule a new invoice's installment terms would give, shown under the
 // plan fields of the payment terms dialog, with its booklet for printing
 // before the invoice is saved.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
@@ -16,6 +15,7 @@ import {
   type Schedule,
   type ScheduledInstallment,
 } from './installmentLogic';
+import { useKitApp } from '../../components/kitApp';
 
 type Props = {
   schedule: Schedule | null;
@@ -26,7 +26,7 @@ type Props = {
 };
 
 export function InstallmentSchedulePreview({ schedule, payableAmount, moneyOpts, period, description }: Props) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const money = (n: number) => formatMoney(n, moneyOpts.label, moneyOpts.precision);
   const rows = schedule?.installments ?? [];
 

@@ -1,7 +1,6 @@
 // How a new invoice is paid at issue: in full, on credit, partly (a cheque
 // among the methods) or in installments. It records nothing itself; the form
 // sends the settlement with the document.
-import App from 'antd/es/app';
 import DigitInput from '../../components/DigitInput';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
@@ -22,6 +21,7 @@ import { thousands } from './moneyInput';
 import { planInstallmentSchedule, type PlanFormValues } from './installmentLogic';
 import { InstallmentPlanFields } from './InstallmentPlanFields';
 import { InstallmentSchedulePreview } from './InstallmentSchedulePreview';
+import { useKitApp } from '../../components/kitApp';
 
 type Props = {
   open: boolean;
@@ -41,7 +41,7 @@ type Fields = Omit<TermsValues, 'cheque_date' | 'cheque_due_date'> & {
 };
 
 export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyOpts, initialData, hasContact }: Props) {
-  const { modal } = App.useApp();
+  const { modal } = useKitApp();
   const [form] = Form.useForm<Fields>();
   const mode = Form.useWatch('payment_mode', form);
   const method = Form.useWatch('payment_method', form);

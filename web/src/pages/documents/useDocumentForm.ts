@@ -2,7 +2,6 @@
 // and defaults, or the edited document), the header's watched fields, the
 // leave question, the dialogs of the pickers, the keyboard shortcuts and the
 // save, which carries out the plan of documentSavePlan.ts.
-import App from 'antd/es/app';
 import Form, { type FormInstance } from 'antd/es/form';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
@@ -46,6 +45,7 @@ import { isEditing, planDocumentSave, type DocumentHeader } from './documentSave
 import { runSavedOutput, useFormPrintPreview, type PendingOutput, type PrintRequest } from './print/formOutput';
 import type { RowsStore } from './DocumentRows';
 import { useDocumentRows } from './useDocumentRows';
+import { useKitApp } from '../../components/kitApp';
 
 export type DocumentFormProps = {
   modalMode?: boolean;
@@ -94,7 +94,7 @@ function isShortcutBlocked(target: EventTarget | null, form: HTMLElement | null 
  * by the shell's router in page mode, by a dialog host, and by the window.
  */
 function useChangedForm(modalMode: boolean, registerLeaveCheck: DocumentFormProps['registerLeaveCheck']) {
-  const { modal } = App.useApp();
+  const { modal } = useKitApp();
   const changed = useRef(false);
   const markChanged = useCallback(() => {
     changed.current = true;
@@ -274,7 +274,7 @@ export function useDocumentForm({
   registerLeaveCheck,
   onOpenPrintPreview,
 }: DocumentFormProps) {
-  const { message, modal } = App.useApp();
+  const { message, modal } = useKitApp();
   const navigate = useNavigate();
   const params = useParams();
   const documentId = propId ?? (params.id ? Number(params.id) : undefined);

@@ -1,5 +1,4 @@
 // The overdue installments, with SMS reminders to the chosen customers.
-import App from 'antd/es/app';
 import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
@@ -24,12 +23,13 @@ import { DEFAULT_REMINDER, fillReminderText, outcomeMessage, REMINDER_MAX, split
 import { useSmsStore } from '../../stores/smsStore';
 import type { SmsTemplate } from '../../services/sms';
 import { NoAccessState } from '../../components/NoAccessState';
+import { useKitApp } from '../../components/kitApp';
 
 const rowKey = (r: OverdueInstallment, i?: number) => String(r.installment?.id ?? i);
 
 export function InstallmentsPage() {
   const denied = useInstallmentStore((s) => s.denied);
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const moneyOpts = useMoneyOpts();
   const { overdue, loading } = useInstallmentStore();
   const [chosen, setChosen] = useState<string[]>([]);
@@ -162,7 +162,7 @@ function ReminderDialog({
   moneyOpts: MoneyOpts;
   onClose: (done: boolean) => void;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [text, setText] = useState(DEFAULT_REMINDER);
   const [template, setTemplate] = useState<number | undefined>(undefined);
   const [busy, setBusy] = useState(false);

@@ -1,5 +1,4 @@
 // Printing, or saving as PDF, a sheet of barcode labels for chosen products.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
@@ -13,6 +12,7 @@ import { formatNumber } from '../../formatting/numberFormat';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { renderHtmlToPdf, savePdfBlob } from '../../output/pdf';
 import { buildBarcodeLabelsHtml, labelCount, type LabelItem } from './productOutput';
+import { useKitApp } from '../../components/kitApp';
 
 const AT_LEAST_ONE = 'تعداد لیبل باید حداقل ۱ باشد';
 
@@ -25,7 +25,7 @@ export function BarcodeLabelsModal({
   products: Product[];
   onClose: () => void;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const settings = {
     w: useSettingsStore((s) => s.barcodeLabelWidthMm),
     h: useSettingsStore((s) => s.barcodeLabelHeightMm),

@@ -1,6 +1,5 @@
 // Changing the default prices of the selected products at once, with a preview.
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Form from 'antd/es/form';
 import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
@@ -13,6 +12,7 @@ import { formatMoney } from '../../formatting/numberFormat';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { bulkPricePreview, PRODUCT_TEXTS, type BulkPriceForm } from './productsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const START: BulkPriceForm = { field: 'sale', direction: 'increase', mode: 'percent', value: null, roundTo: null };
 
@@ -25,7 +25,7 @@ export function BulkPriceModal({
   selected: Product[];
   onClose: () => void;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const currency = useSettingsStore((s) => s.currencyLabel);
   const [form, setForm] = useState<BulkPriceForm>(START);
   const [saving, setSaving] = useState(false);

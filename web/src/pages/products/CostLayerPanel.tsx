@@ -1,5 +1,4 @@
 // The FIFO purchase layers of a good, each with a sale price of its own.
-import App from 'antd/es/app';
 import Card from 'antd/es/card';
 import NumberInput from '../../components/NumberInput';
 import Table from 'antd/es/table';
@@ -10,6 +9,7 @@ import { errorText } from '../../formatting/errorText';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
+import { useKitApp } from '../../components/kitApp';
 
 const SOURCES: Record<string, { label: string; color?: string }> = {
   initial: { label: 'موجودی اولیه', color: 'blue' },
@@ -19,7 +19,7 @@ const SOURCES: Record<string, { label: string; color?: string }> = {
 };
 
 export function CostLayerPanel({ productId }: { productId: number }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const currency = useSettingsStore((s) => s.currencyLabel);
   const precision = useSettingsStore((s) => s.stockQtyPrecision);
   const [layers, setLayers] = useState<CostLayer[]>([]);

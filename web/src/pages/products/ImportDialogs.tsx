@@ -1,7 +1,6 @@
 // The product import from a workbook: the guide, then the dialog with the
 // counts of the file, then the run that adds the rows one by one.
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Checkbox from 'antd/es/checkbox';
 import Modal from 'antd/es/modal';
 import { useMemo, useState } from 'react';
@@ -17,6 +16,7 @@ import {
   runProductImport,
   type ReadRow,
 } from './productImport';
+import { useKitApp } from '../../components/kitApp';
 
 function Guide() {
   return (
@@ -33,7 +33,7 @@ function Guide() {
 }
 
 export function ProductImportFlow({ guideOpen, onCloseGuide }: { guideOpen: boolean; onCloseGuide: () => void }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [rows, setRows] = useState<ReadRow[] | null>(null);
   const [skipNames, setSkipNames] = useState(true);
   const [running, setRunning] = useState(false);

@@ -1,6 +1,5 @@
 // Creating and editing one product or service; the FIFO cost layers of an
 // existing good come with their own sale prices (CostLayerPanel).
-import App from 'antd/es/app';
 import DigitInput from '../../components/DigitInput';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
@@ -26,6 +25,7 @@ import {
   validateProductInput,
   type ProductFormValues,
 } from './productsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 type Props = {
   modalMode?: boolean;
@@ -43,7 +43,7 @@ const thousands = {
 type Values = ProductFormValues & { start_code?: number | null };
 
 export function ProductForm({ modalMode = false, productId: propId, initialName, onSuccess, onCancel }: Props) {
-  const { message, modal } = App.useApp();
+  const { message, modal } = useKitApp();
   const navigate = useNavigate();
   const params = useParams();
   const productId = propId ?? (params.id ? Number(params.id) : undefined);

@@ -1,5 +1,4 @@
 // A product's stock card: every stock movement with its running balance.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Table from 'antd/es/table';
 import { useEffect, useState } from 'react';
@@ -14,6 +13,7 @@ import { latestOnly, STALE } from '../../transport/latestOnly';
 import { useProductStore } from '../../stores/productStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { buildKardexHtml, finalBalance, KARDEX_LABELS, kardexHeading } from './productOutput';
+import { useKitApp } from '../../components/kitApp';
 
 const loadKardex = latestOnly(getProductKardex);
 
@@ -37,7 +37,7 @@ export function ProductKardex({
   mode?: 'page' | 'modal';
   onBack?: () => void;
 }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const product = useProductStore((s) => s.products.find((p) => p.id === productId));
   const precision = useSettingsStore((s) => s.stockQtyPrecision);
   const [rows, setRows] = useState<KardexEntry[]>([]);

@@ -1,6 +1,5 @@
 // The screen of goods and services: list, filters, the temporary invoice,
 // bulk price changes and deletes, labels, stock cards, workbook import and export.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Input from 'antd/es/input';
 import NumberInput from '../../components/NumberInput';
@@ -32,6 +31,7 @@ import { ProductKardex } from './ProductKardex';
 import { computeInventoryValue, filterProducts, isService, productsSheet, type StockFilter } from './productsLogic';
 import { NoAccessState } from '../../components/NoAccessState';
 import { SEARCH_BUTTON } from '../../components/SearchButton';
+import { useKitApp } from '../../components/kitApp';
 
 const DocumentFormDialog = borrowDialog('documentFormDialog');
 
@@ -44,7 +44,7 @@ const TABLE_SCROLL = { x: true } as const;
 
 export function ProductList() {
   const denied = useProductStore((s) => s.denied);
-  const { message, modal } = App.useApp();
+  const { message, modal } = useKitApp();
   const products = useProductStore((s) => s.products);
   const loading = useProductStore((s) => s.loading);
   const draft = useDraftInvoiceStore((s) => s.items);

@@ -1,6 +1,5 @@
 // The state of the profit and loss page: the picked range, the report of the
 // page's store for it, the chart delay, printing and the workbook.
-import App from 'antd/es/app';
 import { useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { errorText } from '../../formatting/errorText';
 import { warmNumberFormats } from '../../formatting/numberFormat';
@@ -10,12 +9,13 @@ import { printHtml } from '../../output/printHtml';
 import { useProfitLossStore } from '../../stores/profitLossStore';
 import { useMoneyOpts } from '../../widgets/money/moneyOpts';
 import { buildProfitLossPrint, filtersFromPicked, profitLossWorkbookSheets } from './profitLossLogic';
+import { useKitApp } from '../../components/kitApp';
 
 /** The charts are drawn a moment after the page opened, so that its figures paint first. */
 export const CHART_DELAY_MS = 50;
 
 export function useProfitLossPage() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const money = useMoneyOpts();
   const report = useProfitLossStore((s) => s.report);
   const loading = useProfitLossStore((s) => s.loading);

@@ -1,6 +1,5 @@
 // The manual debt document (a debt for goods or services, or a loan that moved
 // money) and the payment or collection of one.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
@@ -28,6 +27,7 @@ import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { PAYMENT_METHOD_OPTIONS, REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
 import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
 import { buildManualDebtInput, buildPayDebtInput, type ManualDebtValues } from './receivablesLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const METHOD_CHOICES = PAYMENT_METHOD_OPTIONS.map((o) => ({ ...o }));
 
@@ -58,7 +58,7 @@ export function ManualDebtModal(props: DebtProps) {
 }
 
 function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [form] = Form.useForm<ManualDebtValues>();
   const contacts = useContactStore((s) => s.contacts);
   const [busy, setBusy] = useState(false);
@@ -287,7 +287,7 @@ type PayValues = {
 };
 
 function PayDebtBody({ debt, onClose, moneyOpts }: PayProps) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [form] = Form.useForm<PayValues>();
   const [busy, setBusy] = useState(false);
   const method = Form.useWatch('payment_method', form) ?? 'cash';

@@ -2,7 +2,6 @@
 // and manual debt documents, grouped by contact with the worst aging of each;
 // the manual debt documents themselves; settlement through the wizard.
 import { DollarOutlined, InfoCircleOutlined } from '../../components/icons';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Input from 'antd/es/input';
@@ -46,6 +45,7 @@ import {
   type GroupRow,
 } from './receivablesLogic';
 import { NoAccessState } from '../../components/NoAccessState';
+import { useKitApp } from '../../components/kitApp';
 
 type Tab = 'receivables' | 'payables' | 'manual';
 type TableRow = GroupRow | ReceivableItem;
@@ -59,7 +59,7 @@ const SOURCE_TAGS: Record<string, { color: string; label: string }> = {
 
 export function ReceivablesPage() {
   const denied = useReceivableStore((s) => s.denied);
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const navigate = useNavigate();
   const moneyOpts = useMoneyOpts();
   const { receivables, payables, manualDebts, summary, loading } = useReceivableStore();

@@ -1,12 +1,12 @@
 // The program's name and version, and the way to its downloads.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import { openExternal } from '../../transport/commandClient';
 import { APP_VERSION, DOWNLOAD_URL, PRODUCT_NAME, TAGLINE } from '../../formatting/constants';
 import { errorText } from '../../formatting/errorText';
+import { useKitApp } from '../../components/kitApp';
 
 export function AboutSection() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const openDownload = async () => {
     try {
       await openExternal(DOWNLOAD_URL);

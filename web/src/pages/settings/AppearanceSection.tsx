@@ -1,6 +1,5 @@
 // The dashboard's layout and the zoom of the whole view.
 import { CheckCircleFilled, QuestionCircleOutlined } from '../../components/icons';
-import App from 'antd/es/app';
 import Card from 'antd/es/card';
 import Radio from 'antd/es/radio';
 import Tooltip from 'antd/es/tooltip';
@@ -10,6 +9,7 @@ import { defaultZoomFactor, readZoomOverride } from '../../services/zoom';
 import { DASHBOARD_LAYOUTS, useSettingsStore, type DashboardLayout } from '../../stores/settingsStore';
 import { FieldRow } from './settingsControls';
 import { changeSetting, chooseZoom, type Notify } from './settingsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const ZOOM_CHOICES: { value: 'auto' | number; label: string }[] = [
   { value: 'auto', label: 'خودکار' },
@@ -65,7 +65,7 @@ function LayoutPreview({ id }: { id: DashboardLayout }) {
 }
 
 export function AppearanceSection({ notify }: { notify: Notify }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const layout = useSettingsStore((s) => s.dashboardLayout);
   const [zoom, setZoom] = useState<'auto' | number>(() => readZoomOverride() ?? 'auto');
   const autoPercent = Math.round(defaultZoomFactor() * 100);

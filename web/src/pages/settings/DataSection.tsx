@@ -5,7 +5,6 @@
 // toman and rial. A control whose native command or dialog is not in this
 // build is left out rather than offered to fail.
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Checkbox from 'antd/es/checkbox';
 import Descriptions from 'antd/es/descriptions';
@@ -28,6 +27,7 @@ import { AccountingHealthPanel } from './AccountingHealthPanel';
 import { FullExportSection } from './FullExportSection';
 import { useRestoreFlow } from './RestoreFlow';
 import { changeSetting, conversionAllowed, formatStamp, groupedPersian, type Notify } from './settingsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const { Text } = Typography;
 
@@ -291,7 +291,7 @@ export function CurrencyConversionDialog({
   onClose: () => void;
   notify: Notify;
 }) {
-  const { modal } = App.useApp();
+  const { modal } = useKitApp();
   const [direction, setDirection] = useState<Direction>('toman_to_rial');
   const [preview, setPreview] = useState<Preview | null>(null);
   const [previewing, setPreviewing] = useState(false);

@@ -1,7 +1,6 @@
 // The full export of the Settings page: the groups to export, the progress
 // while the workbook is built and the save through the workbook dialog.
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Checkbox from 'antd/es/checkbox';
 import Typography from 'antd/es/typography';
@@ -11,12 +10,13 @@ import { saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
 import { buildFullExport, EXPORT_GROUPS, NO_GROUP_TEXT } from '../../widgets/data/fullExport';
 import { allGroupsToggleLabel, fullExportFileName, fullExportSavedText } from './dataToolsLogic';
 import type { Notify } from './settingsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const { Text } = Typography;
 const ALL = EXPORT_GROUPS.map((g) => g.key);
 
 export function FullExportSection({ notify }: { notify: Notify }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [chosen, setChosen] = useState<string[]>(ALL);
   const [busy, setBusy] = useState(false);
   const [progress, setProgress] = useState('');

@@ -3,7 +3,6 @@
 // replacing import first says what it removes; the result comes as one report
 // of what was taken and what was left out, row by row.
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Descriptions from 'antd/es/descriptions';
 import Modal from 'antd/es/modal';
@@ -19,6 +18,7 @@ import { exitProgram } from '../../services/system';
 import { isBuilt } from '../../transport/commandClient';
 import { fileSizeText, REPLACED, reportLines, sourceKindLabel, TABLE_LABELS } from './legacyImportLogic';
 import type { Notify } from './settingsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const { Text } = Typography;
 
@@ -116,7 +116,7 @@ function ReportDialog({ report, onClose, notify }: { report: ImportReport; onClo
 }
 
 export function LegacyImportPanel({ notify }: { notify: Notify }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [path, setPath] = useState('');
   const [preview, setPreview] = useState<ImportPreview | null>(null);
   const [mode, setMode] = useState<ImportMode>('merge');

@@ -3,7 +3,6 @@
 // have the native side check it, confirm, switch, and show the file now in
 // use. The chosen file itself becomes the database; the current one stays
 // where it is, which the confirmation says before anything changes.
-import App from 'antd/es/app';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import { useState } from 'react';
@@ -15,6 +14,7 @@ import { useBackupStore } from '../../stores/backupStore';
 import { useConnectionStore } from '../../stores/connectionStore';
 import { restoredHealthLine } from './dataToolsLogic';
 import type { Notify } from './settingsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export const RESTORE_TEXTS = {
   typedTitle: 'بازیابی از فایل پشتیبان',
@@ -38,7 +38,7 @@ const Path = ({ path }: { path: string }) => (
 );
 
 export function useRestoreFlow(notify: Notify) {
-  const { modal } = App.useApp();
+  const { modal } = useKitApp();
   const [typing, setTyping] = useState(false);
   const [typed, setTyped] = useState('');
   const [typedError, setTypedError] = useState<string | null>(null);

@@ -1,7 +1,6 @@
 import { DeleteOutlined, PlusOutlined } from '../../components/icons';
 import DigitInput from '../../components/DigitInput';
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Divider from 'antd/es/divider';
@@ -15,6 +14,7 @@ import { useSellerProfileStore } from '../../stores/sellerProfileStore';
 import { SELLER_PROFILE_FIELDS, useSettingsStore, type SellerProfileKey } from '../../stores/settingsStore';
 import { ImagePicker } from './ImagePicker';
 import { changeSetting, profileName, runTracked, type Notify } from './settingsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const { Text } = Typography;
 
@@ -111,7 +111,7 @@ function SellerInput({
 }
 
 export function SellerSection() {
-  const { message, modal } = App.useApp();
+  const { message, modal } = useKitApp();
   const notify: Notify = { success: (t) => message.success(t), error: (t) => message.error(t) };
   const profiles = useSellerProfileStore((s) => s.sellerProfiles);
   const activeId = useSellerProfileStore((s) => s.defaultSellerProfileId);

@@ -1,17 +1,17 @@
 // The controls every section of the Settings page is made of: a labelled row,
 // a switch bound to one setting, and the notices the rules report through.
-import App from 'antd/es/app';
 import Switch from 'antd/es/switch';
 import Typography from 'antd/es/typography';
 import type { ReactNode } from 'react';
 import { useSettingsStore, type SettingField, type SettingValues } from '../../stores/settingsStore';
 import { changeSetting, type Notify } from './settingsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const { Text } = Typography;
 
 /** The page's notices, as the rules of settingsLogic report them. */
 export function useNotify(): Notify {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   return { success: (t) => message.success(t), error: (t) => message.error(t) };
 }
 

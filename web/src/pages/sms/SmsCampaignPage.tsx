@@ -2,7 +2,6 @@
 // recipients, new campaigns, templates, the full log and the gateway settings.
 import Alert from 'antd/es/alert';
 import DigitInput from '../../components/DigitInput';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Descriptions from 'antd/es/descriptions';
@@ -46,12 +45,13 @@ import {
   recipientStatus,
   type RecipientFilter,
 } from './smsLogic';
+import { useKitApp } from '../../components/kitApp';
 
 const STAMP = 'jYYYY/jMM/jDD HH:mm';
 const ignore = () => undefined;
 
 export function SmsCampaignPage() {
-  const { message, modal } = App.useApp();
+  const { message, modal } = useKitApp();
   const sms = useSmsStore();
   const contacts = useContactStore((s) => s.contacts);
   const [tab, setTab] = useState('campaigns');

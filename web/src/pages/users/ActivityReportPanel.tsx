@@ -1,5 +1,4 @@
 import { ReloadOutlined } from '../../components/icons';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Empty from 'antd/es/empty';
@@ -16,6 +15,7 @@ import { useSettingsStore } from '../../stores/settingsStore';
 import { errorText } from '../../formatting/errorText';
 import { activitySheet, activityTotals, matchesSearch } from './usersLogic';
 import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
+import { useKitApp } from '../../components/kitApp';
 
 // Each figure takes its colours from one of the theme's palettes: the lightest
 // shade (the darkest in the dark theme) behind, a middle one for the border and
@@ -37,7 +37,7 @@ const byNumber = (pick: (r: UserActivity) => number) => (a: UserActivity, b: Use
   (Number(pick(a)) || 0) - (Number(pick(b)) || 0);
 
 export function ActivityReportPanel() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const rows = useUsersStore((s) => s.activityReport);
   const currencyLabel = useSettingsStore((s) => s.currencyLabel);
   const currencyPrecision = useSettingsStore((s) => s.currencyPrecision);

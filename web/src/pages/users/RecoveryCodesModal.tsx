@@ -1,16 +1,16 @@
 import { WarningOutlined } from '../../components/icons';
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Modal from 'antd/es/modal';
 import { recoveryCopyText, recoveryFileText } from './usersLogic';
 import { saveBytes } from '../../output/fileTransfer';
 import { todayStamp } from '../../output/excelStyle';
 import { errorText } from '../../formatting/errorText';
+import { useKitApp } from '../../components/kitApp';
 
 /** Shows freshly issued recovery codes once; closing forgets them. */
 export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null; onClose: () => void }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const copyAll = async () => {
     if (!codes?.length) return;
     try {

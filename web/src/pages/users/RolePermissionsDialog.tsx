@@ -1,4 +1,3 @@
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Checkbox from 'antd/es/checkbox';
 import Divider from 'antd/es/divider';
@@ -11,6 +10,7 @@ import { useUsersStore } from '../../stores/usersStore';
 import { errorText } from '../../formatting/errorText';
 import { focusDialogField } from '../../components/focusFirstField';
 import { groupPermissions, replaceGroupIds, templateIds } from './usersLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export function roleDisplay(role: Pick<Role, 'name' | 'title'>): string {
   const label = roleLabel(role.name);
@@ -19,7 +19,7 @@ export function roleDisplay(role: Pick<Role, 'name' | 'title'>): string {
 
 /** The permission set of one role, grouped by area. */
 export function RolePermissionsDialog({ role, onClose }: { role: Role | null; onClose: () => void }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const allPermissions = useUsersStore((s) => s.allPermissions);
   const [selected, setSelected] = useState<number[]>([]);
   const [loading, setLoading] = useState(false);

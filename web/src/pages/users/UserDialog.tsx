@@ -1,6 +1,5 @@
 import { LockOutlined, SafetyOutlined, UserOutlined } from '../../components/icons';
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Checkbox from 'antd/es/checkbox';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
@@ -15,6 +14,7 @@ import type { User } from '../../services/users';
 import { useUsersStore } from '../../stores/usersStore';
 import { errorText } from '../../formatting/errorText';
 import { createPayload, isAdminUser, updatePayload, type UserForm } from './usersLogic';
+import { useKitApp } from '../../components/kitApp';
 
 type Props = {
   open: boolean;
@@ -25,7 +25,7 @@ type Props = {
 
 /** Creating or editing one user; a typed password needs a second, ticked confirmation. */
 export function UserDialog({ open, user, onClose, onAdminPasswordChanged }: Props) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [form] = Form.useForm<UserForm>();
   const roles = useUsersStore((s) => s.roles);
   const [busy, setBusy] = useState(false);

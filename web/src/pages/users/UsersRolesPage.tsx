@@ -3,7 +3,6 @@
 // side repeats every check; its refusals are shown as they come.
 import { KeyOutlined, PlusOutlined, ReloadOutlined } from '../../components/icons';
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Input from 'antd/es/input';
@@ -23,6 +22,7 @@ import { RolePermissionsDialog, roleDisplay } from './RolePermissionsDialog';
 import { UserDialog } from './UserDialog';
 import { errorText } from '../../formatting/errorText';
 import { isAdminUser, matchesSearch, roleColor } from './usersLogic';
+import { useKitApp } from '../../components/kitApp';
 
 function RoleTags({ user, roles }: { user: User; roles: Role[] }) {
   return (
@@ -40,7 +40,7 @@ function RoleTags({ user, roles }: { user: User; roles: Role[] }) {
 }
 
 export function UsersRolesPage() {
-  const { message, modal } = App.useApp();
+  const { message, modal } = useKitApp();
   const users = useUsersStore((s) => s.users);
   const roles = useUsersStore((s) => s.roles);
   const [tab, setTab] = useState('users');

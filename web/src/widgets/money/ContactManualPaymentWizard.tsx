@@ -3,7 +3,6 @@
 // input; its opener sends it and the wizard shows a refusal and stays open.
 import { BankOutlined, DollarOutlined, FileTextOutlined, WalletOutlined } from '../../components/icons';
 import DigitInput from '../../components/DigitInput';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
@@ -44,6 +43,7 @@ import {
   type WizardMode,
   type WizardValues,
 } from './paymentWizardLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export { PAYMENT_METHOD_OPTIONS };
 
@@ -82,7 +82,7 @@ function WizardBody({
   initialAmount,
   preferDocumentId,
 }: Props) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [form] = Form.useForm<WizardValues>();
   const texts = WIZARD_MODES[mode];
   const [settlement, setSettlement] = useState<SettlementValue>(() =>

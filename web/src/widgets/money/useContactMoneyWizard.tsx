@@ -1,7 +1,6 @@
 // The one way the screens open the receive/pay wizard and send what it builds:
 // the receipt or payment command, its message, then the documents it touched
 // and the opener's own data fetched again.
-import App from 'antd/es/app';
 import { useState, type ReactNode } from 'react';
 import type { ContactMoneyInput } from '../../transport/commands.gen';
 import { contactLedgerStore } from '../../stores/contactLedgerStore';
@@ -9,6 +8,7 @@ import { useDocumentStore } from '../../stores/documentStore';
 import { ContactManualPaymentWizard } from './ContactManualPaymentWizard';
 import { useMoneyOpts } from './moneyOpts';
 import type { WizardMode } from './paymentWizardLogic';
+import { useKitApp } from '../../components/kitApp';
 
 export type WizardRequest = {
   mode: WizardMode;
@@ -52,7 +52,7 @@ export function useContactMoneyWizard(afterSubmit: () => unknown): {
   open: (request: WizardRequest) => void;
   element: ReactNode;
 } {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const moneyOpts = useMoneyOpts();
   const [request, setRequest] = useState<WizardRequest | null>(null);
   const element = (

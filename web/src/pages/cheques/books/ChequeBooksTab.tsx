@@ -10,7 +10,6 @@ import {
   PlusOutlined,
 } from '../../../components/icons';
 import DigitInput from '../../../components/DigitInput';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Form from 'antd/es/form';
@@ -45,6 +44,7 @@ import {
   MAX_PAGE_COUNT,
   type BookFormValues,
 } from './chequeBooksLogic';
+import { useKitApp } from '../../../components/kitApp';
 
 function BookLeaves({ book }: { book: ChequeBook }) {
   const [leaves, setLeaves] = useState<ChequeIssued[] | null>(null);
@@ -82,7 +82,7 @@ function BookLeaves({ book }: { book: ChequeBook }) {
 }
 
 function BookDialog({ book, open, onClose }: { book: ChequeBook | null; open: boolean; onClose: () => void }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [form] = Form.useForm<BookFormValues>();
   const [saving, setSaving] = useState(false);
   const editing = book !== null;
@@ -198,7 +198,7 @@ function BookDialog({ book, open, onClose }: { book: ChequeBook | null; open: bo
 }
 
 export function ChequeBooksTab() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const books = useChequeBookStore((s) => s.books);
   const loading = useChequeBookStore((s) => s.loading);
   const [dialog, setDialog] = useState<{ book: ChequeBook | null } | null>(null);

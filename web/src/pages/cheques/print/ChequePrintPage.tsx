@@ -3,7 +3,6 @@
 // off-screen copy in millimetres. Every change of a setting is stored at once
 // in the active printer profile.
 import { ArrowRightOutlined, PrinterOutlined } from '../../../components/icons';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Col from 'antd/es/col';
@@ -49,6 +48,7 @@ import {
   type Rotation,
 } from './chequePrint';
 import { useChequeTemplateStore } from './chequeTemplateStore';
+import { useKitApp } from '../../../components/kitApp';
 
 export const PRINT_TEXTS = {
   notFound: 'چک یافت نشد',
@@ -97,7 +97,7 @@ const PRINT_CSS = `
 type LoadedCheque = ChequeIssued & { jalaliDue: string };
 
 export default function ChequePrintPage() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const navigate = useNavigate();
   const { id } = useParams();
   const templates = useChequeTemplateStore((s) => s.templates);

@@ -10,7 +10,6 @@ import {
   ZoomInOutlined,
   ZoomOutOutlined,
 } from '../../../components/icons';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Checkbox from 'antd/es/checkbox';
@@ -48,6 +47,7 @@ import {
   type FieldKey,
 } from './chequePrint';
 import { useChequeTemplateStore } from './chequeTemplateStore';
+import { useKitApp } from '../../../components/kitApp';
 
 export const DESIGNER_TEXTS = {
   newName: 'قالب جدید',
@@ -88,7 +88,7 @@ const wholeOr = (v: number | string | null, fallback: number) =>
   v === null || v === '' || !Number.isFinite(Number(v)) ? fallback : Number(v);
 
 export function ChequeTemplateDesigner() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const templates = useChequeTemplateStore((s) => s.templates);
   const [chosenId, setChosenId] = useState<number | null>(null);
   const [chosenIsDefault, setChosenIsDefault] = useState(false);

@@ -1,7 +1,6 @@
 // The cheque report: figures, charts by status and by month and a detail table
 // for a bank and a range of due dates; the workbook of those cheques; and the
 // import of the separate cheque program's database file.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Col from 'antd/es/col';
@@ -37,12 +36,13 @@ import {
   statusSlices,
   type DetailRow,
 } from './chequeReportsLogic';
+import { useKitApp } from '../../../components/kitApp';
 
 const ALL = '';
 const CHART_DELAY_MS = 50;
 
 export function ChequeReportsTab() {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const money = useMoneyOpts();
   const stats = useChequeTemplateStore((s) => s.reportStats);
   const [bank, setBank] = useState<string>(ALL);

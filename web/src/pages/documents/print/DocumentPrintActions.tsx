@@ -1,6 +1,5 @@
 // The print buttons of the document page: the print dialog, and a PDF of the
 // unofficial invoice saved straight away.
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import Space from 'antd/es/space';
 import { useState } from 'react';
@@ -10,9 +9,10 @@ import { useSellerProfileStore } from '../../../stores/sellerProfileStore';
 import { useSettingsStore } from '../../../stores/settingsStore';
 import { InvoicePrintModal } from './InvoicePrintModal';
 import { printInvoiceDocument, PRINT_TEXTS } from './printInvoice';
+import { useKitApp } from '../../../components/kitApp';
 
 export function DocumentPrintActions({ documentId }: { documentId: number }) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const [open, setOpen] = useState(false);
   const [saving, setSaving] = useState(false);
 

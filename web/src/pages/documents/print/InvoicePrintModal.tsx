@@ -5,7 +5,6 @@
 // choices of this dialog only. Every step drops a result that arrives after a
 // newer request or after the dialog closed.
 import Alert from 'antd/es/alert';
-import App from 'antd/es/app';
 import Button from 'antd/es/button';
 import NumberInput from '../../../components/NumberInput';
 import Modal from 'antd/es/modal';
@@ -34,6 +33,7 @@ import {
   type TemplateType,
 } from './invoiceTemplates';
 import { invoiceHtmlFor, PRINT_TEXTS } from './printInvoice';
+import { useKitApp } from '../../../components/kitApp';
 
 export const PRINT_DIALOG_TEXTS = {
   title: 'پیش‌نمایش و چاپ فاکتور',
@@ -96,7 +96,7 @@ export function InvoicePrintModal({
   initialTemplateType = 'unofficial',
   initialIncludeStampSignature = false,
 }: Props) {
-  const { message } = App.useApp();
+  const { message } = useKitApp();
   const getDetail = useDocumentStore((s) => s.getDocumentDetail);
   const [template, setTemplate] = useState<TemplateType>(templateOf(initialTemplateType));
   const [stamp, setStamp] = useState(initialIncludeStampSignature);
