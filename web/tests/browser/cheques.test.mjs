@@ -91,6 +91,9 @@ describe('the cheques page', { skip: missing ?? false, timeout: 300_000 }, () =>
         payee_name: 'پخش البرز',
       },
     });
+    // the page read its lists at the sign-in, before these were made behind it
+    await page.reload();
+    await page.locator('.app-header').waitFor();
   });
 
   after(() => session?.close());

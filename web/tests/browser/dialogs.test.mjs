@@ -680,7 +680,8 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
         await closeAll();
         continue;
       }
-      await heard(d.name, '.ant-modal-wrap, .ant-drawer');
+      // the dashboard's panels are part of its page, not dialogs of the kit
+      await heard(d.name, '.ant-modal-wrap, .ant-drawer, .pro-drawer');
       // a dialog may still be closing from an earlier step while its cross is clicked
       await closeAll().catch(async () => {
         await settled(page);

@@ -339,7 +339,7 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await page.keyboard.press('Enter');
     const productDialog = page.locator('.new-product-dialog');
     assert.equal(await productDialog.getByLabel('نام', { exact: true }).inputValue(), 'میز تازه');
-    await productDialog.getByLabel('قیمت فروش').fill('4500');
+    await productDialog.getByRole('spinbutton', { name: 'قیمت فروش' }).fill('4500');
     await productDialog.getByRole('button', { name: 'ذخیره' }).click();
     await productDialog.waitFor({ state: 'hidden' });
     await row.locator('.invoice-form-product-select').getByText('میز تازه').waitFor();

@@ -64,7 +64,7 @@ describe('the products screens', { skip: missing ?? false, timeout: 300_000 }, (
     await dialog.getByLabel('کد شروع اولین آیتم').fill('1000');
     await dialog.getByLabel('نام', { exact: true }).fill('پیچ شش گوش');
     await dialog.getByLabel('واحد').fill('عدد');
-    await dialog.getByLabel('قیمت خرید').fill('125000');
+    await dialog.getByRole('spinbutton', { name: 'قیمت خرید' }).fill('125000');
     await dialog.getByLabel('مقدار افزوده').fill('20');
     await dialog.getByRole('button', { name: 'اعمال' }).click();
     await toastText(page, 'قیمت فروش محاسبه شد');
