@@ -677,13 +677,13 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
         await topDialog().waitFor({ timeout: 15_000 });
       } catch (error) {
         found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
-        await closeAll();
+        await closeAll(d);
         continue;
       }
       // the dashboard's panels are part of its page, not dialogs of the kit
       await heard(d.name, '.ant-modal-wrap, .ant-drawer, .pro-drawer');
       // a dialog may still be closing from an earlier step while its cross is clicked
-      await closeAll().catch(async () => {
+      await closeAll(d).catch(async () => {
         await settled(page);
         await closeAll();
       });

@@ -5,7 +5,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import AntApp from 'antd/es/app';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import DashboardPage from '../../src/pages/dashboard/DashboardPage';
+import DashboardPage, { LAYOUT_HINT } from '../../src/pages/dashboard/DashboardPage';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { useInstallmentStore } from '../../src/stores/installmentStore';
 import { useSettingsStore } from '../../src/stores/settingsStore';
@@ -206,5 +206,26 @@ describe('calendar layout', SLOW, () => {
     expect(container.querySelector('.pro-dashboard, .classic-dashboard')).toBeNull();
     expect(sent.commands()).not.toContain('get_receivables');
     expect(sent.commands()).not.toContain('get_profit_loss_report');
+  });
+});
+
+describe('the layout hint', SLOW, () => {
+  it('shown on the first visit, goes when the user leaves the dashboard', async () => {
+    window.localStorage.removeItem('orvandimax-dashboard-layout-hint-seen');
+    host([]);
+    signInForTests();
+    useSettingsStore.setState({ dashboardLayout: 'calendar' });
+    const page = (shown: boolean) => (
+      <AntApp>
+        <MemoryRouter>{shown ? <DashboardPage /> : <p>صفحه دیگر</p>}</MemoryRouter>
+      </AntApp>
+    );
+    const { rerender } = render(page(true));
+    await screen.findByText(LAYOUT_HINT.title);
+    rerender(page(false));
+    // the kit lets it fade out; here no transition ever ends, so its leaving is what shows
+    await waitFor(() =>
+      expect(screen.getByText(LAYOUT_HINT.title).closest('.ant-notification-notice')?.className).toMatch(/-leave\b/),
+    );
   });
 });

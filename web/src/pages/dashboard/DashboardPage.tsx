@@ -12,6 +12,8 @@ import { ProDashboard } from './ProDashboard';
 import { useDashboardData } from './useDashboardData';
 import { useKitApp } from '../../components/kitApp';
 
+const LAYOUT_HINT_KEY = 'dashboard-layout-hint';
+
 export const LAYOUT_HINT = {
   title: 'نمای داشبورد قابل تغییر است',
   text: 'از منوی نام کاربری در بالای صفحه (مدیر سیستم) گزینه «طرح داشبورد» را باز کنید و بین نمای حرفه‌ای، کلاسیک و تقویم مالی یکی را انتخاب کنید.',
@@ -41,12 +43,15 @@ export default function DashboardPage() {
   useEffect(() => {
     if (!takeLayoutHint()) return;
     notification.info({
-      key: 'dashboard-layout-hint',
+      key: LAYOUT_HINT_KEY,
       placement: 'topLeft',
       duration: 12,
       title: LAYOUT_HINT.title,
       description: LAYOUT_HINT.text,
     });
+    // The hint speaks of this screen: left on the next one, it lies over that
+    // screen's own tool bar.
+    return () => notification.destroy(LAYOUT_HINT_KEY);
   }, [notification]);
 
   return layout === 'calendar' ? (

@@ -142,6 +142,7 @@ export function PaymentTermsModal({ open, onClose, onSave, payableAmount, moneyO
       <Form form={form} layout="vertical">
         <Form.Item name="payment_mode" label="نوع پرداخت">
           <Radio.Group
+            aria-label="نوع پرداخت"
             options={[
               { value: 'full', label: 'نقد / تسویه کامل' },
               { value: 'credit', label: 'نسیه (مهلتدار، بدون پرداخت)' },

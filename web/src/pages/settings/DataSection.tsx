@@ -371,6 +371,7 @@ export function CurrencyConversionDialog({
       <div style={{ margin: '12px 0' }}>
         <span>جهت تبدیل: </span>
         <Radio.Group
+          aria-label="جهت تبدیل"
           disabled={applying}
           value={direction}
           onChange={(e) => setDirection(e.target.value)}
