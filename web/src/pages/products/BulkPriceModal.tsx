@@ -86,6 +86,7 @@ export function BulkPriceModal({
       <Form layout="vertical">
         <Form.Item label="اعمال روی">
           <Radio.Group
+            aria-label="اعمال روی"
             value={form.field}
             onChange={(e) => set({ field: e.target.value })}
             options={[
@@ -97,6 +98,7 @@ export function BulkPriceModal({
         </Form.Item>
         <Form.Item label="نوع تغییر">
           <Radio.Group
+            aria-label="نوع تغییر"
             value={form.direction}
             onChange={(e) => set({ direction: e.target.value })}
             options={[
@@ -107,6 +109,7 @@ export function BulkPriceModal({
         </Form.Item>
         <Form.Item label="روش محاسبه">
           <Radio.Group
+            aria-label="روش محاسبه"
             value={form.mode}
             onChange={(e) => set({ mode: e.target.value })}
             options={[
