@@ -18,7 +18,8 @@ import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
 import { useProductStore } from '../../stores/productStore';
 import { useMayRun } from '../../stores/readRights';
 import { useSellerProfileStore } from '../../stores/sellerProfileStore';
-import { useSettingsStore } from '../../stores/settingsStore';
+import { readSettingText, settingRow, useSettingsStore } from '../../stores/settingsStore';
+import { getSetting } from '../../services/settings';
 import { useSmsStore } from '../../stores/smsStore';
 import { findContactByText } from '../../widgets/contacts/contactSearch';
 import { preloadLentDialogs } from '../../registry/lentDialogs';
@@ -562,8 +563,16 @@ export function useDocumentForm({
       return;
     }
     const payable = computeDocumentTotals({ items: rowsStore.get(), ...totalsOptions }).payable_amount;
+    // Until the settings read at the start have arrived, the store holds the
+    // default template; the message is written from the stored one.
+    const template = useSettingsStore.getState().settingsLoaded
+      ? settings.smsThankYouTemplate
+      : ((readSettingText(
+          settingRow('smsThankYouTemplate'),
+          await getSetting('sms_thank_you_template').catch(() => null),
+        ) as string | undefined) ?? settings.smsThankYouTemplate);
     const text = thankYouMessage(
-      settings.smsThankYouTemplate,
+      template,
       { name: contact.name, invoiceNumber: String(form.getFieldValue('invoice_number') ?? ''), payable },
       { currencyLabel, precision },
     );
