@@ -94,37 +94,17 @@ struct Book {
     return r.value().size();
   }
   // The statements stepped with every column read once.
-  double bare(const std::vector<std::pair<std::string, std::vector<std::int64_t>>>& sqls) {
+  double bare(const std::vector<std::string>& sqls) {
     return time_ms(5, [&] {
       auto g = state->lock();
-      for (const auto& [sql, binds] : sqls) {
+      for (const auto& sql : sqls) {
         auto s = g->prepare(sql);
-        for (std::size_t i = 0; i < binds.size(); ++i) s.bind(static_cast<int>(i + 1), binds[i]);
         bench::step_reading_every_column(s);
       }
     });
   }
-  // The read statements `run` has SQLite run, with their bound values
-  // written in, in the order they ran.
-  std::vector<std::pair<std::string, std::vector<std::int64_t>>> statements_of(const std::function<void()>& run) {
-    std::vector<std::pair<std::string, std::vector<std::int64_t>>> out;
-    sqlite3* raw = state->lock()->raw();
-    sqlite3_trace_v2(
-        raw, SQLITE_TRACE_STMT,
-        [](unsigned, void* ctx, void* p, void*) -> int {
-          auto* st = static_cast<sqlite3_stmt*>(p);
-          if (!sqlite3_stmt_readonly(st)) return 0;
-          if (char* sql = sqlite3_expanded_sql(st)) {
-            static_cast<decltype(out)*>(ctx)->push_back({sql, {}});
-            sqlite3_free(sql);
-          }
-          return 0;
-        },
-        &out);
-    run();
-    sqlite3_trace_v2(raw, 0, nullptr, nullptr);
-    return out;
-  }
+  // The read statements `run` has SQLite run, their bound values written in.
+  std::vector<std::string> statements_of(const std::function<void()>& run) { return bench::statements_of(*state, run); }
   void report(const char* what, double ms, double floor) {
     std::printf("%-12s %9.2f ms   bare SQL %9.2f ms   ratio %.2f\n", what, ms, floor, ms / floor);
   }

@@ -14,6 +14,7 @@ import {
   signedInPage,
   toastText,
   invoiceInput,
+  openedInvoiceForm,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -165,13 +166,7 @@ describe('the dashboard', { skip: missing ?? false, timeout: 300_000 }, () => {
   });
 
   test('a quick invoice moves the sales figure', async () => {
-    await page.getByRole('button', { name: 'صدور فاکتور سریع' }).click();
-    const dialog = page.locator('.document-form-dialog');
-    await until(
-      () => dialog.getByLabel('شماره سند').inputValue(),
-      (v) => v !== '',
-      { timeout: 10_000 },
-    );
+    const dialog = await openedInvoiceForm(page, 'صدور فاکتور سریع');
     const pick = async (select, text) => {
       await select.click();
       await page.keyboard.type(text);

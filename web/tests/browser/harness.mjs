@@ -603,10 +603,10 @@ export async function builtCommands() {
   return new Set([...list[1].matchAll(/'([a-z0-9_]+)'/g)].map((m) => m[1]));
 }
 
-// Opens the invoice form from the button named «فاکتور جدید» and waits until
-// the form has its number from the program, before which it takes no input.
-export async function openedInvoiceForm(page) {
-  await page.getByRole('button', { name: 'فاکتور جدید' }).click();
+// Opens the invoice form from the button of that name and waits until the
+// form has its number from the program, before which it takes no input.
+export async function openedInvoiceForm(page, opener = 'فاکتور جدید') {
+  await page.getByRole('button', { name: opener }).click();
   const dialog = page.locator('.document-form-dialog');
   await poll(
     () => dialog.getByLabel('شماره سند').inputValue(),
