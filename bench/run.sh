@@ -12,49 +12,58 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 (cd web && npm run build --silent >/dev/null)
 cmake --build "$build" -j"$(nproc)" --target orvandimax foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques cheque_import backup_100k read_rights cashflow import_100k writes crm_sms >/dev/null
 
+# A benchmark past its limit answers non-zero; the others still run, so that
+# every figure is printed, and the run ends naming those that did not pass.
+missed=()
+run() { "$@" || missed+=("$*"); }
+
 echo "== replies: in-process, browser-mode bridge and LAN server; a cheap read behind a 100,000-document listing"
-"$build/foundation" replies
+run "$build/foundation" replies
 echo "== clients"
-"$build/foundation" clients
+run "$build/foundation" clients
 echo "== products at $sizes documents, and their growth"
 # shellcheck disable=SC2086 # one argument per size
-"$build/foundation" products $sizes
+run "$build/foundation" products $sizes
 for n in 1000 100000; do
   echo "== sale, $n used-up layers"
-  "$build/foundation" sale "$n"
+  run "$build/foundation" sale "$n"
 done
 for n in $sizes; do
   echo "== opening, $n documents"
-  "$build/foundation" opening "$n"
+  run "$build/foundation" opening "$n"
 done
 echo "== the LAN server's memory after a listing of 1,000,000 documents"
-"$build/foundation" memory 1000000
+run "$build/foundation" memory 1000000
 echo "== overdue installments"
-"$build/installments_overdue" 100000
+run "$build/installments_overdue" 100000
 echo "== older benchmarks"
-"$build/products_fifo_sale"
-"$build/stock_card_100k"
+run "$build/products_fifo_sale"
+run "$build/stock_card_100k"
 echo "== money reports: 100,000 and 1,000,000 documents, their growth, and after ANALYZE"
-"$build/reports"
+run "$build/reports"
 echo "== a payment added to a document of 1,000 payments, and against one of 10"
-"$build/document_payments" 1000
+run "$build/document_payments" 1000
 echo "== writes against their own statements replayed, 10,000 documents"
-"$build/writes" 10000
+run "$build/writes" 10000
 echo "== cheque lists, 50,000 cheques"
-"$build/cheques" 50000
+run "$build/cheques" 50000
 echo "== cheque program import, 100,000 source cheques"
-"$build/cheque_import" 100000
+run "$build/cheque_import" 100000
 echo "== backup and currency conversion, 100,000 documents"
-"$build/backup_100k" 100000
+run "$build/backup_100k" 100000
 echo "== read rights: a gated read against the same read unchecked, 100,000 documents"
-"$build/read_rights" 100000 5000
+run "$build/read_rights" 100000 5000
 echo "== incomes, expenses, profit and loss and the full export: 100,000 documents, 20,000 incomes and expenses, and their growth from ten times less; 100,000 incomes listed"
-"$build/cashflow"
+run "$build/cashflow"
 echo "== import of an older dump: 100,000 documents against the bare inserts; memory of an 80 MiB dump"
-"$build/import_100k" 100000
+run "$build/import_100k" 100000
 echo "== customer relations, SMS and the calendar: listings, a campaign to 10,000 contacts, page commands while sends wait"
-"$build/crm_sms"
+run "$build/crm_sms"
 echo "== the document list page: its first row, search keys and pages of 100 rows over 100,000 documents"
-ORV_BINARY="$build/orvandimax" node bench/page_documents.mjs 100000
+ORV_BINARY="$build/orvandimax" run node bench/page_documents.mjs 100000
 echo "== the dashboard: its first paint, its longest main-thread tasks and its figures derived again, 100,000 documents"
-ORV_BINARY="$build/orvandimax" node bench/page_dashboard.mjs 100000
+ORV_BINARY="$build/orvandimax" run node bench/page_dashboard.mjs 100000
+if ((${#missed[@]})); then
+  printf 'past their limits or failed: %s\n' "${missed[@]}"
+  exit 1
+fi
