@@ -98,7 +98,10 @@ async function settingsSection(page, title) {
 }
 
 // Popups read beside the dialogs: a menu, a list of choices, a date picker,
-// the search dialog of the header and a message box. Each opens over `path` and is read within `scope`.
+// the search dialog of the header, a message box and the pop-up confirmations
+// of a row's deletion (the one a long table shares among its rows, and a
+// row's own). Each opens over `path` and is read within `scope`; one that
+// Escape does not close says how the user closes it.
 const POPUPS = [
   {
     name: 'user menu',
@@ -137,6 +140,20 @@ const POPUPS = [
       await page.getByRole('button', { name: 'بررسی اعلان جدید' }).click();
     },
     scope: '.ant-message-notice',
+  },
+  {
+    name: 'contact deletion confirmation',
+    path: '/contacts',
+    open: rowButton('.contact-list', 'مشتری اول', 'حذف'),
+    scope: '.ant-popconfirm',
+    close: (page) => page.locator('.ant-popconfirm').getByRole('button', { name: 'خیر' }).click(),
+  },
+  {
+    name: 'cheque deletion confirmation',
+    path: '/cheques',
+    open: rowButton('.cheque-list-tab', '4410', 'حذف'),
+    scope: '.ant-popconfirm',
+    close: (page) => page.locator('.ant-popconfirm').getByRole('button', { name: 'خیر' }).click(),
   },
 ];
 
@@ -484,8 +501,9 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
   }
 
   // Closes a popup and the dialog it opened over by Escape, as the keyboard does,
-  // from the inside out.
-  async function dismiss() {
+  // from the inside out; a popup that Escape does not reach first by its own `close`.
+  async function dismiss(p) {
+    if (p?.close) await p.close(page).catch(() => undefined);
     const open = page.locator(
       '.ant-modal-wrap:visible, .ant-drawer-open, .ant-dropdown:visible, .ant-select-dropdown:visible, .ant-picker-dropdown:visible',
     );
@@ -695,11 +713,11 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
         await page.locator(p.scope).filter({ visible: true }).first().waitFor({ timeout: 15_000 });
       } catch (error) {
         found[p.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
-        await dismiss();
+        await dismiss(p);
         continue;
       }
       await heard(p.name, p.scope);
-      await dismiss();
+      await dismiss(p);
     }
     assert.deepEqual(found, {});
   });
