@@ -55,6 +55,7 @@ const HEARD_SCREENS = [
   ['/cheques/books', '.cheques-hub'],
   ['/cheques/templates', '.cheques-hub'],
   ['/cheques/reports', '.cheques-hub'],
+  ['/cheques/print/:cheque', '.cheque-print-preview'],
 ];
 
 // A layout of the dashboard, chosen from the user menu as a user would.
@@ -452,6 +453,17 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
         issue_date: new Date().toISOString().slice(0, 10),
         due_date: new Date().toISOString().slice(0, 10),
         contact_name: 'مشتری اول',
+      },
+    });
+    // an issued cheque, which the print page prints
+    records.cheque = await app.invoke('add_cheque_issued', {
+      cheque: {
+        cheque_number: '778899',
+        bank_name: 'بانک ملت',
+        amount: 12_500_000,
+        issue_date: new Date().toISOString().slice(0, 10),
+        due_date: new Date().toISOString().slice(0, 10),
+        payee_name: 'شرکت نمونه',
       },
     });
     for (const name of ['صندوق', 'بانک ملت'])
