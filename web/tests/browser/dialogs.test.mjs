@@ -5,6 +5,8 @@
 // Every screen and dialog is also read as a screen reader hears it: no
 // control without a name, no English in one.
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   accessibleNameReport,
@@ -158,9 +160,24 @@ const POPUPS = [
   },
 ];
 
-// Each dialog: where it opens from, how, and the first field it opens in
-// (a selector inside the dialog; null for a dialog without fields), and for
-// one that has no close button nor hears Escape, how the user closes it.
+// An older program's backup, the smallest whose import reports refusals: its
+// one invoice has no id and its one payment names no imported invoice. Its
+// import takes nothing, so the report can be opened as often as the checks
+// need, over the same records.
+const OLDER_BACKUP = [
+  '-- Quenlix SQL backup',
+  '-- Store ID: 12',
+  '-- Store Name: فروشگاه نمونه',
+  "INSERT INTO `invoices` VALUES (NULL,'12','QX-1','2024-03-01 10:00:00','فروش');",
+  "INSERT INTO `invoice_payments` VALUES ('1','12','99','2024-03-03','700','نقدی');",
+  '',
+].join('\n');
+const olderBackupPath = (app) => join(app.home, 'older-backup.sql');
+
+// Each dialog: where it opens from, how (given the page and the program), and
+// the first field it opens in (a selector inside the dialog; null for a dialog
+// without fields), and for one that has no close button nor hears Escape, how
+// the user closes it.
 const DIALOGS = [
   { name: 'contact form', path: '/contacts', open: button('شخص جدید'), first: 'input' },
   { name: 'product form', path: '/products', open: button('آیتم جدید'), first: 'input' },
@@ -395,6 +412,27 @@ const DIALOGS = [
     close: (page) => page.locator('.recovery-codes-dialog').getByRole('button', { name: 'متوجه شدم' }).click(),
   },
   {
+    name: 'older data import report',
+    path: '/settings',
+    open: async (page, app) => {
+      // the file is chosen through the program's own dialog, answered here
+      await app.post('/__host/test/dialog-answers', { answers: [olderBackupPath(app)] });
+      await settingsSection(page, 'داده‌ها، پشتیبان و دیتابیس');
+      const panel = page.locator('.legacy-import');
+      await panel.getByRole('button', { name: 'انتخاب فایل' }).click();
+      await panel.locator('.legacy-import-path', { hasText: 'older-backup.sql' }).waitFor();
+      await panel.getByRole('button', { name: 'پیش‌نمایش' }).click();
+      await panel.getByRole('button', { name: 'اجرای ورود داده' }).click();
+      await page.locator('.legacy-import-report').waitFor();
+    },
+    first: null,
+    // the report offers only to close the program; a reload stands for its restart
+    close: async (page) => {
+      await page.reload();
+      await page.locator('.app-header').waitFor();
+    },
+  },
+  {
     name: 'global search',
     path: '/dashboard',
     open: (page) => page.locator('.app-header').getByRole('button', { name: 'جستجو' }).click(),
@@ -470,6 +508,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       await app.invoke('add_financial_account', {
         account: { name, account_type: name === 'صندوق' ? 'cash' : 'bank' },
       });
+    writeFileSync(olderBackupPath(app), OLDER_BACKUP);
     page.on('dialog', (d) => d.accept());
     // the landing moves to the dashboard once after the sign-in
     await page.locator('.dashboard').first().waitFor({ timeout: 15_000 });
@@ -586,7 +625,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
           try {
             await go(d.path);
             await zoomTo(1.5);
-            await d.open(page);
+            await d.open(page, app);
             await dialog.waitFor({ timeout: 15_000 });
           } catch (error) {
             found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
@@ -619,7 +658,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       const dialog = topDialog();
       try {
         await go(d.path);
-        await d.open(page);
+        await d.open(page, app);
         await dialog.waitFor({ timeout: 15_000 });
       } catch (error) {
         found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
@@ -703,7 +742,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
     for (const d of DIALOGS) {
       try {
         await go(d.path);
-        await d.open(page);
+        await d.open(page, app);
         await topDialog().waitFor({ timeout: 15_000 });
       } catch (error) {
         found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
