@@ -59,6 +59,17 @@ const ICONS_FROM_THE_KIT = {
   message: 'Icons come from src/components/icons: decorative there, or named in Persian with `label`.',
 };
 
+// The kit's pop-up confirmation reads its warning mark out in English; the page takes it quiet.
+const POPCONFIRM_FROM_THE_KIT = {
+  group: ['antd/es/popconfirm', 'antd/lib/popconfirm', 'antd/es/popconfirm/*', 'antd/lib/popconfirm/*'],
+  message: 'Pop-up confirmations come from src/components/Popconfirm, their mark quiet.',
+};
+const POPCONFIRM_FROM_THE_KIT_ROOT = {
+  name: 'antd',
+  importNames: ['Popconfirm'],
+  message: 'Pop-up confirmations come from src/components/Popconfirm, their mark quiet.',
+};
+
 export default defineConfig(
   // The contract is written by the native build and checked byte for byte against it.
   { ignores: ['dist/', 'src/**/commands.gen.ts'] },
@@ -96,7 +107,19 @@ export default defineConfig(
   },
   {
     files: ['src/**/*.{ts,tsx}'],
-    ignores: ['src/services/**', 'src/transport/**', 'src/components/icons.tsx'],
+    ignores: ['src/services/**', 'src/transport/**', 'src/components/icons.tsx', 'src/components/Popconfirm.tsx'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          paths: [POPCONFIRM_FROM_THE_KIT_ROOT],
+          patterns: [...INVOKE_OUTSIDE_SERVICES.patterns, ICONS_FROM_THE_KIT, POPCONFIRM_FROM_THE_KIT],
+        },
+      ],
+    },
+  },
+  {
+    files: ['src/components/Popconfirm.tsx'],
     rules: {
       'no-restricted-imports': ['error', { patterns: [...INVOKE_OUTSIDE_SERVICES.patterns, ICONS_FROM_THE_KIT] }],
     },

@@ -1,6 +1,6 @@
 import { DeleteOutlined, EditOutlined } from './icons';
 import Button from 'antd/es/button';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from './Popconfirm';
 import Space from 'antd/es/space';
 import type { ReactNode } from 'react';
 import { errorText } from '../formatting/errorText';

@@ -4,7 +4,7 @@
 // draw as the button itself; here the buttons only name their text and the
 // single tooltip or confirmation is placed over whichever button the pointer
 // is on or was clicked.
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from './Popconfirm';
 import Tooltip from 'antd/es/tooltip';
 import {
   createContext,

@@ -5,6 +5,8 @@
 // Every screen and dialog is also read as a screen reader hears it: no
 // control without a name, no English in one.
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   accessibleNameReport,
@@ -55,6 +57,7 @@ const HEARD_SCREENS = [
   ['/cheques/books', '.cheques-hub'],
   ['/cheques/templates', '.cheques-hub'],
   ['/cheques/reports', '.cheques-hub'],
+  ['/cheques/print/:cheque', '.cheque-print-preview'],
 ];
 
 // A layout of the dashboard, chosen from the user menu as a user would.
@@ -98,7 +101,10 @@ async function settingsSection(page, title) {
 }
 
 // Popups read beside the dialogs: a menu, a list of choices, a date picker,
-// the search dialog of the header and a message box. Each opens over `path` and is read within `scope`.
+// the search dialog of the header, a message box and the pop-up confirmations
+// of a row's deletion (the one a long table shares among its rows, and a
+// row's own). Each opens over `path` and is read within `scope`; one that
+// Escape does not close says how the user closes it.
 const POPUPS = [
   {
     name: 'user menu',
@@ -138,11 +144,40 @@ const POPUPS = [
     },
     scope: '.ant-message-notice',
   },
+  {
+    name: 'contact deletion confirmation',
+    path: '/contacts',
+    open: rowButton('.contact-list', 'مشتری اول', 'حذف'),
+    scope: '.ant-popconfirm',
+    close: (page) => page.locator('.ant-popconfirm').getByRole('button', { name: 'خیر' }).click(),
+  },
+  {
+    name: 'cheque deletion confirmation',
+    path: '/cheques',
+    open: rowButton('.cheque-list-tab', '4410', 'حذف'),
+    scope: '.ant-popconfirm',
+    close: (page) => page.locator('.ant-popconfirm').getByRole('button', { name: 'خیر' }).click(),
+  },
 ];
 
-// Each dialog: where it opens from, how, and the first field it opens in
-// (a selector inside the dialog; null for a dialog without fields), and for
-// one that has no close button nor hears Escape, how the user closes it.
+// An older program's backup, the smallest whose import reports refusals: its
+// one invoice has no id and its one payment names no imported invoice. Its
+// import takes nothing, so the report can be opened as often as the checks
+// need, over the same records.
+const OLDER_BACKUP = [
+  '-- Quenlix SQL backup',
+  '-- Store ID: 12',
+  '-- Store Name: فروشگاه نمونه',
+  "INSERT INTO `invoices` VALUES (NULL,'12','QX-1','2024-03-01 10:00:00','فروش');",
+  "INSERT INTO `invoice_payments` VALUES ('1','12','99','2024-03-03','700','نقدی');",
+  '',
+].join('\n');
+const olderBackupPath = (app) => join(app.home, 'older-backup.sql');
+
+// Each dialog: where it opens from, how (given the page and the program), and
+// the first field it opens in (a selector inside the dialog; null for a dialog
+// without fields), and for one that has no close button nor hears Escape, how
+// the user closes it.
 const DIALOGS = [
   { name: 'contact form', path: '/contacts', open: button('شخص جدید'), first: 'input' },
   { name: 'product form', path: '/products', open: button('آیتم جدید'), first: 'input' },
@@ -377,6 +412,27 @@ const DIALOGS = [
     close: (page) => page.locator('.recovery-codes-dialog').getByRole('button', { name: 'متوجه شدم' }).click(),
   },
   {
+    name: 'older data import report',
+    path: '/settings',
+    open: async (page, app) => {
+      // the file is chosen through the program's own dialog, answered here
+      await app.post('/__host/test/dialog-answers', { answers: [olderBackupPath(app)] });
+      await settingsSection(page, 'داده‌ها، پشتیبان و دیتابیس');
+      const panel = page.locator('.legacy-import');
+      await panel.getByRole('button', { name: 'انتخاب فایل' }).click();
+      await panel.locator('.legacy-import-path', { hasText: 'older-backup.sql' }).waitFor();
+      await panel.getByRole('button', { name: 'پیش‌نمایش' }).click();
+      await panel.getByRole('button', { name: 'اجرای ورود داده' }).click();
+      await page.locator('.legacy-import-report').waitFor();
+    },
+    first: null,
+    // the report offers only to close the program; a reload stands for its restart
+    close: async (page) => {
+      await page.reload();
+      await page.locator('.app-header').waitFor();
+    },
+  },
+  {
     name: 'global search',
     path: '/dashboard',
     open: (page) => page.locator('.app-header').getByRole('button', { name: 'جستجو' }).click(),
@@ -437,10 +493,22 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
         contact_name: 'مشتری اول',
       },
     });
+    // an issued cheque, which the print page prints
+    records.cheque = await app.invoke('add_cheque_issued', {
+      cheque: {
+        cheque_number: '778899',
+        bank_name: 'بانک ملت',
+        amount: 12_500_000,
+        issue_date: new Date().toISOString().slice(0, 10),
+        due_date: new Date().toISOString().slice(0, 10),
+        payee_name: 'شرکت نمونه',
+      },
+    });
     for (const name of ['صندوق', 'بانک ملت'])
       await app.invoke('add_financial_account', {
         account: { name, account_type: name === 'صندوق' ? 'cash' : 'bank' },
       });
+    writeFileSync(olderBackupPath(app), OLDER_BACKUP);
     page.on('dialog', (d) => d.accept());
     // the landing moves to the dashboard once after the sign-in
     await page.locator('.dashboard').first().waitFor({ timeout: 15_000 });
@@ -484,8 +552,9 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
   }
 
   // Closes a popup and the dialog it opened over by Escape, as the keyboard does,
-  // from the inside out.
-  async function dismiss() {
+  // from the inside out; a popup that Escape does not reach first by its own `close`.
+  async function dismiss(p) {
+    if (p?.close) await p.close(page).catch(() => undefined);
     const open = page.locator(
       '.ant-modal-wrap:visible, .ant-drawer-open, .ant-dropdown:visible, .ant-select-dropdown:visible, .ant-picker-dropdown:visible',
     );
@@ -556,7 +625,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
           try {
             await go(d.path);
             await zoomTo(1.5);
-            await d.open(page);
+            await d.open(page, app);
             await dialog.waitFor({ timeout: 15_000 });
           } catch (error) {
             found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
@@ -589,7 +658,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       const dialog = topDialog();
       try {
         await go(d.path);
-        await d.open(page);
+        await d.open(page, app);
         await dialog.waitFor({ timeout: 15_000 });
       } catch (error) {
         found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
@@ -673,7 +742,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
     for (const d of DIALOGS) {
       try {
         await go(d.path);
-        await d.open(page);
+        await d.open(page, app);
         await topDialog().waitFor({ timeout: 15_000 });
       } catch (error) {
         found[d.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
@@ -695,11 +764,11 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
         await page.locator(p.scope).filter({ visible: true }).first().waitFor({ timeout: 15_000 });
       } catch (error) {
         found[p.name] = `did not open: ${error.message.split('\n').slice(0, 3).join(' ')}`;
-        await dismiss();
+        await dismiss(p);
         continue;
       }
       await heard(p.name, p.scope);
-      await dismiss();
+      await dismiss(p);
     }
     assert.deepEqual(found, {});
   });

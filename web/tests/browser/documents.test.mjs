@@ -18,6 +18,7 @@ import {
   startInstance,
   toastText as waitForToast,
   openedInvoiceForm,
+  invoiceInput,
 } from './harness.mjs';
 
 const missing = binaryMissingReason();
@@ -400,6 +401,126 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await menu.getByText('فاکتورها', { exact: true }).click();
     await page.locator('.document-list').waitFor();
     assert.equal(await confirm.count(), 0);
+  });
+
+  // The question of a changed form: exactly one open, its text read.
+  const QUESTION = 'تغییرات این فاکتور ذخیره نشده است و از بین می‌رود. خارج می‌شوید؟';
+  async function oneQuestion() {
+    const confirm = page.locator('.document-leave-confirm');
+    await confirm.getByText(QUESTION).first().waitFor();
+    await settled(page);
+    assert.equal(await confirm.count(), 1, 'one question at a time');
+    return confirm;
+  }
+  async function answer(name) {
+    const confirm = page.locator('.document-leave-confirm');
+    await confirm.getByRole('button', { name }).click();
+    await confirm.waitFor({ state: 'detached' });
+  }
+  const pathname = () => new URL(page.url()).pathname;
+
+  test('every way out of a changed form page waits for the one question, asked once', async () => {
+    // a form page reached as a user reaches it, so that the browser's back has a screen to go to
+    const id = (
+      await app.invoke('create_document', {
+        document: invoiceInput('sale', 333, { contact_id: contactId, invoice_number: 'L-1' }),
+        items: [{ product_id: ids['لامپ'], quantity: 1, unit_price: 333, line_total: 333 }],
+      })
+    ).id;
+    await app.invoke('set_setting', { key: 'dashboard_layout', value: 'classic' });
+    await page.reload();
+    await page.locator('.app-header').waitFor();
+    const menu = page.locator('.app-sidebar-menu');
+    await menu.getByText('داشبورد', { exact: true }).click();
+    await page.locator('.recent-card .ant-table-row', { hasText: 'L-1' }).click();
+    const form = page.locator('.document-form-page');
+    await poll(
+      () => form.getByLabel('شماره سند').inputValue(),
+      (v) => v === 'L-1',
+      { timeout: 10_000 },
+    );
+    const here = `/documents/edit/${id}`;
+    assert.equal(pathname(), here);
+    const description = form.locator('textarea').last();
+    await description.fill('تغییر ذخیره نشده');
+
+    const ways = [
+      ['the side menu', () => menu.getByText('اشخاص', { exact: true }).click()],
+      [
+        'the header',
+        async () => {
+          await page.locator('.app-header .user-menu').click();
+          await page.locator('.ant-dropdown-menu-item', { hasText: 'تنظیمات ظاهر' }).click();
+        },
+      ],
+      ['the browser back', () => page.goBack()],
+      // the form's own button asks, and the browser's back while it asks waits for the same answer
+      [
+        'its own button, then the browser back',
+        async () => {
+          await form.getByRole('button', { name: 'بازگشت' }).click();
+          await oneQuestion();
+          await page.goBack();
+        },
+      ],
+      ['a double click of its own button', () => form.getByRole('button', { name: 'بازگشت' }).dblclick()],
+    ];
+    for (const [way, leave] of ways) {
+      await leave();
+      await oneQuestion();
+      assert.equal(pathname(), here, `${way}: held while the question is asked`);
+      await answer('ادامه ویرایش');
+      assert.equal(pathname(), here, way);
+      assert.equal(await description.inputValue(), 'تغییر ذخیره نشده', `${way}: the change is kept`);
+    }
+
+    // agreeing goes on to the screen asked for last, and no question is left over it
+    await form.getByRole('button', { name: 'بازگشت' }).click();
+    await oneQuestion();
+    await page.goBack();
+    await answer('بله، خارج شو');
+    await page.locator('.dashboard').waitFor();
+    assert.equal(pathname(), '/dashboard');
+    await settled(page);
+    assert.equal(await page.locator('.document-leave-confirm').count(), 0);
+    assert.equal(await page.locator('.document-form').count(), 0);
+  });
+
+  test('a changed invoice dialog over the list holds the browser back until the question is answered', async () => {
+    // the list is reached from the dashboard, the screen the browser's back goes to
+    const menu = page.locator('.app-sidebar-menu');
+    await menu.getByText('داشبورد', { exact: true }).click();
+    await page.locator('.dashboard').waitFor();
+    await menu.getByText('فاکتورها', { exact: true }).click();
+    await page.locator('.document-list').waitFor();
+    const dialog = await openedInvoiceForm(page);
+    const description = dialog.locator('textarea').last();
+    await description.fill('تغییر ذخیره نشده');
+
+    await page.goBack();
+    await oneQuestion();
+    assert.equal(pathname(), '/documents');
+    await answer('ادامه ویرایش');
+    assert.equal(pathname(), '/documents');
+    assert.equal(await description.inputValue(), 'تغییر ذخیره نشده', 'the dialog stays with its change');
+
+    // the dialog's cross asks, and the browser's back while it asks waits for the same answer
+    await dialog.locator('.ant-modal-close').click();
+    await oneQuestion();
+    await page.goBack();
+    await oneQuestion();
+    assert.equal(pathname(), '/documents');
+    await answer('ادامه ویرایش');
+    assert.ok(await dialog.isVisible());
+
+    await page.goBack();
+    await oneQuestion();
+    await answer('بله، خارج شو');
+    await page.locator('.dashboard').waitFor();
+    assert.equal(pathname(), '/dashboard');
+    await settled(page);
+    assert.equal(await page.locator('.document-leave-confirm').count(), 0);
+    assert.equal(await page.locator('.document-form-dialog').count(), 0);
   });
 
   test('at zoom 1.5 the sticky operations column lies over no contact name at the starting scroll position', async () => {

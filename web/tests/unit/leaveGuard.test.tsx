@@ -2,13 +2,19 @@ import { act, cleanup, render, screen } from '@testing-library/react';
 import { useMemo } from 'react';
 import { createMemoryRouter, RouterProvider, useLocation, useNavigate } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { LeaveGuard, useLeaveGuard, type LeaveCheck } from '../../src/components/leaveGuard';
+import { askBeforeLeaving, LeaveGuard, useLeaveGuard, type LeaveCheck } from '../../src/components/leaveGuard';
 
 afterEach(cleanup);
 
 // A screen at /form whose changes and answer the case sets; a "menu" that navigates anywhere.
-function setup(state: { changed: boolean; answer: 'leave' | 'stay' }) {
-  const ask = vi.fn((leave: () => void, stay: () => void) => (state.answer === 'leave' ? leave() : stay()));
+// With the answer 'later', the question stays open until the case answers it through `answers`.
+function setup(state: { changed: boolean; answer: 'leave' | 'stay' | 'later' }) {
+  const answers: { leave: () => void; stay: () => void }[] = [];
+  const ask = vi.fn((leave: () => void, stay: () => void) => {
+    if (state.answer === 'later') answers.push({ leave, stay });
+    else if (state.answer === 'leave') leave();
+    else stay();
+  });
   let go: (to: string) => void = () => undefined;
   function Form() {
     const check = useMemo<LeaveCheck>(() => ({ isChanged: () => state.changed, ask }), []);
@@ -29,7 +35,12 @@ function setup(state: { changed: boolean; answer: 'leave' | 'stay' }) {
   }
   const router = createMemoryRouter([{ path: '*', element: <Shell /> }], { initialEntries: ['/form'] });
   render(<RouterProvider router={router} />);
-  return { ask, go: (to: string) => act(() => go(to)), at: () => screen.getByRole('status').textContent };
+  return {
+    ask,
+    answers,
+    go: (to: string) => act(() => go(to)),
+    at: () => screen.getByRole('status').textContent,
+  };
 }
 
 describe('leaving a screen with unsaved changes', () => {
@@ -64,6 +75,36 @@ describe('leaving a screen with unsaved changes', () => {
     // the form is unmounted: its check, still reporting changes, guards nothing now
     await go('/contacts');
     expect(ask).toHaveBeenCalledTimes(3);
+    expect(at()).toBe('/contacts');
+  });
+
+  it('asks once while its question is open, and the answer goes to the newest request', async () => {
+    const { ask, answers, go, at } = setup({ changed: true, answer: 'later' });
+    await go('/contacts');
+    await go('/products');
+    expect(ask).toHaveBeenCalledTimes(1);
+    expect(at()).toBe('/form');
+    await act(() => answers[0]!.leave());
+    expect(at()).toBe('/products');
+  });
+
+  it("a navigation while the screen's own question is open waits for that question", async () => {
+    const { ask, answers, go, at } = setup({ changed: true, answer: 'later' });
+    const ownLeave = vi.fn();
+    const ownStay = vi.fn();
+    // the screen's own button asks through the same question
+    askBeforeLeaving(ask, ownLeave, ownStay);
+    await go('/contacts');
+    expect(ask).toHaveBeenCalledTimes(1);
+    expect(ownStay).toHaveBeenCalledTimes(1);
+    expect(at()).toBe('/form');
+    await act(() => answers[0]!.stay());
+    expect(at()).toBe('/form');
+    expect(ownLeave).not.toHaveBeenCalled();
+    // the question is closed: the next navigation asks again
+    await go('/contacts');
+    expect(ask).toHaveBeenCalledTimes(2);
+    await act(() => answers[1]!.leave());
     expect(at()).toBe('/contacts');
   });
 });

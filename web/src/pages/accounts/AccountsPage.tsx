@@ -18,7 +18,7 @@ import Divider from 'antd/es/divider';
 import Dropdown from 'antd/es/dropdown';
 import Empty from 'antd/es/empty';
 import Input from 'antd/es/input';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from '../../components/Popconfirm';
 import Row from 'antd/es/row';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';

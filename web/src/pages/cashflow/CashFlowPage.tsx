@@ -6,7 +6,7 @@ import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Col from 'antd/es/col';
 import Input from 'antd/es/input';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from '../../components/Popconfirm';
 import Popover from 'antd/es/popover';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';

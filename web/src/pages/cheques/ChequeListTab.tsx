@@ -11,7 +11,7 @@ import {
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Input from 'antd/es/input';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from '../../components/Popconfirm';
 import Popover from 'antd/es/popover';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';

@@ -10,7 +10,7 @@ import {
   SafetyCertificateOutlined,
   WalletOutlined,
 } from '../../components/icons';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from '../../components/Popconfirm';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
 import { memo, useCallback, useMemo } from 'react';

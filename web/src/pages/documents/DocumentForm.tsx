@@ -23,7 +23,6 @@ import { RowsProvider, RowsTable, useRows, type RowsStore } from './DocumentRows
 import {
   computeDocumentTotals,
   DOCUMENT_TEXTS,
-  LEAVE_TEXTS,
   newContactLink,
   termsButtonLabel,
   THANK_YOU_TEXTS,
@@ -32,7 +31,6 @@ import {
 import { PaymentTermsModal, thousands } from './PaymentTermsModal';
 import { FormOutputButtons, type PrintRequest } from './print/formOutput';
 import { useDocumentForm, type DocumentFormProps } from './useDocumentForm';
-import { useKitApp } from '../../components/kitApp';
 
 // The quick forms for a contact or a product typed into a picker that finds none.
 const ContactForm = borrowDialog('contactForm');
@@ -417,25 +415,12 @@ export function DocumentFormDialog({
   onSuccess?: () => void;
   onOpenPrintPreview?: (request: PrintRequest) => void;
 }) {
-  const { modal } = useKitApp();
-  const isChanged = useRef<() => boolean>(() => false);
-  const register = useCallback((check: () => boolean) => {
-    isChanged.current = check;
+  // Until the form hands over its question, there is nothing to lose.
+  const confirmLeave = useRef<(leave: () => void) => void>((leave) => leave());
+  const register = useCallback((confirm: (leave: () => void) => void) => {
+    confirmLeave.current = confirm;
   }, []);
-  const close = () => {
-    if (!isChanged.current()) {
-      onClose();
-      return;
-    }
-    modal.confirm({
-      title: LEAVE_TEXTS.title,
-      content: LEAVE_TEXTS.body,
-      okText: LEAVE_TEXTS.ok,
-      cancelText: LEAVE_TEXTS.cancel,
-      className: 'document-leave-confirm',
-      onOk: onClose,
-    });
-  };
+  const close = () => confirmLeave.current(onClose);
   return (
     <Modal
       open={open}

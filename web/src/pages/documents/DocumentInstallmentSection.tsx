@@ -10,7 +10,7 @@ import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from '../../components/Popconfirm';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Spin from 'antd/es/spin';

@@ -8,7 +8,7 @@ import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import NumberInput from '../../components/NumberInput';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from '../../components/Popconfirm';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';

@@ -11,7 +11,7 @@ import { topOpenDialog } from '../../components/dialogFocus';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
 import { jalaliPickerValue, toPickerDate } from '../../formatting/pickerDates';
-import { useLeaveGuard, type LeaveCheck } from '../../components/leaveGuard';
+import { askBeforeLeaving, forgetLeaveQuestion, useLeaveGuard, type LeaveCheck } from '../../components/leaveGuard';
 import { useContactStore } from '../../stores/contactStore';
 import { useDocumentStore } from '../../stores/documentStore';
 import { useDraftInvoiceStore } from '../../stores/draftInvoiceStore';
@@ -53,8 +53,8 @@ export type DocumentFormProps = {
   documentId?: number;
   onSuccess?: () => void;
   onCancel?: () => void;
-  /** A modal host asks this before it closes the form. */
-  registerLeaveCheck?: (isChanged: () => boolean) => void;
+  /** A modal host closes the form through the form's own leave question. */
+  registerLeaveCheck?: (confirmLeave: (leave: () => void) => void) => void;
   /** When given, the form hands its print previews to its host instead of opening its own. */
   onOpenPrintPreview?: (request: PrintRequest) => void;
 };
@@ -92,53 +92,71 @@ function isShortcutBlocked(target: EventTarget | null, form: HTMLElement | null 
 /**
  * Whether the user changed anything since the form was filled or saved, and
  * the question asked before leaving a changed form: by the page's own buttons,
- * by the shell's router in page mode, by a dialog host, and by the window.
+ * by the shell's router (in a dialog too, which a navigation would unmount
+ * with the page under it), by a dialog host, and by the window. Every asker
+ * goes through the one question of leaveGuard, so a second request while it
+ * is open waits for its answer instead of opening another one.
  */
-function useChangedForm(modalMode: boolean, registerLeaveCheck: DocumentFormProps['registerLeaveCheck']) {
+function useChangedForm(registerLeaveCheck: DocumentFormProps['registerLeaveCheck']) {
   const { modal } = useKitApp();
   const changed = useRef(false);
   const markChanged = useCallback(() => {
     changed.current = true;
   }, []);
 
-  useEffect(() => {
-    registerLeaveCheck?.(() => changed.current);
-    const onUnload = (e: BeforeUnloadEvent) => {
-      if (changed.current) e.preventDefault();
-    };
-    window.addEventListener('beforeunload', onUnload);
-    return () => window.removeEventListener('beforeunload', onUnload);
-  }, [registerLeaveCheck]);
-
-  /** Runs `leave` at once when nothing changed, else after the user agrees to drop the changes. */
-  const confirmLeave = useCallback(
-    (leave: () => void, stay?: () => void) => {
-      if (!changed.current) {
-        leave();
-        return;
-      }
-      modal.confirm({
+  // The open question, closed with the form: it must not stay over the next screen.
+  const question = useRef<{ destroy: () => void } | null>(null);
+  useEffect(
+    () => () => {
+      if (!question.current) return;
+      question.current.destroy();
+      question.current = null;
+      forgetLeaveQuestion();
+    },
+    [],
+  );
+  const ask = useCallback(
+    (leave: () => void, stay: () => void) => {
+      question.current = modal.confirm({
         title: LEAVE_TEXTS.title,
         content: LEAVE_TEXTS.body,
         okText: LEAVE_TEXTS.ok,
         cancelText: LEAVE_TEXTS.cancel,
         className: 'document-leave-confirm',
         onOk: () => {
+          question.current = null;
           changed.current = false;
           leave();
         },
-        onCancel: stay,
+        onCancel: () => {
+          question.current = null;
+          stay();
+        },
       });
     },
     [modal],
   );
-  // In page mode the shell's router asks the same question before any other
-  // navigation (the side menu among them); a dialog host asks for itself.
-  const leaveCheck = useMemo<LeaveCheck>(
-    () => ({ isChanged: () => changed.current, ask: confirmLeave }),
-    [confirmLeave],
+
+  /** Runs `leave` at once when nothing changed, else after the user agrees to drop the changes. */
+  const confirmLeave = useCallback(
+    (leave: () => void, stay?: () => void) => {
+      if (!changed.current) leave();
+      else askBeforeLeaving(ask, leave, stay);
+    },
+    [ask],
   );
-  useLeaveGuard(modalMode ? null : leaveCheck);
+
+  useEffect(() => {
+    registerLeaveCheck?.(confirmLeave);
+    const onUnload = (e: BeforeUnloadEvent) => {
+      if (changed.current) e.preventDefault();
+    };
+    window.addEventListener('beforeunload', onUnload);
+    return () => window.removeEventListener('beforeunload', onUnload);
+  }, [registerLeaveCheck, confirmLeave]);
+
+  const leaveCheck = useMemo<LeaveCheck>(() => ({ isChanged: () => changed.current, ask }), [ask]);
+  useLeaveGuard(leaveCheck);
   return { changed, markChanged, confirmLeave };
 }
 
@@ -313,7 +331,7 @@ export function useDocumentForm({
   const mayEditContact = useMayRun(['update_contact', 'set_contact_tags']);
 
   useEffect(() => preloadLentDialogs('contactForm', 'productForm'), []);
-  const { changed, markChanged, confirmLeave } = useChangedForm(modalMode, registerLeaveCheck);
+  const { changed, markChanged, confirmLeave } = useChangedForm(registerLeaveCheck);
   const leaveForm = () => confirmLeave(() => (modalMode ? onCancel?.() : navigate('/documents')));
 
   const type = (Form.useWatch('document_type', form) ?? 'sale') as DocumentType;

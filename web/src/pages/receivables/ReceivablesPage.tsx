@@ -5,7 +5,7 @@ import { DollarOutlined, InfoCircleOutlined } from '../../components/icons';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Input from 'antd/es/input';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from '../../components/Popconfirm';
 import Popover from 'antd/es/popover';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';

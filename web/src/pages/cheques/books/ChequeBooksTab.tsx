@@ -16,7 +16,7 @@ import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import NumberInput from '../../../components/NumberInput';
 import Modal from 'antd/es/modal';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from '../../../components/Popconfirm';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';

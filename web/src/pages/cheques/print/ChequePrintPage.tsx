@@ -69,10 +69,11 @@ export const PRINT_TEXTS = {
   a4Landscape: 'A4 افقی',
   a4Portrait: 'A4 عمودی',
   custom: 'سفارشی',
-  customWidth: 'عرض (mm)',
-  customHeight: 'ارتفاع (mm)',
-  offsetX: 'جابجایی افقی (mm): ',
-  offsetY: 'جابجایی عمودی (mm): ',
+  // The unit in Persian: a screen reader reads the labels as the eye sees them.
+  customWidth: 'عرض (میلی‌متر)',
+  customHeight: 'ارتفاع (میلی‌متر)',
+  offsetX: 'جابجایی افقی (میلی‌متر): ',
+  offsetY: 'جابجایی عمودی (میلی‌متر): ',
   scale: 'مقیاس: ',
   previewZoom: 'بزرگنمایی پیش‌نمایش',
   rotation: 'چرخش',
@@ -81,6 +82,8 @@ export const PRINT_TEXTS = {
 } as const;
 
 export const PRINT_ROOT_CLASS = 'cheque-print-root';
+// A slider's handle is named by its label without the value the label shows after the colon.
+const handleName = (label: string) => label.replace(/:\s*$/, '');
 const ROTATION_LABELS: Record<Rotation, string> = { 0: '۰°', 90: '۹۰°', 180: '۱۸۰°', 270: '۲۷۰°' };
 
 // In print only the off-screen copy is shown, at the top left corner of a
@@ -286,11 +289,12 @@ export default function ChequePrintPage() {
               </Space>
               <Form.Item label={PRINT_TEXTS.paper}>
                 <Radio.Group
+                  aria-label={PRINT_TEXTS.paper}
                   value={profile.paperMode}
                   onChange={(e) => change({ paperMode: e.target.value as PaperMode })}
                 >
                   <Space direction="vertical">
-                    <Radio value="cheque">{`ابعاد چک (${size.width}×${size.height} mm)`}</Radio>
+                    <Radio value="cheque">{`ابعاد چک (${size.width}×${size.height} میلی‌متر)`}</Radio>
                     <Radio value="a4-landscape">{PRINT_TEXTS.a4Landscape}</Radio>
                     <Radio value="a4-portrait">{PRINT_TEXTS.a4Portrait}</Radio>
                     <Radio value="custom">{PRINT_TEXTS.custom}</Radio>
@@ -323,7 +327,7 @@ export default function ChequePrintPage() {
                   max={50}
                   value={profile.offsetX}
                   onChange={(v) => change({ offsetX: v })}
-                  aria-label={PRINT_TEXTS.offsetX.trim()}
+                  ariaLabelForHandle={handleName(PRINT_TEXTS.offsetX)}
                 />
               </Form.Item>
               <Form.Item label={`${PRINT_TEXTS.offsetY}${profile.offsetY}`}>
@@ -332,7 +336,7 @@ export default function ChequePrintPage() {
                   max={50}
                   value={profile.offsetY}
                   onChange={(v) => change({ offsetY: v })}
-                  aria-label={PRINT_TEXTS.offsetY.trim()}
+                  ariaLabelForHandle={handleName(PRINT_TEXTS.offsetY)}
                 />
               </Form.Item>
               <Form.Item label={`${PRINT_TEXTS.scale}${profile.scale}%`}>
@@ -341,7 +345,7 @@ export default function ChequePrintPage() {
                   max={120}
                   value={profile.scale}
                   onChange={(v) => change({ scale: v })}
-                  aria-label={PRINT_TEXTS.scale.trim()}
+                  ariaLabelForHandle={handleName(PRINT_TEXTS.scale)}
                 />
               </Form.Item>
               <Form.Item label={PRINT_TEXTS.previewZoom}>
@@ -351,11 +355,12 @@ export default function ChequePrintPage() {
                   step={0.1}
                   value={profile.previewZoom}
                   onChange={(v) => change({ previewZoom: v })}
-                  aria-label={PRINT_TEXTS.previewZoom}
+                  ariaLabelForHandle={PRINT_TEXTS.previewZoom}
                 />
               </Form.Item>
               <Form.Item label={PRINT_TEXTS.rotation}>
                 <Radio.Group
+                  aria-label={PRINT_TEXTS.rotation}
                   value={profile.rotation}
                   onChange={(e) => change({ rotation: e.target.value as Rotation })}
                   optionType="button"

@@ -16,7 +16,7 @@ import Checkbox from 'antd/es/checkbox';
 import Col from 'antd/es/col';
 import Input from 'antd/es/input';
 import NumberInput from '../../../components/NumberInput';
-import Popconfirm from 'antd/es/popconfirm';
+import Popconfirm from '../../../components/Popconfirm';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
