@@ -17,9 +17,10 @@
 //   4. typing into the document form holding a 50-row document: the time from
 //      each key to the frame painted after it, against one frame (16.7 ms).
 //
-//   node bench/page_documents.mjs [documents]     (from the repository root;
-//   needs build/orvandimax, or the program ORV_BINARY names, and
-//   web/node_modules: bash scripts/build.sh; bench/run.sh runs it)
+//   node bench/page_documents.mjs [documents] [--form]     (from the repository
+//   root; needs build/orvandimax, or the program ORV_BINARY names, and
+//   web/node_modules: bash scripts/build.sh; bench/run.sh runs it). With
+//   --form only the typing into the document form (4) is measured.
 //
 // The list figure is (command alone + render of its answer) / command alone:
 // the render is the time from the answer being parsed to the paint after the
@@ -28,8 +29,10 @@
 import { screenshotPath } from '../web/tests/browser/harness.mjs';
 import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, openPage, signIn, watchFirstPaint } from './support/page.mjs';
 
-const count = Number(process.argv[2] ?? 100_000);
-const rounds = 3;
+const args = process.argv.slice(2);
+const formOnly = args.includes('--form');
+const count = Number(args.find((a) => !a.startsWith('--')) ?? 100_000);
+const rounds = formOnly ? 0 : 3;
 const formRows = 50;
 const FRAME_MS = 1000 / 60;
 
@@ -224,35 +227,37 @@ for (let r = 0; r < rounds; r++) {
   fromNavigation.push({ painted, alone: aloneAfter, script, asked, answered });
   await listPage.close();
 }
-const alone = median(figures.map((f) => f.alone));
-const render = median(figures.map((f) => f.render));
-const listRatio = (alone + render) / alone;
-console.log(`document list first paint, ${count} documents, against get_documents alone ` +
-  `(${alone.toFixed(0)} ms, render of its answer ${render.toFixed(0)} ms): ratio ${listRatio.toFixed(2)}`);
-const navPainted = median(fromNavigation.map((f) => f.painted));
-const navAlone = median(fromNavigation.map((f) => f.alone));
-console.log(`document list first painted row from navigation, ${count} documents, ${navPainted.toFixed(0)} ms, ` +
-  `against get_documents alone ${navAlone.toFixed(0)} ms (limit 1.5): ratio ${(navPainted / navAlone).toFixed(2)}`);
-const navAt = (key) => median(fromNavigation.map((f) => f[key])).toFixed(0);
-console.log(`  from navigation (medians): the page's main script arrived at ${navAt('script')} ms, get_documents asked for ` +
-  `at ${navAt('asked')} ms and parsed at ${navAt('answered')} ms, the first row painted at ${navPainted.toFixed(0)} ms`);
-const bare = median(bareKeys);
-const typedMid = median(listKeys);
-console.log(`document list search typing over ${count} documents, ${listKeys.length} keys, median ${typedMid.toFixed(1)} ms, ` +
-  `slowest ${Math.max(...listKeys).toFixed(1)} ms from key to paint, against a bare text box (median ${bare.toFixed(1)} ms) ` +
-  `plus one frame: ratio ${(typedMid / (bare + FRAME_MS)).toFixed(2)}`);
-const narrowMid = median(narrowed);
-console.log(`document list search, the key that narrows ${count} documents to the paint of the narrower table, ` +
-  `${narrowMid.toFixed(0)} ms against 300 ms: ratio ${(narrowMid / 300).toFixed(2)}`);
-const page100 = median(pageOf100);
-console.log(`document list, 100 rows per page chosen over ${count} documents, click to paint ${page100.toFixed(0)} ms ` +
-  `against 300 ms: ratio ${(page100 / 300).toFixed(2)}`);
-const bare100 = median(bareOf100);
-console.log(`document list, 100 rows per page chosen over ${count} documents, click to paint ${page100.toFixed(0)} ms ` +
-  `against the same 100 rows drawn as bare HTML (${bare100.toFixed(0)} ms): ratio ${(page100 / bare100).toFixed(2)}`);
-const next100 = median(nextPageOf100);
-console.log(`document list, the next page of 100 rows over ${count} documents, click to paint ${next100.toFixed(0)} ms ` +
-  `against 300 ms: ratio ${(next100 / 300).toFixed(2)}`);
+if (!formOnly) {
+  const alone = median(figures.map((f) => f.alone));
+  const render = median(figures.map((f) => f.render));
+  const listRatio = (alone + render) / alone;
+  console.log(`document list first paint, ${count} documents, against get_documents alone ` +
+    `(${alone.toFixed(0)} ms, render of its answer ${render.toFixed(0)} ms): ratio ${listRatio.toFixed(2)}`);
+  const navPainted = median(fromNavigation.map((f) => f.painted));
+  const navAlone = median(fromNavigation.map((f) => f.alone));
+  console.log(`document list first painted row from navigation, ${count} documents, ${navPainted.toFixed(0)} ms, ` +
+    `against get_documents alone ${navAlone.toFixed(0)} ms (limit 1.5): ratio ${(navPainted / navAlone).toFixed(2)}`);
+  const navAt = (key) => median(fromNavigation.map((f) => f[key])).toFixed(0);
+  console.log(`  from navigation (medians): the page's main script arrived at ${navAt('script')} ms, get_documents asked for ` +
+    `at ${navAt('asked')} ms and parsed at ${navAt('answered')} ms, the first row painted at ${navPainted.toFixed(0)} ms`);
+  const bare = median(bareKeys);
+  const typedMid = median(listKeys);
+  console.log(`document list search typing over ${count} documents, ${listKeys.length} keys, median ${typedMid.toFixed(1)} ms, ` +
+    `slowest ${Math.max(...listKeys).toFixed(1)} ms from key to paint, against a bare text box (median ${bare.toFixed(1)} ms) ` +
+    `plus one frame: ratio ${(typedMid / (bare + FRAME_MS)).toFixed(2)}`);
+  const narrowMid = median(narrowed);
+  console.log(`document list search, the key that narrows ${count} documents to the paint of the narrower table, ` +
+    `${narrowMid.toFixed(0)} ms against 300 ms: ratio ${(narrowMid / 300).toFixed(2)}`);
+  const page100 = median(pageOf100);
+  console.log(`document list, 100 rows per page chosen over ${count} documents, click to paint ${page100.toFixed(0)} ms ` +
+    `against 300 ms: ratio ${(page100 / 300).toFixed(2)}`);
+  const bare100 = median(bareOf100);
+  console.log(`document list, 100 rows per page chosen over ${count} documents, click to paint ${page100.toFixed(0)} ms ` +
+    `against the same 100 rows drawn as bare HTML (${bare100.toFixed(0)} ms): ratio ${(page100 / bare100).toFixed(2)}`);
+  const next100 = median(nextPageOf100);
+  console.log(`document list, the next page of 100 rows over ${count} documents, click to paint ${next100.toFixed(0)} ms ` +
+    `against 300 ms: ratio ${(next100 / 300).toFixed(2)}`);
+}
 
 // Typing: every key's time from keydown to the frame painted after its input event.
 const formId = count + 1;

@@ -1,4 +1,5 @@
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import Form from 'antd/es/form';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   createRowsStore,
@@ -9,6 +10,7 @@ import {
   type RowsView,
 } from '../../src/pages/documents/DocumentRows';
 import { changeRowField, newRow, type FormRow } from '../../src/pages/documents/documentsLogic';
+import { useDocumentRows } from '../../src/pages/documents/useDocumentRows';
 import type { Product } from '../../src/services/products';
 
 afterEach(cleanup);
@@ -111,5 +113,94 @@ describe('the rows of the document form', () => {
     act(() => store.update((list) => list.filter((r) => r.key !== 'r0')));
     expect(totals()).toEqual(['۲۰۰', '۳۰۰']);
     expect(numbers()).toEqual(['۱', '۲']);
+  });
+});
+
+// The rows as the form holds them: through its rows hook, with a key typed
+// into one row's quantity field as the user types it.
+function typedForm() {
+  const products = [1, 2, 3].map(product);
+  let rows!: ReturnType<typeof useDocumentRows>;
+  let formDrawn = 0;
+  const markChanged = vi.fn();
+  function Harness() {
+    const [form] = Form.useForm();
+    formDrawn++;
+    rows = useDocumentRows({
+      form,
+      type: 'sale',
+      fifo: false,
+      products,
+      refreshProducts: () => undefined,
+      currentProducts: () => products,
+      allowDup: false,
+      currencyLabel: 'تومان',
+      precision: 0,
+      qtyPrecision: 0,
+      rowDiscount: false,
+      rowTax: false,
+      notes: false,
+      markChanged,
+      warn: () => undefined,
+      openNewProduct: () => undefined,
+    });
+    return (
+      <Form form={form}>
+        <RowsProvider value={rows.rowsContext}>
+          <RowsTable columns={rows.columns} hasRows={rows.hasRows} />
+        </RowsProvider>
+      </Form>
+    );
+  }
+  const screen = render(<Harness />);
+  act(() =>
+    rows.rowsStore.set(
+      products.map((p, i) => ({
+        ...newRow(`r${i}`),
+        product_id: p.id,
+        unit_price: p.sale_price,
+        line_total: p.sale_price,
+      })),
+    ),
+  );
+  const columns = rows.columns;
+  const rowsDrawn = vi.spyOn(columns, 'map');
+  const rowAt = (i: number) => screen.container.querySelectorAll('tr.ant-table-row')[i];
+  const quantity = (i: number) => rowAt(i).querySelector<HTMLInputElement>('input[aria-label="مقدار"]')!;
+  const totals = () =>
+    [...screen.container.querySelectorAll('tr.ant-table-row')].map((tr) => tr.children[4].textContent);
+  return {
+    rows: () => rows,
+    columns,
+    markChanged,
+    quantity,
+    totals,
+    // Each row drawn maps the columns once; the form's own draws are counted apart.
+    drawn: () => ({ rows: rowsDrawn.mock.calls.length, form: formDrawn }),
+    clear: () => {
+      rowsDrawn.mockClear();
+      formDrawn = 0;
+    },
+  };
+}
+
+describe('typing into a row of the form', () => {
+  it('each key in a quantity draws that row alone, and neither the form nor the other rows', () => {
+    const t = typedForm();
+    // the focus makes the row the active one before its first key
+    act(() => t.quantity(1).focus());
+    t.clear();
+    // The keys of "24", as the field reads them one after another.
+    for (const [text, totals] of [
+      ['2', ['۱۰۰', '۴۰۰', '۳۰۰']],
+      ['24', ['۱۰۰', '۴٬۸۰۰', '۳۰۰']],
+    ] as const) {
+      fireEvent.change(t.quantity(1), { target: { value: text } });
+      expect(t.totals()).toEqual(totals);
+    }
+    expect(t.markChanged).toHaveBeenCalled();
+    // the count reads the columns the rows were drawn with before the keys
+    expect(t.rows().columns).toBe(t.columns);
+    expect(t.drawn()).toEqual({ rows: 2, form: 0 });
   });
 });
