@@ -130,7 +130,16 @@ export default function DocumentList() {
   // Search texts are kept per row, built in slices after the list has painted,
   // so that neither the first paint of a long list nor the first key typed
   // waits for them; a search typed before they are ready builds the rest at once.
-  useEffect(() => prepareSearchTexts(documents, () => undefined), [documents]);
+  // The slices start from the next frame: timers set at once would be due
+  // before it, and on a busy machine a slice could run ahead of that paint.
+  useEffect(() => {
+    let stop: (() => void) | undefined;
+    const frame = requestAnimationFrame(() => (stop = prepareSearchTexts(documents, () => undefined)));
+    return () => {
+      cancelAnimationFrame(frame);
+      stop?.();
+    };
+  }, [documents]);
 
   // A filter chosen paints its control first; the rows follow. Each change
   // filters from the previous result where it can only narrow it (a key
