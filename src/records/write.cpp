@@ -118,8 +118,9 @@ constexpr std::uint64_t zero_bytes(std::uint64_t t) {
 // passes is plain ASCII and whole two-byte sequences, a lead byte C2..DF
 // before each continuation byte 80..BF: Persian and Arabic letters are all of
 // this kind, and the spaces between words are ASCII. The word starts where a
-// character starts.
-int verbatim_prefix(std::uint64_t x) {
+// character starts. (Kept inline in both of its places: it is called for
+// every word of every text.)
+[[gnu::always_inline]] inline int verbatim_prefix(std::uint64_t x) {
   if constexpr (std::endian::native != std::endian::little) return 0;
   const std::uint64_t high = x & kHigh;
   const std::uint64_t lead = zero_bytes((x & (kOnes * 0xE0)) ^ (kOnes * 0xC0));
