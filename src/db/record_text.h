@@ -186,13 +186,17 @@ char* put_key(char* to) {
 }
 
 // One field: its key, then the value of its column, read as the strict read
-// reads it (a refusal throws that read's failure).
+// reads it (a refusal throws that read's failure). The column is looked up
+// once, as its sqlite3_value, and read through that: each sqlite3_column_*
+// call would look it up again and check the statement's state after it, and
+// a listing makes tens of those calls a row. (The value is the statement's
+// own, read on the one thread that steps it.)
 template <class R, class Side, std::size_t I, bool kFirst, class M>
 void write_field(RowText& row, const Stmt& s) {
   constexpr std::size_t kKey = key_slot<R>();
   constexpr int col = kColumnOf<R, Side>[I];
-  sqlite3_stmt* st = s.raw();
-  const int type = sqlite3_column_type(st, col);
+  sqlite3_value* value = sqlite3_column_value(s.raw(), col);
+  const int type = sqlite3_value_type(value);
   using V = typename std::conditional_t<rec::is_optional<M>::value, M, std::optional<M>>::value_type;
   if constexpr (rec::is_optional<M>::value) {
     if (type == SQLITE_NULL) {
@@ -202,29 +206,28 @@ void write_field(RowText& row, const Stmt& s) {
       return;
     }
   }
-  if constexpr (std::is_same_v<V, std::int64_t>) {
+  if constexpr (std::is_same_v<V, std::int64_t> || std::is_same_v<V, std::int32_t> || std::is_same_v<V, bool>) {
     if (type != SQLITE_INTEGER) typed::i64(s, col);  // refuses it
+    const std::int64_t v = sqlite3_value_int64(value);
     char* to = put_key<R, I, kFirst>(row.room(kKey + 24));
-    row.advance(std::to_chars(to, to + 24, static_cast<std::int64_t>(sqlite3_column_int64(st, col))).ptr);
-  } else if constexpr (std::is_same_v<V, std::int32_t>) {
-    const std::int32_t v = typed::i32(s, col);  // refuses another kind and what does not fit
-    char* to = put_key<R, I, kFirst>(row.room(kKey + 24));
-    row.advance(std::to_chars(to, to + 24, v).ptr);
-  } else if constexpr (std::is_same_v<V, bool>) {
-    const bool v = typed::i64(s, col) != 0;
-    char* to = put_key<R, I, kFirst>(row.room(kKey + 8));
-    std::memcpy(to, v ? "true" : "false", v ? 4 : 5);
-    row.advance(to + (v ? 4 : 5));
+    if constexpr (std::is_same_v<V, std::int64_t>) {
+      row.advance(std::to_chars(to, to + 24, v).ptr);
+    } else if constexpr (std::is_same_v<V, std::int32_t>) {
+      if (v < INT32_MIN || v > INT32_MAX) typed::i32(s, col);  // refuses what does not fit
+      row.advance(std::to_chars(to, to + 24, static_cast<std::int32_t>(v)).ptr);
+    } else {
+      std::memcpy(to, v != 0 ? "true" : "false", v != 0 ? 4 : 5);
+      row.advance(to + (v != 0 ? 4 : 5));
+    }
   } else if constexpr (std::is_same_v<V, double>) {
     if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) typed::f64(s, col);  // refuses it
     char* to = put_key<R, I, kFirst>(row.room(kKey + rec::kDoubleRoom));
-    row.advance(rec::write_double(to, sqlite3_column_double(st, col)));
+    row.advance(rec::write_double(to, sqlite3_value_double(value)));
   } else {
     static_assert(std::is_same_v<V, std::string>, "a field no column can fill");
-    if (type == SQLITE_TEXT) {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      const std::string_view v =
-          p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st, col))) : std::string_view();
+    const auto* p = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(value)) : nullptr;
+    if (p) {
+      const std::string_view v(p, static_cast<std::size_t>(sqlite3_value_bytes(value)));
       if (v.size() <= RowText::kRoom / 2) {
         char* to = put_key<R, I, kFirst>(row.room(kKey + v.size() + 2));
         if (char* end = copy_plain_string(to, v)) {

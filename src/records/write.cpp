@@ -10,6 +10,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <nlohmann/detail/conversions/to_chars.hpp>
 
 #include "core/utf8.h"
@@ -114,8 +118,9 @@ constexpr std::uint64_t zero_bytes(std::uint64_t t) {
 // passes is plain ASCII and whole two-byte sequences, a lead byte C2..DF
 // before each continuation byte 80..BF: Persian and Arabic letters are all of
 // this kind, and the spaces between words are ASCII. The word starts where a
-// character starts.
-int verbatim_prefix(std::uint64_t x) {
+// character starts. (Kept inline in both of its places: it is called for
+// every word of every text.)
+[[gnu::always_inline]] inline int verbatim_prefix(std::uint64_t x) {
   if constexpr (std::endian::native != std::endian::little) return 0;
   const std::uint64_t high = x & kHigh;
   const std::uint64_t lead = zero_bytes((x & (kOnes * 0xE0)) ^ (kOnes * 0xC0));
@@ -129,12 +134,42 @@ int verbatim_prefix(std::uint64_t x) {
   return (lead >> 56) ? 7 : 8;
 }
 
+#if defined(__SSE2__)
+// The same as verbatim_prefix for the sixteen bytes at `p`: 16, or 15 when
+// the last byte starts a letter; 0 when they need a closer look. One bit of
+// each mask stands for one byte, the first byte's lowest.
+int verbatim_prefix16(const unsigned char* p) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  auto bytes_where = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  auto masked_is = [&](int mask, int value) {
+    return bytes_where(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(mask))),
+                                      _mm_set1_epi8(static_cast<char>(value))));
+  };
+  const unsigned high = bytes_where(x);
+  const unsigned lead = masked_is(0xE0, 0xC0), cont = masked_is(0xC0, 0x80);
+  const unsigned bad_lead = masked_is(0xFE, 0xC0);  // C0 and C1 lead nothing
+  // Compared as signed bytes, those of 0x80 and above are below 0x20 too.
+  const unsigned escaped = (bytes_where(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20))) & ~high) |
+                           bytes_where(_mm_cmpeq_epi8(x, _mm_set1_epi8('"'))) |
+                           bytes_where(_mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
+  if ((lead | cont) != high || cont != ((lead << 1) & 0xFFFF) || bad_lead || escaped) return 0;
+  return (lead & 0x8000) ? 15 : 16;
+}
+#endif
+
 }  // namespace
 
 std::size_t verbatim_end(std::string_view text, std::size_t i) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   while (i < n) {
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+      const int take = verbatim_prefix16(s + i);
+      if (!take) break;
+      i += static_cast<std::size_t>(take);
+    }
+#endif
     while (i + 8 <= n) {
       std::uint64_t x;
       std::memcpy(&x, s + i, 8);
@@ -143,6 +178,13 @@ std::size_t verbatim_end(std::string_view text, std::size_t i) {
       i += static_cast<std::size_t>(take);
     }
     if (i >= n) break;
+    if (n - i < 8) {
+      // The last few bytes as one word, padded with spaces: a space is
+      // written as it is, and a letter cut short meets one and fails.
+      std::uint64_t x = kOnes * ' ';
+      std::memcpy(&x, s + i, n - i);
+      if (verbatim_prefix(x) == 8) return n;
+    }
     const unsigned c = s[i];
     if (c < 0x80) {
       if (c < 0x20 || c == '"' || c == '\\') break;

@@ -27,6 +27,12 @@ struct Line {
   bool active = false;
 };
 
+// A number of 32 bits, which the strict read refuses past its range.
+struct Counted {
+  std::int32_t precision = 0;
+  std::optional<std::int32_t> count;
+};
+
 // A field no column fills, between two that columns fill.
 struct Tagged {
   std::int64_t id = 0;
@@ -39,6 +45,8 @@ struct Tagged {
 
 ORV_RECORD(orv::test::Tagged, "Tagged", field("id", &orv::test::Tagged::id), field("tags", &orv::test::Tagged::tags),
            field("name", &orv::test::Tagged::name));
+ORV_RECORD(orv::test::Counted, "Counted", field("precision", &orv::test::Counted::precision),
+           field("count", &orv::test::Counted::count));
 ORV_RECORD(orv::test::Line, "Line", field("id", &orv::test::Line::id), field("name", &orv::test::Line::name),
            field("note", &orv::test::Line::note), field("memo", &orv::test::Line::memo),
            field("owner", &orv::test::Line::owner), field("amount", &orv::test::Line::amount),
@@ -205,6 +213,36 @@ TEST_F(RecordText, RefusesWhatTheStrictReadRefusesInItsWords) {
       ASSERT_EQ(want.rfind("failed: ", 0), 0u) << k.name << ": " << want;
       EXPECT_EQ(straight(k.sql, order), want) << k.name << " order " << static_cast<int>(order);
     }
+  }
+}
+
+TEST_F(RecordText, WritesANumberOf32BitsOnlyWithinItsRange) {
+  const struct {
+    const char* name;
+    const char* sql;
+    bool ok;
+  } cases[] = {
+      {"both-ends", "SELECT 2147483647 AS precision, -2147483648 AS count", true},
+      {"absent", "SELECT 0 AS precision, NULL AS count", true},
+      {"one-past-the-top", "SELECT 2147483648 AS precision, 1 AS count", false},
+      {"one-past-the-bottom", "SELECT 1 AS precision, -2147483649 AS count", false},
+      {"text", "SELECT '2' AS precision, 1 AS count", false},
+      {"real", "SELECT 1 AS precision, 2.0 AS count", false},
+  };
+  for (const auto& k : cases) {
+    // The strict reads of the two columns, one by one.
+    const std::string want = text_or_failure([&] {
+      auto s = c->prepare(k.sql);
+      std::vector<Counted> rows;
+      while (s.step()) rows.push_back({db::typed::i32(s, 0), db::typed::opt_i32(s, 1)});
+      return rec::to_json_text(rows, rec::KeyOrder::declared);
+    });
+    EXPECT_EQ(want.rfind("failed: ", 0) != 0, k.ok) << k.name << ": " << want;
+    EXPECT_EQ(text_or_failure([&] {
+                return rec::to_json_text(db::record_text_rows<Counted>(c->prepare(k.sql), 1), rec::KeyOrder::declared);
+              }),
+              want)
+        << k.name;
   }
 }
 

@@ -22,6 +22,7 @@
 #include "commands/inventory/cost_layers.h"
 #include "commands/inventory/products.h"
 #include "commands/ledger/ledger.h"
+#include "core/utf8.h"
 #include "records/write.h"
 
 namespace probe {
@@ -351,6 +352,75 @@ TEST(ReplyWriter, NestedOptionalsMapsPairsAndJsonValues) {
   EXPECT_NE(peer.find(R"("by_number":{"10":)"), std::string::npos) << peer;
   expect_same_as_tree(o, "Outer");
   EXPECT_EQ(to_json_text(probe::Twice{1, 2}, KeyOrder::declared), R"({"x":2,"y":2})");
+}
+
+// Where a text stops being copied as it is, read one byte or sequence at a
+// time: the rule the word-at-a-time reading must keep.
+std::size_t verbatim_end_byte_by_byte(std::string_view text, std::size_t i) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  while (i < text.size()) {
+    const unsigned c = s[i];
+    if (c < 0x80) {
+      if (c < 0x20 || c == '"' || c == '\\') break;
+      ++i;
+    } else if (std::size_t len = utf8::sequence_at(s, text.size(), i)) {
+      i += len;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// Every byte value, and every pair of byte values, at every place of texts of
+// ASCII, of two-byte letters, of both mixed and of longer sequences, with
+// lengths across the widths read at once (8 and 16 bytes) and the short
+// remainders after them: the run ends where the byte-by-byte reading ends it,
+// read from the text's start and from later characters, and the whole text is
+// written as the serialiser writes it (escapes, and U+FFFD for what is not
+// UTF-8).
+TEST(ReplyWriter, TheVerbatimRunEndsWhereAByteByByteReadingEndsIt) {
+  const struct {
+    const char* name;
+    std::string_view letter;
+  } grounds[] = {{"ascii", "a"},
+                 {"persian", "\u0628"},
+                 {"mixed", "a\u06af"},
+                 {"three-byte", "\u20ac"},
+                 {"four-byte", "\U0001F600"}};
+  std::size_t checked = 0;
+  auto check = [&](const std::string& s, const char* ground, std::size_t from) {
+    ASSERT_EQ(verbatim_end(s, from), verbatim_end_byte_by_byte(s, from))
+        << ground << " from " << from << ": " << json(s).dump(-1, ' ', true, json::error_handler_t::replace);
+    ++checked;
+  };
+  for (const auto& g : grounds) {
+    for (std::size_t letters = 0; letters <= 40; ++letters) {
+      std::string ground;
+      for (std::size_t k = 0; k < letters; ++k) ground += g.letter;
+      if (ground.size() > 40) break;
+      for (std::size_t at = 0; at <= ground.size(); at += g.letter.size()) {
+        for (int b = 0; b < 256; ++b) {
+          std::string s = ground;
+          s.insert(at, 1, static_cast<char>(b));
+          for (std::size_t from = 0; from <= at; from += g.letter.size()) check(s, g.name, from);
+          std::string mine;
+          write_string(mine, s);
+          ASSERT_EQ(mine, json(s).dump(-1, ' ', false, json::error_handler_t::replace))
+              << g.name << ": " << json(s).dump(-1, ' ', true, json::error_handler_t::replace);
+        }
+        // Pairs: every lead before every second byte, and every byte after a
+        // lead cut short.
+        if (letters % 7 != 0 && letters != 1) continue;
+        for (int b = 0; b < 65536; ++b) {
+          std::string s = ground;
+          s.insert(at, {static_cast<char>(b >> 8), static_cast<char>(b & 0xFF)});
+          check(s, g.name, 0);
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, std::size_t{1} << 20);
 }
 
 TEST(ReplyWriter, ScalarsAndStringsMatchTheSerialiser) {
