@@ -33,20 +33,20 @@ import {
 /** Documents up to this many are derived within the render; a longer list in slices. */
 export const SLICED_FROM = 5_000;
 
-/** The documents' figures, and whether those of the current list are still being worked out. */
+/** The documents' figures, and whether none of a long list have been worked out yet. */
 function useDocumentFigures(documents: readonly Document[]): { figures: DocumentFigures; pending: boolean } {
   const sliced = documents.length > SLICED_FROM;
   const direct = useMemo(() => (sliced ? null : deriveDocumentFigures(documents)), [documents, sliced]);
   const none = useMemo(() => deriveDocumentFigures([]), []);
-  const [latest, setLatest] = useState<{ of: readonly Document[]; figures: DocumentFigures } | null>(null);
+  const [latest, setLatest] = useState<DocumentFigures | null>(null);
   useEffect(() => {
     if (!sliced) return;
-    return deriveDocumentFiguresInSlices(documents, (figures) =>
-      startTransition(() => setLatest({ of: documents, figures })),
-    );
+    return deriveDocumentFiguresInSlices(documents, (figures) => startTransition(() => setLatest(figures)));
   }, [documents, sliced]);
   if (direct) return { figures: direct, pending: false };
-  return { figures: latest?.figures ?? none, pending: latest?.of !== documents };
+  // Only the first walk shows as loading: a later one keeps the figures before
+  // it on the screen for its few frames rather than flashing the spinner.
+  return { figures: latest ?? none, pending: latest === null };
 }
 
 export function useDashboardData() {
