@@ -144,10 +144,7 @@ export function SalesTrendCard({ figures, current, money, isDark, compact }: Pro
           <CartesianGrid vertical={false} strokeOpacity={0.15} />
           <XAxis
             dataKey="label"
-            // Every label is drawn: a rule that drops crowding ones measures each
-            // label in the page first, which held the thread for a long moment
-            // whenever the chart's data came; a month's days fit side by side.
-            interval={0}
+            interval={mode === 'yearly' ? 0 : 'preserveEnd'}
             angle={mode === 'yearly' ? 0 : -35}
             textAnchor={mode === 'yearly' ? 'middle' : 'end'}
             height={mode === 'yearly' ? 30 : 50}
