@@ -6,6 +6,7 @@ import AntApp from 'antd/es/app';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import DashboardPage, { LAYOUT_HINT } from '../../src/pages/dashboard/DashboardPage';
+import { SLICED_FROM } from '../../src/pages/dashboard/useDashboardData';
 import { useDocumentStore } from '../../src/stores/documentStore';
 import { useInstallmentStore } from '../../src/stores/installmentStore';
 import { useSettingsStore } from '../../src/stores/settingsStore';
@@ -109,6 +110,32 @@ describe('classic layout', SLOW, () => {
     expect(overdue.querySelector('.key-card-value')!.textContent).toMatch(/۷۴۰/);
     expect(outstanding.querySelector('.key-card-value')!.textContent).toMatch(/۵٬۷۰۰/);
     expect(container.querySelector('.kpi-total .key-card-value')!.textContent).toMatch(/۵٬۷۰۰/);
+  });
+
+  it('a long list is worked out in slices, and one replaced during its walk never shows', async () => {
+    host([]);
+    signInForTests();
+    useSettingsStore.setState({ dashboardLayout: 'classic' });
+    const long = (count: number, amount: number) =>
+      Array.from({ length: count }, (_, i) => ({
+        type: 'sale',
+        document_type: 'sale',
+        status: 'confirmed',
+        invoice_kind: 'invoice',
+        installment_count: 0,
+        id: i + 1,
+        date: daysAgo(1),
+        payable_amount: amount,
+        paid_amount: 0,
+      })) as Document[];
+    useDocumentStore.setState({ documents: long(SLICED_FROM * 6, 1) });
+    const { container } = renderPage();
+    const outstanding = () => container.querySelector('.kpi-outstanding .key-card-value')!.textContent;
+    // The longer walk would end after the shorter one that replaced it.
+    act(() => useDocumentStore.setState({ documents: long(SLICED_FROM + 1_000, 2) }));
+    await waitFor(() => expect(outstanding()).toMatch(/۱۲٬۰۰۰/), { timeout: 10_000 });
+    await new Promise((r) => setTimeout(r, 500));
+    expect(outstanding()).toMatch(/۱۲٬۰۰۰/);
   });
 
   it('a failed read shows its text with a retry that reads again', async () => {

@@ -5,7 +5,7 @@ import { BarChartOutlined } from '../../components/icons';
 import Card from 'antd/es/card';
 import Segmented from 'antd/es/segmented';
 import Tag from 'antd/es/tag';
-import { useMemo, useState } from 'react';
+import { startTransition, useEffect, useMemo, useState } from 'react';
 import { Bar, BarChart, CartesianGrid, Cell, LabelList, ResponsiveContainer, Tooltip, XAxis } from 'recharts';
 import { formatMillions, formatMoney } from '../../formatting/numberFormat';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
@@ -53,6 +53,22 @@ const MODES: { value: SalesMode; label: string }[] = [
   { value: 'yearly', label: 'سالانه' },
 ];
 
+/**
+ * `value` as it was one task ago: the chart's new bars are drawn in a task of
+ * their own after the rest of the dashboard's figures, since drawing the chart
+ * is the heaviest part of a change of them and together they made one long
+ * task that held every click and paint.
+ */
+function useNextTask<T>(value: T): T {
+  const [drawn, setDrawn] = useState(value);
+  useEffect(() => {
+    if (drawn === value) return;
+    const timer = setTimeout(() => startTransition(() => setDrawn(value)));
+    return () => clearTimeout(timer);
+  }, [value, drawn]);
+  return drawn;
+}
+
 type Props = {
   figures: DocumentFigures;
   current: { jy: number; jm: number };
@@ -69,7 +85,7 @@ export function SalesTrendCard({ figures, current, money, isDark, compact }: Pro
     setModeState(next);
     setDrill(to);
   };
-  const points = useMemo<SalesPoint[]>(() => {
+  const latest = useMemo<SalesPoint[]>(() => {
     const series =
       mode === 'daily'
         ? dailySeries(figures, drill.jy, drill.jm)
@@ -78,6 +94,7 @@ export function SalesTrendCard({ figures, current, money, isDark, compact }: Pro
           : yearlySeries(figures);
     return [...series].reverse();
   }, [figures, mode, drill]);
+  const points = useNextTask(latest);
   const hasData = points.some((p) => p.amount > 0);
   const drilled =
     mode === 'daily'

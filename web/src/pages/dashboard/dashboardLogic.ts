@@ -37,16 +37,38 @@ export type Day = { date: Date; time: number; iso: string; j: JDate | null; day:
 
 // Records share few distinct dates (a shop's 100,000 invoices fall on a few
 // thousand days), so each date text is read and converted once.
-const days = new Map<string, Day | null>();
+const days = new Map<string, DayEntry | null>();
 
-function dayFrom(date: Date): Day {
+/**
+ * A day as one pass over the documents meets it: `pass` names the pass that
+ * last gave it its place among the pass's days (`dx`) and the places of its
+ * year, month and day totals (`ys`, `ms`, `ds`), so each sale adds to three
+ * array slots instead of three map entries.
+ * Two texts of the same day are two entries with the same places.
+ */
+type DayEntry = Day & { pass: number; dx: number; ys: number; ms: number; ds: number };
+
+function dayFrom(date: Date): DayEntry {
   const j = jalaliOf(date);
   const mk = j ? j.jy * 100 + j.jm : 0;
-  return { date, time: date.getTime(), iso: isoOf(date), j, day: dayNumber(date), mk, dk: mk * 100 + (j ? j.jd : 0) };
+  return {
+    date,
+    time: date.getTime(),
+    iso: isoOf(date),
+    j,
+    day: dayNumber(date),
+    mk,
+    dk: mk * 100 + (j ? j.jd : 0),
+    pass: 0,
+    dx: 0,
+    ys: 0,
+    ms: 0,
+    ds: 0,
+  };
 }
 
 /** The local calendar day of a date text, read once per distinct text; null when it does not read. */
-function dayOf(value: unknown): Day | null {
+function dayOf(value: unknown): DayEntry | null {
   if (typeof value !== 'string') {
     const date = readDate(value);
     return date ? dayFrom(date) : null;
@@ -110,9 +132,6 @@ export function isSaleInvoice(d: Document): boolean {
   return (d.document_type || d.type || 'sale') === 'sale';
 }
 
-/** A pro-forma that stands: confirmed, as a sale must be. A draft or a cancelled one counts in no figure. */
-const isLiveProforma = (d: Document) => d.invoice_kind === 'proforma' && (d.status || 'confirmed') === 'confirmed';
-
 export type SaleRow = {
   doc: Document;
   amount: number;
@@ -125,25 +144,34 @@ export type SaleRow = {
 };
 
 /**
- * The sale invoices in the documents' order, as columns: a hundred thousand
- * sales cost three arrays here rather than an object each, which was most of
- * the time of deriving the figures again.
+ * The sale invoices in the documents' order, as typed columns: a hundred
+ * thousand sales cost no object and no list of references here (filling
+ * lists of references was most of the time of deriving the figures again),
+ * and the distinct days they fall on are few.
  */
 export type Sales = {
   length: number;
-  docs: Document[];
+  /** The documents the sales were taken from; sale i is `documents[at[i]]`. */
+  documents: readonly Document[];
+  at: Uint32Array;
   amount: Float64Array;
   paid: Float64Array;
-  /** The calendar day of each sale, or null when its date does not read. */
-  days: (Day | null)[];
+  /** Sale i falls on `days[day[i]]`; −1 when its date does not read. */
+  day: Int32Array;
+  days: Day[];
+};
+
+const saleDay = (sales: Sales, i: number): Day | null => {
+  const d = sales.day[i];
+  return d < 0 ? null : sales.days[d];
 };
 
 const saleRow = (sales: Sales, i: number): SaleRow => {
   const amount = sales.amount[i];
   const paid = sales.paid[i];
-  const day = sales.days[i];
+  const day = saleDay(sales, i);
   return {
-    doc: sales.docs[i],
+    doc: sales.documents[sales.at[i]],
     amount,
     paid,
     remaining: Math.max(0, amount - paid),
@@ -218,25 +246,48 @@ function keepFirst<T>(kept: T[], keep: number, item: T, before: (a: T, b: T) => 
   return true;
 }
 
-/** Every figure of the documents, in one pass over them. */
-export function deriveDocumentFigures(documents: readonly Document[], now = new Date()): DocumentFigures {
-  const today = jalaliOf(now) ?? { jy: 0, jm: 1, jd: 1 };
-  const prev = shiftMonth(today.jy, today.jm, -1);
-  const compareThroughDay = Math.min(today.jd, jalaaliMonthLength(prev.jy, prev.jm));
-  const kpis: SalesKpis = {
-    monthCount: 0,
-    monthAmount: 0,
-    prevMonthCount: 0,
-    prevMonthAmount: 0,
-    prevMonthToDateCount: 0,
-    prevMonthToDateAmount: 0,
-    prevMonthLabel: JALALI_MONTHS[prev.jm - 1],
-    compareThroughDay,
-    monthDeltaPct: null,
-    totalCount: 0,
-    totalAmount: 0,
-  };
-  const unpaid: UnpaidSummary = {
+/**
+ * Totals by a key in the order their keys first come, each added to in the
+ * documents' order, so that every total is the very sum a map of running
+ * totals gives.
+ */
+class KeyedTotals {
+  readonly keys: number[] = [];
+  readonly sums: number[] = [];
+  private readonly places = new Map<number, number>();
+
+  place(key: number): number {
+    let at = this.places.get(key);
+    if (at === undefined) {
+      at = this.keys.length;
+      this.places.set(key, at);
+      this.keys.push(key);
+      this.sums.push(0);
+    }
+    return at;
+  }
+
+  toMap(): Map<number, number> {
+    const map = new Map<number, number>();
+    for (let i = 0; i < this.keys.length; i += 1) map.set(this.keys[i], this.sums[i]);
+    return map;
+  }
+}
+
+let passes = 0;
+
+/**
+ * One walk over the documents, fed a run of them at a time: the figures come
+ * out the same whether it is fed all of them at once or in slices between
+ * the page's other work, since every total is added to in the documents' order.
+ */
+export class DocumentFiguresPass {
+  private readonly pass = ++passes;
+  private readonly today: JDate;
+  private readonly prev: { jy: number; jm: number };
+  private readonly todayNumber: number;
+  private readonly kpis: SalesKpis;
+  private readonly unpaid: UnpaidSummary = {
     unpaidCount: 0,
     unpaidAmount: 0,
     partialCount: 0,
@@ -244,122 +295,236 @@ export function deriveDocumentFigures(documents: readonly Document[], now = new 
     totalOutstanding: 0,
     totalOutstandingCount: 0,
   };
-  const proforma = { count: 0, amount: 0 };
-  const byYear = new Map<number, number>([[today.jy, 0]]);
-  const byMonth = new Map<number, number>();
-  const byDay = new Map<number, number>();
-  const sales: Sales = {
-    length: 0,
-    docs: [],
-    amount: new Float64Array(documents.length),
-    paid: new Float64Array(documents.length),
-    days: [],
-  };
-  const overdue: OverdueInvoice[] = [];
-  const moreOverdue = (a: OverdueInvoice, b: OverdueInvoice) => b.days - a.days || b.remaining - a.remaining;
-  let overdueCount = 0;
-  let overdueTotal = 0;
-  let signatureSum = 0;
-  const todayNumber = dayNumber(now);
+  private readonly proforma = { count: 0, amount: 0 };
+  private readonly years = new KeyedTotals();
+  private readonly months = new KeyedTotals();
+  private readonly dayTotals = new KeyedTotals();
+  private readonly sales: Sales;
+  private readonly overdue: OverdueInvoice[] = [];
+  private overdueCount = 0;
+  private overdueTotal = 0;
+  private signatureSum = 0;
+  private readonly recent: number[] = [];
+  private seen = 0;
+  private readonly documents: readonly Document[];
 
-  for (const doc of documents) {
-    signatureSum += num(doc.payable_amount) + num(doc.paid_amount);
-    if (isLiveProforma(doc)) {
-      proforma.count += 1;
-      proforma.amount += num(doc.payable_amount);
-    }
-    if (!isSaleInvoice(doc)) continue;
-    const amount = num(doc.payable_amount);
-    const paid = num(doc.paid_amount);
-    const remaining = Math.max(0, amount - paid);
-    const day = dayOf(doc.date);
-    const j = day ? day.j : null;
-    sales.docs.push(doc);
-    sales.amount[sales.length] = amount;
-    sales.paid[sales.length] = paid;
-    sales.days.push(day);
-    sales.length += 1;
-    kpis.totalCount += 1;
-    kpis.totalAmount += amount;
-    if (remaining > 0) {
-      if (paid > 0) {
-        unpaid.partialCount += 1;
-        unpaid.partialAmount += remaining;
-      } else {
-        unpaid.unpaidCount += 1;
-        unpaid.unpaidAmount += remaining;
+  constructor(documents: readonly Document[], now = new Date()) {
+    this.documents = documents;
+    const today = jalaliOf(now) ?? { jy: 0, jm: 1, jd: 1 };
+    const prev = shiftMonth(today.jy, today.jm, -1);
+    this.today = today;
+    this.prev = prev;
+    this.todayNumber = dayNumber(now);
+    this.kpis = {
+      monthCount: 0,
+      monthAmount: 0,
+      prevMonthCount: 0,
+      prevMonthAmount: 0,
+      prevMonthToDateCount: 0,
+      prevMonthToDateAmount: 0,
+      prevMonthLabel: JALALI_MONTHS[prev.jm - 1],
+      compareThroughDay: Math.min(today.jd, jalaaliMonthLength(prev.jy, prev.jm)),
+      monthDeltaPct: null,
+      totalCount: 0,
+      totalAmount: 0,
+    };
+    this.years.place(today.jy);
+    this.sales = {
+      length: 0,
+      documents,
+      at: new Uint32Array(documents.length),
+      amount: new Float64Array(documents.length),
+      paid: new Float64Array(documents.length),
+      day: new Int32Array(documents.length),
+      days: [],
+    };
+  }
+
+  /** Whether every document has been walked. */
+  get done(): boolean {
+    return this.seen >= this.documents.length;
+  }
+
+  /** Walks the next `count` documents (all that are left by default). */
+  step(count = Infinity): void {
+    const { documents, sales, kpis, unpaid, proforma, today, prev, todayNumber, pass } = this;
+    const yearSums = this.years.sums;
+    const monthSums = this.months.sums;
+    const daySums = this.dayTotals.sums;
+    const through = kpis.compareThroughDay;
+    const end = Math.min(documents.length, this.seen + count);
+    let signatureSum = this.signatureSum;
+    let length = sales.length;
+    for (let at = this.seen; at < end; at += 1) {
+      const doc = documents[at];
+      const amount = num(doc.payable_amount);
+      const paid = num(doc.paid_amount);
+      signatureSum += amount + paid;
+      const confirmed = (doc.status || 'confirmed') === 'confirmed';
+      // A pro-forma counts only when it stands (confirmed, as a sale must be); it is never a sale.
+      if (doc.invoice_kind === 'proforma') {
+        if (confirmed) {
+          proforma.count += 1;
+          proforma.amount += amount;
+        }
+        continue;
       }
-      if (!(num(doc.installment_count) > 0)) {
-        const due = doc.due_date ? dayOf(doc.due_date) : null;
-        if (due && due.day < todayNumber) {
-          const days = todayNumber - due.day;
-          overdueCount += 1;
-          overdueTotal += remaining;
-          // Only the first few are shown: the others are counted, never built.
-          const last = overdue.length === OVERDUE_KEEP ? overdue[OVERDUE_KEEP - 1] : null;
-          if (!last || (last.days - days || last.remaining - remaining) < 0) {
-            keepFirst(
-              overdue,
-              OVERDUE_KEEP,
-              {
-                id: doc.id,
-                invoiceNumber: doc.invoice_number || String(doc.id),
-                contactName: doc.contact_name || 'مشتری متفرقه',
-                dueDate: doc.due_date ?? '',
-                remaining,
-                days,
-              },
-              moreOverdue,
-            );
-          }
+      if (!confirmed || (doc.document_type || doc.type || 'sale') !== 'sale') continue;
+      const remaining = Math.max(0, amount - paid);
+      const day = dayOf(doc.date);
+      const i = length;
+      sales.at[i] = at;
+      sales.amount[i] = amount;
+      sales.paid[i] = paid;
+      length += 1;
+      sales.length = length;
+      kpis.totalCount += 1;
+      kpis.totalAmount += amount;
+      if (remaining > 0) {
+        if (paid > 0) {
+          unpaid.partialCount += 1;
+          unpaid.partialAmount += remaining;
+        } else {
+          unpaid.unpaidCount += 1;
+          unpaid.unpaidAmount += remaining;
+        }
+        if (!(num(doc.installment_count) > 0) && doc.due_date) this.offerOverdue(doc, remaining, todayNumber);
+      }
+      if (!day) {
+        sales.day[i] = -1;
+        this.offerRecent(i);
+        continue;
+      }
+      const j = day.j;
+      if (day.pass !== pass) {
+        day.pass = pass;
+        day.dx = sales.days.length;
+        sales.days.push(day);
+        if (j) {
+          day.ys = this.years.place(j.jy);
+          day.ms = this.months.place(day.mk);
+          day.ds = this.dayTotals.place(day.dk);
+        }
+      }
+      sales.day[i] = day.dx;
+      this.offerRecent(i);
+      if (!j) continue;
+      yearSums[day.ys] += amount;
+      monthSums[day.ms] += amount;
+      daySums[day.ds] += amount;
+      if (j.jy === today.jy && j.jm === today.jm) {
+        kpis.monthCount += 1;
+        kpis.monthAmount += amount;
+      } else if (j.jy === prev.jy && j.jm === prev.jm) {
+        kpis.prevMonthCount += 1;
+        kpis.prevMonthAmount += amount;
+        if (j.jd <= through) {
+          kpis.prevMonthToDateCount += 1;
+          kpis.prevMonthToDateAmount += amount;
         }
       }
     }
-    if (!j || !day) continue;
-    byYear.set(j.jy, (byYear.get(j.jy) ?? 0) + amount);
-    byMonth.set(day.mk, (byMonth.get(day.mk) ?? 0) + amount);
-    byDay.set(day.dk, (byDay.get(day.dk) ?? 0) + amount);
-    if (j.jy === today.jy && j.jm === today.jm) {
-      kpis.monthCount += 1;
-      kpis.monthAmount += amount;
-    } else if (j.jy === prev.jy && j.jm === prev.jm) {
-      kpis.prevMonthCount += 1;
-      kpis.prevMonthAmount += amount;
-      if (j.jd <= compareThroughDay) {
-        kpis.prevMonthToDateCount += 1;
-        kpis.prevMonthToDateAmount += amount;
-      }
+    this.seen = end;
+    this.signatureSum = signatureSum;
+  }
+
+  /** The figures; walks what is left first. */
+  finish(): DocumentFigures {
+    this.step();
+    const { kpis, unpaid, sales } = this;
+    unpaid.totalOutstanding = unpaid.unpaidAmount + unpaid.partialAmount;
+    unpaid.totalOutstandingCount = unpaid.unpaidCount + unpaid.partialCount;
+    if (kpis.prevMonthToDateAmount !== 0) {
+      kpis.monthDeltaPct =
+        ((kpis.monthAmount - kpis.prevMonthToDateAmount) / Math.abs(kpis.prevMonthToDateAmount)) * 100;
     }
+    return {
+      sales,
+      salesKpis: kpis,
+      unpaid,
+      proforma: this.proforma,
+      byYear: this.years.toMap(),
+      byMonth: this.months.toMap(),
+      byDay: this.dayTotals.toMap(),
+      recent: this.recent.map((i) => saleRow(sales, i)),
+      overdueInvoices: { rows: this.overdue, count: this.overdueCount, total: this.overdueTotal },
+      signature: `${this.documents.length}:${this.signatureSum}`,
+    };
   }
-  unpaid.totalOutstanding = unpaid.unpaidAmount + unpaid.partialAmount;
-  unpaid.totalOutstandingCount = unpaid.unpaidCount + unpaid.partialCount;
-  if (kpis.prevMonthToDateAmount !== 0) {
-    kpis.monthDeltaPct = ((kpis.monthAmount - kpis.prevMonthToDateAmount) / Math.abs(kpis.prevMonthToDateAmount)) * 100;
-  }
-  // The newest few only: a short sorted list kept while walking, not a sort of every sale.
-  const newer = (a: number, b: number) => {
-    const da = sales.days[a];
-    const db = sales.days[b];
-    const byId = sales.docs[b].id - sales.docs[a].id;
+
+  // Newest first; undated after dated, then by id.
+  private readonly newer = (a: number, b: number) => {
+    const { documents, at } = this.sales;
+    const da = saleDay(this.sales, a);
+    const db = saleDay(this.sales, b);
+    const byId = documents[at[b]].id - documents[at[a]].id;
     if (da && db) return db.time - da.time || byId;
     if (da) return -1;
     if (db) return 1;
     return byId;
   };
-  const recent: number[] = [];
-  for (let i = 0; i < sales.length; i += 1) keepFirst(recent, RECENT_KEEP, i, newer);
-  return {
-    sales,
-    salesKpis: kpis,
-    unpaid,
-    proforma,
-    byYear,
-    byMonth,
-    byDay,
-    recent: recent.map((i) => saleRow(sales, i)),
-    overdueInvoices: { rows: overdue, count: overdueCount, total: overdueTotal },
-    signature: `${documents.length}:${signatureSum}`,
+
+  private offerRecent(i: number) {
+    const recent = this.recent;
+    if (recent.length < RECENT_KEEP || this.newer(i, recent[RECENT_KEEP - 1]) < 0)
+      keepFirst(recent, RECENT_KEEP, i, this.newer);
+  }
+
+  private offerOverdue(doc: Document, remaining: number, todayNumber: number) {
+    const due = dayOf(doc.due_date);
+    if (!due || due.day >= todayNumber) return;
+    const days = todayNumber - due.day;
+    this.overdueCount += 1;
+    this.overdueTotal += remaining;
+    // Only the first few are shown: the others are counted, never built.
+    const kept = this.overdue;
+    const last = kept.length === OVERDUE_KEEP ? kept[OVERDUE_KEEP - 1] : null;
+    if (last && (last.days - days || last.remaining - remaining) >= 0) return;
+    keepFirst(
+      kept,
+      OVERDUE_KEEP,
+      {
+        id: doc.id,
+        invoiceNumber: doc.invoice_number || String(doc.id),
+        contactName: doc.contact_name || 'مشتری متفرقه',
+        dueDate: doc.due_date ?? '',
+        remaining,
+        days,
+      },
+      moreOverdue,
+    );
+  }
+}
+
+const moreOverdue = (a: OverdueInvoice, b: OverdueInvoice) => b.days - a.days || b.remaining - a.remaining;
+
+/** Every figure of the documents, in one pass over them. */
+export function deriveDocumentFigures(documents: readonly Document[], now = new Date()): DocumentFigures {
+  return new DocumentFiguresPass(documents, now).finish();
+}
+
+/**
+ * The same figures worked out a slice at a time, each slice given about
+ * `budgetMs` of the page's thread before it yields to a click, a key or a
+ * paint. `done` receives them once every document is walked; the returned
+ * function stops the walk, and `done` is then never called.
+ */
+export function deriveDocumentFiguresInSlices(
+  documents: readonly Document[],
+  done: (figures: DocumentFigures) => void,
+  { now = new Date(), budgetMs = 12, rows = 2_000 }: { now?: Date; budgetMs?: number; rows?: number } = {},
+): () => void {
+  const pass = new DocumentFiguresPass(documents, now);
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const slice = () => {
+    const until = performance.now() + budgetMs;
+    do pass.step(rows);
+    while (!pass.done && performance.now() < until);
+    if (pass.done) done(pass.finish());
+    else timer = setTimeout(slice, 0);
   };
+  timer = setTimeout(slice, 0);
+  return () => clearTimeout(timer);
 }
 
 export type SalesPoint = { label: string; amount: number; jYear: number; jMonth?: number; jDay?: number };
@@ -727,21 +892,33 @@ export function derivePeriodFigures(
   const lastTime: number[] = [];
   const byContact = new Map<number, number>();
   const byName = new Map<string, number>();
+  // Whether each of the sales' few distinct days lies in the period and in the
+  // one before it, asked once per day rather than once per sale.
+  const { days, day: dayAt, documents } = sales;
+  const inThis = new Uint8Array(days.length);
+  const inPrevious = new Uint8Array(days.length);
+  for (let d = 0; d < days.length; d += 1) {
+    const iso = days[d].iso;
+    inThis[d] = inPeriod(iso, start) ? 1 : 0;
+    inPrevious[d] = prevStart !== null && iso >= prevStart && iso <= prevEnd! ? 1 : 0;
+  }
+  const undatedIn = inPeriod(null, start);
   for (let i = 0; i < sales.length; i += 1) {
-    const day = sales.days[i];
-    const iso = day ? day.iso : null;
+    const d = dayAt[i];
     const rowAmount = sales.amount[i];
-    if (prevStart !== null && iso !== null && iso >= prevStart && iso <= prevEnd!) previous += rowAmount;
-    if (!inPeriod(iso, start)) continue;
+    if (d >= 0 && inPrevious[d] === 1) previous += rowAmount;
+    if (d >= 0 ? inThis[d] === 0 : !undatedIn) continue;
+    const day = d >= 0 ? days[d] : null;
+    const doc = documents[sales.at[i]];
     const rowPaid = sales.paid[i];
     amount += rowAmount;
     count += 1;
     paid += rowPaid;
-    const id = sales.docs[i].contact_id ?? null;
+    const id = doc.contact_id ?? null;
     let at = id !== null ? byContact.get(id) : undefined;
     let name = '';
     if (id === null) {
-      name = sales.docs[i].contact_name || '—';
+      name = doc.contact_name || '—';
       at = byName.get(name);
     }
     if (at === undefined) {
@@ -751,7 +928,7 @@ export function derivePeriodFigures(
       all.push({
         key: id !== null ? `id:${id}` : `name:${name}`,
         contactId: id,
-        name: sales.docs[i].contact_name || 'مشتری متفرقه',
+        name: doc.contact_name || 'مشتری متفرقه',
         amount: 0,
         count: 0,
         outstanding: 0,

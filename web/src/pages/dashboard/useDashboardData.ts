@@ -1,7 +1,10 @@
 // The data both dashboard layouts start from: each store's list is derived
 // once when it changes (one memo per store), never on a render of its own,
-// so typing elsewhere and re-rendering the cards cost nothing here.
-import { useMemo } from 'react';
+// so typing elsewhere and re-rendering the cards cost nothing here. A long
+// list of documents is derived in slices between frames and its figures drawn
+// in a transition, so neither holds up a click or a paint; until they come,
+// the figures of the list before stand.
+import { startTransition, useEffect, useMemo, useState } from 'react';
 import { todayLongJalali } from '../../formatting/dates';
 import { useAccountStore } from '../../stores/accountStore';
 import { useCashflowStore } from '../../stores/cashflowStore';
@@ -13,16 +16,38 @@ import { useProductStore } from '../../stores/productStore';
 import { isAdmin, useSessionStore } from '../../stores/sessionStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { useMoneyOpts } from '../../widgets/money/moneyOpts';
+import type { Document } from '../../services/documents';
 import {
   accountRows,
   contactStats,
   deriveCashflowFigures,
   deriveChequeFigures,
   deriveDocumentFigures,
+  deriveDocumentFiguresInSlices,
   deriveInstallmentFigures,
   deriveProductFigures,
   greeting,
+  type DocumentFigures,
 } from './dashboardLogic';
+
+/** Documents up to this many are derived within the render; a longer list in slices. */
+export const SLICED_FROM = 5_000;
+
+/** The documents' figures, and whether none of a long list have been worked out yet. */
+function useDocumentFigures(documents: readonly Document[]): { figures: DocumentFigures; pending: boolean } {
+  const sliced = documents.length > SLICED_FROM;
+  const direct = useMemo(() => (sliced ? null : deriveDocumentFigures(documents)), [documents, sliced]);
+  const none = useMemo(() => deriveDocumentFigures([]), []);
+  const [latest, setLatest] = useState<DocumentFigures | null>(null);
+  useEffect(() => {
+    if (!sliced) return;
+    return deriveDocumentFiguresInSlices(documents, (figures) => startTransition(() => setLatest(figures)));
+  }, [documents, sliced]);
+  if (direct) return { figures: direct, pending: false };
+  // Only the first walk shows as loading: a later one keeps the figures before
+  // it on the screen for its few frames rather than flashing the spinner.
+  return { figures: latest ?? none, pending: latest === null };
+}
 
 export function useDashboardData() {
   const documents = useDocumentStore((s) => s.documents);
@@ -47,7 +72,7 @@ export function useDashboardData() {
   const isDark = useSettingsStore((s) => s.theme === 'dark');
   const money = useMoneyOpts();
 
-  const docs = useMemo(() => deriveDocumentFigures(documents), [documents]);
+  const { figures: docs, pending: docsPending } = useDocumentFigures(documents);
   const cash = useMemo(() => deriveCashflowFigures(expenses, incomes), [expenses, incomes]);
   const contactFigures = useMemo(() => contactStats(contacts), [contacts]);
   const productFigures = useMemo(() => deriveProductFigures(products), [products]);
@@ -79,7 +104,7 @@ export function useDashboardData() {
         retry: () => useInstallmentStore.getState().fetchOverdueInstallments(),
       },
     ].filter((e) => !!e.text),
-    loading: documentsLoading || cashLoading || (showAccounts && accountsLoading),
+    loading: documentsLoading || docsPending || cashLoading || (showAccounts && accountsLoading),
     greeting: greeting(),
     jalaliDate: todayLongJalali(),
   };
