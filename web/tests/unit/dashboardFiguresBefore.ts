@@ -2,9 +2,19 @@
 // the sales became typed columns and the walk could be fed in slices: one row
 // at a time over maps of running totals. The figures of today's derivation are
 // held to these, on a large fixture, for exact equality.
-import { jalaaliMonthLength, toGregorian, toJalaali } from 'jalaali-js';
+import { jalaaliMonthLength, toJalaali } from 'jalaali-js';
 import { JALALI_MONTHS, readDate } from '../../src/formatting/dates';
 import type { Document } from '../../src/services/documents';
+import {
+  rangeStart,
+  type CustomerGroup,
+  type PeriodFigures,
+  type ProRange,
+  type SalesKpis,
+  type UnpaidSummary,
+  type OverdueInvoice,
+  type CashflowFigures,
+} from '../../src/pages/dashboard/dashboardLogic';
 
 // ---------- dates ----------
 
@@ -50,19 +60,6 @@ function dayOf(value: unknown): Day | null {
   return known;
 }
 
-/** Whole calendar days from today's local date to the date's: today 0, tomorrow 1, yesterday −1. */
-export function calendarDaysFrom(now: Date, value: unknown): number | null {
-  if (value === null || value === undefined || value === '') return null;
-  const d = dayOf(value);
-  return d ? d.day - dayNumber(now) : null;
-}
-
-/** The Gregorian date of a Jalali one, as a local Date at midnight. */
-const fromJalali = (jy: number, jm: number, jd: number) => {
-  const g = toGregorian(jy, jm, jd);
-  return new Date(g.gy, g.gm - 1, g.gd);
-};
-
 /** The Jalali month `delta` months from (jy, jm). */
 function shiftMonth(jy: number, jm: number, delta: number): { jy: number; jm: number } {
   const index = jy * 12 + (jm - 1) + delta;
@@ -70,19 +67,6 @@ function shiftMonth(jy: number, jm: number, delta: number): { jy: number; jm: nu
 }
 
 export const monthLabel = (jy: number, jm: number) => `${JALALI_MONTHS[jm - 1]} ${jy}`;
-export const currentMonthLabel = (now = new Date()) => {
-  const j = jalaliOf(now);
-  return j ? monthLabel(j.jy, j.jm) : '';
-};
-
-export function greeting(now = new Date()): string {
-  const hour = now.getHours();
-  if (hour < 12) return 'صبح بخیر';
-  if (hour < 17) return 'ظهر بخیر';
-  if (hour < 21) return 'عصر بخیر';
-  return 'شب بخیر';
-}
-
 // ---------- documents ----------
 
 const num = (v: unknown) => {
@@ -141,38 +125,6 @@ const saleRow = (sales: Sales, i: number): SaleRow => {
     iso: day ? day.iso : null,
     j: day ? day.j : null,
   };
-};
-
-export type SalesKpis = {
-  monthCount: number;
-  monthAmount: number;
-  prevMonthCount: number;
-  prevMonthAmount: number;
-  prevMonthToDateCount: number;
-  prevMonthToDateAmount: number;
-  prevMonthLabel: string;
-  compareThroughDay: number;
-  monthDeltaPct: number | null;
-  totalCount: number;
-  totalAmount: number;
-};
-
-export type UnpaidSummary = {
-  unpaidCount: number;
-  unpaidAmount: number;
-  partialCount: number;
-  partialAmount: number;
-  totalOutstanding: number;
-  totalOutstandingCount: number;
-};
-
-export type OverdueInvoice = {
-  id: number;
-  invoiceNumber: string;
-  contactName: string;
-  dueDate: string;
-  remaining: number;
-  days: number;
 };
 
 export type DocumentFigures = {
@@ -351,68 +303,6 @@ export function deriveDocumentFigures(documents: readonly Document[], now = new 
     signature: `${documents.length}:${signatureSum}`,
   };
 }
-
-export type CashflowFigures = {
-  monthIncome: number;
-  monthExpense: number;
-  monthIncomeCount: number;
-  monthExpenseCount: number;
-  monthNet: number;
-  series: { month: string; amount: number; type: 'درآمد' | 'هزینه' }[];
-  hasAmount: boolean;
-  /** Records with a readable date as [iso, amount], for the period figures. */
-  incomes: [string, number][];
-  expenses: [string, number][];
-};
-
-export const PRO_RANGES = [
-  { key: '30d', label: '۳۰ روز' },
-  { key: '3m', label: '۳ ماه' },
-  { key: 'year', label: 'سال جاری' },
-  { key: 'all', label: 'همه' },
-] as const;
-export type ProRange = (typeof PRO_RANGES)[number]['key'];
-
-export const normalizeRange = (v: unknown): ProRange => (PRO_RANGES.some((r) => r.key === v) ? (v as ProRange) : '3m');
-export const rangeLabel = (r: ProRange) => PRO_RANGES.find((x) => x.key === r)!.label;
-
-/** The period's first day as "YYYY-MM-DD", or null for the whole history. */
-export function rangeStart(range: ProRange, now = new Date()): string | null {
-  if (range === 'all') return null;
-  if (range === '30d') return isoOf(new Date(now.getFullYear(), now.getMonth(), now.getDate() - 30));
-  const j = jalaliOf(now);
-  if (!j) return null;
-  if (range === 'year') return isoOf(fromJalali(j.jy, 1, 1));
-  const m = shiftMonth(j.jy, j.jm, -3);
-  return isoOf(fromJalali(m.jy, m.jm, Math.min(j.jd, jalaaliMonthLength(m.jy, m.jm))));
-}
-
-export type CustomerGroup = {
-  key: string;
-  contactId: number | null;
-  name: string;
-  amount: number;
-  count: number;
-  outstanding: number;
-  lastDate: Date | null;
-  average: number;
-  share: number;
-};
-
-export type PeriodFigures = {
-  amount: number;
-  count: number;
-  paid: number;
-  outstanding: number;
-  average: number;
-  growth: number | null;
-  income: { amount: number; count: number };
-  expense: { amount: number; count: number };
-  net: number;
-  topByAmount: CustomerGroup[];
-  topByCount: CustomerGroup[];
-  activeCustomers: number;
-};
 
 const inPeriod = (iso: string | null, start: string | null) => start === null || (iso !== null && iso >= start);
 
