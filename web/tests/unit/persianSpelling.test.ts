@@ -25,6 +25,7 @@ const JOINED_WORDS = new Set([
   'میلیون',
   'میلیارد',
   'میلیمتر',
+  'میلی', // of «میلی‌متر», written with its non-joiner
   'میلادی',
   // «پیش…» written as one word
   'پیشنهاد',
