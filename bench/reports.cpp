@@ -1,5 +1,6 @@
 // The money reports as ratios to their own SQL stepped bare in the same run
-// (medians of 5 runs after one untimed run), on files of 10,000 contacts and
+// (medians of 5 runs after one untimed run, the command's and the bare
+// statements' runs alternating), on files of 10,000 contacts and
 // 100,000 and 1,000,000 documents:
 //   receivables  get_receivables_summary, get_receivables and get_payables
 //   summaries    get_contact_summaries
@@ -94,14 +95,15 @@ struct Book {
     return r.value().size();
   }
   // The statements stepped with every column read once.
+  void step_bare(const std::vector<std::string>& sqls) {
+    auto g = state->lock();
+    for (const auto& sql : sqls) {
+      auto s = g->prepare(sql);
+      bench::step_reading_every_column(s);
+    }
+  }
   double bare(const std::vector<std::string>& sqls) {
-    return time_ms(5, [&] {
-      auto g = state->lock();
-      for (const auto& sql : sqls) {
-        auto s = g->prepare(sql);
-        bench::step_reading_every_column(s);
-      }
-    });
+    return time_ms(5, [&] { step_bare(sqls); });
   }
   // The read statements `run` has SQLite run, their bound values written in.
   std::vector<std::string> statements_of(const std::function<void()>& run) { return bench::statements_of(*state, run); }
@@ -115,15 +117,26 @@ void fill_large(db::Connection& c, std::int64_t documents) {
   bench::generate_money(c, {});
 }
 
-// A command against its own statements, as it ran them, stepped bare.
+// A command against its own statements, as it ran them, stepped bare. The
+// runs alternate, so that a slower stretch of a shared machine falls on both
+// sides alike instead of on whichever ran in it.
 struct Figure {
   double ms = 0, bare = 0;
 };
 Figure measure(Book& b, const std::string& name, const json& args = json::object()) {
-  Figure f;
-  f.ms = time_ms(5, [&] { b.page(name, args); });
-  f.bare = b.bare(b.statements_of([&] { b.held_page(name, args); }));
-  return f;
+  const auto sqls = b.statements_of([&] { b.held_page(name, args); });
+  b.page(name, args);
+  b.step_bare(sqls);
+  std::vector<double> ms, bare;
+  for (int i = 0; i < 5; ++i) {
+    auto a = Clock::now();
+    b.page(name, args);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    a = Clock::now();
+    b.step_bare(sqls);
+    bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+  }
+  return {median(ms), median(bare)};
 }
 
 const char* const kListings[] = {"get_receivables_summary", "get_receivables", "get_payables", "get_contact_summaries"};

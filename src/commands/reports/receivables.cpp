@@ -1,13 +1,16 @@
 #include "commands/reports/receivables.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <ctime>
-#include <unordered_map>
+#include <iterator>
+#include <memory>
 
 #include "commands/ledger/paid_by_document.h"
 #include "core/clock.h"
 #include "db/typed_read.h"
+#include "records/compact_rows.h"
 #include "table/command.h"
 
 namespace orv::receivables {
@@ -83,35 +86,169 @@ std::optional<std::int64_t> day_number(std::string_view t) {
   return std::chrono::sys_days(ymd).time_since_epoch().count();
 }
 
-void age(ReceivableItem& item, std::int64_t today) {
-  auto [days, bucket] = aging_bucket(item.due_date, item.payment_status, today);
-  item.days_overdue = days;
-  item.aging_bucket = std::move(bucket);
+// The day a line ages from: none for a settled line or one without a
+// readable due date, which are current.
+std::optional<std::int64_t> ages_from(std::optional<std::string_view> due_date, std::string_view status) {
+  if (status == "paid" || status == "cashed" || !due_date) return std::nullopt;
+  return day_number(*due_date);
+}
+std::int64_t days_past(std::optional<std::int64_t> from, std::int64_t today) {
+  return from && today > *from ? today - *from : 0;
+}
+constexpr std::string_view kBuckets[] = {"current", "1-30", "31-60", "61-90", "90+"};
+std::size_t bucket_of(std::int64_t days) {
+  return days <= 0 ? 0 : days <= 30 ? 1 : days <= 60 ? 2 : days <= 90 ? 3 : 4;
 }
 
-// One list while it is built: its invoice lines, and what each party has
-// open the other way.
-struct Building {
-  const Side& side;
-  // Only the figures the summary adds up are kept; the texts of each line
-  // are still read, so a line the lists cannot read fails the summary too.
-  bool figures_only = false;
-  std::vector<ReceivableItem> out;
-  std::unordered_map<std::int64_t, std::int64_t> opposite;
+using Rows = rec::CompactRows<ReceivableItem>;
+using Row = Rows::Row;
+
+// Where an invoice line sorts by its due date: no due date before any, then
+// the text byte by byte. Its first 16 bytes are held as two numbers (the
+// first byte highest, missing bytes 0), so dates of the usual form compare
+// without their texts; when those bytes tie, a text of at most 16 bytes is
+// the start of the other, and only two longer texts need their whole bytes,
+// which are kept for that.
+struct DueKey {
+  std::uint64_t hi = 0, lo = 0;
+  std::uint32_t size = 0;
+  bool has = false;
+  rec::TextSpan whole;  // kept only when longer than 16 bytes
+
+  DueKey() = default;
+  explicit DueKey(std::string_view t) : size(static_cast<std::uint32_t>(t.size())), has(true) {
+    for (std::size_t i = 0; i < t.size() && i < 16; ++i) {
+      const std::uint64_t b = static_cast<unsigned char>(t[i]);
+      if (i < 8)
+        hi |= b << (56 - 8 * i);
+      else
+        lo |= b << (56 - 8 * (i - 8));
+    }
+  }
+  bool long_text() const { return size > 16; }
 };
 
-// A text of the line, kept only when the lists are built.
-void text_into(const db::Stmt& s, int col, bool keep, std::string& out) {
-  if (keep)
-    db::typed::text_into(s, col, out);
-  else
-    (void)db::typed::text_view(s, col);
+bool due_before(const DueKey& a, const DueKey& b, const Rows& texts) {
+  if (a.has != b.has) return b.has;
+  if (!a.has) return false;
+  if (a.hi != b.hi) return a.hi < b.hi;
+  if (a.lo != b.lo) return a.lo < b.lo;
+  if (!a.long_text() || !b.long_text()) return a.size < b.size;
+  return texts.view(a.whole) < texts.view(b.whole);
 }
-void opt_text_into(const db::Stmt& s, int col, bool keep, std::optional<std::string>& out) {
-  if (keep)
-    db::typed::opt_text_into(s, col, out);
-  else
-    (void)db::typed::opt_text_view(s, col);
+
+// What each party has open the other way, by contact id: one block of open
+// addressing, since a walk adds to it for nearly every document it reads.
+class Balances {
+ public:
+  std::int64_t& operator[](std::int64_t contact) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    Slot& s = slots_[place(contact)];
+    if (!s.used) {
+      s = {contact, 0, true};
+      ++used_;
+    }
+    return s.amount;
+  }
+  // What `contact` has open the other way, none when nothing.
+  std::int64_t* find(std::int64_t contact) {
+    if (slots_.empty()) return nullptr;
+    Slot& s = slots_[place(contact)];
+    return s.used ? &s.amount : nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::int64_t contact = 0, amount = 0;
+    bool used = false;
+  };
+  // The slot of `contact`, or the free one where it would go: the high bits
+  // of a multiplicative hash, then the next slots in turn.
+  std::size_t place(std::int64_t contact) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(contact) * 0x9E3779B97F4A7C15ULL) >> shift_);
+    while (slots_[i].used && slots_[i].contact != contact) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t size = old.empty() ? 1024 : old.size() * 2;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+    slots_.assign(size, Slot{});
+    for (const Slot& s : old)
+      if (s.used) slots_[place(s.contact)] = s;
+  }
+  std::vector<Slot> slots_;
+  unsigned shift_ = 64;
+  std::size_t used_ = 0;
+};
+
+// An open invoice while its list is built: what set-off and aging need.
+struct Invoice {
+  std::int64_t id = 0, total = 0, paid = 0;
+  std::optional<std::int64_t> contact;
+  std::optional<std::int64_t> ages_from;
+  DueKey due;
+};
+
+// What the summary adds up of one list.
+struct Figures {
+  std::int64_t total = 0, overdue = 0, current = 0, count = 0, overdue_count = 0, cheques = 0, manual = 0;
+};
+
+enum class Source : std::size_t { invoice, cheque, manual };
+constexpr std::string_view kSources[] = {"invoice", "cheque", "manual"};
+
+// One list while it is built: its invoice lines, what each party has open the
+// other way, and where the finished lines go. Both the lists and the summary
+// read every column of every line in the same order, so a line the lists
+// cannot read fails the summary too; only the lists keep the texts.
+struct Building {
+  Building(const Side& s, Rows& t, bool l) : side(s), texts(t), lists(l) {
+    if (!lists) return;
+    for (std::size_t i = 0; i < std::size(kSources); ++i) source[i] = texts.keep(kSources[i]);
+    for (std::size_t i = 0; i < std::size(kBuckets); ++i) bucket[i] = texts.keep(kBuckets[i]);
+  }
+  const Side& side;
+  Rows& texts;
+  const bool lists;
+  std::vector<Invoice> invoices;
+  std::vector<Row> invoice_rows;  // the texts of each invoice line, when listed
+  Balances opposite;
+  rec::TextSpan source[std::size(kSources)], bucket[std::size(kBuckets)];
+  Figures figures;
+
+  // A finished line: into the list, or into the figures.
+  void put(Row& r, Source s, std::int64_t remaining, std::int64_t days) {
+    if (lists) {
+      r.set<&ReceivableItem::source_type>(source[static_cast<std::size_t>(s)]);
+      r.set<&ReceivableItem::remaining_amount>(remaining);
+      r.set<&ReceivableItem::days_overdue>(days);
+      r.set<&ReceivableItem::aging_bucket>(bucket[bucket_of(days)]);
+      texts.add(r);
+      return;
+    }
+    figures.total += remaining;
+    ++figures.count;
+    if (days > 0) {
+      figures.overdue += remaining;
+      ++figures.overdue_count;
+    } else {
+      figures.current += remaining;
+    }
+    if (s == Source::cheque) ++figures.cheques;
+    if (s == Source::manual) ++figures.manual;
+  }
+};
+
+// A text of the line: kept when the lists are built, else only checked.
+rec::TextSpan text_of(const db::Stmt& s, int col, Building& l) {
+  auto v = db::typed::text_view(s, col);
+  return l.lists ? l.texts.keep(v) : rec::TextSpan{};
+}
+std::optional<rec::TextSpan> opt_text_of(const db::Stmt& s, int col, Building& l) {
+  auto v = db::typed::opt_text_view(s, col);
+  return l.lists ? l.texts.keep(v) : std::nullopt;
 }
 
 // 1. Invoice lines, and 2. what each party has open the other way, for one
@@ -142,92 +279,103 @@ void read_open_documents(db::Connection& db, Building* a, Building* b) {
         if (!s.is_null(col::payable)) l->opposite[contact] += db::typed::i64(s, col::payable) - paid;
       }
       if (!listed) continue;
-      ReceivableItem it;
-      it.id = id;
-      it.total_amount = db::typed::i64(s, col::payable);
-      it.paid_amount = paid;
-      it.remaining_amount = it.total_amount - paid;
-      if (it.remaining_amount <= 0) continue;
-      it.source_type = "invoice";
-      it.document_id = it.id;
-      const bool keep = !l->figures_only;
-      it.contact_id = db::typed::opt_i64(s, col::contact);
-      opt_text_into(s, col::contact_name, keep, it.contact_name);
-      opt_text_into(s, col::number, keep, it.invoice_number);
-      text_into(s, col::date, keep, it.date);
-      it.due_date = db::typed::opt_text(s, col::due);
-      it.payment_status = db::typed::text(s, col::payment_status);
-      l->out.push_back(std::move(it));
+      Invoice v;
+      v.id = id;
+      v.total = db::typed::i64(s, col::payable);
+      v.paid = paid;
+      if (v.total - paid <= 0) continue;
+      v.contact = db::typed::opt_i64(s, col::contact);
+      Row r;
+      auto name = opt_text_of(s, col::contact_name, *l);
+      auto number = opt_text_of(s, col::number, *l);
+      auto date = text_of(s, col::date, *l);
+      auto due = db::typed::opt_text_view(s, col::due);
+      auto status = db::typed::text_view(s, col::payment_status);
+      if (due) v.due = DueKey(*due);
+      v.ages_from = ages_from(due, status);
+      if (l->lists) {
+        auto due_text = l->texts.keep(due);
+        if (v.due.long_text()) v.due.whole = *due_text;
+        r.set<&ReceivableItem::id>(id);
+        r.set<&ReceivableItem::document_id>(id);
+        r.set<&ReceivableItem::contact_id>(v.contact);
+        r.set<&ReceivableItem::contact_name>(name);
+        r.set<&ReceivableItem::invoice_number>(number);
+        r.set<&ReceivableItem::total_amount>(v.total);
+        r.set<&ReceivableItem::date>(date);
+        r.set<&ReceivableItem::due_date>(due_text);
+        r.set<&ReceivableItem::payment_status>(l->texts.keep(status));
+        l->invoice_rows.push_back(r);
+      } else if (v.due.long_text()) {
+        v.due.whole = l->texts.keep(*due);
+      }
+      l->invoices.push_back(v);
     }
   }
 }
 
 // Sets the invoices off, then adds the cheques and manual debts, and ages
 // every line.
-std::vector<ReceivableItem> finish(db::Connection& db, Building& l) {
+void finish(db::Connection& db, Building& l) {
   const std::int64_t today = utc_today_days();
   const Side& side = l.side;
-  std::vector<ReceivableItem>& out = l.out;
-  std::unordered_map<std::int64_t, std::int64_t>& opposite = l.opposite;
+  const std::vector<Invoice>& invoices = l.invoices;
+  Balances& opposite = l.opposite;
 
   // Due first first (no due date before any), documents of one due date in
-  // the order they were written. The lines are sorted by their place, and
-  // each then moved once.
-  {
-    std::vector<std::uint32_t> order(out.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return out[a].due_date < out[b].due_date; });
-    std::vector<ReceivableItem> sorted;
-    sorted.reserve(out.size());
-    for (auto i : order) sorted.push_back(std::move(out[i]));
-    out = std::move(sorted);
-  }
+  // the order they were written.
+  std::vector<std::uint32_t> order(invoices.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto before = [&](std::uint32_t a, std::uint32_t b) { return due_before(invoices[a].due, invoices[b].due, l.texts); };
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
 
   // 3. What the same party has open the other way is set off against these
   // lines in their order, so the invoices due first absorb it first.
-  std::erase_if(opposite, [](const auto& kv) { return kv.second <= 0; });
-  if (!opposite.empty()) {
-    std::vector<ReceivableItem> kept;
-    kept.reserve(out.size());
-    for (auto& it : out) {
-      if (it.contact_id) {
-        auto b = opposite.find(*it.contact_id);
-        if (b != opposite.end() && b->second > 0) {
-          std::int64_t applied = std::min(b->second, it.remaining_amount);
-          it.remaining_amount -= applied;
-          it.paid_amount += applied;
-          b->second -= applied;
-        }
+  Row unlisted;
+  for (std::uint32_t i : order) {
+    const Invoice& v = invoices[i];
+    std::int64_t paid = v.paid, remaining = v.total - v.paid;
+    if (v.contact) {
+      std::int64_t* open = opposite.find(*v.contact);
+      if (open && *open > 0) {
+        std::int64_t applied = std::min(*open, remaining);
+        remaining -= applied;
+        paid += applied;
+        *open -= applied;
       }
-      if (it.remaining_amount > 0) kept.push_back(std::move(it));
     }
-    out = std::move(kept);
+    if (remaining <= 0) continue;
+    Row& r = l.lists ? l.invoice_rows[i] : unlisted;
+    if (l.lists) r.set<&ReceivableItem::paid_amount>(paid);
+    l.put(r, Source::invoice, remaining, days_past(v.ages_from, today));
   }
 
   // 4. Cheques not yet settled, whatever their amount.
   {
     auto s = db.prepare(side.cheques_sql);
     while (s.step()) {
-      ReceivableItem it;
-      it.id = db::typed::i64(s, 0);
-      it.source_type = "cheque";
-      it.contact_id = db::typed::opt_i64(s, 1);
-      const bool keep = !l.figures_only;
-      it.contact_name.emplace();
-      text_into(s, 2, keep, *it.contact_name);
-      it.invoice_number.emplace();
-      text_into(s, 3, keep, *it.invoice_number);
-      if (keep)
-        it.description = std::string(side.cheque_prefix) + db::typed::text(s, 4);
-      else
-        (void)db::typed::text_view(s, 4);
-      it.total_amount = db::typed::i64(s, 5);
-      it.remaining_amount = it.total_amount;
-      text_into(s, 6, keep, it.date);
-      it.due_date = db::typed::text(s, 7);
-      it.payment_status = db::typed::text(s, 8);
-      out.push_back(std::move(it));
+      Row r;
+      std::int64_t id = db::typed::i64(s, 0);
+      auto contact = db::typed::opt_i64(s, 1);
+      auto name = text_of(s, 2, l);
+      auto number = text_of(s, 3, l);
+      auto bank = db::typed::text_view(s, 4);
+      std::int64_t total = db::typed::i64(s, 5);
+      auto date = text_of(s, 6, l);
+      auto due = db::typed::text_view(s, 7);
+      auto status = db::typed::text_view(s, 8);
+      if (l.lists) {
+        r.set<&ReceivableItem::id>(id);
+        r.set<&ReceivableItem::contact_id>(contact);
+        r.set<&ReceivableItem::contact_name>(name);
+        r.set<&ReceivableItem::invoice_number>(number);
+        r.set<&ReceivableItem::description>(l.texts.join({side.cheque_prefix, bank}));
+        r.set<&ReceivableItem::total_amount>(total);
+        r.set<&ReceivableItem::date>(date);
+        r.set<&ReceivableItem::due_date>(l.texts.keep(due));
+        r.set<&ReceivableItem::payment_status>(l.texts.keep(status));
+      }
+      l.put(r, Source::cheque, total, days_past(ages_from(due, status), today));
     }
   }
 
@@ -238,32 +386,42 @@ std::vector<ReceivableItem> finish(db::Connection& db, Building& l) {
         "FROM manual_debts WHERE debt_type = ?1 AND status = 'active' ORDER BY due_date");
     s.bind(1, side.debt_type);
     while (s.step()) {
-      ReceivableItem it;
-      it.id = db::typed::i64(s, 0);
-      it.source_type = "manual";
-      const bool keep = !l.figures_only;
-      it.contact_id = db::typed::opt_i64(s, 1);
-      opt_text_into(s, 2, keep, it.contact_name);
-      it.total_amount = db::typed::i64(s, 3);
-      it.remaining_amount = db::typed::i64(s, 4);
-      text_into(s, 5, keep, it.date);
-      it.due_date = db::typed::opt_text(s, 6);
-      opt_text_into(s, 7, keep, it.description);
-      it.payment_status = db::typed::text(s, 8);
-      if (it.remaining_amount <= 0) continue;
-      it.paid_amount = it.total_amount - it.remaining_amount;
-      out.push_back(std::move(it));
+      Row r;
+      std::int64_t id = db::typed::i64(s, 0);
+      auto contact = db::typed::opt_i64(s, 1);
+      auto name = opt_text_of(s, 2, l);
+      std::int64_t total = db::typed::i64(s, 3);
+      std::int64_t remaining = db::typed::i64(s, 4);
+      auto date = text_of(s, 5, l);
+      auto due = db::typed::opt_text_view(s, 6);
+      auto description = opt_text_of(s, 7, l);
+      auto status = db::typed::text_view(s, 8);
+      if (remaining <= 0) continue;
+      if (l.lists) {
+        r.set<&ReceivableItem::id>(id);
+        r.set<&ReceivableItem::contact_id>(contact);
+        r.set<&ReceivableItem::contact_name>(name);
+        r.set<&ReceivableItem::description>(description);
+        r.set<&ReceivableItem::total_amount>(total);
+        r.set<&ReceivableItem::paid_amount>(total - remaining);
+        r.set<&ReceivableItem::date>(date);
+        r.set<&ReceivableItem::due_date>(l.texts.keep(due));
+        r.set<&ReceivableItem::payment_status>(l.texts.keep(status));
+      }
+      l.put(r, Source::manual, remaining, days_past(ages_from(due, status), today));
     }
   }
-
-  for (auto& it : out) age(it, today);
-  return std::move(out);
 }
 
-std::vector<ReceivableItem> build_side(db::Connection& db, const Side& side) {
-  Building l{side, false, {}, {}};
+// The list is written after the lock is let go, from the store it was built in.
+rec::WrittenList<ReceivableItem> list_side(db::Connection& db, const Side& side) {
+  auto rows = std::make_shared<Rows>();
+  Building l(side, *rows, true);
   read_open_documents(db, &l, nullptr);
-  return finish(db, l);
+  finish(db, l);
+  rec::WrittenList<ReceivableItem> list;
+  list.write = [rows](std::string& out, rec::KeyOrder order) { rows->write(out, order); };
+  return list;
 }
 
 }  // namespace
@@ -280,51 +438,37 @@ std::int64_t utc_today_days() {
 
 std::pair<std::int64_t, std::string> aging_bucket(const std::optional<std::string>& due_date, std::string_view status,
                                                   std::int64_t today) {
-  if (status == "paid" || status == "cashed" || !due_date) return {0, "current"};
-  auto due = day_number(*due_date);
-  if (!due) return {0, "current"};
-  std::int64_t d = today - *due;
-  if (d <= 0) return {0, "current"};
-  if (d <= 30) return {d, "1-30"};
-  if (d <= 60) return {d, "31-60"};
-  if (d <= 90) return {d, "61-90"};
-  return {d, "90+"};
+  const std::int64_t d = days_past(ages_from(due_date, status), today);
+  return {d, std::string(kBuckets[bucket_of(d)])};
 }
 
-std::vector<ReceivableItem> build_receivables(db::Connection& db) { return build_side(db, kReceivable); }
-std::vector<ReceivableItem> build_payables(db::Connection& db) { return build_side(db, kPayable); }
+Result<rec::WrittenList<ReceivableItem>> get_receivables(db::Connection& db) { return list_side(db, kReceivable); }
+Result<rec::WrittenList<ReceivableItem>> get_payables(db::Connection& db) { return list_side(db, kPayable); }
 
-Result<std::vector<ReceivableItem>> get_receivables(db::Connection& db) { return build_receivables(db); }
-Result<std::vector<ReceivableItem>> get_payables(db::Connection& db) { return build_payables(db); }
-
-// Adds up the same two lists the list commands answer, after their set-off,
-// so the summary always agrees with lists built at the same moment.
+// Adds up the same two lists the list commands answer, built by the same
+// walk, set-off and aging, so the summary always agrees with lists built at
+// the same moment.
 Result<ReceivablesSummary> get_receivables_summary(db::Connection& db) {
-  Building r{kReceivable, true, {}, {}}, p{kPayable, true, {}, {}};
+  Rows texts;  // only the long due dates the sort needs whole
+  Building r(kReceivable, texts, false), p(kPayable, texts, false);
   read_open_documents(db, &r, &p);
-  auto rec = finish(db, r);
-  auto pay = finish(db, p);
+  finish(db, r);
+  finish(db, p);
   ReceivablesSummary s;
-  auto add = [](const std::vector<ReceivableItem>& lines, std::int64_t& total, std::int64_t& overdue,
-                std::int64_t& current, std::int64_t& count, std::int64_t& overdue_count, std::int64_t& cheques,
-                std::int64_t& manual) {
-    for (const auto& l : lines) {
-      total += l.remaining_amount;
-      ++count;
-      if (l.days_overdue > 0) {
-        overdue += l.remaining_amount;
-        ++overdue_count;
-      } else {
-        current += l.remaining_amount;
-      }
-      if (l.source_type == "cheque") ++cheques;
-      if (l.source_type == "manual") ++manual;
-    }
-  };
-  add(rec, s.total_receivables, s.overdue_receivables, s.current_receivables, s.receivables_count,
-      s.overdue_receivables_count, s.cheques_received_count, s.manual_receivables_count);
-  add(pay, s.total_payables, s.overdue_payables, s.current_payables, s.payables_count, s.overdue_payables_count,
-      s.cheques_issued_count, s.manual_payables_count);
+  s.total_receivables = r.figures.total;
+  s.overdue_receivables = r.figures.overdue;
+  s.current_receivables = r.figures.current;
+  s.receivables_count = r.figures.count;
+  s.overdue_receivables_count = r.figures.overdue_count;
+  s.cheques_received_count = r.figures.cheques;
+  s.manual_receivables_count = r.figures.manual;
+  s.total_payables = p.figures.total;
+  s.overdue_payables = p.figures.overdue;
+  s.current_payables = p.figures.current;
+  s.payables_count = p.figures.count;
+  s.overdue_payables_count = p.figures.overdue_count;
+  s.cheques_issued_count = p.figures.cheques;
+  s.manual_payables_count = p.figures.manual;
   return s;
 }
 

@@ -15,6 +15,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "records/json.h"
+#include "records/rows.h"
 
 namespace orv {
 
@@ -102,12 +103,12 @@ std::pair<std::int64_t, std::string> aging_bucket(const std::optional<std::strin
 // Today's date in UTC as days since 1970-01-01, from the program's clock.
 std::int64_t utc_today_days();
 
-// A failing statement or a column of the wrong kind throws its database text.
-std::vector<ReceivableItem> build_receivables(db::Connection& db);
-std::vector<ReceivableItem> build_payables(db::Connection& db);
-
-Result<std::vector<ReceivableItem>> get_receivables(db::Connection& db);
-Result<std::vector<ReceivableItem>> get_payables(db::Connection& db);
+// The two lists, held compactly and written straight from what they hold; a
+// failing statement or a column of the wrong kind throws its database text.
+// The summary adds up the lines of both lists, built the same way, without
+// keeping their texts.
+Result<rec::WrittenList<ReceivableItem>> get_receivables(db::Connection& db);
+Result<rec::WrittenList<ReceivableItem>> get_payables(db::Connection& db);
 Result<ReceivablesSummary> get_receivables_summary(db::Connection& db);
 
 }  // namespace orv::receivables
