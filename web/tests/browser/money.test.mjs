@@ -72,6 +72,9 @@ describe('the money screens', { skip: missing ?? false, timeout: 300_000 }, () =
       });
       invoices.push(typeof id === 'object' ? id.id : id);
     }
+    // the page read its lists at the sign-in, before these were made behind it
+    await page.reload();
+    await page.locator('.app-header').waitFor();
   });
 
   after(() => session?.close());
