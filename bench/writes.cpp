@@ -6,11 +6,12 @@
 //   update_document                 the same sale with its lines changed
 //   add_document_payment            a payment on a credit sale
 //   apply_contact_receipt_command   a receipt from a customer with open invoices
-//   add_cheque_received             a received cheque
+//   add_cheque_received             a received cheque paying part of its drawer's open sale
 //
 //   build/writes [documents]
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +100,20 @@ std::vector<std::string> statements_of(Book& b, const std::function<void()>& run
   return out;
 }
 
-void figure(Book& b, const char* name, const std::function<json()>& args) {
+// `before` runs untimed ahead of every call, the traced one too: a writer
+// whose work depends on what the calls before it left (a cheque paying a
+// contact's open invoices) is given the same starting point each time, so
+// that every call runs the statements that are replayed against it.
+// ORV_BENCH_ONLY=name times only that writer, ORV_BENCH_RUNS=n over n calls
+// instead of 60 (to profile one).
+void figure(
+    Book& b, const char* name, const std::function<json()>& args, const std::function<void()>& before = [] {}) {
+  if (const char* only = std::getenv("ORV_BENCH_ONLY"); only && std::string(name) != only) return;
+  const char* runs_text = std::getenv("ORV_BENCH_RUNS");
+  const int runs = runs_text ? std::max(1, std::atoi(runs_text)) : 60;
+  before();
   b.call(name, args());
+  before();
   auto sqls = statements_of(b, [&] { b.call(name, args()); });
   std::vector<sqlite3_stmt*> replay;
   {
@@ -123,7 +136,8 @@ void figure(Book& b, const char* name, const std::function<json()>& args) {
     g->exec("COMMIT");
   };
   std::vector<double> a, r;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < runs; ++i) {
+    before();
     json in = args();
     auto t = std::chrono::steady_clock::now();
     b.call(name, in);
@@ -195,16 +209,25 @@ int main(int argc, char** argv) {
     return json{{"contactId", contact},
                 {"payment", {{"payment_date", "2024-06-02"}, {"payment_amount", 1000}, {"payment_method", "cash"}}}};
   });
+  // Each cheque comes from a new customer with one open credit sale, which
+  // it pays in part.
   int cheque = 0;
-  figure(b, "add_cheque_received", [&] {
-    return json{{"cheque",
-                 {{"cheque_number", "B" + std::to_string(++cheque)},
-                  {"bank_name", "ملت"},
-                  {"amount", 50000},
-                  {"issue_date", "2024-06-01"},
-                  {"due_date", "2024-08-01"},
-                  {"contact_id", contact},
-                  {"contact_name", "خریدار"}}}};
-  });
+  std::int64_t drawer = 0;
+  figure(
+      b, "add_cheque_received",
+      [&] {
+        return json{{"cheque",
+                     {{"cheque_number", "B" + std::to_string(++cheque)},
+                      {"bank_name", "ملت"},
+                      {"amount", 50000},
+                      {"issue_date", "2024-06-01"},
+                      {"due_date", "2024-08-01"},
+                      {"contact_id", drawer},
+                      {"contact_name", "خریدار"}}}};
+      },
+      [&] {
+        drawer = b.state->lock()->insert("INSERT INTO contacts (name, type) VALUES ('خریدار', 'customer')");
+        b.call("create_document", document(drawer, product, 0, false));
+      });
   return 0;
 }
