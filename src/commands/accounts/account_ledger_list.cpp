@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "commands/ledger/ledger.h"
-#include "db/record_row.h"
+#include "db/record_text.h"
 #include "table/command.h"
 
 namespace orv::ledger {
@@ -50,13 +50,14 @@ constexpr const char* kLedgerSql =
 
 }  // namespace
 
-// Answered row by row: the rows are written as the statement steps.
-Result<rec::Rows<AccountLedgerEntry>> get_account_ledger(db::Connection& db, std::int64_t account_id) {
+// Written row by row straight from the statement into the reply: no record is
+// filled on the way (the columns are the entry's fields in their order).
+Result<rec::TextRows<AccountLedgerEntry>> get_account_ledger(db::Connection& db, std::int64_t account_id) {
   ensure_active_account(db, account_id).take();
   auto n = db.one_i64("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", account_id).value_or(0);
   auto s = db.prepare(kLedgerSql);
   s.bind(1, account_id);
-  return db::record_rows<AccountLedgerEntry>(std::move(s), static_cast<std::size_t>(n));
+  return db::record_text_rows<AccountLedgerEntry>(std::move(s), static_cast<std::size_t>(n));
 }
 
 // [total balance, number of accounts], both over the active accounts.
