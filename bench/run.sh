@@ -10,7 +10,7 @@ build=${1:-build-release}
 sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 (cd web && npm run build --silent >/dev/null)
-cmake --build "$build" -j"$(nproc)" --target orvandimax foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques cheque_import backup_100k read_rights cashflow import_100k writes crm_sms >/dev/null
+cmake --build "$build" -j"$(nproc)" --target orvandimax foundation db_open products_fifo_sale server_invoke stock_card_100k installments_overdue reports document_payments cheques cheque_import backup_100k read_rights cashflow import_100k writes crm_sms window_replies >/dev/null
 
 # A benchmark past its limit answers non-zero; the others still run, so that
 # every figure is printed, and the run ends naming those that did not pass.
@@ -19,6 +19,8 @@ run() { "$@" || missed+=("$*"); }
 
 echo "== replies: in-process, browser-mode bridge and LAN server; a cheap read behind a 100,000-document listing"
 run "$build/foundation" replies
+echo "== replies on the desktop window's message path, 100,000 documents and contacts"
+run xvfb-run -a -s "-screen 0 1600x1000x24" "$build/window_replies" 100000
 echo "== clients"
 run "$build/foundation" clients
 echo "== products at $sizes documents, and their growth"

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "host/serve.h"
+#include "records/write.h"
+#include "server/send.h"
 
 namespace orv::host::gtk {
 namespace fs = std::filesystem;
@@ -22,6 +24,29 @@ void post_to_main(std::function<void()> fn) {
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// The memory of a long reply, once the web view has let go of it: kept for
+// the next long listing, which a worker then writes into pages already
+// mapped instead of fresh ones (a screen reads its lists one after another),
+// and freed once no long reply has gone out for a while, so that a listing's
+// memory does not stay resident for good.
+constexpr std::size_t kLongReply = 64 * 1024;
+constexpr guint kSentRoomKeptSeconds = 5;
+guint room_release = 0;  // the pending release; main thread only
+
+void keep_reply_room(std::string&& text) {
+  if (text.capacity() < kLongReply) return;
+  rec::keep_sent_room(std::move(text));
+  if (room_release) g_source_remove(room_release);
+  room_release = g_timeout_add_seconds(
+      kSentRoomKeptSeconds,
+      [](gpointer) -> gboolean {
+        room_release = 0;
+        if (std::string room = rec::release_sent_room(); room.capacity() > 0) server::free_large_text(std::move(room));
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -244,31 +269,57 @@ void WindowHost::handle_message(const std::string& text) {
   handle_operation(*app_, *this, op->get<std::string>(), msg, std::move(answer));
 }
 
+// The page's resolve is called with the reply's text as a string argument,
+// which the page reads with JSON.parse. Handing the text over as a script
+// with the value written into it made the web view parse tens of megabytes
+// as JavaScript source, which took seconds for a long listing; a string goes
+// across as it is and JSON.parse reads it in one fast pass.
+constexpr const char* kResolveBody =
+    "const h = window.__orvandimaxHost;"
+    "const [id, ok] = JSON.parse(call);"
+    "if (h) h.resolve(id, ok, JSON.parse(text));";
+
 Answer WindowHost::answer_for(const json& id) {
   std::weak_ptr<Shared> weak = shared_;
   std::string id_text = id.dump();
   return [weak, id_text](bool ok, std::string&& payload) {
-    // A value's text becomes the script with the call written in front of
-    // it and closed behind it, the text moved once: in its own memory when
-    // that has room for the call, else straight into memory of the script's
-    // size (growing it first and then shifting it would move it twice).
     std::string value = ok ? std::move(payload) : json(payload).dump(-1, ' ', false, json::error_handler_t::replace);
-    const std::string call = "window.__orvandimaxHost.resolve(" + id_text + (ok ? ",true," : ",false,");
-    std::string script;
-    if (value.capacity() >= call.size() + value.size() + 1) {
-      script = std::move(value);
-      script.insert(0, call);
-    } else {
-      script.reserve(call.size() + value.size() + 1);
-      script.append(call).append(value);
-      std::string().swap(value);
-    }
-    script += ')';
-    post_to_main([weak, script = std::move(script)] {
+    post_to_main([weak, id_text, ok, value = std::move(value)]() mutable {
       auto sh = weak.lock();
       if (!sh || !sh->view) return;
-      webkit_web_view_evaluate_javascript(sh->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                          nullptr, nullptr, nullptr);
+      // The text's own memory backs the argument (with its closing zero, as
+      // a string's serialised form has it); it is given back once the
+      // argument is dropped.
+      auto* held = new std::string(std::move(value));
+      GVariant* text = g_variant_new_from_data(
+          G_VARIANT_TYPE_STRING, held->c_str(), held->size() + 1, FALSE,
+          [](gpointer p) {
+            auto* t = static_cast<std::string*>(p);
+            post_to_main([t] {
+              keep_reply_room(std::move(*t));
+              delete t;
+            });
+          },
+          held);
+      GVariantDict args;
+      g_variant_dict_init(&args, nullptr);
+      // The call's id and outcome as one small JSON text: the web view takes
+      // no flag as an argument.
+      const std::string call = "[" + id_text + (ok ? ",true]" : ",false]");
+      g_variant_dict_insert_value(&args, "call", g_variant_new_string(call.c_str()));
+      g_variant_dict_insert_value(&args, "text", text);
+      webkit_web_view_call_async_javascript_function(
+          sh->view, kResolveBody, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+          [](GObject* view, GAsyncResult* res, gpointer) {
+            GError* e = nullptr;
+            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &e);
+            if (v) g_object_unref(v);
+            if (e) {
+              g_warning("bridge: a reply could not be handed to the page: %s", e->message);
+              g_error_free(e);
+            }
+          },
+          nullptr);
     });
   };
 }

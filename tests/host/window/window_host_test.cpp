@@ -196,6 +196,21 @@ TEST_F(Window, BridgeCallsAreAnsweredOnTheMainThread) {
   EXPECT_EQ(launched, (std::vector<std::string>{"https://example.org/help", "mailto:support@example.org"}));
 }
 
+// A reply goes to the page as the text the command wrote, which the page
+// reads as JSON: a long one, and characters that JSON escapes or that
+// JavaScript source treats apart, arrive as the value they encode, and an
+// error as its text.
+TEST_F(Window, RepliesReachThePageAsTheValueTheirTextEncodes) {
+  start_page();
+  json got = js(host->view(), R"(
+    const piece = 'سلام "quoted" back\\slash \u2028 \u2029 </script> \x01 \t ' + String.fromCodePoint(0x1F600);
+    const long = piece.repeat(40000);
+    const r = await window.bridge('invoke', {cmd: 'window_test_task', args: {text: long}});
+    const e = await window.call('invoke', {cmd: 'no_such_"command"'});
+    return [long.length > 1000000, r === 'task:' + long + ':worker', e];)");
+  EXPECT_EQ(got, json({true, true, {{"ok", false}, {"error", "Command no_such_\"command\" not found"}}}));
+}
+
 TEST_F(Window, MessagesThatAreNoRequestsAreDropped) {
   start_page();
   int before = inline_runs;

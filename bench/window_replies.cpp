@@ -1,0 +1,166 @@
+// The desktop window's message path: long listings asked for by a page in
+// the real window (WebKitGTK) through its script message handler, as the
+// program's page asks in window mode, timed in the page from the call to the
+// value it resolves to, against their own statements stepped bare, the two
+// taking turns round by round (medians of the rounds' ratios). On a file of
+// 100,000 documents and 100,000 contacts:
+//   get_documents, get_contacts
+//
+//   build/window_replies [documents]      (needs a display: bench/run.sh runs it under xvfb-run)
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "commands/auth/auth.h"
+#include "config/app_config.h"
+#include "db/db_state.h"
+#include "db/open.h"
+#include "host/gtk/window_host.h"
+#include "local_session/current_user.h"
+#include "support/data_gen.h"
+#include "support/held_call.h"
+#include "support/timing.h"
+#include "table/command.h"
+
+// The small page of the window tests: the window side of the bridge and
+// nothing else, so that what is timed is the path, not a screen.
+extern const orv::host::EmbeddedTable orv_fixture_table;
+
+namespace fs = std::filesystem;
+using namespace orv;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void die(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+template <class F>
+bool spin_until(F done, std::chrono::seconds timeout = std::chrono::seconds(600)) {
+  const auto until = Clock::now() + timeout;
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Runs an async function body in the page; answers its value as JSON.
+json js(WebKitWebView* view, const std::string& body) {
+  struct State {
+    bool done = false;
+    std::string result, error;
+  } st;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* src, GAsyncResult* res, gpointer p) {
+        auto* s = static_cast<State*>(p);
+        GError* e = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &e);
+        if (v) {
+          char* text = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_json(v, 0);
+          s->result = text ? text : "null";
+          g_free(text);
+          g_object_unref(v);
+        } else {
+          s->error = e ? e->message : "failed";
+        }
+        if (e) g_error_free(e);
+        s->done = true;
+      },
+      &st);
+  if (!spin_until([&] { return st.done; })) die("the page did not answer: " + body);
+  if (!st.error.empty()) die("the page failed: " + st.error);
+  return json::parse(st.result);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::int64_t documents = argc > 1 ? std::atoll(argv[1]) : 100000;
+  gtk_init(&argc, &argv);
+  const fs::path dir = fs::temp_directory_path() / ("orv-bench-window-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path file = dir / "orvandimax.db";
+  auto conn = db::open_database(file);
+  if (!conn.ok()) die("open: " + conn.error());
+  db::DbState state(std::move(conn).value(), file.string());
+  App app;
+  app.db = &state;
+  app.app_data = dir;
+  {
+    auto g = state.lock();
+    bench::generate(g.conn(), {.contacts = 100000, .documents = documents});
+    if (!g->one_i64("SELECT id FROM users WHERE username = 'admin'"))
+      if (!auth::bootstrap_admin(g.conn(), "bench-pass").ok()) die("bootstrap_admin");
+    // The page's calls are the desktop user's, as after a sign-in.
+    session::set_desktop_user(g->one_i64("SELECT id FROM users WHERE username = 'admin'").value());
+  }
+
+  {
+    const config::AppContext ctx = config::build_app_context(orv_fixture_table);
+    host::gtk::WindowHost window(ctx, {});
+    app.host = &window;
+    window.start(app);
+    if (!spin_until([&] { return window.page_loaded(); }) ||
+        !spin_until([&] { return js(window.view(), "return window.fixtureReady === true;") == true; }))
+      die("the page did not load");
+
+    const char* const listings[] = {"get_documents", "get_contacts"};
+    const int rounds = std::getenv("ORV_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("ORV_BENCH_RUNS"))) : 7;
+    for (const char* name : listings) {
+      const auto sqls = bench::statements_of(state, [&] {
+        if (!bench::held_call(app, name, json::object()).ok()) die(std::string(name) + " failed");
+      });
+      auto bare = [&] {
+        auto g = state.lock();
+        for (const auto& sql : sqls) {
+          auto s = g->prepare(sql);
+          bench::step_reading_every_column(s);
+        }
+      };
+      // The time the page waits, from its call to the value in hand, and
+      // the rows it received (so that a failed or empty answer cannot pass).
+      const std::string call = "const t = performance.now(); const v = await window.bridge('invoke', {cmd: '" +
+                               std::string(name) +
+                               "', args: {}}); return [performance.now() - t, Array.isArray(v) ? v.length : -1];";
+      std::int64_t rows = 0;
+      auto in_window = [&] {
+        json r = js(window.view(), call);
+        rows = r.at(1).get<std::int64_t>();
+        if (rows <= 0) die(std::string(name) + ": the page received no list");
+        return r.at(0).get<double>();
+      };
+      in_window();
+      bare();
+      std::vector<double> page_ms, bare_ms, ratios;
+      for (int i = 0; i < rounds; ++i) {
+        auto a = Clock::now();
+        bare();
+        bare_ms.push_back(bench::ms_since(a));
+        page_ms.push_back(in_window());
+        ratios.push_back(page_ms.back() / bare_ms.back());
+      }
+      std::printf("%s, %lld rows\n", name, static_cast<long long>(rows));
+      std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n", "window's message path / bare SQL",
+                  bench::median(page_ms), bench::median(bare_ms), bench::median(ratios));
+    }
+    app.host = nullptr;
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
