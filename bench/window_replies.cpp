@@ -31,6 +31,7 @@
 #include "support/data_gen.h"
 #include "support/held_call.h"
 #include "support/timing.h"
+#include "support/window_page.h"
 #include "table/command.h"
 
 // The small page of the window tests: the window side of the bridge and
@@ -48,43 +49,14 @@ void die(const std::string& what) {
   std::exit(1);
 }
 
-template <class F>
-bool spin_until(F done, std::chrono::seconds timeout = std::chrono::seconds(600)) {
-  const auto until = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool spin_until(const std::function<bool()>& done) { return test::spin_until(done, std::chrono::minutes(10)); }
 
 // Runs an async function body in the page; answers its value as JSON.
 json js(WebKitWebView* view, const std::string& body) {
-  struct State {
-    bool done = false;
-    std::string result, error;
-  } st;
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* src, GAsyncResult* res, gpointer p) {
-        auto* s = static_cast<State*>(p);
-        GError* e = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &e);
-        if (v) {
-          char* text = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_json(v, 0);
-          s->result = text ? text : "null";
-          g_free(text);
-          g_object_unref(v);
-        } else {
-          s->error = e ? e->message : "failed";
-        }
-        if (e) g_error_free(e);
-        s->done = true;
-      },
-      &st);
-  if (!spin_until([&] { return st.done; })) die("the page did not answer: " + body);
-  if (!st.error.empty()) die("the page failed: " + st.error);
-  return json::parse(st.result);
+  test::PageAnswer a = test::run_in_page(view, body, std::chrono::minutes(10));
+  if (!a.done) die("the page did not answer: " + body);
+  if (!a.error.empty()) die("the page failed: " + a.error);
+  return json::parse(a.result);
 }
 
 }  // namespace

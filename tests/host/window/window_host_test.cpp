@@ -17,6 +17,7 @@
 #include "host/serve.h"
 #include "main/setup.h"
 #include "support/test_app.h"
+#include "support/window_page.h"
 #include "table/command.h"
 
 extern const orv::host::EmbeddedTable orv_fixture_table;
@@ -44,15 +45,9 @@ const Registration reg{
     command("window_test_task", Runs::task, window_test_task, arg<std::string>("text")),
 };
 
-// Runs the main loop until `done` holds or time runs out.
 template <class F>
 bool spin_until(F done, std::chrono::milliseconds timeout = 20s) {
-  auto until = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
-  }
-  return true;
+  return test::spin_until(done, timeout);
 }
 void spin_for(std::chrono::milliseconds d) {
   auto until = std::chrono::steady_clock::now() + d;
@@ -61,32 +56,10 @@ void spin_for(std::chrono::milliseconds d) {
 
 // Runs an async function body in the page and returns its value as JSON.
 json js(WebKitWebView* view, const std::string& body) {
-  struct State {
-    bool done = false;
-    std::string result;
-    std::string error;
-  } st;
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* src, GAsyncResult* res, gpointer p) {
-        auto* s = static_cast<State*>(p);
-        GError* e = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(src), res, &e);
-        if (v) {
-          char* text = jsc_value_is_undefined(v) ? nullptr : jsc_value_to_json(v, 0);
-          s->result = text ? text : "null";
-          g_free(text);
-          g_object_unref(v);
-        } else {
-          s->error = e ? e->message : "failed";
-        }
-        if (e) g_error_free(e);
-        s->done = true;
-      },
-      &st);
-  EXPECT_TRUE(spin_until([&] { return st.done; })) << body;
-  EXPECT_EQ(st.error, "") << body;
-  return st.result.empty() ? json() : json::parse(st.result);
+  test::PageAnswer a = test::run_in_page(view, body, 20s);
+  EXPECT_TRUE(a.done) << body;
+  EXPECT_EQ(a.error, "") << body;
+  return a.result.empty() ? json() : json::parse(a.result);
 }
 
 class Window : public ::testing::Test {
