@@ -57,6 +57,7 @@
 #include "server/server.h"
 #include "support/data_gen.h"
 #include "support/held_call.h"
+#include "support/timing.h"
 #include "table/command.h"
 
 namespace fs = std::filesystem;
@@ -67,16 +68,11 @@ namespace {
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
+using bench::runs_or;
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-// ORV_BENCH_RUNS=n times each figure over n calls instead of `fallback` (to
-// profile one).
-int runs_or(int fallback) {
-  const char* n = std::getenv("ORV_BENCH_RUNS");
-  return n ? std::max(1, std::atoi(n)) : fallback;
 }
 
 // Median time of `runs` calls, after one untimed call.

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
       die("the page did not load");
 
     const char* const listings[] = {"get_documents", "get_contacts"};
-    const int rounds = std::getenv("ORV_BENCH_RUNS") ? std::max(1, std::atoi(std::getenv("ORV_BENCH_RUNS"))) : 7;
+    const int rounds = bench::runs_or(7);
     for (const char* name : listings) {
       const auto sqls = bench::statements_of(state, [&] {
         if (!bench::held_call(app, name, json::object()).ok()) die(std::string(name) + " failed");

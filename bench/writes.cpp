@@ -109,8 +109,7 @@ std::vector<std::string> statements_of(Book& b, const std::function<void()>& run
 void figure(
     Book& b, const char* name, const std::function<json()>& args, const std::function<void()>& before = [] {}) {
   if (const char* only = std::getenv("ORV_BENCH_ONLY"); only && std::string(name) != only) return;
-  const char* runs_text = std::getenv("ORV_BENCH_RUNS");
-  const int runs = runs_text ? std::max(1, std::atoi(runs_text)) : 60;
+  const int runs = bench::runs_or(60);
   before();
   b.call(name, args());
   before();

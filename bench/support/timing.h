@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "db/connection.h"
@@ -27,6 +28,13 @@ double best_of(int runs, F&& f) {
     best = std::min(best, ms_since(a));
   }
   return best;
+}
+
+// ORV_BENCH_RUNS=n times each figure over n calls instead of `fallback` (to
+// profile one).
+inline int runs_or(int fallback) {
+  const char* n = std::getenv("ORV_BENCH_RUNS");
+  return n ? std::max(1, std::atoi(n)) : fallback;
 }
 
 inline double median(std::vector<double> v) {

@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kTokenHeader = "X-Orvandimax-Token";
 constexpr std::size_t kMaxBody = 256u * 1024 * 1024;  // write_file_bytes carries whole PDFs as numbers
-constexpr auto kSentRoomKept = std::chrono::seconds(5);
 
 std::string random_token() {
   unsigned char raw[32];
@@ -171,7 +170,7 @@ void BrowserHost::dispatch_loop() {
       // The room of a long reply that went out is kept for the next listing
       // (a screen reads its lists one after another), and freed once the
       // page has called nothing for a while.
-      if (!cv_.wait_for(l, kSentRoomKept, [&] { return stopping_ || !jobs_.empty(); })) {
+      if (!cv_.wait_for(l, server::kSentRoomKept, [&] { return stopping_ || !jobs_.empty(); })) {
         l.unlock();
         if (std::string room = rec::release_sent_room(); room.capacity() > 0) server::free_large_text(std::move(room));
         continue;

@@ -10,14 +10,6 @@
 
 namespace orv::server {
 
-namespace {
-
-// Below this the envelope and the text are joined, so that the body is one
-// write; above it the pieces go out as they are.
-constexpr std::size_t kSentInPieces = 64 * 1024;
-
-}  // namespace
-
 void free_large_text(std::string&& text) {
   std::string().swap(text);
   ::malloc_trim(0);
@@ -33,12 +25,14 @@ void send_reply(httplib::Response& res, Reply r, ReplyRoom room) {
     res.set_header("Content-Type", r.content_type);
     return;
   }
-  if (size < kSentInPieces) {
+  // A short reply's envelope and text are joined, so that the body is one
+  // write; a long one's pieces go out as they are.
+  if (size < kLongReply) {
     r.body = std::move(r).joined();
     r.before = r.after = {};
   }
   auto text = std::make_shared<std::string>(std::move(r.body));
-  const bool long_reply = size >= kSentInPieces;
+  const bool long_reply = size >= kLongReply;
   res.set_content_provider(
       size, r.content_type,
       [text, before = r.before, after = r.after](std::size_t offset, std::size_t length, httplib::DataSink& sink) {

@@ -3,6 +3,8 @@
 // server and the browser-mode bridge.
 #include <httplib.h>
 
+#include <chrono>
+
 #include "server/envelope.h"
 
 namespace orv::server {
@@ -20,6 +22,13 @@ enum class ReplyRoom {
 // provider's. A long reply's text is sent in place, never copied.
 void send_reply(httplib::Response& res, Reply r, ReplyRoom room = ReplyRoom::kept);
 
+// A reply at least this long is a long one: it goes out in its pieces, and
+// its room is kept for the next long reply once it is sent.
+inline constexpr std::size_t kLongReply = 64 * 1024;
+// How long the room of a long reply sent by a page's carrier (the bridge,
+// the window) is kept while the page calls for nothing: a screen reads its
+// lists one after another; after that the listing's memory is freed.
+inline constexpr auto kSentRoomKept = std::chrono::seconds(5);
 // Above this a reply's room is not kept for the next reply: it would stay
 // resident for good, once per thread.
 inline constexpr std::size_t kKeptReplyRoom = 8 * 1024 * 1024;

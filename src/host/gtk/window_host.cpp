@@ -28,19 +28,16 @@ void post_to_main(std::function<void()> fn) {
 
 // The memory of a long reply, once the web view has let go of it: kept for
 // the next long listing, which a worker then writes into pages already
-// mapped instead of fresh ones (a screen reads its lists one after another),
-// and freed once no long reply has gone out for a while, so that a listing's
-// memory does not stay resident for good.
-constexpr std::size_t kLongReply = 64 * 1024;
-constexpr guint kSentRoomKeptSeconds = 5;
+// mapped instead of fresh ones, and freed once no long reply has gone out
+// for a while, as the bridge does.
 guint room_release = 0;  // the pending release; main thread only
 
 void keep_reply_room(std::string&& text) {
-  if (text.capacity() < kLongReply) return;
+  if (text.capacity() < server::kLongReply) return;
   rec::keep_sent_room(std::move(text));
   if (room_release) g_source_remove(room_release);
   room_release = g_timeout_add_seconds(
-      kSentRoomKeptSeconds,
+      static_cast<guint>(server::kSentRoomKept.count()),
       [](gpointer) -> gboolean {
         room_release = 0;
         if (std::string room = rec::release_sent_room(); room.capacity() > 0) server::free_large_text(std::move(room));
