@@ -299,9 +299,9 @@ void append_manual_payments(db::Connection& db, std::int64_t contact, Ledger& l)
   {
     auto s = db.prepare(
         "SELECT c.manual_payment_id, 0 AS k, c.id, c.cheque_number, c.due_date, c.bank_name, c.status "
-        "FROM contact_manual_payments m JOIN cheques_received c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
+        "FROM contact_manual_payments m CROSS JOIN cheques_received c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
         "UNION ALL SELECT c.manual_payment_id, 1 AS k, c.id, c.cheque_number, c.due_date, c.bank_name, c.status "
-        "FROM contact_manual_payments m JOIN cheques_issued c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
+        "FROM contact_manual_payments m CROSS JOIN cheques_issued c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
         "ORDER BY 1, 2, 3");
     s.bind(1, contact);
     while (s.step()) {

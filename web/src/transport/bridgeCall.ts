@@ -1,25 +1,35 @@
 // One call of the browser-mode bridge: the POST with the run's token and the
 // reading of its reply. The page's thread runs it where no worker can, and the
 // reply worker runs it everywhere else, so both read a reply the same way.
+import { readReplyStream } from './replyStream';
 
 export const BRIDGE_ERROR_TEXT = (status: number) => `Host bridge error (${status})`;
 
-/** Posts `op` with its arguments' JSON text to the host and resolves to the reply's value; fails with the host's text. */
-export async function postBridgeCall(op: string, body: string, token: string): Promise<unknown> {
-  const response = await fetch(`/__host/${op}`, {
+function bridgeRequest(op: string, body: string, token: string): Promise<Response> {
+  return fetch(`/__host/${op}`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': token },
     body,
   });
+}
+
+/** The value of a reply's whole text; fails with the host's text. */
+function replyValue(text: string, status: number): unknown {
   let reply: { ok?: boolean; value?: unknown; error?: unknown };
   try {
-    reply = JSON.parse(await response.text());
+    reply = JSON.parse(text);
   } catch {
-    throw new Error(BRIDGE_ERROR_TEXT(response.status));
+    throw new Error(BRIDGE_ERROR_TEXT(status));
   }
   if (reply && reply.ok === true) return reply.value ?? null;
   const error = reply?.error;
-  throw new Error(typeof error === 'string' ? error : BRIDGE_ERROR_TEXT(response.status));
+  throw new Error(typeof error === 'string' ? error : BRIDGE_ERROR_TEXT(status));
+}
+
+/** Posts `op` with its arguments' JSON text to the host and resolves to the reply's value; fails with the host's text. */
+export async function postBridgeCall(op: string, body: string, token: string): Promise<unknown> {
+  const response = await bridgeRequest(op, body, token);
+  return replyValue(await response.text(), response.status);
 }
 
 /** A call handed to the reply worker. */
@@ -27,13 +37,15 @@ export type WorkerCall = { id: number; op: string; body: string; token: string }
 
 /**
  * What the worker answers for one call: a long list comes as slices in order
- * (`part`) and ends with its last slice (`end: 'rows'`); any other value comes
- * whole (`end: 'value'`); a failure comes as its text, `network` when the
- * request could not be made at all.
+ * (`part`, or `rows`: the bytes of a JSON list of the slice's rows, which the
+ * page parses) and ends with its last slice (`end: 'rows'`); any other value
+ * comes whole (`end: 'value'`); a failure comes as its text, `network` when
+ * the request could not be made at all.
  */
 export type WorkerReply =
   | { ready: true }
   | { id: number; part: unknown[] }
+  | { id: number; rows: Uint8Array }
   | { id: number; end: 'rows'; part: unknown[] }
   | { id: number; end: 'value'; value: unknown }
   | { id: number; end: 'error'; text: string; network: boolean };
@@ -63,4 +75,24 @@ export function failureMessage(id: number, error: unknown): WorkerReply {
     text: error instanceof Error ? error.message : String(error),
     network: error instanceof TypeError,
   };
+}
+
+/**
+ * Runs one call in the worker: a list's rows are handed on in slices while
+ * the reply arrives (their bytes moved, not copied), anything else whole.
+ */
+export async function runWorkerCall(
+  call: WorkerCall,
+  post: (reply: WorkerReply, transfer?: Transferable[]) => void,
+): Promise<void> {
+  const { id } = call;
+  let messages: WorkerReply[];
+  try {
+    const response = await bridgeRequest(call.op, call.body, call.token);
+    const read = await readReplyStream(response, SLICE_ROWS, (rows) => post({ id, rows }, [rows.buffer]));
+    messages = read.list ? [{ id, end: 'rows', part: [] }] : replyMessages(id, replyValue(read.text, response.status));
+  } catch (error) {
+    messages = [failureMessage(id, error)];
+  }
+  for (const message of messages) post(message);
 }

@@ -130,6 +130,8 @@ let workerRan = false;
 
 export const REPLY_WORKER_FAILED_TEXT = 'پاسخ برنامه خوانده نشد. صفحه را دوباره بارگذاری کنید.';
 
+const sliceText = new TextDecoder();
+
 function onWorkerReply(reply: WorkerReply) {
   if ('ready' in reply) {
     workerRan = true;
@@ -137,6 +139,18 @@ function onWorkerReply(reply: WorkerReply) {
   }
   const call = workerCalls.get(reply.id);
   if (!call) return;
+  if ('rows' in reply) {
+    let rows: unknown[];
+    try {
+      rows = JSON.parse(sliceText.decode(reply.rows));
+    } catch {
+      workerCalls.delete(reply.id);
+      call.reject(new Error(REPLY_WORKER_FAILED_TEXT));
+      return;
+    }
+    for (const row of rows) call.rows.push(row);
+    return;
+  }
   if ('part' in reply) for (const row of reply.part) call.rows.push(row);
   if (!('end' in reply)) return;
   workerCalls.delete(reply.id);

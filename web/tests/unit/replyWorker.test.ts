@@ -4,7 +4,7 @@
 // browser. Every list must arrive whole and in order, or a figure drawn from it
 // would be wrong.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { failureMessage, postBridgeCall, replyMessages, type WorkerCall } from '../../src/transport/bridgeCall';
+import { runWorkerCall, type WorkerCall } from '../../src/transport/bridgeCall';
 import {
   hostInvoke,
   initHostBridge,
@@ -23,6 +23,7 @@ class StandInWorker {
   calls: WorkerCall[] = [];
   running = true;
   ran = false;
+  delivered: Promise<void> = Promise.resolve();
   constructor() {
     workers.push(this);
     // as a worker's script loads: the calls posted before it ran wait for it
@@ -38,18 +39,13 @@ class StandInWorker {
     if (this.ran) this.answer(call);
   }
   answer(call: WorkerCall) {
-    void (async () => {
-      let messages;
-      try {
-        messages = replyMessages(call.id, await postBridgeCall(call.op, call.body, call.token));
-      } catch (error) {
-        messages = [failureMessage(call.id, error)];
-      }
-      for (const message of messages) {
+    // each message reaches the page in a task of its own, in the order posted
+    void runWorkerCall(call, (message) => {
+      this.delivered = this.delivered.then(async () => {
         await nextTask();
         if (this.running) this.deliver(structuredClone(message));
-      }
-    })();
+      });
+    });
   }
   deliver(data: unknown) {
     this.onmessage?.({ data });

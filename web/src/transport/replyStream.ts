@@ -1,0 +1,186 @@
+// Reading a bridge reply while it arrives. A long list is the reply of every
+// large screen, and reading it whole before handing any of it on made the
+// page wait for the whole text, then for its parse, then for the copy of
+// every row into the page, one after another. Here a list's rows are cut out
+// of the reply's bytes as they come, a slice at a time, and each slice goes
+// on as its own bytes for the page to parse in a short task of its own; any
+// other reply is read whole.
+//
+// The rows are cut on the JSON text's structure: outside strings, a comma at
+// the list's own level ends a row. The structural characters are ASCII and
+// no byte of a multibyte UTF-8 character is below 0x80, so the bytes are read
+// as they are, without decoding them first.
+
+const LIST_START = new TextEncoder().encode('{"ok":true,"value":[');
+export const REPLY_UNREADABLE_TEXT = 'پاسخ برنامه ناقص رسید. دوباره تلاش کنید.';
+
+const QUOTE = 0x22;
+const BACKSLASH = 0x5c;
+const COMMA = 0x2c;
+const OPEN_BRACE = 0x7b;
+const CLOSE_BRACE = 0x7d;
+const OPEN_BRACKET = 0x5b;
+const CLOSE_BRACKET = 0x5d;
+
+const isSpace = (c: number) => c === 0x20 || c === 0x0a || c === 0x0d || c === 0x09;
+
+/**
+ * Cuts the rows of a list out of its bytes, fed in pieces from just after
+ * the list's opening bracket; hands on each `sliceRows` rows (the last
+ * slice may be shorter) as the bytes of a JSON list of them.
+ */
+export class ListCutter {
+  private buf = new Uint8Array(1 << 16);
+  private len = 0; // bytes held
+  private at = 0; // the next byte to read
+  private start = 0; // where the rows not yet handed on begin
+  private rows = 0; // rows ended since `start`
+  private depth = 0; // nesting inside the current row
+  private inString = false;
+  private escaped = false;
+  private closed = false; // the list's closing bracket was read
+  private tail = ''; // what follows it
+
+  constructor(
+    private readonly sliceRows: number,
+    private readonly onSlice: (bytes: Uint8Array) => void,
+  ) {}
+
+  push(chunk: Uint8Array) {
+    if (this.closed) {
+      this.tail += new TextDecoder().decode(chunk);
+      return;
+    }
+    this.hold(chunk);
+    this.scan();
+  }
+
+  /** The reply ended: fails unless the list and the reply around it were whole. */
+  finish() {
+    if (!this.closed || this.tail.trim() !== '}') throw new Error(REPLY_UNREADABLE_TEXT);
+  }
+
+  private hold(chunk: Uint8Array) {
+    if (this.len + chunk.length > this.buf.length) {
+      // The rows handed on are no longer needed: move the rest to the front.
+      this.buf.copyWithin(0, this.start, this.len);
+      this.len -= this.start;
+      this.at -= this.start;
+      this.start = 0;
+      if (this.len + chunk.length > this.buf.length) {
+        let size = this.buf.length * 2;
+        while (size < this.len + chunk.length) size *= 2;
+        const grown = new Uint8Array(size);
+        grown.set(this.buf.subarray(0, this.len));
+        this.buf = grown;
+      }
+    }
+    this.buf.set(chunk, this.len);
+    this.len += chunk.length;
+  }
+
+  private scan() {
+    const buf = this.buf;
+    const len = this.len;
+    let { depth, inString, escaped, rows } = this;
+    let i = this.at;
+    for (; i < len; i++) {
+      const c = buf[i];
+      if (inString) {
+        if (escaped) escaped = false;
+        else if (c === BACKSLASH) escaped = true;
+        else if (c === QUOTE) inString = false;
+      } else if (c === QUOTE) {
+        inString = true;
+      } else if (c === OPEN_BRACE || c === OPEN_BRACKET) {
+        depth++;
+      } else if (c === CLOSE_BRACE || c === CLOSE_BRACKET) {
+        if (depth === 0) {
+          this.slice(i);
+          this.closed = true;
+          this.tail = new TextDecoder().decode(buf.subarray(i + 1, len));
+          return;
+        }
+        depth--;
+      } else if (c === COMMA && depth === 0 && ++rows === this.sliceRows) {
+        this.slice(i);
+        this.start = i + 1;
+        rows = 0;
+      }
+    }
+    this.at = i;
+    this.depth = depth;
+    this.inString = inString;
+    this.escaped = escaped;
+    this.rows = rows;
+  }
+
+  // The rows from `start` to `end` as a JSON list of their own.
+  private slice(end: number) {
+    let from = this.start;
+    while (from < end && isSpace(this.buf[from])) from++;
+    if (from === end) return;
+    const bytes = new Uint8Array(end - from + 2);
+    bytes[0] = OPEN_BRACKET;
+    bytes.set(this.buf.subarray(from, end), 1);
+    bytes[bytes.length - 1] = CLOSE_BRACKET;
+    this.onSlice(bytes);
+  }
+}
+
+/** A reply read: a list whose rows went to `onSlice`, or a value read whole (its text). */
+export type ReplyRead = { list: true } | { list: false; text: string };
+
+/**
+ * Reads `response`'s body: a list's rows go to `onSlice` a slice at a time
+ * as they arrive; any other reply comes back as its whole text.
+ */
+export async function readReplyStream(
+  response: Response,
+  sliceRows: number,
+  onSlice: (bytes: Uint8Array) => void,
+): Promise<ReplyRead> {
+  const reader = response.body?.getReader();
+  if (!reader) return { list: false, text: await response.text() };
+  // Until the reply's opening is in, it is not known to be a list.
+  const held: Uint8Array[] = [];
+  let size = 0;
+  let cutter: ListCutter | null = null;
+  let whole = false;
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) break;
+    if (cutter) {
+      cutter.push(value);
+      continue;
+    }
+    held.push(value);
+    size += value.length;
+    if (whole || size < LIST_START.length) continue;
+    const head = joined(held, size);
+    if (!LIST_START.every((b, k) => head[k] === b)) {
+      whole = true;
+      continue;
+    }
+    cutter = new ListCutter(sliceRows, onSlice);
+    cutter.push(head.subarray(LIST_START.length));
+    held.length = 0;
+  }
+  if (cutter) {
+    cutter.finish();
+    return { list: true };
+  }
+  return { list: false, text: new TextDecoder().decode(joined(held, size)) };
+}
+
+function joined(parts: Uint8Array[], size: number): Uint8Array {
+  if (parts.length === 1) return parts[0];
+  const all = new Uint8Array(size);
+  let at = 0;
+  for (const p of parts) {
+    all.set(p, at);
+    at += p.length;
+  }
+  parts.splice(0, parts.length, all);
+  return all;
+}

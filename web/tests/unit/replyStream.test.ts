@@ -1,0 +1,85 @@
+// A long list's rows are cut out of the reply's bytes while they arrive. A
+// row cut in the wrong place, a row lost at a piece's edge or a cut-off reply
+// taken for a shorter list would put wrong figures on a screen, so the cutting
+// is tried on rows that hold every character that matters to it, arriving in
+// pieces of every size.
+import { describe, expect, it } from 'vitest';
+import { readReplyStream, REPLY_UNREADABLE_TEXT } from '../../src/transport/replyStream';
+
+const rows: unknown[] = [
+  { id: 1, name: 'سلام "quoted", back\\slash {not} [nested]', note: null, n: -1.5e3 },
+  { id: 2, items: [{ a: [1, 2, { b: '],}' }] }, []], emoji: '😀', escaped: '\\"' },
+  'a plain text, with a comma',
+  42,
+  null,
+  true,
+  [],
+  {},
+  [',', ['{']],
+  { id: 3, text: '\u2028 \t \\u0041 \\', last: '' },
+];
+
+function arriving(text: string, size: number, status = 200): Response {
+  const bytes = new TextEncoder().encode(text);
+  const body = new ReadableStream<Uint8Array>({
+    start(controller) {
+      for (let at = 0; at < bytes.length; at += size) controller.enqueue(bytes.slice(at, at + size));
+      controller.close();
+    },
+  });
+  return new Response(body, { status });
+}
+
+async function read(text: string, size: number, sliceRows = 3) {
+  const slices: unknown[][] = [];
+  const result = await readReplyStream(arriving(text, size), sliceRows, (bytes) =>
+    slices.push(JSON.parse(new TextDecoder().decode(bytes))),
+  );
+  const all: unknown[] = [];
+  for (const slice of slices) all.push(...slice);
+  return { result, slices, all };
+}
+
+describe('reading a reply while it arrives', () => {
+  const listed = JSON.stringify({ ok: true, value: rows });
+
+  it('cuts a list into its rows in slices, whatever the pieces it arrives in', async () => {
+    for (const size of [1, 2, 3, 5, 8, 13, 64, listed.length]) {
+      const { result, slices, all } = await read(listed, size);
+      expect(result, `pieces of ${size}`).toEqual({ list: true });
+      expect(all, `pieces of ${size}`).toEqual(rows);
+      expect(slices.map((s) => s.length)).toEqual([3, 3, 3, 1]);
+    }
+    const one = await read(listed, 7, 1000);
+    expect(one.slices).toEqual([rows]);
+    // more than the cutter's first room holds, in pieces that cross its edges
+    const many = Array.from({ length: 3000 }, (_, i) => ({ id: i, text: `ردیف ${i}, "${'x'.repeat(i % 300)}"` }));
+    const long = await read(JSON.stringify({ ok: true, value: many }), 9973, 1000);
+    expect(long.all).toEqual(many);
+    expect(long.slices.map((s) => s.length)).toEqual([1000, 1000, 1000]);
+    const empty = await read('{"ok":true,"value":[]}', 4);
+    expect(empty).toEqual({ result: { list: true }, slices: [], all: [] });
+  });
+
+  it('reads any other reply whole', async () => {
+    for (const text of [
+      JSON.stringify({ ok: true, value: { rows, total: 7 } }),
+      JSON.stringify({ ok: true, value: null }),
+      JSON.stringify({ ok: false, error: 'Command nope not found' }),
+      JSON.stringify({ ok: true, value: rows }, null, 1),
+      'forbidden',
+      '',
+    ]) {
+      const { result, slices } = await read(text, 5);
+      expect(result).toEqual({ list: false, text });
+      expect(slices).toEqual([]);
+    }
+  });
+
+  it('fails on a list cut off anywhere, rather than answer a shorter one', async () => {
+    for (const end of [listed.indexOf('42') + 1, listed.indexOf('},{') + 1, listed.length - 2, listed.length - 1]) {
+      await expect(read(listed.slice(0, end), 6)).rejects.toThrow(REPLY_UNREADABLE_TEXT);
+    }
+    await expect(read(listed + ' trailing', 6)).rejects.toThrow(REPLY_UNREADABLE_TEXT);
+  });
+});
