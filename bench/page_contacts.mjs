@@ -31,7 +31,8 @@ const { app, password } = await instanceWith(
 const browser = await launchBrowser();
 const rowSelector = ['.contact-list', '.contact-ledger'].map((s) => `${s} .ant-table-tbody tr.ant-table-row`).join(', ');
 await watchFirstPaint(browser.context, ['get_contacts', 'get_contact_summaries', 'get_contact_ledger', 'get_contact_transactions'], rowSelector);
-const firstContact = Number(await app.invoke('get_contacts').then((list) => Math.min(...list.map((c) => c.id))));
+// Read from the first list page, once it has signed in: reads need a signed-in user.
+let firstContact = null;
 
 const list = [];
 const ledger = [];
@@ -42,6 +43,14 @@ for (let r = 0; r < rounds; r++) {
     const { page, render } = await firstPaint(browser, app, password, '/contacts', '.contact-list');
     const alone = await commandsAlone(page, app, [['get_contacts'], ['get_contact_summaries']]);
     list.push({ alone, render });
+    firstContact ??= await page.evaluate(async (token) => {
+      const response = await fetch('/__host/invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': token },
+        body: JSON.stringify({ cmd: 'get_contacts', args: {} }),
+      });
+      return Math.min(...(await response.json()).value.map((c) => c.id));
+    }, app.token);
     // Each key: from the text arriving at the box to the paint after it.
     await page.evaluate(() => {
       window.__keys = [];
