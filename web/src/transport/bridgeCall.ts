@@ -1,6 +1,7 @@
 // One call of the browser-mode bridge: the POST with the run's token and the
 // reading of its reply. The page's thread runs it where no worker can, and the
-// reply worker runs it everywhere else, so both read a reply the same way.
+// reply worker runs it everywhere else: both make the same request and read a
+// whole reply the same way; the worker alone hands a list on while it arrives.
 import { readReplyStream } from './replyStream';
 
 export const BRIDGE_ERROR_TEXT = (status: number) => `Host bridge error (${status})`;

@@ -181,6 +181,5 @@ function joined(parts: Uint8Array[], size: number): Uint8Array {
     all.set(p, at);
     at += p.length;
   }
-  parts.splice(0, parts.length, all);
   return all;
 }
