@@ -26,8 +26,20 @@ bool has_control(const std::string& s) {
   });
 }
 
+struct Collected {
+  std::string* body;
+  std::size_t limit;
+  bool too_large = false;
+};
+
+// Answering less than was handed stops the transfer.
 std::size_t collect(char* data, std::size_t size, std::size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
+  auto* c = static_cast<Collected*>(out);
+  if (size * n > c->limit - c->body->size()) {  // the body kept never exceeds the limit
+    c->too_large = true;
+    return 0;
+  }
+  c->body->append(data, size * n);
   return size * n;
 }
 
@@ -144,7 +156,10 @@ Reply send(const Request& r) {
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, total_ms);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &out.body);
+  Collected collected{&out.body, r.max_body};
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &collected);
+  // A reply that announces a longer body is refused before it is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.max_body));
   if (r.method == "POST") {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     const std::string& body = r.body ? *r.body : std::string();
@@ -152,7 +167,7 @@ Reply send(const Request& r) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK) {
-      out.failure = failure_of(code);
+      out.failure = collected.too_large || code == CURLE_FILESIZE_EXCEEDED ? Failure::too_large : failure_of(code);
       out.body.clear();
       return out;
     }
@@ -160,7 +175,7 @@ Reply send(const Request& r) {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     CURLcode code = curl_easy_perform(c);
     if (code != CURLE_OK) {
-      out.failure = failure_of(code);
+      out.failure = collected.too_large || code == CURLE_FILESIZE_EXCEEDED ? Failure::too_large : failure_of(code);
       out.body.clear();
       return out;
     }

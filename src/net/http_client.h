@@ -6,8 +6,11 @@
 // The address must be https://, or http:// to this machine only (127.0.0.1,
 // ::1, localhost); certificates are verified. A header whose name or value
 // holds a control character is never sent: the request is refused before any
-// connection is made. Every request ends within its total time-out.
+// connection is made. Every request ends within its total time-out, and a
+// reply body is kept only up to the request's size limit: the transfer stops
+// as soon as more arrives, so a huge reply never sits in memory.
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,10 +28,11 @@ struct Request {
   std::optional<std::string> body;
   std::chrono::milliseconds connect_timeout{10000};
   std::chrono::milliseconds total_timeout{30000};
+  std::size_t max_body = 64 * 1024;  // bytes of the reply body kept at most
 };
 
 // Why no reply was obtained.
-enum class Failure { none, bad_address, bad_header, refused, timed_out, name_not_found, tls, broken };
+enum class Failure { none, bad_address, bad_header, refused, timed_out, name_not_found, tls, broken, too_large };
 
 struct Reply {
   Failure failure = Failure::none;  // none: a status and a body came back

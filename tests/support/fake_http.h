@@ -4,10 +4,12 @@
 // or no answer until the fake is dropped) and records what it was asked.
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,7 +21,8 @@ struct FakeAnswer {
   int status = 200;
   std::string body;
   std::chrono::milliseconds delay{0};
-  bool hang = false;  // never answers
+  bool hang = false;     // never answers
+  bool chunked = false;  // sent in pieces with no length announced
   static FakeAnswer silent() {
     FakeAnswer a;
     a.hang = true;
@@ -106,6 +109,17 @@ class FakeService {
     }
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
     res.status = a.status;
+    if (a.chunked) {
+      auto body = std::make_shared<std::string>(a.body);
+      res.set_chunked_content_provider("application/json", [body](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size()) {
+          sink.done();
+          return true;
+        }
+        return sink.write(body->data() + offset, std::min<std::size_t>(64 * 1024, body->size() - offset));
+      });
+      return;
+    }
     res.set_content(a.body, "application/json");
   }
 

@@ -1,5 +1,8 @@
 #include "commands/crm_sms/announcements.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -7,7 +10,6 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
-#include <set>
 #include <sstream>
 
 #include "commands/crm_sms/notifications.h"
@@ -16,16 +18,12 @@
 #include "db/text.h"
 #include "net/http_client.h"
 #include "records/json.h"
+#include "records/strict_json.h"
 #include "table/command.h"
 
 namespace orv::announcements {
 
 namespace {
-
-namespace texts {
-inline constexpr std::string_view decode_failed = "error decoding response body";
-inline constexpr std::string_view send_failed = "error sending request for url (";
-}  // namespace texts
 
 inline constexpr std::string_view kLastSeenSetting = "last_seen_announcement_id";
 inline constexpr std::string_view kProductPrefix = "ORVM";
@@ -101,18 +99,10 @@ RemoteAnnouncement announcement(const json& v) {
 std::optional<std::int64_t> parse_id_text(std::string_view text) { return parse_strict(text::trim(text)); }
 
 Result<std::vector<RemoteAnnouncement>> decode_announcements(const std::string& body) {
-  // The parser keeps one of two equal keys silently; the callback sees both.
-  std::vector<std::set<std::string>> open;
-  bool repeated = false;
-  json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
-    if (event == json::parse_event_t::object_start) open.emplace_back();
-    if (event == json::parse_event_t::object_end && !open.empty()) open.pop_back();
-    if (event == json::parse_event_t::key && !open.empty() && !open.back().insert(parsed.get<std::string>()).second)
-      repeated = true;
-    return true;
-  };
-  json v = json::parse(body, watch, false);
-  if (v.is_discarded() || repeated) return err(std::string(texts::decode_failed));
+  auto read = rec::strict::read_value(body, true);
+  if (auto* e = std::get_if<rec::strict::ReadError>(&read))
+    return err(std::string(e->too_deep ? texts::reply_too_deep : texts::decode_failed));
+  const json& v = std::get<json>(read);
   try {
     const json* list = nullptr;
     static const json empty = json::array();
@@ -200,10 +190,13 @@ Result<std::int64_t> sync_remote_announcements(App& app) {
   std::string origin;
   {
     auto held = app.db->lock();
-    origin = settings::stored_text(held.conn(), settings::keys::kAnnouncementsUrl)
-                 .value_or(*settings::builtin_default(settings::keys::kAnnouncementsUrl));
+    origin = settings::stored_text(held.conn(), settings::keys::kAnnouncementsUrl).value_or("");
   }
+  origin = std::string(text::trim(origin));
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
+  // The built-in address is only offered: until the administrator stores
+  // one, the feed is off and nothing leaves the machine.
+  if (origin.empty()) return std::int64_t{0};
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
   net::Request r;
   r.url = origin + std::string(kFeedPath);
@@ -213,22 +206,38 @@ Result<std::int64_t> sync_remote_announcements(App& app) {
   r.headers = {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}};
   r.connect_timeout = std::chrono::seconds(10);
   r.total_timeout = std::chrono::seconds(10);
+  r.max_body = kFeedReplyBytes;
   auto reply = net::send(r);
+  if (reply.failure == net::Failure::too_large) return err(std::string(texts::reply_too_large));
   if (reply.failure != net::Failure::none) return err(std::string(texts::send_failed) + reply.url + ")");
   if (reply.status < 200 || reply.status > 299) return std::int64_t{0};
   auto list = decode_announcements(reply.body);
   if (!list.ok()) return err(list.error());
 
+  // The oldest new ones, at most a sync's worth; the last id seen moves only
+  // past those stored, so the next sync brings the rest.
+  std::vector<const RemoteAnnouncement*> fresh;
+  for (const auto& a : list.value())
+    if (a.id > last) fresh.push_back(&a);
+  std::stable_sort(fresh.begin(), fresh.end(), [](auto* a, auto* b) { return a->id < b->id; });
+  if (fresh.size() > kAnnouncementsPerSync) fresh.resize(kAnnouncementsPerSync);
+
   std::int64_t highest = last, added = 0;
-  for (const auto& a : list.value()) {
-    if (a.id <= last) continue;
-    {
-      auto held = app.db->lock();
-      added +=
-          held->run("INSERT OR IGNORE INTO notifications (level, title, message, remote_id) VALUES (?1, ?2, ?3, ?4)",
-                    notifications::normalize_notification_level(a.level), a.title, a.message, a.id);
+  if (!fresh.empty()) {
+    // One sync's announcements are stored together, under one hold of the lock.
+    auto held = app.db->lock();
+    db::Connection& db = held.conn();
+    db::Tx tx(db);
+    auto ins =
+        db.prepare("INSERT OR IGNORE INTO notifications (level, title, message, remote_id) VALUES (?1, ?2, ?3, ?4)");
+    for (const auto* a : fresh) {
+      sqlite3_reset(ins.raw());
+      ins.bind_all(notifications::normalize_notification_level(a->level), a->title, a->message, a->id);
+      ins.run();
+      added += sqlite3_changes(db.raw());
+      highest = std::max(highest, a->id);
     }
-    if (a.id > highest) highest = a.id;
+    tx.commit();
   }
   if (highest != last && !write_file(file, std::to_string(highest))) return err("Permission denied: " + file.string());
   return added;

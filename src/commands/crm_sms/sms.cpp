@@ -2,15 +2,19 @@
 
 #include <sqlite3.h>
 
+#include "access_control/access.h"
 #include "commands/settings/settings.h"
 #include "core/trim.h"
 #include "db/record_row.h"
 #include "net/http_client.h"
+#include "records/strict_json.h"
 #include "table/command.h"
 
 namespace orv::sms {
 
 namespace {
+
+constexpr std::string_view kApiKey = "api_key";
 
 std::string read_sms_setting(db::Connection& db, std::string_view key) {
   try {
@@ -42,14 +46,20 @@ std::string_view what_happened(net::Failure f) {
       return texts::name_not_found;
     case net::Failure::tls:
       return texts::tls;
+    case net::Failure::too_large:
+      return texts::reply_too_large;
     default:
       return texts::broken;
   }
 }
 
-json body_value(const std::string& body) {
-  json v = json::parse(body, nullptr, false);
-  return v.is_discarded() ? json() : v;
+// The reply body as JSON (null when it is no JSON), or the refusal of a body
+// nested past the reader's limit: such a value is never built, walked or kept.
+Result<json> body_value(const std::string& body) {
+  auto v = rec::strict::read_value(body);
+  if (auto* value = std::get_if<json>(&v)) return std::move(*value);
+  if (std::get<rec::strict::ReadError>(v).too_deep) return err(std::string(texts::reply_too_deep));
+  return json();
 }
 
 std::string without_key(std::string text, const std::string& api_key) {
@@ -82,9 +92,11 @@ std::string explanation(const json& body, const std::string& api_key) {
 Gateway load_gateway(db::DbState& state) {
   auto g = state.lock();
   Gateway out;
-  out.origin = without_trailing_slash(settings::stored_text(g.conn(), settings::keys::kSmsGatewayUrl)
-                                          .value_or(*settings::builtin_default(settings::keys::kSmsGatewayUrl)));
-  out.api_key = read_sms_setting(g.conn(), "api_key");
+  // The built-in address is only offered to the administrator: no request
+  // goes out until one is stored.
+  out.origin = without_trailing_slash(
+      std::string(text::trim(settings::stored_text(g.conn(), settings::keys::kSmsGatewayUrl).value_or(""))));
+  out.api_key = read_sms_setting(g.conn(), kApiKey);
   out.line_number = read_sms_setting(g.conn(), "line_number");
   return out;
 }
@@ -146,11 +158,14 @@ Result<json> post_bulk_sms(const Gateway& g, const std::vector<std::string>& mob
   r.url = g.origin + "/v1/send/bulk";
   r.headers = {{"X-API-KEY", g.api_key}, {"Content-Type", "application/json"}};
   r.body = body.dump(-1, ' ', false, ojson::error_handler_t::replace);
+  r.max_body = kGatewayReplyBytes;
   auto reply = net::send(r);
   if (reply.failure != net::Failure::none)
     return err(std::string(texts::connect_failed) + std::string(texts::service_name) + ": " +
                std::string(what_happened(reply.failure)));
-  json value = body_value(reply.body);
+  auto read = body_value(reply.body);
+  if (!read.ok()) return err(std::string(texts::send_failed) + std::to_string(reply.status) + "): " + read.error());
+  json value = std::move(read.value());
   if (reply.status == 200 || reply.status == 201) {
     blank_key(value, g.api_key);
     return value;
@@ -162,10 +177,14 @@ Result<double> fetch_sms_credit(const Gateway& g) {
   net::Request r;
   r.url = g.origin + "/v1/credit";
   r.headers = {{"X-API-KEY", g.api_key}};
+  r.max_body = kGatewayReplyBytes;
   auto reply = net::send(r);
   if (reply.failure != net::Failure::none)
     return err(std::string(texts::credit_failed) + ": " + std::string(what_happened(reply.failure)));
-  json value = body_value(reply.body);
+  auto read = body_value(reply.body);
+  if (!read.ok())
+    return err(std::string(texts::credit_failed) + " (" + std::to_string(reply.status) + "): " + read.error());
+  json value = std::move(read.value());
   if (reply.status != 200)
     return err(std::string(texts::credit_failed) + " (" + std::to_string(reply.status) +
                "): " + explanation(value, g.api_key));
@@ -178,12 +197,27 @@ Result<double> fetch_sms_credit(const Gateway& g) {
 
 namespace {
 
+// With the key anyone could send messages at the shop's expense, so it is
+// the administrator's alone, like the gateway's address: anyone else sees
+// only whether one is set (its row, with no value) and cannot replace it.
 Result<std::vector<SmsSetting>> get_sms_settings(db::Connection& db) {
   auto s = db.prepare("SELECT key, value FROM sms_settings ORDER BY key");
-  return db::read_records<SmsSetting>(s);
+  auto rows = db::read_records<SmsSetting>(s);
+  if (access::require_admin(db).ok()) return rows;
+  std::vector<SmsSetting> shown;
+  for (auto& row : rows) {
+    if (row.key == kApiKey) {
+      if (!row.value || row.value->empty()) continue;
+      row.value.reset();
+    }
+    shown.push_back(std::move(row));
+  }
+  return shown;
 }
 
 Result<void> set_sms_setting(db::Connection& db, std::string key, std::string value) {
+  if (key == kApiKey)
+    if (auto admin = access::require_admin(db); !admin) return admin;
   db.run("INSERT INTO sms_settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
          key, value);
   return ok();
@@ -192,6 +226,7 @@ Result<void> set_sms_setting(db::Connection& db, std::string key, std::string va
 Result<double> test_sms_connection(App& app) {
   Gateway g = load_gateway(*app.db);
   if (g.api_key.empty()) return err(std::string(texts::no_api_key));
+  if (g.origin.empty()) return err(std::string(texts::no_address));
   return fetch_sms_credit(g);
 }
 
@@ -203,6 +238,7 @@ Result<double> test_sms_connection(App& app) {
 Result<SmsSendResult> send_bulk_sms(App& app, BulkSmsInput input) {
   Gateway g = load_gateway(*app.db);
   if (g.api_key.empty() || g.line_number.empty()) return err(std::string(texts::not_configured));
+  if (g.origin.empty()) return err(std::string(texts::no_address));
   std::vector<std::string> mobiles;
   std::vector<std::optional<std::int64_t>> contacts;
   for (std::size_t i = 0; i < input.phones.size(); ++i) {

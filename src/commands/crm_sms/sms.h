@@ -7,6 +7,7 @@
 // The API key goes only into the "X-API-KEY" header of a request and into the
 // settings listing; never into an error text, a log row or another reply.
 // No database lock is held while a request is in flight.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ namespace orv::sms {
 namespace texts {
 inline constexpr std::string_view not_configured = "لطفاً ابتدا کلید API و شماره خط را در تنظیمات پیامک وارد کنید";
 inline constexpr std::string_view no_api_key = "کلید API تنظیم نشده است";
+inline constexpr std::string_view no_address =
+    "نشانی سرویس پیامک هنوز تنظیم نشده است؛ مدیر سیستم باید آن را در تنظیمات وارد کند";
 inline constexpr std::string_view sent = "پیامک با موفقیت ارسال شد";
 inline constexpr std::string_view no_contact = "هیچ مخاطب معتبری یافت نشد";
 inline constexpr std::string_view no_mobile = "هیچکدام از مخاطبین شماره موبایل معتبر ندارند";
@@ -41,10 +44,17 @@ inline constexpr std::string_view timed_out = "پاسخی در زمان مقرر
 inline constexpr std::string_view name_not_found = "نام سرور یافت نشد";
 inline constexpr std::string_view tls = "ارتباط امن برقرار نشد";
 inline constexpr std::string_view broken = "ارتباط قطع شد";
+// What was wrong with a reply that came.
+inline constexpr std::string_view reply_too_large =
+    "پاسخ سرویس بزرگ‌تر از اندازه مجاز است";
+inline constexpr std::string_view reply_too_deep = "پاسخ سرویس بیش از اندازه تودرتو است";
 }  // namespace texts
 
+// A gateway's answer is a few hundred bytes; more than this is no answer of its.
+inline constexpr std::size_t kGatewayReplyBytes = 8 * 1024;
+
 struct Gateway {
-  std::string origin;  // the sms_gateway_url setting
+  std::string origin;  // the sms_gateway_url setting as stored; empty until one is
   std::string api_key;
   std::string line_number;
 };
@@ -113,6 +123,9 @@ struct SmsCampaign {
   std::int64_t failed_count = 0;
   std::string created_at;
   std::optional<std::string> scheduled_at;
+  // Recipients handed to the gateway by a run that ended before its answer
+  // was written: nobody knows whether their message went out.
+  std::int64_t unknown_count = 0;
 };
 
 struct SmsCampaignRecipient {
@@ -144,7 +157,9 @@ inline constexpr std::size_t kBatchSize = 50;
 Result<SmsSendResult> send_bulk_sms(App& app, BulkSmsInput input);
 Result<std::int64_t> create_sms_campaign(App& app, SmsCampaignInput campaign);
 // A campaign an earlier run left "sending" is closed from its recipient rows:
-// sent = the rows sent, failed = all the others; its pending rows stay so.
+// a recipient handed to the gateway with no answer written becomes
+// "unknown"; sent = the rows sent, failed = the rows failed or never handed
+// (its pending rows stay so).
 void close_cut_off_campaigns(db::Connection& db);
 
 Result<std::vector<SmsLogEntry>> get_sms_log(db::Connection& db, std::optional<std::int64_t> limit,
@@ -180,7 +195,8 @@ ORV_RECORD(orv::sms::SmsCampaign, "SmsCampaign", field("id", &orv::sms::SmsCampa
            field("sent_count", &orv::sms::SmsCampaign::sent_count),
            field("failed_count", &orv::sms::SmsCampaign::failed_count),
            field("created_at", &orv::sms::SmsCampaign::created_at),
-           field("scheduled_at", &orv::sms::SmsCampaign::scheduled_at));
+           field("scheduled_at", &orv::sms::SmsCampaign::scheduled_at),
+           field("unknown_count", &orv::sms::SmsCampaign::unknown_count));
 ORV_RECORD(orv::sms::SmsCampaignRecipient, "SmsCampaignRecipient", field("id", &orv::sms::SmsCampaignRecipient::id),
            field("contact_id", &orv::sms::SmsCampaignRecipient::contact_id),
            field("contact_name", &orv::sms::SmsCampaignRecipient::contact_name),

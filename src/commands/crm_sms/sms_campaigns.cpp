@@ -4,6 +4,12 @@
 // recipients' marks, their log rows and the campaign's two counts) is
 // written together as the batch is handled, so a campaign cut off by the end
 // of the process keeps what went out; start-up closes such a campaign.
+//
+// Nobody can know how a request cut off by the end of the process ended: the
+// gateway may have taken the numbers. So a batch's recipients are marked
+// "sending" (handed to the gateway) before the request goes out, and start-up
+// turns those still so into "unknown", never "failed": resending the failures
+// then leaves them out unless the user asks for them too.
 #include <sqlite3.h>
 
 #include "commands/crm_sms/sms.h"
@@ -50,6 +56,14 @@ std::vector<std::pair<std::int64_t, std::optional<std::string>>> load_recipient_
   return out;
 }
 
+namespace status {
+constexpr std::string_view handed = "sending";
+constexpr std::string_view unknown = "unknown";
+}  // namespace status
+
+constexpr std::string_view kUnknownOutcome =
+    "برنامه پیش از رسیدن پاسخ سرویس پیامک بسته شد؛ معلوم نیست این پیامک ارسال شده است یا نه";
+
 bool campaign_exists(db::Connection& db, std::int64_t id) {
   return db.exists("SELECT 1 FROM sms_campaigns WHERE id = ?1", id);
 }
@@ -57,6 +71,13 @@ bool campaign_exists(db::Connection& db, std::int64_t id) {
 std::string final_status(std::int64_t sent, std::int64_t failed) {
   if (failed == 0) return "completed";
   return sent > 0 ? "partial" : "failed";
+}
+
+std::string id_list_of(const std::vector<Recipient>& batch) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(batch.size());
+  for (const auto& r : batch) ids.push_back(r.row_id);
+  return id_list(ids);
 }
 
 // One batch's outcome. When the campaign was deleted while its batch was in
@@ -75,10 +96,7 @@ void record_batch(db::Connection& db, std::int64_t campaign, const std::vector<R
     tx.commit();
     return;
   }
-  std::vector<std::int64_t> ids;
-  ids.reserve(batch.size());
-  for (const auto& r : batch) ids.push_back(r.row_id);
-  std::string rows = id_list(ids);
+  std::string rows = id_list_of(batch);
   if (went)
     db.run(
         "UPDATE sms_campaign_recipients SET status = 'sent', sent_at = ?1 WHERE id IN (SELECT value FROM "
@@ -103,6 +121,7 @@ void record_batch(db::Connection& db, std::int64_t campaign, const std::vector<R
 Result<std::int64_t> create_sms_campaign(App& app, SmsCampaignInput input) {
   Gateway g = load_gateway(*app.db);
   if (g.api_key.empty() || g.line_number.empty()) return err(std::string(texts::not_configured));
+  if (g.origin.empty()) return err(std::string(texts::no_address));
 
   std::vector<Recipient> recipients;
   std::int64_t campaign = 0;
@@ -141,9 +160,16 @@ Result<std::int64_t> create_sms_campaign(App& app, SmsCampaignInput input) {
         recipients.begin() + static_cast<std::ptrdiff_t>(at),
         recipients.begin() + static_cast<std::ptrdiff_t>(std::min(at + kBatchSize, recipients.size())));
     {
-      // A campaign deleted meanwhile is not sent any further.
+      // A campaign deleted meanwhile is not sent any further. The batch is
+      // marked as handed to the gateway before it goes (one statement).
       auto held = app.db->lock();
       if (!campaign_exists(held.conn(), campaign)) break;
+      try {
+        held->run("UPDATE sms_campaign_recipients SET status = ?1 WHERE id IN (SELECT value FROM json_each(?2))",
+                  status::handed, id_list_of(batch));
+      } catch (const Failure&) {
+        // Unmarked, a cut-off batch reads as failed at the next start, as before.
+      }
     }
     std::vector<std::string> numbers;
     numbers.reserve(batch.size());
@@ -171,15 +197,20 @@ Result<std::int64_t> create_sms_campaign(App& app, SmsCampaignInput input) {
 
 void close_cut_off_campaigns(db::Connection& db) {
   db::Tx tx(db);
+  db.run("UPDATE sms_campaign_recipients SET status = ?1, error_message = ?2 WHERE status = ?3", status::unknown,
+         kUnknownOutcome, status::handed);
   db.run(
       "UPDATE sms_campaigns SET "
       "sent_count = (SELECT COUNT(*) FROM sms_campaign_recipients r WHERE r.campaign_id = sms_campaigns.id AND "
       "r.status = 'sent'), "
       "failed_count = (SELECT COUNT(*) FROM sms_campaign_recipients r WHERE r.campaign_id = sms_campaigns.id AND "
-      "r.status IS NOT 'sent') WHERE status = 'sending'");
+      "r.status IS NOT 'sent' AND r.status IS NOT ?1) WHERE status = 'sending'",
+      status::unknown);
+  // Unknown outcomes make a campaign neither complete nor wholly failed.
   db.run(
-      "UPDATE sms_campaigns SET status = CASE WHEN failed_count = 0 THEN 'completed' WHEN sent_count > 0 THEN "
-      "'partial' ELSE 'failed' END WHERE status = 'sending'");
+      "UPDATE sms_campaigns SET status = CASE WHEN sent_count + failed_count < recipient_count THEN 'partial' "
+      "WHEN failed_count = 0 THEN 'completed' WHEN sent_count > 0 THEN 'partial' ELSE 'failed' END "
+      "WHERE status = 'sending'");
   tx.commit();
 }
 
@@ -188,7 +219,8 @@ namespace {
 Result<std::vector<SmsCampaign>> get_sms_campaigns(db::Connection& db) {
   auto s = db.prepare(
       "SELECT id, title, template_id, message_text, status, recipient_count, sent_count, failed_count, created_at, "
-      "scheduled_at FROM sms_campaigns ORDER BY created_at DESC");
+      "scheduled_at, CASE WHEN status = 'sending' THEN 0 ELSE MAX(0, recipient_count - sent_count - failed_count) "
+      "END AS unknown_count FROM sms_campaigns ORDER BY created_at DESC");
   return db::read_records<SmsCampaign>(s);
 }
 
@@ -200,7 +232,9 @@ Result<std::vector<SmsCampaignRecipient>> get_sms_campaign_recipients(db::Connec
       "LEFT JOIN contacts c ON c.id = r.contact_id WHERE r.campaign_id = ?1";
   bool filtered = status && !status->empty();
   if (filtered) sql += " AND r.status = ?2";
-  sql += " ORDER BY CASE r.status WHEN 'failed' THEN 0 WHEN 'pending' THEN 1 WHEN 'sent' THEN 2 ELSE 3 END, r.id";
+  sql +=
+      " ORDER BY CASE r.status WHEN 'failed' THEN 0 WHEN 'unknown' THEN 1 WHEN 'pending' THEN 2 WHEN 'sent' THEN 3 "
+      "ELSE 4 END, r.id";
   auto s = db.prepare(sql);
   s.bind(1, campaign_id);
   if (filtered) s.bind(2, *status);

@@ -207,5 +207,77 @@ TEST_F(Announcements, SyncsRunOneAtATimeSoTheLastSeenIdNeverGoesDown) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 1);
 }
 
+// Whoever answers for the feed cannot stop the program, fill its memory or
+// hold the next sync: a deep reply and one past a feed page's size are
+// refused whole in Persian, a slow one ends at the time-out, and a reply of
+// thousands of announcements stores a sync's worth, the oldest first, in one
+// transaction; the next sync asks for those after them.
+TEST_F(Announcements, HostileFeedRepliesAreBoundedAndStoreNothingOrOneSyncsWorth) {
+  net::set_timeouts_for_tests(200ms, 400ms);
+  write_seen("0");
+  const std::string deep = R"({"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  FakeAnswer in_pieces{200, feed(item(1)) + std::string(1 << 20, ' ')};
+  in_pieces.chunked = true;
+  struct Case {
+    const char* name;
+    FakeAnswer answer;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"deep", {200, deep}, std::string(announcements::texts::reply_too_deep)},
+      {"huge", {200, feed(item(1)) + std::string(1 << 20, ' ')}, std::string(announcements::texts::reply_too_large)},
+      {"huge-unannounced", in_pieces, std::string(announcements::texts::reply_too_large)},
+      {"slow", {200, feed(item(1)), 2000ms}, "error sending request for url ("},
+  };
+  for (const auto& c : cases) {
+    fake.then(c.answer);
+    auto r = sync();
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_EQ(r.text.substr(0, c.reply.size()), c.reply) << c.name;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 0) << c.name;
+    EXPECT_EQ(file_text(), "0") << c.name;
+  }
+  net::set_timeouts_for_tests(std::nullopt, std::nullopt);
+
+  // Many, newest first in the reply.
+  std::string items;
+  for (int id = 3000; id >= 1; --id) items += (items.empty() ? "" : ",") + item(id);
+  fake.then({200, feed(items)});
+  auto first = sync();
+  ASSERT_TRUE(first.ok) << first.text;
+  EXPECT_EQ(first.value(), static_cast<std::int64_t>(announcements::kAnnouncementsPerSync));
+  EXPECT_EQ(word("SELECT MIN(remote_id) || '-' || MAX(remote_id) FROM notifications"), "1-100");
+  EXPECT_EQ(file_text(), "100");
+  fake.then({200, feed(items)});
+  EXPECT_EQ(sync().value(), 100);
+  EXPECT_NE(fake.asked().back().query.find("since_id=100&"), std::string::npos);
+
+  // A sync's announcements stand or fall together.
+  t.db()->exec(
+      "CREATE TEMP TRIGGER refuse_fiftieth BEFORE INSERT ON notifications WHEN NEW.remote_id = 250 "
+      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  fake.then({200, feed(items)});
+  EXPECT_FALSE(sync().ok);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 200);
+  EXPECT_EQ(file_text(), "200");
+}
+
+// The built-in feed address is only offered: until the administrator stores
+// one, a sync asks nothing and fails nothing.
+TEST_F(Announcements, NoRequestLeavesUntilTheFeedsAddressIsStored) {
+  t.db()->run("DELETE FROM settings WHERE key = 'announcements_url'");
+  fake.otherwise({200, feed(item(1))});
+  auto r = sync();
+  ASSERT_TRUE(r.ok) << r.text;
+  EXPECT_EQ(r.value(), 0);
+  EXPECT_EQ(fake.count(), 0u);
+  EXPECT_EQ(t.ok("get_setting", {{"key", "announcements_url"}}), "https://orvandimax.ir");
+  t.ok("set_setting", {{"key", "announcements_url"}, {"value", " "}});
+  EXPECT_EQ(sync().value(), 0);
+  EXPECT_EQ(fake.count(), 0u);
+  t.ok("set_setting", {{"key", "announcements_url"}, {"value", fake.origin()}});
+  EXPECT_EQ(sync().value(), 1);
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -133,7 +133,9 @@ TEST_F(Campaigns, EachBatchIsWrittenAsItIsHandledAndADeletedCampaignStopsSending
   auto id = count("SELECT MAX(id) FROM sms_campaigns");
   EXPECT_EQ(row(id), "sending/120/50/0");
   EXPECT_EQ(recipients(id, "sent"), 50);
-  EXPECT_EQ(recipients(id, "pending"), 70);
+  // The batch in flight is marked as handed to the gateway; the rest wait.
+  EXPECT_EQ(recipients(id, "sending"), 50);
+  EXPECT_EQ(recipients(id, "pending"), 20);
   t.ok("delete_sms_campaign", {{"id", id}});
   auto reply = pending.get();
   ASSERT_TRUE(reply.ok) << reply.text;
@@ -164,6 +166,9 @@ TEST_F(Campaigns, ACampaignCutOffByTheEndOfTheProcessIsClosedFromItsRows) {
   auto partly = open({"sent", "pending", "failed"});
   auto all_sent = open({"sent", "sent"});
   auto nothing = open({"pending"});
+  // Handed to the gateway, no answer written: nobody knows, so not failed.
+  auto cut = open({"sent", "sending", "failed"});
+  auto only_cut = open({"sending", "sending"});
   auto done = g->insert(
       "INSERT INTO sms_campaigns (title, status, recipient_count, sent_count) VALUES ('d', "
       "'completed', 5, 5)");
@@ -176,7 +181,13 @@ TEST_F(Campaigns, ACampaignCutOffByTheEndOfTheProcessIsClosedFromItsRows) {
   EXPECT_EQ(read(all_sent), "completed/2/0");
   EXPECT_EQ(read(nothing), "failed/0/1");
   EXPECT_EQ(read(done), "completed/5/0");
+  EXPECT_EQ(read(cut), "partial/1/1");
+  EXPECT_EQ(read(only_cut), "partial/0/0");
   EXPECT_EQ(g->one_i64("SELECT COUNT(*) FROM sms_campaign_recipients WHERE status = 'pending'"), 2);
+  EXPECT_EQ(g->one_i64("SELECT COUNT(*) FROM sms_campaign_recipients WHERE status = 'unknown' AND "
+                       "error_message IS NOT NULL"),
+            3);
+  EXPECT_EQ(g->one_i64("SELECT COUNT(*) FROM sms_campaign_recipients WHERE status = 'sending'"), 0);
 }
 
 TEST_F(Campaigns, RefusalsWriteNothingAndMakeNoRequest) {

@@ -192,5 +192,89 @@ TEST_F(SmsGateway, OnlyTheAdministratorMovesTheServiceAddressesOnEitherPath) {
   EXPECT_EQ(word("SELECT value FROM settings WHERE key = 'sms_gateway_url'"), "http://127.0.0.1:1");
 }
 
+// Whoever answers for the gateway cannot end the program or fill its memory:
+// a reply nested past the reader's limit, one larger than a gateway's answer
+// and one too slow each fail their own call with a Persian text, and the
+// next call is read as usual. A nesting within the limit is still read.
+TEST_F(SmsGateway, HostileRepliesFailOnlyTheirOwnCall) {
+  net::set_timeouts_for_tests(200ms, 400ms);
+  // Deep within a gateway answer's size: the nesting limit refuses it. The
+  // 100,000 levels found from outside are refused by the size already.
+  const std::string deep = std::string(4000, '[') + std::string(4000, ']');
+  const std::string deeper = std::string(100000, '[') + std::string(100000, ']');
+  const std::string too_deep = "پاسخ سرویس بیش از اندازه تودرتو است";
+  const std::string too_large = "پاسخ سرویس بزرگ‌تر از اندازه مجاز است";
+  const std::string late = "پاسخی در زمان مقرر دریافت نشد";
+  struct Case {
+    const char* name;
+    FakeAnswer answer;
+    std::string bulk, credit;
+  };
+  FakeAnswer slow{200, R"({"data":1})", 2000ms};
+  FakeAnswer huge_in_pieces{200, std::string(4 << 20, ' ') + "{}"};
+  huge_in_pieces.chunked = true;
+  const Case cases[] = {
+      {"deep-200", {200, deep}, "خطا در ارسال پیامک (200): " + too_deep, "خطا در دریافت اعتبار (200): " + too_deep},
+      {"deep-message-400",
+       {400, R"({"message":)" + deep + "}"},
+       "خطا در ارسال پیامک (400): " + too_deep,
+       "خطا در دریافت اعتبار (400): " + too_deep},
+      {"huge",
+       {200, std::string(4 << 20, ' ') + "{}"},
+       "خطا در اتصال به سرویس پیامک: " + too_large,
+       "خطا در دریافت اعتبار: " + too_large},
+      {"huge-unannounced", huge_in_pieces, "خطا در اتصال به سرویس پیامک: " + too_large,
+       "خطا در دریافت اعتبار: " + too_large},
+      {"slow", slow, "خطا در اتصال به سرویس پیامک: " + late, "خطا در دریافت اعتبار: " + late},
+  };
+  for (const auto& c : cases) {
+    fake.then(c.answer);
+    fake.then(c.answer);
+    auto bulk = sms::post_bulk_sms(gateway(), {"98912"}, "m");
+    EXPECT_EQ(bulk.ok() ? "ok" : bulk.error(), c.bulk) << c.name;
+    auto credit = sms::fetch_sms_credit(gateway());
+    EXPECT_EQ(credit.ok() ? "ok" : credit.error(), c.credit) << c.name;
+  }
+  net::set_timeouts_for_tests(std::nullopt, std::nullopt);
+  fake.then({200, R"({"data":7,"x":)" + std::string(100, '[') + std::string(100, ']') + "}"});
+  auto fine = sms::fetch_sms_credit(gateway());
+  ASSERT_TRUE(fine.ok()) << fine.error();
+  EXPECT_EQ(fine.value(), 7.0);
+
+  // Through the page's commands: the call fails, the send is logged as failed.
+  t.ok("set_setting", {{"key", "sms_gateway_url"}, {"value", fake.origin()}});
+  t.ok("set_sms_setting", {{"key", "api_key"}, {"value", "KEY-1"}});
+  t.ok("set_sms_setting", {{"key", "line_number"}, {"value", "3000"}});
+  fake.then({200, deep});
+  EXPECT_EQ(t.fails("test_sms_connection"), "خطا در دریافت اعتبار (200): " + too_deep);
+  fake.then({200, std::string(4000, '[')});
+  auto sent = t.ok("send_bulk_sms", {{"input", {{"phones", {"0912"}}, {"message", "m"}}}});
+  EXPECT_EQ(sent["success"], false);
+  EXPECT_EQ(sent["message"], "خطا در ارسال پیامک (200): " + too_deep);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sms_log WHERE status = 'failed'"), 1);
+}
+
+// The built-in address is a placeholder: until the administrator stores one,
+// no gateway call leaves the machine, and each says what is missing.
+TEST_F(SmsGateway, NoRequestGoesOutUntilAnAddressIsStored) {
+  t.ok("set_sms_setting", {{"key", "api_key"}, {"value", "KEY-1"}});
+  t.ok("set_sms_setting", {{"key", "line_number"}, {"value", "3000"}});
+  const std::string missing(sms::texts::no_address);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(t.fails("test_sms_connection"), missing);
+  EXPECT_EQ(t.fails("send_bulk_sms", {{"input", {{"phones", {"0912"}}, {"message", "m"}}}}), missing);
+  auto c = contact("x", "0912");
+  EXPECT_EQ(
+      t.fails("create_sms_campaign", {{"campaign", {{"title", "t"}, {"message_text", "m"}, {"contact_ids", {c}}}}}),
+      missing);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sms_log") + count("SELECT COUNT(*) FROM sms_campaigns"), 0);
+  // The address the administrator is offered is still the built-in one.
+  EXPECT_EQ(t.ok("get_setting", {{"key", "sms_gateway_url"}}), "https://api.payamresan.orvandimax.ir");
+  t.ok("set_setting", {{"key", "sms_gateway_url"}, {"value", fake.origin()}});
+  fake.then({200, R"({"data":3})"});
+  EXPECT_EQ(t.ok("test_sms_connection"), 3.0);
+}
+
 }  // namespace
 }  // namespace orv::test

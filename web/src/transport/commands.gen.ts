@@ -111,7 +111,7 @@ export interface RolePermissionInput { role_id: number; permission_ids: Array<nu
 export interface SavedDocument { id: number; document: Document; }
 export interface SessionInfo { user?: User | null; permissions: Array<string>; }
 export interface SettlementAllocation { document_id: number; invoice_number?: string | null; date: string; payable_amount: number; remaining_amount: number; amount: number; }
-export interface SmsCampaign { id: number; title: string; template_id?: number | null; message_text?: string | null; status: string; recipient_count: number; sent_count: number; failed_count: number; created_at: string; scheduled_at?: string | null; }
+export interface SmsCampaign { id: number; title: string; template_id?: number | null; message_text?: string | null; status: string; recipient_count: number; sent_count: number; failed_count: number; created_at: string; scheduled_at?: string | null; unknown_count: number; }
 export interface SmsCampaignInput { title: string; template_id?: number | null; message_text: string; contact_ids: Array<number>; }
 export interface SmsCampaignRecipient { id: number; contact_id?: number | null; contact_name?: string | null; phone: string; status: string; error_message?: string | null; sent_at?: string | null; }
 export interface SmsLogEntry { id: number; contact_id?: number | null; contact_name?: string | null; phone: string; message: string; direction: string; status: string; campaign_id?: number | null; campaign_title?: string | null; response?: string | null; sent_at: string; }

@@ -10,6 +10,7 @@ import {
   progressLine,
   progressPercent,
   recipientCounts,
+  resendContactIds,
 } from '../../src/pages/sms/smsLogic';
 
 describe('campaign progress and outcome', () => {
@@ -23,6 +24,9 @@ describe('campaign progress and outcome', () => {
 
   it('spells the counts', () => {
     expect(progressLine({ sent_count: 7, failed_count: 2, recipient_count: 10 })).toBe('ارسال: 7 | ناموفق: 2 | کل: 10');
+    expect(progressLine({ sent_count: 5, failed_count: 2, unknown_count: 3, recipient_count: 10 })).toBe(
+      'ارسال: 5 | ناموفق: 2 | نامعلوم: 3 | کل: 10',
+    );
   });
 
   it.each([
@@ -32,6 +36,12 @@ describe('campaign progress and outcome', () => {
       null,
       'warning',
       'کمپین با ارسال ناقص پایان یافت: 3 موفق، 2 ناموفق',
+    ],
+    [
+      { status: 'partial', sent_count: 50, failed_count: 20, unknown_count: 50 },
+      null,
+      'warning',
+      'کمپین با ارسال ناقص پایان یافت: 50 موفق، 20 ناموفق، 50 نامعلوم',
     ],
     [
       { status: 'failed', sent_count: 0, failed_count: 5 },
@@ -67,7 +77,7 @@ describe('recipients and the log', () => {
     expect(filterRecipients(rows, 'pending', '').map((r) => r.id)).toEqual([3]);
     expect(filterRecipients(rows, 'all', ' ALI ').map((r) => r.id)).toEqual([1]);
     expect(filterRecipients(rows, 'all', '9123').map((r) => r.id)).toEqual([3]);
-    expect(recipientCounts(rows)).toEqual({ all: 3, sent: 1, failed: 1, pending: 1 });
+    expect(recipientCounts(rows)).toEqual({ all: 3, sent: 1, failed: 1, unknown: 0, pending: 1 });
   });
 
   it.each([
@@ -103,4 +113,21 @@ describe("the gateway's web site", () => {
       expect(gatewaySite(address)).toBeNull();
     },
   );
+});
+
+describe("resending a campaign's failures", () => {
+  const rows: SmsCampaignRecipient[] = [
+    { id: 1, contact_id: 11, phone: '1', status: 'sent' },
+    { id: 2, contact_id: 12, phone: '2', status: 'failed' },
+    { id: 3, contact_id: 13, phone: '3', status: 'unknown' },
+    { id: 4, contact_id: 14, phone: '4', status: 'pending' },
+    { id: 5, contact_id: 12, phone: '2', status: 'failed' },
+    { id: 6, contact_id: null, phone: '6', status: 'failed' },
+  ];
+  it('leaves out the recipients the gateway may have taken unless asked', () => {
+    expect(resendContactIds(rows, false)).toEqual([12, 14]);
+    expect(resendContactIds(rows, true)).toEqual([12, 13, 14]);
+    expect(recipientCounts(rows)).toEqual({ all: 6, sent: 1, failed: 3, unknown: 1, pending: 1 });
+    expect(filterRecipients(rows, 'unknown', '').map((r) => r.id)).toEqual([3]);
+  });
 });

@@ -4,6 +4,7 @@ import Alert from 'antd/es/alert';
 import DigitInput from '../../components/DigitInput';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
+import Checkbox from 'antd/es/checkbox';
 import Descriptions from 'antd/es/descriptions';
 import Empty from 'antd/es/empty';
 import Form from 'antd/es/form';
@@ -42,6 +43,7 @@ import {
   progressLine,
   progressPercent,
   recipientCounts,
+  resendContactIds,
   recipientStatus,
   type RecipientFilter,
 } from './smsLogic';
@@ -98,6 +100,42 @@ export function SmsCampaignPage() {
     [sms.campaignRecipients, filter, search],
   );
   const counts = recipientCounts(sms.campaignRecipients);
+  // A closed campaign's failures go out again as a campaign of their own; the
+  // recipients whose outcome is unknown only when the user asks for them.
+  const resendFailures = (c: SmsCampaign) => {
+    let includeUnknown = false;
+    modal.confirm({
+      title: 'ارسال دوباره به گیرندگان ناموفق',
+      content: (
+        <Space direction="vertical">
+          <span>{`${counts.failed + counts.pending} گیرنده ناموفق دوباره پیامک می‌گیرند.`}</span>
+          {counts.unknown > 0 && (
+            <Checkbox onChange={(e) => (includeUnknown = e.target.checked)}>
+              {`${counts.unknown} گیرنده نامعلوم هم فرستاده شوند (شاید پیامک را دو بار بگیرند)`}
+            </Checkbox>
+          )}
+        </Space>
+      ),
+      okText: 'ارسال',
+      cancelText: 'انصراف',
+      onOk: async () => {
+        const ids = resendContactIds(sms.campaignRecipients, includeUnknown);
+        if (ids.length === 0) return void message.warning('گیرنده‌ای برای ارسال دوباره نمانده است');
+        try {
+          await useSmsStore.getState().createCampaign({
+            title: `${c.title} (ارسال دوباره)`,
+            template_id: c.template_id ?? null,
+            message_text: c.message_text ?? '',
+            contact_ids: ids,
+          });
+          message.success('ارسال دوباره انجام شد');
+          closeRecipients();
+        } catch (e) {
+          message.error(errorText(e) || 'خطا در ایجاد کمپین');
+        }
+      },
+    });
+  };
   const exportRecipients = async () => {
     if (shownRecipients.length === 0) {
       message.warning('رکوردی برای خروجی وجود ندارد');
@@ -253,10 +291,14 @@ export function SmsCampaignPage() {
       line_number: sms.getSettingValue('line_number') ?? '',
     });
   }, [sms.settings, settingsForm, sms]);
+  // Anyone but the administrator learns only that a key is set.
+  const apiKeyHidden = sms.settings.some((row) => row.key === 'api_key' && row.value == null);
   const saveSettings = async () => {
     try {
       const values = await settingsForm.validateFields();
-      await useSmsStore.getState().setSetting('api_key', values.api_key ?? '');
+      // The key is the administrator's: it is written only when typed anew.
+      if ((values.api_key ?? '') !== (sms.getSettingValue('api_key') ?? ''))
+        await useSmsStore.getState().setSetting('api_key', values.api_key ?? '');
       await useSmsStore.getState().setSetting('line_number', values.line_number ?? '');
       message.success('تنظیمات ذخیره شد');
     } catch {
@@ -525,8 +567,16 @@ export function SmsCampaignPage() {
         }
       />
       <Form form={settingsForm} layout="vertical">
-        <Form.Item name="api_key" label="کلید API" rules={[{ required: true, message: 'کلید API الزامی است' }]}>
-          <Input.Password placeholder="کلید API خود را وارد کنید" />
+        <Form.Item
+          name="api_key"
+          label="کلید API"
+          rules={[{ required: !apiKeyHidden, message: 'کلید API الزامی است' }]}
+        >
+          <Input.Password
+            placeholder={
+              apiKeyHidden ? 'کلید API تنظیم شده است؛ فقط مدیر سیستم آن را می‌بیند' : 'کلید API خود را وارد کنید'
+            }
+          />
         </Form.Item>
         <Form.Item name="line_number" label="شماره خط" rules={[{ required: true, message: 'شماره خط الزامی است' }]}>
           <DigitInput placeholder="مثال: 3000505" dir="ltr" />
@@ -595,6 +645,11 @@ export function SmsCampaignPage() {
               <Descriptions.Item label="ناموفق">
                 <span style={{ color: '#ff4d4f' }}>{viewing.failed_count}</span>
               </Descriptions.Item>
+              {viewing.unknown_count > 0 && (
+                <Descriptions.Item label="نامعلوم">
+                  <span style={{ color: '#faad14' }}>{viewing.unknown_count}</span>
+                </Descriptions.Item>
+              )}
             </Descriptions>
             <Space wrap>
               <Segmented<RecipientFilter>
@@ -605,6 +660,7 @@ export function SmsCampaignPage() {
                   { value: 'all', label: `همه (${counts.all})` },
                   { value: 'sent', label: `موفق (${counts.sent})` },
                   { value: 'failed', label: `ناموفق (${counts.failed})` },
+                  ...(counts.unknown > 0 ? [{ value: 'unknown' as const, label: `نامعلوم (${counts.unknown})` }] : []),
                   ...(counts.pending > 0
                     ? [{ value: 'pending' as const, label: `در انتظار (${counts.pending})` }]
                     : []),
@@ -616,6 +672,13 @@ export function SmsCampaignPage() {
                 value={search}
                 onChange={(e) => setSearch(e.target.value)}
               />
+              <Button
+                className="sms-resend-failures"
+                disabled={viewing.status === 'sending' || counts.failed + counts.pending + counts.unknown === 0}
+                onClick={() => resendFailures(viewing)}
+              >
+                ارسال دوباره به ناموفق‌ها
+              </Button>
               <Button
                 loading={exporting}
                 disabled={shownRecipients.length === 0}

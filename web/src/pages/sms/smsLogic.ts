@@ -17,8 +17,11 @@ export const campaignStatus = (s: string) => CAMPAIGN_STATUSES[s] ?? CAMPAIGN_ST
 
 export const RECIPIENT_STATUSES: Record<string, { label: string; color: string }> = {
   pending: { label: 'در انتظار', color: 'default' },
+  sending: { label: 'در حال ارسال', color: 'processing' },
   sent: { label: 'ارسال شده', color: 'success' },
   failed: { label: 'ناموفق', color: 'error' },
+  // Handed to the gateway by a run that ended before its answer came.
+  unknown: { label: 'نامعلوم', color: 'warning' },
 };
 export const recipientStatus = (s: string) => RECIPIENT_STATUSES[s] ?? RECIPIENT_STATUSES.pending;
 
@@ -26,10 +29,13 @@ export function progressPercent(c: Pick<SmsCampaign, 'sent_count' | 'failed_coun
   return Math.round(((c.sent_count + c.failed_count) * 100) / (c.recipient_count || 1));
 }
 
-export const progressLine = (c: Pick<SmsCampaign, 'sent_count' | 'failed_count' | 'recipient_count'>) =>
-  `ارسال: ${c.sent_count} | ناموفق: ${c.failed_count} | کل: ${c.recipient_count}`;
+type Counted = Pick<SmsCampaign, 'sent_count' | 'failed_count' | 'recipient_count'> &
+  Partial<Pick<SmsCampaign, 'unknown_count'>>;
 
-export type RecipientFilter = 'all' | 'sent' | 'failed' | 'pending';
+export const progressLine = (c: Counted) =>
+  `ارسال: ${c.sent_count} | ناموفق: ${c.failed_count}${c.unknown_count ? ` | نامعلوم: ${c.unknown_count}` : ''} | کل: ${c.recipient_count}`;
+
+export type RecipientFilter = 'all' | 'sent' | 'failed' | 'unknown' | 'pending';
 
 export function filterRecipients(
   rows: readonly SmsCampaignRecipient[],
@@ -47,7 +53,22 @@ export function filterRecipients(
 
 export function recipientCounts(rows: readonly SmsCampaignRecipient[]) {
   const of = (s: string) => rows.filter((r) => r.status === s).length;
-  return { all: rows.length, sent: of('sent'), failed: of('failed'), pending: rows.length - of('sent') - of('failed') };
+  const [sent, failed, unknown] = [of('sent'), of('failed'), of('unknown')];
+  return { all: rows.length, sent, failed, unknown, pending: rows.length - sent - failed - unknown };
+}
+
+/**
+ * The contacts a resend of a closed campaign's failures goes to: those refused
+ * or never handed to the gateway, and those whose outcome is unknown only when
+ * the user asks (the gateway may have taken them, so they could get it twice).
+ */
+export function resendContactIds(rows: readonly SmsCampaignRecipient[], includeUnknown: boolean): number[] {
+  const chosen = new Set<number>();
+  for (const r of rows) {
+    const again = r.status === 'failed' || r.status === 'pending' || (includeUnknown && r.status === 'unknown');
+    if (again && r.contact_id != null) chosen.add(r.contact_id);
+  }
+  return [...chosen];
 }
 
 export function exportFileName(title: string | null | undefined, stamp: string): string {
@@ -63,14 +84,16 @@ export const logOffset = (page: number) => (Math.max(1, page) - 1) * LOG_PAGE_RO
 
 /** What the user is told once a campaign's sends are over, by its final status. */
 export function campaignOutcome(
-  campaign: Pick<SmsCampaign, 'status' | 'sent_count' | 'failed_count'> | undefined,
+  campaign:
+    | (Pick<SmsCampaign, 'status' | 'sent_count' | 'failed_count'> & Partial<Pick<SmsCampaign, 'unknown_count'>>)
+    | undefined,
   firstError: string | null,
 ): { level: 'success' | 'warning' | 'error'; text: string } {
   if (campaign?.status === 'completed') return { level: 'success', text: 'کمپین با موفقیت ارسال شد' };
   if (campaign?.status === 'partial')
     return {
       level: 'warning',
-      text: `کمپین با ارسال ناقص پایان یافت: ${campaign.sent_count} موفق، ${campaign.failed_count} ناموفق`,
+      text: `کمپین با ارسال ناقص پایان یافت: ${campaign.sent_count} موفق، ${campaign.failed_count} ناموفق${campaign.unknown_count ? `، ${campaign.unknown_count} نامعلوم` : ''}`,
     };
   return { level: 'error', text: `ارسال کمپین ناموفق بود: ${firstError ?? ''}`.trim() };
 }
