@@ -78,6 +78,12 @@ bool may_open_screen(db::Connection& db, std::optional<std::int64_t> user, std::
   return catch_text([&] { return check_requirement(db, user, req); }).ok();
 }
 
+bool may_see_event_kind(db::Connection& db, std::optional<std::int64_t> user, std::string_view kind) {
+  auto read = read_of_event_kind(kind);
+  Requirement req = read.empty() ? Requirement{Requirement::Kind::admin_only, {}} : required_permissions(read);
+  return catch_text([&] { return check_requirement(db, user, req); }).ok();
+}
+
 Result<void> require_admin(db::Connection& db) {
   auto user = session::current_session_user();
   if (!user) return err(texts::sign_in_first);

@@ -46,6 +46,9 @@ std::span<const Screen> screens();
 inline constexpr std::string_view settings_screen = "settings";
 // The screens a read command serves (none for every other command).
 std::vector<std::string_view> screens_of(std::string_view command);
+// The read whose data the calendar's money events of this kind show (empty
+// for a kind the table does not name).
+std::string_view read_of_event_kind(std::string_view kind);
 // Commands that any caller may run on purpose, signed in or not.
 std::span<const std::string_view> open_commands();
 // Whether the table decides on the command: listed, or open on purpose. A
@@ -63,6 +66,11 @@ Result<void> check_command_permission(db::Connection& db, std::optional<std::int
 // Whether the user may open the screen (an unknown screen opens for nobody but
 // the administrator); a failed check reads as no.
 bool may_open_screen(db::Connection& db, std::optional<std::int64_t> user, std::string_view screen);
+
+// Whether the user may see the calendar's money events of this kind: the
+// user may run their read. A kind the table does not name is for the
+// administrator only; a failed check reads as no.
+bool may_see_event_kind(db::Connection& db, std::optional<std::int64_t> user, std::string_view kind);
 
 // Checks that command bodies make for the current user.
 Result<void> require_admin(db::Connection& db);

@@ -334,6 +334,27 @@ constexpr ReadRow read_rows[] = {
     {"preview_import", on({S::settings})},
 };
 
+// The calendar's money events by kind, each with the read that hands out the
+// same data: a user sees the events of a kind only where that read is open to
+// them, so the calendar shows no more than the screens it summarises.
+struct EventRow {
+  std::string_view kind;
+  std::string_view read;
+};
+constexpr EventRow event_rows[] = {
+    {"cheque_received", "get_cheques_received"},
+    {"cheque_issued", "get_cheques_issued"},
+    {"installment", "get_contact_installment_debts"},
+    {"expense", "get_expenses"},
+    {"income", "get_incomes"},
+    {"receivable", "get_receivables"},
+    {"payable", "get_payables"},
+    {"manual_receivable", "get_manual_debts"},
+    {"manual_payable", "get_manual_debts"},
+    {"sale", "get_documents"},
+    {"purchase", "get_documents"},
+};
+
 // Commands any caller may run, signed in or not. The page needs them before
 // anyone signs in (sign-in, the settings it starts with, the connection
 // heartbeat, the backup offered when the window closes), they act on this
@@ -392,7 +413,7 @@ constexpr std::string_view open_rows[] = {
     "clear_all_notifications",
     "sync_remote_announcements",
     "get_calendar_reminders",
-    "get_financial_events",
+    "get_financial_events",  // its body shows each user only the kinds of event their reads allow
     "add_calendar_reminder",
     "update_calendar_reminder",
     "delete_calendar_reminder",
@@ -450,6 +471,10 @@ const Table& table() {
     }
     for (auto name : open_rows)
       if (t->requirements.count(name)) t->problems.push_back(std::string(name) + " is both open and listed");
+    for (const auto& e : event_rows)
+      if (!t->read_screens.count(e.read))
+        t->problems.push_back("the calendar's " + std::string(e.kind) + " events follow " + std::string(e.read) +
+                              ", which is no read");
     return t;
   }();
   return *t;
@@ -474,6 +499,12 @@ std::vector<std::string_view> screens_of(std::string_view command) {
 }
 
 std::span<const std::string_view> open_commands() { return open_rows; }
+
+std::string_view read_of_event_kind(std::string_view kind) {
+  for (const auto& e : event_rows)
+    if (e.kind == kind) return e.read;
+  return {};
+}
 
 bool has_access_decision(std::string_view command) {
   if (table().requirements.count(command)) return true;

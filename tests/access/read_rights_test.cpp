@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "access_control/access.h"
@@ -232,6 +233,137 @@ TEST_F(ReadRights, TheConnectionStatusKeepsTheFilesPathFromRemoteUsersWithoutSet
   EXPECT_EQ(path_in(remote(admin_token, "get_connection_status", json::object())), path);
   EXPECT_EQ(path_in(remote(tokens['V'], "get_connection_status", json::object())), path);
   EXPECT_EQ(path_in(remote(tokens['W'], "get_connection_status", json::object())), "");
+}
+
+// The calendar's money events follow the reads of the screens that show the
+// same data: each seeded role gets exactly the administrator's events of the
+// kinds whose read it may run, on both paths; nobody signed in gets none.
+TEST_F(ReadRights, TheCalendarShowsEachRoleOnlyTheKindsItsReadsAllow) {
+  {
+    auto g = t.db();
+    auto ic = g->insert("INSERT INTO income_categories (name) VALUES ('اجاره')");
+    auto ec = g->insert("INSERT INTO expense_categories (name) VALUES ('برق')");
+    g->run(
+        "INSERT INTO incomes (income_number, income_date, category_id, amount, total_amount) "
+        "VALUES ('I-1', '2024-01-12', ?1, 90, 90)",
+        ic);
+    g->run(
+        "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount) "
+        "VALUES ('E-1', '2024-01-13', ?1, 40, 40)",
+        ec);
+    g->run(
+        "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status) "
+        "VALUES ('X-1', 'ملی', 300, '2024-01-05', '2024-03-01', 'فروشنده', 'issued')");
+  }
+  const json args = {{"startDate", "2000-01-01"}, {"endDate", "2100-01-01"}};
+  const json payload = {{"start_date", "2000-01-01"}, {"end_date", "2100-01-01"}};
+  auto kinds_of = [](const json& events) {
+    std::set<std::string> out;
+    for (const auto& e : events) out.insert(e["event_type"].get<std::string>());
+    return out;
+  };
+  auto remote_events = [&](const std::string& token) {
+    auto answer = remote(token, "get_financial_events", payload);
+    EXPECT_EQ(answer.substr(0, 4), "200 ") << answer;
+    return json::parse(answer.substr(4))["data"];
+  };
+  const json everything = json::parse(local(admin_id, "get_financial_events", args));
+  const std::set<std::string> all_kinds = {"cheque_received", "cheque_issued", "installment",
+                                           "income",          "expense",       "sale"};
+  ASSERT_EQ(kinds_of(everything), all_kinds);
+  EXPECT_EQ(remote_events(admin_token), everything);
+
+  for (const auto& [letter, role] : kRoles) {
+    SCOPED_TRACE(std::string("role ") + letter);
+    json expected = json::array();
+    for (const auto& e : everything) {
+      auto read = access::read_of_event_kind(e["event_type"].get<std::string>());
+      ASSERT_FALSE(read.empty());
+      if (local(users[letter], std::string(read), json::object()) != access_denied) expected.push_back(e);
+    }
+    EXPECT_EQ(json::parse(local(users[letter], "get_financial_events", args)), expected);
+    EXPECT_EQ(remote_events(tokens[letter]), expected);
+  }
+  // The two refusals found from outside: the warehouse keeper reads no money
+  // at all, and the cashier no incomes or expenses.
+  EXPECT_EQ(json::parse(local(users['W'], "get_financial_events", args)), json::array());
+  auto cashier = kinds_of(json::parse(local(users['C'], "get_financial_events", args)));
+  EXPECT_EQ(cashier.count("income") + cashier.count("expense"), 0u);
+  EXPECT_EQ(json::parse(local(std::nullopt, "get_financial_events", args)), json::array());
+
+  // The reminders beside them stay every user's own calendar.
+  {
+    DesktopUser as(users['W']);
+    EXPECT_TRUE(
+        t.call("add_calendar_reminder", {{"reminder", {{"event_date", "2024-01-20"}, {"title", "یادآوری"}}}}).ok);
+  }
+  EXPECT_EQ(json::parse(local(users['W'], "get_calendar_reminders", args)).size(), 1u);
+}
+
+// The initial administrator password is read by the administrator and by the
+// first start (nobody signed in, at this desktop); no other user, and nobody
+// over the network but the administrator.
+TEST_F(ReadRights, TheInitialPasswordIsTheAdministratorsAndTheFirstStartsOnly) {
+  const json key = {{"key", "default_admin_password"}};
+  const std::string initial = json("586").dump();
+  EXPECT_EQ(local(std::nullopt, "get_setting", key), initial);
+  EXPECT_EQ(local(admin_id, "get_setting", key), initial);
+  auto admin_remote = remote(admin_token, "get_setting", key);
+  ASSERT_EQ(admin_remote.substr(0, 4), "200 ");
+  EXPECT_EQ(json::parse(admin_remote.substr(4))["data"], "586") << admin_remote;
+  for (const auto& [letter, role] : kRoles) {
+    SCOPED_TRACE(std::string("role ") + letter);
+    EXPECT_EQ(local(users[letter], "get_setting", key), access::texts::admin_only);
+    auto answer = remote(tokens[letter], "get_setting", key);
+    EXPECT_EQ(answer.find("586"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(access::texts::admin_only), std::string::npos) << answer;
+    // Other settings stay open to them.
+    EXPECT_EQ(local(users[letter], "get_setting", {{"key", "theme"}}),
+              local(admin_id, "get_setting", {{"key", "theme"}}));
+  }
+}
+
+// The SMS gateway's key is the administrator's alone: whoever else may open
+// the SMS screens learns only that one is set, and cannot replace it; the
+// line number stays theirs to set. The network server offers none of these.
+TEST_F(ReadRights, OnlyTheAdministratorReadsOrWritesTheSmsKey) {
+  {
+    DesktopUser as(admin_id);
+    ASSERT_TRUE(t.call("set_sms_setting", {{"key", "api_key"}, {"value", "SECRET-KEY"}}).ok);
+    ASSERT_TRUE(t.call("set_sms_setting", {{"key", "line_number"}, {"value", "3000"}}).ok);
+  }
+  EXPECT_EQ(json::parse(local(admin_id, "get_sms_settings", json::object())),
+            json::parse(R"([{"key":"api_key","value":"SECRET-KEY"},{"key":"line_number","value":"3000"}])"));
+  const json hidden = json::parse(R"([{"key":"api_key","value":null},{"key":"line_number","value":"3000"}])");
+  int readers = 0;
+  for (const auto& [letter, role] : kRoles) {
+    SCOPED_TRACE(std::string("role ") + letter);
+    std::string seen = local(users[letter], "get_sms_settings", json::object());
+    EXPECT_EQ(seen.find("SECRET-KEY"), std::string::npos) << seen;
+    if (seen != access_denied) {
+      ++readers;
+      EXPECT_EQ(json::parse(seen), hidden);
+    }
+    // Refused by the gate (no SMS screen) or by the body (not the administrator).
+    std::string wrote = local(users[letter], "set_sms_setting", {{"key", "api_key"}, {"value", "MINE"}});
+    EXPECT_TRUE(wrote == access_denied || wrote == access::texts::admin_only) << wrote;
+    for (const char* name : {"get_sms_settings", "set_sms_setting"}) {
+      auto answer = remote(tokens[letter], name, {{"key", "api_key"}, {"value", "MINE"}});
+      EXPECT_NE(answer.find(R"("success":false)"), std::string::npos) << answer;
+      EXPECT_EQ(answer.find("SECRET-KEY"), std::string::npos) << answer;
+    }
+  }
+  EXPECT_GT(readers, 0);
+  EXPECT_EQ(t.db()->one_text("SELECT value FROM sms_settings WHERE key = 'api_key'"), "SECRET-KEY");
+  // A user with the customers' right still sets the line.
+  EXPECT_EQ(local(users['S'], "set_sms_setting", {{"key", "line_number"}, {"value", "4000"}}), "null");
+  // With no key set, nobody but the administrator sees a row for it.
+  {
+    DesktopUser as(admin_id);
+    ASSERT_TRUE(t.call("set_sms_setting", {{"key", "api_key"}, {"value", ""}}).ok);
+  }
+  EXPECT_EQ(json::parse(local(users['S'], "get_sms_settings", json::object())),
+            json::parse(R"([{"key":"line_number","value":"4000"}])"));
 }
 
 }  // namespace

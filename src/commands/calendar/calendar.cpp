@@ -1,9 +1,12 @@
 #include "commands/calendar/calendar.h"
 
 #include <algorithm>
+#include <map>
 
+#include "access_control/access.h"
 #include "db/record_row.h"
 #include "db/typed_read.h"
+#include "local_session/current_user.h"
 #include "table/command.h"
 
 namespace orv::calendar {
@@ -260,19 +263,29 @@ std::string format_amount_persian(std::int64_t amount) {
 }
 
 // The kinds are gathered in a fixed order and sorted stably by day, so the
-// events of one day keep that order.
+// events of one day keep that order. Each user gets only the kinds whose
+// read is open to them (the reminders beside them are everyone's own
+// calendar, and are not money); a kind nobody may see is not even queried.
 Result<std::vector<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end) {
+  const auto user = session::current_session_user();
+  std::map<std::string, bool, std::less<>> seen;
+  auto may = [&](std::string_view kind) {
+    auto it = seen.find(kind);
+    if (it == seen.end()) it = seen.emplace(std::string(kind), access::may_see_event_kind(db, user, kind)).first;
+    return it->second;
+  };
   std::vector<FinancialEvent> out;
-  cheques(db, out, start, end, true);
-  cheques(db, out, start, end, false);
-  installments(db, out, start, end);
-  expenses_or_incomes(db, out, start, end, true);
-  expenses_or_incomes(db, out, start, end, false);
-  open_balances(db, out, start, end, true);
-  open_balances(db, out, start, end, false);
-  manual_debts(db, out, start, end);
-  issued_documents(db, out, start, end, true);
-  issued_documents(db, out, start, end, false);
+  if (may("cheque_received")) cheques(db, out, start, end, true);
+  if (may("cheque_issued")) cheques(db, out, start, end, false);
+  if (may("installment")) installments(db, out, start, end);
+  if (may("expense")) expenses_or_incomes(db, out, start, end, true);
+  if (may("income")) expenses_or_incomes(db, out, start, end, false);
+  if (may("receivable")) open_balances(db, out, start, end, true);
+  if (may("payable")) open_balances(db, out, start, end, false);
+  if (may("manual_receivable") || may("manual_payable")) manual_debts(db, out, start, end);
+  if (may("sale")) issued_documents(db, out, start, end, true);
+  if (may("purchase")) issued_documents(db, out, start, end, false);
+  std::erase_if(out, [&](const FinancialEvent& e) { return !may(e.event_type); });
   std::stable_sort(out.begin(), out.end(),
                    [](const FinancialEvent& a, const FinancialEvent& b) { return a.event_date < b.event_date; });
   return out;

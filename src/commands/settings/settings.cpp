@@ -9,13 +9,22 @@
 
 #include "access_control/access.h"
 #include "db/typed_read.h"
+#include "local_session/current_user.h"
 #include "table/command.h"
 
 namespace orv::settings {
 
 namespace {
 
+// The initial administrator password is the administrator's until changed:
+// besides the administrator, only the first start reads it, at this desktop,
+// before anyone has signed in (the page creates the administrator with it).
 Result<std::optional<std::string>> get_setting_body(db::Connection& db, std::string key) {
+  if (key == keys::kDefaultAdminPassword) {
+    const bool first_start = !session::in_request_scope() && !session::current_session_user();
+    if (!first_start)
+      if (auto admin = access::require_admin(db); !admin) return err(admin.error());
+  }
   return get_setting(db, key);
 }
 
