@@ -11,6 +11,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "core/console.h"
+#include "db/text.h"
 #include "host/serve.h"
 #include "records/write.h"
 #include "server/body.h"
@@ -22,6 +24,8 @@ namespace orv::host {
 namespace {
 
 constexpr const char* kTokenHeader = "X-Orvandimax-Token";
+constexpr std::string_view kNotUtf8Body =
+    "درخواست پذیرفته نشد: متن آن نویسه‌هایی دارد که UTF-8 معتبر نیستند";
 constexpr std::size_t kMaxBody = 256u * 1024 * 1024;  // write_file_bytes carries whole PDFs as numbers
 
 std::string random_token() {
@@ -216,6 +220,13 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
   if (!body.empty()) {
     auto decoded = server::decode_json_value(body);
     if (auto* r = std::get_if<server::BodyRejection>(&decoded)) {
+      // A body that is no UTF-8 text gets a sentence the user can read; the
+      // reader's own words go to the log.
+      if (!db::valid_utf8(body)) {
+        print_error_line("bridge: " + r->text);
+        json_reply(res, r->status, answer_json(false, std::string(kNotUtf8Body)));
+        return;
+      }
       json_reply(res, r->status, answer_json(false, r->text));
       return;
     }

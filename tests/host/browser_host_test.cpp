@@ -290,6 +290,14 @@ TEST_F(Browser, DeepNestingAndOversizedBodiesAreRefused) {
   for (int k = 0; k < 125; ++k) path += "[0]";
   EXPECT_EQ(value_of(nested)["error"],
             "Failed to parse the request body as JSON: " + path + ": recursion limit exceeded at line 1 column 169");
+  // A body that is no UTF-8 text is refused in a sentence the user can read.
+  auto broken = client->Post("/__host/invoke", good(), "{\"cmd\":\"host_test_probe\",\"args\":{\"n\":\"\xff\"}}",
+                             "application/json");
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->status, 400);
+  EXPECT_EQ(
+      value_of(broken)["error"],
+      "درخواست پذیرفته نشد: متن آن نویسه‌هایی دارد که UTF-8 معتبر نیستند");
   std::string ok_depth =
       R"({"cmd":"host_test_probe","args":{"n":3,"x":)" + std::string(100, '[') + std::string(100, ']') + "}}";
   auto fine = client->Post("/__host/invoke", good(), ok_depth, "application/json");

@@ -24,6 +24,7 @@
 #include "commands/settings/settings.h"
 #include "core/clock.h"
 #include "core/trim.h"
+#include "db/file_failure.h"
 #include "db/location.h"
 #include "db/open.h"
 #include "db/steps.h"
@@ -268,7 +269,9 @@ Result<void> check_restore_candidate(const std::string& path) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   OwnedDb h(raw);
-  if (rc != SQLITE_OK) return err(texts::prepare_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  if (rc != SQLITE_OK)
+    return err(texts::prepare_failed +
+               db::file_failure_text("restore", raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   sqlite3_db_config(h.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(h.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(h.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
@@ -286,10 +289,10 @@ Result<void> check_restore_candidate(const std::string& path) {
       return err(texts::foreign_objects + names);
     }
   } catch (const Failure& f) {
-    return err(texts::prepare_failed + std::string(f.what()));
+    return err(texts::prepare_failed + db::file_failure_text("restore", f.what()));
   }
   auto problems = quick_check(c.raw());
-  if (!problems.empty()) return err(texts::prepare_failed + problems.front());
+  if (!problems.empty()) return err(texts::prepare_failed + db::file_failure_text("restore", problems.front()));
   return ok();
 }
 

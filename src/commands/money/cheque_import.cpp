@@ -17,6 +17,7 @@
 
 #include "commands/money/cheques.h"
 #include "db/connection.h"
+#include "db/file_failure.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -159,7 +160,7 @@ std::unique_ptr<db::Connection> open_source(const std::string& path) {
   try {
     src = db::Connection::open(abs.string(), SQLITE_OPEN_READONLY);
   } catch (const Failure& f) {
-    fail(std::string(texts::open_failed) + f.what());
+    fail(std::string(texts::open_failed) + db::file_failure_text("cheques.db", f.what()));
   }
   sqlite3* h = src->raw();
   sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -188,7 +189,7 @@ std::set<std::string_view> complete_tables(db::Connection& src) {
         found.insert(table->name);
     }
   } catch (const Failure& f) {
-    fail(std::string(texts::open_failed) + f.what());
+    fail(std::string(texts::open_failed) + db::file_failure_text("cheques.db", f.what()));
   }
   if (found.empty()) fail(std::string(texts::open_failed) + std::string(texts::not_cheque_file));
   return found;
@@ -243,7 +244,7 @@ Source read_source(db::Connection& src) {
   try {
     return read_rows(src, present);
   } catch (const Failure& f) {
-    fail(std::string(texts::open_failed) + f.what());
+    fail(std::string(texts::open_failed) + db::file_failure_text("cheques.db", f.what()));
   }
 }
 

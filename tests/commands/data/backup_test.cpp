@@ -15,6 +15,7 @@
 #include "commands/data/backup.h"
 #include "commands/data/file_contents.h"
 #include "db/db_support.h"
+#include "db/file_failure.h"
 #include "db/location.h"
 #include "support/admin.h"
 #include "support/test_app.h"
@@ -252,7 +253,8 @@ TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
       {"blanks", " " + backup_file + " ", backup::texts::source_missing},
       {"foreign", foreign.string(), backup::texts::not_our_database},
       {"empty", empty.string(), backup::texts::not_our_database},
-      {"damaged", damaged.string(), std::string(backup::texts::prepare_failed) + "file is not a database"},
+      {"damaged", damaged.string(),
+       std::string(backup::texts::prepare_failed) + std::string(db::file_failure_texts::not_a_database)},
   };
   for (const auto& c : refused) {
     // A typed path is refused with the same words before anything is asked.

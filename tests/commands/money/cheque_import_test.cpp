@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands/money/cheque_import.h"
+#include "db/file_failure.h"
 #include "support/admin.h"
 #include "support/table_dump.h"
 #include "support/test_app.h"
@@ -196,6 +197,7 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
       "VALUES ('K1', 'ملت', 5, '2024-01-01', '2024-01-01', 'x')");
   const std::string before = snapshot();
   const std::string open_failed(it::open_failed);
+  namespace ff = db::file_failure_texts;
 
   fs::path missing = t.dir.path() / "src" / "nowhere.db";
   fs::create_directories(missing.parent_path());
@@ -203,6 +205,18 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   fs::path text_file = t.dir.path() / "src" / "notes.db";
   std::ofstream(text_file) << "this is not a database file at all, only some words to fill a page of it......";
+  // A sound file whose table pages were overwritten afterwards.
+  std::string many;
+  for (int i = 0; i < 200; ++i)
+    many += cheque_row(("'N" + std::to_string(i) + "'").c_str(), "'a'", "NULL", "5", "'OUTGOING'", "'2024-01-01'",
+                       "'ملت'", "'ISSUED'", "NULL");
+  const std::string damaged = source("damaged.db", std::string(kChequesTable) + many);
+  {
+    std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096);
+    const std::string junk(8192, '\x07');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
   const std::string good_then_bad =
       std::string(kTemplatesTable) + kChequesTable +
       "INSERT INTO print_templates (name, width, height, items, is_default) VALUES ('T', 1, 1, '{}', 1);" +
@@ -216,11 +230,12 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
     bool prefix;
   };
   const Case cases[] = {
-      {"missing-file", missing.string(), open_failed + "unable to open database file", false},
+      {"missing-file", missing.string(), open_failed + std::string(ff::cannot_open), false},
       {"empty-path", "", open_failed, true},
       {"folder", (t.dir.path() / "src").string(), open_failed + std::string(it::not_regular_file), false},
       {"uri-text", "file:" + missing.string() + "?mode=rwc", open_failed, true},
-      {"not-a-database", text_file.string(), open_failed + "file is not a database", false},
+      {"not-a-database", text_file.string(), open_failed + std::string(ff::not_a_database), false},
+      {"damaged-page", damaged, open_failed + std::string(ff::damaged), false},
       {"foreign-database", source("foreign.db", "CREATE TABLE invoices (id INTEGER, total REAL);"),
        open_failed + std::string(it::not_cheque_file), false},
       {"views-not-tables",
@@ -235,12 +250,12 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
        source("short.db", "CREATE TABLE cheques (cheque_number TEXT, amount REAL, status TEXT);"),
        open_failed + std::string(it::not_cheque_file), false},
       {"bad-value-after-good-rows", source("bad.db", good_then_bad),
-       open_failed + "Invalid column type Null at index: 4, name: amount", false},
+       open_failed + "مقدار ستون «amount» در این فایل از نوع درستی نیست", false},
       {"template-size-beyond-32-bits",
        source("wide.db", std::string(kTemplatesTable) +
                              "INSERT INTO print_templates (name, width, height, items, is_default) VALUES "
                              "('T', 3000000000, 1, '{}', 0);"),
-       open_failed + "Integer 3000000000 out of range at index 1", false},
+       open_failed + std::string(ff::too_large_number), false},
       // Reading a pipe would wait for a writer for ever.
       {"pipe", pipe.string(), open_failed + std::string(it::not_regular_file), false},
   };
