@@ -1,7 +1,8 @@
 // The SMS campaign page against the real program, its gateway pointed at a
 // fake on loopback: a campaign the gateway refuses is reported as failed and
 // never as sent, a campaign that goes out shows its recipients, a text with
-// names in braces asks before it is sent as written, and the settings tab opens
+// names in braces asks before it is sent as written, a refused campaign's
+// failures can be resent, and the settings tab opens
 // the gateway's web site with the system.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -69,6 +70,24 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
     assert.match(await error.innerText(), /500/);
     assert.equal(await page.locator('.ant-message-notice', { hasText: 'کمپین با موفقیت ارسال شد' }).count(), 0);
     await page.locator('.sms-campaigns .ant-tag-error', { hasText: 'ناموفق' }).waitFor();
+  });
+
+  test("a refused campaign's failures are resent as a campaign of their own", async () => {
+    gateway.answerWith(200);
+    const before = gateway.received.length;
+    const row = page.locator('.sms-campaigns tr', { hasText: 'حراج' }).first();
+    await row.getByRole('button', { name: 'مشاهده گیرندگان' }).click();
+    const dialog = page.locator('.ant-modal:visible', { hasText: 'گیرندگان کمپین: حراج' });
+    await dialog.locator('.sms-recipients').getByText('لیلا').waitFor();
+    await dialog.getByRole('button', { name: 'ارسال دوباره به ناموفق‌ها' }).click();
+    const confirm = page.locator('.ant-modal-confirm');
+    await confirm.waitFor();
+    assert.match(await confirm.innerText(), /2 گیرنده ناموفق دوباره پیامک می‌گیرند/);
+    await confirm.getByRole('button', { name: 'ارسال' }).click();
+    await page.locator('.ant-message-notice', { hasText: 'ارسال دوباره انجام شد' }).waitFor({ timeout: 20_000 });
+    assert.equal(gateway.received.length, before + 1);
+    assert.deepEqual(gateway.received.at(-1).mobiles.sort(), ['989120000001', '989120000002']);
+    await page.locator('.sms-campaigns tr', { hasText: 'حراج (ارسال دوباره)' }).waitFor();
   });
 
   test('a text with names in braces asks first, and a campaign that goes out shows its recipients', async () => {
