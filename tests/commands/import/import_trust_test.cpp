@@ -150,7 +150,6 @@ TEST_P(FaultyDump, HoldsWhatTheReportSaysAcrossRestarts) {
     EXPECT_EQ(report["refused_amounts"]["invoice_payments"], 500);
     EXPECT_EQ(one("SELECT MAX(amount) FROM contact_manual_payments"), 500);
     EXPECT_EQ(one("SELECT COUNT(*) FROM stock_movements WHERE quantity > 1000 OR balance_after > 1000"), 0);
-    t.ok("get_contact_summaries");
 
     // Solar dates land on their Gregorian day and are counted.
     EXPECT_EQ(report["converted_dates"], json({{"invoices", 1}, {"expenses", 1}}));
@@ -166,6 +165,9 @@ TEST_P(FaultyDump, HoldsWhatTheReportSaysAcrossRestarts) {
     EXPECT_EQ(again["imported_tables"]["invoice_payments"], 0);
     EXPECT_EQ(adjustment(again, "payments_cut")["rows"], 0);
     EXPECT_EQ(rows(), written);
+
+    // The contacts' sums still add up (an amount of 2^63 - 1 would overflow them).
+    t.ok("get_contact_summaries");
   }
 }
 
@@ -223,6 +225,7 @@ void look(sqlite3_context* c, int, sqlite3_value**) {
 }
 
 TEST_F(Trust, ProgressNamesTheStageAndTheShareDone) {
+  seen.clear();
   EXPECT_EQ(t.ok("get_import_progress")["running"], false);
   {
     auto g = t.db();
