@@ -1,9 +1,10 @@
-// The import of a generated dump of 100,000 documents (2 items and 1 payment
-// each, 1,000 customers and 1,000 products) against the bare prepared
-// inserts of the same rows and their import_meta rows in one transaction;
-// then the resident memory an 80 MiB dump adds during its import.
+// The import of a generated dump of 10,000 and of 100,000 documents (2 items
+// and 1 payment each, 1,000 customers and 1,000 products) against the bare
+// prepared inserts of the same rows and their import_meta rows in one
+// transaction: the ratio at each size, and how the time grows with ten times
+// the rows; then the resident memory an 80 MiB dump adds during its import.
 //
-//   build/import_100k [documents]
+//   build/import_100k [documents]   (the larger size; the smaller is a tenth)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,7 @@ double ours(const std::string& text) {
   auto t = bench::open_temp_database();
   auto a = std::chrono::steady_clock::now();
   t.conn->exec("BEGIN IMMEDIATE");
-  import::ImportRunParams p{std::string("7"), "bench.sql", text, true, "qx_invoice_sql_v1"};
+  import::ImportRunParams p{std::string("7"), "bench.sql", text, true, "qx_invoice_sql_v1", nullptr};
   auto r = import::run_qx_import(*t, p);
   t.conn->exec("COMMIT");
   double ms = ms_since(a);
@@ -125,22 +126,33 @@ int measure_memory(const std::string& file);
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--memory") return measure_memory(argv[2]);
   test::qx::Spec s;
-  s.invoices = argc > 1 ? std::atoi(argv[1]) : 100000;
   s.customers = 1000;
   s.products = 1000;
   s.kardex = false;
   s.installments = false;
   s.manual_payments = s.expenses = s.incomes = 0;
   s.style.tuples_per_statement = 1000;
-  std::string text = test::qx::generate(s);
-  std::printf("dump: %d documents, %.1f MiB\n", s.invoices, text.size() / 1048576.0);
-  double best_ours = 1e18, best_bare = 1e18;
-  for (int run = 0; run < 3; ++run) {
-    best_bare = std::min(best_bare, bare(s));
-    best_ours = std::min(best_ours, ours(text));
+  const int large = argc > 1 ? std::atoi(argv[1]) : 100000;
+  std::string text;
+  double small_ours = 0, small_bare = 0;
+  for (int size : {large / 10, large}) {
+    s.invoices = size;
+    text = test::qx::generate(s);
+    double best_ours = 1e18, best_bare = 1e18;
+    for (int run = 0; run < 3; ++run) {
+      best_bare = std::min(best_bare, bare(s));
+      best_ours = std::min(best_ours, ours(text));
+    }
+    std::printf("import of %d documents (%.1f MiB): %.0f ms, bare inserts %.0f ms, ratio %.2f (limit 1.50)\n", size,
+                text.size() / 1048576.0, best_ours, best_bare, best_ours / best_bare);
+    if (size == large / 10) {
+      small_ours = best_ours;
+      small_bare = best_bare;
+    } else {
+      std::printf("ten times the documents: import %.1f times the time (limit 12.0), bare inserts %.1f times\n",
+                  best_ours / small_ours, best_bare / small_bare);
+    }
   }
-  std::printf("import of %d documents: %.0f ms, bare inserts %.0f ms, ratio %.2f (limit 2.00)\n", s.invoices, best_ours,
-              best_bare, best_ours / best_bare);
 
   // Grow the dump to 80 MiB, write it out, and measure what reading and
   // importing it adds to the resident set.

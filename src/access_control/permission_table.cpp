@@ -392,6 +392,7 @@ constexpr std::string_view open_rows[] = {
     "pick_image_file",
     "pick_excel_file",
     "pick_import_file",
+    "get_import_progress",  // how far this desktop's own import has come: a stage and two counts
     "show_open_dialog",
     "show_open_directory_dialog",
     "show_save_dialog",

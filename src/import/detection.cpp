@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/trim.h"
+#include "import/progress.h"
 
 namespace orv::import {
 
@@ -88,6 +89,18 @@ QxDumpSummary read_qx_dump(std::string_view text, const dump::DumpIndex& index) 
   return s;
 }
 
+dump::DumpIndex index_with_progress(std::string_view text) {
+  progress().start(Stage::checking, text.size());
+  return dump::index_dump(text, [](std::size_t at) { progress().set(at); });
+}
+
+Result<void> check_dump_whole(const dump::DumpIndex& index) {
+  // A text that is no dump at all is answered as unknown, cut or not.
+  if (index.cut_at && detect_qx_dump_kind(index) != kind::unknown)
+    return err(texts::cut_file_1 + std::to_string(*index.cut_at) + texts::cut_file_2);
+  return ok();
+}
+
 ImportPreview preview_qx_dump(const std::string& given_path, std::uint64_t size, std::string_view text,
                               const dump::DumpIndex& index) {
   ImportPreview p;
@@ -134,8 +147,12 @@ Result<std::string> read_dump(const SourceFile& f) {
   std::string text;
   text.resize(f.size);
   std::size_t got = 0;
+  progress().start(Stage::reading, f.size);
+  // A few mebibytes at a time, so that the user sees the share read.
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
   while (got < f.size) {
-    ssize_t r = ::read(fd, text.data() + got, f.size - got);
+    progress().set(got);
+    ssize_t r = ::read(fd, text.data() + got, std::min<std::size_t>(kPiece, f.size - got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       std::string why = std::strerror(errno);
@@ -240,7 +257,8 @@ Result<ImportPreview> preview_source(const std::string& given_path) {
   if (f->ext == "sql") {
     auto text = read_dump(*f);
     if (!text) return err(text.error());
-    auto index = dump::index_dump(*text);
+    auto index = index_with_progress(*text);
+    if (auto whole = check_dump_whole(index); !whole) return err(whole.error());
     return preview_qx_dump(given_path, f->size, *text, index);
   }
   if (f->ext == "db" || f->ext == "sqlite" || f->ext == "sqlite3") return preview_database_file(given_path, *f);

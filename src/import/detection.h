@@ -36,6 +36,9 @@ inline constexpr const char* restore_hint = "برای جایگزینی کامل 
 inline constexpr const char* not_a_dump = "فایل شبیه پشتیبان Quenlix نیست.";
 inline constexpr const char* no_invoices = "جدول invoices در فایل یافت نشد.";
 inline constexpr const char* orphan_items = "اقلام فاکتور بدون فاکتور والد شناسایی شد.";
+inline constexpr const char* cut_file_1 = "فایل ناقص است: متن آن در میانه دستوری که از خط ";
+inline constexpr const char* cut_file_2 =
+    " آغاز می‌شود تمام شده است (شاید فایل نیمه‌کاره کپی شده یا نقل‌قولی بسته نشده باشد). هیچ داده‌ای وارد نشد.";
 }  // namespace texts
 
 inline constexpr std::uint64_t kDumpSizeLimit = 83886080;  // 80 MiB, inclusive
@@ -78,6 +81,13 @@ struct QxDumpSummary {
   std::vector<std::string> warnings;
 };
 QxDumpSummary read_qx_dump(std::string_view text, const dump::DumpIndex& index);
+
+// The dump's index, its share done shown as the stage of checking.
+dump::DumpIndex index_with_progress(std::string_view text);
+
+// A dump is taken whole or not at all: one whose text ends inside a
+// statement would bring invoices without their items and payments.
+Result<void> check_dump_whole(const dump::DumpIndex& index);
 
 ImportPreview preview_qx_dump(const std::string& given_path, std::uint64_t size, std::string_view text,
                               const dump::DumpIndex& index);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -49,6 +50,7 @@ void Scanner::skip_space_and_comments() {
       advance(eol == std::string_view::npos ? n : eol);
     } else if (c == '/' && pos_ + 1 < n && text_[pos_ + 1] == '*') {
       auto end = text_.find("*/", pos_ + 2);
+      if (end == std::string_view::npos && !unclosed_comment_) unclosed_comment_ = line_;
       advance(end == std::string_view::npos ? n : end + 2);
     } else {
       return;
@@ -64,6 +66,7 @@ bool Scanner::skip_to_statement_end() {
     char c = text_[pos_];
     if (c == ';') {
       ++pos_;
+      ended_ = true;
       return true;
     }
     if (c == '\'' || c == '"' || c == '`') {
@@ -124,6 +127,12 @@ bool Scanner::next(Statement& out, bool with_rows) {
   }
   out.offset = pos_;
   out.line = line_;
+  ended_ = false;
+  struct Ended {
+    Statement& out;
+    const bool& ended;
+    ~Ended() { out.ended = ended; }
+  } mark{out, ended_};
 
   auto word = [&](std::string_view w) {
     skip_space_and_comments();
@@ -331,6 +340,7 @@ bool Scanner::read_values(Statement& out, bool with_rows) {
     }
     if (text_[pos_] == ';') {
       ++pos_;
+      ended_ = true;
       return true;
     }
     break;
@@ -341,11 +351,14 @@ bool Scanner::read_values(Statement& out, bool with_rows) {
   return true;
 }
 
-DumpIndex index_dump(std::string_view text) {
+DumpIndex index_dump(std::string_view text, const std::function<void(std::size_t)>& at) {
   DumpIndex idx;
   Scanner s(text);
   Statement st;
+  std::size_t statements = 0;
   while (s.next(st, /*with_rows=*/false)) {
+    if (at && ++statements % 64 == 0) at(st.offset);
+    if (!st.ended && !idx.cut_at) idx.cut_at = st.line;
     switch (st.kind) {
       case StatementKind::insert:
         idx.inserts[st.table].push_back({st.offset, st.line});
@@ -359,6 +372,7 @@ DumpIndex index_dump(std::string_view text) {
         break;
     }
   }
+  if (!idx.cut_at) idx.cut_at = s.unclosed_comment();
   return idx;
 }
 
@@ -519,9 +533,38 @@ bool real_day(int y, int m, int d) {
 
 }  // namespace
 
-std::optional<std::string> field_date(const Value& v, bool* impossible) {
-  if (!v) return std::nullopt;
-  auto t = text::trim(*v);
+// The solar calendar's days counted on the Gregorian ones by its 33-year
+// cycle, the cycle whose leap years solar_leap names.
+Day solar_to_gregorian(int jy, int jm, int jd) {
+  long y = jy + 1595;
+  long days =
+      -355668 + 365 * y + (y / 33) * 8 + ((y % 33) + 3) / 4 + jd + (jm < 7 ? (jm - 1) * 31 : (jm - 7) * 30 + 186);
+  long gy = 400 * (days / 146097);
+  days %= 146097;
+  if (days > 36524) {
+    --days;
+    gy += 100 * (days / 36524);
+    days %= 36524;
+    if (days >= 365) ++days;
+  }
+  gy += 4 * (days / 1461);
+  days %= 1461;
+  if (days > 365) {
+    gy += (days - 1) / 365;
+    days = (days - 1) % 365;
+  }
+  int gd = static_cast<int>(days) + 1;
+  const int len[] = {31, gregorian_leap(static_cast<int>(gy)) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int gm = 0;
+  while (gm < 11 && gd > len[gm]) gd -= len[gm++];
+  return {static_cast<int>(gy), gm + 1, gd};
+}
+
+namespace {
+
+// The day of a value's first ten characters: none when they are no date,
+// the impossible flag when they are shaped as one but name no real day.
+std::optional<std::string> read_day(std::string_view t, DateRead* how) {
   if (t.size() < 10) return std::nullopt;
   if (t.size() > 10 && (static_cast<unsigned char>(t[10]) & 0xC0) == 0x80) return std::nullopt;
   auto d = t.substr(0, 10);
@@ -537,10 +580,30 @@ std::optional<std::string> field_date(const Value& v, bool* impossible) {
   };
   int y = num(0, 4), m = num(5, 2), day = num(8, 2);
   if (y < 0 || m < 0 || day < 0 || !real_day(y, m, day)) {
-    if (impossible) *impossible = true;
+    if (how) how->impossible = true;
     return std::nullopt;
   }
-  return std::string(d);
+  if (y >= 1700) return std::string(d);
+  auto g = solar_to_gregorian(y, m, day);
+  if (how) how->converted = true;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", g.year, g.month, g.day);
+  return std::string(buf);
+}
+
+}  // namespace
+
+std::optional<std::string> field_date(const Value& v, DateRead* how) {
+  if (!v) return std::nullopt;
+  return read_day(text::trim(*v), how);
+}
+
+Value field_stamp(const Value& v, DateRead* how) {
+  if (!v) return v;
+  auto t = text::trim(*v);
+  auto day = read_day(t, how);
+  if (!day) return v;
+  return *day + std::string(t.substr(10));
 }
 
 }  // namespace orv::dump

@@ -10,6 +10,7 @@
 // that a table's statements can be read again without scanning the rest.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +39,9 @@ struct Statement {
   // A tuple that could not be read (unterminated quote, stray characters):
   // the line where it opens. The rest of that statement is not read.
   std::optional<std::size_t> broken_at;
+  // False when the text ended before the statement's closing ';' (a file
+  // copied half-way, a quote that never closes).
+  bool ended = false;
 };
 
 // Walks the statements of a dump text from a byte offset (at a statement's
@@ -48,6 +52,8 @@ class Scanner {
   // The next statement, or false at the end. `with_rows` false skips the
   // conversion of tuple values (the tuples are still counted, without values).
   bool next(Statement& out, bool with_rows = true);
+  // The line of a block comment that the text ends inside, if any.
+  std::optional<std::size_t> unclosed_comment() const { return unclosed_comment_; }
 
  private:
   void skip_space_and_comments();
@@ -55,6 +61,8 @@ class Scanner {
   bool skip_to_statement_end();
   bool read_values(Statement& out, bool with_rows);
   std::string_view text_;
+  bool ended_ = false;
+  std::optional<std::size_t> unclosed_comment_;
   std::size_t pos_;
   std::size_t line_;
 };
@@ -69,8 +77,12 @@ struct DumpIndex {
   std::map<std::string, std::size_t> rows;                   // tuples found per lower-case table name
   std::vector<std::string> created;                          // lower-case names of CREATE TABLE
   std::size_t ignored_statements = 0;                        // every statement that is neither
+  // The line where a statement opens that the text ends inside, or where a
+  // comment opens that never closes: the file is not whole.
+  std::optional<std::size_t> cut_at;
 };
-DumpIndex index_dump(std::string_view text);
+// `at`, when given, hears now and then the byte offset reached.
+DumpIndex index_dump(std::string_view text, const std::function<void(std::size_t)>& at = {});
 
 // Calls `each` for every tuple of `table`'s INSERT statements in file order,
 // and `broken` for the line of every tuple that could not be read.
@@ -118,9 +130,24 @@ std::int64_t field_i64(const Row& row, std::size_t pos);
 // Real of a value, trimmed like the integer; absent or unreadable gives 0.0;
 // not finite: RowRefused.
 double field_f64(const Row& row, std::size_t pos);
-// The first ten characters of a YYYY-MM-DD value when they are a real date
-// (Gregorian from year 1700, the solar calendar before it); else none. A
-// value whose shape is a date but that names no real day sets `impossible`.
-std::optional<std::string> field_date(const Value& v, bool* impossible = nullptr);
+// How a date was read: one whose shape is a date but that names no real day
+// sets `impossible`; one of the solar calendar turned into its Gregorian day
+// sets `converted`.
+struct DateRead {
+  bool impossible = false;
+  bool converted = false;
+};
+// The day of a YYYY-MM-DD value (its first ten characters) when it is a real
+// date, in the Gregorian calendar: years from 1700 are Gregorian, years before
+// it the solar calendar's, converted; else none.
+std::optional<std::string> field_date(const Value& v, DateRead* how = nullptr);
+// A time stamp whose date is read as field_date reads it, the rest (the time
+// of day) kept; a value that does not start with a date is kept as it is.
+Value field_stamp(const Value& v, DateRead* how = nullptr);
+// The Gregorian day of a real day of the solar calendar.
+struct Day {
+  int year, month, day;
+};
+Day solar_to_gregorian(int year, int month, int day);
 
 }  // namespace orv::dump

@@ -173,29 +173,62 @@ TEST(DumpReader, NumbersTrimRoundAndRefuseWhatDoesNotFit) {
   EXPECT_EQ(field_i64({v("9223372036854775807")}, 0), INT64_MAX);
 }
 
-TEST(DumpReader, DatesMustBeRealDays) {
+// Years before 1700 are the solar calendar's: a real day of it is taken as
+// its Gregorian day, an impossible one is told apart from no date at all.
+TEST(DumpReader, DatesMustBeRealDaysAndLandInTheGregorianCalendar) {
   struct D {
     const char* text;
     std::optional<std::string> date;
-    bool impossible;
+    bool impossible, converted;
   };
-  for (const D& d : std::vector<D>{{"2023-05-01 10:20:30", "2023-05-01", false},
-                                   {"2024-02-29", "2024-02-29", false},
-                                   {"1402-12-29", "1402-12-29", false},
-                                   {"1403-12-30", "1403-12-30", false},
-                                   {"1402-07-30", "1402-07-30", false},
-                                   {"2023-02-29", std::nullopt, true},
-                                   {"1402-13-45 x", std::nullopt, true},
-                                   {"1402-07-31", std::nullopt, true},
-                                   {"20a3-01-01", std::nullopt, true},
-                                   {"0000-00-00 00:00:00", std::nullopt, false},
-                                   {"2023/05/01", std::nullopt, false},
-                                   {"2023-5-1", std::nullopt, false}}) {
-    bool impossible = false;
-    EXPECT_EQ(field_date(v(d.text), &impossible), d.date) << d.text;
-    EXPECT_EQ(impossible, d.impossible) << d.text;
+  for (const D& d : std::vector<D>{{"2023-05-01 10:20:30", "2023-05-01", false, false},
+                                   {"2024-02-29", "2024-02-29", false, false},
+                                   {"1402-02-30", "2023-05-20", false, true},
+                                   {"1402-12-29", "2024-03-19", false, true},
+                                   {"1403-12-30", "2025-03-20", false, true},  // a leap year of the solar cycle
+                                   {"1399-12-30", "2021-03-20", false, true},
+                                   {"1402-07-30", "2023-10-22", false, true},
+                                   {"1402-01-01 08:00:00", "2023-03-21", false, true},
+                                   {"2023-02-29", std::nullopt, true, false},
+                                   {"1402-12-30", std::nullopt, true, false},
+                                   {"1402-13-45 x", std::nullopt, true, false},
+                                   {"1402-07-31", std::nullopt, true, false},
+                                   {"20a3-01-01", std::nullopt, true, false},
+                                   {"0000-00-00 00:00:00", std::nullopt, false, false},
+                                   {"2023/05/01", std::nullopt, false, false},
+                                   {"2023-5-1", std::nullopt, false, false}}) {
+    DateRead how;
+    EXPECT_EQ(field_date(v(d.text), &how), d.date) << d.text;
+    EXPECT_EQ(how.impossible, d.impossible) << d.text;
+    EXPECT_EQ(how.converted, d.converted) << d.text;
   }
   EXPECT_EQ(field_date(null), std::nullopt);
+  // A time stamp keeps its time of day; what is no date stays as it is.
+  DateRead how;
+  EXPECT_EQ(field_stamp(v("1402-02-30 10:20:30"), &how), v("2023-05-20 10:20:30"));
+  EXPECT_TRUE(how.converted);
+  EXPECT_EQ(field_stamp(v("2023-05-01 10:20:30")), v("2023-05-01 10:20:30"));
+  EXPECT_EQ(field_stamp(v("yesterday")), v("yesterday"));
+}
+
+// A file is whole when its text ends at the end of a statement: where a
+// statement or a comment is left open, the index names the line it opens on.
+TEST(DumpReader, TheIndexFindsAFileCutInsideAStatement) {
+  const std::string head = "-- x\nINSERT INTO `a` VALUES\n('1','x'),\n";
+  struct C {
+    std::string text;
+    std::optional<std::size_t> cut;
+  };
+  for (const C& c : std::vector<C>{{head + "('2','y');\n", std::nullopt},
+                                   {head + "('2','y');\n-- the end", std::nullopt},
+                                   {head + "('2','y');\n/* closed */", std::nullopt},
+                                   {head + "('2','y')", 2},
+                                   {head + "('2','y", 2},
+                                   {head + "('2','y');\nCREATE TABLE `b` (x int)", 5},
+                                   {head + "('2','y');\n/* open", 5},
+                                   {head + "('2' stray);\n", std::nullopt}}) {
+    EXPECT_EQ(index_dump(c.text).cut_at, c.cut) << c.text;
+  }
 }
 
 TEST(DumpReader, HeaderLinesAmongTheFirstThirty) {

@@ -153,6 +153,27 @@ inline std::string nasty_text(std::mt19937& rng, std::size_t max_len) {
   return s;
 }
 
+// What an older product's real dumps get wrong, each on a few rows whose
+// figures the tests work out:
+struct Faults {
+  // Invoice figures that disagree with the invoice's payments: every third
+  // invoice claims to be paid in full while its payment is payment_of(i),
+  // and invoices 4, 7, 10, ... claim payment_of(i) but have no payment rows.
+  bool figures = false;
+  // Payments beyond what the invoice asks for: invoice 2 also gets a payment
+  // of its whole payable amount (payment_of(2) too much), and invoice 1, the
+  // installment sale, has its first installment paid in full (1000) and one
+  // more payment of 1500 (600 too much of its 2000).
+  bool overpaid = false;
+  // Values no screen of the program can enter: a manual payment of 2^63 - 1,
+  // an invoice payment of 10^17, stock-card quantities of 1e308 and 1e19.
+  bool absurd = false;
+  // Dates of the solar calendar: invoice 3 on 1402-02-30 10:00:00 (2023-05-20),
+  // expense 1 on 1402-01-01 (2023-03-21), and invoice 5's payment on the
+  // impossible 1402-12-30 (1402 has no 30th of Esfand).
+  bool solar_dates = false;
+};
+
 // A business whose every figure follows from its size.
 struct Spec {
   unsigned seed = 1;
@@ -168,6 +189,7 @@ struct Spec {
   bool installments = true;  // one plan on invoice 1 with two installments
   std::optional<std::string> store_id = std::string("7");
   Style style;
+  Faults faults;
 };
 
 // Figures of invoice i (from 1): every item has quantity 1 and price 1000*p
@@ -245,11 +267,13 @@ inline std::string generate(const Spec& s) {
                        v(nasty_text(rng, 3)), v(1), null, v(item_price(p)), null, null, null, null, v(item_price(p))});
     }
     long long paid = payment_of(i) * s.payments_per_invoice;
+    std::string label = "پرداخت جزئی";
+    if (s.faults.figures && i % 3 == 0) paid = payable, label = "پرداخت شده";
     std::string number = "F-" + std::to_string(i);
     rows.push_back({v(i),
                     v(store),
                     v(number),
-                    v("2023-05-01 10:00:00"),
+                    v(s.faults.solar_dates && i == 3 ? "1402-02-30 10:00:00" : "2023-05-01 10:00:00"),
                     v("فروش"),
                     v(((i - 1) % std::max(1, s.customers)) + 1),
                     null,
@@ -263,17 +287,25 @@ inline std::string generate(const Spec& s) {
                     v(paid),
                     v(payable - paid),
                     null,
-                    v("پرداخت جزئی"),
+                    v(label),
                     null,
                     v("2023-06-01"),
                     v(nasty_text(rng, 8)),
                     null,
                     null,
                     v("2023-05-01 10:00:00")});
-    for (int k = 0; k < s.payments_per_invoice; ++k)
-      payments.push_back({v(static_cast<long long>(payments.size() + 1)), v(store), v(i), v("2023-05-02"),
-                          v(payment_of(i)), v("نقدی"), null, null, null, null, null, v("پیش پرداخت"), v("انجام شده"),
-                          null});
+    const bool unpaid = s.faults.figures && i % 3 == 1 && i > 1;
+    for (int k = 0; k < s.payments_per_invoice && !unpaid; ++k)
+      payments.push_back({v(static_cast<long long>(payments.size() + 1)), v(store), v(i),
+                          v(s.faults.solar_dates && i == 5 ? "1402-12-30" : "2023-05-02"), v(payment_of(i)), v("نقدی"),
+                          null, null, null, null, null, v("پیش پرداخت"), v("انجام شده"), null});
+    auto extra = [&](long long amount) {
+      payments.push_back({v(static_cast<long long>(payments.size() + 1)), v(store), v(i), v("2023-05-03"), v(amount),
+                          v("نقدی"), null, null, null, null, null, v("تسویه"), v("انجام شده"), null});
+    };
+    if (s.faults.overpaid && i == 2) extra(payable);
+    if (s.faults.overpaid && i == 1) extra(1500);
+    if (s.faults.absurd && i == 1) extra(100000000000000000LL);
   }
   w.insert("invoices", rows);
   w.insert("invoice_items", items);
@@ -294,27 +326,42 @@ inline std::string generate(const Spec& s) {
                           v("F-" + std::to_string(i)), v(-1), null, v(static_cast<long long>(stock[p])),
                           v(item_price(p)), null, null, null, v("2023-05-01"), null});
       }
+    if (s.faults.absurd) {
+      kardex.push_back({v(++id), v(store), v(1), v("P1"), v("کالا"), v("خرید"), null, v("1e308"), null, v("1e308"),
+                        v(item_price(1) / 2), null, null, null, v("2023-04-02"), null});
+      kardex.push_back({v(++id), v(store), v(1), v("P1"), v("کالا"), v("خرید"), null, v("1e19"), null, v("1e19"),
+                        v(item_price(1) / 2), null, null, null, v("2023-04-02"), null});
+    }
     w.insert("product_kardex", kardex);
   }
   if (s.installments && s.invoices > 0) {
     w.insert("installment_sales", {{v(1), v(store), v(1), v(2000), v(0), v(1000), v(0), v(0), v(2000), v(2),
                                     v("ماهانه"), v("2023-05-01"), v(0), v(2000), v(0), v(2), v("فعال"), null, null}});
-    w.insert("installments", {{v(1), v(store), v(1), v(1), v(1), v("2023-06-01"), v(1000), v(500), v(500), null, null,
-                               null, null, null, null, v("پرداخت جزئی"), v("0"), v(0), null},
-                              {v(2), v(store), v(1), v(1), v(2), v("2023-07-01"), v(1000), v(0), v(1000), null, null,
-                               null, null, null, null, null, null, v(0), null}});
+    std::vector<Row> installments = {{v(1), v(store), v(1), v(1), v(1), v("2023-06-01"), v(1000), v(500), v(500), null,
+                                      null, null, null, null, null, v("پرداخت جزئی"), v("0"), v(0), null},
+                                     {v(2), v(store), v(1), v(1), v(2), v("2023-07-01"), v(1000), v(0), v(1000), null,
+                                      null, null, null, null, null, null, null, v(0), null}};
+    if (s.faults.overpaid) {  // the first installment paid in full instead
+      auto& first = installments.front();
+      first[7] = v(1000), first[8] = v(0), first[15] = v("پرداخت شده");
+    }
+    w.insert("installments", installments);
   }
   rows.clear();
   for (int m = 1; m <= s.manual_payments; ++m)
     rows.push_back({v(m), v(store), v(((m - 1) % std::max(1, s.customers)) + 1), v("payment_from_customer"),
                     v(250LL * m), v("2023-05-10"), v("کارت به کارت"), null, null, null, null, null,
                     v(nasty_text(rng, 4)), null, null});
+  if (s.faults.absurd && s.customers > 0)
+    rows.push_back({v(s.manual_payments + 1), v(store), v(1), v("payment_from_customer"), v("9223372036854775807"),
+                    v("2023-05-10"), v("نقدی"), null, null, null, null, null, null, null, null});
   w.insert("manual_payments", rows);
   w.insert("expense_categories", {{v(1), v(store), v("اداری"), null, v(1), null}});
   w.insert("income_categories", {{v(1), v(store), v("فروش خدمات"), null, v(1), null}});
   rows.clear();
   for (int e = 1; e <= s.expenses; ++e)
-    rows.push_back({v(e), v(store), v("EXP-" + std::to_string(e)), v("2023-05-02"), v(1), v(10000LL * e),
+    rows.push_back({v(e), v(store), v("EXP-" + std::to_string(e)),
+                    v(s.faults.solar_dates && e == 1 ? "1402-01-01" : "2023-05-02"), v(1), v(10000LL * e),
                     v(nasty_text(rng, 4)), v("کارت"), v("پرداخت شده"), null, null, null, null, null, v(0), v(0), null,
                     null, null});
   w.insert("expenses", rows);
@@ -326,6 +373,13 @@ inline std::string generate(const Spec& s) {
   w.insert("incomes", rows);
   w.insert("cheques_received", {{v(1), v(store), v("123456"), v("Bank"), null}});
   return w.text();
+}
+
+// A dump cut the way a copy that stopped half-way cuts it: `text` up to
+// `keep` bytes after the first occurrence of `marker`.
+inline std::string cut_after(const std::string& text, const std::string& marker, std::size_t keep) {
+  auto at = text.find(marker);
+  return text.substr(0, at == std::string::npos ? text.size() : std::min(text.size(), at + keep));
 }
 
 }  // namespace orv::test::qx

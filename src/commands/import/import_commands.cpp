@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "import/detection.h"
 #include "import/dump_reader.h"
+#include "import/progress.h"
 #include "table/command.h"
 #include "table/host_api.h"
 
@@ -44,7 +45,14 @@ Result<std::optional<std::string>> pick_import_file(App& app) {
   }
 }
 
-Result<ImportPreview> preview_import(App&, std::string source_path) { return preview_source(source_path); }
+Result<ImportPreview> preview_import(App&, std::string source_path) {
+  ProgressScope scope;
+  return preview_source(source_path);
+}
+
+// How far the import under way has come; it reads no database, so it answers
+// at once while the import holds it.
+Result<ProgressView> get_import_progress(App&) { return progress().view(); }
 
 ImportReport refused_report(const ImportPreview& preview, const std::string& mode, const char* message,
                             bool with_error) {
@@ -73,15 +81,19 @@ std::string pre_import_name(const std::string& db_path) {
 Result<ImportReport> run_import(App& app, std::string source_path, std::string mode) {
   if (mode != "merge" && mode != "replace") return err(texts::bad_mode);
   const bool replace = mode == "replace";
+  ProgressScope scope;
   auto file = check_source(source_path);
   if (!file) return err(file.error());
   std::string text;
   ImportPreview preview;
+  dump::DumpIndex index;
   if (file->ext == "sql") {
     auto t = read_dump(*file);
     if (!t) return err(t.error());
     text = std::move(t).value();
-    preview = preview_qx_dump(source_path, file->size, text, dump::index_dump(text));
+    index = index_with_progress(text);
+    if (auto whole = check_dump_whole(index); !whole) return err(whole.error());
+    preview = preview_qx_dump(source_path, file->size, text, index);
   } else if (file->ext == "db" || file->ext == "sqlite" || file->ext == "sqlite3") {
     auto p = preview_database_file(source_path, *file);
     if (!p) return err(p.error());
@@ -109,7 +121,7 @@ Result<ImportReport> run_import(App& app, std::string source_path, std::string m
   ImportReport report;
   try {
     db::Tx tx(conn, "BEGIN IMMEDIATE");
-    ImportRunParams params{preview.store_id, source_path, text, replace, preview.source_kind};
+    ImportRunParams params{preview.store_id, source_path, text, replace, preview.source_kind, &index};
     report = run_qx_import(conn, params);
     tx.commit();
   } catch (const Failure& e) {
@@ -124,6 +136,7 @@ Result<ImportReport> run_import(App& app, std::string source_path, std::string m
 const Registration reg{
     command("pick_import_file", Runs::task, pick_import_file).local_only(),
     command("preview_import", Runs::task, preview_import, arg<std::string>("sourcePath")).local_only(),
+    command("get_import_progress", Runs::inline_, get_import_progress).local_only(),
     // A remote caller would name a file on the server machine and, in
     // replace mode, wipe its data: only the desktop itself imports.
     command("run_import", Runs::task, run_import, arg<std::string>("sourcePath"), arg<std::string>("mode"))

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -14,8 +15,10 @@
 #include "commands/ledger/payment_settlement.h"
 #include "core/clock.h"
 #include "core/trim.h"
+#include "db/upgrades.h"
 #include "import/detection.h"
 #include "import/dump_reader.h"
+#include "import/progress.h"
 
 namespace orv::import {
 
@@ -62,8 +65,23 @@ inline constexpr const char* w_card_kept =
 inline constexpr const char* w_number_clash_1 =
     " فاکتور با شماره‌ای آمد که سند دیگری در این پایگاه داده دارد؛ ";
 inline constexpr const char* w_number_clash_2 = "هر یک سند جداگانه‌ای شد.";
-inline constexpr const char* w_bad_dates =
-    " ردیف تاریخ ناممکن داشت؛ تاریخ آن‌ها نامعلوم گرفته شد.";
+inline constexpr const char* a_cut =
+    "پرداخت فاکتورهایی که بیش از مبلغ قابل پرداختشان پرداخت داشتند تا همان مبلغ کم یا حذف شد.";
+inline constexpr const char* a_figures =
+    "مبلغ پرداخت‌شده و مانده فاکتورها از پرداخت‌های واردشده‌شان گرفته شد، نه از عدد نوشته‌شده در فایل.";
+inline constexpr const char* a_opening =
+    "کارهای آغاز برنامه روی ردیف‌های واردشده همین‌جا انجام شد و این ردیف‌ها را تغییر داد.";
+inline constexpr const char* w_no_cost =
+    "فروش‌های واردشده بهای تمام‌شده ندارند، چون برنامه پیشین بهای خرید هر فروش را نگه نداشته است؛ برای همین سود "
+    "این فروش‌ها در گزارش سود و زیان برابر کل مبلغ فروش دیده می‌شود.";
+inline constexpr const char* w_rows = " ردیف: ";
+inline constexpr const char* w_amount = " (جمع مبلغ ";
+inline constexpr const char* w_refused_money = "جمع مبلغ ردیف‌های پولی واردنشده: ";
+inline constexpr const char* r_beyond =
+    "مقدار یا مبلغ بیش از آن است که برنامه می‌پذیرد: ";
+inline constexpr const char* r_bad_date = "تاریخ ناممکن است: ";
+inline constexpr const char* w_converted_dates =
+    " ردیف تاریخ خورشیدی داشت؛ تاریخ آن‌ها به روز میلادی همان تاریخ برگردانده شد.";
 inline constexpr const char* w_refused =
     " ردیف فایل وارد نشد؛ فهرست آن‌ها در گزارش آمده است.";
 }  // namespace texts
@@ -96,6 +114,23 @@ std::optional<std::int64_t> find(const IdMap& m, const std::string& k) {
 
 std::optional<std::string> text_or_null(const Value& v) { return v; }
 
+// The largest amount or quantity the program's own screens can enter: their
+// numbers are exact up to 2^53 - 1. A row beyond it is refused, for one such
+// row would overflow every sum of money or stock it joins.
+inline constexpr std::int64_t kLargestAmount = 9007199254740991;
+
+std::int64_t amount_at(const Row& r, std::size_t pos) {
+  auto v = field_i64(r, pos);
+  if (v > kLargestAmount || v < -kLargestAmount) throw dump::RowRefused(texts::r_beyond + *at(r, pos));
+  return v;
+}
+
+double quantity_at(const Row& r, std::size_t pos) {
+  auto v = field_f64(r, pos);
+  if (std::fabs(v) > static_cast<double>(kLargestAmount)) throw dump::RowRefused(texts::r_beyond + *at(r, pos));
+  return v;
+}
+
 std::int32_t field_i32(const Row& r, std::size_t pos) {
   auto v = field_i64(r, pos);
   if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min())
@@ -123,49 +158,105 @@ struct Run {
     std::int64_t payable, paid, remaining;
     std::string status, type;
     bool proforma;
-    std::int64_t completed = 0;
-    bool automatic = false;  // a payment whose description the settlement treats apart
   };
   std::unordered_map<std::int64_t, Figures> docs_created;
-  std::unordered_set<std::int64_t> docs_paid;
+  // The completed payments this run wrote, per document: only these may be
+  // cut when a document's payments exceed what it asks for.
+  struct Paid {
+    std::int64_t id = 0, amount = 0;
+    bool automatic = false;
+    std::optional<std::int64_t> installment;
+  };
+  std::unordered_map<std::int64_t, std::vector<Paid>> paid_in_run;
+  std::optional<std::int64_t> first_payment;
+  // The plans this run wrote or gave installments to.
+  std::unordered_set<std::int64_t> plans_touched;
+  // What the run changed of the dump's own figures, for the report.
+  std::vector<ImportAdjustment> adjustments;
   // The first stock movement this run wrote; the ones after it are its own.
   std::optional<std::int64_t> first_movement;
 
   std::map<std::string, std::uint64_t> counts, refused;
   std::vector<ImportRefusal> refusals;
   std::vector<std::string> errors, warnings;
-  std::uint64_t bad_date_rows = 0, number_clashes = 0;
-  bool row_bad_date = false;
+  std::map<std::string, std::uint64_t> converted_dates;
+  std::uint64_t number_clashes = 0;
+  bool row_converted = false;
   std::string today = clock::today();
   std::string now = now_text();
 
   Run(db::Connection& d, const ImportRunParams& params)
-      : db(d), p(params), index(dump::index_dump(params.dump_text)), merge(!params.replace) {}
+      : db(d),
+        p(params),
+        index(params.index ? *params.index : dump::index_dump(params.dump_text)),
+        merge(!params.replace) {}
+
+  // The money column of the tables whose rows carry money: a refused row's
+  // amount is counted with it.
+  static std::optional<std::size_t> money_column(const std::string& table) {
+    if (table == "invoice_payments" || table == "manual_payments") return 4;
+    if (table == "incomes" || table == "expenses") return 5;
+    if (table == "installments") return 7;
+    return std::nullopt;
+  }
+  const Tuple* current = nullptr;  // the row being read, while one_row reads it
+  const std::string* current_table = nullptr;
+  std::map<std::string, std::int64_t> refused_money;
 
   void refuse(const std::string& table, std::size_t line, std::string reason) {
     ++refused[table];
+    if (auto col = money_column(table); col && current && *current_table == table && current->line == line) {
+      try {
+        auto v = amount_at(current->values, *col);
+        if (v > 0) {
+          auto& sum = refused_money[table];
+          sum = sum > INT64_MAX - v ? INT64_MAX : sum + v;
+        }
+      } catch (const dump::RowRefused&) {
+        // An amount beyond what can be summed is named in the reason instead.
+      }
+    }
     if (refusals.size() < kRefusalsListed) refusals.push_back({table, line, std::move(reason)});
   }
 
+  // A date of the row, in the Gregorian calendar; an impossible one refuses
+  // the row, for a day guessed would put its money on another day.
   std::optional<std::string> date(const Value& v) {
-    bool impossible = false;
-    auto d = dump::field_date(v, &impossible);
-    if (impossible) row_bad_date = true;
+    dump::DateRead how;
+    auto d = dump::field_date(v, &how);
+    if (how.impossible) throw dump::RowRefused(texts::r_bad_date + *v);
+    row_converted |= how.converted;
     return d;
+  }
+  // A row's time stamp, its date read like the others; none gives now.
+  std::string stamp(const Value& v) {
+    if (!v || v->empty()) return now;
+    dump::DateRead how;
+    auto s = dump::field_stamp(v, &how);
+    if (how.impossible) throw dump::RowRefused(texts::r_bad_date + *v);
+    row_converted |= how.converted;
+    return *s;
   }
 
   // One tuple of a dump table; a value that must not be taken refuses its row.
   template <class F>
   void one_row(const std::string& table, const Tuple& t, F&& each) {
-    const bool outer = row_bad_date;  // a plan reads its installments amid its own row
-    row_bad_date = false;
+    const bool outer = row_converted;  // a plan reads its installments amid its own row
+    const Tuple* outer_row = current;
+    const std::string* outer_table = current_table;
+    row_converted = false;
+    progress().advance();
+    current = &t;
+    current_table = &table;
     try {
       each(t);
     } catch (const dump::RowRefused& e) {
       refuse(table, t.line, e.what());
     }
-    if (row_bad_date) ++bad_date_rows;
-    row_bad_date = outer;
+    if (row_converted) ++converted_dates[table];
+    row_converted = outer;
+    current = outer_row;
+    current_table = outer_table;
   }
 
   // Every tuple of a dump table, in file order.
@@ -363,12 +454,12 @@ struct Run {
       std::string name = at(r, 3) ? text::trimmed(*at(r, 3)) : code;
       std::string kind = at(r, 4) && *at(r, 4) == "خدمات" ? "service" : "good";
       std::string unit = at(r, 6) ? *at(r, 6) : texts::default_unit;
-      auto sale = field_i64(r, 7);
-      auto stock = field_f64(r, 11);
-      auto reorder = field_f64(r, 12);
-      auto purchase = field_i64(r, 18);
+      auto sale = amount_at(r, 7);
+      auto stock = quantity_at(r, 11);
+      auto reorder = quantity_at(r, 12);
+      auto purchase = amount_at(r, 18);
       auto expiry = date(at(r, 21));
-      std::string created = at(r, 16) && !at(r, 16)->empty() ? *at(r, 16) : now;
+      std::string created = stamp(at(r, 16));
       std::int64_t id = 0;
       writing = {"products", t.line, "کالا ", code};
       if (!together([&] {
@@ -403,7 +494,7 @@ struct Run {
         }
       }
       const Value& phone = at(r, 10) ? at(r, 10) : at(r, 9);
-      std::string created = at(r, 19) && !at(r, 19)->empty() ? *at(r, 19) : now;
+      std::string created = stamp(at(r, 19));
       std::int64_t id = 0;
       writing = {"customers", t.line, "مشتری ", name};
       if (!together([&] {
@@ -448,18 +539,18 @@ struct Run {
       else if (label == "برگشت از خرید")
         type = "return_purchase";
       std::optional<std::int64_t> contact = find(old["customers"], at(r, 5) ? *at(r, 5) : "0");
-      auto subtotal = field_i64(r, 10);
-      auto discount = field_i64(r, 11);
-      auto tax = field_i64(r, 12);
-      auto payable = field_i64(r, 13);
-      auto paid = field_i64(r, 14);
-      auto remaining = field_i64(r, 15);
+      auto subtotal = amount_at(r, 10);
+      auto discount = amount_at(r, 11);
+      auto tax = amount_at(r, 12);
+      auto payable = amount_at(r, 13);
+      auto paid = amount_at(r, 14);
+      auto remaining = amount_at(r, 15);
       std::string pay_label = at(r, 17) ? text::trimmed(*at(r, 17)) : "";
       std::string pay_status = pay_label == "پرداخت شده" ? "paid" : pay_label == "پرداخت جزئی" ? "partial" : "unpaid";
       auto due = date(at(r, 19));
       std::string status =
           documents::normalize_document_status(at(r, 22) ? at(r, 22) : std::optional<std::string>("تایید شده"));
-      std::string created = at(r, 23) && !at(r, 23)->empty() ? *at(r, 23) : now;
+      std::string created = stamp(at(r, 23));
       std::int64_t id = 0;
       writing = {"invoices", t.line, "فاکتور ", number};
       if (!together([&] {
@@ -533,9 +624,9 @@ struct Run {
       if (!doc) return refuse("invoice_items", t.line, texts::r_no_invoice);
       // A document that came in before keeps the items it came with.
       if (merge && !docs_created.count(*doc)) return refuse("invoice_items", t.line, texts::r_items_kept);
-      auto qty = field_f64(r, 6);
-      auto price = field_i64(r, 8);
-      auto total = field_i64(r, 13);
+      auto qty = quantity_at(r, 6);
+      auto price = amount_at(r, 8);
+      auto total = amount_at(r, 13);
       std::string name = at(r, 4) ? *at(r, 4) : texts::item_name;
       // A product made for the item stands or falls with it.
       auto found = resolve_product(at(r, 2), at(r, 3), name);
@@ -569,14 +660,14 @@ struct Run {
       if (merge && find(old["invoice_payments"], oid)) return refuse("invoice_payments", t.line, texts::r_known);
       auto day = date(at(r, 3));
       if (!day) return refuse("invoice_payments", t.line, texts::r_no_date);
-      auto amount = field_i64(r, 4);
+      auto amount = amount_at(r, 4);
       if (amount <= 0) return refuse("invoice_payments", t.line, texts::r_no_amount);
       const Value& desc = at(r, 11);
       if (desc && (desc->find("قسط") != std::string::npos || desc->find("اقساط") != std::string::npos))
         return refuse("invoice_payments", t.line, texts::r_installment);
       std::string method(normalize_payment_method(at(r, 5) ? *at(r, 5) : "نقدی"));
       std::string status = !at(r, 12) || at(r, 12)->find("انجام") != std::string::npos ? "completed" : "pending";
-      std::string created = at(r, 13) && !at(r, 13)->empty() ? *at(r, 13) : now;
+      std::string created = stamp(at(r, 13));
       auto cheque_date = date(at(r, 10));
       std::int64_t id = 0;
       writing = {"invoice_payments", t.line, "پرداخت فاکتور ", *at(r, 2)};
@@ -590,44 +681,16 @@ struct Run {
             meta("invoice_payments", oid, "document_payments", id);
           }))
         return;
-      docs_paid.insert(*doc);
-      if (auto f = docs_created.find(*doc); f != docs_created.end()) {
-        if (status == "completed") f->second.completed += amount;
-        if (desc &&
-            (*desc == payment_settlement::texts::down_payment || *desc == payment_settlement::texts::initial_at_issue ||
-             *desc == payment_settlement::texts::full_at_issue))
-          f->second.automatic = true;
+      if (status == "completed") {
+        bool automatic = desc && (*desc == payment_settlement::texts::down_payment ||
+                                  *desc == payment_settlement::texts::initial_at_issue ||
+                                  *desc == payment_settlement::texts::full_at_issue);
+        paid_in_run[*doc].push_back({id, amount, automatic, std::nullopt});
       }
+      if (!first_payment) first_payment = id;
       old["invoice_payments"][oid] = id;
       count("invoice_payments");
     });
-  }
-
-  // A document created in this run has no payments but those of this run:
-  // when they add up to no more than its payable amount, its figures follow
-  // from their sum, written only where the dump's differ. Any other document
-  // that received a payment goes through the settlement itself.
-  void settle() {
-    auto update = db.prepare(
-        "UPDATE documents SET paid_amount = ?1, remaining_amount = ?2, payment_status = ?3, payment_type = ?4 "
-        "WHERE id = ?5");
-    for (auto id : docs_paid) {
-      auto f = docs_created.find(id);
-      if (f == docs_created.end() || f->second.automatic || f->second.payable < 0 ||
-          f->second.completed > f->second.payable) {
-        if (f == docs_created.end() || !f->second.proforma) payment_settlement::settle_document_payments(db, id);
-        continue;
-      }
-      const Figures& x = f->second;
-      if (x.proforma) continue;  // a pre-invoice keeps whatever it has
-      std::int64_t paid = x.completed, remaining = x.payable - x.completed;
-      std::string status = payment_settlement::derive_payment_status(x.payable, paid);
-      const char* type = remaining > 0 ? "credit" : "cash";
-      if (paid == x.paid && remaining == x.remaining && status == x.status && x.type == type) continue;
-      update.bind_all(paid, remaining, status, type, id);
-      update.run();
-      sqlite3_reset(update.raw());
-    }
   }
 
   // ---- installment sales and installments --------------------------------------
@@ -680,9 +743,9 @@ struct Run {
       x.number = field_i32(r, 4);
       auto due = date(at(r, 5));
       x.due = due ? *due : today;
-      x.amount = field_i64(r, 6);
-      x.paid = field_i64(r, 7);
-      x.remaining = field_i64(r, 8);
+      x.amount = amount_at(r, 6);
+      x.paid = amount_at(r, 7);
+      x.remaining = amount_at(r, 8);
       x.pay_day = date(at(r, 9));
       if (at(r, 10)) x.method = std::string(normalize_payment_method(*at(r, 10)));
       x.reference = at(r, 11);
@@ -697,8 +760,10 @@ struct Run {
 
   // An installment, its import_meta row and the payment of what was paid on
   // it; the payment names its installment, so that undoing the installment's
-  // payment finds it.
-  std::int64_t write_installment(std::int64_t plan, const Installment& x) {
+  // payment finds it. The payment joins `paid` for the caller to keep once
+  // the unit stands.
+  std::int64_t write_installment(std::int64_t plan, const Installment& x,
+                                 std::vector<std::pair<std::int64_t, Paid>>& paid) {
     writing = {"installments", x.line, "قسط ", x.oid};
     auto id = db.insert(
         "INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
@@ -709,11 +774,12 @@ struct Run {
     meta("installments", x.oid, "installments", id);
     if (x.paid > 0) {
       writing.word = "پرداخت قسط ";
-      db.run(
+      auto pid = db.insert(
           "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, "
           "reference_number, description, status, installment_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'completed', ?7)",
           x.doc, x.pay_day ? *x.pay_day : x.due, x.paid, x.method ? *x.method : std::string("cash"), x.reference,
           texts::installment_payment + std::to_string(x.number), id);
+      paid.push_back({x.doc, Paid{pid, x.paid, false, id}});
     }
     return id;
   }
@@ -736,11 +802,11 @@ struct Run {
       auto start = date(at(r, 11));
       std::string period = installments::normalize_installment_period(at(r, 10) ? *at(r, 10) : "ماهانه");
       std::string status = installments::normalize_installment_sale_status(at(r, 16) ? *at(r, 16) : "فعال");
-      auto total = field_i64(r, 3), down = field_i64(r, 4), each = field_i64(r, 5);
-      auto pct = field_f64(r, 6);
-      auto profit = field_i64(r, 7), with_profit = field_i64(r, 8);
+      auto total = amount_at(r, 3), down = amount_at(r, 4), each = amount_at(r, 5);
+      auto pct = quantity_at(r, 6);
+      auto profit = amount_at(r, 7), with_profit = amount_at(r, 8);
       auto n = field_i32(r, 9);
-      auto paid = field_i64(r, 12), remaining = field_i64(r, 13);
+      auto paid = amount_at(r, 12), remaining = amount_at(r, 13);
       auto paid_n = field_i32(r, 14), remaining_n = field_i32(r, 15);
       // The plan's own installments, read before anything is written; those
       // that lack what they need are refused on their own.
@@ -753,6 +819,7 @@ struct Run {
         }
       std::int64_t id = 0;
       std::vector<std::int64_t> ids;
+      std::vector<std::pair<std::int64_t, Paid>> paid_rows;
       std::size_t failing = mine.size();  // the installment being written, or none
       writing = {"installment_sales", t.line, "فروش اقساطی ", oid};
       if (!together(
@@ -766,7 +833,8 @@ struct Run {
                     *doc, total, down, each, pct, profit, with_profit, n, period, start ? *start : today, paid,
                     remaining, paid_n, remaining_n, status, text_or_null(at(r, 17)), text_or_null(at(r, 18)));
                 meta("installment_sales", oid, "installment_sales", id);
-                for (failing = 0; failing < mine.size(); ++failing) ids.push_back(write_installment(id, mine[failing]));
+                for (failing = 0; failing < mine.size(); ++failing)
+                  ids.push_back(write_installment(id, mine[failing], paid_rows));
               },
               true)) {
         // The row that broke the rule is refused with its reason; the rest
@@ -778,6 +846,8 @@ struct Run {
       }
       old["installment_sales"][oid] = id;
       plan_of_document[*doc] = id;
+      plans_touched.insert(id);
+      keep_paid(paid_rows);
       count("installment_sales");
       for (std::size_t k = 0; k < mine.size(); ++k) {
         old["installments"][mine[k].oid] = ids[k];
@@ -797,22 +867,232 @@ struct Run {
       auto x = read_installment(t, plan.has_value());
       if (!x) continue;
       std::int64_t id = 0;
-      if (!together([&] { id = write_installment(*plan, *x); }, true)) continue;
+      std::vector<std::pair<std::int64_t, Paid>> paid_rows;
+      if (!together([&] { id = write_installment(*plan, *x, paid_rows); }, true)) continue;
       old["installments"][x->oid] = id;
+      plans_touched.insert(*plan);
+      keep_paid(paid_rows);
       count("installments");
     }
     std::vector<Tuple>().swap(installment_tuples);
-    // The flags first: a plan's status follows the installments that are
-    // overdue today. Then every plan the maps know, once, which brings its
-    // document in line; a plan removed since an earlier import is no more.
-    installments::refresh_installment_overdue_flags(db);
-    std::unordered_set<std::int64_t> stored, plans;
-    {
-      auto s = db.prepare("SELECT id FROM installment_sales");
-      while (s.step()) stored.insert(s.i64(0));
+  }
+
+  void keep_paid(const std::vector<std::pair<std::int64_t, Paid>>& rows) {
+    for (const auto& [doc, p] : rows) {
+      paid_in_run[doc].push_back(p);
+      if (!first_payment) first_payment = p.id;
     }
-    for (const auto& [oid, plan] : old["installment_sales"])
-      if (stored.count(plan) && plans.insert(plan).second) installments::refresh_installment_sale_totals(db, plan);
+  }
+
+  // ---- the money of the documents ----------------------------------------------
+
+  static std::int64_t sat_add(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (__builtin_add_overflow(a, b, &r)) return b < 0 ? INT64_MIN : INT64_MAX;
+    return r;
+  }
+  void adjust(const char* kind, const char* table, const char* text, std::uint64_t rows, std::int64_t amount) {
+    if (rows > 0) adjustments.push_back({kind, table, text, rows, amount});
+  }
+
+  // Every document this run wrote or paid ends with no more payments than it
+  // asks for and with figures that follow them. Nothing here books money:
+  // none of it moved now. Only this run's payments are cut, those the system
+  // records by itself first, then the others newest first, the payments of
+  // installments last, so that an installment paid in full stays so while
+  // anything else can give way. Where the dump's own figures disagree with
+  // what stands, the report says so.
+  void settle() {
+    // The documents this run wrote, paid or gave a plan or installments to,
+    // and the plan of each that has one.
+    std::unordered_map<std::int64_t, std::int64_t> plan_of;
+    std::vector<std::int64_t> docs;
+    for (const auto& [id, f] : docs_created) docs.push_back(id);
+    for (const auto& [id, v] : paid_in_run)
+      if (!docs_created.count(id)) docs.push_back(id);
+    for (const auto& [doc, plan] : plan_of_document)
+      if (plans_touched.count(plan) && !docs_created.count(doc) && !paid_in_run.count(doc)) docs.push_back(doc);
+    for (auto doc : docs)
+      if (auto it = plan_of_document.find(doc); it != plan_of_document.end()) plan_of[doc] = it->second;
+    std::sort(docs.begin(), docs.end());
+
+    auto read_doc = db.prepare(
+        "SELECT payable_amount, COALESCE(NULLIF(TRIM(invoice_kind), ''), 'invoice') = 'proforma' FROM documents "
+        "WHERE id = ?1");
+    auto read_plan = db.prepare("SELECT total_with_profit, down_payment FROM installment_sales WHERE id = ?1");
+    auto sum_of = db.prepare(
+        "SELECT COALESCE(SUM(payment_amount), 0) FROM document_payments WHERE document_id = ?1 AND "
+        "status = 'completed'");
+    auto update = db.prepare(
+        "UPDATE documents SET paid_amount = ?1, remaining_amount = ?2, payment_status = ?3, payment_type = ?4 "
+        "WHERE id = ?5");
+    auto cut_to = db.prepare("UPDATE document_payments SET payment_amount = ?1 WHERE id = ?2");
+    auto drop = db.prepare("DELETE FROM document_payments WHERE id = ?1");
+    auto one = [](db::Stmt& st) {
+      st.step();
+      std::int64_t v = st.i64(0);
+      sqlite3_reset(st.raw());
+      return v;
+    };
+    std::uint64_t cut_rows = 0, figure_rows = 0;
+    std::int64_t cut_sum = 0, figure_sum = 0;
+    std::vector<std::int64_t> installments_cut;
+    auto compare = [&](const Figures& f, std::int64_t paid, std::int64_t remaining) {
+      if (paid == f.paid && remaining == f.remaining) return;
+      ++figure_rows;
+      figure_sum = sat_add(figure_sum, f.paid > paid ? f.paid - paid : paid - f.paid);
+    };
+    for (auto doc : docs) {
+      auto f = docs_created.find(doc);
+      const bool created = f != docs_created.end();
+      std::int64_t payable;
+      bool proforma;
+      if (created) {
+        payable = f->second.payable;
+        proforma = f->second.proforma;
+      } else {
+        read_doc.bind(1, doc);
+        if (!read_doc.step()) {
+          sqlite3_reset(read_doc.raw());
+          continue;
+        }
+        payable = read_doc.i64(0);
+        proforma = read_doc.i64(1) != 0;
+        sqlite3_reset(read_doc.raw());
+      }
+      // A pre-invoice keeps what it has; the opening's own step below gives
+      // its totals what the next opening would.
+      if (proforma) continue;
+      auto plan = plan_of.find(doc);
+      if (plan != plan_of.end()) {
+        read_plan.bind(1, plan->second);
+        if (read_plan.step()) payable = sat_add(read_plan.i64(0), read_plan.i64(1));
+        sqlite3_reset(read_plan.raw());
+      }
+      const std::int64_t cap = std::max<std::int64_t>(payable, 0);
+      auto mine = paid_in_run.find(doc);
+      std::int64_t sum = 0;
+      if (created) {
+        if (mine != paid_in_run.end())
+          for (const auto& p : mine->second) sum = sat_add(sum, p.amount);
+      } else {
+        sum_of.bind(1, doc);
+        sum = one(sum_of);
+      }
+      if (sum > cap && mine != paid_in_run.end()) {
+        std::int64_t excess = sum - cap;
+        auto order = mine->second;
+        auto rank = [](const Paid& p) { return p.installment ? 2 : p.automatic ? 0 : 1; };
+        std::sort(order.begin(), order.end(),
+                  [&](const Paid& a, const Paid& b) { return rank(a) != rank(b) ? rank(a) < rank(b) : a.id > b.id; });
+        bool installment_cut = false;
+        for (const auto& p : order) {
+          if (excess <= 0) break;
+          const std::int64_t cut = std::min(p.amount, excess);
+          if (cut == p.amount) {
+            drop.bind(1, p.id);
+            drop.run();
+            sqlite3_reset(drop.raw());
+          } else {
+            cut_to.bind_all(p.amount - cut, p.id);
+            cut_to.run();
+            sqlite3_reset(cut_to.raw());
+          }
+          excess -= cut;
+          sum -= cut;
+          ++cut_rows;
+          cut_sum = sat_add(cut_sum, cut);
+          installment_cut |= p.installment.has_value();
+        }
+        if (installment_cut) installments_cut.push_back(doc);
+      }
+      if (plan != plan_of.end()) continue;  // the plan's refresh below writes its figures
+      const std::int64_t paid = std::min(cap, std::max<std::int64_t>(sum, 0));
+      const std::int64_t remaining = std::max<std::int64_t>(payable - paid, 0);
+      const std::string status = payment_settlement::derive_payment_status(payable, paid);
+      const char* type = remaining > 0 ? "credit" : "cash";
+      if (created) {
+        compare(f->second, paid, remaining);
+        if (paid == f->second.paid && remaining == f->second.remaining && status == f->second.status &&
+            f->second.type == type)
+          continue;
+      }
+      update.bind_all(paid, remaining, status, type, doc);
+      update.run();
+      sqlite3_reset(update.raw());
+    }
+    // An installment that lost a payment owes again what it lost.
+    for (auto doc : installments_cut)
+      db.run(
+          "UPDATE installments SET paid_amount = x.paid, remaining_amount = MAX(amount - x.paid, 0), "
+          "status = CASE WHEN amount - x.paid <= 0 THEN 'paid' WHEN x.paid > 0 THEN 'partial' ELSE 'unpaid' END, "
+          "updated_at = CURRENT_TIMESTAMP "
+          "FROM (SELECT i.id AS id, (SELECT COALESCE(SUM(p.payment_amount), 0) FROM document_payments p "
+          "      WHERE p.installment_id = i.id AND p.status = 'completed') AS paid "
+          "      FROM installments i WHERE i.document_id = ?1) x "
+          "WHERE installments.id = x.id AND installments.paid_amount IS NOT x.paid",
+          doc);
+    // The flags first: a plan's status follows the installments that are
+    // overdue today. Then each plan brings its document in line; its
+    // payments already fit, so nothing of them is cut there.
+    installments::refresh_installment_overdue_flags(db);
+    std::vector<std::pair<std::int64_t, std::int64_t>> plans(plan_of.begin(), plan_of.end());
+    std::sort(plans.begin(), plans.end());
+    auto figures = db.prepare("SELECT paid_amount, remaining_amount FROM documents WHERE id = ?1");
+    for (const auto& [doc, plan] : plans) {
+      installments::refresh_installment_sale_totals(db, plan);
+      auto f = docs_created.find(doc);
+      if (f == docs_created.end()) continue;
+      figures.bind(1, doc);
+      if (figures.step()) compare(f->second, figures.i64(0), figures.i64(1));
+      sqlite3_reset(figures.raw());
+    }
+    adjust("payments_cut", "invoice_payments", texts::a_cut, cut_rows, cut_sum);
+    adjust("invoice_figures", "invoices", texts::a_figures, figure_rows, figure_sum);
+  }
+
+  // What the program's next opening would do to the rows written since it
+  // last ran is done here, inside the import's transaction, so that no later
+  // start changes what the report says; the rows it changed are counted.
+  void opening_steps() {
+    std::uint64_t changed = 0;
+    auto each = [&](db::upgrade::Group g) {
+      for (const char* sql : g) {
+        db.exec(sql);
+        changed += static_cast<std::uint64_t>(sqlite3_changes64(db.raw()));
+      }
+    };
+    each(db::upgrade::kBackfillPaymentType);
+    each(db::upgrade::kBackfillContacts);
+    each(db::upgrade::kBackfillDocumentsEarly);
+    each(db::upgrade::kBackfillDocumentsLate);
+    const auto marks = db.one_i64("SELECT COUNT(*) FROM payment_totals_pending").value_or(0);
+    const auto before = sqlite3_total_changes64(db.raw());
+    db::upgrade::settle_payment_totals(db, true);
+    const auto settled = sqlite3_total_changes64(db.raw()) - before - marks;
+    if (settled > 0) changed += static_cast<std::uint64_t>(settled);
+    each(db::upgrade::kBackfillLayerSalePrice);
+    // The opening's step passes over its own failures; one that took the
+    // transaction with it ends the import instead.
+    if (!db.in_transaction()) fail(sqlite3_errmsg(db.raw()));
+    adjust("opening_steps", "", texts::a_opening, changed, 0);
+  }
+
+  // No imported payment moves money: should a step of the program have
+  // booked one, its movement goes again with what it added to the account.
+  void unbook() {
+    if (!first_payment) return;
+    auto s = db.prepare(
+        "SELECT account_id, SUM(amount) FROM account_ledger_entries WHERE source_type = 'document_payment' AND "
+        "source_id >= ?1 GROUP BY account_id");
+    s.bind(1, *first_payment);
+    std::vector<std::pair<std::int64_t, std::int64_t>> booked;
+    while (s.step()) booked.emplace_back(s.i64(0), s.i64(1));
+    if (booked.empty()) return;
+    db.run("DELETE FROM account_ledger_entries WHERE source_type = 'document_payment' AND source_id >= ?1",
+           *first_payment);
+    for (const auto& [account, amount] : booked)
+      db.run("UPDATE financial_accounts SET balance = balance - ?1 WHERE id = ?2", amount, account);
   }
 
   // ---- manual payments ------------------------------------------------------------
@@ -834,7 +1114,7 @@ struct Run {
         type = "pay_to_customer";
       else
         return refuse("manual_payments", t.line, texts::r_payment_type);
-      auto amount = field_i64(r, 4);
+      auto amount = amount_at(r, 4);
       if (amount <= 0) return refuse("manual_payments", t.line, texts::r_no_amount);
       auto day = date(at(r, 5));
       if (!day) return refuse("manual_payments", t.line, texts::r_no_date);
@@ -843,7 +1123,7 @@ struct Run {
       std::string status = at(r, 13) && *at(r, 13) == "cancelled" ? "cancelled"
                            : at(r, 13) && *at(r, 13) == "settled" ? "settled"
                                                                   : "active";
-      auto remaining = field_i64(r, 14);
+      auto remaining = amount_at(r, 14);
       if (remaining <= 0) remaining = amount;
       std::int64_t id = 0;
       writing = {"manual_payments", t.line, "پرداخت دستی مشتری ", *r[2]};
@@ -880,7 +1160,7 @@ struct Run {
         }
       }
       int active = at(r, 4) && *at(r, 4) == "0" ? 0 : 1;
-      std::string created = at(r, 5) && !at(r, 5)->empty() ? *at(r, 5) : now;
+      std::string created = stamp(at(r, 5));
       std::int64_t id = 0;
       writing = {table, t.line, error_label, name};
       if (!together([&] {
@@ -917,10 +1197,10 @@ struct Run {
       if (merge && (find(old[table], oid) || numbers.count(number))) return refuse(table, t.line, texts::r_known);
       auto d = date(at(r, 3));
       auto cat = find(old[cats], at(r, 4) ? *at(r, 4) : "0").value_or(fallback);
-      auto amount = field_i64(r, 5);
-      auto total = field_i64(r, 15);
+      auto amount = amount_at(r, 5);
+      auto total = amount_at(r, 15);
       if (total <= 0) total = amount;
-      auto tax = field_i64(r, 14);
+      auto tax = amount_at(r, 14);
       std::string method_label = text::trimmed(at(r, 7) ? *at(r, 7) : "نقدی");
       std::string method = method_label == "چک"                                       ? "cheque"
                            : method_label == "کارت"                                   ? "card"
@@ -932,7 +1212,7 @@ struct Run {
                            : st == "در انتظار دریافت" ? (incomes ? "pending" : "paid")
                            : st == "در انتظار پرداخت" ? (incomes ? "received" : "pending")
                                                       : (incomes ? "received" : "paid");
-      std::string created = at(r, 18) && !at(r, 18)->empty() ? *at(r, 18) : now;
+      std::string created = stamp(at(r, 18));
       std::int64_t id = 0;
       const std::string sql =
           incomes ? "INSERT INTO incomes (income_number, income_date, category_id, amount, total_amount, description, "
@@ -981,11 +1261,11 @@ struct Run {
       const Row& r = t.values;
       if (r.empty() || !r[0]) return refuse("product_kardex", t.line, texts::r_no_id);
       const std::string& oid = *r[0];
-      auto qty = field_f64(r, 7);
-      auto balance = field_f64(r, 9);
-      auto price = field_i64(r, 10);
+      auto qty = quantity_at(r, 7);
+      auto balance = quantity_at(r, 9);
+      auto price = amount_at(r, 10);
       auto d = date(at(r, 14));
-      std::string created = at(r, 15) && !at(r, 15)->empty() ? *at(r, 15) : now;
+      std::string created = stamp(at(r, 15));
       std::string name = at(r, 4) ? *at(r, 4) : texts::item_name;
       // The product is found or made before the row's own checks, so that
       // a row refused for its quantity still brings the product it names
@@ -1058,6 +1338,10 @@ struct Run {
 
 ImportReport run_qx_import(db::Connection& db, const ImportRunParams& params) {
   Run run(db, params);
+  std::uint64_t rows = 0;
+  for (const auto& t : imported_table_names())
+    if (auto it = run.index.rows.find(t); it != run.index.rows.end()) rows += it->second;
+  progress().start(Stage::writing, rows);
   auto summary = read_qx_dump(params.dump_text, run.index);
   run.warnings = summary.warnings;
   run.store = params.store_id ? *params.store_id : summary.store_id ? *summary.store_id : "default";
@@ -1069,9 +1353,9 @@ ImportReport run_qx_import(db::Connection& db, const ImportRunParams& params) {
   run.invoices();
   run.items();
   run.payments();
-  run.settle();
   run.installment_sales();
   run.installments_rows();
+  run.settle();
   run.manual_payments();
   run.categories("expense_categories", run.expense_category_names, "دسته هزینه ");
   run.categories("income_categories", run.income_category_names, "دسته درآمد ");
@@ -1079,6 +1363,8 @@ ImportReport run_qx_import(db::Connection& db, const ImportRunParams& params) {
   run.records(true);
   run.kardex();
   run.closing();
+  run.opening_steps();
+  run.unbook();
 
   ImportReport rep;
   rep.source_kind = params.source_kind;
@@ -1098,8 +1384,20 @@ ImportReport run_qx_import(db::Connection& db, const ImportRunParams& params) {
   if (skipped_rows > 0) run.warnings.push_back(texts::some_skipped);
   if (run.number_clashes > 0)
     run.warnings.push_back(std::to_string(run.number_clashes) + texts::w_number_clash_1 + texts::w_number_clash_2);
-  if (run.bad_date_rows > 0) run.warnings.push_back(std::to_string(run.bad_date_rows) + texts::w_bad_dates);
+  std::uint64_t converted = 0;
+  for (const auto& [t, n] : run.converted_dates) converted += n;
+  if (converted > 0) run.warnings.push_back(std::to_string(converted) + texts::w_converted_dates);
+  rep.converted_dates = run.converted_dates;
+  rep.adjustments = std::move(run.adjustments);
+  rep.refused_amounts = run.refused_money;
   if (refused_rows > 0) run.warnings.push_back(std::to_string(refused_rows) + texts::w_refused);
+  std::int64_t refused_money = 0;
+  for (const auto& [t, n] : run.refused_money) refused_money = Run::sat_add(refused_money, n);
+  if (refused_money > 0) run.warnings.push_back(texts::w_refused_money + std::to_string(refused_money));
+  for (const auto& a : run.adjustments)
+    run.warnings.push_back(std::to_string(a.rows) + texts::w_rows + a.text +
+                           (a.amount > 0 ? texts::w_amount + std::to_string(a.amount) + ")" : std::string()));
+  if (run.counts["invoice_items"] > 0) run.warnings.push_back(texts::w_no_cost);
   rep.refusals = std::move(run.refusals);
   rep.ignored_statements = run.index.ignored_statements;
   rep.errors = std::move(run.errors);

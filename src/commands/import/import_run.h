@@ -19,6 +19,7 @@
 
 #include "core/result.h"
 #include "db/connection.h"
+#include "import/dump_reader.h"
 #include "records/contract.h"
 
 namespace orv::import {
@@ -27,6 +28,17 @@ struct ImportRefusal {
   std::string table;
   std::uint64_t line = 0;
   std::string reason;
+};
+
+// What the run changed of the dump's own figures so that the books hold
+// together, or what the program's opening would otherwise change later: one
+// kind of change, the rows it touched and the money it moved out of them.
+struct ImportAdjustment {
+  std::string kind;
+  std::string table;
+  std::string text;
+  std::uint64_t rows = 0;
+  std::int64_t amount = 0;
 };
 
 struct ImportReport {
@@ -39,6 +51,11 @@ struct ImportReport {
   std::map<std::string, std::uint64_t> refused_tables;
   std::vector<ImportRefusal> refusals;
   std::uint64_t ignored_statements = 0;
+  // Rows per table whose solar-calendar dates were turned into Gregorian ones.
+  std::map<std::string, std::uint64_t> converted_dates;
+  // The money of the rows refused, per table (their amount column summed).
+  std::map<std::string, std::int64_t> refused_amounts;
+  std::vector<ImportAdjustment> adjustments;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
 };
@@ -49,6 +66,8 @@ struct ImportRunParams {
   std::string_view dump_text;
   bool replace = false;
   std::string source_kind;
+  // The dump's index when the caller has made it already; else the run makes it.
+  const dump::DumpIndex* index = nullptr;
 };
 
 inline constexpr std::size_t kRefusalsListed = 200;
@@ -63,6 +82,11 @@ ImportReport run_qx_import(db::Connection& db, const ImportRunParams& params);
 ORV_RECORD(orv::import::ImportRefusal, "ImportRefusal", field("table", &orv::import::ImportRefusal::table),
            field("line", &orv::import::ImportRefusal::line), field("reason", &orv::import::ImportRefusal::reason));
 
+ORV_RECORD(orv::import::ImportAdjustment, "ImportAdjustment", field("kind", &orv::import::ImportAdjustment::kind),
+           field("table", &orv::import::ImportAdjustment::table), field("text", &orv::import::ImportAdjustment::text),
+           field("rows", &orv::import::ImportAdjustment::rows),
+           field("amount", &orv::import::ImportAdjustment::amount));
+
 ORV_RECORD(orv::import::ImportReport, "ImportReport", field("success", &orv::import::ImportReport::success),
            field("message", &orv::import::ImportReport::message),
            field("source_kind", &orv::import::ImportReport::source_kind),
@@ -72,5 +96,8 @@ ORV_RECORD(orv::import::ImportReport, "ImportReport", field("success", &orv::imp
            field("refused_tables", &orv::import::ImportReport::refused_tables),
            field("refusals", &orv::import::ImportReport::refusals),
            field("ignored_statements", &orv::import::ImportReport::ignored_statements),
+           field("converted_dates", &orv::import::ImportReport::converted_dates),
+           field("refused_amounts", &orv::import::ImportReport::refused_amounts),
+           field("adjustments", &orv::import::ImportReport::adjustments),
            field("warnings", &orv::import::ImportReport::warnings),
            field("errors", &orv::import::ImportReport::errors));

@@ -223,10 +223,12 @@ TEST_F(Import, RowsNotTakenAreCountedWithTheirLineAndReason) {
                         {v(2), v(7), v(" "), v("blank code")},
                         {v(3), v(7), v("P1"), v("same code")},
                         {v(4), v(7), v("P4"), v("x"), null, null, null, v("99999999999999999999")}});
-  w.insert("invoices", {{v(1), v(7), v("A-1"), v("1402-13-45"), null, null, null, null, null, null, v(10), v(0), v(0),
+  w.insert("invoices", {{v(1), v(7), v("A-1"), v("2023-05-01"), null, null, null, null, null, null, v(10), v(0), v(0),
+                         v(10), v(0), v(10)},
+                        {v(2), v(7), v("A-2"), v("1402-13-45"), null, null, null, null, null, null, v(10), v(0), v(0),
                          v(10), v(0), v(10)}});
   w.insert("invoice_payments", {{v(1), v(7), v(9), v("2023-05-01"), v(5)}, {v(2), v(7), v(1), v("2023-05-01"), v(0)}});
-  w.line("INSERT INTO `customers` VALUES ('1','7','C1','open quote");
+  w.line("INSERT INTO `customers` VALUES ('1','7','C1' stray);");
   auto report = run(dump_path(w.text()), "replace");
   EXPECT_FALSE(report["success"].get<bool>());  // the repeated code failed on the unique rule
   EXPECT_EQ(report["imported_tables"]["products"], 1);
@@ -241,14 +243,14 @@ TEST_F(Import, RowsNotTakenAreCountedWithTheirLineAndReason) {
   EXPECT_EQ(reasons["products:7"], "کد کالا خالی است.");
   EXPECT_EQ(reasons["products:8"], "ثبت نشد: مقدار تکراری است.");
   EXPECT_NE(reasons["products:9"].find("99999999999999999999"), std::string::npos);
-  EXPECT_EQ(reasons["invoice_payments:13"], "فاکتور این ردیف وارد نشده است.");
-  EXPECT_EQ(reasons["invoice_payments:14"], "مبلغ صفر یا منفی است.");
-  EXPECT_EQ(reasons["customers:15"], "ردیف خوانا نیست (نقل‌قول یا پرانتز ناتمام).");
-  // The impossible date is counted and the invoice takes today instead.
-  bool dated = false;
-  for (const auto& w2 : report["warnings"]) dated |= w2.get<std::string>().find("تاریخ ناممکن") != std::string::npos;
-  EXPECT_TRUE(dated) << report["warnings"].dump();
-  EXPECT_EQ(count("SELECT COUNT(*) FROM documents WHERE date = '" + clock::today() + "'"), 1);
+  EXPECT_EQ(reasons["invoice_payments:14"], "فاکتور این ردیف وارد نشده است.");
+  EXPECT_EQ(reasons["invoice_payments:15"], "مبلغ صفر یا منفی است.");
+  EXPECT_EQ(reasons["customers:16"], "ردیف خوانا نیست (نقل‌قول یا پرانتز ناتمام).");
+  // An impossible date refuses its row: a day guessed would put its money
+  // on another day.
+  EXPECT_EQ(reasons["invoices:12"], "تاریخ ناممکن است: 1402-13-45");
+  EXPECT_EQ(report["imported_tables"]["invoices"], 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM documents WHERE invoice_number = 'A-2'"), 0);
 }
 
 TEST_F(Import, StatementsOfTheFileNeverRun) {

@@ -5,6 +5,7 @@ import { currentNetworkMode, invokeCommand, type ReplyOf } from '../transport/co
 export type ImportPreview = ReplyOf<'preview_import'>;
 export type ImportReport = ReplyOf<'run_import'>;
 export type ImportMode = 'merge' | 'replace';
+export type ImportProgress = ReplyOf<'get_import_progress'>;
 
 export async function pickImportFile(): Promise<string | null> {
   return invokeCommand('pick_import_file');
@@ -16,6 +17,11 @@ export async function previewImport(sourcePath: string): Promise<ImportPreview> 
 
 export async function runImport(sourcePath: string, mode: ImportMode): Promise<ImportReport> {
   return invokeCommand('run_import', { sourcePath, mode });
+}
+
+/** How far the import under way has come; it answers at once, whatever the import holds. */
+export async function importProgress(): Promise<ImportProgress> {
+  return invokeCommand('get_import_progress');
 }
 
 /** A client installation has no database of its own to import into. */

@@ -71,9 +71,11 @@ export interface HealthCheck { key: string; group: string; title: string; hint: 
 export interface HealthCheckItem { label: string; detail: string; link?: HealthLink | null; }
 export interface HealthLink { kind: string; id: number; }
 export interface HealthReport { checked_at: string; errors: number; warnings: number; checks: Array<HealthCheck>; }
+export interface ImportAdjustment { kind: string; table: string; text: string; rows: number; amount: number; }
 export interface ImportPreview { source_kind: string; source_path: string; file_size_bytes: number; store_id?: string | null; store_name?: string | null; table_counts: Array<ImportedTable>; warnings: Array<string>; can_import: boolean; }
+export interface ImportProgress { running: boolean; stage: string; done: number; total: number; }
 export interface ImportRefusal { table: string; line: number; reason: string; }
-export interface ImportReport { success: boolean; message: string; source_kind: string; mode: string; imported_tables: Record<string, number>; skipped_tables: Record<string, number>; refused_tables: Record<string, number>; refusals: Array<ImportRefusal>; ignored_statements: number; warnings: Array<string>; errors: Array<string>; }
+export interface ImportReport { success: boolean; message: string; source_kind: string; mode: string; imported_tables: Record<string, number>; skipped_tables: Record<string, number>; refused_tables: Record<string, number>; refusals: Array<ImportRefusal>; ignored_statements: number; converted_dates: Record<string, number>; refused_amounts: Record<string, number>; adjustments: Array<ImportAdjustment>; warnings: Array<string>; errors: Array<string>; }
 export interface ImportedTable { table: string; label: string; count: number; }
 export interface Income { id: number; income_number: string; income_date: string; category_id: number; category_name: string; amount: number; total_amount: number; description?: string | null; payment_method: string; payment_status: string; reference_number?: string | null; receipt_number?: string | null; customer_name?: string | null; customer_phone?: string | null; customer_address?: string | null; tax_amount: number; notes?: string | null; created_at: string; account_id?: number | null; }
 export interface IncomeInput { income_number?: string | null; income_date: string; category_id: number; amount: number; total_amount?: number | null; description?: string | null; payment_method?: string | null; payment_status?: string | null; reference_number?: string | null; receipt_number?: string | null; customer_name?: string | null; customer_phone?: string | null; customer_address?: string | null; tax_amount?: number | null; notes?: string | null; account_id?: number | null; }
@@ -235,6 +237,7 @@ export interface Commands {
   get_expenses: { args: {}; reply: Array<Expense> };
   get_financial_accounts: { args: {}; reply: Array<FinancialAccount> };
   get_financial_events: { args: { startDate: string; endDate: string; }; reply: Array<FinancialEvent> };
+  get_import_progress: { args: {}; reply: ImportProgress };
   get_income_categories: { args: {}; reply: Array<CashflowCategory> };
   get_incomes: { args: {}; reply: Array<Income> };
   get_installment_sale_by_document: { args: { documentId: number; }; reply: InstallmentPlan | null };
@@ -451,6 +454,7 @@ export const COMMAND_NAMES: readonly CommandName[] = [
   'get_expenses',
   'get_financial_accounts',
   'get_financial_events',
+  'get_import_progress',
   'get_income_categories',
   'get_incomes',
   'get_installment_sale_by_document',
@@ -563,6 +567,7 @@ export const LOCAL_ONLY_COMMANDS: readonly CommandName[] = [
   'backup_database_copy',
   'check_restore_file',
   'force_exit',
+  'get_import_progress',
   'get_network_mode',
   'get_server_lan_urls',
   'get_server_port',

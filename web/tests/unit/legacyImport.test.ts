@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { fileSizeText, reportLines, sourceKindLabel, TABLE_LABELS } from '../../src/pages/settings/legacyImportLogic';
+import {
+  fileSizeText,
+  progressLine,
+  reportLines,
+  sourceKindLabel,
+  TABLE_LABELS,
+} from '../../src/pages/settings/legacyImportLogic';
 
 describe('the import panel', () => {
   it('writes file sizes in bytes, kilobytes and megabytes', () => {
@@ -32,5 +38,15 @@ describe('the import panel', () => {
       { table: 'products', label: 'کالا و خدمات', taken: 4, refused: 1 },
       { table: 'invoices', label: 'فاکتورها', taken: 0, refused: 2 },
     ]);
+  });
+
+  it('names the stage of a running import with the share done, and nothing once it ends', () => {
+    expect(progressLine({ running: true, stage: 'writing', done: 1, total: 3 })).toEqual({
+      label: 'نوشتن در پایگاه داده: ۳۳٪',
+      percent: 33,
+    });
+    expect(progressLine({ running: true, stage: 'reading', done: 0, total: 0 })?.percent).toBe(0);
+    expect(progressLine({ running: true, stage: 'checking', done: 9, total: 3 })?.percent).toBe(100);
+    expect(progressLine({ running: false, stage: '', done: 0, total: 0 })).toBeNull();
   });
 });

@@ -67,7 +67,13 @@ describe('the import panel', { timeout: 30_000 }, () => {
     await previewed(calls);
     fireEvent.click(screen.getByRole('button', { name: 'اجرای ورود داده' }));
     expect(await screen.findByText('ثبت نشد: مقدار تکراری است.', {}, { timeout: 10_000 })).toBeTruthy();
-    expect(calls).toEqual(['pick_import_file', 'preview_import', 'run_import']);
+    // While the preview and the import run, the panel asks how far they have come.
+    expect(calls).toContain('get_import_progress');
+    expect(calls.filter((c) => c !== 'get_import_progress')).toEqual([
+      'pick_import_file',
+      'preview_import',
+      'run_import',
+    ]);
   });
 
   it('asks before a replacing import and runs nothing when refused', async () => {

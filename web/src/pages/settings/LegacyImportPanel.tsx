@@ -6,21 +6,57 @@ import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Descriptions from 'antd/es/descriptions';
 import Modal from 'antd/es/modal';
+import Progress from 'antd/es/progress';
 import Radio from 'antd/es/radio';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import Typography from 'antd/es/typography';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { errorText } from '../../formatting/errorText';
 import * as legacyImport from '../../services/legacyImport';
 import type { ImportMode, ImportPreview, ImportReport } from '../../services/legacyImport';
 import { exitProgram } from '../../services/system';
 import { isBuilt } from '../../transport/commandClient';
-import { fileSizeText, REPLACED, reportLines, sourceKindLabel, TABLE_LABELS } from './legacyImportLogic';
+import {
+  fileSizeText,
+  progressLine,
+  REPLACED,
+  reportLines,
+  sourceKindLabel,
+  TABLE_LABELS,
+  type ProgressLine,
+} from './legacyImportLogic';
 import type { Notify } from './settingsLogic';
 import { useKitApp } from '../../components/kitApp';
 
 const { Text } = Typography;
+
+/** While `active`, the stage and share of the import under way, asked for a few times a second. */
+function useImportProgress(active: boolean): ProgressLine | null {
+  const [line, setLine] = useState<ProgressLine | null>(null);
+  useEffect(() => {
+    if (!active || !isBuilt('get_import_progress')) {
+      setLine(null);
+      return;
+    }
+    let stopped = false;
+    const ask = async () => {
+      try {
+        const p = await legacyImport.importProgress();
+        if (!stopped) setLine(progressLine(p));
+      } catch {
+        // A missed answer is followed by the next one.
+      }
+    };
+    void ask();
+    const timer = window.setInterval(() => void ask(), 300);
+    return () => {
+      stopped = true;
+      window.clearInterval(timer);
+    };
+  }, [active]);
+  return line;
+}
 
 function ReportDialog({ report, onClose, notify }: { report: ImportReport; onClose: () => void; notify: Notify }) {
   const lines = reportLines(report.imported_tables, report.refused_tables, TABLE_LABELS);
@@ -124,6 +160,7 @@ export function LegacyImportPanel({ notify }: { notify: Notify }) {
   const [running, setRunning] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const [report, setReport] = useState<ImportReport | null>(null);
+  const progress = useImportProgress(previewing || running);
   if (!isBuilt('preview_import') || !isBuilt('run_import')) return null;
   const here = legacyImport.importRunsHere();
 
@@ -191,6 +228,12 @@ export function LegacyImportPanel({ notify }: { notify: Notify }) {
           پیش‌نمایش
         </Button>
       </div>
+      {progress ? (
+        <div className="legacy-import-progress" style={{ marginTop: 8 }}>
+          <Text>{progress.label}</Text>
+          <Progress percent={progress.percent} showInfo={false} size="small" />
+        </div>
+      ) : null}
       {path ? (
         <div className="legacy-import-path" dir="ltr" style={{ marginTop: 4, fontSize: 12 }}>
           {path}

@@ -1,4 +1,5 @@
-// Rules of the import panel: how a preview and a report read.
+// Rules of the import panel: how a preview, the progress and a report read.
+import { toPersianDigits } from '../../formatting/digits';
 
 const KIND_LABELS: Record<string, string> = {
   orvandi_max_sqlite_db: 'پایگاه داده OrvandiMax (.db)',
@@ -63,3 +64,18 @@ export const TABLE_LABELS: Record<string, string> = {
   incomes: 'درآمدها',
   product_kardex: 'کاردکس',
 };
+
+const STAGE_LABELS: Record<string, string> = {
+  reading: 'خواندن فایل',
+  checking: 'بررسی فایل',
+  writing: 'نوشتن در پایگاه داده',
+};
+
+export type ProgressLine = { label: string; percent: number };
+
+/** The stage of a running import and the share of it done, in whole percents; none while nothing runs. */
+export function progressLine(p: { running: boolean; stage: string; done: number; total: number }): ProgressLine | null {
+  if (!p.running) return null;
+  const percent = p.total > 0 ? Math.min(100, Math.floor((p.done * 100) / p.total)) : 0;
+  return { label: `${STAGE_LABELS[p.stage] ?? p.stage}: ${toPersianDigits(String(percent))}٪`, percent };
+}
