@@ -14,7 +14,7 @@ started=$SECONDS
 step() { printf 'check: %s (at %d s)\n' "$1" $((SECONDS - started)); }
 
 step "C++ layout"
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+git ls-files -z '*.cpp' '*.h' | xargs -0 -n 40 -P "$(nproc)" clang-format --dry-run --Werror
 
 if [ -f web/package.json ]; then
   step "page format, types, lint and layers"
