@@ -1,32 +1,84 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native (the window tests under a
 # virtual X server), then the page's unit and browser tests, then the native
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and last
+# the benchmarks' build (they are not run). Each stage prints a heading and,
+# when it ends, its time.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+
+started=$SECONDS
+stage_name=""
+stage_start=0
+stage_end() {
+  if [ -n "$stage_name" ]; then printf '== %s: %d s\n' "$stage_name" $((SECONDS - stage_start)); fi
+  stage_name=""
+}
+stage() {
+  stage_end
+  stage_name="$1"
+  stage_start=$SECONDS
+  printf '\n== %s\n' "$1"
+}
+finish() {
+  local rc=$?
+  stage_end
+  if [ -n "${test_home:-}" ]; then rm -rf "$test_home"; fi
+  if [ $rc -eq 0 ]; then
+    printf '== all passed in %d s\n' $((SECONDS - started))
+  else
+    printf '== FAILED (exit %d) after %d s\n' $rc $((SECONDS - started))
+  fi
+}
+trap finish EXIT
+
+stage "native build"
 bash "$here/scripts/build.sh" --all
+
+# The compiler cache stays where it is: the tests below get a home folder of
+# their own, the builds after them must not start a cache in it.
+if [ -z "${CCACHE_DIR:-}" ] && command -v ccache >/dev/null; then
+  CCACHE_DIR="$(ccache -k cache_dir)"
+  export CCACHE_DIR
+fi
 # Tests never touch the real home folder.
 test_home="$(mktemp -d)"
-trap 'rm -rf "$test_home"' EXIT
 export HOME="$test_home"
 export XDG_DATA_HOME="$HOME/.local/share"
 export XDG_CACHE_HOME="$HOME/.cache"
 export XDG_CONFIG_HOME="$HOME/.config"
 mkdir -p "$here/test-artifacts"
-(cd "$here/build" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+
+stage "native tests"
+(cd "$here/build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+
 if [ -f "$here/web/package.json" ]; then
-  (cd "$here/web" && npm test --silent)
+  stage "page unit tests"
+  (cd "$here/web" && npm run --silent test:unit)
+  stage "page browser tests"
+  (cd "$here/web" && npm run --silent test:browser)
 fi
-[ "${ORV_SKIP_SANITIZE:-}" = "1" ] && exit 0
-# The sanitizer build: the test binary and the program it starts only, at -O1
-# for a shorter build. Left out are the window tests (GTK and WebKit are not
-# built for the sanitizer), the resident-memory test (the sanitizer's
-# allocator keeps freed memory on purpose) and the contract check, which the
-# normal build has already run on the same sources, as it has the layer test.
-cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON \
-  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
-cmake --build "$here/build-asan" -j "$(nproc)" --target orvandimax_tests
-(cd "$here/build-asan" &&
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j "$(nproc)" --timeout 600 -E '^window_tests$|^ServerMemory\.|^contract_is_current$|^layers$')
+
+if [ "${ORV_SKIP_SANITIZE:-}" != "1" ]; then
+  # The sanitizer build: the test binary and the program it starts only, with
+  # the normal build's flags (and so its cached objects) everywhere but in the
+  # instrumented folders (CMakeLists.txt, ORV_SANITIZED_PATHS). Left out are
+  # the window tests (GTK and WebKit are not built for the sanitizer), the
+  # resident-memory test (the sanitizer's allocator keeps freed memory on
+  # purpose) and the contract check, which the normal build has already run on
+  # the same sources, as it has the layer test.
+  stage "sanitizer build"
+  cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_WERROR=ON -DORV_SANITIZE=ON >/dev/null
+  cmake --build "$here/build-asan" -j "$jobs" --target orvandimax_tests
+  stage "sanitizer tests"
+  (cd "$here/build-asan" &&
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --output-on-failure -j "$jobs" --timeout 600 -E '^window_tests$|^ServerMemory\.|^contract_is_current$|^layers$')
+fi
+
+# The benchmarks are run by hand (bench/); built last so that they keep
+# compiling without holding up any test.
+stage "benchmarks build"
+cmake --build "$here/build" -j "$jobs" --target benchmarks

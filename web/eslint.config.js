@@ -106,6 +106,16 @@ export default defineConfig(
     },
   },
   {
+    // Widget folders build on one another (money on cheques); an import cycle
+    // between two of them would make neither usable without the other.
+    files: ['src/widgets/**/*.{ts,tsx}'],
+    settings: {
+      'import-x/extensions': ['.ts', '.tsx'],
+      'import-x/parsers': { '@typescript-eslint/parser': ['.ts', '.tsx'] },
+    },
+    rules: { 'import-x/no-cycle': ['error', { ignoreExternal: true }] },
+  },
+  {
     files: ['src/**/*.{ts,tsx}'],
     ignores: ['src/services/**', 'src/transport/**', 'src/components/icons.tsx', 'src/components/Popconfirm.tsx'],
     rules: {

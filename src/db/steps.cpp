@@ -73,10 +73,13 @@ bool run_repair_step(Connection& c, const RepairStep& step) {
     return false;
   }
   std::string line;
+  bool changed = false;
   try {
     Tx tx(c);
     if (step.writes_log) c.exec(kCreateRepairLog);
+    const auto before = sqlite3_total_changes64(c.raw());
     auto r = step.repair(c);
+    changed = sqlite3_total_changes64(c.raw()) != before;
     if (!r.ok()) fail(r.error());
     line = std::move(r).value();
     // The number is one of the program's own constants (3 to 9).
@@ -87,7 +90,8 @@ bool run_repair_step(Connection& c, const RepairStep& step) {
     print_error_line(std::string(step.failure_prefix) + e.what());
     return false;
   }
-  print_line(line);
+  // A step that found nothing to repair (every step on a new file) says nothing.
+  if (changed) print_line(line);
   return true;
 }
 

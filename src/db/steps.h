@@ -67,7 +67,8 @@ extern const char* const kCreateRepairLog;
 
 // Runs one repair in its frame: step 3 runs when the version is below 3 or
 // cannot be read, step N > 3 only when it is exactly N - 1. Success commits
-// the repair with the new version and prints its line on standard output; a
+// the repair with the new version and, when the repair changed a row, prints
+// its line on standard output; a
 // failure rolls everything back and prints the failure line on standard
 // error. Never throws. Returns whether the step ran and committed.
 bool run_repair_step(Connection& c, const RepairStep& step);

@@ -40,7 +40,13 @@ Result<void> failing(db::Connection&) { return err("boom"); }
 template <int N>
 Result<std::string> repair_ok(db::Connection& c) {
   journal().push_back("r" + std::to_string(N));
+  c.exec("UPDATE settings SET value = value WHERE key = 'theme'");
   return "[Migration] step " + std::to_string(N) + " done";
+}
+// Finds nothing to repair.
+Result<std::string> repair_nothing(db::Connection& c) {
+  journal().push_back("r-");
+  return std::string("[Migration] repaired 0 rows");
 }
 // Changes a row, then fails: nothing of it may stay.
 Result<std::string> repair_fails(db::Connection& c) {
@@ -143,6 +149,20 @@ TEST_F(DbSteps, VersionGates) {
     EXPECT_EQ(*db::read_user_version(*c), k.runs ? k.step : k.version);
     EXPECT_EQ(out.empty(), !k.runs);
   }
+}
+
+TEST_F(DbSteps, ARepairThatChangesNothingSaysNothingAndStillSetsItsVersion) {
+  auto c = open_ok(dir.path() / "a.db");
+  ASSERT_TRUE(c);
+  c->exec("PRAGMA user_version = 4");
+  db::RepairStep step{5, "[Migration] five failed: ", true, repair_nothing};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(db::run_repair_step(*c, step));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"r-"}));
+  EXPECT_EQ(*db::read_user_version(*c), 5);
 }
 
 TEST_F(DbSteps, AFailedRepairIsUndoneAndLaterStepsWait) {

@@ -106,20 +106,11 @@ std::string lines(const std::vector<std::string>& v) {
   return s;
 }
 
-const std::vector<std::string> kQuietFrom3 = {
-    "[Migration] settled 0 return document(s) with unapplied credit",
-    "[Migration] linked 0 old receipt/payment row(s) to their invoice payments",
-    "[Migration] restored credit on 0 receipt/payment row(s) left short by a deleted invoice",
-    "[Migration] linked 0 cheque(s) to the receipt/payment they were booked as",
-    "[Migration] removed 0 duplicate cheque payment(s), restored 0 trimmed slice(s)",
-    "[Migration] trimmed 0 over-allocated invoice(s), restored credit on 0 receipt/payment row(s)",
-    "[Migration] restored 0 eaten excess row(s), recreated 0 missing excess row(s)",
-};
-// The lines of the steps from `first` on, the line of step `step` replaced.
+// A step that finds nothing to repair prints nothing; the one that repairs
+// prints its line, from step `first` on.
 std::vector<std::string> quiet_lines_with(int first, int step, const std::string& line) {
-  std::vector<std::string> v(kQuietFrom3.begin() + (first - 3), kQuietFrom3.end());
-  if (step >= first) v[step - first] = line;
-  return v;
+  if (step >= first) return {line};
+  return {};
 }
 
 class Repairs : public ::testing::Test {
@@ -187,13 +178,13 @@ class Repairs : public ::testing::Test {
   std::filesystem::path file = dir.path() / "orvandimax.db";
 };
 
-TEST_F(Repairs, ANewFileClimbsToTheNewestVersionWithEveryLine) {
+TEST_F(Repairs, ANewFileClimbsToTheNewestVersionSilently) {
   TempDir other;
   testing::internal::CaptureStdout();
   auto c = open_ok(other.path() / "new.db");
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(c);
-  EXPECT_EQ(out, lines(kQuietFrom3));
+  EXPECT_EQ(out, std::string());
   EXPECT_EQ(*db::read_user_version(*c), 9);
   EXPECT_TRUE(c->table_exists("repair_log"));
   EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM repair_log"), 0);
@@ -229,7 +220,7 @@ TEST_F(Repairs, ServiceProductsOnStockDocumentsBecomeGoodsWithTheirMovements) {
   fault(0, sql);
   auto o = open();
   ASSERT_TRUE(o.c);
-  EXPECT_EQ(o.out, lines(kQuietFrom3));
+  EXPECT_EQ(o.out, std::string());
   EXPECT_EQ(rows(*o.c, "SELECT id, item_type, current_stock FROM products ORDER BY id"),
             (std::vector<std::string>{"1 | 'good' | r5.000000", "2 | 'service' | r0.000000"}));
   EXPECT_EQ(rows(*o.c,
@@ -322,7 +313,7 @@ TEST_F(Repairs, CreditsThatMustNotSettleAReturnAreLeftAlone) {
     fault(2, contact(1) + k.sql);
     auto o = open();
     ASSERT_TRUE(o.c) << k.name;
-    EXPECT_NE(o.out.find("[Migration] settled 0 return document(s)"), std::string::npos) << k.name;
+    EXPECT_EQ(o.out.find("[Migration] settled"), std::string::npos) << k.name;
     EXPECT_EQ(count(*o.c, "SELECT COUNT(*) FROM document_payments"), 0) << k.name;
   }
 }
@@ -406,8 +397,7 @@ TEST_F(Repairs, ShortfallsThatAreNotLostCreditStayAsTheyAre) {
     fault(4, contact(1) + k.sql);
     auto o = open();
     ASSERT_TRUE(o.c) << k.name;
-    EXPECT_NE(o.out.find("[Migration] restored credit on 0 receipt/payment row(s) left short"), std::string::npos)
-        << k.name;
+    EXPECT_EQ(o.out.find("[Migration] restored credit on"), std::string::npos) << k.name;
     EXPECT_EQ(count(*o.c, "SELECT COUNT(*) FROM repair_log WHERE repair = 'credit_lost_with_deleted_invoice'"), 0)
         << k.name;
   }
@@ -461,7 +451,7 @@ TEST_F(Repairs, ChequesWithoutExactlyOneFreeFitStayUnlinked) {
     fault(5, contact(1) + k.sql);
     auto o = open();
     ASSERT_TRUE(o.c) << k.name;
-    EXPECT_NE(o.out.find("[Migration] linked 0 cheque(s)"), std::string::npos) << k.name;
+    EXPECT_EQ(o.out.find("[Migration] linked"), std::string::npos) << k.name;
     EXPECT_EQ(count(*o.c, "SELECT COUNT(*) FROM cheques_received WHERE manual_payment_id IS NOT NULL"), 0) << k.name;
   }
 }
@@ -578,9 +568,7 @@ TEST_F(Repairs, InvoicesTheReceiptsCannotCoverAndPreInvoicesAreNotTrimmed) {
                doc({2, 1, "sale", 100, "2024-01-01", "proforma"}) + pay({4, 2, 600, 2}));
   auto o = open();
   ASSERT_TRUE(o.c);
-  EXPECT_NE(o.out.find("[Migration] trimmed 0 over-allocated invoice(s), restored credit on 0 receipt/payment row(s)"),
-            std::string::npos)
-      << o.out;
+  EXPECT_EQ(o.out.find("[Migration] trimmed"), std::string::npos) << o.out;
   EXPECT_EQ(rows(*o.c, "SELECT id, payment_amount FROM document_payments ORDER BY id"),
             (std::vector<std::string>{"1 | 500", "2 | 100", "3 | 100", "4 | 600"}));
   EXPECT_EQ(count(*o.c, "SELECT COUNT(*) FROM repair_log"), 0);
@@ -643,9 +631,7 @@ TEST_F(Repairs, EatenExcessIsRestoredOnlyWhereItExplainsEverything) {
     fault(8, k.sql);
     auto o = open();
     ASSERT_TRUE(o.c) << k.name;
-    EXPECT_NE(o.out.find("[Migration] restored 0 eaten excess row(s), recreated 0 missing excess row(s)"),
-              std::string::npos)
-        << k.name << o.out;
+    EXPECT_EQ(o.out.find("[Migration] restored"), std::string::npos) << k.name << o.out;
     EXPECT_EQ(count(*o.c, "SELECT COUNT(*) FROM repair_log"), 0) << k.name;
   }
 }

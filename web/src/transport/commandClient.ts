@@ -66,7 +66,7 @@ export const UNKNOWN_SERVER_ERROR_TEXT = 'Unknown server error';
 export const TIMEOUT_TEXT = 'زمان اتصال به سرور تمام شد. روشن بودن سرور، آدرس و پورت را بررسی کنید.';
 const NETWORK_FAILURE_HEAD = 'اتصال به سرور برقرار نشد';
 const NETWORK_FAILURE_TAIL =
-  '. مطمئن شوید برنامه روی سیستم سرور باز است و فایروال ویندوز پورت سرور را مسدود نکرده است.';
+  '. مطمئن شوید برنامه روی سیستم سرور باز است و فایروال آن سیستم پورت سرور را مسدود نکرده است.';
 
 function readLocal(key: string): string | null {
   try {

@@ -258,13 +258,16 @@ describe('closing with the exit prompt turned off', { skip: missing ?? false, ti
     await page.locator('.default-password-warning').waitFor({ timeout: 10_000 });
     await signIn(page, 'admin', await app.invoke('get_setting', { key: 'default_admin_password' }));
     await page.locator('.app-header').waitFor();
-    await poll(
+    // the page must hold the setting before the close request, or it would ask
+    const held = await poll(
       () =>
         page.evaluate(
           () => JSON.parse(localStorage.getItem('orvandimax-settings') ?? '{}').state?.closeBackupPromptEnabled,
         ),
       (v) => v === false,
+      { timeout: 15_000 },
     );
+    assert.equal(held, false);
     await app.post('/__host/test/request-close');
     const { code } = await waitForExit(app);
     assert.equal(code, 0);

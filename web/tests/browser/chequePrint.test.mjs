@@ -389,7 +389,16 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
       .locator('.cheque-figure-received')
       .getByText(`${fa(4000000)} تومان`)
       .waitFor();
-    assert.equal(await tab.locator('.cheque-status-details .ant-table-tbody tr.ant-table-row').count(), 1);
+    // the table follows the figures in a render of its own: wait for its one row
+    const detailRows = tab.locator('.cheque-status-details .ant-table-tbody tr.ant-table-row');
+    assert.equal(
+      await poll(
+        () => detailRows.count(),
+        (n) => n === 1,
+        { timeout: 10_000 },
+      ),
+      1,
+    );
 
     // A cancelled file dialog changes nothing and says nothing.
     const before = await page.locator('.ant-message-notice').count();

@@ -156,10 +156,7 @@ describe('the numbering and network settings', { skip: missing ?? false, timeout
     if (urls.length === 0) await page.getByText('آدرس شبکه پیدا نشد').waitFor();
     for (const url of urls) assert.match(url, /^http:\/\/[\d.]+:9191$/);
     await page.getByText('راهنمای راهاندازی شبکه').click();
-    assert.match(
-      await page.locator('.firewall-command').inputValue(),
-      /-LocalPort 9191 -Action Allow -Profile Private$/,
-    );
+    assert.match(await page.locator('.firewall-command').inputValue(), /^sudo ufw allow 9191\/tcp$/);
     await page.locator('.firewall-command').scrollIntoViewIfNeeded();
     await page.waitForTimeout(300);
     await page.screenshot({ path: screenshotPath('settings-network.png') });

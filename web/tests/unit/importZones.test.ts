@@ -12,7 +12,22 @@ const INVOKE = 'no-restricted-imports';
 
 type ZoneCase = { name: string; file: string; code: string; refusedBy: string[] };
 
+const CYCLE = 'import-x/no-cycle';
+
 const cases: ZoneCase[] = [
+  {
+    // money/paymentWizardLogic imports cheques/chequeNumberFormat
+    name: 'a widget folder importing one that imports it',
+    file: 'src/widgets/cheques/chequeNumberFormat.ts',
+    code: "import { WIZARD_MODES } from '../money/paymentWizardLogic';\nexport const modes = WIZARD_MODES;\n",
+    refusedBy: [CYCLE],
+  },
+  {
+    name: 'a widget folder importing one below it',
+    file: 'src/widgets/money/more.ts',
+    code: "import * as format from '../cheques/chequeNumberFormat';\nexport const f = format;\n",
+    refusedBy: [],
+  },
   {
     name: 'a screen importing another screen',
     file: 'src/pages/contacts/borrowed.tsx',

@@ -252,9 +252,7 @@ describe('the network section', () => {
   });
 
   it('the firewall command opens the chosen port', () => {
-    expect(firewallCommand(9090)).toBe(
-      'New-NetFirewallRule -DisplayName "OrvandiMax Server" -Direction Inbound -Protocol TCP -LocalPort 9090 -Action Allow -Profile Private',
-    );
+    expect(firewallCommand(9090)).toBe('sudo ufw allow 9090/tcp');
   });
 
   it('a chosen mode is stored natively, then remembered for the next commands; a refusal keeps the old one', async () => {

@@ -49,9 +49,9 @@ export const NETWORK_TEXTS = {
   clientHint: 'آدرس IP و پورت سیستم سرور را وارد کنید، سپس با دکمه «تست اتصال» بررسی کنید.',
   guideTitle: 'راهنمای راهاندازی شبکه',
   guide:
-    'روی یک سیستم (که همیشه روشن است) حالت «سرور» را انتخاب کنید. آدرس IP همان سیستم در شبکه محلی (LAN) را یادداشت کنید و مطمئن شوید پورت آن در فایروال ویندوز مسدود نیست. روی سایر سیستم‌ها حالت «کلاینت» را انتخاب و آدرس سرور را به‌صورت http://آدرس-IP:پورت وارد کنید. همه سیستم‌ها باید در یک شبکه (Wi-Fi یا کابلی) مشترک باشند.',
+    'روی یک سیستم (که همیشه روشن است) حالت «سرور» را انتخاب کنید. آدرس IP همان سیستم در شبکه محلی (LAN) را یادداشت کنید و مطمئن شوید فایروال آن سیستم پورت سرور را مسدود نمی‌کند. روی سایر سیستم‌ها حالت «کلاینت» را انتخاب و آدرس سرور را به‌صورت http://آدرس-IP:پورت وارد کنید. همه سیستم‌ها باید در یک شبکه (Wi-Fi یا کابلی) مشترک باشند.',
   firewall:
-    'اگر پس از تست اتصال پیام «عدم اتصال» دیدید، احتمالاً فایروال ویندوز روی سیستم سرور پورت را مسدود کرده است. دستور زیر را در PowerShell (با دسترسی Administrator) روی سیستم سرور اجرا کنید تا پورت باز شود:',
+    'اگر پس از تست اتصال پیام «عدم اتصال» دیدید، احتمالاً فایروال سیستم سرور پورت را مسدود کرده است. اگر روی سیستم سرور فایروال ufw روشن است، دستور زیر را در ترمینال همان سیستم اجرا کنید (رمز کاربر مدیر سیستم پرسیده می‌شود) تا پورت باز شود؛ با firewalld همین کار را sudo firewall-cmd --permanent --add-port=پورت/tcp و سپس sudo firewall-cmd --reload انجام می‌دهد. اگر فایروالی روشن نیست، کاری لازم نیست.',
   commandCopied: 'دستور کپی شد',
   commandCopyFailed: 'کپی دستور انجام نشد',
 } as const;
@@ -67,9 +67,12 @@ export function validPort(value: unknown): value is number {
   return typeof value === 'number' && Number.isInteger(value) && value >= MIN_SERVER_PORT && value <= MAX_SERVER_PORT;
 }
 
-/** The one-line PowerShell command that opens the server's port in the Windows firewall. */
+/**
+ * The one-line command that opens the server's port in ufw, the usual
+ * firewall front end on a Linux desktop.
+ */
 export function firewallCommand(port: number): string {
-  return `New-NetFirewallRule -DisplayName "OrvandiMax Server" -Direction Inbound -Protocol TCP -LocalPort ${port} -Action Allow -Profile Private`;
+  return `sudo ufw allow ${port}/tcp`;
 }
 
 export type HealthOutcome = 'connected' | 'bad-answer' | 'no-answer';
