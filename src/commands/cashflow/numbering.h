@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/incomes/cashflow.h"
+#include "commands/cashflow/cashflow.h"
 #include "core/result.h"
 #include "db/connection.h"
 
