@@ -5,6 +5,7 @@
 
 #include "commands/cashflow/cashflow.h"
 #include "commands/cashflow/cashflow_fixture.h"
+#include "commands/cashflow/numbering.h"
 
 namespace orv::test {
 namespace {
