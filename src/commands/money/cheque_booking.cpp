@@ -1,3 +1,7 @@
+// A cheque's booking as the cheque writers share it: what booking needs of one
+// cheque read in one row, the manual payment its counterparty's cheque books
+// (or an existing one it is attached to), its invoice payments, and the
+// booking kept in line when the cheque is edited or changes status.
 #include "commands/money/cheque_booking_internal.h"
 
 #include <algorithm>
