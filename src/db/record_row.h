@@ -95,8 +95,7 @@ class RecordReader {
     const int n = s.column_count();
     cols_.reserve(static_cast<std::size_t>(n));
     for (int col = 0; col < n; ++col) {
-      const char* raw = sqlite3_column_name(s.raw(), col);
-      std::string_view name = raw ? raw : "";
+      std::string_view name = s.column_name(col);
       if (listed(own, name)) continue;
       std::size_t field = field_index(name);
       if (field == kFields)
