@@ -184,6 +184,44 @@ TEST_F(Window, RepliesReachThePageAsTheValueTheirTextEncodes) {
   EXPECT_EQ(got, json({true, true, {{"ok", false}, {"error", "Command no_such_\"command\" not found"}}}));
 }
 
+// A page that reads replies over the loopback bridge says so in its call: a
+// long reply then comes as a ticket, which the page (of its own origin, not
+// the bridge's) fetches once with the bridge's token, and a short one or an
+// error comes as ever. Nothing is handed out without the token, twice, or
+// to another origin.
+TEST_F(Window, LongRepliesAreHeldOnTheLoopbackBridgeForThePage) {
+  start_page();
+  json got = js(host->view(), R"(
+    const h = window.__orvandimaxHost;
+    const send = (cmd, text) => new Promise((resolve) => {
+      h.held = (id, reply) => resolve({held: reply});
+      window.webkit.messageHandlers.orvandimax.postMessage(JSON.stringify(
+        {id: 1000 + text.length, op: 'invoke', cmd, args: {text}, bridgeReplies: true}));
+      const before = h.resolve;
+      h.resolve = (id, ok, payload) => { h.resolve = before; resolve({ok, payload}); };
+    });
+    const long = 'ردیف '.repeat(20000);
+    const short = await send('window_test_task', 'کوتاه');
+    const failed = await send('no_such_command', long);
+    const {held} = await send('window_test_task', long);
+    const fetchReply = (token, ticket) => fetch(held.address + '/__host/reply', {method: 'POST',
+      headers: {'Content-Type': 'application/json', 'X-Orvandimax-Token': token}, body: JSON.stringify({ticket})});
+    const refused = await fetchReply('0'.repeat(64), held.ticket);
+    const first = await fetchReply(held.token, held.ticket);
+    const value = (await first.json()).value;
+    const again = await fetchReply(held.token, held.ticket);
+    return {short, failed, address: held.address, refused: refused.status, status: first.status,
+            whole: value === 'task:' + long + ':worker', again: again.status, gone: (await again.json()).error};)");
+  EXPECT_EQ(got["short"], (json{{"ok", true}, {"payload", "task:کوتاه:worker"}}));
+  EXPECT_EQ(got["failed"]["ok"], false);
+  EXPECT_EQ(got["address"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u) << got.dump();
+  EXPECT_EQ(got["refused"], 403);
+  EXPECT_EQ(got["status"], 200);
+  EXPECT_EQ(got["whole"], true);
+  EXPECT_EQ(got["again"], 404);
+  EXPECT_EQ(got["gone"], "پاسخ برنامه دیگر در دسترس نیست. دوباره تلاش کنید.");
+}
+
 TEST_F(Window, MessagesThatAreNoRequestsAreDropped) {
   start_page();
   int before = inline_runs;
