@@ -1,8 +1,12 @@
 // What the network path costs: one light command (get_setting) invoked over
 // HTTP by eight clients at once, against the same command run in-process
-// through the dispatcher, once from one thread and once from eight.
+// through the dispatcher, once from one thread and once from eight. Then how
+// long a cheap read (get_setting) and a cheap write (set_setting) wait when
+// sent 5 ms into a get_documents of 100,000 documents on another connection,
+// of the same session and of another, against the same call alone: the
+// listing holds the server's one permit only while it holds the database.
 //
-//   build/server_invoke [calls per client] [clients]
+//   build/server_invoke [calls per client] [clients] [documents]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +26,8 @@
 #include "local_session/current_user.h"
 #include "server/dispatch.h"
 #include "server/server.h"
+#include "support/data_gen.h"
+#include "support/timing.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -68,6 +74,7 @@ static Run run_threads(int threads, int per_thread, F&& one_call) {
 int main(int argc, char** argv) {
   int per_client = argc > 1 ? std::atoi(argv[1]) : 2000;
   int clients = argc > 2 ? std::atoi(argv[2]) : 8;
+  const std::int64_t documents = argc > 3 ? std::atoll(argv[3]) : 100000;
 
   fs::path dir = fs::temp_directory_path() / ("orv-bench-server-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -87,6 +94,7 @@ int main(int argc, char** argv) {
     if (!orv::auth::bootstrap_admin(g.conn(), "bench-pass").ok()) return 1;
     g->run("INSERT OR REPLACE INTO settings (key, value) VALUES ('bench_key', 'bench value')");
     admin = g->one_i64("SELECT id FROM users WHERE username = 'admin'").value_or(0);
+    orv::bench::generate(g.conn(), {.contacts = 10000, .documents = documents});
   }
 
   // The clients all come from this one address, where a LAN's would come
@@ -108,6 +116,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     token = orv::json::parse(r->body)["data"]["token"].get<std::string>();
+  }
+  std::string second_token;
+  {
+    httplib::Client c("127.0.0.1", port.value());
+    auto r = c.Post("/api/auth/login", R"({"username":"admin","password":"bench-pass"})", "application/json");
+    if (!r || r->status != 200) return 1;
+    second_token = orv::json::parse(r->body)["data"]["token"].get<std::string>();
   }
   const std::string body = R"({"command":"get_setting","payload":{"key":"bench_key"}})";
   const std::string expected = R"({"success":true,"data":"bench value"})";
@@ -147,6 +162,61 @@ int main(int argc, char** argv) {
          total);
   report(("HTTP invoke, " + std::to_string(clients) + " clients").c_str(), run_threads(clients, per_client, http),
          total);
+
+  // ---- a cheap call behind a listing --------------------------------------
+  auto keep = [&] {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port.value());
+    c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);
+    c->set_read_timeout(120, 0);
+    return c;
+  };
+  auto post = [](httplib::Client& c, const std::string& tok, const std::string& b) {
+    auto r = c.Post("/api/invoke", {{"X-Session-Token", tok}}, b, "application/json");
+    return r && r->status == 200 && r->body.rfind(R"({"success":true)", 0) == 0;
+  };
+  const std::string listing = R"({"command":"get_documents","payload":{}})";
+  const struct {
+    const char* figure;
+    std::string body;
+  } cheap[] = {
+      {"cheap read behind the listing / alone", body},
+      {"cheap write behind the listing / alone",
+       R"({"command":"set_setting","payload":{"key":"bench_written","value":"written"}})"},
+  };
+  const int runs = orv::bench::runs_or(5);
+  auto big = keep();
+  auto small = keep();
+  for (const auto& c : cheap)
+    for (const std::string* tok : {&token, &second_token}) {
+      std::vector<double> alone, waits, listed;
+      for (int i = 0; i < runs; ++i) {
+        auto a = Clock::now();
+        if (!post(*small, *tok, c.body)) return 1;
+        alone.push_back(orv::bench::ms_since(a));
+        std::atomic<bool> sent{false};
+        double took = 0;
+        std::thread t([&] {
+          sent = true;
+          auto b = Clock::now();
+          if (!post(*big, token, listing)) std::fprintf(stderr, "get_documents failed\n");
+          took = orv::bench::ms_since(b);
+        });
+        while (!sent) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        a = Clock::now();
+        if (!post(*small, *tok, c.body)) return 1;
+        waits.push_back(orv::bench::ms_since(a));
+        t.join();
+        listed.push_back(took);
+      }
+      std::printf("%s, %s session, sent 5 ms into a get_documents of %lld documents (%.0f ms)\n", c.figure,
+                  tok == &token ? "the same" : "another", static_cast<long long>(documents),
+                  orv::bench::median(listed));
+      std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f  (limit: 100 ms)\n", "waited / alone",
+                  orv::bench::median(waits), orv::bench::median(alone),
+                  orv::bench::median(waits) / orv::bench::median(alone));
+    }
 
   server.stop();
   std::error_code ec;

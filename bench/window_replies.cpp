@@ -1,9 +1,13 @@
-// The desktop window's message path: long listings asked for by a page in
-// the real window (WebKitGTK) through its script message handler, as the
-// program's page asks in window mode, timed in the page from the call to the
-// value it resolves to, against their own statements stepped bare, the two
-// taking turns round by round (medians of the rounds' ratios). On a file of
-// 100,000 documents and 100,000 contacts:
+// The desktop window's replies: long listings asked for by a page in the
+// real window (WebKitGTK), timed in the page from the call to the value it
+// resolves to, against their own statements stepped bare, all taking turns
+// round by round (medians of the rounds' ratios). Two pages, two paths:
+//   - the program's own page, through its transport as its screens call it:
+//     a long reply read over the window's loopback bridge while it arrives;
+//     also the time to its first rows in the page against the command alone;
+//   - a bare page that takes every reply as one string over the script
+//     message handler (the message path, which short replies keep).
+// On a file of 100,000 documents and 100,000 contacts:
 //   get_documents, get_contacts
 //
 //   build/window_replies [documents]      (needs a display: bench/run.sh runs it under xvfb-run)
@@ -37,6 +41,7 @@
 // The small page of the window tests: the window side of the bridge and
 // nothing else, so that what is timed is the path, not a screen.
 extern const orv::host::EmbeddedTable orv_fixture_table;
+extern const orv::host::EmbeddedTable orv_embedded_table;
 
 namespace fs = std::filesystem;
 using namespace orv;
@@ -83,13 +88,34 @@ int main(int argc, char** argv) {
   }
 
   {
-    const config::AppContext ctx = config::build_app_context(orv_fixture_table);
-    host::gtk::WindowHost window(ctx, {});
-    app.host = &window;
-    window.start(app);
-    if (!spin_until([&] { return window.page_loaded(); }) ||
-        !spin_until([&] { return js(window.view(), "return window.fixtureReady === true;") == true; }))
-      die("the page did not load");
+    const config::AppContext bare_ctx = config::build_app_context(orv_fixture_table);
+    const config::AppContext page_ctx = config::build_app_context(orv_embedded_table);
+    host::gtk::WindowHost bare_window(bare_ctx, {});
+    host::gtk::WindowHost page_window(page_ctx, {});
+    app.host = &page_window;
+    bare_window.start(app);
+    page_window.start(app);
+    if (!spin_until([&] { return bare_window.page_loaded() && page_window.page_loaded(); }) ||
+        !spin_until([&] { return js(bare_window.view(), "return window.fixtureReady === true;") == true; }) ||
+        !spin_until([&] {
+          return js(page_window.view(), "return typeof window.__orvandimaxHost?.call === 'function';") == true;
+        }))
+      die("the pages did not load");
+    // The time of the first rows the page's reader hands on: the moment its
+    // reply worker first posts a slice of rows after the mark.
+    js(page_window.view(), R"(
+      const Base = window.Worker;
+      window.firstRowsAt = 0; window.callAt = 0;
+      window.Worker = class extends Base {
+        constructor(...a) {
+          super(...a);
+          this.addEventListener('message', (e) => {
+            const d = e.data;
+            if (!window.firstRowsAt && d && ('rows' in d || 'part' in d)) window.firstRowsAt = performance.now();
+          });
+        }
+      };
+      return true;)");
 
     const char* const listings[] = {"get_documents", "get_contacts"};
     const int rounds = bench::runs_or(7);
@@ -104,31 +130,58 @@ int main(int argc, char** argv) {
           bench::step_reading_every_column(s);
         }
       };
-      // The time the page waits, from its call to the value in hand, and
-      // the rows it received (so that a failed or empty answer cannot pass).
-      const std::string call = "const t = performance.now(); const v = await window.bridge('invoke', {cmd: '" +
-                               std::string(name) +
-                               "', args: {}}); return [performance.now() - t, Array.isArray(v) ? v.length : -1];";
+      auto alone = [&] {
+        if (!bench::held_call(app, name, json::object()).ok()) die(std::string(name) + " failed");
+      };
+      // The time the page waits, from its call to the value in hand (and to
+      // its first rows), and the rows it received (so that a failed or empty
+      // answer cannot pass).
+      const std::string cmd = json(name).dump();
+      const std::string message_call =
+          "const t = performance.now(); const v = await window.bridge('invoke', {cmd: " + cmd +
+          ", args: {}}); return [performance.now() - t, Array.isArray(v) ? v.length : -1, 0];";
+      const std::string page_call =
+          "window.firstRowsAt = 0; const t = performance.now(); "
+          "const v = await window.__orvandimaxHost.call('invoke', {cmd: " +
+          cmd +
+          ", args: {}}); const end = performance.now(); "
+          "return [end - t, Array.isArray(v) ? v.length : -1, (window.firstRowsAt || end) - t];";
       std::int64_t rows = 0;
-      auto in_window = [&] {
-        json r = js(window.view(), call);
+      auto in_window = [&](WebKitWebView* view, const std::string& call, double* first = nullptr) {
+        json r = js(view, call);
         rows = r.at(1).get<std::int64_t>();
         if (rows <= 0) die(std::string(name) + ": the page received no list");
+        if (first) *first = r.at(2).get<double>();
         return r.at(0).get<double>();
       };
-      in_window();
+      in_window(bare_window.view(), message_call);
+      in_window(page_window.view(), page_call);
       bare();
-      std::vector<double> page_ms, bare_ms, ratios;
+      std::vector<double> message_ms, page_ms, first_ms, bare_ms, alone_ms, message_ratios, page_ratios, first_ratios;
       for (int i = 0; i < rounds; ++i) {
         auto a = Clock::now();
         bare();
         bare_ms.push_back(bench::ms_since(a));
-        page_ms.push_back(in_window());
-        ratios.push_back(page_ms.back() / bare_ms.back());
+        a = Clock::now();
+        alone();
+        alone_ms.push_back(bench::ms_since(a));
+        double first = 0;
+        page_ms.push_back(in_window(page_window.view(), page_call, &first));
+        first_ms.push_back(first);
+        message_ms.push_back(in_window(bare_window.view(), message_call));
+        page_ratios.push_back(page_ms.back() / bare_ms.back());
+        first_ratios.push_back(first_ms.back() / alone_ms.back());
+        message_ratios.push_back(message_ms.back() / bare_ms.back());
       }
       std::printf("%s, %lld rows\n", name, static_cast<long long>(rows));
+      std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n",
+                  "window's page (loopback reader) / bare SQL", bench::median(page_ms), bench::median(bare_ms),
+                  bench::median(page_ratios));
+      std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n",
+                  "first rows in the page / command alone", bench::median(first_ms), bench::median(alone_ms),
+                  bench::median(first_ratios));
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n", "window's message path / bare SQL",
-                  bench::median(page_ms), bench::median(bare_ms), bench::median(ratios));
+                  bench::median(message_ms), bench::median(bare_ms), bench::median(message_ratios));
     }
     app.host = nullptr;
   }

@@ -106,7 +106,10 @@ BrowserHost::BrowserHost(const EmbeddedTable& files, BrowserOptions options)
   // A reply's header and body are two writes; without this the second
   // waits for the browser's delayed acknowledgement of the first.
   server_->set_tcp_nodelay(true);
-  install_routes();
+  if (options_.window_origin.empty())
+    install_routes();
+  else
+    install_reply_routes();
 }
 
 BrowserHost::~BrowserHost() { stop(); }
@@ -132,7 +135,8 @@ Result<std::uint16_t> BrowserHost::bind() {
 
 void BrowserHost::start(App& app) {
   app_ = &app;
-  dispatcher_ = std::thread([this] { dispatch_loop(); });
+  // The window's bridge runs no operation: its page's calls go to the window.
+  if (options_.window_origin.empty()) dispatcher_ = std::thread([this] { dispatch_loop(); });
   listener_ = std::thread([this] { server_->listen_after_bind(); });
 }
 
@@ -209,7 +213,9 @@ void BrowserHost::request_close() {
 
 bool BrowserHost::admitted(const httplib::Request& req, bool token_in_query) const {
   if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return false;
-  if (req.has_header("Origin") && req.get_header_value("Origin") != origin()) return false;
+  if (req.has_header("Origin") && req.get_header_value("Origin") != origin() &&
+      (options_.window_origin.empty() || req.get_header_value("Origin") != options_.window_origin))
+    return false;
   std::string token = req.get_header_value(kTokenHeader);
   if (token.empty() && token_in_query) token = req.get_param_value("token");
   return same_secret(token, token_);
@@ -387,6 +393,102 @@ void BrowserHost::install_routes() {
     if (res.status == 404 && res.body.empty() && is_bridge_path(req.path))
       json_reply(res, 404, answer_json(false, "Not found"));
   });
+}
+
+namespace {
+constexpr auto kHeldReplyKept = std::chrono::minutes(1);
+constexpr const char* kReplyGoneText = "پاسخ برنامه دیگر در دسترس نیست. دوباره تلاش کنید.";
+}  // namespace
+
+std::string BrowserHost::hold_reply(std::string&& text) {
+  std::string ticket = random_token();
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<std::string> gone;  // freed outside the lock
+  {
+    std::lock_guard<std::mutex> l(m_);
+    for (auto it = held_.begin(); it != held_.end();) {
+      if (now - it->second.since > kHeldReplyKept) {
+        gone.push_back(std::move(it->second.text));
+        it = held_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    held_[ticket] = Held{std::move(text), now};
+  }
+  return ticket;
+}
+
+void BrowserHost::send_held(const std::string& body, httplib::Response& res) {
+  json request = json::parse(body, nullptr, false);
+  auto it = request.is_object() ? request.find("ticket") : request.end();
+  if (it == request.end() || !it->is_string()) {
+    json_reply(res, 400, answer_json(false, "Malformed request: `ticket` must be a text"));
+    return;
+  }
+  std::optional<std::string> text;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (auto h = held_.find(it->get_ref<const std::string&>()); h != held_.end()) {
+      text = std::move(h->second.text);
+      held_.erase(h);
+    }
+  }
+  if (!text) {
+    json_reply(res, 404, answer_json(false, kReplyGoneText));
+    return;
+  }
+  server::Reply r{200, server::kJsonContentType, std::move(*text)};
+  r.before = kValueBefore;
+  r.after = "}";
+  page_headers(res);
+  res.set_header("Cache-Control", "no-store");
+  auto after = after_sent_;
+  if (!after) after = [](std::string&& t) { rec::keep_sent_room(std::move(t)); };
+  server::send_reply(res, std::move(r), std::move(after));
+}
+
+// The window's bridge: its page's origin may read what it sends (the page
+// is of another origin than the bridge), and the browser's question before
+// a request with the token is answered for that origin alone.
+void BrowserHost::install_reply_routes() {
+  using httplib::Request;
+  using httplib::Response;
+  auto& s = *server_;
+  const std::string allowed = options_.window_origin;
+  auto for_page = [allowed](const Request& req, Response& res) {
+    if (req.get_header_value("Origin") != allowed) return false;
+    res.set_header("Access-Control-Allow-Origin", allowed);
+    res.set_header("Vary", "Origin");
+    return true;
+  };
+  s.set_pre_routing_handler([this, for_page](const Request& req, Response& res) {
+    if (req.method == "OPTIONS") {
+      if (req.path == "/__host/reply" && req.get_header_value("Host") == "127.0.0.1:" + std::to_string(port_) &&
+          for_page(req, res)) {
+        res.set_header("Access-Control-Allow-Methods", "POST");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Orvandimax-Token");
+        res.set_header("Access-Control-Max-Age", "600");
+        res.status = 204;
+      } else {
+        res.status = 403;
+      }
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    for_page(req, res);
+    if (!admitted(req, false)) {
+      if (server::carries_body(req)) res.set_header("Connection", "close");
+      json_reply(res, 403, answer_json(false, "Forbidden"));
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  s.Post("/__host/reply",
+         with_body([this](const Request&, const std::string& body, Response& res) { send_held(body, res); }));
+  auto elsewhere = with_body(
+      [](const Request&, const std::string&, Response& res) { json_reply(res, 404, answer_json(false, "Not found")); });
+  s.Post(".*", elsewhere);
+  s.Get(".*", [](const Request&, Response& res) { json_reply(res, 404, answer_json(false, "Not found")); });
 }
 
 std::optional<std::string> BrowserHost::file_dialog(const DialogRequest&) {

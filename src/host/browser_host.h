@@ -5,10 +5,12 @@
 // run's token, the exact Host of the listening address, and no Origin or our
 // own. Page calls are delivered one at a time from a single dispatcher
 // thread, which plays the window's main thread.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +38,11 @@ struct BrowserOptions {
   // answers, read what would have been opened. Dialogs otherwise answer as
   // cancelled and nothing is queued.
   bool test_hooks = false;
+  // The window's own bridge: it serves no page and runs no operation; it
+  // hands the window's page the long replies the window holds for it
+  // (hold_reply), to this origin alone (the window's page), so that the
+  // page reads them while they arrive as browser mode does.
+  std::string window_origin;
 };
 
 class BrowserHost : public Host, public Frontend {
@@ -55,6 +62,14 @@ class BrowserHost : public Host, public Frontend {
   const std::string& token() const { return token_; }
   std::string origin() const;   // http://127.0.0.1:<port>
   std::string address() const;  // the address to open, with the token in its fragment
+
+  // Keeps a reply's text for the page to fetch once with POST /__host/reply
+  // {"ticket": …}; answers the ticket. A reply left unfetched goes after a
+  // minute. Any thread.
+  std::string hold_reply(std::string&& text);
+  // What becomes of a held reply's text once it is sent; kept for the next
+  // long reply (rec::keep_sent_room) unless said otherwise.
+  void set_after_sent(std::function<void(std::string&&)> after) { after_sent_ = std::move(after); }
 
   // Host
   std::optional<std::string> file_dialog(const DialogRequest& request) override;
@@ -82,6 +97,8 @@ class BrowserHost : public Host, public Frontend {
   void dispatch_loop();
   void emit(const std::string& event);
   void run_operation(const std::string& op, const std::string& body, httplib::Response& res);
+  void install_reply_routes();
+  void send_held(const std::string& body, httplib::Response& res);
 
   const EmbeddedTable& files_;
   BrowserOptions options_;
@@ -100,6 +117,12 @@ class BrowserHost : public Host, public Frontend {
   std::set<std::shared_ptr<Subscriber>> subscribers_;
   std::deque<std::optional<std::string>> dialog_answers_;
   std::vector<std::string> launches_;
+  struct Held {
+    std::string text;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::map<std::string, Held> held_;
+  std::function<void(std::string&&)> after_sent_;
 };
 
 }  // namespace orv::host

@@ -8,6 +8,7 @@
 #include "local_session/current_user.h"
 #include "server/body.h"
 #include "server/dispatch.h"
+#include "table/command.h"
 
 namespace orv::server {
 
@@ -131,6 +132,10 @@ Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_
   Result<std::string> out = [&] {
     session::RequestUserScope scope(signed_in.user);
     RequestTokenScope own(signed_in.token);
+    // The next request's turn starts once this one has let go of the
+    // database: a long listing reads and writes its rows after that, and a
+    // cheap call behind it does not wait for them.
+    OnLetGo turn_over([&permit] { permit.release(); });
     return dispatch_command(s.app, in.command, in.payload);
   }();
   // Signing out over the network ends the session that asked, as the

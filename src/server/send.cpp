@@ -16,6 +16,15 @@ void free_large_text(std::string&& text) {
 }
 
 void send_reply(httplib::Response& res, Reply r, ReplyRoom room) {
+  send_reply(res, std::move(r), [room](std::string&& text) {
+    if (room == ReplyRoom::given_back)
+      rec::give_back_reply_room(std::move(text));
+    else
+      rec::keep_sent_room(std::move(text));
+  });
+}
+
+void send_reply(httplib::Response& res, Reply r, std::function<void(std::string&&)> after_sent) {
   res.status = r.status;
   if (r.content_type.empty()) return;
   auto types = res.headers.equal_range("Content-Type");
@@ -51,12 +60,8 @@ void send_reply(httplib::Response& res, Reply r, ReplyRoom room) {
         }
         return true;
       },
-      [text, long_reply, room](bool) {
-        if (!long_reply) return;
-        if (room == ReplyRoom::given_back)
-          rec::give_back_reply_room(std::move(*text));
-        else
-          rec::keep_sent_room(std::move(*text));
+      [text, long_reply, after_sent = std::move(after_sent)](bool) {
+        if (long_reply && after_sent) after_sent(std::move(*text));
       });
 }
 

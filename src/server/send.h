@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 
 #include "server/envelope.h"
 
@@ -21,6 +23,9 @@ enum class ReplyRoom {
 // takes seconds for a list of a few megabytes, and it never compresses a
 // provider's. A long reply's text is sent in place, never copied.
 void send_reply(httplib::Response& res, Reply r, ReplyRoom room = ReplyRoom::kept);
+// The same, with what becomes of a long reply's text once it is sent said by
+// the caller.
+void send_reply(httplib::Response& res, Reply r, std::function<void(std::string&&)> after_sent);
 
 // A reply at least this long is a long one: it goes out in its pieces, and
 // its room is kept for the next long reply once it is sent.

@@ -159,6 +159,21 @@ std::string not_found_text(std::string_view name) { return "Command " + std::str
 void run_task(std::function<void()> fn) { pool().post(std::move(fn)); }
 
 namespace {
+thread_local OnLetGo* open_let_go = nullptr;
+}  // namespace
+
+OnLetGo::OnLetGo(std::function<void()> fn) : fn_(std::move(fn)), outer_(open_let_go) { open_let_go = this; }
+
+OnLetGo::~OnLetGo() { open_let_go = outer_; }
+
+void OnLetGo::now() {
+  if (!open_let_go || !open_let_go->fn_) return;
+  auto fn = std::move(open_let_go->fn_);
+  open_let_go->fn_ = nullptr;
+  fn();
+}
+
+namespace {
 
 // The reply's text is handed on, never copied: a listing may run to tens of
 // megabytes.

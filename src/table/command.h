@@ -164,6 +164,26 @@ struct Row : Command {
   }
 };
 
+// The moment a command no longer needs to run alone: its body has let go of
+// the database and only its reply is left, a listing's rows being read
+// apart from the lock or a list being written after it. While a scope of
+// this is open on a thread, the first such moment of a command run there
+// calls its function, once. The server hands its one permit to the next
+// request then, as the page's carriers let the next call take the database.
+class OnLetGo {
+ public:
+  explicit OnLetGo(std::function<void()> fn);
+  ~OnLetGo();
+  OnLetGo(const OnLetGo&) = delete;
+  OnLetGo& operator=(const OnLetGo&) = delete;
+  // Calls the open scope's function if it has not been called yet.
+  static void now();
+
+ private:
+  std::function<void()> fn_;
+  OnLetGo* outer_;
+};
+
 // Adds commands to the table when the program starts. A name that is already
 // in the table is kept as a problem for check_command_table.
 struct Registration {
@@ -385,6 +405,7 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
               if (held->ends_early()) {
                 if (auto reading = held->state().read_apart(*held)) {
                   held->end();
+                  if (own.has_value()) OnLetGo::now();
                   db::Connection& c = reading->conn();
                   return detail::guarded(&c, [&] { return finish(detail::call_body<Ret, First, P...>(fn, c, a...)); });
                 }
@@ -406,7 +427,9 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
       if constexpr (rec::is_rows<Value>::value) {
         return run_with(app, held, tup, [order](R&& r) { return detail::reply_text(std::move(r), order); });
       } else {
-        return detail::reply_text(run_with(app, held, tup, [](R&& r) { return std::move(r); }), order);
+        R value = run_with(app, held, tup, [](R&& r) { return std::move(r); });
+        if (!held) OnLetGo::now();  // the lock of its own is gone: only the writing is left
+        return detail::reply_text(std::move(value), order);
       }
     }();
     if (!r.ok()) return err(detail::user_text(r.error()));

@@ -69,6 +69,60 @@ class Browser : public ::testing::Test {
   std::unique_ptr<httplib::Client> client;
 };
 
+// The window's bridge hands out the replies the window holds, once each, to
+// the window's page alone: with the token, from its origin or none, and to
+// the browser's question before such a request only for that origin. It
+// serves no page and runs no operation.
+TEST(WindowBridge, HandsHeldRepliesToTheWindowsPageAlone) {
+  test::TestApp t;
+  BrowserHost bridge(orv_fixture_table, BrowserOptions{0, false, "orvandimax://localhost"});
+  ASSERT_TRUE(bridge.bind().ok());
+  bridge.start(t.app);
+  httplib::Client c("127.0.0.1", bridge.port());
+  const std::string text = "[" + std::string(100000, '1') + "]";
+  auto fetch = [&](const std::string& ticket, httplib::Headers h) {
+    return c.Post("/__host/reply", h, json{{"ticket", ticket}}.dump(), "application/json");
+  };
+  const httplib::Headers page{{"X-Orvandimax-Token", bridge.token()}, {"Origin", "orvandimax://localhost"}};
+
+  const std::string ticket = bridge.hold_reply(std::string(text));
+  for (const httplib::Headers& h :
+       {httplib::Headers{{"Origin", "orvandimax://localhost"}},
+        httplib::Headers{{"X-Orvandimax-Token", bridge.token()}, {"Origin", "http://example.org"}}}) {
+    auto r = fetch(ticket, h);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403);
+  }
+  auto r = fetch(ticket, page);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, R"({"ok":true,"value":)" + text + "}");
+  EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "orvandimax://localhost");
+  auto again = fetch(ticket, page);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 404);
+
+  httplib::Headers ask{{"Origin", "orvandimax://localhost"}, {"Access-Control-Request-Method", "POST"}};
+  auto asked = c.Options("/__host/reply", ask);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->status, 204);
+  EXPECT_EQ(asked->get_header_value("Access-Control-Allow-Origin"), "orvandimax://localhost");
+  EXPECT_NE(asked->get_header_value("Access-Control-Allow-Headers").find("X-Orvandimax-Token"), std::string::npos);
+  auto stranger = c.Options("/__host/reply", {{"Origin", "http://example.org"}});
+  ASSERT_TRUE(stranger);
+  EXPECT_EQ(stranger->status, 403);
+  EXPECT_EQ(stranger->get_header_value("Access-Control-Allow-Origin"), "");
+
+  httplib::Headers token{{"X-Orvandimax-Token", bridge.token()}};
+  auto page_file = c.Get("/", token);
+  ASSERT_TRUE(page_file);
+  EXPECT_EQ(page_file->status, 404);
+  auto op = c.Post("/__host/invoke", token, R"({"cmd":"host_test_probe","args":{"n":1}})", "application/json");
+  ASSERT_TRUE(op);
+  EXPECT_EQ(op->status, 404);
+  bridge.stop();
+}
+
 TEST_F(Browser, CommandRepliesAreNotCompressedForBrowsersThatAcceptBrotli) {
   start(false);
   client->set_decompress(false);

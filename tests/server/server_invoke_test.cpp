@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "commands/contacts/tags.h"
 #include "commands/settings/settings.h"
+#include "db/record_row.h"
 #include "local_session/current_user.h"
 #include "server/dispatch.h"
 #include "server_http_support.h"
@@ -29,7 +31,29 @@ Result<void> server_test_overlap(App&) {
   return ok();
 }
 
-const Registration reg{command("server_test_overlap", Runs::task, server_test_overlap)};
+// A listing that stops before its first row until the test lets it go on,
+// so that the test can send other requests while it certainly runs.
+struct Pause {
+  std::promise<void> reached, resume;
+  std::shared_future<void> resumed = resume.get_future().share();
+};
+std::shared_ptr<Pause> g_pause;
+
+Result<rec::Rows<Tag>> server_test_paused_tags(db::Connection& db) {
+  auto rows = db::record_rows<Tag>(db.prepare("SELECT id, name, created_at FROM tags ORDER BY id"), 0);
+  return rec::Rows<Tag>{[pause = g_pause, next = std::move(rows.next), first = true](Tag& t) mutable {
+                          if (first && pause) {
+                            first = false;
+                            pause->reached.set_value();
+                            pause->resumed.wait();
+                          }
+                          return next(t);
+                        },
+                        0};
+}
+
+const Registration reg{command("server_test_overlap", Runs::task, server_test_overlap),
+                       command("server_test_paused_tags", Runs::task, server_test_paused_tags)};
 
 using ServerInvoke = ServerHttpTest;
 
@@ -241,6 +265,44 @@ TEST_F(ServerInvoke, RemoteCommandsRunOneAtATime) {
     calls.push_back(std::async(std::launch::async, [&] { return invoke(admin, "server_test_overlap")->status; }));
   for (auto& c : calls) EXPECT_EQ(c.get(), 200);
   EXPECT_EQ(most_running.load(), 1);
+}
+
+// A listing holds the one permit only while it holds the database: once it
+// reads its rows apart, the requests behind it, of its own session or
+// another, reads and writes alike, are answered while it is still reading,
+// and it answers its rows as they stood when it was called.
+TEST_F(ServerInvoke, RequestsBehindAListingAreAnsweredWhileItReadsItsRows) {
+  std::string admin = token_for("admin", kAdminPassword);
+  std::string other = token_for("admin", kAdminPassword);
+  t.db()->run("INSERT INTO tags (name) VALUES ('الف'), ('ب')");
+  g_pause = std::make_shared<Pause>();
+  auto listing = std::async(std::launch::async, [&] { return invoke(admin, "server_test_paused_tags"); });
+  ASSERT_EQ(g_pause->reached.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+  // Each is sent while the listing waits; one held behind it would wait
+  // until the listing is let go, and the bound makes that fault fail here.
+  // A call held behind it is kept until the listing ends rather than waited for here.
+  std::vector<std::future<httplib::Result>> held;
+  auto behind = [&](const std::string& token, const char* command, json payload) {
+    auto call = std::async(std::launch::async, [&, command, payload] { return invoke(token, command, payload); });
+    if (call.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      held.push_back(std::move(call));
+      return std::string("held behind");
+    }
+    auto r = call.get();
+    return r ? r->body : std::string("no reply");
+  };
+  EXPECT_EQ(behind(other, "add_tag", {{"name", "پ"}}), R"({"success":true,"data":3})");
+  EXPECT_EQ(behind(admin, "get_setting", {{"key", "no_such_setting"}}), R"({"success":true,"data":null})");
+  EXPECT_EQ(listing.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "the listing ran ahead";
+  g_pause->resume.set_value();
+  auto l = listing.get();
+  g_pause.reset();
+  ASSERT_TRUE(l);
+  const json listed = body_json(l);
+  json names = json::array();
+  for (const auto& tag : listed["data"]) names.push_back(tag["name"]);
+  EXPECT_EQ(names, json({"الف", "ب"})) << l->body;
 }
 
 TEST(ServerDispatch, NamesTheServerDoesNotOfferAreUnknownWhateverTheirRows) {

@@ -167,6 +167,7 @@ WindowHost::WindowHost(const config::AppContext& ctx, const fs::path& app_data)
 
 WindowHost::~WindowHost() {
   shared_->host = nullptr;
+  if (shared_->replies) shared_->replies->stop();
   quit_on_destroy_ = false;
   destroy_window(shared_);
   g_signal_handlers_disconnect_by_data(content_, this);
@@ -177,6 +178,22 @@ WindowHost::~WindowHost() {
 
 void WindowHost::start(App& app) {
   app_ = &app;
+  // Long replies reach the page over a loopback bridge of their own, which
+  // the page reads while they arrive, off its thread, as in browser mode;
+  // handed over as one string, a listing of tens of megabytes held the
+  // page's thread for seconds. Without it every reply takes the message path.
+  auto replies = std::make_shared<BrowserHost>(*ctx_.files, BrowserOptions{0, false, kOrigin});
+  if (replies->bind().ok()) {
+    replies->set_after_sent([](std::string&& text) {
+      auto* t = new std::string(std::move(text));
+      post_to_main([t] {
+        keep_reply_room(std::move(*t));
+        delete t;
+      });
+    });
+    replies->start(app);
+    shared_->replies = std::move(replies);
+  }
   if (shared_->view) webkit_web_view_load_uri(shared_->view, kPageUri);
 }
 
@@ -257,7 +274,9 @@ void WindowHost::handle_message(const std::string& text) {
     g_warning("bridge: a page message without an id was dropped");
     return;
   }
-  Answer answer = answer_for(*id);
+  // A page that reads replies over the loopback bridge says so in its call.
+  auto bridge = msg.find("bridgeReplies");
+  Answer answer = answer_for(*id, bridge != msg.end() && bridge->is_boolean() && bridge->get<bool>());
   auto op = msg.find("op");
   if (op == msg.end() || !op->is_string()) {
     answer(false, "Malformed request: `op` must be a text");
@@ -271,25 +290,35 @@ void WindowHost::handle_message(const std::string& text) {
 // with the value written into it made the web view parse tens of megabytes
 // as JavaScript source, which took seconds for a long listing; a string goes
 // across as it is and JSON.parse reads it in one fast pass.
+// A long reply held on the loopback bridge comes as its ticket instead, with
+// the bridge's address and token, for the page to fetch.
 constexpr const char* kResolveBody =
     "const h = window.__orvandimaxHost;"
-    "const [id, ok] = JSON.parse(call);"
-    "if (h) h.resolve(id, ok, JSON.parse(text));";
+    "const [id, ok, held] = JSON.parse(call);"
+    "if (!h) return;"
+    "if (held) h.held(id, JSON.parse(text)); else h.resolve(id, ok, JSON.parse(text));";
 
-Answer WindowHost::answer_for(const json& id) {
+Answer WindowHost::answer_for(const json& id, bool bridge_replies) {
   std::weak_ptr<Shared> weak = shared_;
   std::string id_text = id.dump();
-  return [weak, id_text](bool ok, std::string&& payload) {
+  return [weak, id_text, bridge_replies](bool ok, std::string&& payload) {
     std::string value = ok ? std::move(payload) : json(payload).dump(-1, ' ', false, json::error_handler_t::replace);
-    post_to_main([weak, id_text, ok, value = std::move(value)]() mutable {
+    bool held = false;
+    if (ok && bridge_replies && value.size() >= server::kLongReply)
+      if (auto sh = weak.lock(); sh && sh->replies) {
+        const std::string ticket = sh->replies->hold_reply(std::move(value));
+        value = json{{"ticket", ticket}, {"address", sh->replies->origin()}, {"token", sh->replies->token()}}.dump();
+        held = true;
+      }
+    post_to_main([weak, id_text, ok, held, value = std::move(value)]() mutable {
       auto sh = weak.lock();
       if (!sh || !sh->view) return;
       // The text's own memory backs the argument (with its closing zero, as
       // a string's serialised form has it); it is given back once the
       // argument is dropped.
-      auto* held = new std::string(std::move(value));
+      auto* backing = new std::string(std::move(value));
       GVariant* text = g_variant_new_from_data(
-          G_VARIANT_TYPE_STRING, held->c_str(), held->size() + 1, FALSE,
+          G_VARIANT_TYPE_STRING, backing->c_str(), backing->size() + 1, FALSE,
           [](gpointer p) {
             auto* t = static_cast<std::string*>(p);
             post_to_main([t] {
@@ -297,12 +326,12 @@ Answer WindowHost::answer_for(const json& id) {
               delete t;
             });
           },
-          held);
+          backing);
       GVariantDict args;
       g_variant_dict_init(&args, nullptr);
       // The call's id and outcome as one small JSON text: the web view takes
       // no flag as an argument.
-      const std::string call = "[" + id_text + (ok ? ",true]" : ",false]");
+      const std::string call = "[" + id_text + (ok ? ",true" : ",false") + (held ? ",true]" : ",false]");
       g_variant_dict_insert_value(&args, "call", g_variant_new_string(call.c_str()));
       g_variant_dict_insert_value(&args, "text", text);
       webkit_web_view_call_async_javascript_function(

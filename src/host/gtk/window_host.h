@@ -16,6 +16,7 @@
 #include "config/app_config.h"
 #include "core/result.h"
 #include "host/bridge.h"
+#include "host/browser_host.h"
 #include "table/host_api.h"
 
 namespace orv::host::gtk {
@@ -73,6 +74,9 @@ class WindowHost : public Host, public Frontend {
     WebKitWebView* view = nullptr;
     GtkWidget* window = nullptr;
     WindowHost* host = nullptr;  // none once the host is gone
+    // The loopback bridge that hands long replies to a page that reads them
+    // there; none when it could not listen.
+    std::shared_ptr<BrowserHost> replies;
   };
 
  private:
@@ -85,7 +89,7 @@ class WindowHost : public Host, public Frontend {
   static void on_scheme_request(WebKitURISchemeRequest*, gpointer self);
 
   void handle_message(const std::string& text);
-  Answer answer_for(const json& id);
+  Answer answer_for(const json& id, bool bridge_replies);
   std::optional<std::string> run_file_dialog(const DialogRequest& request);
   bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 

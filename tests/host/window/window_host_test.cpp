@@ -40,9 +40,15 @@ Result<std::string> window_test_task(App&, std::string text) {
   std::this_thread::sleep_for(20ms);
   return "task:" + text + (std::this_thread::get_id() == main_thread_id ? ":main" : ":worker");
 }
+Result<std::vector<std::string>> window_test_rows(App&, std::int64_t count) {
+  std::vector<std::string> rows;
+  for (std::int64_t i = 0; i < count; ++i) rows.push_back("ردیف \"" + std::to_string(i) + "\", [سطر]");
+  return rows;
+}
 const Registration reg{
     command("window_test_on_main", Runs::inline_, window_test_on_main),
     command("window_test_task", Runs::task, window_test_task, arg<std::string>("text")),
+    command("window_test_rows", Runs::task, window_test_rows, arg<std::int64_t>("count")),
 };
 
 template <class F>
@@ -182,6 +188,44 @@ TEST_F(Window, RepliesReachThePageAsTheValueTheirTextEncodes) {
     const e = await window.call('invoke', {cmd: 'no_such_"command"'});
     return [long.length > 1000000, r === 'task:' + long + ':worker', e];)");
   EXPECT_EQ(got, json({true, true, {{"ok", false}, {"error", "Command no_such_\"command\" not found"}}}));
+}
+
+// A page that reads replies over the loopback bridge says so in its call: a
+// long reply then comes as a ticket, which the page (of its own origin, not
+// the bridge's) fetches once with the bridge's token, and a short one or an
+// error comes as ever. Nothing is handed out without the token, twice, or
+// to another origin.
+TEST_F(Window, LongRepliesAreHeldOnTheLoopbackBridgeForThePage) {
+  start_page();
+  json got = js(host->view(), R"(
+    const h = window.__orvandimaxHost;
+    const send = (cmd, text) => new Promise((resolve) => {
+      h.held = (id, reply) => resolve({held: reply});
+      window.webkit.messageHandlers.orvandimax.postMessage(JSON.stringify(
+        {id: 1000 + text.length, op: 'invoke', cmd, args: {text}, bridgeReplies: true}));
+      const before = h.resolve;
+      h.resolve = (id, ok, payload) => { h.resolve = before; resolve({ok, payload}); };
+    });
+    const long = 'ردیف '.repeat(20000);
+    const short = await send('window_test_task', 'کوتاه');
+    const failed = await send('no_such_command', long);
+    const {held} = await send('window_test_task', long);
+    const fetchReply = (token, ticket) => fetch(held.address + '/__host/reply', {method: 'POST',
+      headers: {'Content-Type': 'application/json', 'X-Orvandimax-Token': token}, body: JSON.stringify({ticket})});
+    const refused = await fetchReply('0'.repeat(64), held.ticket);
+    const first = await fetchReply(held.token, held.ticket);
+    const value = (await first.json()).value;
+    const again = await fetchReply(held.token, held.ticket);
+    return {short, failed, address: held.address, refused: refused.status, status: first.status,
+            whole: value === 'task:' + long + ':worker', again: again.status, gone: (await again.json()).error};)");
+  EXPECT_EQ(got["short"], (json{{"ok", true}, {"payload", "task:کوتاه:worker"}}));
+  EXPECT_EQ(got["failed"]["ok"], false);
+  EXPECT_EQ(got["address"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u) << got.dump();
+  EXPECT_EQ(got["refused"], 403);
+  EXPECT_EQ(got["status"], 200);
+  EXPECT_EQ(got["whole"], true);
+  EXPECT_EQ(got["again"], 404);
+  EXPECT_EQ(got["gone"], "پاسخ برنامه دیگر در دسترس نیست. دوباره تلاش کنید.");
 }
 
 TEST_F(Window, MessagesThatAreNoRequestsAreDropped) {
@@ -373,6 +417,45 @@ TEST_F(Window, FileDialogsAskedFromATaskRunOnTheMainThread) {
     EXPECT_EQ(chosen.get(), expect);
     EXPECT_EQ(script.filter_names, std::vector<std::string>{"SQLite Database"});
   }
+}
+
+// The program's own page reads a long reply over the window's loopback
+// bridge, a list in slices and any other value whole, through the reader it
+// shares with browser mode; a short one still comes as a message.
+TEST(WindowProgram, ThePageReadsLongRepliesOverTheLoopbackBridge) {
+  main_thread_id = std::this_thread::get_id();
+  test::TempDir data;
+  auto ctx = config::build_app_context(orv_embedded_table);
+  App app;
+  app.app_data = data.path();
+  WindowHost host(ctx, app.app_data);
+  app.host = &host;
+  ASSERT_TRUE(setup_app(app).ok());
+  host.start(app);
+  ASSERT_TRUE(spin_until([&] { return host.page_loaded(); }, 30s));
+  ASSERT_TRUE(spin_until(
+      [&] { return js(host.view(), "return typeof window.__orvandimaxHost?.call === 'function';") == true; }, 30s));
+  json got = js(host.view(), R"(
+    const h = window.__orvandimaxHost;
+    let held = 0;
+    const fetchHeld = h.held.bind(h);
+    h.held = (id, reply) => { held++; fetchHeld(id, reply); };
+    const rows = await h.call('invoke', {cmd: 'window_test_rows', args: {count: 5000}});
+    const afterRows = held;
+    const long = 'ردیف '.repeat(20000);
+    const text = await h.call('invoke', {cmd: 'window_test_task', args: {text: long}});
+    const afterText = held;
+    const short = await h.call('invoke', {cmd: 'window_test_rows', args: {count: 3}});
+    return {count: rows.length, first: rows[0], last: rows[4999], afterRows, text: text === 'task:' + long + ':worker',
+            afterText, short, afterShort: held};)");
+  EXPECT_EQ(got["count"], 5000);
+  EXPECT_EQ(got["first"], "ردیف \"0\", [سطر]");
+  EXPECT_EQ(got["last"], "ردیف \"4999\", [سطر]");
+  EXPECT_EQ(got["afterRows"], 1);
+  EXPECT_EQ(got["text"], true);
+  EXPECT_EQ(got["afterText"], 2);
+  EXPECT_EQ(got["short"], json({"ردیف \"0\", [سطر]", "ردیف \"1\", [سطر]", "ردیف \"2\", [سطر]"}));
+  EXPECT_EQ(got["afterShort"], 2);
 }
 
 TEST(WindowProgram, ShowsTheProgramsOwnPage) {

@@ -6,8 +6,10 @@ import { readReplyStream } from './replyStream';
 
 export const BRIDGE_ERROR_TEXT = (status: number) => `Host bridge error (${status})`;
 
-function bridgeRequest(op: string, body: string, token: string): Promise<Response> {
-  return fetch(`/__host/${op}`, {
+// `base`: the bridge's address; none for the page's own origin (browser
+// mode), the window's loopback bridge for the window's long replies.
+function bridgeRequest(op: string, body: string, token: string, base = ''): Promise<Response> {
+  return fetch(`${base}/__host/${op}`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': token },
     body,
@@ -28,13 +30,13 @@ function replyValue(text: string, status: number): unknown {
 }
 
 /** Posts `op` with its arguments' JSON text to the host and resolves to the reply's value; fails with the host's text. */
-export async function postBridgeCall(op: string, body: string, token: string): Promise<unknown> {
-  const response = await bridgeRequest(op, body, token);
+export async function postBridgeCall(op: string, body: string, token: string, base = ''): Promise<unknown> {
+  const response = await bridgeRequest(op, body, token, base);
   return replyValue(await response.text(), response.status);
 }
 
 /** A call handed to the reply worker. */
-export type WorkerCall = { id: number; op: string; body: string; token: string };
+export type WorkerCall = { id: number; op: string; body: string; token: string; base?: string };
 
 /**
  * What the worker answers for one call: a long list comes as slices in order
@@ -89,7 +91,7 @@ export async function runWorkerCall(
   const { id } = call;
   let messages: WorkerReply[];
   try {
-    const response = await bridgeRequest(call.op, call.body, call.token);
+    const response = await bridgeRequest(call.op, call.body, call.token, call.base);
     const read = await readReplyStream(response, SLICE_ROWS, (rows) => post({ id, rows }, [rows.buffer]));
     messages = read.list ? [{ id, end: 'rows', part: [] }] : replyMessages(id, replyValue(read.text, response.status));
   } catch (error) {

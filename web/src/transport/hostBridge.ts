@@ -2,6 +2,9 @@
 // - window mode: WebKit's script message handler "orvandimax"; the host answers
 //   through window.__orvandimaxHost.resolve and raises events through .emit;
 // - browser mode: POST /__host/<op> with the run's token, events over SSE.
+// A long reply in the window comes as a ticket of the window's loopback
+// bridge, which the page fetches and reads as browser mode reads its replies,
+// while it arrives and off the page's thread: one reader for both carriers.
 
 import { postBridgeCall, type WorkerCall, type WorkerReply } from './bridgeCall';
 
@@ -9,9 +12,15 @@ export type HostEvent = 'close-requested';
 
 type Pending = { resolve: (value: unknown) => void; reject: (error: Error) => void };
 
+/** Where the window holds a long reply for the page. */
+export type HeldReply = { ticket: string; address: string; token: string };
+
 type HostGlobal = {
   resolve: (id: number, ok: boolean, payload: unknown) => void;
+  held: (id: number, reply: HeldReply) => void;
   emit: (event: string) => boolean;
+  /** One operation as the page's own code calls it (the host's benchmarks time the page's path with it). */
+  call: (op: string, args?: Record<string, unknown>) => Promise<unknown>;
 };
 
 type MessageHandler = { postMessage: (message: string) => void };
@@ -60,8 +69,20 @@ function installWindowGlobal() {
       if (ok) call.resolve(payload ?? null);
       else call.reject(new Error(typeof payload === 'string' ? payload : JSON.stringify(payload)));
     },
+    held(id, reply) {
+      const call = pending.get(id);
+      if (!call) return;
+      pending.delete(id);
+      bridgeCall('reply', JSON.stringify({ ticket: reply.ticket }), reply.token, reply.address).then(
+        call.resolve,
+        call.reject,
+      );
+    },
     emit(event) {
       return dispatchEvent(event);
+    },
+    call(op, args = {}) {
+      return callHost(op, args);
     },
   };
 }
@@ -122,7 +143,7 @@ export function hasNativeHost(): boolean {
 
 // Browser mode reads replies in a worker when the browser has one (see
 // replyWorker.ts); the calls keep their order there, one fetch after another.
-type WorkerPending = Pending & { op: string; body: string; rows: unknown[] };
+type WorkerPending = Pending & { op: string; body: string; token: string; base: string; rows: unknown[] };
 const workerCalls = new Map<number, WorkerPending>();
 // undefined: not started yet; null: none, the calls run on this thread.
 let replyWorker: Worker | null | undefined;
@@ -169,7 +190,7 @@ function onWorkerFailed() {
   workerCalls.clear();
   for (const call of waiting) {
     if (workerRan) call.reject(new Error(REPLY_WORKER_FAILED_TEXT));
-    else postBridgeCall(call.op, call.body, browserToken ?? '').then(call.resolve, call.reject);
+    else postBridgeCall(call.op, call.body, call.token, call.base).then(call.resolve, call.reject);
   }
 }
 
@@ -191,17 +212,21 @@ function startReplyWorker(): Worker | null {
   return replyWorker;
 }
 
+/** One call of a loopback bridge (`base`: its address; none for the page's own origin), in the worker when there is one. */
+function bridgeCall(op: string, body: string, token: string, base = ''): Promise<unknown> {
+  const worker = startReplyWorker();
+  if (!worker) return postBridgeCall(op, body, token, base);
+  const id = nextId++;
+  return new Promise((resolve, reject) => {
+    workerCalls.set(id, { resolve, reject, op, body, token, base, rows: [] });
+    worker.postMessage({ id, op, body, token, base } satisfies WorkerCall);
+  });
+}
+
 function browserCall(op: string, args: Record<string, unknown>): Promise<unknown> {
   // The body is written here, as ever: a value with its own JSON form (a date)
   // would lose it on the way into the worker.
-  const body = JSON.stringify(args);
-  const worker = startReplyWorker();
-  if (!worker) return postBridgeCall(op, body, browserToken ?? '');
-  const id = nextId++;
-  return new Promise((resolve, reject) => {
-    workerCalls.set(id, { resolve, reject, op, body, rows: [] });
-    worker.postMessage({ id, op, body, token: browserToken ?? '' } satisfies WorkerCall);
-  });
+  return bridgeCall(op, JSON.stringify(args), browserToken ?? '');
 }
 
 function windowCall(op: string, args: Record<string, unknown>): Promise<unknown> {
@@ -212,7 +237,7 @@ function windowCall(op: string, args: Record<string, unknown>): Promise<unknown>
   return new Promise((resolve, reject) => {
     pending.set(id, { resolve, reject });
     try {
-      handler.postMessage(JSON.stringify({ ...args, id, op }));
+      handler.postMessage(JSON.stringify({ ...args, id, op, bridgeReplies: true }));
     } catch (error) {
       pending.delete(id);
       reject(error instanceof Error ? error : new Error(String(error)));

@@ -98,6 +98,31 @@ describe('window mode', () => {
     ]);
   });
 
+  it('fetches a long reply the host holds on its loopback bridge, with that bridge’s token', async () => {
+    const messages = installFakeHost(() => null);
+    window.webkit!.messageHandlers!.orvandimax = {
+      postMessage(text: string) {
+        const m = JSON.parse(text);
+        messages.push(m);
+        queueMicrotask(() =>
+          window.__orvandimaxHost!.held(m.id, { ticket: 'tk1', address: 'http://127.0.0.1:4321', token: 'sec' }),
+        );
+      },
+    };
+    const fetchSpy = vi.fn(async () => jsonResponse(200, { ok: true, value: [{ id: 1 }, { id: 2 }] }));
+    vi.stubGlobal('fetch', fetchSpy);
+
+    await expect(hostInvoke('get_documents', {})).resolves.toEqual([{ id: 1 }, { id: 2 }]);
+    expect(messages[0]).toMatchObject({ op: 'invoke', cmd: 'get_documents', bridgeReplies: true });
+    const [url, init] = fetchSpy.mock.calls[0] as unknown as [string, RequestInit];
+    expect(url).toBe('http://127.0.0.1:4321/__host/reply');
+    expect(init.headers).toMatchObject({ 'X-Orvandimax-Token': 'sec' });
+    expect(JSON.parse(String(init.body))).toEqual({ ticket: 'tk1' });
+
+    fetchSpy.mockImplementation(async () => jsonResponse(404, { ok: false, error: 'پاسخ برنامه دیگر در دسترس نیست.' }));
+    await expect(hostInvoke('get_documents', {})).rejects.toThrow('پاسخ برنامه دیگر در دسترس نیست.');
+  });
+
   it('delivers the host’s close request to every listener until it is removed', () => {
     installFakeHost(() => null);
     const first = vi.fn();
