@@ -109,7 +109,7 @@ void run_setup(orv::App& app) {
 }
 
 [[noreturn]] void run_browser(const orv::config::AppContext& ctx, orv::App& app, const orv::host::Options& opts) {
-  orv::host::BrowserHost host(*ctx.files, {opts.port, opts.test_hooks});
+  orv::host::BrowserHost host(*ctx.files, {opts.port, opts.test_hooks, {}});
   auto bound = host.bind();
   if (!bound.ok()) fatal(std::string("error while running ") + kHostName + " application: " + bound.error());
   app.host = &host;
