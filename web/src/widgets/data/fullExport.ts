@@ -189,7 +189,7 @@ export function buildSectionSheet(section: Section): SheetDefinition {
       });
       return out;
     }),
-    emptyText: section.skipped ? 'این جدول در نسخه فعلی دیتابیس وجود ندارد' : 'رکوردی ثبت نشده است',
+    emptyText: section.error ?? (section.skipped ? 'این جدول در نسخه فعلی دیتابیس وجود ندارد' : 'رکوردی ثبت نشده است'),
   };
 }
 
@@ -258,7 +258,8 @@ export function buildBalancesSheet(section: Section): SheetDefinition {
     ],
     rows,
     totals,
-    emptyText: 'طرف‌حسابی با گردش مالی وجود ندارد',
+    // Balances whose sums left the range come with the text that says so.
+    emptyText: section.error ?? 'طرف‌حسابی با گردش مالی وجود ندارد',
   };
 }
 
