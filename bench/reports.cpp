@@ -270,6 +270,14 @@ void profit_loss_section(const std::vector<std::int64_t>& sizes) {
     std::printf("%-16s %9.2f ms   one aggregate pass %9.2f ms   ratio %.2f (limit 2.00)\n",
                 ("profit_loss " + std::to_string(n / 1000) + "k").c_str(), median(ms), median(bare),
                 median(ms) / median(bare));
+    // ORV_BENCH_EACH=1 times each of its statements alone.
+    if (std::getenv("ORV_BENCH_EACH"))
+      for (const auto& sql : b.statements_of([&] { b.held_page("get_profit_loss_report", month); }))
+        std::printf("%9.2f ms  %.150s\n", time_ms(5, [&] { b.step_bare({sql}); }), sql.c_str());
+    // Where the rest goes: the report against its own statements, as it ran them, stepped bare.
+    const Figure own = measure(b, "get_profit_loss_report", month);
+    std::printf("%-16s %9.2f ms   its own statements %9.2f ms   ratio %.2f\n", "  (own SQL)", own.ms, own.bare,
+                own.ms / own.bare);
     at.push_back(median(ms));
   }
   if (at.size() >= 2)

@@ -41,20 +41,39 @@ std::string period(std::string_view column, bool from, bool to) {
 // leading (by date when there is a bound) and each one's items read from the
 // index that holds their figures. The day, the product and the type are
 // summed here as the rows arrive, rather than grouped and sorted three times
-// in SQL. line_total is the second column, as the readers' texts name it.
+// in SQL; a document's own columns come as stored and are read once per
+// document, since an expression on them would be worked out again for each of
+// its items. line_total is the second column, as the readers' texts name it.
 std::string items_sql(bool from, bool to) {
-  return std::string("SELECT substr(d.date, 1, 10), di.line_total, ") + kDocType +
-         " = 'sale', di.product_id, di.quantity, di.unit_cost FROM documents d CROSS JOIN document_items di ON "
-         "di.document_id = d.id WHERE " +
+  return std::string(
+             "SELECT d.id, di.line_total, d.date, d.document_type, d.type, di.product_id, di.quantity, di.unit_cost "
+             "FROM documents d CROSS JOIN document_items di ON di.document_id = d.id WHERE ") +
          kDocType + " IN ('sale', 'return_sale') AND " + kCounted + period("d.date", from, to);
 }
 
-// Only the fixed pairs of tables and date columns below reach this text.
+// The effective type the query above selected on, worked out as it does
+// (its value is a text for every row it lets through).
+bool is_sale(const db::Stmt& s, int document_type, int type) {
+  for (int col : {document_type, type}) {
+    if (sqlite3_column_type(s.raw(), col) == SQLITE_NULL) continue;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.raw(), col));
+    std::string_view v(p, static_cast<std::size_t>(sqlite3_column_bytes(s.raw(), col)));
+    // SQL's TRIM: spaces only.
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    if (!v.empty()) return v == "sale";
+  }
+  return true;
+}
+
+// Only the fixed pairs of tables and date columns below reach this text. The
+// records lead, found by their date, each finding its category; led by the
+// few categories, every record of each would be read for a month.
 std::string cashflow_by_day_sql(std::string_view table, std::string_view category_table, std::string_view date,
                                 bool from, bool to) {
   const std::string col = "t." + std::string(date);
   return "SELECT substr(" + col + ", 1, 10) AS day, c.name AS category, COALESCE(SUM(t.total_amount), 0) FROM " +
-         std::string(table) + " t JOIN " + std::string(category_table) +
+         std::string(table) + " t CROSS JOIN " + std::string(category_table) +
          " c ON t.category_id = c.id WHERE COALESCE(NULLIF(TRIM(t.payment_status), ''), 'paid') != 'cancelled'" +
          period(col, from, to) + " GROUP BY day, category";
 }
@@ -145,22 +164,29 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
     {
       auto s = db.prepare(items_sql(from.has_value(), to.has_value()));
       bind_bounds(s, from, to);
-      // The documents arrive by date, so a day's rows follow one another.
+      // A document's items follow one another, and the documents arrive by
+      // date, so a day's rows do too.
       Gathered* day = nullptr;
       std::string day_key;
+      std::optional<std::int64_t> document;
+      bool sale = true;
       while (s.step()) {
-        std::string_view key;
-        if (sqlite3_column_type(s.raw(), 0) != SQLITE_NULL) key = t::text_view(s, 0);
-        if (!day || key != day_key) {
-          day_key.assign(key);
-          day = &days[day_key];
+        const std::int64_t id = s.i64(0);
+        if (id != document) {
+          document = id;
+          sale = is_sale(s, 3, 4);
+          std::string_view key;
+          if (sqlite3_column_type(s.raw(), 2) != SQLITE_NULL) key = t::text_view(s, 2).substr(0, 10);
+          if (!day || key != day_key) {
+            day_key.assign(key);
+            day = &days[day_key];
+          }
         }
         const std::int64_t revenue = amount_or_zero(s, 1);
-        const bool sale = s.i64(2) != 0;
-        const double quantity = real_or_zero(s, 4);
-        const double cost = quantity * real_or_zero(s, 5);
+        const double quantity = real_or_zero(s, 6);
+        const double cost = quantity * real_or_zero(s, 7);
         Gathered* product = nullptr;
-        if (sqlite3_column_type(s.raw(), 3) != SQLITE_NULL) product = &products[t::i64(s, 3)];
+        if (sqlite3_column_type(s.raw(), 5) != SQLITE_NULL) product = &products[t::i64(s, 5)];
         if (sale) {
           day->sold = add(day->sold, revenue);
           day->sold_cost += cost;
