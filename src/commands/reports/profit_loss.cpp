@@ -37,31 +37,71 @@ std::string period(std::string_view column, bool from, bool to) {
   return out;
 }
 
-// One walk over the period's counted sale and return items, the documents
-// leading (by date when there is a bound) and each one's items read from the
-// index that holds their figures. The day, the product and the type are
-// summed here as the rows arrive, rather than grouped and sorted three times
-// in SQL; a document's own columns come as stored and are read once per
-// document, since an expression on them would be worked out again for each of
-// its items. line_total is the second column, as the readers' texts name it.
+// One aggregate pass over the period's counted sale and return items, the
+// documents leading (by date when there is a bound) and each one's items read
+// from the index that holds their figures. Each row goes to the walk below,
+// which sums the day, the product and the type as the rows arrive, rather
+// than SQL grouping and sorting them three times or handing every row out. A
+// document's own columns come as stored and are read once per document.
+constexpr const char* kWalkFunction = "orv_profit_loss_walk";
+constexpr const char* kWalkPointer = "orv_profit_loss_walk";
+
 std::string items_sql(bool from, bool to) {
-  return std::string(
-             "SELECT d.id, di.line_total, d.date, d.document_type, d.type, di.product_id, di.quantity, di.unit_cost "
-             "FROM documents d CROSS JOIN document_items di ON di.document_id = d.id WHERE ") +
+  return std::string("SELECT ") + kWalkFunction +
+         "(?3, d.id, di.line_total, d.date, d.document_type, d.type, di.product_id, di.quantity, di.unit_cost) "
+         "FROM documents d CROSS JOIN document_items di ON di.document_id = d.id WHERE " +
          kDocType + " IN ('sale', 'return_sale') AND " + kCounted + period("d.date", from, to);
 }
 
-// The effective type the query above selected on, worked out as it does
-// (its value is a text for every row it lets through).
-bool is_sale(const db::Stmt& s, int document_type, int type) {
-  for (int col : {document_type, type}) {
-    if (sqlite3_column_type(s.raw(), col) == SQLITE_NULL) continue;
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.raw(), col));
-    std::string_view v(p, static_cast<std::size_t>(sqlite3_column_bytes(s.raw(), col)));
-    // SQL's TRIM: spaces only.
-    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-    if (!v.empty()) return v == "sale";
+const char* kind_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    case SQLITE_BLOB:
+      return "Blob";
+    default:
+      return "Null";
+  }
+}
+
+// The walk's arguments after its pointer, by position.
+enum Arg { kId, kLineTotal, kDate, kDocumentType, kType, kProductId, kQuantity, kUnitCost };
+constexpr const char* kArgNames[] = {"id",   "line_total", "date",     "document_type",
+                                     "type", "product_id", "quantity", "unit_cost"};
+
+// An integer read strictly, as the column readers read one: NULL (which SUM
+// would skip) is none, any other kind fails with the readers' text.
+std::optional<std::int64_t> integer_arg(sqlite3_value** v, Arg a) {
+  const int type = sqlite3_value_type(v[a]);
+  if (type == SQLITE_NULL) return std::nullopt;
+  if (type != SQLITE_INTEGER)
+    fail(std::string("Invalid column type ") + kind_name(type) + " at index: " + std::to_string(a) +
+         ", name: " + kArgNames[a]);
+  return sqlite3_value_int64(v[a]);
+}
+double real_arg(sqlite3_value** v, Arg a) {
+  return sqlite3_value_type(v[a]) == SQLITE_NULL ? 0 : sqlite3_value_double(v[a]);
+}
+std::optional<std::string_view> text_arg(sqlite3_value** v, Arg a) {
+  if (sqlite3_value_type(v[a]) == SQLITE_NULL) return std::nullopt;
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v[a]));
+  return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v[a])));
+}
+
+// The effective type the query selected on, worked out as it does (SQL's
+// TRIM takes spaces only).
+bool is_sale(sqlite3_value** v) {
+  for (Arg a : {kDocumentType, kType}) {
+    auto t = text_arg(v, a);
+    if (!t) continue;
+    std::string_view x = *t;
+    while (!x.empty() && x.front() == ' ') x.remove_prefix(1);
+    while (!x.empty() && x.back() == ' ') x.remove_suffix(1);
+    if (!x.empty()) return x == "sale";
   }
   return true;
 }
@@ -91,15 +131,6 @@ std::optional<std::string> bound(const std::optional<std::string>& b) {
 void bind_bounds(db::Stmt& s, const std::optional<std::string>& from, const std::optional<std::string>& to) {
   if (from) s.bind(1, *from);
   if (to) s.bind(2, *to);
-}
-
-// A value that SUM would skip (NULL) adds nothing; any other kind is read
-// strictly, so a real amount fails with the reader's text.
-std::int64_t amount_or_zero(const db::Stmt& s, int col) {
-  return sqlite3_column_type(s.raw(), col) == SQLITE_NULL ? 0 : t::i64(s, col);
-}
-double real_or_zero(const db::Stmt& s, int col) {
-  return sqlite3_column_type(s.raw(), col) == SQLITE_NULL ? 0 : sqlite3_column_double(s.raw(), col);
 }
 
 // What one day (or one product) gathers, sales and returns apart; costs stay
@@ -143,6 +174,82 @@ std::string persian_month_of(std::string_view day) {
   return "";
 }
 
+// What the aggregate pass hands each item to. A failure inside is kept and
+// raised once the pass is over, since nothing may be thrown through SQLite.
+struct Walk {
+  Walk(std::map<std::string, Gathered>& d, std::map<std::int64_t, Gathered>& p, ProfitLossSummary& s)
+      : days(d), products(p), summary(s) {}
+  std::map<std::string, Gathered>& days;
+  std::map<std::int64_t, Gathered>& products;
+  ProfitLossSummary& summary;
+  Gathered* day = nullptr;
+  std::string day_key;
+  std::optional<std::int64_t> document;
+  bool sale = true;
+  std::optional<std::string> failure;
+
+  void row(sqlite3_value** v) {
+    // A document's items follow one another, and the documents arrive by
+    // date, so a day's rows do too.
+    const auto id = integer_arg(v, kId);
+    if (!day || id != document) {
+      document = id;
+      sale = is_sale(v);
+      std::string_view key = text_arg(v, kDate).value_or(std::string_view()).substr(0, 10);
+      if (!day || key != day_key) {
+        day_key.assign(key);
+        day = &days[day_key];
+      }
+    }
+    const std::int64_t revenue = integer_arg(v, kLineTotal).value_or(0);
+    const double quantity = real_arg(v, kQuantity);
+    const double cost = quantity * real_arg(v, kUnitCost);
+    const auto product_id = integer_arg(v, kProductId);
+    if (sale) {
+      day->sold = add(day->sold, revenue);
+      day->sold_cost += cost;
+      summary.revenue = add(summary.revenue, revenue);
+    } else {
+      day->returned = add(day->returned, revenue);
+      day->returned_cost += cost;
+      summary.sales_returns = add(summary.sales_returns, revenue);
+    }
+    if (product_id) {
+      auto& p = products[*product_id];
+      (sale ? p.sold : p.returned) = add(sale ? p.sold : p.returned, revenue);
+      (sale ? p.sold_cost : p.returned_cost) += cost;
+      (sale ? p.sold_quantity : p.returned_quantity) += quantity;
+    }
+  }
+};
+
+void walk_step(sqlite3_context*, int, sqlite3_value** v) {
+  // Without its pointer (a statement replayed as text) the walk sums nothing.
+  auto* w = static_cast<Walk*>(sqlite3_value_pointer(v[0], kWalkPointer));
+  if (!w || w->failure) return;
+  try {
+    w->row(v + 1);
+  } catch (const std::exception& e) {
+    w->failure = e.what();
+  }
+}
+
+void walk_final(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
+
+// Registered once on each connection, for direct use in statements only (no
+// trigger or view of a file can call it).
+void ensure_walk_function(db::Connection& db) {
+  sqlite3_stmt* probe = nullptr;
+  const std::string sql =
+      std::string("SELECT ") + kWalkFunction + "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)";
+  const int rc = sqlite3_prepare_v2(db.raw(), sql.c_str(), -1, &probe, nullptr);
+  sqlite3_finalize(probe);
+  if (rc == SQLITE_OK) return;
+  if (sqlite3_create_function_v2(db.raw(), kWalkFunction, 9, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                                 walk_step, walk_final, nullptr) != SQLITE_OK)
+    db::throw_db_error(db.raw());
+}
+
 }  // namespace
 
 std::int64_t round_cost(double cost) {
@@ -162,47 +269,15 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
     ProfitLossReport report;
 
     {
+      ensure_walk_function(db);
+      Walk walk(days, products, report.summary);
       auto s = db.prepare(items_sql(from.has_value(), to.has_value()));
       bind_bounds(s, from, to);
-      // A document's items follow one another, and the documents arrive by
-      // date, so a day's rows do too.
-      Gathered* day = nullptr;
-      std::string day_key;
-      std::optional<std::int64_t> document;
-      bool sale = true;
+      if (sqlite3_bind_pointer(s.raw(), 3, &walk, kWalkPointer, nullptr) != SQLITE_OK) db::throw_db_error(db.raw());
       while (s.step()) {
-        const std::int64_t id = s.i64(0);
-        if (id != document) {
-          document = id;
-          sale = is_sale(s, 3, 4);
-          std::string_view key;
-          if (sqlite3_column_type(s.raw(), 2) != SQLITE_NULL) key = t::text_view(s, 2).substr(0, 10);
-          if (!day || key != day_key) {
-            day_key.assign(key);
-            day = &days[day_key];
-          }
-        }
-        const std::int64_t revenue = amount_or_zero(s, 1);
-        const double quantity = real_or_zero(s, 6);
-        const double cost = quantity * real_or_zero(s, 7);
-        Gathered* product = nullptr;
-        if (sqlite3_column_type(s.raw(), 5) != SQLITE_NULL) product = &products[t::i64(s, 5)];
-        if (sale) {
-          day->sold = add(day->sold, revenue);
-          day->sold_cost += cost;
-          report.summary.revenue = add(report.summary.revenue, revenue);
-        } else {
-          day->returned = add(day->returned, revenue);
-          day->returned_cost += cost;
-          report.summary.sales_returns = add(report.summary.sales_returns, revenue);
-        }
-        if (product) {
-          auto& p = *product;
-          (sale ? p.sold : p.returned) = add(sale ? p.sold : p.returned, revenue);
-          (sale ? p.sold_cost : p.returned_cost) += cost;
-          (sale ? p.sold_quantity : p.returned_quantity) += quantity;
-        }
       }
+      sqlite3_bind_null(s.raw(), 3);
+      if (walk.failure) fail(*walk.failure);
     }
 
     std::map<std::pair<std::string, std::string>, std::int64_t> categories;
