@@ -3,7 +3,7 @@
 // times each after one untimed run, and their medians compared, so that a
 // change in the machine's load falls on both:
 //   get_profit_loss_report  on 100,000 documents (300,000 items), 20,000
-//                           incomes and 20,000 expenses, against its five
+//                           incomes and 20,000 expenses, against its four
 //                           statements
 //   growth                  the same report on ten times less data: the time
 //                           of the large file over ten times that of the small
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     File small(documents / 10, 2000, 2000);
     File big(documents, 20000, 20000);
     auto sqls = big.statements_of([&] { big.page("get_profit_loss_report", all); });
-    if (sqls.size() != 5) die("get_profit_loss_report ran " + std::to_string(sqls.size()) + " statements, not 5");
+    if (sqls.size() != 4) die("get_profit_loss_report ran " + std::to_string(sqls.size()) + " statements, not 4");
     auto [ms, floor] = paired_ms([&] { big.page("get_profit_loss_report", all); }, [&] { big.bare(sqls); });
     line("get_profit_loss_report", ms, floor);
     auto [large, tenth] =

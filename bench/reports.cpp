@@ -9,6 +9,10 @@
 //                after ANALYZE against before
 //   statement    get_contact_transactions of one contact with about 10,000 rows
 //   ledger       get_account_ledger of an account with 100,000 rows
+//   profit_loss  get_profit_loss_report of one month against one aggregate
+//                pass over the same month's rows (its items, incomes and
+//                expenses), at each size, and the month at 1,000,000
+//                documents against the same month at 100,000
 //
 //   build/reports [section] [documents...]  (all sections, 100,000 and 1,000,000 documents when none is named)
 #include <sqlite3.h>
@@ -23,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -198,6 +203,89 @@ void ledger_section(Book& b, std::int64_t account) {
   b.report("ledger", f.ms, f.bare);
 }
 
+// A tenth as many incomes and expenses as documents, on the documents' days.
+void fill_cashflow(db::Connection& c, std::int64_t documents) {
+  db::Tx tx(c);
+  for (const char* table : {"expense_categories", "income_categories"})
+    for (int i = 0; i < 8; ++i)
+      c.run("INSERT INTO " + std::string(table) + " (name) VALUES (?1)", "دسته " + std::to_string(i));
+  for (auto [table, categories, date] : {std::tuple{"expenses", "expense_categories", "expense_date"},
+                                         std::tuple{"incomes", "income_categories", "income_date"}}) {
+    const std::string sql = "INSERT INTO " + std::string(table) + " (" + date +
+                            ", category_id, amount, total_amount, payment_status) VALUES (?1, (SELECT MIN(id) FROM " +
+                            categories + ") + ?2, ?3, ?3, ?4)";
+    for (std::int64_t i = 0; i < documents / 10; ++i)
+      c.run(sql, bench::detail::date_after("2023-01-01", i / 5), i % 8, 1000 + (i * 37) % 90000,
+            i % 17 == 0 ? "cancelled" : "paid");
+  }
+  tx.commit();
+}
+
+// One month in the middle of the smaller file, which holds the same rows in
+// both files (fifty documents a day whatever the size).
+constexpr const char* kMonthFrom = "2024-06-01";
+constexpr const char* kMonthTo = "2024-06-28";
+
+// The least a report of the month can do: one aggregate pass over the
+// month's counted items, incomes and expenses.
+const std::vector<std::string>& month_aggregate_sql() {
+  static const std::vector<std::string> sqls = {
+      std::string("SELECT COUNT(*), SUM(di.line_total), SUM(di.quantity * COALESCE(di.unit_cost, 0)), "
+                  "SUM(di.quantity) FROM documents d CROSS JOIN document_items di ON di.document_id = d.id "
+                  "WHERE d.date >= '") +
+          kMonthFrom + "' AND d.date <= '" + kMonthTo +
+          "' AND COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale') IN ('sale', "
+          "'return_sale') AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed' AND "
+          "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'",
+      std::string("SELECT COUNT(*), SUM(total_amount) FROM expenses WHERE expense_date >= '") + kMonthFrom +
+          "' AND expense_date <= '" + kMonthTo + "' AND COALESCE(payment_status, '') != 'cancelled'",
+      std::string("SELECT COUNT(*), SUM(total_amount) FROM incomes WHERE income_date >= '") + kMonthFrom +
+          "' AND income_date <= '" + kMonthTo + "' AND COALESCE(payment_status, '') != 'cancelled'",
+  };
+  return sqls;
+}
+
+void profit_loss_section(const std::vector<std::int64_t>& sizes) {
+  const json month = {{"filters", {{"from_date", kMonthFrom}, {"to_date", kMonthTo}}}};
+  std::vector<double> at;
+  for (std::int64_t n : sizes) {
+    Book b("profit-loss", [&](db::Connection& c) {
+      fill_large(c, n);
+      fill_cashflow(c, n);
+    });
+    std::vector<double> ms, bare;
+    b.page("get_profit_loss_report", month);
+    b.step_bare(month_aggregate_sql());
+    for (int i = 0; i < 9; ++i) {
+      auto a = Clock::now();
+      b.page("get_profit_loss_report", month);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+      a = Clock::now();
+      b.step_bare(month_aggregate_sql());
+      bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    }
+    const std::int64_t rows = b.state->lock()->one_i64(month_aggregate_sql()[0]).value_or(0);
+    std::printf("(profit and loss of one month at %lld documents: %lld items)\n", static_cast<long long>(n),
+                static_cast<long long>(rows));
+    std::printf("%-16s %9.2f ms   one aggregate pass %9.2f ms   ratio %.2f (limit 2.00)\n",
+                ("profit_loss " + std::to_string(n / 1000) + "k").c_str(), median(ms), median(bare),
+                median(ms) / median(bare));
+    // ORV_BENCH_EACH=1 times each of its statements alone.
+    if (std::getenv("ORV_BENCH_EACH"))
+      for (const auto& sql : b.statements_of([&] { b.held_page("get_profit_loss_report", month); }))
+        std::printf("%9.2f ms  %.150s\n", time_ms(5, [&] { b.step_bare({sql}); }), sql.c_str());
+    // Where the rest goes: the report against its own statements, as it ran them, stepped bare.
+    const Figure own = measure(b, "get_profit_loss_report", month);
+    std::printf("%-16s %9.2f ms   its own statements %9.2f ms   ratio %.2f\n", "  (own SQL)", own.ms, own.bare,
+                own.ms / own.bare);
+    at.push_back(median(ms));
+  }
+  if (at.size() >= 2)
+    std::printf("%-34s %lldk -> %lldk documents: %9.2f -> %9.2f ms   ratio %.2f (limit 1.30)\n",
+                "get_profit_loss_report one month", static_cast<long long>(sizes.front() / 1000),
+                static_cast<long long>(sizes.back() / 1000), at.front(), at.back(), at.back() / at.front());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,5 +343,6 @@ int main(int argc, char** argv) {
                     at.front()[i].ms, at.back()[i].ms, at.back()[i].ms / at.front()[i].ms);
   }
   if (wanted("statement")) statement_section();
+  if (wanted("profit_loss")) profit_loss_section(sizes);
   return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace orv::calendar {
 
@@ -71,5 +73,55 @@ std::optional<Day> add_days(const Day& d, std::int64_t days) {
 }
 
 std::int64_t days_between(const Day& from, const Day& to) { return (sys_days(to) - sys_days(from)).count(); }
+
+namespace {
+
+// Floor division and its remainder, as the calendar's arithmetic needs for
+// negative years.
+int floor_div(int a, int b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
+int floor_mod(int a, int b) { return a - floor_div(a, b) * b; }
+
+// The years at which the 33-year cycles of Persian leap years shift.
+constexpr int kBreaks[] = {-61,  9,    38,   199,  426,  686,  756,  818,  1111, 1181,
+                           1210, 1635, 2060, 2097, 2192, 2262, 2324, 2394, 2456, 3178};
+
+// The day of March on which the Persian year that starts in Gregorian year
+// `gy` begins (its first of Farvardin).
+std::optional<int> new_year_march_day(int gy) {
+  const int jy = gy - 621;
+  if (jy < kBreaks[0] || jy >= kBreaks[std::size(kBreaks) - 1]) return std::nullopt;
+  int leap_j = -14, jp = kBreaks[0], jump = 0;
+  for (std::size_t i = 1; i < std::size(kBreaks); ++i) {
+    const int jm = kBreaks[i];
+    jump = jm - jp;
+    if (jy < jm) break;
+    leap_j += floor_div(jump, 33) * 8 + floor_div(floor_mod(jump, 33), 4);
+    jp = jm;
+  }
+  const int n = jy - jp;
+  leap_j += floor_div(n, 33) * 8 + floor_div(floor_mod(n, 33) + 3, 4);
+  if (floor_mod(jump, 33) == 4 && jump - n == 4) leap_j += 1;
+  const int leap_g = floor_div(gy, 4) - floor_div((floor_div(gy, 100) + 1) * 3, 4) - 150;
+  return 20 + leap_j - leap_g;
+}
+
+}  // namespace
+
+std::optional<std::string> persian_month(const Day& d) {
+  int gy = int(d.year());
+  auto march = new_year_march_day(gy);
+  if (!march) return std::nullopt;
+  Day start = year(gy) / March / std::chrono::day(static_cast<unsigned>(*march));
+  if (sys_days(d) < sys_days(start)) {
+    --gy;
+    march = new_year_march_day(gy);
+    if (!march) return std::nullopt;
+    start = year(gy) / March / std::chrono::day(static_cast<unsigned>(*march));
+  }
+  // Six months of 31 days, then five of 30 and the last of 29 or 30.
+  const auto k = days_between(start, d);
+  const auto m = k < 186 ? 1 + k / 31 : std::min<std::int64_t>(12, 7 + (k - 186) / 30);
+  return fmt::format("{:04d}/{:02d}", gy - 621, m);
+}
 
 }  // namespace orv::calendar

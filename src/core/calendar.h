@@ -31,4 +31,9 @@ std::optional<Day> add_days(const Day& d, std::int64_t days);
 // Whole days from `from` to `to` (negative when `to` is earlier).
 std::int64_t days_between(const Day& from, const Day& to);
 
+// The Persian (solar hijri) month a day falls in, as "YYYY/MM" ("1405/09"),
+// on the same arithmetic calendar the page shows; none outside the years it
+// covers (Gregorian 561 to 3798).
+std::optional<std::string> persian_month(const Day& d);
+
 }  // namespace orv::calendar

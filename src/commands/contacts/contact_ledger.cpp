@@ -8,8 +8,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "commands/contacts/contact_summaries.h"
 #include "commands/ledger/payment_settlement.h"
 #include "core/trim.h"
+#include "db/checked_sum.h"
 #include "db/typed_read.h"
 #include "records/compact_rows.h"
 #include "records/write.h"
@@ -625,6 +627,16 @@ NetBalance ledger_net_balance(const std::vector<ContactLedgerRow>& rows) {
   return n;
 }
 
+namespace {
+// The balances are a reply's sums: one past the range fails the reply.
+std::int64_t net_add(std::int64_t a, std::int64_t b) {
+  return db::checked_add(a, b, contact_summaries::texts::too_large);
+}
+std::int64_t net_sub(std::int64_t a, std::int64_t b) {
+  return db::checked_sub(a, b, contact_summaries::texts::too_large);
+}
+}  // namespace
+
 std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
   std::map<std::int64_t, std::int64_t> net;
 
@@ -657,7 +669,8 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
         "GROUP BY 1, 2");
     while (s.step()) {
       std::int64_t sum = s.i64(2);
-      net[s.i64(0)] += is_purchase_side(ledger_document_type(s.text(1))) ? -sum : sum;
+      auto& n = net[s.i64(0)];
+      n = is_purchase_side(ledger_document_type(s.text(1))) ? net_sub(n, sum) : net_add(n, sum);
     }
   }
   // Document payments not made by a manual payment: paid out on purchases
@@ -676,7 +689,8 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
         "GROUP BY 1, 2");
     while (s.step()) {
       std::int64_t sum = s.i64(2);
-      net[s.i64(0)] += is_purchase_side(ledger_document_type(s.text(1))) ? sum : -sum;
+      auto& n = net[s.i64(0)];
+      n = is_purchase_side(ledger_document_type(s.text(1))) ? net_add(n, sum) : net_sub(n, sum);
     }
   }
   // Manual payments: what each applied to invoices and debts plus what stays
@@ -709,7 +723,8 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
         ") WHERE effective > 0 GROUP BY contact_id, debit");
     while (s.step()) {
       std::int64_t sum = s.i64(2);
-      net[s.i64(0)] += s.i64(1) ? sum : -sum;
+      auto& n = net[s.i64(0)];
+      n = s.i64(1) ? net_add(n, sum) : net_sub(n, sum);
     }
   }
   // Manual debts: the shown amount of the debt, and each repayment the other way.
@@ -726,7 +741,8 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
       std::int64_t amount = s.i64(2), remaining = s.i64(3), repaid = s.i64(4), settled = s.i64(5);
       std::int64_t shown = amount - std::max<std::int64_t>(amount - remaining - (repaid + settled), 0);
       std::int64_t owed = shown > 0 ? shown : 0;
-      net[s.i64(0)] += payable ? repaid - owed : owed - repaid;
+      auto& n = net[s.i64(0)];
+      n = net_add(n, payable ? net_sub(repaid, owed) : net_sub(owed, repaid));
     }
   }
   // Issued cheques outside any live manual payment and without a document
@@ -742,7 +758,10 @@ std::map<std::int64_t, std::int64_t> contact_net_balances(db::Connection& db) {
         "AND (c.document_number IS NULL OR typeof(c.document_number) = 'text') "
         "AND (c.description IS NULL OR typeof(c.description) = 'text') GROUP BY 1, 2");
     while (s.step())
-      if (issued_cheque_flow(s.text(1), false) == "debit") net[s.i64(0)] += s.i64(2);
+      if (issued_cheque_flow(s.text(1), false) == "debit") {
+        auto& n = net[s.i64(0)];
+        n = net_add(n, s.i64(2));
+      }
   }
   return net;
 }

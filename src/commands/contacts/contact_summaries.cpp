@@ -6,6 +6,7 @@
 
 #include "commands/contacts/contact_ledger.h"
 #include "commands/ledger/paid_by_document.h"
+#include "db/checked_sum.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -17,19 +18,24 @@ namespace typed = db::typed;
 
 // Runs one of the five queries; a row whose values do not read as the
 // expected kinds is left out, and a failure while stepping ends that query
-// without an error (the next one still runs).
+// without an error (the next one still runs). A sum past the range is no
+// row to leave out: it fails the reply with its own text.
 template <class F>
 void read_leniently(db::Connection&, db::Stmt& s, F&& row) {
   try {
     while (s.step()) {
       try {
         row(s);
-      } catch (const Failure&) {
+      } catch (const Failure& e) {
+        if (db::is_sum_overflow(e) || e.what() == std::string_view(texts::too_large)) throw;
       }
     }
-  } catch (const Failure&) {
+  } catch (const Failure& e) {
+    if (db::is_sum_overflow(e) || e.what() == std::string_view(texts::too_large)) throw;
   }
 }
+
+std::int64_t add(std::int64_t a, std::int64_t b) { return db::checked_add(a, b, texts::too_large); }
 
 template <class F>
 void read_leniently(db::Connection& db, const char* sql, F&& row) {
@@ -73,14 +79,16 @@ ContactSummaries compute_contact_summaries(db::Connection& db) {
         return;
       }
       std::int64_t payable = r.i64(2);
-      c.purchase_total += payable;
+      c.purchase_total = add(c.purchase_total, payable);
       if (r.i64(4) == 0) return;
       auto paid = payments.paid_if_integer(typed::i64(r, 0));
       if (!paid) {
         unreadable.insert(id);
         return;
       }
-      c.debt_total += std::max<std::int64_t>(0, payable - *paid);
+      std::int64_t owed = 0;
+      if (__builtin_sub_overflow(payable, *paid, &owed)) owed = *paid < 0 ? INT64_MAX : 0;
+      c.debt_total = add(c.debt_total, std::max<std::int64_t>(0, owed));
     });
     for (auto id : unreadable) map.erase(id);
   }
@@ -139,9 +147,11 @@ void fill_contact_net_balances(db::Connection& db, ContactSummaries& summaries) 
 }
 
 Result<ContactSummaries> get_contact_summaries(db::Connection& db) {
-  auto map = compute_contact_summaries(db);
-  fill_contact_net_balances(db, map);
-  return map;
+  return db::with_sums_checked(texts::too_large, [&]() -> Result<ContactSummaries> {
+    auto map = compute_contact_summaries(db);
+    fill_contact_net_balances(db, map);
+    return map;
+  });
 }
 
 static const Registration reg{

@@ -5,6 +5,7 @@
 // balance of the contact's statement.
 #include <cstdint>
 #include <map>
+#include <string_view>
 
 #include "core/result.h"
 #include "db/connection.h"
@@ -48,6 +49,13 @@ ContactSummaries compute_contact_summaries(db::Connection& db);
 // all contacts at once). Nothing happens for an empty map.
 void fill_contact_net_balances(db::Connection& db, ContactSummaries& summaries);
 
+// Every sum checked where it is added; one past the 64-bit range fails the
+// reply with this text (the contacts themselves still list).
 Result<ContactSummaries> get_contact_summaries(db::Connection& db);
+
+namespace texts {
+inline constexpr std::string_view too_large =
+    "مبالغ خلاصه حساب طرف‌های حساب از بیشترین مقدار قابل نمایش بیشتر است";
+}  // namespace texts
 
 }  // namespace orv::contact_summaries

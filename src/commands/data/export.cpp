@@ -318,7 +318,19 @@ Result<DataExport> export_all_data(db::Connection& db, const std::optional<std::
         DataExport out;
         for (const auto& spec : export_tables())
           if (selected(spec.table)) out.sections.push_back(table_section(db, spec));
-        if (selected("contact_balances")) out.sections.push_back(balances_section(db));
+        if (selected("contact_balances")) {
+          // Balances whose sums leave the range are no reason to lose every
+          // other sheet: that section carries the text instead of rows.
+          try {
+            out.sections.push_back(balances_section(db));
+          } catch (const Failure& e) {
+            if (e.what() != std::string_view(contact_summaries::texts::too_large)) throw;
+            ExportSection s;
+            s.key = "contact_balances";
+            s.error = e.what();
+            out.sections.push_back(std::move(s));
+          }
+        }
         if (selected("settings")) out.sections.push_back(settings_section(db));
         if (selected("health")) {
           // A report that cannot be built ends the export with its own text.

@@ -23,6 +23,9 @@ struct ExportSection {
   std::vector<std::string> columns;
   std::vector<json> rows;  // one object per row, its members in byte order of their names
   bool skipped = false;    // the source table does not exist
+  // Why a section holds no rows although its table exists: a sum past the
+  // 64-bit range, named in Persian; the other sections still answer.
+  std::optional<std::string> error;
 };
 
 struct DataExport {
@@ -63,7 +66,8 @@ Result<DataExport> export_all_data(db::Connection& db, const std::optional<std::
 ORV_RECORD(orv::data_export::ExportSection, "ExportSection", field("key", &orv::data_export::ExportSection::key),
            field("columns", &orv::data_export::ExportSection::columns),
            field("rows", &orv::data_export::ExportSection::rows),
-           field("skipped", &orv::data_export::ExportSection::skipped));
+           field("skipped", &orv::data_export::ExportSection::skipped),
+           field("error", &orv::data_export::ExportSection::error));
 
 ORV_RECORD(orv::data_export::DataExport, "DataExport",
            field("generated_at", &orv::data_export::DataExport::generated_at),

@@ -1,5 +1,7 @@
 #include "commands/money/cheque_reports.h"
 
+#include "commands/money/cheque_sum_texts.h"
+#include "db/checked_sum.h"
 #include "db/record_row.h"
 #include "table/command.h"
 
@@ -34,7 +36,14 @@ db::Stmt prepare_bound(db::Connection& db, const std::string& sql, const ReportF
   return s;
 }
 
+ChequeReportStats report_stats(db::Connection& db, const ChequeReportFilters& filters);
+
 Result<ChequeReportStats> get_cheque_report_stats(db::Connection& db, const ChequeReportFilters& filters) {
+  return db::with_sums_checked(cheques::texts::report_stats_too_large,
+                               [&]() -> Result<ChequeReportStats> { return report_stats(db, filters); });
+}
+
+ChequeReportStats report_stats(db::Connection& db, const ChequeReportFilters& filters) {
   const ReportFilter f = filter_of(filters);
   ChequeReportStats out;
   {

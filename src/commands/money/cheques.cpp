@@ -5,8 +5,10 @@
 #include "commands/ledger/payment_settlement.h"
 #include "commands/money/cheque_booking_internal.h"
 #include "commands/money/cheque_engine.h"
+#include "commands/money/cheque_sum_texts.h"
 #include "core/clock.h"
 #include "core/trim.h"
+#include "db/checked_sum.h"
 #include "db/record_row.h"
 #include "db/record_text.h"
 #include "db/typed_read.h"
@@ -452,25 +454,29 @@ Result<std::optional<ChequeIssued>> get_cheque_issued_by_id(db::Connection& db, 
   return std::optional<ChequeIssued>(rows.read(s));
 }
 
-ChequeStats read_stats(db::Connection& db, std::string_view pending, std::string_view from) {
-  std::string q = "SELECT COUNT(*) AS total_count, COALESCE(SUM(amount),0) AS total_amount, COALESCE(SUM(CASE WHEN ";
-  q += pending;
-  q += " THEN amount ELSE 0 END),0) AS pending_amount, COALESCE(SUM(CASE WHEN status='cashed' THEN amount ELSE 0 "
-       "END),0) AS cashed_amount, COALESCE(SUM(CASE WHEN status='bounced' THEN amount ELSE 0 END),0) AS "
-       "bounced_amount ";
-  q += from;
-  auto s = db.prepare(q);
-  db::RecordReader<ChequeStats> rows(s);
-  s.step();
-  return rows.read(s);
+ChequeStats read_stats(db::Connection& db, std::string_view pending, std::string_view from,
+                       std::string_view too_large) {
+  return db::with_sums_checked(too_large, [&] {
+    std::string q = "SELECT COUNT(*) AS total_count, COALESCE(SUM(amount),0) AS total_amount, COALESCE(SUM(CASE WHEN ";
+    q += pending;
+    q += " THEN amount ELSE 0 END),0) AS pending_amount, COALESCE(SUM(CASE WHEN status='cashed' THEN amount ELSE 0 "
+         "END),0) AS cashed_amount, COALESCE(SUM(CASE WHEN status='bounced' THEN amount ELSE 0 END),0) AS "
+         "bounced_amount ";
+    q += from;
+    auto s = db.prepare(q);
+    db::RecordReader<ChequeStats> rows(s);
+    s.step();
+    return rows.read(s);
+  });
 }
 
 Result<ChequeStats> get_cheque_issued_stats(db::Connection& db) {
-  return read_stats(db, "status IN ('issued','delivered')", "FROM cheques_issued WHERE status != 'unused'");
+  return read_stats(db, "status IN ('issued','delivered')", "FROM cheques_issued WHERE status != 'unused'",
+                    texts::issued_stats_too_large);
 }
 
 Result<ChequeStats> get_cheque_received_stats(db::Connection& db) {
-  return read_stats(db, "status='pending'", "FROM cheques_received");
+  return read_stats(db, "status='pending'", "FROM cheques_received", texts::received_stats_too_large);
 }
 
 // The window has only an upper bound, today's date in UTC plus `days`: every

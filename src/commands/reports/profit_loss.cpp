@@ -1,11 +1,15 @@
 #include "commands/reports/profit_loss.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
 
+#include "core/calendar.h"
 #include "core/trim.h"
+#include "db/checked_sum.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -18,69 +22,104 @@ namespace t = db::typed;
 // A document's effective type, status and invoice kind: its trimmed
 // document_type, else its trimmed older type, else a sale; a blank status is
 // confirmed and a blank kind an invoice.
-constexpr const char* kDocuments =
-    "(SELECT id, date, COALESCE(NULLIF(TRIM(document_type), ''), NULLIF(TRIM(type), ''), 'sale') AS doctype, "
-    "COALESCE(NULLIF(TRIM(status), ''), 'confirmed') AS docstatus, "
-    "COALESCE(NULLIF(TRIM(invoice_kind), ''), 'invoice') AS dockind FROM documents) d";
-
-// The documents are walked first, each one's items read from the index that
-// holds their figures; grouping by product or month then sorts only what
-// counts.
-std::string items_of_documents() {
-  return std::string(" FROM ") + kDocuments + " CROSS JOIN document_items di ON di.document_id = d.id";
-}
-
+constexpr const char* kDocType = "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')";
 constexpr const char* kCounted =
-    "d.docstatus = 'confirmed' AND d.dockind != 'proforma' AND (?1 IS NULL OR d.date >= ?1) AND "
-    "(?2 IS NULL OR d.date <= ?2)";
+    "COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed' AND "
+    "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'";
 
-// Each document's items are summed as they are read (in the documents'
-// order, so without sorting), and only those sums are grouped by month.
-std::string items_by_month_sql() {
-  return std::string(
-             "SELECT month, COALESCE(SUM(revenue), 0), COALESCE(SUM(cost), 0) FROM (SELECT substr(d.date, 1, 7) AS "
-             "month, SUM(di.line_total) AS revenue, SUM(di.quantity * COALESCE(di.unit_cost, 0)) AS cost") +
-         items_of_documents() + " WHERE d.doctype = ?3 AND " + kCounted +
-         " GROUP BY d.id) GROUP BY month ORDER BY month";
+// The period as conditions on one date column, only for the bounds given, so
+// that the column's index finds the period's rows instead of every row being
+// read and compared.
+std::string period(std::string_view column, bool from, bool to) {
+  std::string out;
+  if (from) out += " AND " + std::string(column) + " >= ?1";
+  if (to) out += " AND " + std::string(column) + " <= ?2";
+  return out;
 }
 
-// Only the fixed pairs of tables and date columns below reach this text.
-std::string cashflow_by_month_sql(std::string_view table, std::string_view category_table, std::string_view date) {
+// One aggregate pass over the period's counted sale and return items, the
+// documents leading (by date when there is a bound) and each one's items read
+// from the index that holds their figures. Each row goes to the walk below,
+// which sums the day, the product and the type as the rows arrive, rather
+// than SQL grouping and sorting them three times or handing every row out. A
+// document's own columns come as stored and are read once per document.
+constexpr const char* kWalkFunction = "orv_profit_loss_walk";
+constexpr const char* kWalkPointer = "orv_profit_loss_walk";
+
+std::string items_sql(bool from, bool to) {
+  return std::string("SELECT ") + kWalkFunction +
+         "(?3, d.id, di.line_total, d.date, d.document_type, d.type, di.product_id, di.quantity, di.unit_cost) "
+         "FROM documents d CROSS JOIN document_items di ON di.document_id = d.id WHERE " +
+         kDocType + " IN ('sale', 'return_sale') AND " + kCounted + period("d.date", from, to);
+}
+
+const char* kind_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    case SQLITE_BLOB:
+      return "Blob";
+    default:
+      return "Null";
+  }
+}
+
+// The walk's arguments after its pointer, by position.
+enum Arg { kId, kLineTotal, kDate, kDocumentType, kType, kProductId, kQuantity, kUnitCost };
+constexpr const char* kArgNames[] = {"id",   "line_total", "date",     "document_type",
+                                     "type", "product_id", "quantity", "unit_cost"};
+
+// An integer read strictly, as the column readers read one: NULL (which SUM
+// would skip) is none, any other kind fails with the readers' text.
+std::optional<std::int64_t> integer_arg(sqlite3_value** v, Arg a) {
+  const int type = sqlite3_value_type(v[a]);
+  if (type == SQLITE_NULL) return std::nullopt;
+  if (type != SQLITE_INTEGER)
+    fail(std::string("Invalid column type ") + kind_name(type) + " at index: " + std::to_string(a) +
+         ", name: " + kArgNames[a]);
+  return sqlite3_value_int64(v[a]);
+}
+double real_arg(sqlite3_value** v, Arg a) {
+  return sqlite3_value_type(v[a]) == SQLITE_NULL ? 0 : sqlite3_value_double(v[a]);
+}
+std::optional<std::string_view> text_arg(sqlite3_value** v, Arg a) {
+  if (sqlite3_value_type(v[a]) == SQLITE_NULL) return std::nullopt;
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v[a]));
+  return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v[a])));
+}
+
+// The effective type the query selected on, worked out as it does (SQL's
+// TRIM takes spaces only).
+bool is_sale(sqlite3_value** v) {
+  for (Arg a : {kDocumentType, kType}) {
+    auto t = text_arg(v, a);
+    if (!t) continue;
+    std::string_view x = *t;
+    while (!x.empty() && x.front() == ' ') x.remove_prefix(1);
+    while (!x.empty() && x.back() == ' ') x.remove_suffix(1);
+    if (!x.empty()) return x == "sale";
+  }
+  return true;
+}
+
+// Only the fixed pairs of tables and date columns below reach this text. The
+// records lead, found by their date, each finding its category; led by the
+// few categories, every record of each would be read for a month.
+std::string cashflow_by_day_sql(std::string_view table, std::string_view category_table, std::string_view date,
+                                bool from, bool to) {
   const std::string col = "t." + std::string(date);
-  return "SELECT substr(" + col + ", 1, 7) AS month, c.name AS category, COALESCE(SUM(t.total_amount), 0) FROM " +
-         std::string(table) + " t JOIN " + std::string(category_table) +
-         " c ON t.category_id = c.id WHERE COALESCE(NULLIF(TRIM(t.payment_status), ''), 'paid') != 'cancelled' AND "
-         "(?1 IS NULL OR " +
-         col + " >= ?1) AND (?2 IS NULL OR " + col + " <= ?2) GROUP BY month, category ORDER BY month";
+  return "SELECT substr(" + col + ", 1, 10) AS day, c.name AS category, COALESCE(SUM(t.total_amount), 0) FROM " +
+         std::string(table) + " t CROSS JOIN " + std::string(category_table) +
+         " c ON t.category_id = c.id WHERE COALESCE(NULLIF(TRIM(t.payment_status), ''), 'paid') != 'cancelled'" +
+         period(col, from, to) + " GROUP BY day, category";
 }
 
-// Summed per product and type while the documents are walked (so that each
-// item's type is worked out once), then netted per product and named: an item
-// whose product is gone finds no name and gives no line.
-std::string products_sql() {
-  return std::string(
-             "SELECT p.id, p.code, p.name, x.net_quantity, x.net_revenue, x.net_cost FROM (SELECT product_id, "
-             "SUM(CASE WHEN doctype = 'sale' THEN quantity ELSE -quantity END) AS net_quantity, "
-             "SUM(CASE WHEN doctype = 'sale' THEN revenue ELSE -revenue END) AS net_revenue, "
-             "SUM(CASE WHEN doctype = 'sale' THEN cost ELSE -cost END) AS net_cost FROM (SELECT di.product_id AS "
-             "product_id, d.doctype AS doctype, COALESCE(SUM(di.quantity), 0) AS quantity, "
-             "COALESCE(SUM(di.line_total), 0) AS revenue, COALESCE(SUM(di.quantity * COALESCE(di.unit_cost, 0)), 0) "
-             "AS cost") +
-         items_of_documents() + " WHERE d.doctype IN ('sale', 'return_sale') AND " + kCounted +
-         " GROUP BY di.product_id, d.doctype) GROUP BY product_id) x JOIN products p ON p.id = x.product_id "
-         "WHERE x.net_quantity != 0 OR x.net_revenue != 0 ORDER BY (x.net_revenue - x.net_cost) DESC";
-}
-
-std::int64_t add(std::int64_t a, std::int64_t b) {
-  std::int64_t r = 0;
-  if (__builtin_add_overflow(a, b, &r)) fail(std::string(texts::amounts_too_large));
-  return r;
-}
-std::int64_t sub(std::int64_t a, std::int64_t b) {
-  std::int64_t r = 0;
-  if (__builtin_sub_overflow(a, b, &r)) fail(std::string(texts::amounts_too_large));
-  return r;
-}
+std::int64_t add(std::int64_t a, std::int64_t b) { return db::checked_add(a, b, texts::amounts_too_large); }
+std::int64_t sub(std::int64_t a, std::int64_t b) { return db::checked_sub(a, b, texts::amounts_too_large); }
 
 std::optional<std::string> bound(const std::optional<std::string>& b) {
   if (!b) return std::nullopt;
@@ -90,8 +129,125 @@ std::optional<std::string> bound(const std::optional<std::string>& b) {
 }
 
 void bind_bounds(db::Stmt& s, const std::optional<std::string>& from, const std::optional<std::string>& to) {
-  s.bind(1, from);
-  s.bind(2, to);
+  if (from) s.bind(1, *from);
+  if (to) s.bind(2, *to);
+}
+
+// What one day (or one product) gathers, sales and returns apart; costs stay
+// real until their month's or product's total is rounded once.
+struct Gathered {
+  std::int64_t sold = 0, returned = 0;
+  double sold_cost = 0, returned_cost = 0;
+  double sold_quantity = 0, returned_quantity = 0;
+  std::int64_t expenses = 0, incomes = 0;
+};
+
+// A month's line, built from its days.
+struct MonthSums {
+  std::int64_t sold = 0, returned = 0, expenses = 0, incomes = 0;
+  double sold_cost = 0, returned_cost = 0;
+  void take(const Gathered& g) {
+    sold = add(sold, g.sold);
+    returned = add(returned, g.returned);
+    sold_cost += g.sold_cost;
+    returned_cost += g.returned_cost;
+    expenses = add(expenses, g.expenses);
+    incomes = add(incomes, g.incomes);
+  }
+};
+
+template <class Line>
+Line month_line(const MonthSums& m) {
+  Line l;
+  l.net_revenue = sub(m.sold, m.returned);
+  l.cogs = sub(round_cost(m.sold_cost), round_cost(m.returned_cost));
+  l.gross_profit = sub(l.net_revenue, l.cogs);
+  l.operating_expenses = m.expenses;
+  l.other_income = m.incomes;
+  l.net_profit = sub(add(l.gross_profit, l.other_income), l.operating_expenses);
+  return l;
+}
+
+std::string persian_month_of(std::string_view day) {
+  if (auto d = calendar::parse(day))
+    if (auto m = calendar::persian_month(*d)) return *m;
+  return "";
+}
+
+// What the aggregate pass hands each item to. A failure inside is kept and
+// raised once the pass is over, since nothing may be thrown through SQLite.
+struct Walk {
+  Walk(std::map<std::string, Gathered>& d, std::map<std::int64_t, Gathered>& p, ProfitLossSummary& s)
+      : days(d), products(p), summary(s) {}
+  std::map<std::string, Gathered>& days;
+  std::map<std::int64_t, Gathered>& products;
+  ProfitLossSummary& summary;
+  Gathered* day = nullptr;
+  std::string day_key;
+  std::optional<std::int64_t> document;
+  bool sale = true;
+  std::optional<std::string> failure;
+
+  void row(sqlite3_value** v) {
+    // A document's items follow one another, and the documents arrive by
+    // date, so a day's rows do too.
+    const auto id = integer_arg(v, kId);
+    if (!day || id != document) {
+      document = id;
+      sale = is_sale(v);
+      std::string_view key = text_arg(v, kDate).value_or(std::string_view()).substr(0, 10);
+      if (!day || key != day_key) {
+        day_key.assign(key);
+        day = &days[day_key];
+      }
+    }
+    const std::int64_t revenue = integer_arg(v, kLineTotal).value_or(0);
+    const double quantity = real_arg(v, kQuantity);
+    const double cost = quantity * real_arg(v, kUnitCost);
+    const auto product_id = integer_arg(v, kProductId);
+    if (sale) {
+      day->sold = add(day->sold, revenue);
+      day->sold_cost += cost;
+      summary.revenue = add(summary.revenue, revenue);
+    } else {
+      day->returned = add(day->returned, revenue);
+      day->returned_cost += cost;
+      summary.sales_returns = add(summary.sales_returns, revenue);
+    }
+    if (product_id) {
+      auto& p = products[*product_id];
+      (sale ? p.sold : p.returned) = add(sale ? p.sold : p.returned, revenue);
+      (sale ? p.sold_cost : p.returned_cost) += cost;
+      (sale ? p.sold_quantity : p.returned_quantity) += quantity;
+    }
+  }
+};
+
+void walk_step(sqlite3_context*, int, sqlite3_value** v) {
+  // Without its pointer (a statement replayed as text) the walk sums nothing.
+  auto* w = static_cast<Walk*>(sqlite3_value_pointer(v[0], kWalkPointer));
+  if (!w || w->failure) return;
+  try {
+    w->row(v + 1);
+  } catch (const std::exception& e) {
+    w->failure = e.what();
+  }
+}
+
+void walk_final(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
+
+// Registered once on each connection, for direct use in statements only (no
+// trigger or view of a file can call it).
+void ensure_walk_function(db::Connection& db) {
+  sqlite3_stmt* probe = nullptr;
+  const std::string sql =
+      std::string("SELECT ") + kWalkFunction + "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)";
+  const int rc = sqlite3_prepare_v2(db.raw(), sql.c_str(), -1, &probe, nullptr);
+  sqlite3_finalize(probe);
+  if (rc == SQLITE_OK) return;
+  if (sqlite3_create_function_v2(db.raw(), kWalkFunction, 9, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                                 walk_step, walk_final, nullptr) != SQLITE_OK)
+    db::throw_db_error(db.raw());
 }
 
 }  // namespace
@@ -106,86 +262,97 @@ std::int64_t round_cost(double cost) {
 }
 
 Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFilters filters) {
-  const auto from = bound(filters.from_date), to = bound(filters.to_date);
-  std::map<std::string, MonthlyProfitLoss> months;
-  auto month = [&](std::string key) -> MonthlyProfitLoss& {
-    auto it = months.find(key);
-    if (it == months.end()) it = months.emplace(key, MonthlyProfitLoss{.month = key}).first;
-    return it->second;
-  };
-  ProfitLossReport report;
+  return db::with_sums_checked(texts::amounts_too_large, [&]() -> Result<ProfitLossReport> {
+    const auto from = bound(filters.from_date), to = bound(filters.to_date);
+    std::map<std::string, Gathered> days;
+    std::map<std::int64_t, Gathered> products;
+    ProfitLossReport report;
 
-  for (std::string_view type : {"sale", "return_sale"}) {
-    const bool sale = type == "sale";
-    auto s = db.prepare(items_by_month_sql());
-    bind_bounds(s, from, to);
-    s.bind(3, type);
-    while (s.step()) {
-      auto& m = month(t::text(s, 0));
-      std::int64_t revenue = t::i64(s, 1);
-      std::int64_t cost = round_cost(t::f64(s, 2));
-      if (sale) {
-        m.net_revenue = add(m.net_revenue, revenue);
-        m.cogs = add(m.cogs, cost);
-        report.summary.revenue = add(report.summary.revenue, revenue);
-      } else {
-        m.net_revenue = sub(m.net_revenue, revenue);
-        m.cogs = sub(m.cogs, cost);
-        report.summary.sales_returns = add(report.summary.sales_returns, revenue);
+    {
+      ensure_walk_function(db);
+      Walk walk(days, products, report.summary);
+      auto s = db.prepare(items_sql(from.has_value(), to.has_value()));
+      bind_bounds(s, from, to);
+      if (sqlite3_bind_pointer(s.raw(), 3, &walk, kWalkPointer, nullptr) != SQLITE_OK) db::throw_db_error(db.raw());
+      while (s.step()) {
+      }
+      sqlite3_bind_null(s.raw(), 3);
+      if (walk.failure) fail(*walk.failure);
+    }
+
+    std::map<std::pair<std::string, std::string>, std::int64_t> categories;
+    struct Source {
+      std::string_view kind, table, category_table, date;
+      std::int64_t Gathered::*figure;
+    };
+    for (const Source& src : {Source{"expense", "expenses", "expense_categories", "expense_date", &Gathered::expenses},
+                              Source{"income", "incomes", "income_categories", "income_date", &Gathered::incomes}}) {
+      auto s =
+          db.prepare(cashflow_by_day_sql(src.table, src.category_table, src.date, from.has_value(), to.has_value()));
+      bind_bounds(s, from, to);
+      while (s.step()) {
+        auto& d = days[sqlite3_column_type(s.raw(), 0) == SQLITE_NULL ? std::string() : t::text(s, 0)];
+        std::string category = t::text(s, 1);
+        std::int64_t total = t::i64(s, 2);
+        d.*src.figure = add(d.*src.figure, total);
+        auto& c = categories[{std::string(src.kind), std::move(category)}];
+        c = add(c, total);
       }
     }
-  }
 
-  std::map<std::pair<std::string, std::string>, std::int64_t> categories;
-  struct Source {
-    std::string_view kind, table, category_table, date;
-    std::int64_t MonthlyProfitLoss::*figure;
-  };
-  for (const Source& src :
-       {Source{"expense", "expenses", "expense_categories", "expense_date", &MonthlyProfitLoss::operating_expenses},
-        Source{"income", "incomes", "income_categories", "income_date", &MonthlyProfitLoss::other_income}}) {
-    auto s = db.prepare(cashflow_by_month_sql(src.table, src.category_table, src.date));
-    bind_bounds(s, from, to);
-    while (s.step()) {
-      auto& m = month(t::text(s, 0));
-      std::string category = t::text(s, 1);
-      std::int64_t total = t::i64(s, 2);
-      m.*src.figure = add(m.*src.figure, total);
-      auto& c = categories[{std::string(src.kind), std::move(category)}];
-      c = add(c, total);
+    // Months of both calendars from the same days.
+    std::map<std::string, MonthSums> months, persian_months;
+    for (const auto& [key, g] : days) {
+      months[key.substr(0, 7)].take(g);
+      persian_months[persian_month_of(key)].take(g);
     }
-  }
-
-  {
-    auto s = db.prepare(products_sql());
-    bind_bounds(s, from, to);
-    while (s.step()) {
-      ProductProfit p{.product_id = t::i64(s, 0), .code = t::text(s, 1), .name = t::text(s, 2)};
-      p.quantity = t::f64(s, 3);
-      p.revenue = t::i64(s, 4);
-      p.cost = round_cost(t::f64(s, 5));
-      p.profit = sub(p.revenue, p.cost);
-      p.margin_percent = p.revenue != 0 ? static_cast<double>(p.profit) / static_cast<double>(p.revenue) * 100 : 0;
-      report.products.push_back(std::move(p));
+    auto& sum = report.summary;
+    for (const auto& [key, m] : months) {
+      auto line = month_line<MonthlyProfitLoss>(m);
+      line.month = key;
+      sum.net_revenue = add(sum.net_revenue, line.net_revenue);
+      sum.cogs = add(sum.cogs, line.cogs);
+      sum.gross_profit = add(sum.gross_profit, line.gross_profit);
+      sum.operating_expenses = add(sum.operating_expenses, line.operating_expenses);
+      sum.other_income = add(sum.other_income, line.other_income);
+      sum.net_profit = add(sum.net_profit, line.net_profit);
+      report.monthly.push_back(std::move(line));
     }
-  }
+    for (const auto& [key, m] : persian_months) {
+      auto line = month_line<PersianMonthlyProfitLoss>(m);
+      line.persian_month = key;
+      report.persian_monthly.push_back(std::move(line));
+    }
+    for (auto& [key, total] : categories) report.categories.push_back({key.first, key.second, total});
+    std::stable_sort(report.categories.begin(), report.categories.end(),
+                     [](const CategoryTotal& a, const CategoryTotal& b) { return a.total > b.total; });
 
-  auto& sum = report.summary;
-  for (auto& [key, m] : months) {
-    m.gross_profit = sub(m.net_revenue, m.cogs);
-    m.net_profit = sub(add(m.gross_profit, m.other_income), m.operating_expenses);
-    sum.net_revenue = add(sum.net_revenue, m.net_revenue);
-    sum.cogs = add(sum.cogs, m.cogs);
-    sum.gross_profit = add(sum.gross_profit, m.gross_profit);
-    sum.operating_expenses = add(sum.operating_expenses, m.operating_expenses);
-    sum.other_income = add(sum.other_income, m.other_income);
-    sum.net_profit = add(sum.net_profit, m.net_profit);
-    report.monthly.push_back(std::move(m));
-  }
-  for (auto& [key, total] : categories) report.categories.push_back({key.first, key.second, total});
-  std::stable_sort(report.categories.begin(), report.categories.end(),
-                   [](const CategoryTotal& a, const CategoryTotal& b) { return a.total > b.total; });
-  return report;
+    // Each product netted and named: an item whose product is gone finds no
+    // name and gives no line. Only the ids the period sold are looked up.
+    if (!products.empty()) {
+      std::vector<std::pair<double, ProductProfit>> lines;
+      auto s = db.prepare("SELECT id, code, name FROM products WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
+      s.bind(1, products.begin()->first);
+      s.bind(2, products.rbegin()->first);
+      while (s.step()) {
+        auto it = products.find(t::i64(s, 0));
+        if (it == products.end()) continue;
+        const Gathered& g = it->second;
+        ProductProfit p{.product_id = it->first, .code = t::text(s, 1), .name = t::text(s, 2)};
+        p.quantity = g.sold_quantity - g.returned_quantity;
+        p.revenue = sub(g.sold, g.returned);
+        if (p.quantity == 0 && p.revenue == 0) continue;
+        const double cost = g.sold_cost - g.returned_cost;
+        p.cost = round_cost(cost);
+        p.profit = sub(p.revenue, p.cost);
+        p.margin_percent = p.revenue != 0 ? static_cast<double>(p.profit) / static_cast<double>(p.revenue) * 100 : 0;
+        lines.emplace_back(static_cast<double>(p.revenue) - cost, std::move(p));
+      }
+      std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (auto& l : lines) report.products.push_back(std::move(l.second));
+    }
+    return report;
+  });
 }
 
 namespace {

@@ -2,8 +2,8 @@
 // Profit and loss over an optional period, from what the books hold:
 // confirmed sale invoices and their returns (revenue, and the cost stored on
 // each item when it left stock), expenses and other incomes that are not
-// cancelled. One line per month, per category and per product. Nothing here
-// writes.
+// cancelled. One line per month (Gregorian and Persian), per category and per
+// product. Only the period's rows are read. Nothing here writes.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +43,18 @@ struct MonthlyProfitLoss {
   std::int64_t net_profit = 0;
 };
 
+// The same figures for a month of the Persian calendar ("1405/09"), the
+// months the page shows; a day that is not a calendar date falls under "".
+struct PersianMonthlyProfitLoss {
+  std::string persian_month;
+  std::int64_t net_revenue = 0;
+  std::int64_t cogs = 0;
+  std::int64_t gross_profit = 0;
+  std::int64_t operating_expenses = 0;
+  std::int64_t other_income = 0;
+  std::int64_t net_profit = 0;
+};
+
 struct CategoryTotal {
   std::string kind;  // "expense" or "income"
   std::string category;
@@ -62,7 +74,8 @@ struct ProductProfit {
 
 struct ProfitLossReport {
   ProfitLossSummary summary;
-  std::vector<MonthlyProfitLoss> monthly;
+  std::vector<MonthlyProfitLoss> monthly;  // by Gregorian month ("2026-11")
+  std::vector<PersianMonthlyProfitLoss> persian_monthly;
   std::vector<CategoryTotal> categories;
   std::vector<ProductProfit> products;
 };
@@ -92,6 +105,11 @@ ORV_RECORD(orv::profit_loss::MonthlyProfitLoss, "MonthlyProfitLoss", ORV_PL_FIEL
            ORV_PL_FIELD(MonthlyProfitLoss, net_revenue), ORV_PL_FIELD(MonthlyProfitLoss, cogs),
            ORV_PL_FIELD(MonthlyProfitLoss, gross_profit), ORV_PL_FIELD(MonthlyProfitLoss, operating_expenses),
            ORV_PL_FIELD(MonthlyProfitLoss, other_income), ORV_PL_FIELD(MonthlyProfitLoss, net_profit));
+ORV_RECORD(orv::profit_loss::PersianMonthlyProfitLoss, "PersianMonthlyProfitLoss",
+           ORV_PL_FIELD(PersianMonthlyProfitLoss, persian_month), ORV_PL_FIELD(PersianMonthlyProfitLoss, net_revenue),
+           ORV_PL_FIELD(PersianMonthlyProfitLoss, cogs), ORV_PL_FIELD(PersianMonthlyProfitLoss, gross_profit),
+           ORV_PL_FIELD(PersianMonthlyProfitLoss, operating_expenses),
+           ORV_PL_FIELD(PersianMonthlyProfitLoss, other_income), ORV_PL_FIELD(PersianMonthlyProfitLoss, net_profit));
 ORV_RECORD(orv::profit_loss::CategoryTotal, "CategoryTotal", ORV_PL_FIELD(CategoryTotal, kind),
            ORV_PL_FIELD(CategoryTotal, category), ORV_PL_FIELD(CategoryTotal, total));
 ORV_RECORD(orv::profit_loss::ProductProfit, "ProductProfit", ORV_PL_FIELD(ProductProfit, product_id),
@@ -99,7 +117,7 @@ ORV_RECORD(orv::profit_loss::ProductProfit, "ProductProfit", ORV_PL_FIELD(Produc
            ORV_PL_FIELD(ProductProfit, revenue), ORV_PL_FIELD(ProductProfit, cost), ORV_PL_FIELD(ProductProfit, profit),
            ORV_PL_FIELD(ProductProfit, margin_percent));
 ORV_RECORD(orv::profit_loss::ProfitLossReport, "ProfitLossReport", ORV_PL_FIELD(ProfitLossReport, summary),
-           ORV_PL_FIELD(ProfitLossReport, monthly), ORV_PL_FIELD(ProfitLossReport, categories),
-           ORV_PL_FIELD(ProfitLossReport, products));
+           ORV_PL_FIELD(ProfitLossReport, monthly), ORV_PL_FIELD(ProfitLossReport, persian_monthly),
+           ORV_PL_FIELD(ProfitLossReport, categories), ORV_PL_FIELD(ProfitLossReport, products));
 
 #undef ORV_PL_FIELD

@@ -99,8 +99,11 @@ TEST_F(Export, TableSectionsDropSecretsAndLookUpNamesBesideIds) {
   for (const auto& c : users["columns"]) EXPECT_EQ(c.get<std::string>().find("password"), std::string::npos) << c;
   EXPECT_EQ(users["rows"].dump().find("secret-hash"), std::string::npos);
 
-  EXPECT_EQ(*section(e, "crm_tasks"),
-            (json{{"key", "crm_tasks"}, {"columns", json::array()}, {"rows", json::array()}, {"skipped", true}}));
+  EXPECT_EQ(*section(e, "crm_tasks"), (json{{"key", "crm_tasks"},
+                                            {"columns", json::array()},
+                                            {"rows", json::array()},
+                                            {"skipped", true},
+                                            {"error", nullptr}}));
 
   const json& settings = *section(e, "settings");
   EXPECT_EQ(settings["columns"], (json{"key", "value"}));

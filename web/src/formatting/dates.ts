@@ -325,3 +325,51 @@ export function formatDateTime(value: unknown): string {
   if (!date) return toPersianDigits(String(value));
   return date.toLocaleString('fa-IR');
 }
+
+// ---------- times the database stamps itself ----------
+//
+// One rule for every stored time: the database's own stamps (CURRENT_TIMESTAMP
+// and datetime('now'), in the created_at and updated_at columns and the SMS
+// log's sent_at) are UTC written without an offset, "YYYY-MM-DD HH:MM:SS";
+// times the program writes itself (a campaign recipient's sent_at, the last
+// backup) are local. Both are shown in the user's local time and the Persian
+// calendar, so a UTC stamp is read as UTC here, once, for every screen,
+// workbook and file name.
+
+const SQL_UTC_STAMP = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,3})\d*)?)?$/;
+
+/** The columns whose values the database stamps in UTC. */
+export const UTC_STAMP_COLUMNS: ReadonlySet<string> = new Set(['created_at', 'updated_at', 'used_at', 'repaired_at']);
+
+/** A database stamp as the moment it names; a text with an offset as it says, a bare day as that day. */
+export function readUtcStamp(value: unknown): Date | null {
+  if (typeof value === 'string') {
+    const m = SQL_UTC_STAMP.exec(toLatinDigits(value.trim()));
+    if (m) {
+      return gregorianDate({
+        y: +m[1],
+        m: +m[2],
+        d: +m[3],
+        hh: +m[4],
+        mi: +m[5],
+        ss: +(m[6] ?? 0),
+        ms: m[7] ? Number(m[7].padEnd(3, '0')) : 0,
+        offset: 'Z',
+      });
+    }
+  }
+  return readDate(value);
+}
+
+/** A database stamp in local time and the Persian calendar ("۱۴۰۵/۰۹/۲۷ ۰۱:۵۹"); '' when unreadable. */
+export function toJalaliFromUtc(value: unknown, pattern = 'jYYYY/jMM/jDD HH:mm'): string {
+  const date = readUtcStamp(value);
+  if (!date) return '';
+  const text = formatJalaliPattern(date, pattern);
+  return text ? toPersianDigits(text) : '';
+}
+
+/** Today's Persian date in local time for file names, Latin digits: "1405-09-27". */
+export function localFileStamp(now: Date = new Date()): string {
+  return formatJalaliPattern(now, 'jYYYY-jMM-jDD') || now.toISOString().slice(0, 10);
+}

@@ -9,6 +9,7 @@
 // formula, and a link target is only a place inside the workbook or an
 // http(s) address, so data cannot smuggle a file: or script link into a sheet.
 import { saveBytes } from './fileTransfer';
+import { localFileStamp } from '../formatting/dates';
 
 export type ColumnType = 'number' | 'int' | 'money' | 'decimal' | 'date';
 export type TitleTone = 'neutral' | 'info' | 'success' | 'danger';
@@ -89,8 +90,9 @@ export function safeFileNamePart(text: unknown, fallback = 'export'): string {
   return s || fallback;
 }
 
+/** The day in file names: the user's local day on the Persian calendar, never the UTC one. */
 export function todayStamp(now: Date = new Date()): string {
-  return now.toISOString().slice(0, 10);
+  return localFileStamp(now);
 }
 
 export function sheetLink(sheetName: string, cell = 'A1'): string {

@@ -26,7 +26,7 @@ import Tooltip from 'antd/es/tooltip';
 import { useEffect, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { SCREENS } from '../pages/screens';
-import { longJalali } from '../formatting/dates';
+import { longJalali, toJalaliFromUtc } from '../formatting/dates';
 import { toPersianDigits } from '../formatting/digits';
 import { GlobalSearch } from './GlobalSearch';
 import { roleLabel } from '../formatting/labels';
@@ -106,7 +106,7 @@ function NotificationsPanel() {
       <div style={{ flex: 1, minWidth: 0 }}>
         <div style={{ fontWeight: n.is_read ? 400 : 700 }}>{n.title}</div>
         {n.message ? <NotificationMessage text={n.message} /> : null}
-        <div style={{ fontSize: 11, opacity: 0.6 }}>{n.created_at}</div>
+        <div style={{ fontSize: 11, opacity: 0.6 }}>{toJalaliFromUtc(n.created_at) || n.created_at}</div>
       </div>
       <Button
         size="small"

@@ -7,6 +7,7 @@ import { showOpenDialog, showSaveDialog } from '../services/system';
 import { runStartupLoads } from '../registry/dataSources';
 import { base64ToBytes, saveBytesInBrowser, usesBrowserFiles } from '../output/fileTransfer';
 import { errorText } from '../formatting/errorText';
+import { localFileStamp } from '../formatting/dates';
 import { currentNetworkMode, isBuilt } from '../transport/commandClient';
 import { useConnectionStore } from './connectionStore';
 import { useSettingsStore } from './settingsStore';
@@ -89,7 +90,7 @@ type BackupState = {
 
 export const useBackupStore = create<BackupState>()((_set, get) => ({
   async backupDatabase() {
-    const name = `orvandimax_backup_${new Date().toISOString().slice(0, 10)}.db`;
+    const name = `orvandimax_backup_${localFileStamp()}.db`;
     try {
       if (usesBrowserFiles()) {
         // No save dialog here: the checked copy goes through the browser's download.

@@ -281,26 +281,30 @@ describe('accounts, products and installments', () => {
 });
 
 describe('incomes and expenses', () => {
-  it('sums this month and the six months of the chart, leaving out the cancelled', () => {
+  it('sums this month and the six months of the chart, only what moved money', () => {
     const f = deriveCashflowFigures(
       [
         { expense_date: '2026-12-02', total_amount: 300, payment_status: 'paid' },
         { expense_date: '2026-12-03', total_amount: 999, payment_status: 'cancelled' },
+        // still waiting to be paid: no payment went out of the cash box
+        { expense_date: '2026-12-04', total_amount: 2_000, payment_status: 'pending' },
         { expense_date: 'bad', total_amount: 5 },
       ] as never,
       [
         { income_date: '2026-12-05', total_amount: 1000 },
+        { income_date: '2026-12-06', total_amount: 50, payment_status: 'received' },
+        { income_date: '2026-12-07', total_amount: 4_000, payment_status: 'pending' },
         { income_date: '2026-06-01', total_amount: 1 }, // seven months back
       ] as never,
       NOW,
     );
     expect([f.monthIncome, f.monthIncomeCount, f.monthExpense, f.monthExpenseCount, f.monthNet]).toEqual([
-      1000, 1, 300, 1, 700,
+      1050, 2, 300, 1, 750,
     ]);
     expect(f.series).toHaveLength(12);
     expect(f.series[0]).toEqual({ month: 'تیر 1405', amount: 0, type: 'درآمد' });
     expect(f.series.slice(10)).toEqual([
-      { month: 'آذر 1405', amount: 1000, type: 'درآمد' },
+      { month: 'آذر 1405', amount: 1050, type: 'درآمد' },
       { month: 'آذر 1405', amount: 300, type: 'هزینه' },
     ]);
     expect(deriveCashflowFigures([], [], NOW).hasAmount).toBe(false);

@@ -7,7 +7,9 @@ import {
   toJalaliDateOnly,
   todayJalali,
   todayLongJalali,
+  toJalaliFromUtc,
 } from '../../src/formatting/dates';
+import { todayStamp } from '../../src/output/excelStyle';
 import { formatPickedDate, parseTypedJalali, toPickerDate } from '../../src/formatting/pickerDates';
 
 // Gregorian and Jalali dates that name the same day, around both calendars' leap days.
@@ -118,5 +120,26 @@ describe('date picker values', () => {
     expect(formatPickedDate(value)).toBe('۱۴۰۳/۱۲/۳۰');
     expect(toPickerDate('not a date')).toBeNull();
     expect(formatPickedDate(null)).toBeNull();
+  });
+});
+
+describe('times the database stamps in UTC', () => {
+  afterEach(() => {
+    vi.unstubAllEnvs();
+  });
+
+  it('reads them in local time on the Persian calendar, and file names carry the local day', () => {
+    vi.stubEnv('TZ', 'Asia/Tehran');
+    // 22:29 UTC on 17 December is 01:59 on 27 Azar in Tehran
+    expect(toJalaliFromUtc('2026-12-17 22:29:00')).toBe('۱۴۰۵/۰۹/۲۷ ۰۱:۵۹');
+    expect(toJalaliFromUtc('2026-12-17T22:29:00')).toBe('۱۴۰۵/۰۹/۲۷ ۰۱:۵۹');
+    expect(toJalaliFromUtc('2026-12-17 22:29:00', 'jYYYY/jMM/jDD')).toBe('۱۴۰۵/۰۹/۲۷');
+    // a time that names its offset, and a bare day, are read as they say
+    expect(toJalaliFromUtc('2026-12-17T22:29:00+03:30')).toBe('۱۴۰۵/۰۹/۲۶ ۲۲:۲۹');
+    expect(toJalaliFromUtc('2026-12-17', 'jYYYY/jMM/jDD')).toBe('۱۴۰۵/۰۹/۲۶');
+    expect(toJalaliFromUtc('')).toBe('');
+    expect(todayStamp(new Date('2026-12-17T22:29:00Z'))).toBe('1405-09-27');
+    // a time the program wrote itself is local already
+    expect(toJalali('2026-12-18 01:59:00', 'jYYYY/jMM/jDD HH:mm')).toBe('۱۴۰۵/۰۹/۲۷ ۰۱:۵۹');
   });
 });

@@ -30,6 +30,26 @@ const report: ProfitLossReport = {
   monthly: [
     {
       month: '2024-03',
+      net_revenue: 1,
+      cogs: 3_000_000,
+      gross_profit: 1,
+      operating_expenses: 2_000_000,
+      other_income: 100_000,
+      net_profit: 1,
+    },
+    {
+      month: '2024-04',
+      net_revenue: 0,
+      cogs: 0,
+      gross_profit: 1,
+      operating_expenses: 0,
+      other_income: 0,
+      net_profit: 0,
+    },
+  ],
+  persian_monthly: [
+    {
+      persian_month: '1402/12',
       net_revenue: 4_800_000,
       cogs: 3_000_000,
       gross_profit: 1_250_000,
@@ -38,7 +58,7 @@ const report: ProfitLossReport = {
       net_profit: -40_000,
     },
     {
-      month: '2024-04',
+      persian_month: '1403/01',
       net_revenue: 0,
       cogs: 0,
       gross_profit: 550_000,
@@ -79,8 +99,9 @@ describe('labels of the profit and loss page', () => {
   });
 
   it.each([
-    ['2024-03', '۱۴۰۲/۱۲'],
-    ['2024-04', '۱۴۰۳/۰۱'],
+    ['1402/12', '۱۴۰۲/۱۲'],
+    ['1403/01', '۱۴۰۳/۰۱'],
+    ['2024-03', '—'],
     ['', '—'],
     [null, '—'],
   ])('month %s', (month, label) => {

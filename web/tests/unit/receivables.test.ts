@@ -82,6 +82,31 @@ describe('grouping by contact', () => {
     expect(canSettle(g)).toBe(true);
   });
 
+  it("keeps a pending cheque out of the contact's balance and beside it, the two adding up to her lines", () => {
+    const [g] = groupByContact([
+      item({
+        contact_id: 9,
+        contact_name: 'مریم',
+        total_amount: 45_500_000,
+        paid_amount: 28_000_000,
+        remaining_amount: 17_500_000,
+      }),
+      item({
+        contact_id: 9,
+        contact_name: 'مریم',
+        source_type: 'cheque',
+        total_amount: 15_000_000,
+        remaining_amount: 15_000_000,
+      }),
+    ]);
+    expect(g).toMatchObject({ remaining_amount: 17_500_000, pending_cheques: 15_000_000 });
+    expect(g.remaining_amount + g.pending_cheques).toBe(g.children.reduce((s, r) => s + r.remaining_amount, 0));
+    // a contact owing nothing beyond a cheque has nothing to settle
+    const [onlyCheque] = groupByContact([item({ contact_id: 3, source_type: 'cheque', remaining_amount: 500 })]);
+    expect(onlyCheque).toMatchObject({ remaining_amount: 0, pending_cheques: 500 });
+    expect(canSettle(onlyCheque)).toBe(false);
+  });
+
   it('groups rows without a contact id by name, the nameless under one unknown group, in first-seen order', () => {
     const groups = groupByContact([
       item({ contact_name: 'مهدی' }),

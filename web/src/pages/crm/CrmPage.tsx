@@ -23,7 +23,7 @@ import { RowActions } from '../../components/RowActions';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { FormSection } from '../../components/FormSection';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
-import { toIsoDate, toJalali } from '../../formatting/dates';
+import { toIsoDate, toJalali, toJalaliFromUtc } from '../../formatting/dates';
 import { normalizePhone } from '../../formatting/digits';
 import { formatNumber } from '../../formatting/numberFormat';
 import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
@@ -386,7 +386,7 @@ export function CrmPage() {
             },
             { title: 'عنوان', key: 'title', render: (_, r) => <strong>{r.title || '—'}</strong> },
             { title: 'توضیحات', key: 'body', render: (_, r) => r.body || '—' },
-            { title: 'تاریخ ثبت', key: 'created', render: (_, r) => toJalali(r.created_at, 'jYYYY/jMM/jDD HH:mm') },
+            { title: 'تاریخ ثبت', key: 'created', render: (_, r) => toJalaliFromUtc(r.created_at) },
             {
               title: 'تماس بعدی',
               key: 'next',
@@ -554,7 +554,7 @@ export function CrmPage() {
               key: 'source',
               render: (_, r) => (r.campaign_title ? <Tag>{r.campaign_title}</Tag> : 'مستقیم'),
             },
-            { title: 'تاریخ', key: 'at', render: (_, r) => toJalali(r.sent_at, 'jYYYY/jMM/jDD HH:mm') },
+            { title: 'تاریخ', key: 'at', render: (_, r) => toJalaliFromUtc(r.sent_at) },
           ]}
         />
       )}

@@ -577,7 +577,14 @@ export type CashflowFigures = {
   expenses: [string, number][];
 };
 
-const counted = (r: { payment_status?: string }) => r.payment_status !== 'cancelled';
+// The dashboards' cash figures promise money that moved (payments from and
+// receipts into the cash box and accounts): an expense counts once paid and
+// an income once received; one still waiting, or cancelled, moved nothing. A
+// record with no status is a settled one, as the books read it.
+const movedMoney = (r: { payment_status?: string | null }) => {
+  const status = String(r.payment_status ?? '').trim();
+  return status === '' || status === 'paid' || status === 'received';
+};
 
 export function deriveCashflowFigures(
   expenses: readonly Expense[],
@@ -607,7 +614,7 @@ export function deriveCashflowFigures(
     month: (amount: number) => void,
   ) => {
     for (const r of rows) {
-      if (!counted(r)) continue;
+      if (!movedMoney(r)) continue;
       const day = dayOf(dateOf(r));
       const j = day ? day.j : null;
       if (!day || !j) continue;

@@ -2,7 +2,7 @@
 // that they can be checked without rendering them.
 import type { Product, ProductInput } from '../../services/products';
 import { itemTypeLabel } from '../../formatting/labels';
-import { toJalali } from '../../formatting/dates';
+import { toJalaliFromUtc } from '../../formatting/dates';
 import type { SheetDefinition } from '../../output/excelStyle';
 
 export const PRODUCT_TEXTS = {
@@ -210,7 +210,7 @@ export function productsSheet(products: readonly Product[]): SheetDefinition {
         total_out: s ? 0 : p.total_out,
         total_profit: s ? 0 : p.total_profit,
         note: p.note ?? '',
-        created: p.created_at ? toJalali(p.created_at) : '',
+        created: p.created_at ? toJalaliFromUtc(p.created_at, 'jYYYY/jMM/jDD') : '',
       };
     }),
   };

@@ -98,11 +98,11 @@ export default function ProfitLossPage() {
           <Table<ProfitLossMonth>
             className="profit-loss-monthly"
             size="small"
-            rowKey="month"
+            rowKey="persian_month"
             pagination={false}
-            dataSource={report?.monthly ?? []}
+            dataSource={report?.persian_monthly ?? []}
             columns={[
-              { title: 'ماه', dataIndex: 'month', render: (v) => monthLabel(v) },
+              { title: 'ماه', dataIndex: 'persian_month', render: (v) => monthLabel(v) },
               { title: 'فروش خالص', dataIndex: 'net_revenue', render: m },
               { title: 'بهای تمام‌شده', dataIndex: 'cogs', render: m },
               { title: 'سود ناخالص', dataIndex: 'gross_profit', render: signed },

@@ -11,14 +11,14 @@ import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates
 import type { SheetDefinition } from '../../output/excelStyle';
 import type {
   CategoryTotal,
-  MonthlyProfitLoss,
+  PersianMonthlyProfitLoss,
   ProductProfit,
   ProfitLossFilters,
   ProfitLossReport,
   ProfitLossSummary,
 } from '../../services/reports';
 
-export type ProfitLossMonth = MonthlyProfitLoss;
+export type ProfitLossMonth = PersianMonthlyProfitLoss;
 export type ProfitLossCategory = CategoryTotal;
 export type ProfitLossProduct = ProductProfit;
 export type { ProfitLossFilters, ProfitLossReport, ProfitLossSummary };
@@ -34,10 +34,13 @@ export function filtersFromPicked(from: PickerValue | null, to: PickerValue | nu
   return { from_date: iso(from), to_date: iso(to) };
 }
 
-/** The Persian-calendar month in which the Gregorian month's first day falls. */
-export function monthLabel(month: string | null | undefined): string {
-  if (!month) return '—';
-  return toJalali(`${month}-01`, 'jYYYY/jMM') || '—';
+/**
+ * A row's label: the Persian month the report grouped it by ("1405/09"), so
+ * that every figure in the row belongs to the month its label names.
+ */
+export function monthLabel(persianMonth: string | null | undefined): string {
+  if (!persianMonth || !/^\d{4}\/\d{2}$/.test(persianMonth)) return '—';
+  return toPersianDigits(persianMonth);
 }
 
 /** A column's label in millions with one decimal: "+۱٫۳م", "−۲م", "۰م". */
@@ -64,8 +67,8 @@ export const SERIES_COLORS: Record<string, string> = {
 };
 
 export function monthlyChartData(report: ProfitLossReport | null): ChartPoint[] {
-  return (report?.monthly ?? []).flatMap((m) => {
-    const month = monthLabel(m.month);
+  return (report?.persian_monthly ?? []).flatMap((m) => {
+    const month = monthLabel(m.persian_month);
     return [
       { month, series: 'سود ناخالص', value: m.gross_profit },
       { month, series: 'هزینه عملیاتی', value: m.operating_expenses },
@@ -119,14 +122,14 @@ export function buildProfitLossPrint(
   const cur = escapeHtml(money.currency);
   const box = (title: string, value: string) =>
     `<div class="box"><div class="t">${escapeHtml(title)}</div><div class="v">${value} ${cur}</div></div>`;
-  const months = report?.monthly ?? [];
+  const months = report?.persian_monthly ?? [];
   const categories = report?.categories ?? [];
   const empty = (cols: number) => `<tr><td colspan="${cols}" class="empty">داده‌ای ثبت نشده</td></tr>`;
   const monthRows = months.length
     ? months
         .map(
           (m) =>
-            `<tr><td>${escapeHtml(monthLabel(m.month))}</td><td>${n(m.net_revenue)}</td><td>${n(m.cogs)}</td>` +
+            `<tr><td>${escapeHtml(monthLabel(m.persian_month))}</td><td>${n(m.net_revenue)}</td><td>${n(m.cogs)}</td>` +
             `<td>${signed(m.gross_profit)}</td><td>${n(m.operating_expenses)}</td><td>${n(m.other_income)}</td>` +
             `<td>${signed(m.net_profit)}</td></tr>`,
         )
@@ -180,7 +183,7 @@ const sum = <T>(rows: readonly T[], pick: (r: T) => number) => rows.reduce((s, r
 export function profitLossWorkbookSheets(report: ProfitLossReport | null): SheetDefinition[] {
   const products = report?.products ?? [];
   const categories = report?.categories ?? [];
-  const months = report?.monthly ?? [];
+  const months = report?.persian_monthly ?? [];
   return [
     {
       name: 'سود کالاها',
@@ -241,7 +244,7 @@ export function profitLossWorkbookSheets(report: ProfitLossReport | null): Sheet
         { header: 'سود خالص', key: 'netProfit', type: 'money' },
       ],
       rows: months.map((m) => ({
-        month: monthLabel(m.month),
+        month: monthLabel(m.persian_month),
         netRevenue: m.net_revenue,
         cogs: m.cogs,
         grossProfit: m.gross_profit,

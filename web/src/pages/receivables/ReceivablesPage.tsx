@@ -33,6 +33,7 @@ import {
   AGING_FILTERS,
   AGING_STYLE,
   canSettle,
+  isChequeLine,
   filterItems,
   filterManualDebts,
   groupByContact,
@@ -228,9 +229,23 @@ export function ReceivablesPage() {
       title: 'مانده',
       key: 'remaining',
       width: 140,
-      render: (_, r) => (
-        <b style={{ color: tab === 'payables' ? '#fa541c' : '#cf1322' }}>{money(r.remaining_amount)}</b>
-      ),
+      render: (_, r) =>
+        !isGroup(r) && isChequeLine(r) ? (
+          '—'
+        ) : (
+          <b className="receivable-remaining" style={{ color: tab === 'payables' ? '#fa541c' : '#cf1322' }}>
+            {money(r.remaining_amount)}
+          </b>
+        ),
+    },
+    {
+      title: tab === 'payables' ? 'چک پاس‌نشده' : 'چک وصول‌نشده',
+      key: 'pendingCheques',
+      width: 130,
+      render: (_, r) => {
+        const amount = isGroup(r) ? r.pending_cheques : isChequeLine(r) ? r.remaining_amount : null;
+        return amount === null ? '—' : <span className="receivable-pending-cheques">{money(amount)}</span>;
+      },
     },
     { title: 'وضعیت', key: 'status', width: 110, render: (_, r) => statusTag(r) },
     {

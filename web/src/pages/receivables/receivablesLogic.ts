@@ -75,7 +75,11 @@ export type GroupRow = {
   source_type: 'group';
   total_amount: number;
   paid_amount: number;
+  // What the contact's own lines leave open (her ledger's figure) and, apart,
+  // the received or issued cheques still to be cashed; together they are
+  // what the list holds for her.
   remaining_amount: number;
+  pending_cheques: number;
   due_date: string | null;
   date: null;
   aging_bucket: string;
@@ -83,6 +87,9 @@ export type GroupRow = {
   payment_status: 'pending' | 'paid';
   children: ReceivableItem[];
 };
+
+/** A cheque line: money promised, not yet in hand, shown beside the balance rather than in it. */
+export const isChequeLine = (r: { source_type: string }) => r.source_type === 'cheque';
 
 const orderKey = (r: ReceivableItem) => r.due_date || r.date || '';
 
@@ -102,6 +109,7 @@ export function groupByContact(rows: readonly ReceivableItem[]): GroupRow[] {
         total_amount: 0,
         paid_amount: 0,
         remaining_amount: 0,
+        pending_cheques: 0,
         due_date: null,
         date: null,
         aging_bucket: 'current',
@@ -114,7 +122,8 @@ export function groupByContact(rows: readonly ReceivableItem[]): GroupRow[] {
     g.children.push(r);
     g.total_amount += Number(r.total_amount) || 0;
     g.paid_amount += Number(r.paid_amount) || 0;
-    g.remaining_amount += Number(r.remaining_amount) || 0;
+    if (isChequeLine(r)) g.pending_cheques += Number(r.remaining_amount) || 0;
+    else g.remaining_amount += Number(r.remaining_amount) || 0;
     if (r.remaining_amount > 0) g.payment_status = 'pending';
     if (r.due_date && (g.due_date === null || r.due_date < g.due_date)) g.due_date = r.due_date;
     if (r.remaining_amount > 0 && agingRank(r.aging_bucket) > agingRank(g.aging_bucket)) {

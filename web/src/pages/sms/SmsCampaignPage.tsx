@@ -20,7 +20,7 @@ import Tag from 'antd/es/tag';
 import Typography from 'antd/es/typography';
 import { useEffect, useMemo, useState } from 'react';
 import { RowActions } from '../../components/RowActions';
-import { toJalali } from '../../formatting/dates';
+import { toJalali, toJalaliFromUtc } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
 import { useContactStore } from '../../stores/contactStore';
@@ -376,7 +376,7 @@ export function SmsCampaignPage() {
                 </>
               ),
             },
-            { title: 'تاریخ', key: 'at', render: (_, c) => toJalali(c.created_at, STAMP) },
+            { title: 'تاریخ', key: 'at', render: (_, c) => toJalaliFromUtc(c.created_at, STAMP) },
             {
               title: 'عملیات',
               key: 'actions',
@@ -489,7 +489,7 @@ export function SmsCampaignPage() {
           columns={[
             { title: 'نام', key: 'name', width: 160, render: (_, t) => <strong>{t.name}</strong> },
             { title: 'متن', dataIndex: 'body', ellipsis: true },
-            { title: 'تاریخ', key: 'at', width: 120, render: (_, t) => toJalali(t.created_at) },
+            { title: 'تاریخ', key: 'at', width: 120, render: (_, t) => toJalaliFromUtc(t.created_at, 'jYYYY/jMM/jDD') },
             {
               title: 'عملیات',
               key: 'actions',
@@ -547,7 +547,7 @@ export function SmsCampaignPage() {
               r.status === 'sent' ? <Tag color="success">ارسال شده</Tag> : <Tag color="error">ناموفق</Tag>,
           },
           { title: 'کمپین', key: 'campaign', render: (_, r) => r.campaign_title || 'مستقیم' },
-          { title: 'تاریخ', key: 'at', render: (_, r) => toJalali(r.sent_at, STAMP) },
+          { title: 'تاریخ', key: 'at', render: (_, r) => toJalaliFromUtc(r.sent_at, STAMP) },
         ]}
       />
     </>

@@ -4,7 +4,7 @@
 // The settings page and the dashboard save its bytes:
 //
 //   const { bytes, sheetCount, rowCount } = await buildFullExport({ groups, onProgress });
-import { toJalali } from '../../formatting/dates';
+import { toJalali, toJalaliFromUtc, UTC_STAMP_COLUMNS } from '../../formatting/dates';
 import { contactTypeLabel } from '../../formatting/labels';
 import {
   buildStyledWorkbook,
@@ -135,7 +135,9 @@ function asText(v: unknown): string {
 export function formatExportCell(section: string, column: string, raw: unknown, type: ExportColumnType): unknown {
   if (isEmpty(raw)) return null;
   if (type === 'date') {
-    const text = toJalali(raw, asText(raw).length > 10 ? 'jYYYY/jMM/jDD HH:mm' : 'jYYYY/jMM/jDD');
+    const pattern = asText(raw).length > 10 ? 'jYYYY/jMM/jDD HH:mm' : 'jYYYY/jMM/jDD';
+    // The database's own stamps are UTC; every other time was written local.
+    const text = UTC_STAMP_COLUMNS.has(column) ? toJalaliFromUtc(raw, pattern) : toJalali(raw, pattern);
     return text || null;
   }
   if (isYesNoColumn(column)) return raw === 1 || raw === true || raw === 'true' || raw === '1' ? 'بله' : 'خیر';
@@ -189,7 +191,7 @@ export function buildSectionSheet(section: Section): SheetDefinition {
       });
       return out;
     }),
-    emptyText: section.skipped ? 'این جدول در نسخه فعلی دیتابیس وجود ندارد' : 'رکوردی ثبت نشده است',
+    emptyText: section.error ?? (section.skipped ? 'این جدول در نسخه فعلی دیتابیس وجود ندارد' : 'رکوردی ثبت نشده است'),
   };
 }
 
@@ -258,7 +260,8 @@ export function buildBalancesSheet(section: Section): SheetDefinition {
     ],
     rows,
     totals,
-    emptyText: 'طرف‌حسابی با گردش مالی وجود ندارد',
+    // Balances whose sums left the range come with the text that says so.
+    emptyText: section.error ?? 'طرف‌حسابی با گردش مالی وجود ندارد',
   };
 }
 
