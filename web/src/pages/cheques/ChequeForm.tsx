@@ -17,13 +17,12 @@ import Space from 'antd/es/space';
 import { useEffect, useMemo, useState } from 'react';
 import { amountInWords } from '../../output/amountInWords';
 import * as api from '../../services/cheques';
-import type { ChequeIssued, LinkableManualPayment, SettlementAllocation } from '../../services/cheques';
+import type { LinkableManualPayment, SettlementAllocation } from '../../services/cheques';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { todayJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
 import { toPickerDate } from '../../formatting/pickerDates';
-import { useChequeBookStore } from '../../stores/chequeBookStore';
 import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { ContactSelect } from '../../widgets/contacts/ContactSelect';
@@ -32,7 +31,6 @@ import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { WideSection as FormSection } from '../../widgets/money/WideSection';
 import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
 import { BANK_OPTIONS } from '../../widgets/cheques/banks';
-import { sayadiRules } from '../../widgets/cheques/chequeNumberFormat';
 import {
   buildChequeRecord,
   CHEQUE_TEXTS,
@@ -50,7 +48,13 @@ import {
 } from './chequesLogic';
 import { InvoiceSettlementPicker } from '../../widgets/money/InvoiceSettlementPicker';
 import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from '../../widgets/money/settlement';
-import { SayadiInput } from '../../widgets/cheques/SayadiInput';
+import {
+  BlankLeafField,
+  ChequeNumberField,
+  OptionalLeafField,
+  SayadiField,
+  useBlankLeaves,
+} from '../../widgets/cheques/ChequeLeafFields';
 import { useKitApp } from '../../components/kitApp';
 
 type Props = {
@@ -82,11 +86,12 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
   const [link, setLink] = useState<LinkChoice>('keep');
   const [linkable, setLinkable] = useState<LinkableManualPayment[]>([]);
   const [linkPaymentId, setLinkPaymentId] = useState<number | null>(null);
-  const [leaves, setLeaves] = useState<ChequeIssued[]>([]);
   const [busy, setBusy] = useState(false);
   const amount = Form.useWatch('amount', form);
   const bank = Form.useWatch('bank_name', form);
   const contactId = Form.useWatch('contact_id', form);
+  // An issued cheque offers the blank leaves of the chosen bank's cheque books.
+  const leaves = useBlankLeaves(kind === 'issued', bank);
 
   useEffect(() => {
     if (cheque) {
@@ -127,23 +132,6 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
       live = false;
     };
   }, [kind, cheque]);
-
-  // An issued cheque offers the blank leaves of the chosen bank's cheque books.
-  useEffect(() => {
-    let live = true;
-    setLeaves([]);
-    if (kind !== 'issued' || !bank) return;
-    useChequeBookStore
-      .getState()
-      .fetchUnused(bank)
-      .then(
-        (list) => live && setLeaves(list),
-        () => undefined,
-      );
-    return () => {
-      live = false;
-    };
-  }, [kind, bank]);
 
   const flags = chequeFormFlags(kind, cheque, state, link, leaves.length);
   const notice = cheque?.id ? settlementNotice(state, flags.settlementEditable) : null;
@@ -225,9 +213,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
 
   const optional = (name: keyof ChequeFormValues, label: string) => (
     <Col span={8} key={name}>
-      <Form.Item name={name} label={label}>
-        <Input placeholder={OPTIONAL} />
-      </Form.Item>
+      <OptionalLeafField name={name} label={label} />
     </Col>
   );
 
@@ -306,36 +292,15 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
             </Col>
             {flags.leavesOffered ? (
               <Col span={16}>
-                <Form.Item name="unused_cheque_id" label="انتخاب از دسته چک (برگه خالی)">
-                  <Select
-                    allowClear
-                    showSearch={{ optionFilterProp: 'label' }}
-                    placeholder="اختیاری — از دسته چک انتخاب کنید"
-                    onChange={chooseLeaf}
-                    options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))}
-                  />
-                </Form.Item>
+                <BlankLeafField leaves={leaves} onChange={chooseLeaf} />
               </Col>
             ) : null}
             <Col span={flags.leavesOffered ? 8 : 12}>
-              <Form.Item
-                name="cheque_number"
-                label="شماره چک"
-                rules={[{ required: true, message: 'شماره چک الزامی است' }]}
-              >
-                <DigitInput placeholder="مثلاً ۱۲۳۴۵۶۷" />
-              </Form.Item>
+              <ChequeNumberField />
             </Col>
             {optional('serial_number', 'سریال / سری')}
             <Col span={8}>
-              <Form.Item
-                name="sayadi_number"
-                label="شناسه صیادی (۱۶ رقم)"
-                rules={sayadiRules(false)}
-                tooltip="شماره ۱۶ رقمی درج‌شده روی برگ چک"
-              >
-                <SayadiInput />
-              </Form.Item>
+              <SayadiField tooltip="شماره ۱۶ رقمی درج‌شده روی برگ چک" />
             </Col>
             {optional('branch_name', 'شعبه')}
             {optional('branch_code', 'کد شعبه')}

@@ -2,7 +2,6 @@
 // other, optionally settled against chosen invoices. The wizard only builds the
 // input; its opener sends it and the wizard shows a refusal and stays open.
 import { BankOutlined, DollarOutlined, FileTextOutlined, WalletOutlined } from '../../components/icons';
-import DigitInput from '../../components/DigitInput';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
@@ -20,13 +19,17 @@ import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
 import { toPickerDate } from '../../formatting/pickerDates';
 import { todayJalali } from '../../formatting/dates';
-import type { ChequeIssued, ContactMoneyInput } from '../../transport/commands.gen';
+import type { ContactMoneyInput } from '../../transport/commands.gen';
 import { useAccountStore } from '../../stores/accountStore';
-import { useChequeBookStore } from '../../stores/chequeBookStore';
 import { AccountSelect } from './AccountSelect';
 import { BANK_OPTIONS } from '../cheques/banks';
-import { sayadiRules } from '../cheques/chequeNumberFormat';
-import { SayadiInput } from '../cheques/SayadiInput';
+import {
+  BlankLeafField,
+  ChequeNumberField,
+  OptionalLeafField,
+  SayadiField,
+  useBlankLeaves,
+} from '../cheques/ChequeLeafFields';
 import { InvoiceSettlementPicker } from './InvoiceSettlementPicker';
 import { settlementExceedsAmount, type SettlementValue } from './settlement';
 import type { MoneyOpts } from './moneyOpts';
@@ -94,24 +97,8 @@ function WizardBody({
   const isCheque = method === 'cheque';
   const needsBank = methodNeedsBank(method);
   const bank = Form.useWatch('bank_name', form);
-  const [leaves, setLeaves] = useState<ChequeIssued[]>([]);
-
   // Paying by cheque offers the blank leaves of the chosen bank's cheque books.
-  useEffect(() => {
-    let live = true;
-    setLeaves([]);
-    if (mode !== 'pay' || !isCheque || !bank) return;
-    useChequeBookStore
-      .getState()
-      .fetchUnused(bank)
-      .then(
-        (list) => live && setLeaves(list),
-        () => undefined,
-      );
-    return () => {
-      live = false;
-    };
-  }, [mode, isCheque, bank]);
+  const leaves = useBlankLeaves(mode === 'pay' && isCheque, bank);
 
   const chooseLeaf = (id: number | undefined) => {
     const leaf = leaves.find((l) => l.id === id);
@@ -276,25 +263,11 @@ function WizardBody({
             <Row gutter={12}>
               {mode === 'pay' && leaves.length > 0 ? (
                 <Col span={24}>
-                  <Form.Item name="unused_cheque_id" label="انتخاب از دسته‌چک (برگه خالی)">
-                    <Select
-                      allowClear
-                      showSearch={{ optionFilterProp: 'label' }}
-                      placeholder="اختیاری — از دسته‌چک انتخاب کنید"
-                      onChange={chooseLeaf}
-                      options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))}
-                    />
-                  </Form.Item>
+                  <BlankLeafField leaves={leaves} onChange={chooseLeaf} />
                 </Col>
               ) : null}
               <Col span={8}>
-                <Form.Item
-                  name="cheque_number"
-                  label="شماره چک"
-                  rules={[{ required: true, message: 'شماره چک الزامی است' }]}
-                >
-                  <DigitInput placeholder="مثلاً ۱۲۳۴۵۶۷" />
-                </Form.Item>
+                <ChequeNumberField />
               </Col>
               <Col span={8}>
                 <Form.Item
@@ -306,9 +279,7 @@ function WizardBody({
                 </Form.Item>
               </Col>
               <Col span={8}>
-                <Form.Item name="sayadi_number" label="شناسه صیادی (۱۶ رقم)" rules={sayadiRules(false)}>
-                  <SayadiInput />
-                </Form.Item>
+                <SayadiField />
               </Col>
               {(
                 [
@@ -321,9 +292,7 @@ function WizardBody({
                 ] as [keyof WizardValues, string][]
               ).map(([name, label]) => (
                 <Col span={8} key={name}>
-                  <Form.Item name={name} label={label}>
-                    <Input placeholder={OPTIONAL} />
-                  </Form.Item>
+                  <OptionalLeafField name={name} label={label} />
                 </Col>
               ))}
             </Row>
