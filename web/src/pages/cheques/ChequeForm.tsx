@@ -8,14 +8,12 @@ import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import { useEffect, useMemo, useState } from 'react';
-import { amountInWords } from '../../output/amountInWords';
 import * as api from '../../services/cheques';
 import type { LinkableManualPayment, SettlementAllocation } from '../../services/cheques';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
@@ -29,7 +27,7 @@ import { ContactSelect } from '../../widgets/contacts/ContactSelect';
 import { contactPhone } from '../../widgets/contacts/contactSearch';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { WideSection as FormSection } from '../../widgets/money/WideSection';
-import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
+import { AmountField } from '../../widgets/money/AmountField';
 import { BANK_OPTIONS } from '../../widgets/cheques/banks';
 import {
   buildChequeRecord,
@@ -237,23 +235,13 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
         <FormSection tone="main" title="مبلغ و تاریخ" description="مبلغ چک و تاریخ صدور و سررسید را وارد کنید.">
           <Row gutter={12}>
             <Col span={8}>
-              <Form.Item
+              <AmountField
                 name="amount"
-                label={`مبلغ (${moneyOpts.currencyLabel})`}
-                rules={[
-                  { required: true, message: 'مبلغ الزامی است' },
-                  { type: 'number', min: 1, message: 'مبلغ الزامی است' },
-                ]}
-                extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
-              >
-                <NumberInput<number>
-                  style={{ width: '100%' }}
-                  min={1}
-                  controls={false}
-                  formatter={thousands}
-                  parser={unthousands}
-                />
-              </Form.Item>
+                currencyLabel={moneyOpts.currencyLabel}
+                requiredText="مبلغ الزامی است"
+                min={1}
+                controls={false}
+              />
             </Col>
             <Col span={8}>
               <Form.Item

@@ -6,13 +6,12 @@ import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
 import Typography from 'antd/es/typography';
 import { useEffect, useState } from 'react';
-import { amountInWords } from '../../output/amountInWords';
+import { AmountField } from './AmountField';
 import { WideSection as FormSection } from './WideSection';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { errorText } from '../../formatting/errorText';
@@ -62,9 +61,6 @@ type Props = {
   initialAmount?: number | null;
   preferDocumentId?: number | null;
 };
-
-export const thousands = (v: number | string | undefined) => String(v ?? '').replace(/\B(?=(\d{3})+(?!\d))/g, ',');
-export const unthousands = (v: string | undefined) => Number(String(v ?? '').replace(/,/g, '')) || 0;
 
 const OPTIONAL = 'اختیاری';
 
@@ -188,17 +184,12 @@ function WizardBody({
         <FormSection tone="main" icon={<DollarOutlined />} title="مبلغ و تاریخ" description={texts.amountHint}>
           <Row gutter={12}>
             <Col span={12}>
-              <Form.Item
+              <AmountField
                 name="payment_amount"
-                label={`مبلغ (${moneyOpts.currencyLabel})`}
-                rules={[
-                  { required: true, message: 'لطفاً مبلغ را وارد کنید' },
-                  { type: 'number', min: 1, message: 'لطفاً مبلغ را وارد کنید' },
-                ]}
-                extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
-              >
-                <NumberInput<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
-              </Form.Item>
+                currencyLabel={moneyOpts.currencyLabel}
+                requiredText="لطفاً مبلغ را وارد کنید"
+                min={1}
+              />
             </Col>
             <Col span={12}>
               <Form.Item
