@@ -6,7 +6,7 @@ import Card from 'antd/es/card';
 import Checkbox from 'antd/es/checkbox';
 import Empty from 'antd/es/empty';
 import Input from 'antd/es/input';
-import Modal from 'antd/es/modal';
+import { EditDialog } from '../../components/EditDialog';
 import Popconfirm from '../../components/Popconfirm';
 import Popover from 'antd/es/popover';
 import Select from 'antd/es/select';
@@ -344,14 +344,13 @@ export function FinancialCalendarPage() {
         </Card>
         <div style={{ flex: '1 1 320px' }}>{dayPanel}</div>
       </div>
-      <Modal
+      <EditDialog
         open={dialog !== null}
-        title={dialog?.editing ? 'ویرایش یادآوری' : 'افزودن یادآوری جدید'}
+        editing={Boolean(dialog?.editing)}
+        title={{ add: 'افزودن یادآوری جدید', edit: 'ویرایش یادآوری' }}
         width={420}
-        okText="ذخیره"
-        cancelText="انصراف"
-        confirmLoading={page.saving}
-        onOk={() => void page.save()}
+        saving={page.saving}
+        onSave={() => void page.save()}
         onCancel={page.closeDialog}
         destroyOnHidden
       >
@@ -410,7 +409,7 @@ export function FinancialCalendarPage() {
             </div>
           </Space>
         )}
-      </Modal>
+      </EditDialog>
     </div>
   );
 }

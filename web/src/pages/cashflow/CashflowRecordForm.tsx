@@ -23,6 +23,7 @@ import Select from 'antd/es/select';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { ChoiceGroup } from '../../components/ChoiceGroup';
+import { EditDialog } from '../../components/EditDialog';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { todayJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
@@ -200,29 +201,26 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
   };
 
   const balance = accounts.find((a) => a.id === chosenAccount)?.balance;
+  const heading = (text: string) => (
+    <span>
+      {text}{' '}
+      <span className="cashflow-form-number" style={{ fontWeight: 400, fontSize: 13 }}>
+        {number || '—'}
+      </span>
+    </span>
+  );
   return (
-    <Modal
+    <EditDialog
       open={open}
       width={800}
       destroyOnHidden
       className="cashflow-record-form"
-      title={
-        <span>
-          {editing ? `ویرایش ${word}` : `${word} جدید`}{' '}
-          <span className="cashflow-form-number" style={{ fontWeight: 400, fontSize: 13 }}>
-            {number || '—'}
-          </span>
-        </span>
-      }
+      editing={editing}
+      title={{ add: heading(`${word} جدید`), edit: heading(`ویرایش ${word}`) }}
+      saveText={{ add: `ثبت ${word}`, edit: 'ذخیره تغییرات' }}
+      saving={saving}
+      onSave={() => void save()}
       onCancel={onClose}
-      footer={[
-        <Button key="cancel" onClick={onClose}>
-          انصراف
-        </Button>,
-        <Button key="save" type="primary" loading={saving} onClick={() => void save()}>
-          {editing ? 'ذخیره تغییرات' : `ثبت ${word}`}
-        </Button>,
-      ]}
     >
       <Form form={form} layout="vertical" preserve={false}>
         <Form.Item name="number" hidden>
@@ -357,6 +355,6 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
           onPressEnter={() => void addCategory()}
         />
       </Modal>
-    </Modal>
+    </EditDialog>
   );
 }

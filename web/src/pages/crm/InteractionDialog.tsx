@@ -2,10 +2,10 @@
 // and text, and the next contact's date with its reminder.
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import Modal from 'antd/es/modal';
 import Select from 'antd/es/select';
 import Switch from 'antd/es/switch';
 import { useEffect } from 'react';
+import { EditDialog } from '../../components/EditDialog';
 import { FormSection } from '../../components/FormSection';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { useKitApp } from '../../components/kitApp';
@@ -74,13 +74,12 @@ export function InteractionDialog({
   };
 
   return (
-    <Modal
+    <EditDialog
       open={interactionDialog !== null}
-      title={interactionDialog?.editing ? 'ویرایش تعامل' : 'ثبت تعامل جدید'}
+      editing={Boolean(interactionDialog?.editing)}
+      title={{ add: 'ثبت تعامل جدید', edit: 'ویرایش تعامل' }}
       width={720}
-      okText="ذخیره"
-      cancelText="انصراف"
-      onOk={() => void saveInteraction()}
+      onSave={() => void saveInteraction()}
       onCancel={() => {
         interactionForm.resetFields();
         onClose();
@@ -117,6 +116,6 @@ export function InteractionDialog({
           </Form.Item>
         </FormSection>
       </Form>
-    </Modal>
+    </EditDialog>
   );
 }

@@ -2,9 +2,9 @@
 // edits one with its status.
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import Modal from 'antd/es/modal';
 import Select from 'antd/es/select';
 import { useEffect } from 'react';
+import { EditDialog } from '../../components/EditDialog';
 import { FormSection } from '../../components/FormSection';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { useKitApp } from '../../components/kitApp';
@@ -79,13 +79,12 @@ export function TaskDialog({
   };
 
   return (
-    <Modal
+    <EditDialog
       open={taskDialog !== null}
-      title={taskDialog?.editing ? 'ویرایش وظیفه' : 'وظیفه جدید'}
+      editing={Boolean(taskDialog?.editing)}
+      title={{ add: 'وظیفه جدید', edit: 'ویرایش وظیفه' }}
       width={720}
-      okText="ذخیره"
-      cancelText="انصراف"
-      onOk={() => void saveTask()}
+      onSave={() => void saveTask()}
       onCancel={() => {
         taskForm.resetFields();
         onClose();
@@ -125,6 +124,6 @@ export function TaskDialog({
           </Form.Item>
         </FormSection>
       </Form>
-    </Modal>
+    </EditDialog>
   );
 }

@@ -3,9 +3,9 @@ import Button from 'antd/es/button';
 import Empty from 'antd/es/empty';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import Modal from 'antd/es/modal';
 import Table from 'antd/es/table';
 import { useState } from 'react';
+import { EditDialog } from '../../components/EditDialog';
 import { useKitApp } from '../../components/kitApp';
 import { RowActions } from '../../components/RowActions';
 import { toJalali } from '../../formatting/dates';
@@ -77,13 +77,12 @@ export function TemplatesTab() {
         />
       )}
 
-      <Modal
+      <EditDialog
         open={templateDialog !== null}
-        title={templateDialog?.editing ? 'ویرایش قالب' : 'قالب جدید'}
+        editing={Boolean(templateDialog?.editing)}
+        title={{ add: 'قالب جدید', edit: 'ویرایش قالب' }}
         width={480}
-        okText="ذخیره"
-        cancelText="انصراف"
-        onOk={() => void saveTemplate()}
+        onSave={() => void saveTemplate()}
         onCancel={() => setTemplateDialog(null)}
         forceRender
       >
@@ -103,7 +102,7 @@ export function TemplatesTab() {
             <Input.TextArea rows={4} maxLength={500} showCount />
           </Form.Item>
         </Form>
-      </Modal>
+      </EditDialog>
     </>
   );
 }
