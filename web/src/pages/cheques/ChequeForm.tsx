@@ -49,6 +49,7 @@ import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from 
 import {
   BlankLeafField,
   ChequeNumberField,
+  leafDetails,
   OptionalLeafField,
   SayadiField,
   useBlankLeaves,
@@ -153,18 +154,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
       form.setFieldsValue({ unused_cheque_id: null });
       return;
     }
-    form.setFieldsValue({
-      unused_cheque_id: leaf.id,
-      cheque_number: leaf.cheque_number,
-      bank_name: leaf.bank_name,
-      branch_name: leaf.branch_name ?? null,
-      branch_code: leaf.branch_code ?? null,
-      account_number: leaf.account_number ?? null,
-      account_holder: leaf.account_holder ?? null,
-      serial_number: leaf.serial_number ?? null,
-      sayadi_number: leaf.sayadi_number ?? null,
-      cheque_book_id: leaf.cheque_book_id ?? null,
-    });
+    form.setFieldsValue({ ...leafDetails(leaf), bank_name: leaf.bank_name, sayadi_number: leaf.sayadi_number ?? null });
   };
 
   const submit = async () => {

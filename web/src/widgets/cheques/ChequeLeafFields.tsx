@@ -34,6 +34,20 @@ export function useBlankLeaves(offered: boolean, bank: string | null | undefined
   return leaves;
 }
 
+/** What a blank leaf fills in of the cheque written on it, and the book it is taken from. */
+export function leafDetails(leaf: ChequeIssued) {
+  return {
+    unused_cheque_id: leaf.id,
+    cheque_number: leaf.cheque_number,
+    branch_name: leaf.branch_name ?? null,
+    branch_code: leaf.branch_code ?? null,
+    account_number: leaf.account_number ?? null,
+    account_holder: leaf.account_holder ?? null,
+    serial_number: leaf.serial_number ?? null,
+    cheque_book_id: leaf.cheque_book_id ?? null,
+  };
+}
+
 export function BlankLeafField({
   leaves,
   onChange,

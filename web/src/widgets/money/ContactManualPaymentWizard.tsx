@@ -25,6 +25,7 @@ import { BANK_OPTIONS } from '../cheques/banks';
 import {
   BlankLeafField,
   ChequeNumberField,
+  leafDetails,
   OptionalLeafField,
   SayadiField,
   useBlankLeaves,
@@ -102,15 +103,9 @@ function WizardBody({
       form.setFieldsValue({ unused_cheque_id: null, cheque_book_id: null });
       return;
     }
+    // A leaf without a Sayad number keeps the one typed.
     form.setFieldsValue({
-      unused_cheque_id: leaf.id,
-      cheque_number: leaf.cheque_number,
-      branch_name: leaf.branch_name ?? undefined,
-      branch_code: leaf.branch_code ?? undefined,
-      account_number: leaf.account_number ?? undefined,
-      account_holder: leaf.account_holder ?? undefined,
-      serial_number: leaf.serial_number ?? undefined,
-      cheque_book_id: leaf.cheque_book_id ?? null,
+      ...leafDetails(leaf),
       ...(leaf.sayadi_number ? { sayadi_number: leaf.sayadi_number } : {}),
     });
   };
