@@ -9,10 +9,8 @@ import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
-import Radio from 'antd/es/radio';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
-import Space from 'antd/es/space';
 import { useEffect, useMemo, useState } from 'react';
 import * as api from '../../services/cheques';
 import type { LinkableManualPayment, SettlementAllocation } from '../../services/cheques';
@@ -35,7 +33,6 @@ import {
   chequeFormFlags,
   FORM_TEXTS,
   formValuesOf,
-  linkableLabel,
   settlementNotice,
   settlementPart,
   type AnyCheque,
@@ -44,6 +41,7 @@ import {
   type LinkChoice,
   type SettlementState,
 } from './chequesLogic';
+import { SettlementLinkChoice } from './SettlementLinkChoice';
 import { InvoiceSettlementPicker } from '../../widgets/money/InvoiceSettlementPicker';
 import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from '../../widgets/money/settlement';
 import {
@@ -333,30 +331,15 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
             title={notice.text}
             description={
               notice.type === 'warning' ? (
-                <Space orientation="vertical" style={{ width: '100%' }}>
-                  <Radio.Group
-                    value={link}
-                    onChange={(e) => setLink(e.target.value)}
-                    style={{ display: 'flex', flexDirection: 'column', gap: 4 }}
-                  >
-                    <Radio value="keep">فعلاً تغییری نده</Radio>
-                    <Radio value="apply" disabled={!(flags.settlementEditable || state === 'unbooked')}>
-                      روی حساب طرف‌حساب اعمال شود (تسویه با فاکتورها)
-                    </Radio>
-                    <Radio value="link" disabled={linkable.length === 0}>
-                      {`به دریافت/پرداختی که قبلاً جداگانه ثبت شده وصل شود${linkable.length === 0 ? ' (موردی یافت نشد)' : ''}`}
-                    </Radio>
-                  </Radio.Group>
-                  {link === 'link' ? (
-                    <Select
-                      style={{ width: '100%' }}
-                      placeholder="انتخاب دریافت/پرداخت"
-                      value={linkPaymentId ?? undefined}
-                      onChange={(v) => setLinkPaymentId(v ?? null)}
-                      options={linkable.map((p) => ({ value: p.id, label: linkableLabel(p, money) }))}
-                    />
-                  ) : null}
-                </Space>
+                <SettlementLinkChoice
+                  link={link}
+                  onLink={setLink}
+                  applyAllowed={flags.settlementEditable || state === 'unbooked'}
+                  linkable={linkable}
+                  paymentId={linkPaymentId}
+                  onPayment={setLinkPaymentId}
+                  money={money}
+                />
               ) : undefined
             }
           />
