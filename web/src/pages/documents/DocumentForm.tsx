@@ -17,7 +17,7 @@ import { useCallback, useDeferredValue, useMemo, useRef } from 'react';
 import { amountInWords } from '../../output/amountInWords';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { ContactSelect } from '../../widgets/contacts/ContactSelect';
-import { borrowDialog } from '../../registry/lentDialogs';
+import { BorrowedFormDialogs } from './BorrowedFormDialogs';
 import { DocumentDetailModal } from './DocumentDetailModal';
 import { RowsProvider, RowsTable, useRows, type RowsStore } from './DocumentRows';
 import {
@@ -33,8 +33,6 @@ import { FormOutputButtons, type PrintRequest } from './print/formOutput';
 import { useDocumentForm, type DocumentFormProps } from './useDocumentForm';
 
 // The quick forms for a contact or a product typed into a picker that finds none.
-const ContactForm = borrowDialog('contactForm');
-const ProductForm = borrowDialog('productForm');
 
 const TYPE_OPTIONS = [
   { value: 'sale', label: 'فروش' },
@@ -271,60 +269,7 @@ export function DocumentForm(props: DocumentFormProps) {
         initialData={f.terms.value}
         hasContact={!!f.head.contactId}
       />
-      <Modal
-        open={f.newProduct.row !== null}
-        title="کالای جدید"
-        width={900}
-        footer={null}
-        destroyOnHidden
-        onCancel={() => f.newProduct.setRow(null)}
-        className="new-product-dialog"
-      >
-        {f.newProduct.row && (
-          <ProductForm
-            modalMode
-            initialName={f.newProduct.row.name}
-            onSuccess={(id) => void f.newProduct.created(id)}
-            onCancel={() => f.newProduct.setRow(null)}
-          />
-        )}
-      </Modal>
-      <Modal
-        open={f.contactPicker.newName !== null}
-        title="طرف حساب جدید"
-        width={820}
-        footer={null}
-        destroyOnHidden
-        onCancel={() => f.contactPicker.setNewName(null)}
-        className="new-contact-dialog"
-      >
-        {f.contactPicker.newName !== null && (
-          <ContactForm
-            modalMode
-            initialName={f.contactPicker.newName}
-            onSuccess={(id) => void f.contactPicker.created(id)}
-            onCancel={() => f.contactPicker.setNewName(null)}
-          />
-        )}
-      </Modal>
-      <Modal
-        open={f.contactPicker.editId !== null}
-        title={THANK_YOU_TEXTS.editTitle}
-        width={820}
-        footer={null}
-        destroyOnHidden
-        onCancel={() => f.contactPicker.setEditId(null)}
-        className="edit-contact-dialog"
-      >
-        {f.contactPicker.editId !== null && (
-          <ContactForm
-            modalMode
-            contactId={f.contactPicker.editId}
-            onSuccess={() => void f.contactPicker.edited()}
-            onCancel={() => f.contactPicker.setEditId(null)}
-          />
-        )}
-      </Modal>
+      <BorrowedFormDialogs newProduct={f.newProduct} contactPicker={f.contactPicker} />
       {f.submit.preview}
       {f.head.editing && (
         <DocumentDetailModal
