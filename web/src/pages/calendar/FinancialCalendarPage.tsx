@@ -113,7 +113,7 @@ export function FinancialCalendarPage() {
           style={{ background: dark ? '#1a1a1a' : '#fafafa', borderRadius: 8 }}
         />
       );
-    const selected = page.selected === cell.date;
+    const selected = page.day.selected === cell.date;
     const accent = accentColor(cell);
     const sales = sumAmounts(eventsOfType(cell.events, 'sale'));
     const purchases = sumAmounts(eventsOfType(cell.events, 'purchase'));
@@ -143,9 +143,9 @@ export function FinancialCalendarPage() {
         data-date={cell.date}
         role="button"
         tabIndex={0}
-        onClick={() => page.choose(cell)}
+        onClick={() => page.day.choose(cell)}
         onKeyDown={(e) => {
-          if (e.key === 'Enter' || e.key === ' ') page.choose(cell);
+          if (e.key === 'Enter' || e.key === ' ') page.day.choose(cell);
         }}
         style={{ minHeight: 102, borderRadius: 8, padding: 6, cursor: 'pointer', background, ...border }}
       >
@@ -218,10 +218,10 @@ export function FinancialCalendarPage() {
     );
   };
 
-  const cell = page.selectedCell;
+  const cell = page.day.selectedCell;
   const reminderList = cell && (
     <div>
-      <Button type="link" onClick={page.openNew}>
+      <Button type="link" onClick={page.reminder.openNew}>
         افزودن یادآوری
       </Button>
       {cell.reminders.length === 0 ? (
@@ -229,7 +229,7 @@ export function FinancialCalendarPage() {
       ) : (
         cell.reminders.map((r) => (
           <div key={r.id} className="calendar-reminder" style={{ display: 'flex', gap: 8, padding: '6px 0' }}>
-            <Checkbox checked={r.is_completed} onChange={(e) => void page.toggle(r.id, e.target.checked)} />
+            <Checkbox checked={r.is_completed} onChange={(e) => void page.reminder.toggle(r.id, e.target.checked)} />
             <div style={{ flex: 1 }}>
               <div style={r.is_completed ? { textDecoration: 'line-through', opacity: 0.5 } : undefined}>{r.title}</div>
               {r.description && <Typography.Text type="secondary">{r.description}</Typography.Text>}
@@ -242,13 +242,13 @@ export function FinancialCalendarPage() {
               type="text"
               icon={<EditOutlined />}
               aria-label="ویرایش"
-              onClick={() => page.openEdit(r)}
+              onClick={() => page.reminder.openEdit(r)}
             />
             <Popconfirm
               title="آیا از حذف این یادآوری مطمئن هستید؟"
               okText="بله"
               cancelText="خیر"
-              onConfirm={() => page.remove(r.id)}
+              onConfirm={() => page.reminder.remove(r.id)}
             >
               <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
             </Popconfirm>
@@ -277,8 +277,8 @@ export function FinancialCalendarPage() {
             )}
           </div>
           <Tabs
-            activeKey={page.tab}
-            onChange={(k) => page.setTab(k as typeof page.tab)}
+            activeKey={page.day.tab}
+            onChange={(k) => page.day.setTab(k as typeof page.day.tab)}
             size="small"
             items={CATEGORIES.map((c) => {
               const count = categoryEntries(cell, c.key);
@@ -311,7 +311,9 @@ export function FinancialCalendarPage() {
 
   return (
     <div className="financial-calendar">
-      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>{page.cards.map(commitment)}</div>
+      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
+        {page.calendar.cards.map(commitment)}
+      </div>
       <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap' }}>
         <Card style={{ flex: '3 1 560px' }}>
           <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 12 }}>
@@ -319,12 +321,12 @@ export function FinancialCalendarPage() {
               <CalendarOutlined /> تقویم مالی
             </Typography.Title>
             <Space>
-              <Button icon={<RightOutlined />} aria-label="ماه قبل" onClick={() => page.step(-1)} />
+              <Button icon={<RightOutlined />} aria-label="ماه قبل" onClick={() => page.calendar.step(-1)} />
               <strong className="calendar-title">
-                {toPersianDigits(`${JALALI_MONTHS[page.month.jm - 1]} ${page.month.jy}`)}
+                {toPersianDigits(`${JALALI_MONTHS[page.calendar.month.jm - 1]} ${page.calendar.month.jy}`)}
               </strong>
-              <Button icon={<LeftOutlined />} aria-label="ماه بعد" onClick={() => page.step(1)} />
-              <Button onClick={page.goToday}>امروز</Button>
+              <Button icon={<LeftOutlined />} aria-label="ماه بعد" onClick={() => page.calendar.step(1)} />
+              <Button onClick={page.calendar.goToday}>امروز</Button>
             </Space>
           </div>
           <div style={{ display: 'grid', gridTemplateColumns: 'repeat(7, 1fr)', gap: 6 }}>
@@ -333,12 +335,12 @@ export function FinancialCalendarPage() {
                 {h}
               </div>
             ))}
-            {page.cells.map(dayCell)}
+            {page.calendar.cells.map(dayCell)}
           </div>
         </Card>
         <div style={{ flex: '1 1 320px' }}>{dayPanel}</div>
       </div>
-      <ReminderEditDialog page={page} />
+      <ReminderEditDialog reminder={page.reminder} />
     </div>
   );
 }

@@ -4,19 +4,19 @@ import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import { EditDialog } from '../../components/EditDialog';
 import { kindColor, kindLabel, REMINDER_COLORS, REMINDER_COLOR_NAMES, REMINDER_TYPES } from './calendarLogic';
-import type { useCalendarPage } from './useCalendarPage';
+import type { CalendarPageState } from './useCalendarPage';
 
-export function ReminderEditDialog({ page }: { page: ReturnType<typeof useCalendarPage> }) {
-  const dialog = page.dialog;
+export function ReminderEditDialog({ reminder }: { reminder: CalendarPageState['reminder'] }) {
+  const dialog = reminder.dialog;
   return (
     <EditDialog
       open={dialog !== null}
       editing={Boolean(dialog?.editing)}
       title={{ add: 'افزودن یادآوری جدید', edit: 'ویرایش یادآوری' }}
       width={420}
-      saving={page.saving}
-      onSave={() => void page.save()}
-      onCancel={page.closeDialog}
+      saving={reminder.saving}
+      onSave={() => void reminder.save()}
+      onCancel={reminder.closeDialog}
       destroyOnHidden
     >
       {dialog && (
@@ -27,7 +27,7 @@ export function ReminderEditDialog({ page }: { page: ReturnType<typeof useCalend
               value={dialog.draft.title}
               maxLength={100}
               placeholder="مثال: جلسه با مشتری"
-              onChange={(e) => page.setDraft({ title: e.target.value })}
+              onChange={(e) => reminder.setDraft({ title: e.target.value })}
             />
           </label>
           <label>
@@ -37,7 +37,7 @@ export function ReminderEditDialog({ page }: { page: ReturnType<typeof useCalend
               value={dialog.draft.description}
               maxLength={500}
               placeholder="توضیحات..."
-              onChange={(e) => page.setDraft({ description: e.target.value })}
+              onChange={(e) => reminder.setDraft({ description: e.target.value })}
             />
           </label>
           <label>
@@ -46,7 +46,7 @@ export function ReminderEditDialog({ page }: { page: ReturnType<typeof useCalend
               style={{ width: '100%' }}
               value={dialog.draft.event_type}
               options={REMINDER_TYPES.map((t) => ({ value: t, label: kindLabel(t) }))}
-              onChange={(t) => page.setDraft({ event_type: t, color: kindColor(t) })}
+              onChange={(t) => reminder.setDraft({ event_type: t, color: kindColor(t) })}
             />
           </label>
           <div>
@@ -58,7 +58,7 @@ export function ReminderEditDialog({ page }: { page: ReturnType<typeof useCalend
                   type="button"
                   aria-label={REMINDER_COLOR_NAMES[c]}
                   aria-pressed={dialog.draft.color === c}
-                  onClick={() => page.setDraft({ color: c })}
+                  onClick={() => reminder.setDraft({ color: c })}
                   style={{
                     width: 28,
                     height: 28,
