@@ -5,11 +5,8 @@ import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Checkbox from 'antd/es/checkbox';
 import Empty from 'antd/es/empty';
-import Input from 'antd/es/input';
-import Modal from 'antd/es/modal';
 import Popconfirm from '../../components/Popconfirm';
 import Popover from 'antd/es/popover';
-import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
@@ -32,9 +29,6 @@ import type { FinancialEvent } from '../../services/calendar';
 import { useMoneyOpts } from '../../widgets/money/moneyOpts';
 import {
   CATEGORIES,
-  REMINDER_COLORS,
-  REMINDER_COLOR_NAMES,
-  REMINDER_TYPES,
   WEEK_HEADERS,
   accentColor,
   categoryEntries,
@@ -49,6 +43,7 @@ import {
   type CommitmentCard,
   type DayCell,
 } from './calendarLogic';
+import { ReminderEditDialog } from './ReminderEditDialog';
 import { useCalendarPage } from './useCalendarPage';
 
 const CARD_BACKGROUNDS: Record<string, [string, string]> = {
@@ -118,7 +113,7 @@ export function FinancialCalendarPage() {
           style={{ background: dark ? '#1a1a1a' : '#fafafa', borderRadius: 8 }}
         />
       );
-    const selected = page.selected === cell.date;
+    const selected = page.day.selected === cell.date;
     const accent = accentColor(cell);
     const sales = sumAmounts(eventsOfType(cell.events, 'sale'));
     const purchases = sumAmounts(eventsOfType(cell.events, 'purchase'));
@@ -148,9 +143,9 @@ export function FinancialCalendarPage() {
         data-date={cell.date}
         role="button"
         tabIndex={0}
-        onClick={() => page.choose(cell)}
+        onClick={() => page.day.choose(cell)}
         onKeyDown={(e) => {
-          if (e.key === 'Enter' || e.key === ' ') page.choose(cell);
+          if (e.key === 'Enter' || e.key === ' ') page.day.choose(cell);
         }}
         style={{ minHeight: 102, borderRadius: 8, padding: 6, cursor: 'pointer', background, ...border }}
       >
@@ -223,10 +218,10 @@ export function FinancialCalendarPage() {
     );
   };
 
-  const cell = page.selectedCell;
+  const cell = page.day.selectedCell;
   const reminderList = cell && (
     <div>
-      <Button type="link" onClick={page.openNew}>
+      <Button type="link" onClick={page.reminder.openNew}>
         افزودن یادآوری
       </Button>
       {cell.reminders.length === 0 ? (
@@ -234,7 +229,7 @@ export function FinancialCalendarPage() {
       ) : (
         cell.reminders.map((r) => (
           <div key={r.id} className="calendar-reminder" style={{ display: 'flex', gap: 8, padding: '6px 0' }}>
-            <Checkbox checked={r.is_completed} onChange={(e) => void page.toggle(r.id, e.target.checked)} />
+            <Checkbox checked={r.is_completed} onChange={(e) => void page.reminder.toggle(r.id, e.target.checked)} />
             <div style={{ flex: 1 }}>
               <div style={r.is_completed ? { textDecoration: 'line-through', opacity: 0.5 } : undefined}>{r.title}</div>
               {r.description && <Typography.Text type="secondary">{r.description}</Typography.Text>}
@@ -247,13 +242,13 @@ export function FinancialCalendarPage() {
               type="text"
               icon={<EditOutlined />}
               aria-label="ویرایش"
-              onClick={() => page.openEdit(r)}
+              onClick={() => page.reminder.openEdit(r)}
             />
             <Popconfirm
               title="آیا از حذف این یادآوری مطمئن هستید؟"
               okText="بله"
               cancelText="خیر"
-              onConfirm={() => page.remove(r.id)}
+              onConfirm={() => page.reminder.remove(r.id)}
             >
               <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
             </Popconfirm>
@@ -282,8 +277,8 @@ export function FinancialCalendarPage() {
             )}
           </div>
           <Tabs
-            activeKey={page.tab}
-            onChange={(k) => page.setTab(k as typeof page.tab)}
+            activeKey={page.day.tab}
+            onChange={(k) => page.day.setTab(k as typeof page.day.tab)}
             size="small"
             items={CATEGORIES.map((c) => {
               const count = categoryEntries(cell, c.key);
@@ -314,10 +309,11 @@ export function FinancialCalendarPage() {
     </Card>
   );
 
-  const dialog = page.dialog;
   return (
     <div className="financial-calendar">
-      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>{page.cards.map(commitment)}</div>
+      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
+        {page.calendar.cards.map(commitment)}
+      </div>
       <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap' }}>
         <Card style={{ flex: '3 1 560px' }}>
           <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 12 }}>
@@ -325,12 +321,12 @@ export function FinancialCalendarPage() {
               <CalendarOutlined /> تقویم مالی
             </Typography.Title>
             <Space>
-              <Button icon={<RightOutlined />} aria-label="ماه قبل" onClick={() => page.step(-1)} />
+              <Button icon={<RightOutlined />} aria-label="ماه قبل" onClick={() => page.calendar.step(-1)} />
               <strong className="calendar-title">
-                {toPersianDigits(`${JALALI_MONTHS[page.month.jm - 1]} ${page.month.jy}`)}
+                {toPersianDigits(`${JALALI_MONTHS[page.calendar.month.jm - 1]} ${page.calendar.month.jy}`)}
               </strong>
-              <Button icon={<LeftOutlined />} aria-label="ماه بعد" onClick={() => page.step(1)} />
-              <Button onClick={page.goToday}>امروز</Button>
+              <Button icon={<LeftOutlined />} aria-label="ماه بعد" onClick={() => page.calendar.step(1)} />
+              <Button onClick={page.calendar.goToday}>امروز</Button>
             </Space>
           </div>
           <div style={{ display: 'grid', gridTemplateColumns: 'repeat(7, 1fr)', gap: 6 }}>
@@ -339,78 +335,12 @@ export function FinancialCalendarPage() {
                 {h}
               </div>
             ))}
-            {page.cells.map(dayCell)}
+            {page.calendar.cells.map(dayCell)}
           </div>
         </Card>
         <div style={{ flex: '1 1 320px' }}>{dayPanel}</div>
       </div>
-      <Modal
-        open={dialog !== null}
-        title={dialog?.editing ? 'ویرایش یادآوری' : 'افزودن یادآوری جدید'}
-        width={420}
-        okText="ذخیره"
-        cancelText="انصراف"
-        confirmLoading={page.saving}
-        onOk={() => void page.save()}
-        onCancel={page.closeDialog}
-        destroyOnHidden
-      >
-        {dialog && (
-          <Space direction="vertical" style={{ width: '100%' }}>
-            <label>
-              عنوان
-              <Input
-                value={dialog.draft.title}
-                maxLength={100}
-                placeholder="مثال: جلسه با مشتری"
-                onChange={(e) => page.setDraft({ title: e.target.value })}
-              />
-            </label>
-            <label>
-              توضیحات (اختیاری)
-              <Input.TextArea
-                rows={3}
-                value={dialog.draft.description}
-                maxLength={500}
-                placeholder="توضیحات..."
-                onChange={(e) => page.setDraft({ description: e.target.value })}
-              />
-            </label>
-            <label>
-              نوع رویداد
-              <Select
-                style={{ width: '100%' }}
-                value={dialog.draft.event_type}
-                options={REMINDER_TYPES.map((t) => ({ value: t, label: kindLabel(t) }))}
-                onChange={(t) => page.setDraft({ event_type: t, color: kindColor(t) })}
-              />
-            </label>
-            <div>
-              <div>رنگ</div>
-              <Space>
-                {REMINDER_COLORS.map((c) => (
-                  <button
-                    key={c}
-                    type="button"
-                    aria-label={REMINDER_COLOR_NAMES[c]}
-                    aria-pressed={dialog.draft.color === c}
-                    onClick={() => page.setDraft({ color: c })}
-                    style={{
-                      width: 28,
-                      height: 28,
-                      borderRadius: '50%',
-                      background: c,
-                      cursor: 'pointer',
-                      border: dialog.draft.color === c ? '3px solid #000' : '1px solid transparent',
-                      boxShadow: dialog.draft.color === c ? '0 0 0 2px #1677ff' : undefined,
-                    }}
-                  />
-                ))}
-              </Space>
-            </div>
-          </Space>
-        )}
-      </Modal>
+      <ReminderEditDialog reminder={page.reminder} />
     </div>
   );
 }

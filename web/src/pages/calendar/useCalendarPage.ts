@@ -121,25 +121,20 @@ export function useCalendarPage() {
   };
 
   return {
-    month,
-    cells,
-    cards,
-    loading,
-    selected,
-    selectedCell,
-    tab,
-    setTab,
-    step,
-    goToday,
-    choose,
-    dialog,
-    saving,
-    openNew,
-    openEdit,
-    setDraft,
-    closeDialog: () => setDialog(null),
-    save,
-    remove,
-    toggle,
+    calendar: { month, cells, cards, loading, step, goToday },
+    day: { selected, selectedCell, choose, tab, setTab },
+    reminder: {
+      dialog,
+      saving,
+      openNew,
+      openEdit,
+      setDraft,
+      closeDialog: () => setDialog(null),
+      save,
+      remove,
+      toggle,
+    },
   };
 }
+
+export type CalendarPageState = ReturnType<typeof useCalendarPage>;

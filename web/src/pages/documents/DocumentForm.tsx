@@ -17,7 +17,7 @@ import { useCallback, useDeferredValue, useMemo, useRef } from 'react';
 import { amountInWords } from '../../output/amountInWords';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { ContactSelect } from '../../widgets/contacts/ContactSelect';
-import { borrowDialog } from '../../registry/lentDialogs';
+import { BorrowedFormDialogs } from './BorrowedFormDialogs';
 import { DocumentDetailModal } from './DocumentDetailModal';
 import { RowsProvider, RowsTable, useRows, type RowsStore } from './DocumentRows';
 import {
@@ -33,8 +33,6 @@ import { FormOutputButtons, type PrintRequest } from './print/formOutput';
 import { useDocumentForm, type DocumentFormProps } from './useDocumentForm';
 
 // The quick forms for a contact or a product typed into a picker that finds none.
-const ContactForm = borrowDialog('contactForm');
-const ProductForm = borrowDialog('productForm');
 
 const TYPE_OPTIONS = [
   { value: 'sale', label: 'فروش' },
@@ -45,14 +43,14 @@ const TYPE_OPTIONS = [
 
 export function DocumentForm(props: DocumentFormProps) {
   const f = useDocumentForm(props);
-  const { form, watched, adjustmentsEnabled, rows } = f;
+  const { form, watched, adjustmentsEnabled, rows } = f.head;
 
   const body = (
     <Form
       form={form}
-      ref={f.formRef}
+      ref={f.head.formRef}
       layout="vertical"
-      onValuesChange={f.onHeaderChange}
+      onValuesChange={f.head.onHeaderChange}
       className="document-form"
       initialValues={{
         document_type: 'sale',
@@ -73,7 +71,7 @@ export function DocumentForm(props: DocumentFormProps) {
         <Form.Item name="date" label="تاریخ سند" rules={[{ required: true, message: DOCUMENT_TEXTS.dateRequired }]}>
           <JalaliDatePicker style={{ width: 150 }} />
         </Form.Item>
-        {f.type === 'sale' && (
+        {f.head.type === 'sale' && (
           <Form.Item name="invoice_kind" label=" ">
             <Radio.Group
               aria-label="نوع فاکتور"
@@ -85,38 +83,38 @@ export function DocumentForm(props: DocumentFormProps) {
             />
           </Form.Item>
         )}
-        {f.proforma && (
+        {f.head.proforma && (
           <Form.Item
             name="seller_profile_id"
             label="پروفایل فروشنده"
             rules={[{ required: true, message: DOCUMENT_TEXTS.sellerRequired }]}
           >
-            <Select style={{ width: 180 }} placeholder="پروفایل فروشنده" options={f.profileOptions} />
+            <Select style={{ width: 180 }} placeholder="پروفایل فروشنده" options={f.head.profileOptions} />
           </Form.Item>
         )}
         <Form.Item name="invoice_number" label="شماره سند">
-          <Input dir="ltr" style={{ width: 150 }} onChange={f.numberTyped} />
+          <Input dir="ltr" style={{ width: 150 }} onChange={f.head.numberTyped} />
         </Form.Item>
         <Form.Item label="طرف حساب" required>
           <Space.Compact>
             <Form.Item name="contact_id" noStyle rules={[{ required: true, message: DOCUMENT_TEXTS.contactRequired }]}>
               <ContactSelect
                 aria-label="طرف حساب"
-                contacts={f.contacts}
+                contacts={f.head.contacts}
                 style={{ width: 320 }}
                 placeholder="طرف حساب (نام، تلفن، کد ملی، شهر)"
                 allowClear
-                onSearchText={f.setContactSearch}
-                onKeyDown={f.contactSearchEnter}
-                onOpenChange={(open) => !open && f.setContactSearch('')}
+                onSearchText={f.contactPicker.setSearch}
+                onKeyDown={f.contactPicker.searchEnter}
+                onOpenChange={(open) => !open && f.contactPicker.setSearch('')}
                 notFoundContent={
-                  f.contactSearch.trim() ? (
+                  f.contactPicker.search.trim() ? (
                     <Button
                       type="link"
                       className="new-contact-link"
-                      onClick={() => f.setNewContactName(f.contactSearch.trim())}
+                      onClick={() => f.contactPicker.setNewName(f.contactPicker.search.trim())}
                     >
-                      {newContactLink(f.contactSearch.trim())}
+                      {newContactLink(f.contactPicker.search.trim())}
                     </Button>
                   ) : (
                     'موردی یافت نشد'
@@ -124,7 +122,7 @@ export function DocumentForm(props: DocumentFormProps) {
                 }
               />
             </Form.Item>
-            <Button onClick={() => f.setNewContactName('')}>جدید</Button>
+            <Button onClick={() => f.contactPicker.setNewName('')}>جدید</Button>
           </Space.Compact>
         </Form.Item>
       </Space>
@@ -216,126 +214,77 @@ export function DocumentForm(props: DocumentFormProps) {
         )}
         <DocumentSummary
           store={rows.rowsStore}
-          options={f.totalsOptions}
+          options={f.figures.totalsOptions}
           showTax={!!(adjustmentsEnabled && watched?.tax_enabled)}
           showDiscount={!!(adjustmentsEnabled && watched?.discount_enabled)}
-          money={f.money}
+          money={f.figures.money}
         />
       </Space>
 
       <Space wrap style={{ marginTop: 16 }}>
-        {!f.proforma &&
-          (f.editing ? (
+        {!f.head.proforma &&
+          (f.head.editing ? (
             <Tooltip title="مشاهده و ثبت پرداخت‌های فاکتور">
-              <Button onClick={() => f.setPaymentsOpen(true)}>پرداخت‌ها</Button>
+              <Button onClick={() => f.payments.setOpen(true)}>پرداخت‌ها</Button>
             </Tooltip>
           ) : (
             <Tooltip title="تعیین شرایط پرداخت قبل از ثبت فاکتور">
-              <Button type={f.terms ? 'primary' : 'default'} ghost={!!f.terms} onClick={() => f.setTermsOpen(true)}>
-                {termsButtonLabel(f.terms)}
+              <Button
+                type={f.terms.value ? 'primary' : 'default'}
+                ghost={!!f.terms.value}
+                onClick={() => f.terms.setOpen(true)}
+              >
+                {termsButtonLabel(f.terms.value)}
               </Button>
             </Tooltip>
           ))}
-        <FormOutputButtons disabled={!rows.hasRows} busy={f.saving} onOutput={(o) => void f.save(o)} />
-        {f.maySendSms && (
+        <FormOutputButtons disabled={!rows.hasRows} busy={f.submit.busy} onOutput={(o) => void f.submit.save(o)} />
+        {f.thankYou.allowed && (
           <Tooltip title={THANK_YOU_TEXTS.tooltip}>
             <Button
               className="thank-you-sms"
-              disabled={!f.contactId}
-              loading={f.sendingSms}
-              onClick={() => void f.sendThankYou()}
+              disabled={!f.head.contactId}
+              loading={f.thankYou.sending}
+              onClick={() => void f.thankYou.send()}
             >
               {THANK_YOU_TEXTS.button}
             </Button>
           </Tooltip>
         )}
         <Tooltip title="کلید میانبر: Ctrl+S">
-          <Button type="primary" loading={f.saving} disabled={!rows.hasRows} onClick={() => void f.save()}>
-            {f.saveLabel}
+          <Button type="primary" loading={f.submit.busy} disabled={!rows.hasRows} onClick={() => void f.submit.save()}>
+            {f.submit.label}
           </Button>
         </Tooltip>
-        <Button onClick={f.leaveForm}>انصراف</Button>
+        <Button onClick={f.submit.leave}>انصراف</Button>
       </Space>
 
       <LiveTermsModal
         store={rows.rowsStore}
-        options={f.totalsOptions}
-        open={f.termsOpen}
-        onClose={() => f.setTermsOpen(false)}
-        onSave={f.chooseTerms}
-        moneyOpts={{ label: f.currencyLabel, precision: f.precision }}
-        initialData={f.terms}
-        hasContact={!!f.contactId}
+        options={f.figures.totalsOptions}
+        open={f.terms.open}
+        onClose={() => f.terms.setOpen(false)}
+        onSave={f.terms.choose}
+        moneyOpts={{ label: f.figures.currencyLabel, precision: f.figures.precision }}
+        initialData={f.terms.value}
+        hasContact={!!f.head.contactId}
       />
-      <Modal
-        open={f.newProductFor !== null}
-        title="کالای جدید"
-        width={900}
-        footer={null}
-        destroyOnHidden
-        onCancel={() => f.setNewProductFor(null)}
-        className="new-product-dialog"
-      >
-        {f.newProductFor && (
-          <ProductForm
-            modalMode
-            initialName={f.newProductFor.name}
-            onSuccess={(id) => void f.productCreated(id)}
-            onCancel={() => f.setNewProductFor(null)}
-          />
-        )}
-      </Modal>
-      <Modal
-        open={f.newContactName !== null}
-        title="طرف حساب جدید"
-        width={820}
-        footer={null}
-        destroyOnHidden
-        onCancel={() => f.setNewContactName(null)}
-        className="new-contact-dialog"
-      >
-        {f.newContactName !== null && (
-          <ContactForm
-            modalMode
-            initialName={f.newContactName}
-            onSuccess={(id) => void f.contactCreated(id)}
-            onCancel={() => f.setNewContactName(null)}
-          />
-        )}
-      </Modal>
-      <Modal
-        open={f.editContactId !== null}
-        title={THANK_YOU_TEXTS.editTitle}
-        width={820}
-        footer={null}
-        destroyOnHidden
-        onCancel={() => f.setEditContactId(null)}
-        className="edit-contact-dialog"
-      >
-        {f.editContactId !== null && (
-          <ContactForm
-            modalMode
-            contactId={f.editContactId}
-            onSuccess={() => void f.contactEdited()}
-            onCancel={() => f.setEditContactId(null)}
-          />
-        )}
-      </Modal>
-      {f.preview}
-      {f.editing && (
+      <BorrowedFormDialogs newProduct={f.newProduct} contactPicker={f.contactPicker} />
+      {f.submit.preview}
+      {f.head.editing && (
         <DocumentDetailModal
-          open={f.paymentsOpen}
-          documentId={f.documentId}
+          open={f.payments.open}
+          documentId={f.head.documentId}
           initialActiveKey="payments"
-          onClose={f.paymentsClosed}
+          onClose={f.payments.closed}
         />
       )}
     </Form>
   );
-  if (f.modalMode) return body;
+  if (f.head.modalMode) return body;
   return (
     <div className="document-form-page">
-      <Button onClick={f.leaveForm} style={{ marginBottom: 12 }}>
+      <Button onClick={f.submit.leave} style={{ marginBottom: 12 }}>
         بازگشت
       </Button>
       <Card>{body}</Card>

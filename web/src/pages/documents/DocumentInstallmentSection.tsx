@@ -6,7 +6,7 @@
 import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
-import Form from 'antd/es/form';
+import Form, { type FormInstance } from 'antd/es/form';
 import Input from 'antd/es/input';
 import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
@@ -65,6 +65,39 @@ type PayFields = {
   description?: string;
 };
 
+/** The payment of one instalment: its amount, date and method, and the account a payment that is no cheque goes into. */
+function InstallmentPaymentForm({ form: payForm }: { form: FormInstance<PayFields> }) {
+  const payMethod = Form.useWatch('payment_method', payForm) ?? 'cash';
+  return (
+    <Form form={payForm} name="installment-payment" layout="vertical">
+      <Form.Item name="payment_amount" label="مبلغ" rules={[{ required: true, message: INSTALLMENT_TEXTS.required }]}>
+        <NumberInput min={1} style={{ width: '100%' }} />
+      </Form.Item>
+      <Form.Item
+        name="payment_date"
+        label="تاریخ پرداخت"
+        rules={[{ required: true, message: INSTALLMENT_TEXTS.required }]}
+      >
+        <JalaliDatePicker style={{ width: '100%' }} />
+      </Form.Item>
+      <Form.Item name="payment_method" label="روش پرداخت">
+        <Select options={PAYMENT_METHOD_CHOICES.map((c) => ({ ...c }))} />
+      </Form.Item>
+      {payMethod !== 'cheque' && (
+        <Form.Item name="account_id" label="واریز به حساب">
+          <AccountSelect allowClear />
+        </Form.Item>
+      )}
+      <Form.Item name="reference_number" label="شماره مرجع">
+        <Input />
+      </Form.Item>
+      <Form.Item name="description" label="توضیحات">
+        <Input.TextArea rows={2} />
+      </Form.Item>
+    </Form>
+  );
+}
+
 export function DocumentInstallmentSection({ documentId, detail, onDetailChange }: MoneySectionProps) {
   const { message } = useKitApp();
   const store = useInstallmentStore();
@@ -76,7 +109,6 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
   const [planForm] = Form.useForm<PlanFields>();
   const [payForm] = Form.useForm<PayFields>();
   const watched = Form.useWatch([], planForm) as PlanFields | undefined;
-  const payMethod = Form.useWatch('payment_method', payForm) ?? 'cash';
   const { money, precision } = sectionMoney(detail);
   const type = detail.document_type || detail.type || 'sale';
   const offered = type === 'sale' && detail.invoice_kind !== 'proforma';
@@ -302,36 +334,7 @@ export function DocumentInstallmentSection({ documentId, detail, onDetailChange 
           destroyOnHidden
           className="installment-pay-dialog"
         >
-          <Form form={payForm} name="installment-payment" layout="vertical">
-            <Form.Item
-              name="payment_amount"
-              label="مبلغ"
-              rules={[{ required: true, message: INSTALLMENT_TEXTS.required }]}
-            >
-              <NumberInput min={1} style={{ width: '100%' }} />
-            </Form.Item>
-            <Form.Item
-              name="payment_date"
-              label="تاریخ پرداخت"
-              rules={[{ required: true, message: INSTALLMENT_TEXTS.required }]}
-            >
-              <JalaliDatePicker style={{ width: '100%' }} />
-            </Form.Item>
-            <Form.Item name="payment_method" label="روش پرداخت">
-              <Select options={PAYMENT_METHOD_CHOICES.map((c) => ({ ...c }))} />
-            </Form.Item>
-            {payMethod !== 'cheque' && (
-              <Form.Item name="account_id" label="واریز به حساب">
-                <AccountSelect allowClear />
-              </Form.Item>
-            )}
-            <Form.Item name="reference_number" label="شماره مرجع">
-              <Input />
-            </Form.Item>
-            <Form.Item name="description" label="توضیحات">
-              <Input.TextArea rows={2} />
-            </Form.Item>
-          </Form>
+          <InstallmentPaymentForm form={payForm} />
         </Modal>
       </div>
     );

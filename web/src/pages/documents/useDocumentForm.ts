@@ -650,55 +650,73 @@ export function useDocumentForm({
     });
 
   return {
-    modalMode,
-    formRef,
-    form,
-    editing,
-    documentId,
-    type,
-    proforma,
-    contactId,
-    watched,
-    adjustmentsEnabled,
-    totalsOptions,
-    money,
-    currencyLabel,
-    precision,
-    contacts,
-    profileOptions,
-    saveLabel: editing ? 'ذخیره تغییرات' : proforma ? 'ثبت پیش‌فاکتور' : 'ثبت فاکتور',
-    rows,
-    onHeaderChange,
-    numberTyped,
-    terms,
-    termsOpen,
-    setTermsOpen,
-    chooseTerms,
-    paymentsOpen,
-    setPaymentsOpen,
-    /** The payments dialog closed: the document is read again, its money may have moved. */
-    paymentsClosed: () => {
-      setPaymentsOpen(false);
-      void loadEdited();
+    head: {
+      modalMode,
+      formRef,
+      form,
+      editing,
+      documentId,
+      type,
+      proforma,
+      contactId,
+      watched,
+      adjustmentsEnabled,
+      contacts,
+      profileOptions,
+      rows,
+      onHeaderChange,
+      numberTyped,
     },
-    saving,
-    save,
-    leaveForm,
-    preview,
-    contactSearch,
-    setContactSearch,
-    contactSearchEnter,
-    newContactName,
-    setNewContactName,
-    contactCreated,
-    newProductFor,
-    setNewProductFor,
-    productCreated,
-    maySendSms,
-    sendingSms,
-    sendThankYou,
-    editContactId,
-    setEditContactId,
-    contactEdited,
+    figures: {
+      totalsOptions,
+      money,
+      currencyLabel,
+      precision,
+    },
+    terms: {
+      value: terms,
+      open: termsOpen,
+      setOpen: setTermsOpen,
+      choose: chooseTerms,
+    },
+    payments: {
+      open: paymentsOpen,
+      setOpen: setPaymentsOpen,
+      /** The payments dialog closed: the document is read again, its money may have moved. */
+      closed: () => {
+        setPaymentsOpen(false);
+        void loadEdited();
+      },
+    },
+    submit: {
+      label: editing ? 'ذخیره تغییرات' : proforma ? 'ثبت پیش‌فاکتور' : 'ثبت فاکتور',
+      busy: saving,
+      save,
+      leave: leaveForm,
+      preview,
+    },
+    contactPicker: {
+      search: contactSearch,
+      setSearch: setContactSearch,
+      searchEnter: contactSearchEnter,
+      newName: newContactName,
+      setNewName: setNewContactName,
+      created: contactCreated,
+      editId: editContactId,
+      setEditId: setEditContactId,
+      edited: contactEdited,
+    },
+    newProduct: {
+      row: newProductFor,
+      setRow: setNewProductFor,
+      created: productCreated,
+    },
+    thankYou: {
+      allowed: maySendSms,
+      sending: sendingSms,
+      send: sendThankYou,
+    },
   };
 }
+
+export type DocumentFormState = ReturnType<typeof useDocumentForm>;

@@ -42,6 +42,30 @@ const thousands = {
 
 type Values = ProductFormValues & { start_code?: number | null };
 
+// A product used on saved invoices becomes a service only once the user has read what that leaves behind.
+const confirmToService = (modal: ReturnType<typeof useKitApp>['modal']) =>
+  new Promise<boolean>((resolve) => {
+    modal.confirm({
+      title: 'تبدیل کالا به خدمات',
+      content: (
+        <div>
+          <p>این کالا در فاکتورهای ثبت‌شده استفاده شده است. با تبدیل به «خدمات»:</p>
+          <ul>
+            <li>فاکتورهای جدید روی این آیتم موجودی را کم/زیاد نمی‌کنند.</li>
+            <li>موجودی فعلی پاک نمی‌شود و ممکن است با تاریخچه فاکتورها ناهماهنگ بهنظر برسد.</li>
+            <li>گزارش‌های بهای تمام‌شده و موجودی برای این آیتم غیرقابل اتکا خواهند شد.</li>
+          </ul>
+          <p>مطمئن هستید؟</p>
+        </div>
+      ),
+      okText: 'بله، تبدیل کن',
+      okButtonProps: { danger: true },
+      cancelText: 'انصراف',
+      onOk: () => resolve(true),
+      onCancel: () => resolve(false),
+    });
+  });
+
 export function ProductForm({ modalMode = false, productId: propId, initialName, onSuccess, onCancel }: Props) {
   const { message, modal } = useKitApp();
   const navigate = useNavigate();
@@ -146,7 +170,7 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
         } catch {
           used = false;
         }
-        if (used && !(await confirmToService())) return;
+        if (used && !(await confirmToService(modal))) return;
       }
       if (editing) {
         await store.updateProduct(productId!, payload);
@@ -167,29 +191,6 @@ export function ProductForm({ modalMode = false, productId: propId, initialName,
       setSaving(false);
     }
   };
-
-  const confirmToService = () =>
-    new Promise<boolean>((resolve) => {
-      modal.confirm({
-        title: 'تبدیل کالا به خدمات',
-        content: (
-          <div>
-            <p>این کالا در فاکتورهای ثبت‌شده استفاده شده است. با تبدیل به «خدمات»:</p>
-            <ul>
-              <li>فاکتورهای جدید روی این آیتم موجودی را کم/زیاد نمی‌کنند.</li>
-              <li>موجودی فعلی پاک نمی‌شود و ممکن است با تاریخچه فاکتورها ناهماهنگ بهنظر برسد.</li>
-              <li>گزارش‌های بهای تمام‌شده و موجودی برای این آیتم غیرقابل اتکا خواهند شد.</li>
-            </ul>
-            <p>مطمئن هستید؟</p>
-          </div>
-        ),
-        okText: 'بله، تبدیل کن',
-        okButtonProps: { danger: true },
-        cancelText: 'انصراف',
-        onOk: () => resolve(true),
-        onCancel: () => resolve(false),
-      });
-    });
 
   const onTypeChange = (type: string) => {
     if (type === 'service') form.setFieldsValue({ purchase_price: 0, initial_stock: 0, reorder_point: 0 });

@@ -89,6 +89,49 @@ function Choice<T extends string | number>({
   );
 }
 
+/** The print settings, the same object until one the preview reads changes. */
+function usePrintSettings() {
+  const s = useSettingsStore();
+  const printKey = [
+    s.printThemeColor,
+    s.printUnofficialPageSize,
+    s.printUnofficialOrientation,
+    s.printOfficialPageSize,
+    s.printOfficialOrientation,
+    s.printReceiptWidthMm,
+    s.printReceiptPrintableWidthMm,
+    s.printInvoiceLineItemNotes,
+  ].join('|');
+  // The key stands for the settings read, so a change elsewhere in the store keeps the same object.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  return useMemo(() => s.getPrintSettings(), [printKey]);
+}
+
+/** The dialog's buttons: print, save as PDF, the printing guide and close. */
+function printFooter(p: {
+  printable: boolean;
+  pdfReady: boolean;
+  saving: boolean;
+  print: () => void;
+  savePdf: () => void;
+  close: () => void;
+}) {
+  return [
+    <Button key="print" type="primary" disabled={!p.printable} onClick={p.print}>
+      {PRINT_DIALOG_TEXTS.print}
+    </Button>,
+    <Button key="pdf" disabled={!p.pdfReady} loading={p.saving} onClick={p.savePdf}>
+      {PRINT_DIALOG_TEXTS.pdf}
+    </Button>,
+    <Button key="help" onClick={() => void openExternal(helpUrl(PRINT_HELP_SLUG)).catch(() => undefined)}>
+      {PRINT_DIALOG_TEXTS.help}
+    </Button>,
+    <Button key="close" onClick={p.close}>
+      {PRINT_DIALOG_TEXTS.close}
+    </Button>,
+  ];
+}
+
 export function InvoicePrintModal({
   open,
   documentId,
@@ -115,21 +158,9 @@ export function InvoicePrintModal({
   // The rendered PDF itself: the object URL is for showing, the blob for saving.
   const blobRef = useRef<Blob | null>(null);
 
-  // The settings the preview depends on; a change rebuilds it.
   const s = useSettingsStore();
-  const printKey = [
-    s.printThemeColor,
-    s.printUnofficialPageSize,
-    s.printUnofficialOrientation,
-    s.printOfficialPageSize,
-    s.printOfficialOrientation,
-    s.printReceiptWidthMm,
-    s.printReceiptPrintableWidthMm,
-    s.printInvoiceLineItemNotes,
-  ].join('|');
-  // The key stands for the settings read, so a change elsewhere in the store keeps the same object.
-  // eslint-disable-next-line react-hooks/exhaustive-deps
-  const printSettings = useMemo(() => s.getPrintSettings(), [printKey]);
+  // The settings the preview depends on; a change rebuilds it.
+  const printSettings = usePrintSettings();
   const layout = invoiceLayout(template, printSettings);
   const [previewBox, setPreviewBox] = useState<HTMLDivElement | null>(null);
   // the paper is scaled down to the dialog's room, which narrows with the window and the zoom
@@ -282,20 +313,7 @@ export function InvoicePrintModal({
       destroyOnHidden
       onCancel={close}
       className="invoice-print-dialog"
-      footer={[
-        <Button key="print" type="primary" disabled={busy || !html} onClick={print}>
-          {PRINT_DIALOG_TEXTS.print}
-        </Button>,
-        <Button key="pdf" disabled={!pdfUrl} loading={saving} onClick={savePdf}>
-          {PRINT_DIALOG_TEXTS.pdf}
-        </Button>,
-        <Button key="help" onClick={() => void openExternal(helpUrl(PRINT_HELP_SLUG)).catch(() => undefined)}>
-          {PRINT_DIALOG_TEXTS.help}
-        </Button>,
-        <Button key="close" onClick={close}>
-          {PRINT_DIALOG_TEXTS.close}
-        </Button>,
-      ]}
+      footer={printFooter({ printable: !busy && !!html, pdfReady: !!pdfUrl, saving, print, savePdf, close })}
     >
       <Space wrap size={[16, 8]} className="invoice-print-options" style={{ marginBottom: 12 }}>
         <Choice
