@@ -69,6 +69,12 @@ std::optional<double> Stmt::opt_f64(int col) const {
   return f64(col);
 }
 int Stmt::column_count() const { return sqlite3_column_count(st_); }
+int Stmt::type(int col) const { return sqlite3_column_type(st_, col); }
+std::string_view Stmt::column_name(int col) const {
+  const char* name = sqlite3_column_name(st_, col);
+  return name ? name : "";
+}
+void Stmt::reset() { sqlite3_reset(st_); }
 
 Connection::~Connection() {
   for (auto& c : cache_) sqlite3_finalize(c.st);

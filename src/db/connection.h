@@ -60,6 +60,13 @@ class Stmt {
   std::optional<std::int64_t> opt_i64(int col) const;
   std::optional<double> opt_f64(int col) const;
   int column_count() const;
+  // The kind of the value in `col` as SQLite holds it: SQLITE_INTEGER,
+  // SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+  int type(int col) const;
+  // The name of column `col` as the query gives it (its alias, if any).
+  std::string_view column_name(int col) const;
+  // Back before the first row, its bound values kept, to be run again.
+  void reset();
   sqlite3_stmt* raw() const { return st_; }
 
  private:

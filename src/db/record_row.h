@@ -46,9 +46,10 @@ namespace detail {
 
 template <class M>
 constexpr bool readable_column =
-    std::is_same_v<M, std::int64_t> || std::is_same_v<M, double> || std::is_same_v<M, bool> ||
-    std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::int64_t>> ||
-    std::is_same_v<M, std::optional<double>> || std::is_same_v<M, std::optional<std::string>>;
+    std::is_same_v<M, std::int64_t> || std::is_same_v<M, std::int32_t> || std::is_same_v<M, double> ||
+    std::is_same_v<M, bool> || std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::int64_t>> ||
+    std::is_same_v<M, std::optional<std::int32_t>> || std::is_same_v<M, std::optional<double>> ||
+    std::is_same_v<M, std::optional<std::string>>;
 
 template <class M, Reads mode>
 M read_column(const Stmt& s, int col) {
@@ -57,6 +58,9 @@ M read_column(const Stmt& s, int col) {
     return read_column<typename M::value_type, mode>(s, col);
   } else if constexpr (std::is_same_v<M, std::int64_t>) {
     return mode == Reads::strict ? typed::i64(s, col) : s.i64(col);
+  } else if constexpr (std::is_same_v<M, std::int32_t>) {
+    // strict: a value beyond the 32-bit range is refused, never cut
+    return mode == Reads::strict ? typed::i32(s, col) : s.i32(col);
   } else if constexpr (std::is_same_v<M, double>) {
     return mode == Reads::strict ? typed::f64(s, col) : s.f64(col);
   } else if constexpr (std::is_same_v<M, bool>) {
@@ -95,8 +99,7 @@ class RecordReader {
     const int n = s.column_count();
     cols_.reserve(static_cast<std::size_t>(n));
     for (int col = 0; col < n; ++col) {
-      const char* raw = sqlite3_column_name(s.raw(), col);
-      std::string_view name = raw ? raw : "";
+      std::string_view name = s.column_name(col);
       if (listed(own, name)) continue;
       std::size_t field = field_index(name);
       if (field == kFields)

@@ -17,6 +17,12 @@ struct Probe {
   std::vector<std::string> tags;
 };
 
+// Counts stored in 32 bits (an installment's number, a day count).
+struct Counted {
+  std::int32_t number = 0;
+  std::optional<std::int32_t> days;
+};
+
 }  // namespace
 }  // namespace orv::test
 
@@ -24,6 +30,8 @@ ORV_RECORD(orv::test::Probe, "Probe", field("id", &orv::test::Probe::id), field(
            field("note", &orv::test::Probe::note), field("owner", &orv::test::Probe::owner),
            field("amount", &orv::test::Probe::amount), field("active", &orv::test::Probe::active),
            field("tags", &orv::test::Probe::tags));
+ORV_RECORD(orv::test::Counted, "Counted", field("number", &orv::test::Counted::number),
+           field("days", &orv::test::Counted::days));
 
 namespace orv::test {
 namespace {
@@ -158,6 +166,39 @@ TEST_F(RecordRow, MatchesTheNamesOnceForEveryRowOfTheStatement) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"1a", "2b"}));
   EXPECT_EQ(failure, "Invalid column type Null at index: 0, name: name");
+}
+
+// A 32-bit field takes a stored integer of its range; strictly, a wider one
+// is refused rather than cut, and leniently it is taken as SQLite converts it.
+TEST_F(RecordRow, ReadsThirtyTwoBitFieldsWithinTheirRange) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    db::Reads reads;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"in-range", "SELECT 12 AS number, 2147483647 AS days", db::Reads::strict, "12|2147483647"},
+      {"null-optional", "SELECT -3 AS number, NULL AS days", db::Reads::strict, "-3|-"},
+      {"strict-too-wide", "SELECT 2147483648 AS number", db::Reads::strict,
+       "Integral value out of range at index: 0, value: 2147483648"},
+      {"strict-text-refused", "SELECT 'x' AS days", db::Reads::strict,
+       "Invalid column type Text at index: 0, name: days"},
+      {"lenient-null", "SELECT NULL AS number, '7' AS days", db::Reads::lenient, "0|7"},
+  };
+  for (const auto& k : cases) {
+    std::string got;
+    try {
+      auto s = c->prepare(k.sql);
+      db::RecordReader<Counted> rows(s, k.reads);
+      ASSERT_TRUE(s.step()) << k.name;
+      auto r = rows.read(s);
+      got = std::to_string(r.number) + "|" + (r.days ? std::to_string(*r.days) : "-");
+    } catch (const Failure& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, k.want) << k.name;
+  }
 }
 
 }  // namespace

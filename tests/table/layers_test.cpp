@@ -61,7 +61,7 @@ const Rules& groups() {
     r["auth"] = {"settings"};
     r["contacts"] = base;
     r["inventory"] = base;
-    r["incomes"] = base;
+    r["cashflow"] = base;
     r["money"] = {"contacts", "settings", "ledger"};
     r["documents"] = {"money", "inventory", "contacts", "settings", "ledger"};
     for (const char* top : {"accounts", "reports", "repairs"}) r[top] = r["documents"], r[top].insert("documents");

@@ -34,7 +34,7 @@ export type ScreenName =
   | 'ContactList'
   | 'ContactForm'
   | 'ContactLedgerPage'
-  | 'CashFlowPage'
+  | 'CashflowPage'
   | 'AccountsPage'
   | 'InstallmentsPage'
   | 'ChequesHub'
@@ -66,7 +66,7 @@ export const ROUTES: readonly RouteRow[] = [
   { path: '/contacts/new', screen: 'ContactForm', guard: G.contactForm },
   { path: '/contacts/edit/:id', screen: 'ContactForm', guard: G.contactForm },
   { path: '/contacts/:id/ledger', screen: 'ContactLedgerPage', guard: G.contactLedger },
-  { path: '/cashflow', screen: 'CashFlowPage', guard: G.cashflow, label: 'هزینه و درآمد', icon: 'dollar' },
+  { path: '/cashflow', screen: 'CashflowPage', guard: G.cashflow, label: 'هزینه و درآمد', icon: 'dollar' },
   { path: '/accounts', screen: 'AccountsPage', guard: G.accounts, label: 'حساب‌های بانکی', icon: 'wallet' },
   {
     path: '/installments',

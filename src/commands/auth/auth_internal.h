@@ -12,7 +12,7 @@
 
 namespace orv::auth::detail {
 
-inline int column_type(const db::Stmt& st, int col) { return sqlite3_column_type(st.raw(), col); }
+inline int column_type(const db::Stmt& st, int col) { return st.type(col); }
 inline bool is_integer(const db::Stmt& st, int col) { return column_type(st, col) == SQLITE_INTEGER; }
 inline bool is_text(const db::Stmt& st, int col) { return column_type(st, col) == SQLITE_TEXT; }
 inline bool is_text_or_null(const db::Stmt& st, int col) {

@@ -1,3 +1,8 @@
+// The money a document agrees when it is issued, recorded through the payment,
+// cheque, contact-money and installment engines: a payment or cheque given
+// with the new document, a surplus handed to the contact's receipt or payment,
+// an installment sale made from its plan, and the re-planning of that sale
+// when the document's amount is edited.
 #include "commands/documents/document_issue_money_internal.h"
 
 #include <algorithm>

@@ -86,7 +86,7 @@ Result<Document> add_document_payment(db::Connection& db, std::int64_t document_
     s.bind(1, document_id);
     if (s.step()) {
       paid = s.opt_i64(0).value_or(0);
-      paid_exact = sqlite3_column_type(s.raw(), 0) == SQLITE_INTEGER;
+      paid_exact = s.type(0) == SQLITE_INTEGER;
     }
   }
   std::int64_t owed;

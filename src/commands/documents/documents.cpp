@@ -12,6 +12,7 @@
 #include "commands/settings/settings.h"
 #include "core/calendar.h"
 #include "core/trim.h"
+#include "db/record_row.h"
 #include "db/record_text.h"
 #include "db/typed_read.h"
 #include "table/command.h"
@@ -156,10 +157,12 @@ const std::string kByIdQuery = std::string(kDocumentQuery) + " WHERE d.id = ?1";
 const std::string kListQuery = std::string(kDocumentQuery) + " ORDER BY d.date DESC, d.id DESC";
 
 constexpr const char* kLinesQuery =
-    "SELECT di.id, di.document_id, di.product_id, COALESCE(p.name, ?2), COALESCE(p.code, ''), p.unit, "
-    "COALESCE(p.item_type, 'good'), di.quantity, di.unit_price, di.line_total, di.note, "
-    "COALESCE(di.discount_rate, 0), COALESCE(di.discount_value, 0), COALESCE(di.tax_rate, 0), "
-    "COALESCE(di.tax_value, 0), COALESCE(di.unit_cost, 0), COALESCE(di.suggested_sale_price, 0) "
+    "SELECT di.id, di.document_id, di.product_id, COALESCE(p.name, ?2) AS product_name, "
+    "COALESCE(p.code, '') AS product_code, p.unit AS product_unit, COALESCE(p.item_type, 'good') AS item_type, "
+    "di.quantity, di.unit_price, di.line_total, di.note, COALESCE(di.discount_rate, 0) AS discount_rate, "
+    "COALESCE(di.discount_value, 0) AS discount_value, COALESCE(di.tax_rate, 0) AS tax_rate, "
+    "COALESCE(di.tax_value, 0) AS tax_value, COALESCE(di.unit_cost, 0) AS unit_cost, "
+    "COALESCE(di.suggested_sale_price, 0) AS suggested_sale_price "
     "FROM document_items di LEFT JOIN products p ON di.product_id = p.id WHERE di.document_id = ?1 "
     "ORDER BY di.id ASC";
 
@@ -213,48 +216,16 @@ Document map_document_row(const db::Stmt& s) {
   return d;
 }
 
-DocumentItem map_document_item_row(const db::Stmt& s) {
-  DocumentItem i;
-  i.id = t::i64(s, 0);
-  i.document_id = t::i64(s, 1);
-  i.product_id = t::i64(s, 2);
-  i.product_name = t::text(s, 3);
-  i.product_code = t::text(s, 4);
-  i.product_unit = t::opt_text(s, 5);
-  i.item_type = t::text(s, 6);
-  i.quantity = t::f64(s, 7);
-  i.unit_price = t::i64(s, 8);
-  i.line_total = t::i64(s, 9);
-  i.note = t::opt_text(s, 10);
-  i.discount_rate = t::f64(s, 11);
-  i.discount_value = t::i64(s, 12);
-  i.tax_rate = t::f64(s, 13);
-  i.tax_value = t::i64(s, 14);
-  i.unit_cost = t::i64(s, 15);
-  i.suggested_sale_price = t::i64(s, 16);
-  return i;
-}
-
 // The buyer or seller block of a printed document; none when the contact
 // cannot be read for any reason.
 std::optional<ContactInput> query_contact_party(db::Connection& db, std::int64_t contact_id) {
   try {
     auto s = db.prepare(
         "SELECT name, economic_number, national_id, province, city, address_detail, postal_code, "
-        "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone) FROM contacts WHERE id = ?1");
+        "registration_number, COALESCE(NULLIF(TRIM(phone_fax), ''), phone) AS phone_fax FROM contacts WHERE id = ?1");
     s.bind(1, contact_id);
     if (!s.step()) return std::nullopt;
-    ContactInput c;
-    c.name = t::text(s, 0);
-    c.economic_number = t::opt_text(s, 1);
-    c.national_id = t::opt_text(s, 2);
-    c.province = t::opt_text(s, 3);
-    c.city = t::opt_text(s, 4);
-    c.address_detail = t::opt_text(s, 5);
-    c.postal_code = t::opt_text(s, 6);
-    c.registration_number = t::opt_text(s, 7);
-    c.phone_fax = t::opt_text(s, 8);
-    return c;
+    return db::RecordReader<ContactInput>(s).read(s);
   } catch (const Failure&) {
     return std::nullopt;
   }
@@ -342,7 +313,7 @@ Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id) 
 
   auto s = db.prepare(kLinesQuery);
   s.bind(1, id).bind(2, texts::deleted_product);
-  while (s.step()) r.items.push_back(map_document_item_row(s));
+  r.items = db::RecordReader<DocumentItem>(s).read_rest(s);
 
   if (r.contact_id) r.contact_party = query_contact_party(db, *r.contact_id);
   r.payments = payment_settlement::list_document_payments(db, id);

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/rounding.h"
 #include "core/trim.h"
+#include "db/record_row.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -54,59 +55,19 @@ constexpr const char* kInstallmentColumns =
     "id, installment_sale_id, document_id, installment_number, due_date, amount, paid_amount, remaining_amount, "
     "payment_date, payment_method, reference_number, status, is_overdue, overdue_days, description";
 
-// One row of the 15 installment columns; a stored flag of 0 is worked out
-// again now, so that an installment fallen due since the last refresh shows
-// as overdue. `live` off takes the stored flags as they are.
-Installment map_installment_row(const db::Stmt& s, int base, const calendar::Day* today) {
-  Installment i;
-  i.status = t::text(s, base + 11);
-  i.due_date = t::text(s, base + 4);
-  std::int64_t flag = t::i64(s, base + 12);
-  std::int32_t days = t::i32(s, base + 13);
-  if (flag != 0 || !today) {
-    i.is_overdue = flag != 0;
-    i.overdue_days = days;
-  } else {
-    std::tie(i.is_overdue, i.overdue_days) = overdue_on(*today, i.due_date, i.status);
-  }
-  i.id = t::i64(s, base + 0);
-  i.installment_sale_id = t::i64(s, base + 1);
-  i.document_id = t::i64(s, base + 2);
-  i.installment_number = t::i32(s, base + 3);
-  i.amount = t::i64(s, base + 5);
-  i.paid_amount = t::i64(s, base + 6);
-  i.remaining_amount = t::i64(s, base + 7);
-  i.payment_date = t::opt_text(s, base + 8);
-  i.payment_method = t::opt_text(s, base + 9);
-  i.reference_number = t::opt_text(s, base + 10);
-  i.description = t::opt_text(s, base + 14);
+// An installment read by column name. A stored flag of 0 is worked out again
+// now, so that an installment fallen due since the last refresh shows as
+// overdue; without `today` the stored flags stand as they are.
+Installment read_installment(const db::RecordReader<Installment>& rows, const db::Stmt& s, const calendar::Day* today) {
+  Installment i = rows.read(s);
+  if (!i.is_overdue && today) std::tie(i.is_overdue, i.overdue_days) = overdue_on(*today, i.due_date, i.status);
   return i;
 }
 
-InstallmentSale map_sale_row(const db::Stmt& s) {
-  InstallmentSale x;
-  x.id = t::i64(s, 0);
-  x.document_id = t::i64(s, 1);
-  x.total_amount = t::i64(s, 2);
-  x.down_payment = t::i64(s, 3);
-  x.installment_amount = t::i64(s, 4);
-  double pct = t::f64(s, 5);
-  if (std::isfinite(pct)) x.profit_percentage = pct;
-  x.profit_amount = t::i64(s, 6);
-  x.total_with_profit = t::i64(s, 7);
-  x.number_of_installments = t::i32(s, 8);
-  x.installment_period = t::text(s, 9);
-  x.start_date = t::text(s, 10);
-  x.paid_amount = t::i64(s, 11);
-  x.remaining_amount = t::i64(s, 12);
-  x.paid_installments = t::i32(s, 13);
-  x.remaining_installments = t::i32(s, 14);
-  x.status = t::text(s, 15);
-  x.description = t::opt_text(s, 16);
-  x.internal_notes = t::opt_text(s, 17);
-  x.profit_method = t::opt_text(s, 18);
-  x.created_at = t::text(s, 19);
-  x.updated_at = t::text(s, 20);
+// A stored percentage that is not finite reads as none.
+InstallmentSale read_sale(const db::Stmt& s) {
+  InstallmentSale x = db::RecordReader<InstallmentSale>(s, db::Reads::strict, {}, {"profit_percentage"}).read(s);
+  if (double pct = t::f64(s, 5); std::isfinite(pct)) x.profit_percentage = pct;
   return x;
 }
 
@@ -154,8 +115,9 @@ std::vector<Installment> installments_of_sale(db::Connection& db, std::int64_t s
   auto s = db.prepare(std::string("SELECT ") + kInstallmentColumns +
                       " FROM installments WHERE installment_sale_id = ?1 ORDER BY installment_number ASC");
   s.bind(1, sale_id);
+  db::RecordReader<Installment> rows(s);
   std::vector<Installment> out;
-  while (s.step()) out.push_back(map_installment_row(s, 0, &today));
+  while (s.step()) out.push_back(read_installment(rows, s, &today));
   return out;
 }
 
@@ -324,7 +286,7 @@ std::optional<InstallmentSale> query_installment_sale_by_document(db::Connection
       "updated_at FROM installment_sales WHERE document_id = ?1");
   s.bind(1, document_id);
   if (!s.step()) return std::nullopt;
-  return map_sale_row(s);
+  return read_sale(s);
 }
 
 std::optional<InstallmentPlan> load_installment_plan(db::Connection& db, std::int64_t document_id) {
@@ -669,8 +631,8 @@ std::string_view overdue_list_sql() {
   static const std::string sql =
       "SELECT i.id, i.installment_sale_id, i.document_id, i.installment_number, i.due_date, i.amount, "
       "i.paid_amount, i.remaining_amount, i.payment_date, i.payment_method, i.reference_number, i.status, "
-      "i.is_overdue, i.overdue_days, i.description, i.installment_sale_id, i.document_id, d.invoice_number, "
-      "c.name, d.contact_id, CASE WHEN TRIM(COALESCE(c.phone_fax, '')) <> '' THEN c.phone_fax ELSE c.phone END "
+      "i.is_overdue, i.overdue_days, i.description, d.invoice_number, c.name AS contact_name, d.contact_id, "
+      "CASE WHEN TRIM(COALESCE(c.phone_fax, '')) <> '' THEN c.phone_fax ELSE c.phone END AS contact_phone "
       "FROM installments i JOIN documents d ON d.id = i.document_id LEFT JOIN contacts c ON c.id = d.contact_id "
       "WHERE i.is_overdue = 1 AND i.status IN ('unpaid', 'partial', 'overdue') ORDER BY i.due_date ASC";
   return sql;
@@ -682,17 +644,18 @@ std::vector<OverdueInstallment> fetch_overdue_installments(db::Connection& db) {
   refresh_installment_overdue_flags(db);
   std::vector<OverdueInstallment> out;
   {
+    // One row holds the installment and, after it, its sale, document and
+    // contact: each reader takes its own columns and leaves the other's.
     auto s = db.prepare(overdue_list_sql());
+    const db::RecordReader<Installment> installment(s, db::Reads::strict, {},
+                                                    {"invoice_number", "contact_name", "contact_id", "contact_phone"});
+    const db::RecordReader<OverdueInstallment> around(
+        s, db::Reads::strict, {},
+        {"id", "installment_number", "due_date", "amount", "paid_amount", "remaining_amount", "payment_date",
+         "payment_method", "reference_number", "status", "is_overdue", "overdue_days", "description"});
     while (s.step()) {
-      OverdueInstallment o;
-      o.installment = map_installment_row(s, 0, nullptr);
-      o.installment_sale_id = t::i64(s, 15);
-      o.document_id = t::i64(s, 16);
-      o.invoice_number = t::opt_text(s, 17);
-      o.contact_name = t::opt_text(s, 18);
-      o.contact_id = t::opt_i64(s, 19);
-      o.contact_phone = t::opt_text(s, 20);
-      out.push_back(std::move(o));
+      Installment i = installment.read(s);
+      out.emplace_back(around.read(s)).installment = std::move(i);
     }
   }
   tx.commit();

@@ -277,7 +277,7 @@ struct ProductProfit {
   void operator()(auto, db::RowText& row, const db::Stmt& s) const {
     std::int64_t v = 0;
     if (!profit->empty())
-      if (auto it = profit->find(sqlite3_column_int64(s.raw(), 0)); it != profit->end()) v = sql_integer(it->second);
+      if (auto it = profit->find(s.i64(0)); it != profit->end()) v = sql_integer(it->second);
     char* to = row.room(24);
     row.advance(std::to_chars(to, to + 24, v).ptr);
   }
@@ -321,7 +321,7 @@ Result<std::string> generate_product_code(db::Connection& db, std::optional<std:
   std::int64_t largest = 0;  // negative codes never win
   auto s = db.prepare("SELECT code FROM products");
   while (s.step()) {
-    if (sqlite3_column_type(s.raw(), 0) != SQLITE_TEXT) continue;
+    if (s.type(0) != SQLITE_TEXT) continue;
     if (auto v = parse_code_number(text::trim(s.text(0)))) largest = std::max(largest, *v);
   }
   // One more than the largest; past the 64-bit range it is still written in

@@ -39,14 +39,14 @@ class PaidByDocument {
   std::optional<std::int64_t> paid_if_integer(std::int64_t document) {
     while (has_ && id_ < document) advance();
     if (!has_ || id_ != document) return 0;
-    if (sqlite3_column_type(s_.raw(), 1) != SQLITE_INTEGER) return std::nullopt;
+    if (s_.type(1) != SQLITE_INTEGER) return std::nullopt;
     return s_.i64(1);
   }
 
  private:
   void advance() {
     has_ = s_.step();
-    while (has_ && sqlite3_column_type(s_.raw(), 0) != SQLITE_INTEGER) has_ = s_.step();
+    while (has_ && s_.type(0) != SQLITE_INTEGER) has_ = s_.step();
     if (has_) id_ = s_.i64(0);
   }
   db::Stmt s_;

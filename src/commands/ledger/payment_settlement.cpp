@@ -5,6 +5,7 @@
 #include "commands/ledger/ledger.h"
 #include "commands/ledger/payment_method.h"
 #include "core/trim.h"
+#include "db/record_row.h"
 #include "db/typed_read.h"
 
 namespace orv::payment_settlement {
@@ -338,31 +339,11 @@ std::vector<DocumentPayment> list_document_payments(db::Connection& db, std::int
   auto s = db.prepare(
       "SELECT dp.id, dp.document_id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.reference_number, "
       "dp.bank_name, dp.account_number, dp.cheque_number, dp.cheque_date, dp.description, dp.status, "
-      "dp.account_id, fa.name, dp.created_at FROM document_payments dp "
+      "dp.account_id, fa.name AS account_name, dp.created_at FROM document_payments dp "
       "LEFT JOIN financial_accounts fa ON fa.id = dp.account_id WHERE dp.document_id = ?1 "
       "ORDER BY dp.payment_date ASC, dp.id ASC");
   s.bind(1, document_id);
-  std::vector<DocumentPayment> out;
-  while (s.step()) {
-    DocumentPayment p;
-    p.id = t::i64(s, 0);
-    p.document_id = t::i64(s, 1);
-    p.payment_date = t::text(s, 2);
-    p.payment_amount = t::i64(s, 3);
-    p.payment_method = t::text(s, 4);
-    p.reference_number = t::opt_text(s, 5);
-    p.bank_name = t::opt_text(s, 6);
-    p.account_number = t::opt_text(s, 7);
-    p.cheque_number = t::opt_text(s, 8);
-    p.cheque_date = t::opt_text(s, 9);
-    p.description = t::opt_text(s, 10);
-    p.status = t::text(s, 11);
-    p.account_id = t::opt_i64(s, 12);
-    p.account_name = t::opt_text(s, 13);
-    p.created_at = t::text(s, 14);
-    out.push_back(std::move(p));
-  }
-  return out;
+  return db::read_records<DocumentPayment>(s);
 }
 
 std::int64_t insert_document_payment(db::Connection& db, const NewDocumentPayment& p) {

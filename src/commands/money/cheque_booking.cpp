@@ -1,3 +1,7 @@
+// A cheque's booking as the cheque writers share it: what booking needs of one
+// cheque read in one row, the manual payment its counterparty's cheque books
+// (or an existing one it is attached to), its invoice payments, and the
+// booking kept in line when the cheque is edited or changes status.
 #include "commands/money/cheque_booking_internal.h"
 
 #include <algorithm>
@@ -42,28 +46,22 @@ Result<Kind> parse_kind(std::string_view text) {
 BookingRow load_cheque_booking_row(db::Connection& db, Kind kind, std::int64_t id) {
   try {
     auto s =
-        db.prepare(sql("SELECT c.status, COALESCE(c.contact_id, d.contact_id), c.amount, c.issue_date, "
+        db.prepare(sql("SELECT c.status, COALESCE(c.contact_id, d.contact_id) AS contact_id, c.amount, c.issue_date, "
                        "c.due_date, c.cheque_number, c.bank_name, c.account_number, c.description, "
                        "c.manual_payment_id, c.document_id FROM ",
                        kind, " c LEFT JOIN documents d ON d.id = c.document_id WHERE c.id = ?1"));
     s.bind(1, id);
     if (!s.step()) not_found();
-    BookingRow row;
-    if (auto contact = t::opt_i64(s, 1)) {
-      BookingDetails d;
-      d.contact_id = *contact;
-      d.amount = t::i64(s, 2);
-      d.issue_date = t::text(s, 3);
-      d.due_date = t::text(s, 4);
-      d.cheque_number = t::text(s, 5);
-      d.bank_name = t::text(s, 6);
-      d.account_number = t::opt_text(s, 7);
-      d.description = t::opt_text(s, 8);
-      row.details = std::move(d);
-    }
-    row.status = t::text(s, 0);
-    row.manual_payment_id = t::opt_i64(s, 9);
-    row.document_id = t::opt_i64(s, 10);
+    // The details are read only for a cheque with a counterparty: without one
+    // nothing looks at them, and a value unfit to read there fails nothing.
+    BookingRow row = db::RecordReader<BookingRow>(s, db::Reads::strict, {},
+                                                  {"contact_id", "amount", "issue_date", "due_date", "cheque_number",
+                                                   "bank_name", "account_number", "description"})
+                         .read(s);
+    if (!s.is_null(1))
+      row.details =
+          db::RecordReader<BookingDetails>(s, db::Reads::strict, {}, {"status", "manual_payment_id", "document_id"})
+              .read(s);
     return row;
   } catch (const Failure&) {
     not_found();

@@ -10,6 +10,7 @@
 
 #include "commands/money/cheques.h"
 #include "db/connection.h"
+#include "records/json.h"
 
 namespace orv::cheques {
 
@@ -89,3 +90,18 @@ std::vector<OpenInvoice> list_contact_open_invoices(db::Connection& db, std::int
 std::vector<LinkableManualPayment> list_linkable_manual_payments(db::Connection& db, Kind kind, std::int64_t id);
 
 }  // namespace orv::cheques
+
+// The booking rows are read by column name (load_cheque_booking_row); the
+// details are a record of their own, read only when there is a counterparty.
+ORV_RECORD(orv::cheques::BookingDetails, "BookingDetails",
+           field("contact_id", &orv::cheques::BookingDetails::contact_id),
+           field("amount", &orv::cheques::BookingDetails::amount),
+           field("issue_date", &orv::cheques::BookingDetails::issue_date),
+           field("due_date", &orv::cheques::BookingDetails::due_date),
+           field("cheque_number", &orv::cheques::BookingDetails::cheque_number),
+           field("bank_name", &orv::cheques::BookingDetails::bank_name),
+           field("account_number", &orv::cheques::BookingDetails::account_number),
+           field("description", &orv::cheques::BookingDetails::description));
+ORV_RECORD(orv::cheques::BookingRow, "BookingRow", field("status", &orv::cheques::BookingRow::status),
+           field("manual_payment_id", &orv::cheques::BookingRow::manual_payment_id),
+           field("document_id", &orv::cheques::BookingRow::document_id));

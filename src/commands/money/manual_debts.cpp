@@ -5,6 +5,7 @@
 #include "commands/money/contact_money.h"
 #include "core/clock.h"
 #include "core/trim.h"
+#include "db/record_row.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -192,24 +193,13 @@ Result<std::vector<ManualDebt>> get_manual_debts(db::Connection& db) {
   auto s = db.prepare(
       "SELECT d.id, d.contact_id, d.contact_name, d.debt_type, d.amount, d.remaining_amount, d.issue_date, "
       "d.due_date, d.description, d.status, (SELECT l.account_id FROM account_ledger_entries l WHERE "
-      "l.source_type = 'manual_debt_opening' AND l.source_id = d.id ORDER BY l.id ASC LIMIT 1) "
+      "l.source_type = 'manual_debt_opening' AND l.source_id = d.id ORDER BY l.id ASC LIMIT 1) AS account_id "
       "FROM manual_debts d ORDER BY d.created_at DESC, d.id DESC");
+  db::RecordReader<ManualDebt> rows(s);
   std::vector<ManualDebt> out;
   while (s.step()) {
-    ManualDebt m;
-    m.id = t::i64(s, 0);
-    m.contact_id = t::opt_i64(s, 1);
-    m.contact_name = t::opt_text(s, 2);
-    m.debt_type = t::text(s, 3);
-    m.amount = t::i64(s, 4);
-    m.remaining_amount = t::i64(s, 5);
-    m.issue_date = t::text(s, 6);
-    m.due_date = t::opt_text(s, 7);
-    m.description = t::opt_text(s, 8);
-    m.status = t::text(s, 9);
-    m.account_id = t::opt_i64(s, 10);
+    ManualDebt& m = out.emplace_back(rows.read(s));
     m.moves_money = m.account_id.has_value();
-    out.push_back(std::move(m));
   }
   return out;
 }

@@ -1,3 +1,7 @@
+// The settlements older versions left unrecorded, made good by the opening's
+// repair steps inside their transactions: receipt credit and payment surpluses
+// applied to the contact's return invoices, and invoice payments of a receipt
+// or payment linked to it.
 #include "commands/repairs/settlement_repairs_internal.h"
 
 #include <optional>

@@ -80,7 +80,7 @@ std::optional<std::string> stored_text(db::Connection& db, std::string_view key)
   try {
     auto st = db.prepare("SELECT value FROM settings WHERE key = ?1");
     st.bind(1, key);
-    if (!st.step() || sqlite3_column_type(st.raw(), 0) != SQLITE_TEXT) return std::nullopt;
+    if (!st.step() || st.type(0) != SQLITE_TEXT) return std::nullopt;
     return st.text(0);
   } catch (const std::exception&) {
     return std::nullopt;
@@ -104,7 +104,7 @@ Result<std::optional<std::string>> get_setting(db::Connection& db, const std::st
   auto st = db.prepare("SELECT value FROM settings WHERE key = ?1");
   st.bind(1, key);
   if (!st.step()) return builtin_default(key);
-  if (sqlite3_column_type(st.raw(), 0) != SQLITE_TEXT) return err(db::typed::column_type_error(st, 0));
+  if (st.type(0) != SQLITE_TEXT) return err(db::typed::column_type_error(st, 0));
   return std::optional<std::string>(st.text(0));
 }
 

@@ -24,7 +24,7 @@ export const SCREENS: Partial<Record<ScreenName, LazyExoticComponent<ComponentTy
   ReceivablesPage: lazy(() => import('./receivables/ReceivablesPage')),
   InstallmentsPage: lazy(() => import('./installments/InstallmentsPage')),
   AccountsPage: lazy(() => import('./accounts/AccountsPage')),
-  CashFlowPage: lazy(() => import('./cashflow/CashFlowPage')),
+  CashflowPage: lazy(() => import('./cashflow/CashflowPage')),
   ProfitLossPage: lazy(() => import('./profitLoss/ProfitLossPage')),
   ChequesHub: lazy(() => import('./cheques/ChequesHub')),
   ChequePrintPage: lazy(() => import('./cheques/print/ChequePrintPage')),

@@ -19,7 +19,7 @@ import { useKitApp } from '../../components/kitApp';
 
 export type FormState = { kind: CashflowKind; recordId: number | null } | null;
 
-export function useCashFlowPage() {
+export function useCashflowPage() {
   const { message } = useKitApp();
   const money = useMoneyOpts();
   const expenses = useCashflowStore((s) => s.expenses) as CashflowRecord[];

@@ -3,7 +3,7 @@
 // constraint enforces.
 #include <vector>
 
-#include "commands/incomes/cashflow.h"
+#include "commands/cashflow/cashflow.h"
 #include "commands/ledger/ledger.h"
 #include "core/trim.h"
 #include "db/typed_read.h"

@@ -3,8 +3,9 @@
 // past which there is no next number.
 #include <gtest/gtest.h>
 
-#include "commands/incomes/cashflow.h"
-#include "commands/incomes/cashflow_fixture.h"
+#include "commands/cashflow/cashflow.h"
+#include "commands/cashflow/cashflow_fixture.h"
+#include "commands/cashflow/numbering.h"
 
 namespace orv::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "commands/incomes/cashflow.h"
+#include "commands/cashflow/cashflow.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "commands/incomes/numbering.h"
+#include "commands/cashflow/numbering.h"
 #include "commands/ledger/ledger.h"
 #include "commands/ledger/payment_method.h"
 #include "core/trim.h"

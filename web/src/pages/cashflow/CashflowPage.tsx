@@ -1,6 +1,6 @@
 // The business's general expenses and incomes: totals over all of them, a tab
 // of each kind with its filters and table, the workbook and the record form.
-// The state lives in useCashFlowPage.
+// The state lives in useCashflowPage.
 import { FileExcelOutlined, UnorderedListOutlined } from '../../components/icons';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
@@ -37,7 +37,7 @@ import {
   type CashflowKind,
   type CashflowRecord,
 } from './cashflowLogic';
-import { useCashFlowPage } from './useCashFlowPage';
+import { useCashflowPage } from './useCashflowPage';
 
 const METHOD_CHOICES = [
   { value: 'cash', label: 'نقد' },
@@ -124,8 +124,8 @@ function RecordList({
   );
 }
 
-export default function CashFlowPage() {
-  const page = useCashFlowPage();
+export default function CashflowPage() {
+  const page = useCashflowPage();
   const denied = useCashflowStore((s) => s.denied);
   const { wrapperRef, scrollY } = useListTableScrollY(0, page.tab);
   const { tab, filters, money } = page;

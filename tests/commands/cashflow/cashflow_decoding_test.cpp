@@ -3,7 +3,7 @@
 // argument writes nothing.
 #include <gtest/gtest.h>
 
-#include "commands/incomes/cashflow_fixture.h"
+#include "commands/cashflow/cashflow_fixture.h"
 
 namespace orv::test {
 namespace {

@@ -3,8 +3,8 @@
 // everything as it was, and a delete that fails half way.
 #include <gtest/gtest.h>
 
-#include "commands/incomes/cashflow.h"
-#include "commands/incomes/cashflow_fixture.h"
+#include "commands/cashflow/cashflow.h"
+#include "commands/cashflow/cashflow_fixture.h"
 
 namespace orv::test {
 namespace {

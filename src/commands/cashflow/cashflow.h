@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/cashflow/cashflow_kind_internal.h"
 #include "records/json.h"
 
 namespace orv::cashflow {
@@ -125,29 +126,7 @@ inline constexpr std::string_view income_not_found = "درآمد یافت نشد
 inline constexpr std::string_view expense_not_found = "هزینه یافت نشد";
 inline constexpr std::string_view amount_not_positive = "مبلغ باید بیشتر از صفر باشد";
 inline constexpr std::string_view category_name_required = "نام دسته الزامی است";
-inline constexpr std::string_view numbering_exhausted =
-    "شماره‌گذاری به بیشترین مقدار رسیده است";
 }  // namespace texts
-
-// Everything that tells an income from an expense. The table and column names
-// are written into statements, so they are only ever these constants.
-struct CashflowKind {
-  std::string_view table;
-  std::string_view category_table;
-  std::string_view number_column;
-  std::string_view date_column;
-  std::string_view party_prefix;  // of the three counterparty columns
-  std::string_view number_prefix;
-  std::string_view default_status;
-  std::string_view direction;    // of its ledger row
-  std::string_view source_type;  // of its ledger row
-  std::string_view date_required;
-  std::string_view number_required;
-  std::string_view not_found;
-};
-
-extern const CashflowKind income_kind;
-extern const CashflowKind expense_kind;
 
 namespace status {
 inline constexpr std::string_view received = "received";

@@ -7,11 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "commands/incomes/cashflow.h"
+#include "commands/cashflow/cashflow_kind_internal.h"
 #include "core/result.h"
 #include "db/connection.h"
 
 namespace orv::cashflow {
+
+namespace texts {
+inline constexpr std::string_view numbering_exhausted =
+    "شماره‌گذاری به بیشترین مقدار رسیده است";
+}  // namespace texts
 
 // The ASCII digits at the start of `s`, up to the first other character.
 std::string_view leading_digits(std::string_view s);

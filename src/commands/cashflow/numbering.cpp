@@ -1,4 +1,4 @@
-#include "commands/incomes/numbering.h"
+#include "commands/cashflow/numbering.h"
 
 #include <charconv>
 #include <cstdint>

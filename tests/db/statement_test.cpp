@@ -1,0 +1,60 @@
+// The statement wrapper answers what the bodies ask of a row besides its
+// values: the kind of value a column holds, the column's name, and a reset
+// that runs the statement again with its bound values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+
+namespace orv::test {
+namespace {
+
+class Statement : public ::testing::Test {
+ protected:
+  std::unique_ptr<db::Connection> c = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+};
+
+TEST_F(Statement, NamesTheKindAndTheNameOfEachColumn) {
+  auto s = c->prepare("SELECT 1 AS i, 2.5 AS r, 'x' AS t, x'00' AS b, NULL AS n, 1 + 1");
+  ASSERT_TRUE(s.step());
+  const int want[] = {SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL, SQLITE_INTEGER};
+  const char* names[] = {"i", "r", "t", "b", "n", "1 + 1"};
+  ASSERT_EQ(s.column_count(), 6);
+  for (int col = 0; col < 6; ++col) {
+    EXPECT_EQ(s.type(col), want[col]) << col;
+    EXPECT_EQ(s.column_name(col), names[col]) << col;
+  }
+}
+
+TEST_F(Statement, ResetRunsAgainWithTheBoundValues) {
+  c->exec("CREATE TABLE t (v INTEGER)");
+  auto ins = c->prepare("INSERT INTO t (v) VALUES (?1)");
+  ins.bind(1, 7);
+  ins.run();
+  ins.reset();
+  ins.run();  // the same bound 7
+  ins.reset();
+  ins.bind(1, 8);
+  ins.run();
+  auto s = c->prepare("SELECT v FROM t ORDER BY rowid");
+  std::vector<std::int64_t> seen;
+  while (s.step()) seen.push_back(s.i64(0));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{7, 7, 8}));
+
+  // A reading statement reset mid-way starts from its first row again.
+  auto r = c->prepare("SELECT v FROM t ORDER BY rowid");
+  ASSERT_TRUE(r.step());
+  ASSERT_TRUE(r.step());
+  EXPECT_EQ(r.i64(0), 7);
+  r.reset();
+  ASSERT_TRUE(r.step());
+  EXPECT_EQ(r.i64(0), 7);
+  ASSERT_TRUE(r.step());
+  ASSERT_TRUE(r.step());
+  EXPECT_EQ(r.i64(0), 8);
+}
+
+}  // namespace
+}  // namespace orv::test
