@@ -22,6 +22,8 @@ type SmsState = LoadState & {
   campaignRecipients: SmsCampaignRecipient[];
   smsLog: SmsLogEntry[];
   smsLogTotal: number;
+  /** The page and search the SMS screen's log shows: a campaign sent on another tab rereads it. */
+  smsLogQuery: { page: number; search: string };
   contactSmsLog: SmsLogEntry[];
   sending: boolean;
   sendResult: SmsSendResult | null;
@@ -50,6 +52,7 @@ type SmsState = LoadState & {
     contactId?: number | null,
   ) => Promise<{ rows: SmsLogEntry[]; total: number }>;
   fetchContactSmsLog: (contactId: number, limit?: number) => Promise<SmsLogEntry[]>;
+  setSmsLogQuery: (query: { page: number; search: string }) => void;
   clearError: () => void;
   clearSendResult: () => void;
 };
@@ -67,6 +70,7 @@ export const useSmsStore = listStore<SmsState>(({ list, set, get, tracked }) => 
     campaignRecipients: [],
     smsLog: [],
     smsLogTotal: 0,
+    smsLogQuery: { page: 1, search: '' },
     contactSmsLog: [],
     sending: false,
     sendResult: null,
@@ -128,6 +132,7 @@ export const useSmsStore = listStore<SmsState>(({ list, set, get, tracked }) => 
         set({ contactSmsLog: rows });
         return rows;
       }),
+    setSmsLogQuery: (smsLogQuery) => set({ smsLogQuery }),
     clearError: () => set({ error: null }),
     clearSendResult: () => set({ sendResult: null }),
   };

@@ -12,13 +12,12 @@ import Switch from 'antd/es/switch';
 import Tooltip from 'antd/es/tooltip';
 import Typography from 'antd/es/typography';
 import { useEffect, useState } from 'react';
-import { amountInWords } from '../../output/amountInWords';
 import type { FinancialAccount } from '../../services/accounts';
 import { ChoiceGroup } from '../../components/ChoiceGroup';
 import { WideSection as FormSection } from '../../widgets/money/WideSection';
 import { errorText } from '../../formatting/errorText';
 import { useAccountStore } from '../../stores/accountStore';
-import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
+import { AmountField, thousands } from '../../widgets/money/AmountField';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
 import { accountFormValues, accountInput, type AccountValues } from './accountsLogic';
@@ -37,7 +36,6 @@ export function AccountModal({
   const [form] = Form.useForm<AccountValues>();
   const [busy, setBusy] = useState(false);
   const type = Form.useWatch('account_type', form) ?? 'bank';
-  const initial = Form.useWatch('initial_balance', form);
   const editing = account !== null;
 
   useEffect(() => {
@@ -118,19 +116,13 @@ export function AccountModal({
                   />
                 </Form.Item>
               ) : (
-                <Form.Item
+                <AmountField
                   name="initial_balance"
-                  label={`موجودی اولیه (${money.currencyLabel})`}
-                  extra={Number(initial) > 0 ? amountInWords(initial, money.currencyLabel) : undefined}
-                >
-                  <NumberInput<number>
-                    style={{ width: '100%' }}
-                    min={0}
-                    placeholder="۰"
-                    formatter={thousands}
-                    parser={unthousands}
-                  />
-                </Form.Item>
+                  label="موجودی اولیه"
+                  currencyLabel={money.currencyLabel}
+                  min={0}
+                  placeholder="۰"
+                />
               )}
             </Col>
           </Row>

@@ -3,7 +3,6 @@
 import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Select from 'antd/es/select';
 import { useEffect, useState } from 'react';
@@ -13,7 +12,7 @@ import { todayJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { toPickerDate } from '../../formatting/pickerDates';
 import { useAccountStore } from '../../stores/accountStore';
-import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
+import { AmountField } from '../../widgets/money/AmountField';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { transferInput, type TransferValues } from './accountsLogic';
 import { useKitApp } from '../../components/kitApp';
@@ -107,16 +106,13 @@ export function TransferModal({
             }
           />
         </Form.Item>
-        <Form.Item
+        <AmountField
           name="amount"
-          label={`مبلغ (${money.currencyLabel})`}
-          rules={[
-            { required: true, message: 'مبلغ الزامی است' },
-            { type: 'number', min: 1, message: 'مبلغ الزامی است' },
-          ]}
-        >
-          <NumberInput<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
-        </Form.Item>
+          currencyLabel={money.currencyLabel}
+          requiredText="مبلغ الزامی است"
+          words={false}
+          min={1}
+        />
         <Form.Item name="transfer_date" label="تاریخ" rules={[{ required: true, message: 'تاریخ الزامی است' }]}>
           <JalaliDatePicker style={{ width: '100%' }} />
         </Form.Item>

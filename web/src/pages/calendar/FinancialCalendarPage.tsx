@@ -5,11 +5,8 @@ import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Checkbox from 'antd/es/checkbox';
 import Empty from 'antd/es/empty';
-import Input from 'antd/es/input';
-import Modal from 'antd/es/modal';
 import Popconfirm from '../../components/Popconfirm';
 import Popover from 'antd/es/popover';
-import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
@@ -32,9 +29,6 @@ import type { FinancialEvent } from '../../services/calendar';
 import { useMoneyOpts } from '../../widgets/money/moneyOpts';
 import {
   CATEGORIES,
-  REMINDER_COLORS,
-  REMINDER_COLOR_NAMES,
-  REMINDER_TYPES,
   WEEK_HEADERS,
   accentColor,
   categoryEntries,
@@ -49,6 +43,7 @@ import {
   type CommitmentCard,
   type DayCell,
 } from './calendarLogic';
+import { ReminderEditDialog } from './ReminderEditDialog';
 import { useCalendarPage } from './useCalendarPage';
 
 const CARD_BACKGROUNDS: Record<string, [string, string]> = {
@@ -314,7 +309,6 @@ export function FinancialCalendarPage() {
     </Card>
   );
 
-  const dialog = page.dialog;
   return (
     <div className="financial-calendar">
       <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>{page.cards.map(commitment)}</div>
@@ -344,73 +338,7 @@ export function FinancialCalendarPage() {
         </Card>
         <div style={{ flex: '1 1 320px' }}>{dayPanel}</div>
       </div>
-      <Modal
-        open={dialog !== null}
-        title={dialog?.editing ? 'ویرایش یادآوری' : 'افزودن یادآوری جدید'}
-        width={420}
-        okText="ذخیره"
-        cancelText="انصراف"
-        confirmLoading={page.saving}
-        onOk={() => void page.save()}
-        onCancel={page.closeDialog}
-        destroyOnHidden
-      >
-        {dialog && (
-          <Space direction="vertical" style={{ width: '100%' }}>
-            <label>
-              عنوان
-              <Input
-                value={dialog.draft.title}
-                maxLength={100}
-                placeholder="مثال: جلسه با مشتری"
-                onChange={(e) => page.setDraft({ title: e.target.value })}
-              />
-            </label>
-            <label>
-              توضیحات (اختیاری)
-              <Input.TextArea
-                rows={3}
-                value={dialog.draft.description}
-                maxLength={500}
-                placeholder="توضیحات..."
-                onChange={(e) => page.setDraft({ description: e.target.value })}
-              />
-            </label>
-            <label>
-              نوع رویداد
-              <Select
-                style={{ width: '100%' }}
-                value={dialog.draft.event_type}
-                options={REMINDER_TYPES.map((t) => ({ value: t, label: kindLabel(t) }))}
-                onChange={(t) => page.setDraft({ event_type: t, color: kindColor(t) })}
-              />
-            </label>
-            <div>
-              <div>رنگ</div>
-              <Space>
-                {REMINDER_COLORS.map((c) => (
-                  <button
-                    key={c}
-                    type="button"
-                    aria-label={REMINDER_COLOR_NAMES[c]}
-                    aria-pressed={dialog.draft.color === c}
-                    onClick={() => page.setDraft({ color: c })}
-                    style={{
-                      width: 28,
-                      height: 28,
-                      borderRadius: '50%',
-                      background: c,
-                      cursor: 'pointer',
-                      border: dialog.draft.color === c ? '3px solid #000' : '1px solid transparent',
-                      boxShadow: dialog.draft.color === c ? '0 0 0 2px #1677ff' : undefined,
-                    }}
-                  />
-                ))}
-              </Space>
-            </div>
-          </Space>
-        )}
-      </Modal>
+      <ReminderEditDialog page={page} />
     </div>
   );
 }

@@ -2,6 +2,7 @@
 // day holds, the commitments of the month and the reminder record sent.
 import { jalaaliMonthLength, toGregorian, toJalaali } from 'jalaali-js';
 import type { CalendarReminder, CalendarReminderInput, FinancialEvent } from '../../services/calendar';
+import { STATUS_WORDS } from '../../formatting/chequeStatuses';
 
 export type YearMonth = { jy: number; jm: number };
 
@@ -26,21 +27,7 @@ export const KINDS: Record<string, { label: string; color: string }> = {
 export const kindLabel = (type: string) => KINDS[type]?.label ?? type;
 export const kindColor = (type: string) => KINDS[type]?.color ?? '#8c8c8c';
 
-export const STATUS_LABELS: Record<string, string> = {
-  paid: 'پرداخت شده',
-  partial: 'ناتمام',
-  unpaid: 'پرداخت‌نشده',
-  received: 'دریافت شده',
-  pending: 'در انتظار',
-  overdue: 'معوقه',
-  active: 'فعال',
-  cashed: 'نقد شده',
-  bounced: 'برگشتی',
-  transferred: 'واگذار شده',
-  cancelled: 'باطل شده',
-  issued: 'صادر شده',
-  delivered: 'تحویل داده شده',
-};
+export const STATUS_LABELS = STATUS_WORDS;
 
 export const statusLabel = (status: string | null | undefined) => (status ? (STATUS_LABELS[status] ?? status) : '');
 

@@ -18,21 +18,21 @@ import {
 import Button from 'antd/es/button';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Select from 'antd/es/select';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router';
 import { ChoiceGroup } from '../../components/ChoiceGroup';
+import { EditDialog } from '../../components/EditDialog';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { todayJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
 import { toPickerDate } from '../../formatting/pickerDates';
-import { amountInWords } from '../../output/amountInWords';
 import { useAccountStore } from '../../stores/accountStore';
 import { useCashflowStore } from '../../stores/cashflowStore';
 import { AccountSelect } from '../../widgets/money/AccountSelect';
+import { AmountField } from '../../widgets/money/AmountField';
 import { WideSection as FormSection } from '../../widgets/money/WideSection';
 import { useMoneyOpts } from '../../widgets/money/moneyOpts';
 import {
@@ -115,7 +115,6 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
   const word = kindWord(kind);
   const editing = recordId !== null;
   const number = Form.useWatch('number', form);
-  const amount = Form.useWatch('amount', form);
   const chosenCategory = Form.useWatch('category_id', form);
   const chosenAccount = Form.useWatch('financial_account_id', form);
   const method = Form.useWatch('payment_method', form);
@@ -202,29 +201,26 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
   };
 
   const balance = accounts.find((a) => a.id === chosenAccount)?.balance;
+  const heading = (text: string) => (
+    <span>
+      {text}{' '}
+      <span className="cashflow-form-number" style={{ fontWeight: 400, fontSize: 13 }}>
+        {number || '—'}
+      </span>
+    </span>
+  );
   return (
-    <Modal
+    <EditDialog
       open={open}
       width={800}
       destroyOnHidden
       className="cashflow-record-form"
-      title={
-        <span>
-          {editing ? `ویرایش ${word}` : `${word} جدید`}{' '}
-          <span className="cashflow-form-number" style={{ fontWeight: 400, fontSize: 13 }}>
-            {number || '—'}
-          </span>
-        </span>
-      }
+      editing={editing}
+      title={{ add: heading(`${word} جدید`), edit: heading(`ویرایش ${word}`) }}
+      saveText={{ add: `ثبت ${word}`, edit: 'ذخیره تغییرات' }}
+      saving={saving}
+      onSave={() => void save()}
       onCancel={onClose}
-      footer={[
-        <Button key="cancel" onClick={onClose}>
-          انصراف
-        </Button>,
-        <Button key="save" type="primary" loading={saving} onClick={() => void save()}>
-          {editing ? 'ذخیره تغییرات' : `ثبت ${word}`}
-        </Button>,
-      ]}
     >
       <Form form={form} layout="vertical" preserve={false}>
         <Form.Item name="number" hidden>
@@ -242,19 +238,13 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
         <div style={{ display: 'grid', gap: 12 }}>
           <FormSection tone="main" title="اطلاعات اصلی" description={`مبلغ، تاریخ، دسته و حساب ${word} را وارد کنید.`}>
             <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: '0 12px' }}>
-              <Form.Item
+              <AmountField
                 name="amount"
-                label={`مبلغ (${money.currencyLabel})`}
-                rules={[{ required: true, type: 'number', min: 1, message: 'مبلغ الزامی است' }]}
-                extra={Number(amount) > 0 ? amountInWords(Number(amount), money.currencyLabel) : undefined}
-              >
-                <NumberInput<number>
-                  style={{ width: '100%' }}
-                  min={1}
-                  formatter={(v) => String(v ?? '').replace(/\B(?=(\d{3})+(?!\d))/g, ',')}
-                  parser={(v) => Number(String(v ?? '').replace(/[^\d.]/g, '')) || (null as unknown as number)}
-                />
-              </Form.Item>
+                currencyLabel={money.currencyLabel}
+                requiredText="مبلغ الزامی است"
+                min={1}
+                parser={(v) => Number(String(v ?? '').replace(/[^\d.]/g, '')) || (null as unknown as number)}
+              />
               <Form.Item name="date" label="تاریخ" rules={[{ required: true, message: 'تاریخ الزامی است' }]}>
                 <JalaliDatePicker />
               </Form.Item>
@@ -365,6 +355,6 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
           onPressEnter={() => void addCategory()}
         />
       </Modal>
-    </Modal>
+    </EditDialog>
   );
 }

@@ -8,38 +8,31 @@ import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
-import Radio from 'antd/es/radio';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
-import Space from 'antd/es/space';
 import { useEffect, useMemo, useState } from 'react';
-import { amountInWords } from '../../output/amountInWords';
 import * as api from '../../services/cheques';
-import type { ChequeIssued, LinkableManualPayment, SettlementAllocation } from '../../services/cheques';
+import type { LinkableManualPayment, SettlementAllocation } from '../../services/cheques';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { todayJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
 import { toPickerDate } from '../../formatting/pickerDates';
-import { useChequeBookStore } from '../../stores/chequeBookStore';
 import { useChequeStore } from '../../stores/chequeStore';
 import { useContactStore } from '../../stores/contactStore';
 import { ContactSelect } from '../../widgets/contacts/ContactSelect';
 import { contactPhone } from '../../widgets/contacts/contactSearch';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { WideSection as FormSection } from '../../widgets/money/WideSection';
-import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
+import { AmountField } from '../../widgets/money/AmountField';
 import { BANK_OPTIONS } from '../../widgets/cheques/banks';
-import { sayadiRules } from '../../widgets/cheques/chequeNumberFormat';
 import {
   buildChequeRecord,
   CHEQUE_TEXTS,
   chequeFormFlags,
   FORM_TEXTS,
   formValuesOf,
-  linkableLabel,
   settlementNotice,
   settlementPart,
   type AnyCheque,
@@ -48,9 +41,17 @@ import {
   type LinkChoice,
   type SettlementState,
 } from './chequesLogic';
+import { SettlementLinkChoice } from './SettlementLinkChoice';
 import { InvoiceSettlementPicker } from '../../widgets/money/InvoiceSettlementPicker';
 import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from '../../widgets/money/settlement';
-import { SayadiInput } from '../../widgets/cheques/SayadiInput';
+import {
+  BlankLeafField,
+  ChequeNumberField,
+  leafDetails,
+  OptionalLeafField,
+  SayadiField,
+  useBlankLeaves,
+} from '../../widgets/cheques/ChequeLeafFields';
 import { useKitApp } from '../../components/kitApp';
 
 type Props = {
@@ -82,11 +83,12 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
   const [link, setLink] = useState<LinkChoice>('keep');
   const [linkable, setLinkable] = useState<LinkableManualPayment[]>([]);
   const [linkPaymentId, setLinkPaymentId] = useState<number | null>(null);
-  const [leaves, setLeaves] = useState<ChequeIssued[]>([]);
   const [busy, setBusy] = useState(false);
   const amount = Form.useWatch('amount', form);
   const bank = Form.useWatch('bank_name', form);
   const contactId = Form.useWatch('contact_id', form);
+  // An issued cheque offers the blank leaves of the chosen bank's cheque books.
+  const leaves = useBlankLeaves(kind === 'issued', bank);
 
   useEffect(() => {
     if (cheque) {
@@ -128,23 +130,6 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
     };
   }, [kind, cheque]);
 
-  // An issued cheque offers the blank leaves of the chosen bank's cheque books.
-  useEffect(() => {
-    let live = true;
-    setLeaves([]);
-    if (kind !== 'issued' || !bank) return;
-    useChequeBookStore
-      .getState()
-      .fetchUnused(bank)
-      .then(
-        (list) => live && setLeaves(list),
-        () => undefined,
-      );
-    return () => {
-      live = false;
-    };
-  }, [kind, bank]);
-
   const flags = chequeFormFlags(kind, cheque, state, link, leaves.length);
   const notice = cheque?.id ? settlementNotice(state, flags.settlementEditable) : null;
   const money = (v: unknown) => formatMoney(v, moneyOpts.currencyLabel, moneyOpts.precision);
@@ -167,18 +152,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
       form.setFieldsValue({ unused_cheque_id: null });
       return;
     }
-    form.setFieldsValue({
-      unused_cheque_id: leaf.id,
-      cheque_number: leaf.cheque_number,
-      bank_name: leaf.bank_name,
-      branch_name: leaf.branch_name ?? null,
-      branch_code: leaf.branch_code ?? null,
-      account_number: leaf.account_number ?? null,
-      account_holder: leaf.account_holder ?? null,
-      serial_number: leaf.serial_number ?? null,
-      sayadi_number: leaf.sayadi_number ?? null,
-      cheque_book_id: leaf.cheque_book_id ?? null,
-    });
+    form.setFieldsValue({ ...leafDetails(leaf), bank_name: leaf.bank_name, sayadi_number: leaf.sayadi_number ?? null });
   };
 
   const submit = async () => {
@@ -225,9 +199,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
 
   const optional = (name: keyof ChequeFormValues, label: string) => (
     <Col span={8} key={name}>
-      <Form.Item name={name} label={label}>
-        <Input placeholder={OPTIONAL} />
-      </Form.Item>
+      <OptionalLeafField name={name} label={label} />
     </Col>
   );
 
@@ -251,23 +223,13 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
         <FormSection tone="main" title="مبلغ و تاریخ" description="مبلغ چک و تاریخ صدور و سررسید را وارد کنید.">
           <Row gutter={12}>
             <Col span={8}>
-              <Form.Item
+              <AmountField
                 name="amount"
-                label={`مبلغ (${moneyOpts.currencyLabel})`}
-                rules={[
-                  { required: true, message: 'مبلغ الزامی است' },
-                  { type: 'number', min: 1, message: 'مبلغ الزامی است' },
-                ]}
-                extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
-              >
-                <NumberInput<number>
-                  style={{ width: '100%' }}
-                  min={1}
-                  controls={false}
-                  formatter={thousands}
-                  parser={unthousands}
-                />
-              </Form.Item>
+                currencyLabel={moneyOpts.currencyLabel}
+                requiredText="مبلغ الزامی است"
+                min={1}
+                controls={false}
+              />
             </Col>
             <Col span={8}>
               <Form.Item
@@ -306,36 +268,15 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
             </Col>
             {flags.leavesOffered ? (
               <Col span={16}>
-                <Form.Item name="unused_cheque_id" label="انتخاب از دسته چک (برگه خالی)">
-                  <Select
-                    allowClear
-                    showSearch={{ optionFilterProp: 'label' }}
-                    placeholder="اختیاری — از دسته چک انتخاب کنید"
-                    onChange={chooseLeaf}
-                    options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))}
-                  />
-                </Form.Item>
+                <BlankLeafField leaves={leaves} onChange={chooseLeaf} />
               </Col>
             ) : null}
             <Col span={flags.leavesOffered ? 8 : 12}>
-              <Form.Item
-                name="cheque_number"
-                label="شماره چک"
-                rules={[{ required: true, message: 'شماره چک الزامی است' }]}
-              >
-                <DigitInput placeholder="مثلاً ۱۲۳۴۵۶۷" />
-              </Form.Item>
+              <ChequeNumberField />
             </Col>
             {optional('serial_number', 'سریال / سری')}
             <Col span={8}>
-              <Form.Item
-                name="sayadi_number"
-                label="شناسه صیادی (۱۶ رقم)"
-                rules={sayadiRules(false)}
-                tooltip="شماره ۱۶ رقمی درج‌شده روی برگ چک"
-              >
-                <SayadiInput />
-              </Form.Item>
+              <SayadiField tooltip="شماره ۱۶ رقمی درج‌شده روی برگ چک" />
             </Col>
             {optional('branch_name', 'شعبه')}
             {optional('branch_code', 'کد شعبه')}
@@ -390,30 +331,15 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
             title={notice.text}
             description={
               notice.type === 'warning' ? (
-                <Space orientation="vertical" style={{ width: '100%' }}>
-                  <Radio.Group
-                    value={link}
-                    onChange={(e) => setLink(e.target.value)}
-                    style={{ display: 'flex', flexDirection: 'column', gap: 4 }}
-                  >
-                    <Radio value="keep">فعلاً تغییری نده</Radio>
-                    <Radio value="apply" disabled={!(flags.settlementEditable || state === 'unbooked')}>
-                      روی حساب طرف‌حساب اعمال شود (تسویه با فاکتورها)
-                    </Radio>
-                    <Radio value="link" disabled={linkable.length === 0}>
-                      {`به دریافت/پرداختی که قبلاً جداگانه ثبت شده وصل شود${linkable.length === 0 ? ' (موردی یافت نشد)' : ''}`}
-                    </Radio>
-                  </Radio.Group>
-                  {link === 'link' ? (
-                    <Select
-                      style={{ width: '100%' }}
-                      placeholder="انتخاب دریافت/پرداخت"
-                      value={linkPaymentId ?? undefined}
-                      onChange={(v) => setLinkPaymentId(v ?? null)}
-                      options={linkable.map((p) => ({ value: p.id, label: linkableLabel(p, money) }))}
-                    />
-                  ) : null}
-                </Space>
+                <SettlementLinkChoice
+                  link={link}
+                  onLink={setLink}
+                  applyAllowed={flags.settlementEditable || state === 'unbooked'}
+                  linkable={linkable}
+                  paymentId={linkPaymentId}
+                  onPayment={setLinkPaymentId}
+                  money={money}
+                />
               ) : undefined
             }
           />

@@ -17,6 +17,7 @@ import { toIsoDate, toJalali } from '../../formatting/dates';
 import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
 import { normalizeSayadi } from '../../widgets/cheques/chequeNumberFormat';
 import { buildSettlementPayload, type SettlementValue } from '../../widgets/money/settlement';
+import { CHEQUE_STATUS_WORDS } from '../../formatting/chequeStatuses';
 
 export type ChequeKind = 'received' | 'issued';
 export type AnyCheque = ChequeReceived | ChequeIssued;
@@ -25,20 +26,22 @@ export type AnyCheque = ChequeReceived | ChequeIssued;
 
 export type StatusRow = { value: string; label: string; color: string };
 
+const W = CHEQUE_STATUS_WORDS;
+
 export const RECEIVED_STATUSES: readonly StatusRow[] = [
-  { value: 'pending', label: 'در جریان', color: 'blue' },
-  { value: 'cashed', label: 'نقد شده', color: 'green' },
-  { value: 'bounced', label: 'برگشتی', color: 'red' },
-  { value: 'transferred', label: 'واگذار شده', color: 'orange' },
-  { value: 'cancelled', label: 'باطل شده', color: 'default' },
+  { value: 'pending', label: W.pending, color: 'blue' },
+  { value: 'cashed', label: W.cashed, color: 'green' },
+  { value: 'bounced', label: W.bounced, color: 'red' },
+  { value: 'transferred', label: W.transferred, color: 'orange' },
+  { value: 'cancelled', label: W.cancelled, color: 'default' },
 ];
 
 export const ISSUED_STATUSES: readonly StatusRow[] = [
-  { value: 'issued', label: 'صادر شده', color: 'blue' },
-  { value: 'delivered', label: 'تحویل داده شده', color: 'cyan' },
-  { value: 'cashed', label: 'نقد شده', color: 'green' },
-  { value: 'bounced', label: 'برگشتی', color: 'red' },
-  { value: 'cancelled', label: 'باطل شده', color: 'default' },
+  { value: 'issued', label: W.issued, color: 'blue' },
+  { value: 'delivered', label: W.delivered, color: 'cyan' },
+  { value: 'cashed', label: W.cashed, color: 'green' },
+  { value: 'bounced', label: W.bounced, color: 'red' },
+  { value: 'cancelled', label: W.cancelled, color: 'default' },
 ];
 
 /** The statuses a cheque of this kind may be given, in the order offered. */

@@ -6,6 +6,11 @@ import { toJalaali, toGregorian } from 'jalaali-js';
 import type { ContactLedgerRow } from '../../services/contacts';
 import { toJalali } from '../../formatting/dates';
 import { paymentMethodLabel } from '../../formatting/labels';
+import {
+  ISSUED_CHEQUE_STATUS_WORDS,
+  RECEIVED_CHEQUE_STATUS_WORDS,
+  STATUS_WORDS,
+} from '../../formatting/chequeStatuses';
 
 export type LedgerRow = ContactLedgerRow;
 export type BalancedRow = LedgerRow & { _ledgerAmount: number; _balance: number };
@@ -155,20 +160,8 @@ export function ledgerRowTitle(row: LedgerRow): string {
   }
 }
 
-export const RECEIVED_CHEQUE_STATUSES: Record<string, string> = {
-  pending: 'در جریان',
-  cashed: 'نقد شده',
-  bounced: 'برگشتی',
-  transferred: 'واگذار شده',
-  cancelled: 'باطل شده',
-};
-export const ISSUED_CHEQUE_STATUSES: Record<string, string> = {
-  issued: 'صادر شده',
-  delivered: 'تحویل داده شده',
-  cashed: 'نقد شده',
-  bounced: 'برگشتی',
-  cancelled: 'باطل شده',
-};
+export const RECEIVED_CHEQUE_STATUSES = RECEIVED_CHEQUE_STATUS_WORDS;
+export const ISSUED_CHEQUE_STATUSES = ISSUED_CHEQUE_STATUS_WORDS;
 export const DOCUMENT_STATUSES: Record<string, string> = {
   paid: 'تسویه',
   partial: 'ناتمام',
@@ -177,18 +170,7 @@ export const DOCUMENT_STATUSES: Record<string, string> = {
   pending: 'در انتظار',
   cancelled: 'لغو شده',
 };
-export const GENERAL_STATUSES: Record<string, string> = {
-  paid: 'تسویه',
-  unpaid: 'پرداخت‌نشده',
-  partial: 'ناتمام',
-  completed: 'تکمیل',
-  pending: 'در انتظار',
-  active: 'فعال',
-  settled: 'تسویه‌شده',
-  cancelled: 'لغو شده',
-  overdue: 'معوق',
-  received: 'دریافت‌شده',
-};
+export const GENERAL_STATUSES = STATUS_WORDS;
 const own = (table: Record<string, string>, key: string) =>
   Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 

@@ -38,14 +38,7 @@ export type ReportInput = {
   orientation: Orientation;
 };
 
-const LEDGER_STATUS_LABELS: Record<string, string> = {
-  ...GENERAL_STATUSES,
-  cashed: 'نقد شده',
-  bounced: 'برگشتی',
-  transferred: 'واگذار شده',
-  issued: 'صادر شده',
-  delivered: 'تحویل داده شده',
-};
+const LEDGER_STATUS_LABELS = GENERAL_STATUSES;
 const REPORT_METHODS: Record<string, string> = {
   cash: 'نقد',
   card: 'کارت به کارت',

@@ -2,10 +2,17 @@
 // modes and window, the counts of the top cards and the due-reminder notice.
 import type { Contact, ContactSummary } from '../../transport/commands.gen';
 import type { CrmInteraction, CrmInteractionInput, CrmTask, CrmTaskInput } from '../../services/crm';
-import { toJalali } from '../../formatting/dates';
+import { toIsoDate, toJalali } from '../../formatting/dates';
+import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
 import { contactHasAnyTag } from '../../widgets/contacts/contactTags';
 
 export const PAGE_ROWS = 60;
+
+/** A picked date as the day it names, or none. */
+export const picked = (v: PickerValue | null | undefined) => {
+  const text = formatPickedDate(v ?? null);
+  return text ? toIsoDate(text) || null : null;
+};
 
 export const INTERACTION_TYPES = [
   { value: 'note', label: 'یادداشت', color: 'blue' },

@@ -1,7 +1,6 @@
 // The customer-relations page's state: the contact list and its selection,
-// the balances, the reminders notice, the dialogs and the direct SMS.
+// the balances and the reminders with their notice.
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
-import { errorText } from '../../formatting/errorText';
 import { useContactStore, useTagStore } from '../../stores/contactStore';
 import { useCrmStore } from '../../stores/crmStore';
 import { useDocumentStore } from '../../stores/documentStore';
@@ -9,11 +8,11 @@ import { useSmsStore } from '../../stores/smsStore';
 import type { ContactSummary } from '../../transport/commands.gen';
 import { collectTagNames } from '../../widgets/contacts/contactTags';
 import { toIsoDate } from '../../formatting/dates';
-import { listContacts, moveSelection, PAGE_ROWS, phoneOf, reminderNotice, splitReminders, type Mode } from './crmLogic';
+import { listContacts, moveSelection, PAGE_ROWS, reminderNotice, splitReminders, type Mode } from './crmLogic';
 import { useKitApp } from '../../components/kitApp';
 
 export function useCrmPage() {
-  const { message, notification } = useKitApp();
+  const { notification } = useKitApp();
   const contacts = useContactStore((s) => s.contacts);
   const tags = useTagStore((s) => s.tags);
   const documents = useDocumentStore((s) => s.documents);
@@ -93,65 +92,33 @@ export function useCrmPage() {
     return next;
   };
 
-  /** Sends the box's text to the chosen contact; true only when the gateway took it. */
-  const sendSms = async (text: string): Promise<boolean> => {
-    if (!selected) {
-      message.warning('لطفاً ابتدا یک مخاطب انتخاب کنید');
-      return false;
-    }
-    const phone = phoneOf(selected).trim();
-    if (!phone) {
-      message.error('این مخاطب شماره موبایل ندارد');
-      return false;
-    }
-    try {
-      const reply = await useSmsStore
-        .getState()
-        .sendSms({ phones: [phone], message: text, contact_ids: [selected.id] });
-      useSmsStore.getState().clearSendResult();
-      const sent = reply?.success === true;
-      if (sent) message.success(reply.message);
-      else message.error(reply?.message || 'خطا در ارسال');
-      // The history holds a failed send too.
-      useSmsStore
-        .getState()
-        .fetchContactSmsLog(selected.id, 50)
-        .catch(() => undefined);
-      // A text that did not go out stays in the box, to be sent again.
-      return sent;
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در ارسال');
-      return false;
-    }
-  };
-
   return {
     contacts,
-    rows,
-    shown,
-    setShown,
-    search,
-    setSearch: (v: string) => {
-      setSearch(v);
-      resetWindow();
+    list: {
+      rows,
+      shown,
+      setShown,
+      search,
+      setSearch: (v: string) => {
+        setSearch(v);
+        resetWindow();
+      },
+      mode,
+      setMode: (m: Mode) => {
+        setMode(m);
+        resetWindow();
+      },
+      chosenTags,
+      setChosenTags: (t: string[]) => {
+        setChosenTags(t);
+        resetWindow();
+      },
+      tagOptions,
     },
-    mode,
-    setMode: (m: Mode) => {
-      setMode(m);
-      resetWindow();
-    },
-    chosenTags,
-    setChosenTags: (t: string[]) => {
-      setChosenTags(t);
-      resetWindow();
-    },
-    tagOptions,
-    selected,
-    select,
-    onArrow,
-    due,
-    future,
+    selection: { selected, select, onArrow },
+    reminders: { due, future },
     today,
-    sendSms,
   };
 }
+
+export type CrmPageState = ReturnType<typeof useCrmPage>;

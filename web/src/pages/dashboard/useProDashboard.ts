@@ -120,31 +120,30 @@ export function useProDashboard(data: DashboardData) {
   };
 
   return {
-    range,
-    setRange,
-    drawer,
-    toggleDrawer,
-    closeDrawer: () => setDrawer(null),
-    measure: !mayReport && measure === 'profit' ? 'revenue' : measure,
-    setMeasure,
+    range: { value: range, set: setRange },
+    drawer: { open: drawer, toggle: toggleDrawer, close: () => setDrawer(null) },
     mayReport,
     mayExport,
     period,
-    receivableBreakdown,
-    payableBreakdown,
-    receivablesError,
-    retryReceivables: loadReceivables,
-    profit,
-    ranked,
-    topByRevenue,
-    reportLoading,
-    reportError,
-    retryReport: () => setReportTry((n) => n + 1),
-    quickOpen,
-    quickKey,
-    openQuick,
-    closeQuick: () => setQuickOpen(false),
-    exporting,
-    exportAll,
+    dues: {
+      receivables: receivableBreakdown,
+      payables: payableBreakdown,
+      error: receivablesError,
+      retry: loadReceivables,
+    },
+    report: {
+      measure: !mayReport && measure === 'profit' ? 'revenue' : measure,
+      setMeasure,
+      profit,
+      ranked,
+      topByRevenue,
+      loading: reportLoading,
+      error: reportError,
+      retry: () => setReportTry((n) => n + 1),
+    },
+    quick: { open: quickOpen, key: quickKey, show: openQuick, close: () => setQuickOpen(false) },
+    exporter: { busy: exporting, run: exportAll },
   };
 }
+
+export type ProState = ReturnType<typeof useProDashboard>;

@@ -7,13 +7,9 @@ import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
-import Tooltip from 'antd/es/tooltip';
-import type { ColumnsType } from 'antd/es/table';
 import { useEffect, useMemo, useState } from 'react';
 import type { Product } from '../../services/products';
 import { DocHelpLink } from '../../components/DocHelpLink';
-import { ToneTag } from '../../components/ToneTag';
-import { dashIfEmpty, truncateText } from '../../formatting/digits';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney, formatNumber, persianDecimalInput } from '../../formatting/numberFormat';
 import { HELP_SLUGS } from '../../components/help';
@@ -28,6 +24,7 @@ import { ProductImportFlow } from './ImportDialogs';
 import { borrowDialog, preloadLentDialogs } from '../../registry/lentDialogs';
 import { ProductForm } from './ProductForm';
 import { ProductKardex } from './ProductKardex';
+import { useProductColumns } from './productColumns';
 import { computeInventoryValue, filterProducts, isService, productsSheet, type StockFilter } from './productsLogic';
 import { NoAccessState } from '../../components/NoAccessState';
 import { SEARCH_BUTTON } from '../../components/SearchButton';
@@ -35,8 +32,6 @@ import { useKitApp } from '../../components/kitApp';
 
 const DocumentFormDialog = borrowDialog('documentFormDialog');
 
-const collator = new Intl.Collator('fa');
-const codeCollator = new Intl.Collator('en', { numeric: true });
 // The list narrows to its window before it scrolls sideways (titles and names
 // wrap, figures stay whole), so that at the starting scroll position no column
 // lies under the sticky operations column.
@@ -50,8 +45,6 @@ export function ProductList() {
   const draft = useDraftInvoiceStore((s) => s.items);
   const currency = useSettingsStore((s) => s.currencyLabel);
   const precision = useSettingsStore((s) => s.stockQtyPrecision);
-  const visibility = useSettingsStore((s) => s.productListColumnVisibility) as Record<string, boolean | undefined>;
-  const showNote = useSettingsStore((s) => s.showProductNoteInList);
   const qtyMode = useSettingsStore((s) => s.draftQtyInputMode);
   const canManage = useSessionStore((s) => isAdmin(s.session) || s.permissions.includes('products.manage'));
   const [search, setSearch] = useState('');
@@ -79,9 +72,7 @@ export function ProductList() {
   const inventory = useMemo(() => computeInventoryValue(products), [products]);
   const selectedProducts = useMemo(() => products.filter((p) => selected.includes(p.id)), [products, selected]);
   const draftQty = useMemo(() => new Map(draft.map((d) => [d.product_id, d.quantity])), [draft]);
-  const money = (v: unknown) => formatMoney(v, '', 0);
   const qty = (v: unknown) => formatNumber(v, precision);
-  const dashForService = (p: Product, text: string) => (isService(p) ? '—' : text);
 
   const refuseOutOfStock = (p: Product) => {
     if (!isService(p) && p.current_stock <= 0) {
@@ -170,160 +161,21 @@ export function ProductList() {
     }
   };
 
-  const visible = (key: string) => visibility?.[key] !== false;
-  const columns: ColumnsType<Product> = [
-    {
-      title: 'کد',
-      dataIndex: 'code',
-      sorter: (a, b) => codeCollator.compare(String(a.code), String(b.code)),
-      render: (v) => dashIfEmpty(v),
-    },
-    {
-      title: 'نوع',
-      dataIndex: 'item_type',
-      sorter: (a, b) => collator.compare(a.item_type ?? '', b.item_type ?? ''),
-      render: (v) => (v === 'service' ? <ToneTag color="purple">خدمات</ToneTag> : <ToneTag color="blue">کالا</ToneTag>),
-    },
-    {
-      title: 'نام',
-      dataIndex: 'name',
-      className: 'product-list-wrap',
-      sorter: (a, b) => collator.compare(a.name, b.name),
-      render: (v: string) => (v ? <Tooltip title={v.length > 40 ? v : undefined}>{truncateText(v, 40)}</Tooltip> : '—'),
-    },
-    {
-      title: 'واحد',
-      dataIndex: 'unit',
-      sorter: (a, b) => collator.compare(a.unit ?? '', b.unit ?? ''),
-      render: (v) => v || '—',
-    },
-    ...(visible('purchase_price')
-      ? [
-          {
-            title: `خرید (${currency})`,
-            dataIndex: 'purchase_price',
-            sorter: (a: Product, b: Product) => a.purchase_price - b.purchase_price,
-            render: (v: number) => (v ? money(v) : '—'),
-          },
-        ]
-      : []),
-    ...(visible('sale_price')
-      ? [
-          {
-            title: `فروش (${currency})`,
-            dataIndex: 'sale_price',
-            sorter: (a: Product, b: Product) => a.sale_price - b.sale_price,
-            render: (v: number) => money(v),
-          },
-        ]
-      : []),
-    ...(visible('total_in')
-      ? [
-          {
-            title: 'جمع ورود',
-            dataIndex: 'total_in',
-            sorter: (a: Product, b: Product) => a.total_in - b.total_in,
-            render: (v: number, p: Product) => dashForService(p, qty(v)),
-          },
-        ]
-      : []),
-    ...(visible('total_out')
-      ? [
-          {
-            title: 'جمع خروج',
-            dataIndex: 'total_out',
-            sorter: (a: Product, b: Product) => a.total_out - b.total_out,
-            render: (v: number, p: Product) => dashForService(p, qty(v)),
-          },
-        ]
-      : []),
-    ...(visible('current_stock')
-      ? [
-          {
-            title: 'موجودی',
-            dataIndex: 'current_stock',
-            sorter: (a: Product, b: Product) => a.current_stock - b.current_stock,
-            render: (v: number, p: Product) => dashForService(p, qty(v)),
-          },
-        ]
-      : []),
-    ...(visible('reorder_point')
-      ? [
-          {
-            title: 'نقطه سفارش',
-            dataIndex: 'reorder_point',
-            sorter: (a: Product, b: Product) => a.reorder_point - b.reorder_point,
-            render: (v: number, p: Product) => dashForService(p, qty(v)),
-          },
-        ]
-      : []),
-    ...(visible('profit')
-      ? [
-          {
-            title: `سود فروش (${currency})`,
-            dataIndex: 'total_profit',
-            sorter: (a: Product, b: Product) => a.total_profit - b.total_profit,
-            render: (v: number, p: Product) =>
-              isService(p) ? '—' : <span style={{ color: v >= 0 ? '#389e0d' : '#cf1322' }}>{money(v)}</span>,
-          },
-        ]
-      : []),
-    ...(showNote
-      ? [
-          {
-            title: 'یادداشت',
-            dataIndex: 'note',
-            render: (v: string | null) => (v ? <Tooltip title={v}>{truncateText(v, 30)}</Tooltip> : '—'),
-          },
-        ]
-      : []),
-    {
-      title: 'اقلام',
-      key: 'draft',
-      sorter: (a, b) => (draftQty.get(a.id) ?? 0) - (draftQty.get(b.id) ?? 0),
-      render: (_, p) => (draftQty.has(p.id) ? <ToneTag color="green">{qty(draftQty.get(p.id))}</ToneTag> : '—'),
-    },
-    {
-      title: 'عملیات',
-      key: 'actions',
-      fixed: 'end',
-      // Two buttons a line keep the sticky column narrow enough that every other
-      // column fits beside it on a 1400 px window instead of sliding under it.
-      width: 168,
-      render: (_, p) => (
-        <Space size={[4, 4]} wrap className="product-actions">
-          <Button size="small" onClick={() => setKardexId(p.id)}>
-            کاردکس
-          </Button>
-          <Button size="small" onClick={() => addToDraft(p)}>
-            افزودن به سند
-          </Button>
-          {canManage ? (
-            <Button size="small" onClick={() => setEditing({ id: p.id })}>
-              ویرایش
-            </Button>
-          ) : null}
-          {canManage ? (
-            <Button
-              size="small"
-              danger
-              onClick={() =>
-                modal.confirm({
-                  title: 'حذف این آیتم؟',
-                  okText: 'بله',
-                  cancelText: 'خیر',
-                  okButtonProps: { danger: true },
-                  onOk: () => removeOne(p),
-                })
-              }
-            >
-              حذف
-            </Button>
-          ) : null}
-        </Space>
-      ),
-    },
-  ];
+  const columns = useProductColumns({
+    canManage,
+    draftQty,
+    setKardexId,
+    addToDraft,
+    setEditing,
+    confirmRemove: (p) =>
+      modal.confirm({
+        title: 'حذف این آیتم؟',
+        okText: 'بله',
+        cancelText: 'خیر',
+        okButtonProps: { danger: true },
+        onOk: () => removeOne(p),
+      }),
+  });
 
   const draftUnits = draft.reduce((s, d) => s + d.quantity, 0);
   const n = selected.length;

@@ -10,7 +10,6 @@ import Row from 'antd/es/row';
 import Select from 'antd/es/select';
 import Typography from 'antd/es/typography';
 import { useEffect, useState } from 'react';
-import { amountInWords } from '../../output/amountInWords';
 import type { ManualDebt } from '../../services/receivables';
 import { ChoiceGroup, type Choice } from '../../components/ChoiceGroup';
 import { WideSection as FormSection } from '../../widgets/money/WideSection';
@@ -25,7 +24,7 @@ import { AccountSelect } from '../../widgets/money/AccountSelect';
 import { ContactSelect } from '../../widgets/contacts/ContactSelect';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { PAYMENT_METHOD_OPTIONS, REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
-import { thousands, unthousands } from '../../widgets/money/ContactManualPaymentWizard';
+import { AmountField, thousands, unthousands } from '../../widgets/money/AmountField';
 import { buildManualDebtInput, buildPayDebtInput, type ManualDebtValues } from './receivablesLogic';
 import { useKitApp } from '../../components/kitApp';
 
@@ -65,7 +64,6 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
   const kind = Form.useWatch('debt_kind', form);
   const type = Form.useWatch('debt_type', form);
   const method = Form.useWatch('payment_method', form) ?? 'cash';
-  const amount = Form.useWatch('amount', form);
   const loan = kind === 'loan';
 
   useEffect(() => {
@@ -170,17 +168,12 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
           </Form.Item>
           <Row gutter={12}>
             <Col span={8}>
-              <Form.Item
+              <AmountField
                 name="amount"
-                label={`مبلغ (${moneyOpts.currencyLabel})`}
-                rules={[
-                  { required: true, message: 'لطفاً مبلغ را وارد کنید' },
-                  { type: 'number', min: 1, message: 'لطفاً مبلغ را وارد کنید' },
-                ]}
-                extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
-              >
-                <NumberInput<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
-              </Form.Item>
+                currencyLabel={moneyOpts.currencyLabel}
+                requiredText="لطفاً مبلغ را وارد کنید"
+                min={1}
+              />
             </Col>
             <Col span={8}>
               <Form.Item

@@ -6,6 +6,9 @@ import { contactHasAnyTag, normalizeTags } from '../../widgets/contacts/contactT
 
 export const LOG_PAGE_ROWS = 20;
 
+/** How the screen writes a send's date and time. */
+export const STAMP = 'jYYYY/jMM/jDD HH:mm';
+
 export const CAMPAIGN_STATUSES: Record<string, { label: string; color: string }> = {
   pending: { label: 'در انتظار', color: 'default' },
   sending: { label: 'در حال ارسال', color: 'processing' },

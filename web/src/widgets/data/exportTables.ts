@@ -13,6 +13,7 @@ import {
   paymentStatusLabel,
   paymentTypeLabel,
 } from '../../formatting/labels';
+import { CHEQUE_STATUS_SHORT_WORDS } from '../../formatting/chequeStatuses';
 
 export type ExportGroup = { key: string; label: string; sections: readonly string[] };
 
@@ -331,16 +332,7 @@ export const VALUE_LABELS: Readonly<Record<string, Label>> = {
   debt_type: fixedOr('بدهی (قرض گرفته‌شده)', 'طلب (قرض داده‌شده)', 'payable'),
 };
 
-const CHEQUE_STATUSES = mapped({
-  pending: 'در جریان',
-  cashed: 'نقد شده',
-  bounced: 'برگشتی',
-  transferred: 'واگذار شده',
-  cancelled: 'باطل',
-  issued: 'صادر شده',
-  delivered: 'تحویل شده',
-  unused: 'خالی',
-});
+const CHEQUE_STATUSES = mapped(CHEQUE_STATUS_SHORT_WORDS);
 
 export const SECTION_VALUE_LABELS: Readonly<Record<string, Readonly<Record<string, Label>>>> = {
   contacts: { type: contactTypeLabel },

@@ -2,31 +2,34 @@
 // other, optionally settled against chosen invoices. The wizard only builds the
 // input; its opener sends it and the wizard shows a refusal and stays open.
 import { BankOutlined, DollarOutlined, FileTextOutlined, WalletOutlined } from '../../components/icons';
-import DigitInput from '../../components/DigitInput';
 import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import NumberInput from '../../components/NumberInput';
 import Modal from 'antd/es/modal';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
 import Typography from 'antd/es/typography';
 import { useEffect, useState } from 'react';
-import { amountInWords } from '../../output/amountInWords';
+import { AmountField } from './AmountField';
 import { WideSection as FormSection } from './WideSection';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
 import { toPickerDate } from '../../formatting/pickerDates';
 import { todayJalali } from '../../formatting/dates';
-import type { ChequeIssued, ContactMoneyInput } from '../../transport/commands.gen';
+import type { ContactMoneyInput } from '../../transport/commands.gen';
 import { useAccountStore } from '../../stores/accountStore';
-import { useChequeBookStore } from '../../stores/chequeBookStore';
 import { AccountSelect } from './AccountSelect';
 import { BANK_OPTIONS } from '../cheques/banks';
-import { sayadiRules } from '../cheques/chequeNumberFormat';
-import { SayadiInput } from '../cheques/SayadiInput';
+import {
+  BlankLeafField,
+  ChequeNumberField,
+  leafDetails,
+  OptionalLeafField,
+  SayadiField,
+  useBlankLeaves,
+} from '../cheques/ChequeLeafFields';
 import { InvoiceSettlementPicker } from './InvoiceSettlementPicker';
 import { settlementExceedsAmount, type SettlementValue } from './settlement';
 import type { MoneyOpts } from './moneyOpts';
@@ -60,9 +63,6 @@ type Props = {
   preferDocumentId?: number | null;
 };
 
-export const thousands = (v: number | string | undefined) => String(v ?? '').replace(/\B(?=(\d{3})+(?!\d))/g, ',');
-export const unthousands = (v: string | undefined) => Number(String(v ?? '').replace(/,/g, '')) || 0;
-
 const OPTIONAL = 'اختیاری';
 
 export function ContactManualPaymentWizard(props: Props) {
@@ -94,24 +94,8 @@ function WizardBody({
   const isCheque = method === 'cheque';
   const needsBank = methodNeedsBank(method);
   const bank = Form.useWatch('bank_name', form);
-  const [leaves, setLeaves] = useState<ChequeIssued[]>([]);
-
   // Paying by cheque offers the blank leaves of the chosen bank's cheque books.
-  useEffect(() => {
-    let live = true;
-    setLeaves([]);
-    if (mode !== 'pay' || !isCheque || !bank) return;
-    useChequeBookStore
-      .getState()
-      .fetchUnused(bank)
-      .then(
-        (list) => live && setLeaves(list),
-        () => undefined,
-      );
-    return () => {
-      live = false;
-    };
-  }, [mode, isCheque, bank]);
+  const leaves = useBlankLeaves(mode === 'pay' && isCheque, bank);
 
   const chooseLeaf = (id: number | undefined) => {
     const leaf = leaves.find((l) => l.id === id);
@@ -119,15 +103,9 @@ function WizardBody({
       form.setFieldsValue({ unused_cheque_id: null, cheque_book_id: null });
       return;
     }
+    // A leaf without a Sayad number keeps the one typed.
     form.setFieldsValue({
-      unused_cheque_id: leaf.id,
-      cheque_number: leaf.cheque_number,
-      branch_name: leaf.branch_name ?? undefined,
-      branch_code: leaf.branch_code ?? undefined,
-      account_number: leaf.account_number ?? undefined,
-      account_holder: leaf.account_holder ?? undefined,
-      serial_number: leaf.serial_number ?? undefined,
-      cheque_book_id: leaf.cheque_book_id ?? null,
+      ...leafDetails(leaf),
       ...(leaf.sayadi_number ? { sayadi_number: leaf.sayadi_number } : {}),
     });
   };
@@ -201,17 +179,12 @@ function WizardBody({
         <FormSection tone="main" icon={<DollarOutlined />} title="مبلغ و تاریخ" description={texts.amountHint}>
           <Row gutter={12}>
             <Col span={12}>
-              <Form.Item
+              <AmountField
                 name="payment_amount"
-                label={`مبلغ (${moneyOpts.currencyLabel})`}
-                rules={[
-                  { required: true, message: 'لطفاً مبلغ را وارد کنید' },
-                  { type: 'number', min: 1, message: 'لطفاً مبلغ را وارد کنید' },
-                ]}
-                extra={Number(amount) > 0 ? amountInWords(amount, moneyOpts.currencyLabel) : undefined}
-              >
-                <NumberInput<number> style={{ width: '100%' }} min={1} formatter={thousands} parser={unthousands} />
-              </Form.Item>
+                currencyLabel={moneyOpts.currencyLabel}
+                requiredText="لطفاً مبلغ را وارد کنید"
+                min={1}
+              />
             </Col>
             <Col span={12}>
               <Form.Item
@@ -276,25 +249,11 @@ function WizardBody({
             <Row gutter={12}>
               {mode === 'pay' && leaves.length > 0 ? (
                 <Col span={24}>
-                  <Form.Item name="unused_cheque_id" label="انتخاب از دسته‌چک (برگه خالی)">
-                    <Select
-                      allowClear
-                      showSearch={{ optionFilterProp: 'label' }}
-                      placeholder="اختیاری — از دسته‌چک انتخاب کنید"
-                      onChange={chooseLeaf}
-                      options={leaves.map((l) => ({ value: l.id, label: `${l.cheque_number} — ${l.bank_name}` }))}
-                    />
-                  </Form.Item>
+                  <BlankLeafField leaves={leaves} onChange={chooseLeaf} />
                 </Col>
               ) : null}
               <Col span={8}>
-                <Form.Item
-                  name="cheque_number"
-                  label="شماره چک"
-                  rules={[{ required: true, message: 'شماره چک الزامی است' }]}
-                >
-                  <DigitInput placeholder="مثلاً ۱۲۳۴۵۶۷" />
-                </Form.Item>
+                <ChequeNumberField />
               </Col>
               <Col span={8}>
                 <Form.Item
@@ -306,9 +265,7 @@ function WizardBody({
                 </Form.Item>
               </Col>
               <Col span={8}>
-                <Form.Item name="sayadi_number" label="شناسه صیادی (۱۶ رقم)" rules={sayadiRules(false)}>
-                  <SayadiInput />
-                </Form.Item>
+                <SayadiField />
               </Col>
               {(
                 [
@@ -321,9 +278,7 @@ function WizardBody({
                 ] as [keyof WizardValues, string][]
               ).map(([name, label]) => (
                 <Col span={8} key={name}>
-                  <Form.Item name={name} label={label}>
-                    <Input placeholder={OPTIONAL} />
-                  </Form.Item>
+                  <OptionalLeafField name={name} label={label} />
                 </Col>
               ))}
             </Row>

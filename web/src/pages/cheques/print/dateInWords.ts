@@ -1,21 +1,10 @@
 // A cheque's due date written out in Persian words, as the bank's leaf asks
 // for it beside the date in digits: "پانزدهم مهر سال یک هزار و چهارصد و پنج".
+import { JALALI_MONTHS } from '../../../formatting/dates';
 import { toLatinDigits } from '../../../formatting/digits';
+import { belowThousandInWords, digitWord } from '../../../formatting/numberWords';
 
-export const MONTH_NAMES = [
-  'فروردین',
-  'اردیبهشت',
-  'خرداد',
-  'تیر',
-  'مرداد',
-  'شهریور',
-  'مهر',
-  'آبان',
-  'آذر',
-  'دی',
-  'بهمن',
-  'اسفند',
-] as const;
+export const MONTH_NAMES = JALALI_MONTHS;
 
 const FIRST_ORDINALS = ['اول', 'دوم', 'سوم', 'چهارم', 'پنجم', 'ششم', 'هفتم', 'هشتم', 'نهم'];
 const TEEN_ORDINALS = [
@@ -30,11 +19,6 @@ const TEEN_ORDINALS = [
   'هجدهم',
   'نوزدهم',
 ];
-const UNITS = ['', 'یک', 'دو', 'سه', 'چهار', 'پنج', 'شش', 'هفت', 'هشت', 'نه'];
-const TEENS = ['ده', 'یازده', 'دوازده', 'سیزده', 'چهارده', 'پانزده', 'شانزده', 'هفده', 'هجده', 'نوزده'];
-const TENS = ['', 'ده', 'بیست', 'سی', 'چهل', 'پنجاه', 'شصت', 'هفتاد', 'هشتاد', 'نود'];
-const HUNDREDS = ['', 'صد', 'دویست', 'سیصد', 'چهارصد', 'پانصد', 'ششصد', 'هفتصد', 'هشتصد', 'نهصد'];
-
 /** The day of the month as an ordinal ("بیست و اول"); '' outside 1 to 31. */
 export function dayOrdinal(day: number): string {
   if (!Number.isInteger(day) || day < 1 || day > 31) return '';
@@ -50,17 +34,9 @@ export function dayOrdinal(day: number): string {
 export function yearInWords(year: number): string {
   if (!Number.isInteger(year) || year < 1000 || year > 9999) return '';
   const thousands = Math.floor(year / 1000);
-  const hundreds = Math.floor(year / 100) % 10;
-  const rest = year % 100;
-  let text = thousands === 1 ? 'یک هزار' : `${UNITS[thousands]} هزار`;
-  if (hundreds !== 0) text += ` و ${HUNDREDS[hundreds]}`;
-  if (rest !== 0) {
-    let words: string;
-    if (rest < 10) words = UNITS[rest];
-    else if (rest < 20) words = TEENS[rest - 10];
-    else words = TENS[Math.floor(rest / 10)] + (rest % 10 !== 0 ? ` و ${UNITS[rest % 10]}` : '');
-    text += ` و ${words}`;
-  }
+  let text = thousands === 1 ? 'یک هزار' : `${digitWord(thousands)} هزار`;
+  const rest = belowThousandInWords(year % 1000);
+  if (rest) text += ` و ${rest}`;
   return text;
 }
 

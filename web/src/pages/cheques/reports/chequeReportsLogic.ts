@@ -9,6 +9,7 @@ import type {
   ChequeReportFilters,
   ChequeReportStats,
 } from '../../../transport/commands.gen';
+import { CHEQUE_STATUS_SHORT_WORDS } from '../../../formatting/chequeStatuses';
 
 export const REPORT_TEXTS = {
   allBanks: 'همه بانک‌ها',
@@ -34,16 +35,7 @@ export const REPORT_TEXTS = {
   importOnServer: 'ورود داده از برنامه چک فقط روی سیستم سرور انجام می‌شود؛ این کار را روی همان سیستم انجام دهید.',
 } as const;
 
-const STATUS_LABELS: Record<string, string> = {
-  pending: 'در جریان',
-  cashed: 'نقد شده',
-  bounced: 'برگشتی',
-  transferred: 'واگذار شده',
-  cancelled: 'باطل',
-  issued: 'صادر شده',
-  delivered: 'تحویل شده',
-  unused: 'خالی',
-};
+const STATUS_LABELS = CHEQUE_STATUS_SHORT_WORDS;
 
 export const reportStatusLabel = (status: unknown) => STATUS_LABELS[String(status)] ?? String(status ?? '');
 export const reportKindLabel = (kind: unknown) => (kind === 'received' ? 'دریافتی' : 'پرداختی');
