@@ -7,6 +7,10 @@
 //             stepped bare; and a cheap read and a cheap write on the bridge
 //             sent while a 100,000-document listing runs, against the same
 //             call alone
+//   lists     the cash flow's, the customer relations', the receivables'
+//             and a contact statement's long lists on files of N, M, ...
+//             rows, on the bridge and the LAN server against their own SQL,
+//             and their growth from each size to the next
 //   memory    the LAN server's resident memory 5 s after one listing of N
 //             documents, against its resident memory before it
 //   clients   get_setting from 1, 8 and 32 threads in-process and over HTTP,
@@ -19,11 +23,12 @@
 //   opening   opening a file this version prepared, against a bare open and
 //             schema read
 //
-//   build/foundation <section> [documents...]    sections: replies clients products sale opening memory
+//   build/foundation <section> [documents...]    sections: replies lists clients products sale opening memory
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +36,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -560,6 +566,182 @@ void replies() {
   if (!only || std::string("waiting").find(only) != std::string::npos) waiting_read(s, to_bridge);
 }
 
+// ---- lists ------------------------------------------------------------------
+
+// The long lists of the cash flow, the customer relations, the receivables,
+// the contact statement, the calendar, the SMS log and campaigns and the
+// notifications, at each size: each on the browser-mode bridge
+// and over the LAN server (where the command is offered there) against its
+// own statements as it ran them, stepped bare, round by round; and its
+// growth, the time at one size over the time at the size before, per row.
+void add_cashflow_rows(db::Connection& c, const char* table, const char* categories, const char* number_col,
+                       const char* date_col, const char* prefix, std::int64_t n) {
+  std::vector<std::int64_t> cats;
+  for (int i = 0; i < 12; ++i)
+    cats.push_back(c.insert("INSERT INTO " + std::string(categories) + " (name) VALUES (?1)",
+                            std::string("دسته ") + std::to_string(i)));
+  const std::string sql = "INSERT INTO " + std::string(table) + " (" + number_col + ", " + date_col +
+                          ", category_id, amount, total_amount, description, payment_method, payment_status) "
+                          "VALUES (?1, ?2, ?3, ?4, ?4, ?5, 'cash', ?6)";
+  for (std::int64_t i = 0; i < n; ++i)
+    c.run(sql, std::string(prefix) + std::to_string(i + 1), bench::detail::date_after("2023-01-01", i / 20),
+          cats[static_cast<std::size_t>(i % 12)], 1000 + (i * 37) % 90000, "شرح " + std::to_string(i),
+          i % 17 == 0 ? "cancelled" : (i % 5 == 0 ? "pending" : "paid"));
+}
+
+// A file of `rows` documents, incomes, expenses, CRM tasks and follow-ups,
+// SMS log rows and notifications (a tenth as many calendar reminders), with
+// a tenth as many contacts, each with its receipts, debts and cheques;
+// and a second contact of its own whose statement holds rows/10 documents
+// and their payments. Answers that contact.
+std::int64_t fill_lists(const fs::path& file, std::int64_t rows) {
+  auto c = db::open_database(file);
+  if (!c.ok()) die(c.error());
+  bench::generate(**c, {.contacts = std::max<std::int64_t>(rows / 10, 10), .documents = rows});
+  bench::generate_money(**c, {});
+  db::Tx tx(**c);
+  add_cashflow_rows(**c, "incomes", "income_categories", "income_number", "income_date", "INC-", rows);
+  add_cashflow_rows(**c, "expenses", "expense_categories", "expense_number", "expense_date", "EXP-", rows);
+  std::vector<std::int64_t> people;
+  {
+    auto s = (*c)->prepare("SELECT id FROM contacts ORDER BY id");
+    while (s.step()) people.push_back(s.i64(0));
+  }
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const auto who = people[static_cast<std::size_t>(i) % people.size()];
+    const std::string day = bench::detail::date_after("2023-01-01", i % 900);
+    (*c)->run(
+        "INSERT INTO crm_tasks (contact_id, title, description, due_date, status) VALUES (?1, 'پیگیری', ?2, ?3, ?4)",
+        who, "شرح کار " + std::to_string(i), day, i % 3 ? "pending" : "done");
+    (*c)->run(
+        "INSERT INTO crm_interactions (contact_id, interaction_type, title, body, next_contact_date, reminder_enabled) "
+        "VALUES (?1, 'call', 'تماس', ?2, ?3, ?4)",
+        who, "گفتگو " + std::to_string(i), day, i % 4 != 0);
+  }
+  // The SMS log of as many messages, one campaign per hundred of them, and
+  // as many notifications.
+  std::vector<std::int64_t> campaigns;
+  for (std::int64_t i = 0; i < std::max<std::int64_t>(rows / 100, 1); ++i)
+    campaigns.push_back((*c)->insert(
+        "INSERT INTO sms_campaigns (title, message_text, status, recipient_count, sent_count) VALUES (?1, 'متن', "
+        "'completed', 100, 100)",
+        "کمپین " + std::to_string(i)));
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const std::string at = bench::detail::date_after("2023-01-01", i % 900) + " 10:00:00";
+    (*c)->run(
+        "INSERT INTO sms_log (contact_id, phone, message, status, campaign_id, sent_at) VALUES (?1, ?2, ?3, 'sent', "
+        "?4, ?5)",
+        people[static_cast<std::size_t>(i) % people.size()], "0912" + std::to_string(1000000 + i),
+        i % 50 ? "پیام عادی" : "تخفیف ویژه", campaigns[static_cast<std::size_t>(i) % campaigns.size()], at);
+    (*c)->run("INSERT INTO notifications (level, title, message, created_at) VALUES ('info', ?1, 'متن', ?2)",
+              "اعلان " + std::to_string(i), at);
+    if (i % 10 == 0)
+      (*c)->run("INSERT INTO calendar_reminders (event_date, title, description) VALUES (?1, 'یادآوری', ?2)",
+                at.substr(0, 10), "شرح " + std::to_string(i));
+  }
+  // The statement's contact: its documents, each with a payment.
+  const std::int64_t contact =
+      (*c)->insert("INSERT INTO contacts (name, type) VALUES ('طرف صورت‌حساب', 'customer')");
+  (*c)->run("UPDATE documents SET contact_id = ?1 WHERE id IN (SELECT id FROM documents ORDER BY id LIMIT ?2)", contact,
+            rows / 10);
+  tx.commit();
+  return contact;
+}
+
+struct Listing {
+  std::string cmd;
+  json args;
+  std::vector<std::string> sql;  // the floor; its statements as the command runs them when empty
+};
+
+// One size's figures of one listing: the bridge's and the LAN's medians.
+struct ListingFigure {
+  double bridge = 0, lan = 0;
+};
+
+ListingFigure time_listing(Stack& s, WholeReadClient& whole, WholeReadClient& to_bridge, Listing& l,
+                           std::int64_t rows) {
+  if (l.sql.empty()) l.sql = bench::statements_of(*s.state, [&] { s.held_page(l.cmd, l.args); });
+  const bool remote = find_command(l.cmd)->reach == Reach::everywhere;
+  const std::string bridge_body = json{{"cmd", l.cmd}, {"args", l.args}}.dump();
+  json remote_args = json::object();
+  for (const auto& [k, v] : l.args.items()) {
+    std::string snake;
+    for (char ch : k)
+      snake += std::isupper(static_cast<unsigned char>(ch)) ? std::string("_") + char(ch + 32) : std::string(1, ch);
+    remote_args[snake] = v;
+  }
+  const std::string lan_body = json{{"command", l.cmd}, {"payload", remote_args}}.dump();
+  std::size_t bytes = 0;
+  // The command in-process too, to tell its own work from the carrier's.
+  std::vector<std::function<void()>> fs = {[&] { step_bare(*s.state, l.sql); },
+                                           [&] {
+                                             if ((bytes = to_bridge.post(bridge_body)) == 0) die("bridge " + l.cmd);
+                                           },
+                                           [&] { s.page(l.cmd, l.args); }};
+  if (remote)
+    fs.push_back([&] {
+      if (whole.post(lan_body) == 0) die("http " + l.cmd);
+    });
+  auto rounds = paired_ms(runs_or(7), fs);
+  std::printf("%s %s at %lld rows, reply %zu bytes, %zu statements\n", l.cmd.c_str(), l.args.dump().c_str(),
+              static_cast<long long>(rows), bytes, l.sql.size());
+  paired_line("in-process call / bare SQL", rounds[2], rounds[0]);
+  paired_line("browser-mode bridge / bare SQL", rounds[1], rounds[0]);
+  ListingFigure f{median(rounds[1]), 0};
+  if (remote) {
+    paired_line("HTTP / bare SQL", rounds[3], rounds[0]);
+    f.lan = median(rounds[3]);
+  }
+  return f;
+}
+
+void lists_section(const std::vector<std::int64_t>& sizes) {
+  const char* only = std::getenv("ORV_BENCH_ONLY");
+  std::map<std::string, std::vector<std::pair<std::int64_t, ListingFigure>>> seen;
+  for (std::int64_t rows : sizes) {
+    Folder f(("lists-" + std::to_string(rows)).c_str());
+    const std::int64_t contact = fill_lists(f.dir / "lists.db", rows);
+    Stack s(f.dir / "lists.db");
+    WholeReadClient whole(s.port, s.token);
+    WholeReadClient to_bridge(s.bridge->port(), "/__host/invoke", "X-Orvandimax-Token: " + s.bridge->token(),
+                              "{\"ok\":true");
+    std::vector<Listing> ls = {
+        {"get_incomes", json::object(), {}},
+        {"get_expenses", json::object(), {}},
+        {"get_crm_tasks", json::object(), {}},
+        {"get_overdue_crm_tasks", json::object(), {}},
+        {"get_crm_interaction_reminders", json::object(), {}},
+        {"get_receivables", json::object(), {}},
+        {"get_payables", json::object(), {}},
+        {"get_contact_transactions", json{{"contactId", contact}}, {}},
+        {"get_financial_events", json{{"startDate", "2023-01-01"}, {"endDate", "2025-12-31"}}, {}},
+        {"get_calendar_reminders", json{{"startDate", "2023-01-01"}, {"endDate", "2025-12-31"}}, {}},
+        {"get_sms_log", json::object(), {}},
+        {"get_sms_log", json{{"search", "ویژه"}}, {}},
+        {"get_sms_log_count", json::object(), {}},
+        {"get_sms_log_count", json{{"search", "ویژه"}}, {}},
+        {"get_sms_campaigns", json::object(), {}},
+        {"get_notifications", json::object(), {}}};
+    for (auto& l : ls) {
+      if (only && l.cmd.find(only) == std::string::npos) continue;
+      seen[l.cmd + (l.args.empty() ? "" : " " + l.args.dump())].emplace_back(
+          rows, time_listing(s, whole, to_bridge, l, rows));
+    }
+  }
+  for (const auto& [cmd, figures] : seen)
+    for (std::size_t i = 1; i < figures.size(); ++i) {
+      const auto& [small_rows, small] = figures[i - 1];
+      const auto& [large_rows, large] = figures[i];
+      const double times = static_cast<double>(large_rows) / static_cast<double>(small_rows);
+      std::printf("%s growth from %lld to %lld rows: bridge ratio %.2f", cmd.c_str(),
+                  static_cast<long long>(small_rows), static_cast<long long>(large_rows),
+                  large.bridge / small.bridge / times);
+      if (small.lan > 0) std::printf(", LAN ratio %.2f", large.lan / small.lan / times);
+      std::printf("\n");
+    }
+}
+
 // ---- clients ----------------------------------------------------------------
 
 struct Run {
@@ -844,6 +1026,8 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes.push_back(n);
   if (section == "replies")
     replies();
+  else if (section == "lists")
+    lists_section(sizes);
   else if (section == "clients")
     clients();
   else if (section == "products")
@@ -855,6 +1039,6 @@ int main(int argc, char** argv) {
   else if (section == "memory")
     memory(n);
   else
-    die("usage: foundation replies|clients|products|sale|opening|memory [documents or used-up layers...]");
+    die("usage: foundation replies|lists|clients|products|sale|opening|memory [documents or used-up layers...]");
   return 0;
 }

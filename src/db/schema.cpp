@@ -902,7 +902,9 @@ CREATE INDEX IF NOT EXISTS idx_account_ledger_source ON account_ledger_entries(s
 // whatever the number of used-up ones; and each reference a delete has to check (the database's own foreign-key checks
 // included) is found through an index. The export walks each table that grows
 // with the documents in its sheet's order (date, then id) through an index of
-// that date instead of sorting the whole table under the lock.
+// that date instead of sorting the whole table under the lock. The inbox
+// reads its newest notifications from the end of an index in its order, so
+// a call reads the rows it answers, not the whole table sorted.
 const char* const kReadIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_stock_movements_product_sums ON stock_movements(product_id, movement_type, quantity);
 CREATE INDEX IF NOT EXISTS idx_document_items_document_lines ON document_items(document_id, product_id, line_total, quantity, unit_cost);
@@ -933,6 +935,7 @@ CREATE INDEX IF NOT EXISTS idx_account_transfers_destination ON account_transfer
 CREATE INDEX IF NOT EXISTS idx_stock_movements_date ON stock_movements(movement_date);
 CREATE INDEX IF NOT EXISTS idx_document_payments_date ON document_payments(payment_date);
 CREATE INDEX IF NOT EXISTS idx_contact_manual_payments_date ON contact_manual_payments(payment_date);
+CREATE INDEX IF NOT EXISTS idx_notifications_created ON notifications(created_at, id);
 )SQL";
 
 // The rows each back-fill of the opening would change, indexed by the

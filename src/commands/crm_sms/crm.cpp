@@ -1,9 +1,14 @@
 #include "commands/crm_sms/crm.h"
 
+#include <memory>
+
 #include "core/clock.h"
 #include "core/trim.h"
 #include "db/record_row.h"
+#include "db/record_text.h"
+#include "db/typed_read.h"
 #include "local_session/current_user.h"
+#include "records/compact_rows.h"
 #include "table/command.h"
 
 namespace orv::crm {
@@ -86,18 +91,22 @@ Result<void> update_crm_interaction(db::Connection& db, std::int64_t id, CrmInte
 }
 
 // Past, today's and future follow-ups alike: the page decides which are due.
-Result<rec::Rows<CrmInteraction>> get_crm_interaction_reminders(db::Connection& db) {
-  auto s = db.prepare(std::string(kInteractionColumns) +
-                      "WHERE COALESCE(i.reminder_enabled, 0) = 1 AND i.next_contact_date IS NOT NULL AND "
-                      "TRIM(i.next_contact_date) != '' ORDER BY i.next_contact_date ASC");
-  return db::record_rows<CrmInteraction>(std::move(s), 256);
+// The long lists are written into the reply straight from their rows; no
+// size is counted first (their growing room costs less than a count).
+Result<rec::TextRows<CrmInteraction>> get_crm_interaction_reminders(db::Connection& db) {
+  return db::record_text_rows<CrmInteraction>(
+      db.prepare(std::string(kInteractionColumns) +
+                 "WHERE COALESCE(i.reminder_enabled, 0) = 1 AND i.next_contact_date IS NOT NULL AND "
+                 "TRIM(i.next_contact_date) != '' ORDER BY i.next_contact_date ASC"),
+      0);
 }
 
-Result<rec::Rows<CrmTask>> get_crm_tasks(db::Connection& db) {
-  auto s = db.prepare(std::string(kTaskColumns) +
-                      "ORDER BY CASE t.status WHEN 'pending' THEN 0 WHEN 'overdue' THEN 1 WHEN 'done' THEN 2 ELSE 3 "
-                      "END, t.due_date ASC");
-  return db::record_rows<CrmTask>(std::move(s), 256);
+Result<rec::TextRows<CrmTask>> get_crm_tasks(db::Connection& db) {
+  return db::record_text_rows<CrmTask>(
+      db.prepare(std::string(kTaskColumns) +
+                 "ORDER BY CASE t.status WHEN 'pending' THEN 0 WHEN 'overdue' THEN 1 WHEN 'done' THEN 2 ELSE 3 "
+                 "END, t.due_date ASC"),
+      0);
 }
 
 Result<std::int64_t> add_crm_task(db::Connection& db, CrmTaskInput in) {
@@ -111,7 +120,9 @@ Result<std::int64_t> add_crm_task(db::Connection& db, CrmTaskInput in) {
 // Due dates compare as texts with today's local date: a date with a time
 // after it is not before today's date on that day, and an empty one is
 // before every date. A failed refresh still lists the open tasks as they are.
-Result<std::vector<CrmTask>> get_overdue_crm_tasks(db::Connection& db) {
+// The refresh writes, so the list is read under the lock, on the connection
+// that wrote, and held compactly to be written after the lock is let go.
+Result<rec::WrittenList<CrmTask>> get_overdue_crm_tasks(db::Connection& db) {
   try {
     db.run(
         "UPDATE crm_tasks SET status = 'overdue' WHERE status = 'pending' AND due_date IS NOT NULL AND due_date < ?1",
@@ -119,7 +130,23 @@ Result<std::vector<CrmTask>> get_overdue_crm_tasks(db::Connection& db) {
   } catch (const Failure&) {
   }
   auto s = db.prepare(std::string(kTaskColumns) + "WHERE t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC");
-  return db::read_records<CrmTask>(s);
+  auto rows = std::make_shared<rec::CompactRows<CrmTask>>();
+  while (s.step()) {
+    rec::CompactRows<CrmTask>::Row r;
+    r.set<&CrmTask::id>(db::typed::i64(s, 0));
+    r.set<&CrmTask::contact_id>(db::typed::opt_i64(s, 1));
+    r.set<&CrmTask::contact_name>(rows->keep(db::typed::opt_text_view(s, 2)));
+    r.set<&CrmTask::title>(rows->keep(db::typed::text_view(s, 3)));
+    r.set<&CrmTask::description>(rows->keep(db::typed::opt_text_view(s, 4)));
+    r.set<&CrmTask::due_date>(rows->keep(db::typed::opt_text_view(s, 5)));
+    r.set<&CrmTask::status>(rows->keep(db::typed::text_view(s, 6)));
+    r.set<&CrmTask::created_at>(rows->keep(db::typed::text_view(s, 7)));
+    r.set<&CrmTask::created_by>(db::typed::opt_i64(s, 8));
+    rows->add(r);
+  }
+  rec::WrittenList<CrmTask> list;
+  list.write = [rows](std::string& out, rec::KeyOrder order) { rows->write(out, order); };
+  return list;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "db/connection.h"
 #include "records/json.h"
 #include "records/rows.h"
+#include "records/text_rows.h"
 
 namespace orv::crm {
 
@@ -63,10 +64,10 @@ Result<std::vector<CrmInteraction>> get_crm_interactions(db::Connection& db, std
 Result<std::int64_t> add_crm_interaction(db::Connection& db, CrmInteractionInput in);
 Result<void> update_crm_interaction(db::Connection& db, std::int64_t id, CrmInteractionInput in);
 // The long lists are answered row by row, written as the statement steps.
-Result<rec::Rows<CrmInteraction>> get_crm_interaction_reminders(db::Connection& db);
-Result<rec::Rows<CrmTask>> get_crm_tasks(db::Connection& db);
+Result<rec::TextRows<CrmInteraction>> get_crm_interaction_reminders(db::Connection& db);
+Result<rec::TextRows<CrmTask>> get_crm_tasks(db::Connection& db);
 Result<std::int64_t> add_crm_task(db::Connection& db, CrmTaskInput in);
-Result<std::vector<CrmTask>> get_overdue_crm_tasks(db::Connection& db);
+Result<rec::WrittenList<CrmTask>> get_overdue_crm_tasks(db::Connection& db);
 
 }  // namespace orv::crm
 

@@ -318,20 +318,22 @@ Result<std::vector<SmsLogEntry>> get_sms_log(db::Connection& db, std::optional<s
   return db::read_records<SmsLogEntry>(s);
 }
 
-// The listing's conditions exactly; the contact is joined only for the search.
+// The listing's conditions exactly. The contacts whose name matches are
+// found once, before the log is read, instead of one contact looked up and
+// matched for every row of the log.
 Result<std::int64_t> get_sms_log_count(db::Connection& db, std::optional<std::string> search,
                                        std::optional<std::int64_t> contact_id) {
   auto f = log_filter(search, contact_id);
-  constexpr const char* joined = "SELECT COUNT(*) FROM sms_log l LEFT JOIN contacts c ON c.id = l.contact_id\n";
+  constexpr const char* named = "l.contact_id IN (SELECT id FROM contacts WHERE name LIKE ?2)";
   std::optional<std::int64_t> n;
   if (f.pattern && f.contact_id)
-    n = db.one_i64(std::string(joined) +
-                       "WHERE l.contact_id = ?1 AND (l.phone LIKE ?2 OR l.message LIKE ?3 OR "
-                       "c.name LIKE ?3)",
-                   *f.contact_id, *f.pattern, *f.pattern);
+    n = db.one_i64(std::string("SELECT COUNT(*) FROM sms_log l WHERE l.contact_id = ?3 AND (l.phone LIKE ?1 OR "
+                               "l.message LIKE ?2 OR ") +
+                       named + ")",
+                   *f.pattern, *f.pattern, *f.contact_id);
   else if (f.pattern)
-    n = db.one_i64(std::string(joined) + "WHERE l.phone LIKE ?1 OR l.message LIKE ?2 OR c.name LIKE ?2", *f.pattern,
-                   *f.pattern);
+    n = db.one_i64(std::string("SELECT COUNT(*) FROM sms_log l WHERE l.phone LIKE ?1 OR l.message LIKE ?2 OR ") + named,
+                   *f.pattern, *f.pattern);
   else if (f.contact_id)
     n = db.one_i64("SELECT COUNT(*) FROM sms_log l WHERE l.contact_id = ?1", *f.contact_id);
   else

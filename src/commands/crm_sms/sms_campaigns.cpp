@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/trim.h"
 #include "db/record_row.h"
+#include "db/record_text.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -185,15 +186,16 @@ void close_cut_off_campaigns(db::Connection& db) {
 
 namespace {
 
-Result<std::vector<SmsCampaign>> get_sms_campaigns(db::Connection& db) {
-  auto s = db.prepare(
-      "SELECT id, title, template_id, message_text, status, recipient_count, sent_count, failed_count, created_at, "
-      "scheduled_at FROM sms_campaigns ORDER BY created_at DESC");
-  return db::read_records<SmsCampaign>(s);
+// The lists are written into the reply straight from their rows.
+Result<rec::TextRows<SmsCampaign>> get_sms_campaigns(db::Connection& db) {
+  return db::record_text_rows<SmsCampaign>(
+      db.prepare("SELECT id, title, template_id, message_text, status, recipient_count, sent_count, failed_count, "
+                 "created_at, scheduled_at FROM sms_campaigns ORDER BY created_at DESC"),
+      0);
 }
 
-Result<std::vector<SmsCampaignRecipient>> get_sms_campaign_recipients(db::Connection& db, std::int64_t campaign_id,
-                                                                      std::optional<std::string> status) {
+Result<rec::TextRows<SmsCampaignRecipient>> get_sms_campaign_recipients(db::Connection& db, std::int64_t campaign_id,
+                                                                        std::optional<std::string> status) {
   std::string sql =
       "SELECT r.id AS id, r.contact_id AS contact_id, c.name AS contact_name, r.phone AS phone, r.status AS status, "
       "r.error_message AS error_message, r.sent_at AS sent_at FROM sms_campaign_recipients r "
@@ -204,7 +206,7 @@ Result<std::vector<SmsCampaignRecipient>> get_sms_campaign_recipients(db::Connec
   auto s = db.prepare(sql);
   s.bind(1, campaign_id);
   if (filtered) s.bind(2, *status);
-  return db::read_records<SmsCampaignRecipient>(s);
+  return db::record_text_rows<SmsCampaignRecipient>(std::move(s), 0);
 }
 
 // Its recipients go with it; its log rows stay, without the campaign. A send

@@ -1,8 +1,10 @@
 // The notification inbox: the level rule, the listing order and limit, the
 // unread count, marking and deleting.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "commands/crm_sms/crm_sms_fixture.h"
+#include "commands/crm_sms/notifications.h"
 
 namespace orv::test {
 namespace {
@@ -66,6 +68,42 @@ TEST_F(Notifications, BadArgumentsAreRefusedAndTheCommandsAreOpenToEveryone) {
   session::set_desktop_user(user_with_role("viewer1", 6));
   EXPECT_TRUE(t.call("add_notification", {{"level", "info"}, {"title", "x"}}).ok);
   EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 1);
+}
+
+// The inbox is asked for its newest few on every refresh: the work of that
+// call follows the rows it answers, not the rows the table holds, so a long
+// kept history costs it nothing (sorting the whole table grew with it).
+TEST_F(Notifications, TheNewestFewAreReadWithoutGoingThroughTheWholeTable) {
+  auto steps_of_newest = [&] {
+    auto g = t.db();
+    std::int64_t steps = 0;
+    sqlite3_trace_v2(
+        g->raw(), SQLITE_TRACE_PROFILE,
+        [](unsigned, void* ctx, void* p, void*) -> int {
+          *static_cast<std::int64_t*>(ctx) +=
+              sqlite3_stmt_status(static_cast<sqlite3_stmt*>(p), SQLITE_STMTSTATUS_VM_STEP, 0);
+          return 0;
+        },
+        &steps);
+    auto list = notifications::get_notifications(g.conn(), 10);
+    sqlite3_trace_v2(g->raw(), 0, nullptr, nullptr);
+    EXPECT_TRUE(list.ok());
+    EXPECT_EQ(list.value().size(), 10u);
+    return steps;
+  };
+  auto fill = [&](int from, int to) {
+    auto g = t.db();
+    db::Tx tx(g.conn());
+    for (int i = from; i < to; ++i)
+      g->run("INSERT INTO notifications (level, title, created_at) VALUES ('info', ?1, ?2)", "n" + std::to_string(i),
+             "2024-01-01 00:00:" + std::to_string(10 + i % 50));
+    tx.commit();
+  };
+  fill(0, 200);
+  const auto few = steps_of_newest();
+  fill(200, 20000);
+  const auto many = steps_of_newest();
+  EXPECT_LT(many, few * 2 + 200) << few << " steps among 200 notifications, " << many << " among 20,000";
 }
 
 }  // namespace

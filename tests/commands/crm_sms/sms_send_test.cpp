@@ -86,5 +86,47 @@ TEST_F(BulkSms, NothingIsSentWithoutKeyAndLineOrTheRight) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM sms_log"), 1);
 }
 
+// The log's page count is the number of rows the log lists under the same
+// search and contact: a phone, a message or the name of the contact a row
+// belongs to matches, and a row whose contact is gone matches by its own
+// texts only.
+TEST_F(BulkSms, TheLogCountIsTheNumberOfRowsTheLogListsUnderTheSameFilter) {
+  auto ali = contact("علی رضایی");
+  auto sara = contact("سارا");
+  const std::string rows[][3] = {
+      {std::to_string(ali), "09121111111", "تخفیف ویژه"},
+      {std::to_string(ali), "09122222222", "سلام"},
+      {std::to_string(sara), "09123333333", "سلام علی"},
+      {std::to_string(sara), "09124444444", "رضایی"},
+      {"", "09125555555", "پیام 100%"},
+      {"", "09126666666", "علی"},
+  };
+  for (const auto& r : rows)
+    t.db()->run("INSERT INTO sms_log (contact_id, phone, message, status) VALUES (?1, ?2, ?3, 'sent')",
+                r[0].empty() ? std::optional<std::int64_t>() : std::optional<std::int64_t>(std::stoll(r[0])), r[1],
+                r[2]);
+  const struct {
+    json args;
+    std::size_t rows;
+  } cases[] = {
+      {json::object(), 6},
+      {{{"search", "علی"}}, 4},  // two by the contact's name, two by the message
+      {{{"search", "رضایی"}}, 3},
+      {{{"search", "  0912333  "}}, 1},
+      {{{"search", "100%"}}, 1},
+      {{{"search", "نیست"}}, 0},
+      {{{"search", "   "}}, 6},
+      {{{"contactId", ali}}, 2},
+      {{{"contactId", sara}, {"search", "علی"}}, 1},
+      {{{"contactId", ali}, {"search", "رضایی"}}, 2},
+  };
+  for (const auto& c : cases) {
+    json listed = c.args;
+    listed["limit"] = 1000;
+    EXPECT_EQ(t.ok("get_sms_log", listed).size(), c.rows) << c.args.dump();
+    EXPECT_EQ(t.ok("get_sms_log_count", c.args), static_cast<std::int64_t>(c.rows)) << c.args.dump();
+  }
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -15,6 +15,7 @@ import {
   type CashflowKind,
   type CashflowRecord,
 } from './cashflowLogic';
+import { afterFirstPaint } from '../../components/afterPaint';
 import { useKitApp } from '../../components/kitApp';
 
 export type FormState = { kind: CashflowKind; recordId: number | null } | null;
@@ -44,8 +45,10 @@ export function useCashflowPage() {
       .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری'));
   }, [message]);
 
-  useEffect(() => prepareSearch(expenses, 'expense'), [expenses]);
-  useEffect(() => prepareSearch(incomes, 'income'), [incomes]);
+  // The search texts are built in slices after the lists have painted, so
+  // that the first paint does not wait for them.
+  useEffect(() => afterFirstPaint(() => prepareSearch(expenses, 'expense')), [expenses]);
+  useEffect(() => afterFirstPaint(() => prepareSearch(incomes, 'income')), [incomes]);
 
   // Switching the tab clears the choices that belong to one kind.
   const setTab = (kind: CashflowKind) => {

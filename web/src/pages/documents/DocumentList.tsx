@@ -9,6 +9,7 @@ import Space from 'antd/es/space';
 import Tooltip from 'antd/es/tooltip';
 import { startTransition, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
+import { afterFirstPaint } from '../../components/afterPaint';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { errorText } from '../../formatting/errorText';
@@ -130,16 +131,7 @@ export default function DocumentList() {
   // Search texts are kept per row, built in slices after the list has painted,
   // so that neither the first paint of a long list nor the first key typed
   // waits for them; a search typed before they are ready builds the rest at once.
-  // The slices start from the next frame: timers set at once would be due
-  // before it, and on a busy machine a slice could run ahead of that paint.
-  useEffect(() => {
-    let stop: (() => void) | undefined;
-    const frame = requestAnimationFrame(() => (stop = prepareSearchTexts(documents, () => undefined)));
-    return () => {
-      cancelAnimationFrame(frame);
-      stop?.();
-    };
-  }, [documents]);
+  useEffect(() => afterFirstPaint(() => prepareSearchTexts(documents, () => undefined)), [documents]);
 
   // A filter chosen paints its control first; the rows follow. Each change
   // filters from the previous result where it can only narrow it (a key

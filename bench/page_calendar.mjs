@@ -1,0 +1,69 @@
+// The financial calendar with `n` received and `n` issued cheques, expenses and
+// incomes due around today (most of them in the month it opens on): the first
+// painted day count against get_calendar_reminders and get_financial_events of
+// that month alone, as the page sees them, in the same run.
+//
+//   node bench/page_calendar.mjs [n]   (from the repository root; needs
+//   build/orvandimax and web/node_modules: bash scripts/build.sh)
+import { createRequire } from 'node:module';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint } from './support/page.mjs';
+
+const require = createRequire(import.meta.url);
+const jalaali = require('../web/node_modules/jalaali-js');
+
+const n = Number(process.argv[2] ?? 2_000);
+const rounds = 3;
+
+// The month the page opens on: today's Persian month, as Gregorian dates.
+const now = new Date();
+const today = jalaali.toJalaali(now.getFullYear(), now.getMonth() + 1, now.getDate());
+const iso = ({ gy, gm, gd }) => `${gy}-${String(gm).padStart(2, '0')}-${String(gd).padStart(2, '0')}`;
+const range = {
+  startDate: iso(jalaali.toGregorian(today.jy, today.jm, 1)),
+  endDate: iso(jalaali.toGregorian(today.jy, today.jm, jalaali.jalaaliMonthLength(today.jy, today.jm))),
+};
+
+const spread = `date('now', 'localtime', '-20 days', '+' || (i % 45) || ' days')`;
+const series = `WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ${n})`;
+const { app, password } = await instanceWith(
+  `BEGIN;
+   INSERT OR IGNORE INTO expense_categories (name) VALUES ('اجاره');
+   INSERT OR IGNORE INTO income_categories (name) VALUES ('فروش');
+   ${series} INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, status)
+     SELECT 'R' || i, 'ملت', 100000 + i, ${spread}, ${spread}, 'طرف ' || (i % 300), 'pending' FROM s;
+   ${series} INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status)
+     SELECT 'I' || i, 'ملی', 200000 + i, ${spread}, ${spread}, 'گیرنده ' || (i % 300), 'issued' FROM s;
+   ${series} INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, description, payment_method, payment_status)
+     SELECT 'EXP-' || i, ${spread}, (SELECT MIN(id) FROM expense_categories), 1000 + i, 1000 + i, 'شرح ' || i, 'cash', 'paid' FROM s;
+   ${series} INSERT INTO incomes (income_number, income_date, category_id, amount, total_amount, description, payment_method, payment_status)
+     SELECT 'INC-' || i, ${spread}, (SELECT MIN(id) FROM income_categories), 1000 + i, 1000 + i, 'شرح ' || i, 'cash', 'received' FROM s;
+   ${series} INSERT INTO calendar_reminders (event_date, title, description)
+     SELECT ${spread}, 'یادآوری ' || i, 'شرح' FROM s WHERE i % 10 = 0;
+   COMMIT;`,
+);
+const browser = await launchBrowser();
+const commands = ['get_calendar_reminders', 'get_financial_events'];
+// A day's count appears with the answers: the first painted figure of the month.
+await watchFirstPaint(browser.context, commands, '.financial-calendar .calendar-day .ant-badge');
+
+const figures = [];
+for (let r = 0; r < rounds; r++) {
+  const { page, render } = await firstPaint(browser, app, password, '/calendar', '.financial-calendar');
+  const alone = await commandsAlone(
+    page,
+    app,
+    commands.map((c) => [c, range]),
+  );
+  figures.push({ alone, render });
+  await page.close();
+}
+await browser.close();
+await app.stop();
+
+const alone = median(figures.map((f) => f.alone));
+const render = median(figures.map((f) => f.render));
+console.log(
+  `financial calendar first paint, ${4 * n} cheques, expenses and incomes around today, against ` +
+    `get_calendar_reminders + get_financial_events of ${range.startDate}..${range.endDate} ` +
+    `(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms): ratio ${((alone + render) / alone).toFixed(2)}`,
+);
