@@ -190,13 +190,15 @@ inline constexpr std::string_view payment_out_label = "پرداخت دستی";
 inline constexpr std::string_view invoice_part = " — فاکتور ";
 inline constexpr std::string_view dash_part = " — ";
 inline constexpr std::string_view payment_to_customer = "پرداخت به مشتری";
-inline constexpr std::string_view receipt_as_credit = "دریافت بهعنوان طلبکاری (اعتبار مشتری) ثبت شد";
+inline constexpr std::string_view receipt_as_credit =
+    "دریافت به‌عنوان طلبکاری (اعتبار مشتری) ثبت شد";
 inline constexpr std::string_view receipt_with_surplus =
-    "دریافت ثبت شد؛ بخشی به فاکتورها تخصیص یافت و مازاد بهعنوان طلبکاری مانده است";
-inline constexpr std::string_view receipt_allocated = "دریافت و تخصیص به بدهیها انجام شد";
+    "دریافت ثبت شد؛ بخشی به فاکتورها تخصیص یافت و مازاد به‌عنوان طلبکاری مانده است";
+inline constexpr std::string_view receipt_allocated = "دریافت و تخصیص به بدهی‌ها انجام شد";
 inline constexpr std::string_view chosen_with_credit =
-    "دریافت ثبت شد؛ فاکتورهای انتخابشده تسویه شد و مانده بهعنوان طلبکاری ثبت شد";
-inline constexpr std::string_view chosen_settled = "دریافت ثبت شد و فاکتورهای انتخابشده تسویه شد";
+    "دریافت ثبت شد؛ فاکتورهای انتخاب‌شده تسویه شد و مانده به‌عنوان طلبکاری ثبت شد";
+inline constexpr std::string_view chosen_settled =
+    "دریافت ثبت شد و فاکتورهای انتخاب‌شده تسویه شد";
 inline constexpr std::string_view invoice_chosen_twice = "یک فاکتور دو بار در تسویه انتخاب شده است";
 // "فاکتور #{} باز نیست یا متعلق به این طرفحساب نیست"
 inline constexpr std::string_view invoice_not_open_a = "فاکتور #";

@@ -42,17 +42,19 @@ inline constexpr const char* received_word = "دریافتی";
 inline constexpr const char* issued_word = "پرداختی";
 
 // Labels and details of the findings; "{}" stands for a value.
-inline constexpr const char* balance_detail = "موجودی ثبتشده {} ، جمع گردش {} ، اختلاف {}";
+inline constexpr const char* balance_detail =
+    "موجودی ثبت‌شده {} ، جمع گردش {} ، اختلاف {}";
 inline constexpr const char* ledger_label = "{} — {}";
 inline constexpr const char* ledger_detail = "مبلغ {} ، نوع «{}» شماره {}";
-inline constexpr const char* payment_status_detail = "ثبتشده: پرداخت {} ، مانده {} ، «{}» — طبق پرداختها: پرداخت {}";
+inline constexpr const char* payment_status_detail =
+    "ثبت‌شده: پرداخت {} ، مانده {} ، «{}» — طبق پرداخت‌ها: پرداخت {}";
 inline constexpr const char* orphan_payment_label = "پرداخت #{} — {}";
 inline constexpr const char* orphan_payment_no_document = "مبلغ {} ؛ فاکتور #{} وجود ندارد";
 inline constexpr const char* orphan_payment_no_manual = "مبلغ {} ؛ دریافت/پرداخت دستی #{} وجود ندارد";
 inline constexpr const char* duplicate_cheque_label = "{} — {} ، چک {}";
 inline constexpr const char* duplicate_cheque_detail = "{} پرداخت به جمع {} روی فاکتور {}";
 inline constexpr const char* paid_twice_label = "{} — چک {}";
-inline constexpr const char* paid_twice_detail = "پرداخت اضافهی {} روی فاکتور {}";
+inline constexpr const char* paid_twice_detail = "پرداخت اضافه‌ی {} روی فاکتور {}";
 inline constexpr const char* not_booked_label = "{} — چک {} {}";
 inline constexpr const char* not_booked_detail = "مبلغ {} به حساب اعمال نشده";
 inline constexpr const char* cancelled_applied_label = "{} — دریافت/پرداخت #{}";
@@ -65,25 +67,27 @@ inline constexpr const char* settlement_label = "پیوند #{}";
 inline constexpr const char* settlement_detail = "دریافت/پرداخت #{} → {} #{} ، مبلغ {}";
 inline constexpr const char* untraceable_label = "{} — #{} ({})";
 inline constexpr const char* untraceable_detail = "مبلغ {} ، غیرقابل ردیابی {}";
-inline constexpr const char* stock_detail = "موجودی ثبتشده {} ، طبق کاردکس {}";
+inline constexpr const char* stock_detail = "موجودی ثبت‌شده {} ، طبق کاردکس {}";
 inline constexpr const char* movement_orphan_detail = "«{}» {} عدد ، فاکتور #{} وجود ندارد";
-inline constexpr const char* layer_stock_detail = "موجودی {} ، ماندهی لایهها {}";
-inline constexpr const char* layer_document_missing = "لایهی «{}» #{} ؛ فاکتور #{} وجود ندارد";
-inline constexpr const char* layer_document_changed = "لایهی «{}» #{} از {} که اکنون «{}» است";
-inline constexpr const char* layer_use_differs = "لایهی «{}» #{} ؛ مصرفشده {} اما تخصیصیافته {}";
-inline constexpr const char* layer_no_movement = "لایهی «{}» #{} بدون گردش انبار متناظر";
+inline constexpr const char* layer_stock_detail = "موجودی {} ، مانده‌ی لایه‌ها {}";
+inline constexpr const char* layer_document_missing =
+    "لایه‌ی «{}» #{} ؛ فاکتور #{} وجود ندارد";
+inline constexpr const char* layer_document_changed = "لایه‌ی «{}» #{} از {} که اکنون «{}» است";
+inline constexpr const char* layer_use_differs =
+    "لایه‌ی «{}» #{} ؛ مصرف‌شده {} اما تخصیص‌یافته {}";
+inline constexpr const char* layer_no_movement = "لایه‌ی «{}» #{} بدون گردش انبار متناظر";
 inline constexpr const char* sale_line_label = "{} — {}";
-inline constexpr const char* sale_line_detail = "مقدار {} ، تخصیصیافته {}";
+inline constexpr const char* sale_line_detail = "مقدار {} ، تخصیص‌یافته {}";
 inline constexpr const char* installment_detail = "کل {} ، پرداختی {} ، مانده {}";
 }  // namespace texts
 
 namespace {
 
 namespace groups {
-inline constexpr const char* kAccounts = "حسابهای بانکی و صندوق";
-inline constexpr const char* kPayments = "فاکتورها و پرداختها";
-inline constexpr const char* kContacts = "طرفحسابها";
-inline constexpr const char* kStock = "انبار و بهای تمامشده";
+inline constexpr const char* kAccounts = "حساب‌های بانکی و صندوق";
+inline constexpr const char* kPayments = "فاکتورها و پرداخت‌ها";
+inline constexpr const char* kContacts = "طرف‌حساب‌ها";
+inline constexpr const char* kStock = "انبار و بهای تمام‌شده";
 inline constexpr const char* kInstallments = "اقساط";
 }  // namespace groups
 
@@ -97,78 +101,85 @@ struct CheckDef {
 };
 
 namespace defs {
-const CheckDef account_balance{"account_balance", groups::kAccounts, Severity::error,
-                               "موجودی حساب با جمع گردش آن برابر نیست",
-                               "موجودی هر حساب باید دقیقاً جمع ردیفهای گردش آن باشد. اختلاف یعنی ردیفی بدون بهروزرسانی "
-                               "موجودی حذف یا اضافه شده است."};
-const CheckDef ledger_orphans{"ledger_orphans", groups::kAccounts, Severity::error, "ردیف گردش حساب بدون سند مبدأ",
-                              "این ردیفها موجودی حساب را تغییر دادهاند اما سندی که آنها را ساخته دیگر وجود ندارد؛ "
-                              "موجودی حساب بیش یا کم نشان داده میشود."};
+const CheckDef account_balance{
+    "account_balance", groups::kAccounts, Severity::error, "موجودی حساب با جمع گردش آن برابر نیست",
+    "موجودی هر حساب باید دقیقاً جمع ردیف‌های گردش آن باشد. اختلاف یعنی ردیفی بدون به‌روزرسانی "
+    "موجودی حذف یا اضافه شده است."};
+const CheckDef ledger_orphans{
+    "ledger_orphans", groups::kAccounts, Severity::error, "ردیف گردش حساب بدون سند مبدأ",
+    "این ردیف‌ها موجودی حساب را تغییر داده‌اند اما سندی که آن‌ها را ساخته دیگر وجود ندارد؛ "
+    "موجودی حساب بیش یا کم نشان داده می‌شود."};
 const CheckDef document_payment_status{
     "document_payment_status", groups::kPayments, Severity::error,
-    "مبلغ پرداختشده یا وضعیت فاکتور با پرداختهایش نمیخواند",
-    "مانده و وضعیت فاکتور باید از جمع پرداختهای آن به دست بیاید. گزارش بدهکاران از این اعداد استفاده میکند."};
+    "مبلغ پرداخت‌شده یا وضعیت فاکتور با پرداخت‌هایش نمی‌خواند",
+    "مانده و وضعیت فاکتور باید از جمع پرداخت‌های آن به دست بیاید. گزارش بدهکاران از این اعداد استفاده می‌کند."};
 const CheckDef orphan_document_payments{
     "orphan_document_payments", groups::kPayments, Severity::error,
     "پرداخت فاکتور بدون فاکتور یا بدون دریافت/پرداخت مادر",
-    "این پرداختها به فاکتوری که حذف شده، یا به دریافت/پرداخت دستیای که دیگر وجود ندارد اشاره میکنند."};
+    "این پرداخت‌ها به فاکتوری که حذف شده، یا به دریافت/پرداخت دستی‌ای که دیگر وجود ندارد اشاره می‌کنند."};
 const CheckDef duplicate_cheque_payments{
     "duplicate_cheque_payments", groups::kPayments, Severity::error, "یک چک چند بار روی یک فاکتور ثبت شده",
-    "ویرایش چکی که به فاکتور وصل است در نسخههای قبلی هر بار یک پرداخت تازه میساخت؛ بعد برنامه همهی پرداختها را کوچک "
-    "میکرد تا در فاکتور جا شوند، و مبلغهای درست هم خراب میشد. پرداختهای اضافی را حذف کنید تا فقط یکی بماند."};
+    "ویرایش چکی که به فاکتور وصل است در نسخه‌های قبلی هر بار یک پرداخت تازه می‌ساخت؛ بعد برنامه همه‌ی پرداخت‌ها را کوچک "
+    "می‌کرد تا در فاکتور جا شوند، و مبلغ‌های درست هم خراب می‌شد. پرداخت‌های اضافی را حذف کنید تا فقط یکی بماند."};
 const CheckDef cheque_paid_twice{
     "cheque_paid_twice", groups::kPayments, Severity::error,
-    "چکی که هم بهعنوان دریافت/پرداخت ثبت شده و هم مستقیم روی فاکتور",
-    "مبلغ این چک یک بار از طریق دریافت/پرداختِ خودش به فاکتورها تخصیص یافته و یک بار دیگر بهصورت پرداخت جداگانه با همان "
-    "شمارهی چک روی فاکتور نشسته است؛ یعنی فاکتور دو بار پرداختشده دیده میشود. پرداخت جداگانه را از فاکتور حذف کنید."};
+    "چکی که هم به‌عنوان دریافت/پرداخت ثبت شده و هم مستقیم روی فاکتور",
+    "مبلغ این چک یک بار از طریق دریافت/پرداختِ خودش به فاکتورها تخصیص یافته و یک بار دیگر به‌صورت پرداخت جداگانه با همان "
+    "شماره‌ی چک روی فاکتور نشسته است؛ یعنی فاکتور دو بار پرداخت‌شده دیده می‌شود. پرداخت جداگانه را از فاکتور حذف کنید."};
 const CheckDef cheque_not_booked{
-    "cheque_not_booked", groups::kContacts, Severity::warning, "چکی که روی حساب طرفحساب اعمال نشده",
-    "این چکها در فهرست چکها و ریز حساب دیده میشوند، اما نه بهعنوان دریافت/پرداخت ثبت شدهاند و نه فاکتوری را پرداخت "
-    "کردهاند؛ پس ماندهی طرفحساب را تغییر ندادهاند. چک را ویرایش کنید و در بخش «تسویه» روی فاکتورها اعمالش کنید، یا اگر "
+    "cheque_not_booked", groups::kContacts, Severity::warning,
+    "چکی که روی حساب طرف‌حساب اعمال نشده",
+    "این چک‌ها در فهرست چک‌ها و ریز حساب دیده می‌شوند، اما نه به‌عنوان دریافت/پرداخت ثبت شده‌اند و نه فاکتوری را پرداخت "
+    "کرده‌اند؛ پس مانده‌ی طرف‌حساب را تغییر نداده‌اند. چک را ویرایش کنید و در بخش «تسویه» روی فاکتورها اعمالش کنید، یا اگر "
     "دریافت/پرداختش جداگانه ثبت شده، به همان وصلش کنید."};
-const CheckDef cancelled_payment_still_applied{"cancelled_payment_still_applied", groups::kPayments, Severity::error,
-                                               "دریافت/پرداخت لغوشده که پرداخت فاکتورش هنوز برقرار است",
-                                               "این موارد در نسخههای قبلی لغو شدهاند و فاکتور هنوز «پرداختشده» است، در "
-                                               "حالی که مبلغ از گردش حساب طرفحساب و بانک حذف شده است."};
-const CheckDef manual_payment_amounts{"manual_payment_amounts", groups::kContacts, Severity::error,
-                                      "مانده یا وضعیت دریافت/پرداخت دستی نامعتبر است",
-                                      "مانده باید بین صفر و مبلغ باشد؛ ردیف «تسویهشده» با مانده یا ردیف «فعال» بدون "
-                                      "مانده در تسویههای بعدی نادیده گرفته یا اشتباه مصرف میشود."};
-const CheckDef manual_debt_amounts{"manual_debt_amounts", groups::kContacts, Severity::error,
-                                   "مانده یا وضعیت سند طلب/بدهی دستی نامعتبر است",
-                                   "مانده باید بین صفر و مبلغ باشد و سند «پرداختشده» مانده نداشته باشد."};
+const CheckDef cancelled_payment_still_applied{
+    "cancelled_payment_still_applied", groups::kPayments, Severity::error,
+    "دریافت/پرداخت لغوشده که پرداخت فاکتورش هنوز برقرار است",
+    "این موارد در نسخه‌های قبلی لغو شده‌اند و فاکتور هنوز «پرداخت‌شده» است، در "
+    "حالی که مبلغ از گردش حساب طرف‌حساب و بانک حذف شده است."};
+const CheckDef manual_payment_amounts{
+    "manual_payment_amounts", groups::kContacts, Severity::error, "مانده یا وضعیت دریافت/پرداخت دستی نامعتبر است",
+    "مانده باید بین صفر و مبلغ باشد؛ ردیف «تسویه‌شده» با مانده یا ردیف «فعال» بدون "
+    "مانده در تسویه‌های بعدی نادیده گرفته یا اشتباه مصرف می‌شود."};
+const CheckDef manual_debt_amounts{
+    "manual_debt_amounts", groups::kContacts, Severity::error, "مانده یا وضعیت سند طلب/بدهی دستی نامعتبر است",
+    "مانده باید بین صفر و مبلغ باشد و سند «پرداخت‌شده» مانده نداشته باشد."};
 const CheckDef orphan_payment_excess{
     "orphan_payment_excess", groups::kContacts, Severity::error, "مازاد پرداختی بدون پرداخت مادر",
-    "این ردیفها طلب از طرفحساب نشان میدهند، اما پرداختی که آنها را ساخته حذف یا لغو شده است."};
-const CheckDef dangling_settlements{"dangling_settlements", groups::kContacts, Severity::warning,
-                                    "پیوند تسویه به ردیفی که وجود ندارد",
-                                    "برنامه ثبت میکند هر دریافت/پرداخت چه چیزی را تسویه کرده تا لغوش درست برگردد؛ این "
-                                    "پیوندها به ردیف حذفشده اشاره میکنند."};
+    "این ردیف‌ها طلب از طرف‌حساب نشان می‌دهند، اما پرداختی که آن‌ها را ساخته حذف یا لغو شده است."};
+const CheckDef dangling_settlements{
+    "dangling_settlements", groups::kContacts, Severity::warning, "پیوند تسویه به ردیفی که وجود ندارد",
+    "برنامه ثبت می‌کند هر دریافت/پرداخت چه چیزی را تسویه کرده تا لغوش درست برگردد؛ این "
+    "پیوندها به ردیف حذف‌شده اشاره می‌کنند."};
 const CheckDef untraceable_manual_payments{
     "untraceable_manual_payments", groups::kContacts, Severity::warning, "بخشی از دریافت/پرداخت مشخص نیست صرف چه شده",
-    "ماندهی این ردیفها کمتر از چیزی است که تسویهشان را توضیح میدهد؛ یعنی اعتباری که باید به طرفحساب برگردد گم شده و او "
-    "بدهکارتر از واقعیت دیده میشود. برنامه این فاصله را هنگام اولین اجرای نسخهی جدید یک بار اصلاح میکند (سوابق در جدول "
-    "repair_log)؛ اگر دوباره ظاهر شد یعنی مسیر تازهای همان اشکال را میسازد."};
+    "مانده‌ی این ردیف‌ها کمتر از چیزی است که تسویهشان را توضیح می‌دهد؛ یعنی اعتباری که باید به طرف‌حساب برگردد گم شده و او "
+    "بدهکارتر از واقعیت دیده می‌شود. برنامه این فاصله را هنگام اولین اجرای نسخه‌ی جدید یک بار اصلاح می‌کند (سوابق در جدول "
+    "repair_log)؛ اگر دوباره ظاهر شد یعنی مسیر تازهای همان اشکال را می‌سازد."};
 const CheckDef stock_mismatch{
     "stock_mismatch", groups::kStock, Severity::error, "موجودی کالا با گردش انبار آن برابر نیست",
-    "موجودی هر کالا باید جمع ورودها منهای خروجهای کاردکس باشد (موجودی اول دوره هم یک ورود است)."};
-const CheckDef stock_movement_orphans{"stock_movement_orphans", groups::kStock, Severity::error,
-                                      "گردش انبار مربوط به فاکتوری که وجود ندارد",
-                                      "این ردیفهای کاردکس موجودی کالا را تغییر دادهاند اما فاکتورشان حذف شده است."};
-const CheckDef cost_layer_stock{"cost_layer_stock", groups::kStock, Severity::warning,
-                                "لایههای بهای تمامشده با موجودی کالا نمیخواند",
-                                "ماندهی لایههای FIFO هر کالا باید با موجودی آن برابر باشد؛ اختلاف یعنی سود فروشهای "
-                                "بعدی با بهای اشتباه محاسبه میشود."};
+    "موجودی هر کالا باید جمع ورودها من‌های خروج‌های کاردکس باشد (موجودی اول دوره هم یک ورود است)."};
+const CheckDef stock_movement_orphans{
+    "stock_movement_orphans", groups::kStock, Severity::error, "گردش انبار مربوط به فاکتوری که وجود ندارد",
+    "این ردیف‌های کاردکس موجودی کالا را تغییر داده‌اند اما فاکتورشان حذف شده است."};
+const CheckDef cost_layer_stock{
+    "cost_layer_stock", groups::kStock, Severity::warning,
+    "لایه‌های بهای تمام‌شده با موجودی کالا نمی‌خواند",
+    "مانده‌ی لایه‌های FIFO هر کالا باید با موجودی آن برابر باشد؛ اختلاف یعنی سود فروش‌های "
+    "بعدی با بهای اشتباه محاسبه می‌شود."};
 const CheckDef cost_layer_source{
-    "cost_layer_source", groups::kStock, Severity::warning, "لایهی بهای تمامشده بدون سند ورود معتبر",
-    "هر لایه باید از یک ورود واقعی بیاید: فاکتور خرید برای لایهی خرید و برگشت از فروش برای لایهی برگشتی، و مصرفش با "
-    "تخصیصها برابر باشد. معمولاً پس از تغییر نوع یا حذف فاکتور میماند."};
+    "cost_layer_source", groups::kStock, Severity::warning,
+    "لایه‌ی بهای تمام‌شده بدون سند ورود معتبر",
+    "هر لایه باید از یک ورود واقعی بیاید: فاکتور خرید برای لایه‌ی خرید و برگشت از فروش برای لایه‌ی برگشتی، و مصرفش با "
+    "تخصیص‌ها برابر باشد. معمولاً پس از تغییر نوع یا حذف فاکتور می‌ماند."};
 const CheckDef sale_cost_allocation{
-    "sale_cost_allocation", groups::kStock, Severity::warning, "ردیف فروش که بهای تمامشدهاش کامل تخصیص نیافته",
-    "مقدار هر ردیف فروش کالا باید به لایههای FIFO تخصیص یافته باشد؛ در غیر این صورت سود آن ردیف تقریبی است."};
-const CheckDef installment_totals{"installment_totals", groups::kInstallments, Severity::warning,
-                                  "جمع پرداختی و ماندهی فروش اقساطی با کل آن برابر نیست",
-                                  "پرداختی بهعلاوهی مانده باید برابر مبلغ کل با سود باشد."};
+    "sale_cost_allocation", groups::kStock, Severity::warning,
+    "ردیف فروش که بهای تمام‌شده‌اش کامل تخصیص نیافته",
+    "مقدار هر ردیف فروش کالا باید به لایه‌های FIFO تخصیص یافته باشد؛ در غیر این صورت سود آن ردیف تقریبی است."};
+const CheckDef installment_totals{
+    "installment_totals", groups::kInstallments, Severity::warning,
+    "جمع پرداختی و مانده‌ی فروش اقساطی با کل آن برابر نیست",
+    "پرداختی به‌علاوهی مانده باید برابر مبلغ کل با سود باشد."};
 }  // namespace defs
 
 // A document's effective type: the newer column, then the older one, then a sale.

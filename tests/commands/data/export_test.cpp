@@ -38,7 +38,8 @@ class Export : public ::testing::Test {
         "INSERT INTO contacts (name, API_Key, \"odd\"\" name\") VALUES ('Zahra', 'k-1', 'q');"
         "INSERT INTO contacts (name) VALUES ('Ali');"
         "INSERT INTO products (code, name, picture, current_stock) VALUES ('P2', 'Pen', x'00ff', 9e999);"
-        "INSERT INTO products (code, name) VALUES ('P1', 'Ink');"
+        "UPDATE users SET full_name = 'Maryam Kazemi' WHERE username = 'admin';"
+        "INSERT INTO products (code, name, created_by) SELECT 'P1', 'Ink', id FROM users WHERE username = 'admin';"
         "INSERT INTO documents (type, date, contact_id, invoice_number, contact_name) "
         "  VALUES ('sale', '2024-02-01', 1, 'S-1', 'typed by hand');"
         "INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_total) VALUES (1, 2, 1, "
@@ -70,7 +71,9 @@ TEST_F(Export, TableSectionsDropSecretsAndLookUpNamesBesideIds) {
   auto cols = contacts["columns"].get<std::vector<std::string>>();
   EXPECT_EQ(std::count(cols.begin(), cols.end(), "API_Key"), 0);
   EXPECT_EQ(cols.front(), "id");
-  EXPECT_EQ(cols.back(), "odd\" name");  // a quotation mark in a name is quoted, not broken out of
+  // a quotation mark in a name is quoted, not broken out of; the names of the user who made the row follow
+  EXPECT_EQ(std::vector<std::string>(cols.end() - 3, cols.end()),
+            (std::vector<std::string>{"odd\" name", "created_by_name", "created_by_username"}));
   ASSERT_EQ(contacts["rows"].size(), 2u);
   EXPECT_EQ(contacts["rows"][0]["name"], "Ali");  // ordered by name
   EXPECT_FALSE(contacts["rows"][1].contains("API_Key"));
@@ -78,6 +81,10 @@ TEST_F(Export, TableSectionsDropSecretsAndLookUpNamesBesideIds) {
 
   const json& products = *section(e, "products");
   EXPECT_EQ(products["rows"][0]["code"], "P1");
+  // who made a row is named beside the id, by the full name and the username
+  EXPECT_EQ(products["rows"][0]["created_by_name"], "Maryam Kazemi");
+  EXPECT_EQ(products["rows"][0]["created_by_username"], "admin");
+  EXPECT_TRUE(products["rows"][1]["created_by_username"].is_null());
   EXPECT_TRUE(products["rows"][1]["picture"].is_null());        // a blob
   EXPECT_TRUE(products["rows"][1]["current_stock"].is_null());  // an infinite real
 

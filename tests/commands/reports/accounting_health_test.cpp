@@ -85,16 +85,19 @@ const BrokenCase kBroken[] = {
      "INSERT INTO financial_accounts (id, name, balance) VALUES (50, 'بانک ملت', 1000);"
      "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
      "  VALUES (50, '2024-01-01', 700, 'in', 'opening'), (50, '2024-01-02', 500, 'in', 'opening');",
-     "account_balance", 1, "بانک ملت", "موجودی ثبتشده 1,000 ، جمع گردش 1,200 ، اختلاف -200", "account", 50},
+     "account_balance", 1, "بانک ملت",
+     "موجودی ثبت‌شده 1,000 ، جمع گردش 1,200 ، اختلاف -200", "account", 50},
     {"balance-2: a balance with no entries at all",
      "INSERT INTO financial_accounts (id, name, balance) VALUES (50, 'صندوق', 500), (51, 'خالی', 0);",
-     "account_balance", 1, "صندوق", "موجودی ثبتشده 500 ، جمع گردش 0 ، اختلاف 500", "account", 50},
+     "account_balance", 1, "صندوق", "موجودی ثبت‌شده 500 ، جمع گردش 0 ، اختلاف 500",
+     "account", 50},
     {"balance-3: a difference beyond the 64-bit range is still written whole",
      "INSERT INTO financial_accounts (id, name, balance) VALUES (50, 'بانک', 9223372036854775807);"
      "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
      "  VALUES (50, '2024-01-01', -1, 'out', 'opening');",
      "account_balance", 1, "بانک",
-     "موجودی ثبتشده 9,223,372,036,854,775,807 ، جمع گردش -1 ، اختلاف 9,223,372,036,854,775,808", "account", 50},
+     "موجودی ثبت‌شده 9,223,372,036,854,775,807 ، جمع گردش -1 ، اختلاف 9,223,372,036,854,775,808",
+     "account", 50},
     {"ledger-1: a transfer row without a source id",
      "INSERT INTO financial_accounts (id, name, balance) VALUES (50, 'صندوق', 500);"
      "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type, source_id) "
@@ -123,20 +126,23 @@ const BrokenCase kBroken[] = {
      "  payment_status) VALUES (7, 'sale', '2024-01-01', NULL, 1000, 1000, 0, 'paid');"
      "INSERT INTO document_payments (document_id, payment_date, payment_amount, status) "
      "  VALUES (7, '2024-01-02', 400, 'completed'), (7, '2024-01-03', 100, 'cancelled');",
-     "document_payment_status", 1, "فاکتور #7", "ثبتشده: پرداخت 1,000 ، مانده 0 ، «paid» — طبق پرداختها: پرداخت 400",
+     "document_payment_status", 1, "فاکتور #7",
+     "ثبت‌شده: پرداخت 1,000 ، مانده 0 ، «paid» — طبق پرداخت‌ها: پرداخت 400",
      "document", 7},
     {"status-2: nothing to pay is paid, and a pre-invoice is never examined",
      "INSERT INTO documents (id, type, date, invoice_number, payable_amount, paid_amount, remaining_amount, "
      "  payment_status, invoice_kind) VALUES (7, 'sale', '2024-01-01', 'S-7', 0, 0, 0, 'unpaid', 'invoice'),"
      "  (8, 'sale', '2024-01-01', 'P-8', 500, 500, 0, 'paid', 'proforma');",
-     "document_payment_status", 1, "فاکتور S-7", "ثبتشده: پرداخت 0 ، مانده 0 ، «unpaid» — طبق پرداختها: پرداخت 0",
+     "document_payment_status", 1, "فاکتور S-7",
+     "ثبت‌شده: پرداخت 0 ، مانده 0 ، «unpaid» — طبق پرداخت‌ها: پرداخت 0",
      "document", 7},
     {"status-3: payments beyond the payable amount count up to it",
      "INSERT INTO documents (id, type, date, invoice_number, payable_amount, paid_amount, remaining_amount, "
      "  payment_status) VALUES (7, 'sale', '2024-01-01', 'S-7', 1000, 1500, 0, 'paid');"
      "INSERT INTO document_payments (document_id, payment_date, payment_amount, status) "
      "  VALUES (7, '2024-01-02', 1500, 'completed');",
-     "document_payment_status", 1, "فاکتور S-7", "ثبتشده: پرداخت 1,500 ، مانده 0 ، «paid» — طبق پرداختها: پرداخت 1,000",
+     "document_payment_status", 1, "فاکتور S-7",
+     "ثبت‌شده: پرداخت 1,500 ، مانده 0 ، «paid» — طبق پرداخت‌ها: پرداخت 1,000",
      "document", 7},
     {"orphan-payment-1: a payment whose invoice was deleted",
      "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, status) "
@@ -169,7 +175,7 @@ const BrokenCase kBroken[] = {
      "  VALUES (30, 7, '2024-01-02', 500, 'cheque', 'R-1');"
      "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_id, contact_name, "
      "  manual_payment_id) VALUES ('R-1', 'ملت', 500, '2024-01-01', '2024-02-01', 3, 'رضا', 20);",
-     "cheque_paid_twice", 1, "رضا — چک R-1", "پرداخت اضافهی 500 روی فاکتور S-7", "contact", 3},
+     "cheque_paid_twice", 1, "رضا — چک R-1", "پرداخت اضافه‌ی 500 روی فاکتور S-7", "contact", 3},
     {"paid-twice-2: a received cheque's own transfer payment is no second payment",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
      "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
@@ -186,7 +192,7 @@ const BrokenCase kBroken[] = {
      "cheque_paid_twice",
      1,
      "رضا — چک R-1",
-     "پرداخت اضافهی 300 روی فاکتور #7",
+     "پرداخت اضافه‌ی 300 روی فاکتور #7",
      "contact",
      3,
      {"duplicate_cheque_payments"}},
@@ -283,13 +289,13 @@ const BrokenCase kBroken[] = {
      "  VALUES (4, '2024-01-01', 'purchase', 12), (4, '2024-01-02', 'sale', 2), (4, '2024-01-02', 'odd', 5);"
      "INSERT INTO product_cost_layers (product_id, quantity_initial, quantity_remaining, source_type) "
      "  VALUES (4, 10.5, 10.5, 'initial');",
-     "stock_mismatch", 1, "قلم", "موجودی ثبتشده 10.500 ، طبق کاردکس 10", "product", 4},
+     "stock_mismatch", 1, "قلم", "موجودی ثبت‌شده 10.500 ، طبق کاردکس 10", "product", 4},
     {"stock-2: a service with stock; a difference within the tolerance is none",
      "INSERT INTO products (id, code, name, item_type, current_stock) VALUES (4, 'S4', 'نصب', 'service', 3),"
      "  (5, 'P5', 'دفتر', 'good', 0.0000005);"
      "INSERT INTO product_cost_layers (product_id, quantity_initial, quantity_remaining, source_type) "
      "  VALUES (5, 0, 0, 'initial');",
-     "stock_mismatch", 1, "نصب", "موجودی ثبتشده 3 ، طبق کاردکس 0", "product", 4},
+     "stock_mismatch", 1, "نصب", "موجودی ثبت‌شده 3 ، طبق کاردکس 0", "product", 4},
     {"movement-orphan-1: a stock row of a deleted invoice",
      "INSERT INTO products (id, code, name, current_stock) VALUES (4, 'P4', 'قلم', 0);"
      "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity) "
@@ -301,7 +307,7 @@ const BrokenCase kBroken[] = {
      "  VALUES (4, '2024-01-02', 'manual_out', 2), (5, '2024-01-02', 'manual_out', 2);"
      "INSERT INTO product_cost_layers (product_id, quantity_initial, quantity_remaining, source_type) "
      "  VALUES (4, 1, 1, 'initial');",
-     "cost_layer_stock", 1, "قلم", "موجودی -2 ، ماندهی لایهها 1", "product", 4},
+     "cost_layer_stock", 1, "قلم", "موجودی -2 ، مانده‌ی لایه‌ها 1", "product", 4},
     {"layer-source-1: a purchase layer whose invoice is a sale now",
      "INSERT INTO products (id, code, name, current_stock) VALUES (4, 'P4', 'قلم', 4);"
      "INSERT INTO documents (id, type, document_type, date, invoice_number) VALUES (30, 'sale', 'sale', '2024-01-01', "
@@ -310,14 +316,16 @@ const BrokenCase kBroken[] = {
      "  VALUES (4, 30, '2024-01-01', 'purchase', 4);"
      "INSERT INTO product_cost_layers (id, product_id, quantity_initial, quantity_remaining, source_type, "
      "  source_document_id) VALUES (12, 4, 4, 4, 'purchase', 30);",
-     "cost_layer_source", 1, "قلم", "لایهی «خرید» #12 از فاکتور 1001 که اکنون «فروش» است", "product", 4},
+     "cost_layer_source", 1, "قلم",
+     "لایه‌ی «خرید» #12 از فاکتور 1001 که اکنون «فروش» است", "product", 4},
     {"layer-source-2: a purchase layer naming a document that is gone",
      "INSERT INTO products (id, code, name, current_stock) VALUES (4, 'P4', 'قلم', 4);"
      "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity) "
      "  VALUES (4, NULL, '2024-01-01', 'purchase', 4);"
      "INSERT INTO product_cost_layers (id, product_id, quantity_initial, quantity_remaining, source_type, "
      "  source_document_id) VALUES (12, 4, 4, 4, 'purchase', 404);",
-     "cost_layer_source", 1, "قلم", "لایهی «خرید» #12 ؛ فاکتور #404 وجود ندارد", "product", 4},
+     "cost_layer_source", 1, "قلم", "لایه‌ی «خرید» #12 ؛ فاکتور #404 وجود ندارد",
+     "product", 4},
     {"layer-source-3: a layer used more than its allocations took",
      "INSERT INTO products (id, code, name, current_stock) VALUES (4, 'P4', 'قلم', 4);"
      "INSERT INTO documents (id, type, document_type, date) VALUES (30, 'purchase', 'purchase', '2024-01-01'),"
@@ -331,7 +339,7 @@ const BrokenCase kBroken[] = {
      "cost_layer_source",
      1,
      "قلم",
-     "لایهی «خرید» #12 ؛ مصرفشده 6 اما تخصیصیافته 5",
+     "لایه‌ی «خرید» #12 ؛ مصرف‌شده 6 اما تخصیص‌یافته 5",
      "product",
      4,
      {"sale_cost_allocation"}},
@@ -341,14 +349,15 @@ const BrokenCase kBroken[] = {
      "  VALUES (4, '2024-01-01', 'initial', 4);"
      "INSERT INTO product_cost_layers (id, product_id, quantity_initial, quantity_remaining, source_type) "
      "  VALUES (12, 4, 4, 4, 'purchase');",
-     "cost_layer_source", 1, "قلم", "لایهی «خرید» #12 بدون گردش انبار متناظر", "product", 4},
+     "cost_layer_source", 1, "قلم", "لایه‌ی «خرید» #12 بدون گردش انبار متناظر",
+     "product", 4},
     {"sale-allocation-1: a confirmed sale line drawn from no layer; a draft's line is none",
      "INSERT INTO products (id, code, name, current_stock) VALUES (4, 'P4', 'قلم', 0);"
      "INSERT INTO documents (id, type, document_type, date, invoice_number, status) "
      "  VALUES (31, 'sale', 'sale', '2024-01-02', 'S-31', ' confirmed '), (32, 'sale', 'sale', '2024-01-02', 'S-32', "
      "'draft');"
      "INSERT INTO document_items (document_id, product_id, quantity) VALUES (31, 4, 3), (32, 4, 3);",
-     "sale_cost_allocation", 1, "فاکتور S-31 — قلم", "مقدار 3 ، تخصیصیافته 0", "document", 31},
+     "sale_cost_allocation", 1, "فاکتور S-31 — قلم", "مقدار 3 ، تخصیص‌یافته 0", "document", 31},
     {"installments-1: paid and remaining that do not make the total",
      "INSERT INTO documents (id, type, date, invoice_number) VALUES (32, 'sale', '2024-01-01', 'S-32'),"
      "  (33, 'sale', '2024-01-01', 'S-33');"
@@ -413,11 +422,12 @@ TEST(AccountingHealth, AnEmptyFileGivesNineteenEmptyChecksInOrder) {
     EXPECT_TRUE(c["items"].empty());
   }
   const json& first = report["checks"][0];
-  EXPECT_EQ(first["group"], "حسابهای بانکی و صندوق");
+  EXPECT_EQ(first["group"], "حساب‌های بانکی و صندوق");
   EXPECT_EQ(first["title"], "موجودی حساب با جمع گردش آن برابر نیست");
-  EXPECT_EQ(first["hint"],
-            "موجودی هر حساب باید دقیقاً جمع ردیفهای گردش آن باشد. اختلاف یعنی ردیفی بدون بهروزرسانی موجودی حذف یا اضافه "
-            "شده است.");
+  EXPECT_EQ(
+      first["hint"],
+      "موجودی هر حساب باید دقیقاً جمع ردیف‌های گردش آن باشد. اختلاف یعنی ردیفی بدون به‌روزرسانی موجودی حذف یا اضافه "
+      "شده است.");
   EXPECT_EQ(check_of(report, "installment_totals")["group"], "اقساط");
 }
 

@@ -1,6 +1,7 @@
 import DatePicker, { type DatePickerProps } from 'antd/es/date-picker';
 import dayjs, { type Dayjs } from 'dayjs';
 import { useMemo } from 'react';
+import { toPersianDigits } from '../formatting/digits';
 import {
   JALALI_MONTHS,
   JALALI_SHORT_WEEKDAYS,
@@ -48,7 +49,13 @@ const jalaliConfig: GenerateConfig = {
     },
     getShortWeekDays: () => JALALI_SHORT_WEEKDAYS,
     getShortMonths: () => JALALI_MONTHS,
-    format: (_locale, d, format) => jalali(d).locale('fa').format(format),
+    // The panel's year (its header and the year cells) in Persian digits: a
+    // bare year is a Latin run to the page's font. The typed field keeps its
+    // YYYY/MM/DD, which that font already draws in Persian shapes.
+    format: (_locale, d, format) => {
+      const text = jalali(d).locale('fa').format(format);
+      return format === 'YYYY' ? toPersianDigits(text) : text;
+    },
     parse: (_locale, text, formats) => parseTypedJalali(text, formats),
   },
 };

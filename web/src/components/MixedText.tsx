@@ -18,3 +18,13 @@ export function MixedText({ text }: { text: string | null | undefined }) {
     </>
   );
 }
+
+/**
+ * A whole technical value (a code, a document's number, a phone) as one
+ * isolated left-to-right run in Latin digits, as the invoice numbers are
+ * drawn; a dash when there is none.
+ */
+export function LtrRun({ text }: { text: string | number | null | undefined }) {
+  if (text === null || text === undefined || text === '') return <>—</>;
+  return <bdi dir="ltr">{String(text)}</bdi>;
+}

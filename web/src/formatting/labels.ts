@@ -108,6 +108,21 @@ export function installmentStatusColor(status: unknown, overdue?: boolean): stri
   return lookup(INSTALLMENT_STATUS_COLORS, status, fixed('default'));
 }
 
+// What made a row of an account's ledger.
+export const LEDGER_SOURCES: Table = {
+  opening: 'موجودی اولیه',
+  opening_adjustment: 'تعدیل موجودی اولیه',
+  transfer: 'انتقال',
+  document_payment: 'پرداخت فاکتور',
+  manual_payment: 'دریافت/پرداخت طرف‌حساب',
+  manual_debt_payment: 'وصول/پرداخت طلب و بدهی',
+  manual_debt_opening: 'ثبت اولیه طلب/بدهی',
+  expense: 'هزینه',
+  income: 'درآمد',
+  cheque_cashed: 'نقد شدن چک',
+};
+export const ledgerSourceLabel = (code: unknown) => lookup(LEDGER_SOURCES, code, itself);
+
 const ITEM_TYPES: Table = { good: 'کالا', service: 'خدمات' };
 export const itemTypeLabel = (code: unknown) => lookup(ITEM_TYPES, code, itself);
 

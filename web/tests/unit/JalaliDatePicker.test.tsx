@@ -23,7 +23,8 @@ describe('JalaliDatePicker', () => {
     const input = screen.getByPlaceholderText('انتخاب تاریخ') as HTMLInputElement;
     expect(input.value).toBe('1403/01/01');
     expect(document.body.textContent).toContain('فروردین');
-    expect(document.body.textContent).toContain('1403');
+    // the panel's year is in Persian digits
+    expect(document.querySelector('.ant-picker-year-btn')?.textContent).toBe('۱۴۰۳');
     // the week starts on Saturday: 1 Farvardin 1403, a Wednesday, is the fifth day of its row
     expect(document.querySelector('.ant-picker-content thead th')?.textContent).toBe('ش');
     const first = document.querySelector('td[title="1403-01-01"]') as HTMLTableCellElement;

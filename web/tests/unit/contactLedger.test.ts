@@ -10,6 +10,7 @@ import {
   ledgerRemoval,
   ledgerRowAmount,
   ledgerRowTitle,
+  ledgerTitleNote,
   ledgerSourceStyle,
   ledgerTabCounts,
   ledgerTotals,
@@ -218,6 +219,17 @@ describe('labels, titles and the detail line', () => {
     [{ source: 'cheque_issued', cheque_number: '55' }, 'چک پرداختی #55'],
   ])('title %#', (fields, title) => {
     expect(ledgerRowTitle(row(fields as Partial<ContactLedgerRow>))).toBe(title);
+  });
+  it.each([
+    // the stored title only repeats the row's name, with or without its «#» and in either digits
+    [{ source: 'document', document_type: 'sale', document_id: 7, title: 'فاکتور فروش 7' }, null],
+    [{ source: 'document', document_type: 'sale', document_id: 7, title: 'فاکتور فروش #۷' }, null],
+    [{ source: 'document', document_type: 'sale', invoice_number: 'F-7', title: ' فاکتور فروش F-7 ' }, null],
+    [{ source: 'document', document_type: 'sale', document_id: 7, title: 'فروش به مشتری تازه' }, 'فروش به مشتری تازه'],
+    [{ source: 'document', document_type: 'sale', document_id: 7, title: 'فاکتور فروش 17' }, 'فاکتور فروش 17'],
+    [{ source: 'document', document_type: 'sale', document_id: 7, title: '' }, null],
+  ])('stored title note %#', (fields, note) => {
+    expect(ledgerTitleNote(row(fields as Partial<ContactLedgerRow>))).toBe(note);
   });
   const money = (v: unknown) => String(v);
   it('details of a document, a cheque and an allocated receipt', () => {

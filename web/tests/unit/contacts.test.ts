@@ -144,8 +144,16 @@ describe('party profile', () => {
       economic_number: '۱۲۳٤',
       national_id: '٠٠١',
       postal_code: '۷۱۳۴۵۶۷۸۹۰',
+      phone_fax: '۰۷۱-۳۲۱۲۳۴۵۶',
     });
-    expect([payload.economic_number, payload.national_id, payload.postal_code]).toEqual(['1234', '001', '7134567890']);
+    expect([payload.economic_number, payload.national_id, payload.postal_code, payload.phone_fax]).toEqual([
+      '1234',
+      '001',
+      '7134567890',
+      '071-32123456',
+    ]);
+    // a phone an older version stored as typed is offered in Latin digits
+    expect(contactOption({ id: 1, name: 'a', phone_fax: '۰۹۱۲۱۲۳۴۵۶۷' } as Contact).phone).toBe('09121234567');
   });
   it('address line, payload and the older fields of a contact', () => {
     expect(formatProfileAddress({ city: 'شیراز', postal_code: '7134567890' })).toBe(

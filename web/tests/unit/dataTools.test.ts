@@ -58,7 +58,7 @@ describe('the health report as the panel and the restore dialog show it', () => 
 
   it('reads the check time with its space as the date-time separator', () => {
     const box = healthBox(report(1, 0));
-    expect(box.description).toMatch(/^بررسی شده در .*۱۴۰۳.*۱۴:۰۵.* — قبل از اصلاح دستی از داده‌ها پشتیبان بگیرید\.$/);
+    expect(box.description).toBe('بررسی شده در ۱۴۰۳/۰۱/۰۱، ۱۴:۰۵:۰۰ — قبل از اصلاح دستی از داده‌ها پشتیبان بگیرید.');
     expect(healthBox(report(0, 0)).description).not.toContain('—');
   });
 

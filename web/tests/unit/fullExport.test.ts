@@ -93,6 +93,9 @@ describe('cell values', () => {
     ['document_items', 'tax_mode', 'percent', 'text', 'درصدی'],
     ['manual_debts', 'debt_type', 'payable', 'text', 'بدهی (قرض گرفته‌شده)'],
     ['document_items', 'line_total', '1500', 'money', 1500],
+    ['account_ledger_entries', 'source_type', 'document_payment', 'text', 'پرداخت فاکتور'],
+    ['account_ledger_entries', 'source_type', 'expense', 'text', 'هزینه'],
+    ['account_ledger_entries', 'source_type', 'income', 'text', 'درآمد'],
     // data that looks like a formula stays a text
     ['contacts', 'name', '=HYPERLINK("http://x")', 'text', '=HYPERLINK("http://x")'],
   ])('%s.%s %j', (section, column, raw, type, expected) => {
@@ -115,6 +118,39 @@ describe('cell values', () => {
       ['مبلغ کل', 'money', false],
     ]);
     expect(sheet.rows).toEqual([{ id: 7, status: 'تسویه‌شده', description: 'x', total_amount: 1200 }]);
+  });
+
+  it('writes a reorder point as a number, and people and categories by name in place of their ids', () => {
+    const products = buildSectionSheet({
+      key: 'products',
+      columns: ['id', 'reorder_point', 'created_by', 'created_by_name', 'created_by_username'],
+      rows: [
+        { id: 1, reorder_point: 0, created_by: 1, created_by_name: 'مریم کاظمی', created_by_username: 'maryam' },
+        { id: 2, reorder_point: '2.5', created_by: 2, created_by_name: '', created_by_username: 'ali' },
+        { id: 3, reorder_point: null, created_by: 9, created_by_name: null, created_by_username: null },
+        { id: 4, reorder_point: 1, created_by: null, created_by_name: null, created_by_username: null },
+      ],
+      skipped: false,
+    });
+    expect(products.columns.map((c) => [c.key, c.header, c.type])).toEqual([
+      ['id', 'شناسه', 'int'],
+      ['reorder_point', 'نقطه سفارش', 'decimal'],
+      ['created_by', 'ثبت‌کننده', undefined],
+    ]);
+    expect((products.rows as Record<string, unknown>[]).map((r) => [r.reorder_point, r.created_by])).toEqual([
+      [0, 'مریم کاظمی'],
+      [2.5, 'ali'],
+      [null, '#9'],
+      [1, null],
+    ]);
+    const expenses = buildSectionSheet({
+      key: 'expenses',
+      columns: ['id', 'category_id', 'category_name'],
+      rows: [{ id: 1, category_id: 4, category_name: 'اجاره مغازه' }],
+      skipped: false,
+    });
+    expect(expenses.columns.map((c) => c.header)).toEqual(['شناسه', 'دسته']);
+    expect(expenses.rows).toEqual([{ id: 1, category_id: 'اجاره مغازه' }]);
   });
 
   it('tells a table missing from this database from an empty one', () => {

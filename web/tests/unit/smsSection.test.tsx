@@ -69,7 +69,7 @@ describe('the SMS section of the Settings page', () => {
   it('shows the stored key and line, and stores a field only when it was changed', async () => {
     signInForTests();
     const host = gatewayHost();
-    await showSection();
+    const shown = await showSection();
     expect(keyField().value).toBe('key-1');
     expect(lineField().value).toBe('3000505');
 
@@ -81,6 +81,11 @@ describe('the SMS section of the Settings page', () => {
     expect(host.writes()).toEqual([
       ['set_sms_setting', { key: 'api_key', value: 'key-2' }],
       ['set_sms_setting', { key: 'line_number', value: '3000999' }],
+    ]);
+    // each stored field says so; the unchanged one said nothing
+    expect(shown).toEqual([
+      ['success', T.keySaved],
+      ['success', T.lineSaved],
     ]);
     // what the fields show is what the native side now holds
     expect(keyField().value).toBe('key-2');

@@ -13,6 +13,7 @@ import { safeFileNamePart, todayStamp } from '../../output/excelStyle';
 import { formatDateTime, toIsoDate, toJalali } from '../../formatting/dates';
 import { printFontStack } from '../../formatting/fontPreference';
 import { escapeHtml } from '../../formatting/escapeHtml';
+import { LEDGER_SOURCES } from '../../formatting/labels';
 import { formatNumber } from '../../formatting/numberFormat';
 import { formatPickedDate, type PickerValue } from '../../formatting/pickerDates';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
@@ -23,32 +24,40 @@ const DEBT_FULL = 'رکورد طلب/بدهی مربوطه به‌طور کام�
 const DEBT_DETACH = 'فقط این ردیف از گردش این حساب حذف می‌شود؛ رکورد طلب/بدهی دست‌نخورده می‌ماند.';
 
 export const LEDGER_SOURCE_LABELS: Record<string, SourceRule> = {
-  opening: { label: 'موجودی اولیه', full: null, detach: null },
-  opening_adjustment: { label: 'تعدیل موجودی اولیه', full: null, detach: null },
-  transfer: { label: 'انتقال', full: 'انتقال بین حساب‌ها لغو می‌شود و موجودی هر دو حساب اصلاح می‌گردد.', detach: null },
+  opening: { label: LEDGER_SOURCES.opening, full: null, detach: null },
+  opening_adjustment: { label: LEDGER_SOURCES.opening_adjustment, full: null, detach: null },
+  transfer: {
+    label: LEDGER_SOURCES.transfer,
+    full: 'انتقال بین حساب‌ها لغو می‌شود و موجودی هر دو حساب اصلاح می‌گردد.',
+    detach: null,
+  },
   document_payment: {
-    label: 'پرداخت فاکتور',
-    full: 'خودِ پرداختِ روی فاکتور هم حذف می‌شود و ماندهی فاکتور بهاندازهی این مبلغ افزایش می‌یابد.',
+    label: LEDGER_SOURCES.document_payment,
+    full: 'خودِ پرداختِ روی فاکتور هم حذف می‌شود و مانده‌ی فاکتور به‌اندازه‌ی این مبلغ افزایش می‌یابد.',
     detach: 'پرداخت روی فاکتور دست‌نخورده باقی می‌ماند؛ فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
   manual_payment: {
-    label: 'دریافت/پرداخت طرف‌حساب',
-    full: 'خلاصهی «دریافت/پرداخت طرف‌حساب» و همهی پرداخت‌های فاکتوریِ اعمال‌شده از دلِ این خلاصه حذف می‌شوند و ماندهی فاکتور(های) مربوطه بهاندازهی مبلغ برگشتی افزایش می‌یابد.',
-    detach: 'خلاصهی دریافت/پرداخت و پرداخت‌های فاکتوریش نگه داشته می‌شوند و فقط اتصالش به این حساب بانکی قطع می‌شود.',
+    label: LEDGER_SOURCES.manual_payment,
+    full: 'خلاصه‌ی «دریافت/پرداخت طرف‌حساب» و همه‌ی پرداخت‌های فاکتوریِ اعمال‌شده از دلِ این خلاصه حذف می‌شوند و مانده‌ی فاکتور(های) مربوطه به‌اندازه‌ی مبلغ برگشتی افزایش می‌یابد.',
+    detach: 'خلاصه‌ی دریافت/پرداخت و پرداخت‌های فاکتوریش نگه داشته می‌شوند و فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
-  manual_debt_payment: { label: 'وصول/پرداخت طلب و بدهی', full: DEBT_FULL, detach: DEBT_DETACH },
-  manual_debt_opening: { label: 'ثبت اولیه طلب/بدهی', full: DEBT_FULL, detach: DEBT_DETACH },
+  manual_debt_payment: { label: LEDGER_SOURCES.manual_debt_payment, full: DEBT_FULL, detach: DEBT_DETACH },
+  manual_debt_opening: { label: LEDGER_SOURCES.manual_debt_opening, full: DEBT_FULL, detach: DEBT_DETACH },
   expense: {
-    label: 'هزینه',
+    label: LEDGER_SOURCES.expense,
     full: 'رکورد هزینه هم به‌طور کامل از دفتر هزینه‌ها حذف می‌شود.',
     detach: 'رکورد هزینه باقی می‌ماند و فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
   income: {
-    label: 'درآمد',
+    label: LEDGER_SOURCES.income,
     full: 'رکورد درآمد هم به‌طور کامل از دفتر درآمدها حذف می‌شود.',
     detach: 'رکورد درآمد باقی می‌ماند و فقط اتصالش به این حساب بانکی قطع می‌شود.',
   },
-  cheque_cashed: { label: 'نقد شدن چک', full: 'چک از حالت «نقد شده» خارج و به وضعیت قبل بازمیگردد.', detach: null },
+  cheque_cashed: {
+    label: LEDGER_SOURCES.cheque_cashed,
+    full: 'چک از حالت «نقد شده» خارج و به وضعیت قبل بازمیگردد.',
+    detach: null,
+  },
 };
 const UNKNOWN_FULL = 'رکورد منبع مرتبط با این تراکنش نیز حذف می‌شود.';
 

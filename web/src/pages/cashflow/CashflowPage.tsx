@@ -17,6 +17,7 @@ import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import { startTransition, useEffect, useRef, useState } from 'react';
 import { DocHelpLink } from '../../components/DocHelpLink';
+import { LtrRun } from '../../components/MixedText';
 import { HELP_SLUGS } from '../../components/help';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { NoAccessState } from '../../components/NoAccessState';
@@ -134,7 +135,12 @@ export default function CashflowPage() {
   const shown = tab === 'expense' ? page.shownExpenses : page.shownIncomes;
 
   const columns = [
-    { title: 'شماره', key: 'number', width: 110, render: (_: unknown, r: CashflowRecord) => recordNumber(r, tab) },
+    {
+      title: 'شماره',
+      key: 'number',
+      width: 110,
+      render: (_: unknown, r: CashflowRecord) => <LtrRun text={recordNumber(r, tab)} />,
+    },
     {
       title: 'تاریخ',
       key: 'date',

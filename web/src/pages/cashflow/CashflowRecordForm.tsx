@@ -25,6 +25,7 @@ import { useNavigate } from 'react-router';
 import { ChoiceGroup } from '../../components/ChoiceGroup';
 import { EditDialog } from '../../components/EditDialog';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { LtrRun } from '../../components/MixedText';
 import { todayJalali } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import { formatMoney } from '../../formatting/numberFormat';
@@ -205,7 +206,7 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
     <span>
       {text}{' '}
       <span className="cashflow-form-number" style={{ fontWeight: 400, fontSize: 13 }}>
-        {number || '—'}
+        <LtrRun text={number} />
       </span>
     </span>
   );

@@ -16,6 +16,7 @@ import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import { useEffect, useState } from 'react';
 import { useNavigate, useParams } from 'react-router';
+import { DigitInput } from '../../components/DigitInput';
 import { FormSection } from '../../components/FormSection';
 import { errorText } from '../../formatting/errorText';
 import { useContactStore, useTagStore } from '../../stores/contactStore';
@@ -195,7 +196,7 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
         description="در فاکتور و گزارش‌ها استفاده می‌شود."
       >
         <Form.Item name="phone_fax" label={PARTY_LABELS.phone_fax}>
-          <Input placeholder="مثلاً ۰۷۱-۳۲۱۲۳۴۵۶" />
+          <DigitInput dir="ltr" placeholder="مثلاً ۰۷۱-۳۲۱۲۳۴۵۶" />
         </Form.Item>
         <Form.Item name="registration_number" label={PARTY_LABELS.registration_number}>
           <Input {...digitsOnly} placeholder="اختیاری — فقط رقم" />
@@ -217,7 +218,7 @@ export function ContactForm({ modalMode = false, onSuccess, onCancel, contactId:
         tone="desc"
         icon={<FileTextOutlined />}
         title="یادداشت"
-        description="یادداشت داخلی دربارهی این شخص (در فاکتور چاپ نمی‌شود)."
+        description="یادداشت داخلی درباره‌ی این شخص (در فاکتور چاپ نمی‌شود)."
       >
         <Form.Item name="notes" label="یادداشت" className="cell-4">
           <Input.TextArea

@@ -32,6 +32,7 @@ import {
   isChequeRow,
   ledgerDetailLine,
   ledgerRowTitle,
+  ledgerTitleNote,
   ledgerSourceStyle,
   type LedgerRow,
   type NumberedRow,
@@ -117,10 +118,10 @@ export const LedgerTable = memo(function LedgerTable({
                 <MixedText text={ledgerRowTitle(r)} />
               </b>
               {/* A stored title that only repeats the row's name is not said twice. */}
-              {r.title && r.title.trim() !== ledgerRowTitle(r) ? (
+              {ledgerTitleNote(r) ? (
                 <>
                   {' — '}
-                  <MixedText text={r.title} />
+                  <MixedText text={ledgerTitleNote(r) ?? ''} />
                 </>
               ) : null}
               {detail ? (
@@ -129,7 +130,7 @@ export const LedgerTable = memo(function LedgerTable({
                 </div>
               ) : null}
               {r.cheque_unapplied ? (
-                <Tooltip title="این چک نه به‌عنوان دریافت/پرداخت ثبت شده و نه فاکتوری را پرداخت کرده؛ پس در مانده حساب نیامده. از صفحهی چک‌ها ویرایشش کنید و روی فاکتورها اعمالش کنید.">
+                <Tooltip title="این چک نه به‌عنوان دریافت/پرداخت ثبت شده و نه فاکتوری را پرداخت کرده؛ پس در مانده حساب نیامده. از صفحه‌ی چک‌ها ویرایشش کنید و روی فاکتورها اعمالش کنید.">
                   <Tag color="red">به حساب اعمال نشده</Tag>
                 </Tooltip>
               ) : null}

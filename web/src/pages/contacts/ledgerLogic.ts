@@ -5,6 +5,7 @@
 import { toJalaali, toGregorian } from 'jalaali-js';
 import type { ContactLedgerRow } from '../../services/contacts';
 import { toJalali } from '../../formatting/dates';
+import { toLatinDigits } from '../../formatting/digits';
 import { paymentMethodLabel } from '../../formatting/labels';
 import {
   ISSUED_CHEQUE_STATUS_WORDS,
@@ -158,6 +159,21 @@ export function ledgerRowTitle(row: LedgerRow): string {
     default:
       return row.title ?? '';
   }
+}
+
+// A title compared for repeating: its «#», spaces, digit forms and the
+// letters Arabic keyboards type set aside.
+const titleKey = (text: string) =>
+  toLatinDigits(text)
+    .replace(/[#\s\u200c]/g, '')
+    .replace(/ي/g, 'ی')
+    .replace(/ك/g, 'ک');
+
+/** The stored title to show after the row's name, or null when it only repeats it («فاکتور فروش 7»). */
+export function ledgerTitleNote(row: LedgerRow): string | null {
+  const stored = row.title?.trim();
+  if (!stored) return null;
+  return titleKey(stored) === titleKey(ledgerRowTitle(row)) ? null : stored;
 }
 
 export const RECEIVED_CHEQUE_STATUSES = RECEIVED_CHEQUE_STATUS_WORDS;

@@ -5,8 +5,9 @@ import Button from 'antd/es/button';
 import Space from 'antd/es/space';
 import type { ColumnsType } from 'antd/es/table';
 import Tooltip from 'antd/es/tooltip';
+import { LtrRun } from '../../components/MixedText';
 import { ToneTag } from '../../components/ToneTag';
-import { dashIfEmpty, truncateText } from '../../formatting/digits';
+import { truncateText } from '../../formatting/digits';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import type { Product } from '../../services/products';
 import { useSettingsStore } from '../../stores/settingsStore';
@@ -45,7 +46,7 @@ export function useProductColumns({
       title: 'کد',
       dataIndex: 'code',
       sorter: (a, b) => codeCollator.compare(String(a.code), String(b.code)),
-      render: (v) => dashIfEmpty(v),
+      render: (v) => <LtrRun text={v} />,
     },
     {
       title: 'نوع',

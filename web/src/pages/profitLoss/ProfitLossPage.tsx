@@ -10,6 +10,7 @@ import Spin from 'antd/es/spin';
 import Statistic from 'antd/es/statistic';
 import Table from 'antd/es/table';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { LtrRun } from '../../components/MixedText';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { CategoryChart, MonthlyChart } from './ProfitLossCharts';
@@ -122,7 +123,7 @@ export default function ProfitLossPage() {
               pagination={{ pageSize: 20, hideOnSinglePage: true }}
               dataSource={later.products}
               columns={[
-                { title: 'کد', dataIndex: 'code', width: 100 },
+                { title: 'کد', dataIndex: 'code', width: 100, render: (v) => <LtrRun text={v} /> },
                 { title: 'کالا', dataIndex: 'name' },
                 { title: 'تعداد', dataIndex: 'quantity', render: (v) => formatNumber(v) },
                 { title: 'فروش', dataIndex: 'revenue', render: m },

@@ -100,7 +100,7 @@ export function AccountingHealthPanel({ notify }: { notify: Notify }) {
     <div className="accounting-health" style={{ marginBottom: 16 }}>
       <Text strong>سلامت حساب‌ها</Text>
       <p style={{ fontSize: 12, color: 'var(--orv-text-secondary)', margin: '4px 0 8px' }}>
-        موجودی حساب‌ها، ماندهی فاکتورها و طرف‌حساب‌ها، موجودی کالا و بهای تمام‌شده را با سندهایشان مقایسه می‌کند. فقط
+        موجودی حساب‌ها، مانده‌ی فاکتورها و طرف‌حساب‌ها، موجودی کالا و بهای تمام‌شده را با سندهایشان مقایسه می‌کند. فقط
         گزارش می‌دهد و چیزی را تغییر نمی‌دهد.
       </p>
       <Button loading={busy} onClick={() => void run()}>

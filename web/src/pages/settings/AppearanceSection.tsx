@@ -128,7 +128,7 @@ export function AppearanceSection({ notify }: { notify: Notify }) {
         label={
           <span>
             بزرگنمایی برنامه{' '}
-            <Tooltip title="اندازهی کل رابط. «خودکار» روی مانیتورهای کوچک (عرض کم‌تر از ۱۴۰۰) به‌طور خودکار کمی کوچکنمایی می‌کند تا همه‌چیز در صفحه جا شود.">
+            <Tooltip title="اندازه‌ی کل رابط. «خودکار» روی مانیتورهای کوچک (عرض کم‌تر از ۱۴۰۰) به‌طور خودکار کمی کوچکنمایی می‌کند تا همه‌چیز در صفحه جا شود.">
               <QuestionCircleOutlined style={{ color: 'var(--orv-text-secondary)' }} />
             </Tooltip>
           </span>

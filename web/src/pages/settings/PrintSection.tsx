@@ -89,7 +89,7 @@ export function PrintSection({ notify }: { notify: Notify }) {
       <PageChoice which="official" notify={notify} />
       <FieldRow
         label="عرض فیش پرینتر (چاپ مستقیم فاکتور روی پرینتر حرارتی)"
-        note={`عرض کاغذ با ناحیه‌ای که هد پرینتر واقعاً چاپ می‌کند یکی نیست. اگر لبهی چپ و راست فیش بریده می‌شود این مقدار را کم کنید. خالی بگذارید تا مقدار استاندارد (${bounds.default}mm) استفاده شود.`}
+        note={`عرض کاغذ با ناحیه‌ای که هد پرینتر واقعاً چاپ می‌کند یکی نیست. اگر لبه‌ی چپ و راست فیش بریده می‌شود این مقدار را کم کنید. خالی بگذارید تا مقدار استاندارد (${bounds.default}mm) استفاده شود.`}
       >
         <div style={{ display: 'flex', gap: 16, alignItems: 'flex-end' }}>
           <div>

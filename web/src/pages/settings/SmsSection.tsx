@@ -23,6 +23,8 @@ export const SMS_SECTION_TEXTS = {
   lineLabel: 'شماره خط',
   linePlaceholder: 'مثال: 3000505',
   saveFailed: 'خطا در ذخیره تنظیمات',
+  keySaved: 'کلید API ذخیره شد',
+  lineSaved: 'شماره خط ذخیره شد',
   test: 'تست اتصال و اعتبار',
   testFailed: 'خطا در اتصال',
   gatewayLocked: 'تغییر کلید، شماره خط و تست اتصال فقط برای نقش‌هایی با مجوز مدیریت مشتریان ممکن است.',
@@ -53,6 +55,8 @@ function useGatewayField(key: GatewayKey, notify: Notify) {
     try {
       await useSmsStore.getState().setSetting(key, value);
       setDraft(null);
+      // a field left after a change says that it was kept, as the seller fields do
+      notify.success(key === 'api_key' ? SMS_SECTION_TEXTS.keySaved : SMS_SECTION_TEXTS.lineSaved);
     } catch (error) {
       // the typed text stays in the field, so it can be stored again
       notify.error(errorText(error) || SMS_SECTION_TEXTS.saveFailed);

@@ -1,7 +1,7 @@
 // The rules of the data tools' accounting health panel, of the one-line
 // summary the restore dialog carries and of the full export's controls, kept
 // apart from the view so that they can be checked without rendering it.
-import { formatDateTime } from '../../formatting/dates';
+import { toJalali } from '../../formatting/dates';
 import { checkAccountingHealth, type HealthReport } from '../../services/reports';
 import { isBuilt } from '../../transport/commandClient';
 
@@ -29,9 +29,13 @@ export function healthCountsText(report: Pick<HealthReport, 'errors' | 'warnings
   return parts.join(' و ');
 }
 
-/** The check time; the report writes "YYYY-MM-DD HH:MM:SS", whose space separates date and time. */
+/**
+ * The check time, local as the report writes it ("YYYY-MM-DD HH:MM:SS", whose
+ * space separates date and time), as «۱۴۰۵/۰۹/۲۷، ۱:۵۴:۴۷»: a padded month and
+ * day and the Persian comma, where the platform's own writes «۱۴۰۵/۹/۲۷, …».
+ */
 export function healthCheckTime(checkedAt: string): string {
-  return formatDateTime(String(checkedAt ?? '').replace(' ', 'T'));
+  return toJalali(String(checkedAt ?? '').replace(' ', 'T'), 'jYYYY/jMM/jDD، H:mm:ss') || '-';
 }
 
 export type HealthBox = { type: 'success' | 'error' | 'warning'; title: string; description: string };

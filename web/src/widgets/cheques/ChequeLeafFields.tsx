@@ -84,11 +84,14 @@ export function SayadiField({ tooltip }: { tooltip?: string }) {
   );
 }
 
+// The leaf's numbers and codes, kept in Latin digits however they are typed.
+const DIGIT_LEAF_FIELDS = new Set(['serial_number', 'branch_code', 'account_number', 'payee_national_id']);
+
 /** A detail of the leaf that may stay empty (its series, branch, account). */
 export function OptionalLeafField({ name, label }: { name: string; label: string }) {
   return (
     <Form.Item name={name} label={label}>
-      <Input placeholder={OPTIONAL} />
+      {DIGIT_LEAF_FIELDS.has(name) ? <DigitInput placeholder={OPTIONAL} /> : <Input placeholder={OPTIONAL} />}
     </Form.Item>
   );
 }

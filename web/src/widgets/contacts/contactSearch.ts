@@ -1,6 +1,7 @@
 // Search over contacts that a user types in Persian, Arabic or Latin letters
 // and digits: Arabic letter forms, Persian and Arabic-Indic digits, zero-width
 // marks and diacritics all compare equal to their plain Persian form.
+import { toLatinDigits } from '../../formatting/digits';
 import type { Contact } from '../../services/contacts';
 
 const LETTERS: Record<string, string> = {
@@ -50,7 +51,8 @@ const field = (c: LooseContact, key: string): string => {
 export function contactPhone(contact: LooseContact | null | undefined): string {
   if (!contact) return '';
   const value = contact.phone_fax ?? contact.profile?.phone_fax;
-  return value === null || value === undefined ? '' : String(value).trim();
+  // an older row may hold the phone as it was typed, in Persian digits
+  return value === null || value === undefined ? '' : toLatinDigits(value).trim();
 }
 
 function tagNamesOf(c: LooseContact): string[] {

@@ -71,7 +71,7 @@ export function emptyProfile(): Profile {
   return p;
 }
 
-const DIGIT_FIELDS = ['economic_number', 'national_id', 'postal_code', 'registration_number'] as const;
+const DIGIT_FIELDS = ['economic_number', 'national_id', 'postal_code', 'registration_number', 'phone_fax'] as const;
 
 const asText = (v: unknown) => (v === null || v === undefined ? '' : String(v).trim());
 

@@ -9,6 +9,7 @@ import {
   installmentStatusLabel,
   invoiceKindLabel,
   itemTypeLabel,
+  ledgerSourceLabel,
   paymentMethodLabel,
   paymentStatusLabel,
   paymentTypeLabel,
@@ -352,6 +353,9 @@ export const SECTION_VALUE_LABELS: Readonly<Record<string, Readonly<Record<strin
   crm_tasks: { status: mapped({ pending: 'در انتظار', done: 'انجام شده' }) },
   sms_campaigns: { status: mapped({ sending: 'در حال ارسال', completed: 'کامل', partial: 'ناقص', failed: 'ناموفق' }) },
   sms_campaign_recipients: { status: mapped({ pending: 'در انتظار', sent: 'ارسال شده', failed: 'ناموفق' }) },
-  account_ledger_entries: { direction: mapped({ in: 'ورود', out: 'خروج', debit: 'بدهکار', credit: 'بستانکار' }) },
+  account_ledger_entries: {
+    direction: mapped({ in: 'ورود', out: 'خروج', debit: 'بدهکار', credit: 'بستانکار' }),
+    source_type: ledgerSourceLabel,
+  },
   notifications: { level: mapped({ success: 'موفق', error: 'خطا', warning: 'هشدار', info: 'اطلاع' }) },
 };

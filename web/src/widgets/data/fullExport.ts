@@ -55,7 +55,7 @@ const ALWAYS_TEXT = new Set([
   'card_number',
   'remote_id',
 ]);
-const DECIMAL_WORDS = ['quantity', 'stock', 'rate', 'percent', 'weight'];
+const DECIMAL_WORDS = ['quantity', 'stock', 'rate', 'percent', 'weight', 'reorder_point'];
 const MONEY_WORDS = [
   'amount',
   'price',
@@ -168,13 +168,45 @@ const grouped = (n: number) => n.toLocaleString('en-US');
 
 type DataSheet = SheetDefinition & { group: string; rowCount: number };
 
+// An id column whose record the export also names: the sheet shows the name
+// under the id's place (the first name found, for a user the full name, else
+// the username), and leaves the id and the name columns out.
+const NAMED_IDS: Readonly<Record<string, { names: readonly string[]; header: string }>> = {
+  created_by: { names: ['created_by_name', 'created_by_username'], header: 'ثبت‌کننده' },
+  category_id: { names: ['category_name'], header: 'دسته' },
+};
+
+/** The section's rows with each named id replaced by its name, and the columns left after. */
+function withNamedIds(given: readonly string[], rows: readonly RawRow[]) {
+  const named = Object.entries(NAMED_IDS).filter(
+    ([id, { names }]) => given.includes(id) && names.some((n) => given.includes(n)),
+  );
+  if (named.length === 0) return { columns: given, rows, headers: {} as Record<string, string> };
+  const dropped = new Set(named.flatMap(([, { names }]) => names));
+  const headers = Object.fromEntries(named.map(([id, { header }]) => [id, header]));
+  return {
+    columns: given.filter((c) => !dropped.has(c)),
+    headers,
+    rows: rows.map((row) => {
+      const out = { ...row };
+      for (const [id, { names }] of named) {
+        const name = names.map((n) => row[n]).find((v) => !isEmpty(v));
+        // a record that is gone keeps its number, so the row still says who it was
+        out[id] = name ?? (isEmpty(row[id]) ? null : `#${asText(row[id])}`);
+      }
+      return out;
+    }),
+  };
+}
+
 export function buildSectionSheet(section: Section): SheetDefinition {
-  const rows = (section.rows ?? []) as RawRow[];
+  const named = withNamedIds(section.columns ?? [], (section.rows ?? []) as RawRow[]);
+  const rows = named.rows;
   const name = SECTION_TITLES[section.key] ?? section.key;
-  const columns = orderedColumns(section.columns ?? []);
+  const columns = orderedColumns(named.columns);
   const types = columns.map((c) => sectionColumnType(c, rows));
   const sheetColumns: SheetColumn[] = columns.map((c, i) => ({
-    header: COLUMN_HEADERS[c] ?? c,
+    header: named.headers[c] ?? COLUMN_HEADERS[c] ?? c,
     key: c,
     type: SHEET_TYPES[types[i]],
     wrap: c === 'description',

@@ -103,7 +103,7 @@ export function InvoiceSettlementPicker({
       tone="main"
       icon={<FileDoneOutlined />}
       title="تسویه با فاکتورها"
-      description={mode === 'auto' ? texts.autoHint : 'فاکتورها و مبلغ تسویهی هر کدام را خودتان انتخاب کنید.'}
+      description={mode === 'auto' ? texts.autoHint : 'فاکتورها و مبلغ تسویه‌ی هر کدام را خودتان انتخاب کنید.'}
     >
       <div style={{ display: 'flex', gap: 8, alignItems: 'center', marginBottom: 8, flexWrap: 'wrap' }}>
         <Radio.Group

@@ -149,7 +149,7 @@ function BookDialog({ book, open, onClose }: { book: ChequeBook | null; open: bo
               <Input placeholder={T.optional} />
             </Form.Item>
             <Form.Item name="branch_code" label={T.branchCode}>
-              <Input placeholder={T.optional} />
+              <DigitInput placeholder={T.optional} dir="ltr" />
             </Form.Item>
             <Form.Item name="c_series" label={T.chequeSeries}>
               <Input placeholder={T.optional} />
