@@ -25,9 +25,18 @@ export function focusFirstField(root: ParentNode | null): HTMLElement | null {
   return target;
 }
 
-/** The `afterOpenChange` of a dialog with the given class name: focuses its first field once it shows. */
+/**
+ * The `afterOpenChange` of a dialog with the given class name: focuses its first
+ * field once it shows, unless the keyboard is already in one of its fields (the
+ * dialog may have focused its first field itself, and the user may have moved on
+ * while it was still opening: a late focus must not take them back).
+ */
 export function focusDialogField(className: string) {
   return (open: boolean) => {
-    if (open) focusFirstField(document.querySelector(`.${className} .ant-modal-body`));
+    if (!open) return;
+    const body = document.querySelector(`.${className} .ant-modal-body`);
+    const active = document.activeElement;
+    if (body && active instanceof HTMLElement && body.contains(active) && active.matches(CONTROLS)) return;
+    focusFirstField(body);
   };
 }

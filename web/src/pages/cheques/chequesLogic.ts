@@ -337,7 +337,7 @@ export function settlementNotice(
     case 'booked':
       return settlementEditable
         ? null
-        : { type: 'info', text: 'در این وضعیت، مبلغ و نحوهی تسویه‌ی چک ثابت است؛ فقط مشخصات آن قابل ویرایش است.' };
+        : { type: 'info', text: 'در این وضعیت، مبلغ و نحوه‌ی تسویه‌ی چک ثابت است؛ فقط مشخصات آن قابل ویرایش است.' };
     case 'legacy_invoice':
       return {
         type: 'warning',
