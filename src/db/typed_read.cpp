@@ -7,21 +7,6 @@ namespace orv::db::typed {
 
 namespace {
 
-const char* kind_name(int type) {
-  switch (type) {
-    case SQLITE_NULL:
-      return "Null";
-    case SQLITE_INTEGER:
-      return "Integer";
-    case SQLITE_FLOAT:
-      return "Real";
-    case SQLITE_TEXT:
-      return "Text";
-    default:
-      return "Blob";
-  }
-}
-
 [[noreturn]] void refuse(const Stmt& s, int col) { fail(column_type_error(s, col)); }
 
 // Length of the first bad sequence at `i` (0 when the text ends inside a
@@ -83,6 +68,21 @@ std::optional<std::string> utf8_error(std::string_view t) {
 }
 
 }  // namespace
+
+const char* kind_name(int type) {
+  switch (type) {
+    case SQLITE_NULL:
+      return "Null";
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    default:
+      return "Blob";
+  }
+}
 
 std::string column_type_error(const Stmt& s, int col) {
   const char* name = sqlite3_column_name(s.raw(), col);

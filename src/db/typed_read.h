@@ -19,6 +19,8 @@ namespace orv::db::typed {
 // The refusal text of a column whose value is not of the kind the read expects,
 // for readers that answer it as an error rather than throw it.
 std::string column_type_error(const Stmt& s, int col);
+// The name a column type code goes by in those texts ("Integer", "Text", …).
+const char* kind_name(int type);
 
 std::int64_t i64(const Stmt& s, int col);
 // An integer column of the 32-bit range; a wider value is refused with

@@ -10,12 +10,23 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orv::test {
+
+// The environment of a started program: a home and XDG folders of its own
+// under `home`, and the caller's PATH.
+inline std::map<std::string, std::string> program_env(const std::filesystem::path& home) {
+  const char* path = std::getenv("PATH");
+  return {{"PATH", path ? path : "/usr/bin:/bin"},         {"HOME", home.string()},
+          {"XDG_DATA_HOME", (home / "data").string()},     {"XDG_CACHE_HOME", (home / "cache").string()},
+          {"XDG_CONFIG_HOME", (home / "config").string()}, {"XDG_RUNTIME_DIR", home.string()}};
+}
 
 class Process {
  public:

@@ -24,15 +24,7 @@ using namespace std::chrono_literals;
 
 class Program : public ::testing::Test {
  protected:
-  std::map<std::string, std::string> env() const {
-    const char* path = std::getenv("PATH");
-    return {{"PATH", path ? path : "/usr/bin:/bin"},
-            {"HOME", home.path().string()},
-            {"XDG_DATA_HOME", (home.path() / "data").string()},
-            {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-            {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-            {"XDG_RUNTIME_DIR", home.path().string()}};
-  }
+  std::map<std::string, std::string> env() const { return program_env(home.path()); }
   fs::path app_data() const { return home.path() / "data" / "com.orvandimax.app"; }
   std::unique_ptr<Process> run(std::vector<std::string> args) {
     args.insert(args.begin(), ORV_PROGRAM);

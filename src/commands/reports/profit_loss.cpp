@@ -53,21 +53,6 @@ std::string items_sql(bool from, bool to) {
          kDocType + " IN ('sale', 'return_sale') AND " + kCounted + period("d.date", from, to);
 }
 
-const char* kind_name(int type) {
-  switch (type) {
-    case SQLITE_INTEGER:
-      return "Integer";
-    case SQLITE_FLOAT:
-      return "Real";
-    case SQLITE_TEXT:
-      return "Text";
-    case SQLITE_BLOB:
-      return "Blob";
-    default:
-      return "Null";
-  }
-}
-
 // The walk's arguments after its pointer, by position.
 enum Arg { kId, kLineTotal, kDate, kDocumentType, kType, kProductId, kQuantity, kUnitCost };
 constexpr const char* kArgNames[] = {"id",   "line_total", "date",     "document_type",
@@ -79,7 +64,7 @@ std::optional<std::int64_t> integer_arg(sqlite3_value** v, Arg a) {
   const int type = sqlite3_value_type(v[a]);
   if (type == SQLITE_NULL) return std::nullopt;
   if (type != SQLITE_INTEGER)
-    fail(std::string("Invalid column type ") + kind_name(type) + " at index: " + std::to_string(a) +
+    fail(std::string("Invalid column type ") + db::typed::kind_name(type) + " at index: " + std::to_string(a) +
          ", name: " + kArgNames[a]);
   return sqlite3_value_int64(v[a]);
 }

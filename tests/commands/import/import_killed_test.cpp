@@ -25,15 +25,7 @@ using namespace std::chrono_literals;
 
 class KilledImport : public ::testing::Test {
  protected:
-  std::map<std::string, std::string> env() const {
-    const char* path = std::getenv("PATH");
-    return {{"PATH", path ? path : "/usr/bin:/bin"},
-            {"HOME", home.path().string()},
-            {"XDG_DATA_HOME", (home.path() / "data").string()},
-            {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-            {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-            {"XDG_RUNTIME_DIR", home.path().string()}};
-  }
+  std::map<std::string, std::string> env() const { return program_env(home.path()); }
   fs::path database() const { return home.path() / "data" / "com.orvandimax.app" / "orvandimax.db"; }
   std::string write(const char* name, const std::string& text) const {
     auto p = home.path() / name;
