@@ -148,7 +148,7 @@ struct Stack {
       auto g = state->lock();
       session::set_desktop_user(g->one_i64("SELECT id FROM users WHERE username = 'admin'").value());
     }
-    bridge = std::make_unique<host::BrowserHost>(no_files, host::BrowserOptions{0, false});
+    bridge = std::make_unique<host::BrowserHost>(no_files, host::BrowserOptions{0, false, {}});
     auto b = bridge->bind();
     if (!b.ok()) die(b.error());
     bridge->start(app);
