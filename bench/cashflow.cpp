@@ -56,23 +56,6 @@ std::pair<double, double> paired_ms(const std::function<void()>& a, const std::f
   std::exit(1);
 }
 
-void add_cashflow(db::Connection& c, const char* table, const char* categories, const char* number_col,
-                  const char* date_col, const char* prefix, std::int64_t n) {
-  db::Tx tx(c);
-  std::vector<std::int64_t> cats;
-  for (int i = 0; i < 12; ++i)
-    cats.push_back(c.insert("INSERT INTO " + std::string(categories) + " (name) VALUES (?1)",
-                            std::string("دسته ") + std::to_string(i)));
-  const std::string sql = "INSERT INTO " + std::string(table) + " (" + number_col + ", " + date_col +
-                          ", category_id, amount, total_amount, description, payment_method, payment_status) "
-                          "VALUES (?1, ?2, ?3, ?4, ?4, ?5, 'cash', ?6)";
-  for (std::int64_t i = 0; i < n; ++i)
-    c.run(sql, std::string(prefix) + std::to_string(i + 1), bench::detail::date_after("2023-01-01", i / 20),
-          cats[static_cast<std::size_t>(i % 12)], 1000 + (i * 37) % 90000, "شرح " + std::to_string(i),
-          i % 17 == 0 ? "cancelled" : (i % 5 == 0 ? "pending" : "paid"));
-  tx.commit();
-}
-
 struct File {
   bench::TempDatabase tmp = bench::open_temp_database();
   std::unique_ptr<db::DbState> state;
@@ -81,8 +64,12 @@ struct File {
     auto& c = *tmp;
     bench::generate(
         c, {.contacts = 2000, .products = 1000, .documents = documents, .items_per_document = 3, .exact_items = true});
-    add_cashflow(c, "incomes", "income_categories", "income_number", "income_date", "INC-", incomes);
-    add_cashflow(c, "expenses", "expense_categories", "expense_number", "expense_date", "EXP-", expenses);
+    {
+      db::Tx tx(c);
+      bench::add_cashflow_rows(c, "incomes", "income_categories", "income_number", "income_date", "INC-", incomes);
+      bench::add_cashflow_rows(c, "expenses", "expense_categories", "expense_number", "expense_date", "EXP-", expenses);
+      tx.commit();
+    }
     c.exec("ANALYZE");
     state = std::make_unique<db::DbState>(std::move(tmp.conn), (tmp.dir / "bench.db").string());
     app.db = state.get();

@@ -574,20 +574,6 @@ void replies() {
 // and over the LAN server (where the command is offered there) against its
 // own statements as it ran them, stepped bare, round by round; and its
 // growth, the time at one size over the time at the size before, per row.
-void add_cashflow_rows(db::Connection& c, const char* table, const char* categories, const char* number_col,
-                       const char* date_col, const char* prefix, std::int64_t n) {
-  std::vector<std::int64_t> cats;
-  for (int i = 0; i < 12; ++i)
-    cats.push_back(c.insert("INSERT INTO " + std::string(categories) + " (name) VALUES (?1)",
-                            std::string("دسته ") + std::to_string(i)));
-  const std::string sql = "INSERT INTO " + std::string(table) + " (" + number_col + ", " + date_col +
-                          ", category_id, amount, total_amount, description, payment_method, payment_status) "
-                          "VALUES (?1, ?2, ?3, ?4, ?4, ?5, 'cash', ?6)";
-  for (std::int64_t i = 0; i < n; ++i)
-    c.run(sql, std::string(prefix) + std::to_string(i + 1), bench::detail::date_after("2023-01-01", i / 20),
-          cats[static_cast<std::size_t>(i % 12)], 1000 + (i * 37) % 90000, "شرح " + std::to_string(i),
-          i % 17 == 0 ? "cancelled" : (i % 5 == 0 ? "pending" : "paid"));
-}
 
 // A file of `rows` documents, incomes, expenses, CRM tasks and follow-ups,
 // SMS log rows and notifications (a tenth as many calendar reminders), with
@@ -600,8 +586,8 @@ std::int64_t fill_lists(const fs::path& file, std::int64_t rows) {
   bench::generate(**c, {.contacts = std::max<std::int64_t>(rows / 10, 10), .documents = rows});
   bench::generate_money(**c, {});
   db::Tx tx(**c);
-  add_cashflow_rows(**c, "incomes", "income_categories", "income_number", "income_date", "INC-", rows);
-  add_cashflow_rows(**c, "expenses", "expense_categories", "expense_number", "expense_date", "EXP-", rows);
+  bench::add_cashflow_rows(**c, "incomes", "income_categories", "income_number", "income_date", "INC-", rows);
+  bench::add_cashflow_rows(**c, "expenses", "expense_categories", "expense_number", "expense_date", "EXP-", rows);
   std::vector<std::int64_t> people;
   {
     auto s = (*c)->prepare("SELECT id FROM contacts ORDER BY id");

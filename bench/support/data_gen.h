@@ -213,4 +213,22 @@ inline void generate_money(db::Connection& c, const MoneyOptions& o) {
   tx.commit();
 }
 
+// n incomes or expenses (by the table and columns named) in 12 categories of
+// their own, one day for every 20 rows, some pending and some cancelled; the
+// caller holds the transaction.
+inline void add_cashflow_rows(db::Connection& c, const char* table, const char* categories, const char* number_col,
+                              const char* date_col, const char* prefix, std::int64_t n) {
+  std::vector<std::int64_t> cats;
+  for (int i = 0; i < 12; ++i)
+    cats.push_back(c.insert("INSERT INTO " + std::string(categories) + " (name) VALUES (?1)",
+                            std::string("دسته ") + std::to_string(i)));
+  const std::string sql = "INSERT INTO " + std::string(table) + " (" + number_col + ", " + date_col +
+                          ", category_id, amount, total_amount, description, payment_method, payment_status) "
+                          "VALUES (?1, ?2, ?3, ?4, ?4, ?5, 'cash', ?6)";
+  for (std::int64_t i = 0; i < n; ++i)
+    c.run(sql, std::string(prefix) + std::to_string(i + 1), detail::date_after("2023-01-01", i / 20),
+          cats[static_cast<std::size_t>(i % 12)], 1000 + (i * 37) % 90000, "شرح " + std::to_string(i),
+          i % 17 == 0 ? "cancelled" : (i % 5 == 0 ? "pending" : "paid"));
+}
+
 }  // namespace orv::bench
