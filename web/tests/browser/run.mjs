@@ -28,6 +28,7 @@ const jobs = Math.max(1, Number(process.env.ORV_BROWSER_JOBS) || Math.min(4, ava
 function runFile(file) {
   const name = basename(file, '.test.mjs');
   const started = Date.now();
+  const lines = [];
   return new Promise((resolveRun) => {
     const child = spawn(
       process.execPath,
@@ -35,13 +36,16 @@ function runFile(file) {
       { stdio: ['ignore', 'pipe', 'pipe'] },
     );
     for (const stream of [child.stdout, child.stderr]) {
-      createInterface({ input: stream }).on('line', (line) => process.stdout.write(`[${name}] ${line}\n`));
+      createInterface({ input: stream }).on('line', (line) => {
+        lines.push(line);
+        process.stdout.write(`[${name}] ${line}\n`);
+      });
     }
     child.once('exit', (code, signal) => {
       const secs = ((Date.now() - started) / 1000).toFixed(0);
       const ok = code === 0;
       process.stdout.write(`[${name}] ${ok ? 'passed' : `FAILED (code ${code}, signal ${signal})`} in ${secs} s\n`);
-      resolveRun({ name, ok });
+      resolveRun({ name, ok, lines });
     });
   });
 }
@@ -53,6 +57,13 @@ await Promise.all(
     while (queue.length) results.push(await runFile(queue.shift()));
   }),
 );
+// A failure's error is printed again at the end, where a log's tail shows it
+// instead of among the other files' lines.
+for (const r of results.filter((x) => !x.ok)) {
+  const first = r.lines.findIndex((l) => /^\s*FAILED /.test(l));
+  const shown = (first < 0 ? r.lines : r.lines.slice(first)).slice(-200);
+  process.stdout.write(`\n--- ${r.name}: what failed ---\n${shown.join('\n')}\n`);
+}
 const failed = results.filter((r) => !r.ok).map((r) => r.name);
 process.stdout.write(
   failed.length
