@@ -103,12 +103,16 @@ TEST_F(KilledImport, LeavesTheDatabaseAsItWas) {
                       "application/json");
     answered = static_cast<bool>(r);
   });
-  // The import's transaction has begun once another connection cannot take
-  // the write lock; some time later it still holds it, mid-way.
-  auto until = std::chrono::steady_clock::now() + 60s;
-  while (!write_held() && !answered && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-  std::this_thread::sleep_for(500ms);
-  const bool mid_way = write_held() && !answered;
+  // Mid-way: the import says it is writing rows and has written some, and
+  // another connection cannot take the write lock. Asked of the import
+  // itself, not guessed from the time, so a slow machine waits longer.
+  auto writing = [&] {
+    auto v = invoke(c, "get_import_progress", json::object());
+    return v["ok"] == true && v["value"]["stage"] == "writing" && v["value"]["done"].get<std::uint64_t>() > 0;
+  };
+  auto until = std::chrono::steady_clock::now() + 120s;
+  while (!answered && !writing() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  const bool mid_way = !answered && write_held();
   p.kill_now();
   importing.join();
   ASSERT_TRUE(mid_way) << "the import was not caught inside its transaction";
