@@ -48,5 +48,9 @@ export default defineConfig({
     include: ['tests/unit/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/unit/setup.ts'],
     restoreMocks: true,
+    // A screen's test renders the whole screen in jsdom; on a small or busy
+    // machine that alone can take several seconds, so the limit is for a
+    // test that hangs, not for one that is slow.
+    testTimeout: 30_000,
   },
 });
