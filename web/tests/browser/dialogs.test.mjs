@@ -447,7 +447,10 @@ const DIALOGS = [
   })),
 ];
 
-describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 }, () => {
+// The file's limit only ends a run that hangs (each step waits with a limit of
+// its own): reading every dialog three times takes over fifteen minutes on a
+// loaded machine of two cores.
+describe('every dialog of the page', { skip: missing ?? false, timeout: 1_800_000 }, () => {
   let session;
   let app;
   let page;
