@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 debs=(
-  build-essential cmake pkg-config clang-format ccache
+  build-essential cmake pkg-config clang-format ccache lld
   libsqlite3-dev sqlite3 nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev
   libzip-dev libbrotli-dev brotli libargon2-dev libssl-dev libfmt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev

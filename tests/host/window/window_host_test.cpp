@@ -472,9 +472,10 @@ TEST(WindowProgram, ShowsTheProgramsOwnPage) {
   host.start(app);
   ASSERT_TRUE(spin_until([&] { return host.page_loaded(); }, 30s));
   EXPECT_EQ(js(host.view(), "return document.title;"), "OrvandiMax — صدور فاکتور فروش");
-  // Give the page time to draw itself, then keep a picture of the window.
-  spin_until([&] { return js(host.view(), "return document.getElementById('root')?.childElementCount > 0;") == true; },
-             15s);
+  // The page has drawn itself before a picture of the window is kept.
+  ASSERT_TRUE(spin_until(
+      [&] { return js(host.view(), "return document.getElementById('root')?.childElementCount > 0;") == true; }, 15s))
+      << "the page put nothing into #root within 15 s";
   // The window repaints on its own frame clock, and a loaded machine may take a
   // while: capture again until something is drawn (a blank window has a single
   // colour) or the time is up.

@@ -13,6 +13,7 @@ import {
   binaryMissingReason,
   keyboardReport,
   poll,
+  readUntil,
   screenshotPath,
   settled,
   signedInPage,
@@ -446,7 +447,10 @@ const DIALOGS = [
   })),
 ];
 
-describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 }, () => {
+// The file's limit only ends a run that hangs (each step waits with a limit of
+// its own): reading every dialog three times takes over fifteen minutes on a
+// loaded machine of two cores.
+describe('every dialog of the page', { skip: missing ?? false, timeout: 1_800_000 }, () => {
   let session;
   let app;
   let page;
@@ -518,7 +522,18 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
 
   const address = (path) => path.replace(/:(\w+)/g, (_, record) => String(records[record]));
 
+  // The dialogs and popups open on the page; a closing one counts until its
+  // closing animation has ended.
+  const openLayers = () =>
+    page
+      .locator(
+        '.ant-modal-wrap:visible, .ant-drawer-open, .ant-dropdown:visible, .ant-select-dropdown:visible, .ant-picker-dropdown:visible',
+      )
+      .count();
+
   async function go(path) {
+    // a dialog left open by the one before would be read as this one
+    await poll(openLayers, (n) => n === 0, { timeout: 10_000, what: 'the dialogs before to have closed' });
     await page.evaluate((p) => {
       history.pushState({}, '', p);
       dispatchEvent(new PopStateEvent('popstate'));
@@ -542,12 +557,19 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
   async function closeAll(d) {
     if (d?.close) await d.close(page).catch(() => undefined);
     const open = page.locator('.ant-modal-wrap:visible, .ant-drawer-open');
-    for (let i = 0; i < 4 && (await open.count()) > 0; i++) {
+    for (let i = 0; i < 4; i++) {
+      const before = await open.count();
+      if (before === 0) return;
       const close = open.last().locator('.ant-modal-close, .ant-drawer-close').first();
       // a dialog may be closing meanwhile, and its button go with it
       if (await close.isVisible()) await close.click({ timeout: 2_000 }).catch(() => undefined);
       else await page.keyboard.press('Escape');
-      await page.waitForTimeout(400);
+      // its closing animation ends when it ends, later on a loaded machine
+      await readUntil(
+        () => open.count(),
+        (n) => n < before,
+        { timeout: 5_000 },
+      );
     }
   }
 
@@ -558,9 +580,15 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
     const open = page.locator(
       '.ant-modal-wrap:visible, .ant-drawer-open, .ant-dropdown:visible, .ant-select-dropdown:visible, .ant-picker-dropdown:visible',
     );
-    for (let i = 0; i < 4 && (await open.count()) > 0; i++) {
+    for (let i = 0; i < 4; i++) {
+      const before = await open.count();
+      if (before === 0) break;
       await page.keyboard.press('Escape');
-      await page.waitForTimeout(400);
+      await readUntil(
+        () => open.count(),
+        (n) => n < before,
+        { timeout: 5_000 },
+      );
     }
     await settled(page);
   }
@@ -668,7 +696,9 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
       }
       await settled(page);
       if (d.first) {
-        const where = await poll(
+        // read until the focus is there: on a loaded machine the dialog's
+        // own focus comes well after its opening animation
+        const where = await readUntil(
           () =>
             dialog.evaluate((el, first) => {
               const a = document.activeElement;
@@ -681,7 +711,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 900_000 
               };
             }, d.first),
           (w) => w.ok,
-          { timeout: 3_000 },
+          { timeout: 10_000 },
         );
         if (!where.ok) found[`${d.name}: focus`] = where.at;
       }

@@ -140,9 +140,12 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
 
     const row = page.locator('.document-list .ant-table-tbody tr', { hasText: saved.invoice_number });
     await row.getByText(fa(1462), { exact: true }).waitFor();
-    assert.match(
-      await page.locator('.document-list-totals').innerText(),
-      new RegExp(`جمع: ${fa(2462)}.*مانده: ${fa(1462)}`, 's'),
+    // the totals row is drawn on its own, not necessarily with the row above it
+    const totals = new RegExp(`جمع: ${fa(2462)}.*مانده: ${fa(1462)}`, 's');
+    await poll(
+      () => page.locator('.document-list-totals').innerText(),
+      (t) => totals.test(t),
+      { timeout: 10_000, what: `the list's totals ${totals}` },
     );
     await row.getByRole('button', { name: 'جزئیات' }).click();
     const modal = page.locator('.document-detail-dialog');
@@ -321,7 +324,12 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
       .waitFor();
     await page.keyboard.press('Enter');
     const contactDialog = page.locator('.new-contact-dialog');
-    assert.equal(await contactDialog.getByLabel('نام شخص حقیقی / حقوقی').inputValue(), 'مشتری تازه');
+    // the dialog opens first and takes the typed name into its field after
+    await poll(
+      () => contactDialog.getByLabel('نام شخص حقیقی / حقوقی').inputValue(),
+      (v) => v === 'مشتری تازه',
+      { timeout: 10_000, what: "the typed name in the new contact's name field" },
+    );
     await contactDialog.getByRole('button', { name: 'ذخیره' }).click();
     await contactDialog.waitFor({ state: 'hidden' });
     const made = (await app.invoke('get_contacts')).find((c) => c.name === 'مشتری تازه');
@@ -339,7 +347,11 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await page.keyboard.type('میز تازه');
     await page.keyboard.press('Enter');
     const productDialog = page.locator('.new-product-dialog');
-    assert.equal(await productDialog.getByLabel('نام', { exact: true }).inputValue(), 'میز تازه');
+    await poll(
+      () => productDialog.getByLabel('نام', { exact: true }).inputValue(),
+      (v) => v === 'میز تازه',
+      { timeout: 10_000, what: "the typed name in the new product's name field" },
+    );
     await productDialog.getByRole('spinbutton', { name: 'قیمت فروش' }).fill('4500');
     await productDialog.getByRole('button', { name: 'ذخیره' }).click();
     await productDialog.waitFor({ state: 'hidden' });
@@ -418,6 +430,9 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await confirm.waitFor({ state: 'detached' });
   }
   const pathname = () => new URL(page.url()).pathname;
+  // The router holds a browser back by going forward again, which lands a
+  // moment after the question shows: wait for the address to be back.
+  const addressIs = (path, why) => poll(pathname, (p) => p === path, { timeout: 10_000, what: `${why}: ${path}` });
 
   test('every way out of a changed form page waits for the one question, asked once', async () => {
     // a form page reached as a user reaches it, so that the browser's back has a screen to go to
@@ -468,9 +483,9 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     for (const [way, leave] of ways) {
       await leave();
       await oneQuestion();
-      assert.equal(pathname(), here, `${way}: held while the question is asked`);
+      await addressIs(here, `${way}: held while the question is asked`);
       await answer('ادامه ویرایش');
-      assert.equal(pathname(), here, way);
+      await addressIs(here, `${way}: kept after staying`);
       assert.equal(await description.inputValue(), 'تغییر ذخیره نشده', `${way}: the change is kept`);
     }
 
@@ -499,9 +514,9 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
 
     await page.goBack();
     await oneQuestion();
-    assert.equal(pathname(), '/documents');
+    await addressIs('/documents', 'held while the question is asked');
     await answer('ادامه ویرایش');
-    assert.equal(pathname(), '/documents');
+    await addressIs('/documents', 'kept after staying');
     assert.equal(await description.inputValue(), 'تغییر ذخیره نشده', 'the dialog stays with its change');
 
     // the dialog's cross asks, and the browser's back while it asks waits for the same answer
@@ -509,7 +524,7 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await oneQuestion();
     await page.goBack();
     await oneQuestion();
-    assert.equal(pathname(), '/documents');
+    await addressIs('/documents', 'held while the cross and the back ask');
     await answer('ادامه ویرایش');
     assert.ok(await dialog.isVisible());
 

@@ -196,14 +196,40 @@ export async function openPage(context, url) {
   return { page, problems };
 }
 
-export async function poll(read, check, { timeout = 5_000, interval = 100 } = {}) {
+/**
+ * Reads until `check` holds and answers the last value read, or answers it
+ * when `timeout` has passed whether or not the check holds: for a caller that
+ * reports the miss itself among others. Most callers want `poll`.
+ */
+export async function readUntil(read, check, { timeout = 5_000, interval = 100 } = {}) {
   const end = Date.now() + timeout;
-  let last;
   for (;;) {
-    last = await read();
-    if (check(last)) return last;
-    if (Date.now() > end) return last;
+    const last = await read();
+    if (check(last) || Date.now() > end) return last;
     await new Promise((r) => setTimeout(r, interval));
+  }
+}
+
+/**
+ * Reads until `check` holds and answers that value. When it has not held
+ * within `timeout`, fails with what it waited for (`what`, else the check's
+ * own text) and the last value read, so that a timed-out wait never passes
+ * on to an assertion about a neighbouring state.
+ */
+export async function poll(read, check, { timeout = 5_000, interval = 100, what } = {}) {
+  const last = await readUntil(read, check, { timeout, interval });
+  if (!check(last))
+    throw new Error(
+      `waited ${timeout} ms for ${what ?? String(check)}, which never held; last read: ${describeRead(last)}`,
+    );
+  return last;
+}
+
+function describeRead(value) {
+  try {
+    return JSON.stringify(value) ?? String(value);
+  } catch {
+    return String(value);
   }
 }
 

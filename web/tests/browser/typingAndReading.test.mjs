@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   binaryMissingReason,
   invoiceInput,
-  poll,
+  readUntil,
   screenshotPath,
   settled,
   signedInPage,
@@ -188,7 +188,7 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
         wrong.push(`${s.screen}: not saved ${JSON.stringify(said)}`);
         continue;
       }
-      const saved = await poll(s.saved, (r) => !!r);
+      const saved = await readUntil(s.saved, (r) => !!r);
       for (const [label, typed, key, expected] of s.fields)
         if (saved?.[key] !== expected) wrong.push(`${s.screen} «${label}» typed ${typed}: saved ${saved?.[key]}`);
     }
@@ -208,7 +208,7 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
       await page.locator(`#setting-${key}`).blur();
     }
     for (const [key, typed, expected] of SELLER) {
-      const value = await poll(
+      const value = await readUntil(
         () => app.invoke('get_setting', { key }),
         (v) => v === expected,
       );
@@ -255,10 +255,10 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
       await focus();
       const before = await rows.count();
       await page.keyboard.press('Insert');
-      const after = await poll(
+      const after = await readUntil(
         () => rows.count(),
         (n) => n === before + 1,
-        { timeout: 2_000 },
+        { timeout: 10_000 },
       );
       if (after !== before + 1) missed.push(`${where}: ${before} -> ${after}`);
     }
