@@ -261,8 +261,10 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
   );
 }
 
+export type DebtToPay = { id: number; debt_type: string; remaining_amount: number };
+
 type PayProps = {
-  debt: { id: number; debt_type: string; remaining_amount: number } | null;
+  debt: DebtToPay | null;
   onClose: () => void;
   moneyOpts: MoneyOpts;
 };
