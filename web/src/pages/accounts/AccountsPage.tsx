@@ -36,34 +36,7 @@ import { NoAccessState } from '../../components/NoAccessState';
 import { useAccountStore } from '../../stores/accountStore';
 
 export function AccountsPage() {
-  const {
-    money,
-    accounts,
-    totalBalance,
-    loading,
-    ledger,
-    ledgerAccountId,
-    ledgerLoading,
-    openAccount,
-    shown,
-    search,
-    setSearch,
-    editing,
-    setEditing,
-    transferOpen,
-    setTransferOpen,
-    removing,
-    setRemoving,
-    exporting,
-    toggleLedger,
-    removeAccount,
-    copy,
-    exportAll,
-    exportOne,
-    print,
-    cancelTransfer,
-    closeLedger,
-  } = useAccountsPage();
+  const { money, accounts, ledger, dialogs } = useAccountsPage();
   const denied = useAccountStore((st) => st.denied);
 
   if (denied) return <NoAccessState />;
@@ -77,49 +50,49 @@ export function AccountsPage() {
           <span>
             مجموع:{' '}
             <b style={{ color: '#1677ff' }} className="accounts-total">
-              {formatMoney(totalBalance, money.currencyLabel, money.precision)}
+              {formatMoney(accounts.totalBalance, money.currencyLabel, money.precision)}
             </b>
           </span>
           <Divider orientation="vertical" />
-          <span>تعداد: {formatNumber(accounts.length)}</span>
+          <span>تعداد: {formatNumber(accounts.list.length)}</span>
           <span style={{ flex: 1 }} />
           <Button
             size="small"
-            loading={exporting === 'all'}
-            disabled={accounts.length === 0}
-            onClick={() => void exportAll()}
+            loading={accounts.exporting === 'all'}
+            disabled={accounts.list.length === 0}
+            onClick={() => void accounts.exportAll()}
           >
             خروجی اکسل همه حساب‌ها
           </Button>
-          <Button size="small" disabled={accounts.length < 2} onClick={() => setTransferOpen(true)}>
+          <Button size="small" disabled={accounts.list.length < 2} onClick={() => dialogs.setTransferOpen(true)}>
             انتقال
           </Button>
-          <Button size="small" type="primary" onClick={() => setEditing('new')}>
+          <Button size="small" type="primary" onClick={() => dialogs.setEditing('new')}>
             حساب جدید
           </Button>
         </div>
       </Card>
-      {loading && accounts.length === 0 ? (
+      {accounts.loading && accounts.list.length === 0 ? (
         <Card loading />
-      ) : accounts.length === 0 ? (
+      ) : accounts.list.length === 0 ? (
         <Empty description="هنوز حسابی تعریف نشده">
-          <Button type="primary" onClick={() => setEditing('new')}>
+          <Button type="primary" onClick={() => dialogs.setEditing('new')}>
             ایجاد اولین حساب
           </Button>
         </Empty>
       ) : (
         <Row gutter={[12, 12]}>
-          {accounts.map((a) => {
+          {accounts.list.map((a) => {
             const items = copyItems(a);
             return (
               <Col key={a.id} xs={24} sm={12} lg={8} xl={6}>
                 <Card
                   size="small"
-                  className={`account-card${ledgerAccountId === a.id ? ' account-card-active' : ''}`}
+                  className={`account-card${ledger.accountId === a.id ? ' account-card-active' : ''}`}
                   data-account={a.name}
                   style={{
                     borderTop: `3px solid ${accountAccent(a)}`,
-                    boxShadow: ledgerAccountId === a.id ? `0 0 0 2px ${accountAccent(a)}` : undefined,
+                    boxShadow: ledger.accountId === a.id ? `0 0 0 2px ${accountAccent(a)}` : undefined,
                   }}
                 >
                   <Space>
@@ -144,8 +117,8 @@ export function AccountsPage() {
                   </div>
                   {a.bank_name ? <Typography.Text type="secondary">{a.bank_name}</Typography.Text> : null}
                   <div style={{ display: 'flex', gap: 4, marginTop: 8 }}>
-                    <Button size="small" onClick={() => toggleLedger(a)}>
-                      {ledgerAccountId === a.id ? 'بستن' : 'گردش'}
+                    <Button size="small" onClick={() => ledger.toggle(a)}>
+                      {ledger.accountId === a.id ? 'بستن' : 'گردش'}
                     </Button>
                     <Dropdown
                       trigger={['click']}
@@ -154,26 +127,31 @@ export function AccountsPage() {
                           ...items.map((i) => ({
                             key: i.label,
                             label: `${i.label}: ${i.value}`,
-                            onClick: () => void copy(i.value, i.label),
+                            onClick: () => void accounts.copy(i.value, i.label),
                           })),
                           ...(items.length ? [{ type: 'divider' as const }] : []),
                           {
                             key: 'all',
                             label: 'کپی همهٔ اطلاعات حساب',
-                            onClick: () => void copy(copyAllText(items), 'اطلاعات حساب'),
+                            onClick: () => void accounts.copy(copyAllText(items), 'اطلاعات حساب'),
                           },
                         ],
                       }}
                     >
                       <Button size="small" icon={<CopyOutlined />} title="کپی اطلاعات حساب" />
                     </Dropdown>
-                    <Button size="small" icon={<EditOutlined />} aria-label="ویرایش" onClick={() => setEditing(a)} />
+                    <Button
+                      size="small"
+                      icon={<EditOutlined />}
+                      aria-label="ویرایش"
+                      onClick={() => dialogs.setEditing(a)}
+                    />
                     <Popconfirm
                       title="حذف این حساب؟"
                       description="فقط حساب‌های بدون گردش مالی قابل حذف‌اند."
                       okText="حذف"
                       cancelText="انصراف"
-                      onConfirm={() => removeAccount(a)}
+                      onConfirm={() => accounts.remove(a)}
                     >
                       <Button size="small" danger icon={<DeleteOutlined />} aria-label="حذف حساب" />
                     </Popconfirm>
@@ -184,43 +162,43 @@ export function AccountsPage() {
           })}
         </Row>
       )}
-      {openAccount ? (
+      {ledger.open ? (
         <Card size="small" style={{ marginTop: 12 }} className="account-ledger">
           <div style={{ display: 'flex', gap: 8, alignItems: 'center', flexWrap: 'wrap', marginBottom: 8 }}>
-            <b>{`گردش حساب: ${openAccount.name}`}</b>
-            <span>موجودی فعلی: {formatMoney(openAccount.balance, money.currencyLabel, money.precision)}</span>
+            <b>{`گردش حساب: ${ledger.open.name}`}</b>
+            <span>موجودی فعلی: {formatMoney(ledger.open.balance, money.currencyLabel, money.precision)}</span>
             <span style={{ flex: 1 }} />
             <Input
               allowClear
               size="small"
               placeholder="جستجو در گردش..."
               style={{ width: 200 }}
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
+              value={ledger.search}
+              onChange={(e) => ledger.setSearch(e.target.value)}
             />
-            <Button size="small" disabled={ledgerLoading} onClick={() => void print()}>
+            <Button size="small" disabled={ledger.loading} onClick={() => void ledger.print()}>
               چاپ
             </Button>
             <Button
               size="small"
-              disabled={ledgerLoading}
-              loading={exporting === 'one'}
-              onClick={() => void exportOne()}
+              disabled={ledger.loading}
+              loading={accounts.exporting === 'one'}
+              onClick={() => void ledger.exportOne()}
             >
               خروجی اکسل
             </Button>
-            <Button size="small" icon={<CloseOutlined />} aria-label="بستن گردش" onClick={closeLedger} />
+            <Button size="small" icon={<CloseOutlined />} aria-label="بستن گردش" onClick={ledger.close} />
           </div>
-          {search.trim() ? (
-            <Typography.Text type="secondary">{`${shown.length} ردیف از ${ledger.length} نمایش داده می‌شود`}</Typography.Text>
+          {ledger.search.trim() ? (
+            <Typography.Text type="secondary">{`${ledger.shown.length} ردیف از ${ledger.entries.length} نمایش داده می‌شود`}</Typography.Text>
           ) : null}
           <Table<AccountLedgerEntry>
             rowKey="id"
             size="small"
-            loading={ledgerLoading}
-            dataSource={shown}
+            loading={ledger.loading}
+            dataSource={ledger.shown}
             pagination={{ pageSize: 20, showSizeChanger: false }}
-            locale={{ emptyText: search.trim() ? 'نتیجه‌ای یافت نشد' : 'گردشی ثبت نشده' }}
+            locale={{ emptyText: ledger.search.trim() ? 'نتیجه‌ای یافت نشد' : 'گردشی ثبت نشده' }}
             columns={[
               { title: 'تاریخ', key: 'date', width: 110, render: (_, e) => toJalali(e.entry_date) },
               { title: 'نوع', key: 'type', width: 200, render: (_, e) => ledgerEntryLabel(e) },
@@ -255,7 +233,7 @@ export function AccountsPage() {
                         description="موجودی هر دو حساب اصلاح می‌شود."
                         okText="لغو انتقال"
                         cancelText="انصراف"
-                        onConfirm={() => cancelTransfer(e.source_id!)}
+                        onConfirm={() => ledger.cancelTransfer(e.source_id!)}
                       >
                         <Button size="small" type="link" danger>
                           لغو انتقال
@@ -265,7 +243,7 @@ export function AccountsPage() {
                   }
                   if (action === 'delete')
                     return (
-                      <Button size="small" type="link" danger onClick={() => setRemoving(e)}>
+                      <Button size="small" type="link" danger onClick={() => dialogs.setRemoving(e)}>
                         حذف تراکنش
                       </Button>
                     );
@@ -276,11 +254,19 @@ export function AccountsPage() {
           />
         </Card>
       ) : null}
-      {editing ? (
-        <AccountModal account={editing === 'new' ? null : editing} money={money} onClose={() => setEditing(null)} />
+      {dialogs.editing ? (
+        <AccountModal
+          account={dialogs.editing === 'new' ? null : dialogs.editing}
+          money={money}
+          onClose={() => dialogs.setEditing(null)}
+        />
       ) : null}
-      {transferOpen ? <TransferModal accounts={accounts} money={money} onClose={() => setTransferOpen(false)} /> : null}
-      {removing ? <DeleteEntryDialog entry={removing} money={money} onClose={() => setRemoving(null)} /> : null}
+      {dialogs.transferOpen ? (
+        <TransferModal accounts={accounts.list} money={money} onClose={() => dialogs.setTransferOpen(false)} />
+      ) : null}
+      {dialogs.removing ? (
+        <DeleteEntryDialog entry={dialogs.removing} money={money} onClose={() => dialogs.setRemoving(null)} />
+      ) : null}
     </div>
   );
 }

@@ -116,33 +116,25 @@ export function useAccountsPage() {
   };
 
   const shown = useMemo(() => searchLedger(ledger, search), [ledger, search]);
+  const closeLedger = () => useAccountStore.getState().clearLedger();
 
   return {
     money,
-    accounts,
-    totalBalance,
-    loading,
-    ledger,
-    ledgerAccountId,
-    ledgerLoading,
-    openAccount,
-    shown,
-    search,
-    setSearch,
-    editing,
-    setEditing,
-    transferOpen,
-    setTransferOpen,
-    removing,
-    setRemoving,
-    exporting,
-    toggleLedger,
-    closeLedger: () => useAccountStore.getState().clearLedger(),
-    removeAccount,
-    copy,
-    exportAll,
-    exportOne,
-    print,
-    cancelTransfer,
+    accounts: { list: accounts, totalBalance, loading, exporting, remove: removeAccount, copy, exportAll },
+    ledger: {
+      entries: ledger,
+      accountId: ledgerAccountId,
+      loading: ledgerLoading,
+      open: openAccount,
+      shown,
+      search,
+      setSearch,
+      toggle: toggleLedger,
+      close: closeLedger,
+      exportOne,
+      print,
+      cancelTransfer,
+    },
+    dialogs: { editing, setEditing, transferOpen, setTransferOpen, removing, setRemoving },
   };
 }

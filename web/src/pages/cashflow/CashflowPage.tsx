@@ -128,11 +128,13 @@ function RecordList({
 export default function CashflowPage() {
   const page = useCashflowPage();
   const denied = useCashflowStore((s) => s.denied);
-  const { wrapperRef, scrollY } = useListTableScrollY(0, page.tab);
-  const { tab, filters, money } = page;
+  const { wrapperRef, scrollY } = useListTableScrollY(0, page.kind.tab);
+  const { money } = page;
+  const { tab } = page.kind;
+  const filters = page.filters.values;
   const m = (v: unknown) => formatMoney(v, money.currencyLabel, money.precision);
   if (denied) return <NoAccessState />;
-  const shown = tab === 'expense' ? page.shownExpenses : page.shownIncomes;
+  const shown = tab === 'expense' ? page.records.shownExpenses : page.records.shownIncomes;
 
   const columns = [
     {
@@ -188,12 +190,12 @@ export default function CashflowPage() {
       width: 100,
       render: (_: unknown, r: CashflowRecord) => (
         <Space size={4}>
-          <Button size="small" type="link" onClick={() => page.setForm({ kind: tab, recordId: r.id })}>
+          <Button size="small" type="link" onClick={() => page.editor.setForm({ kind: tab, recordId: r.id })}>
             ویرایش
           </Button>
           <Popconfirm
             title={tab === 'expense' ? 'این هزینه حذف شود؟' : 'این درآمد حذف شود؟'}
-            onConfirm={() => page.remove(tab, r.id)}
+            onConfirm={() => page.records.remove(tab, r.id)}
           >
             <Button size="small" type="link" danger>
               حذف
@@ -209,11 +211,11 @@ export default function CashflowPage() {
       <Row gutter={12} style={{ marginBottom: 12 }}>
         <Col xs={24} md={8}>
           <Card size="small" className="cashflow-card-expenses">
-            هزینه‌ها: <b style={{ color: '#cf1322' }}>{m(page.totals.expenses)}</b>{' '}
+            هزینه‌ها: <b style={{ color: '#cf1322' }}>{m(page.records.totals.expenses)}</b>{' '}
             <Popover
               trigger="click"
               title="لیست هزینه‌ها"
-              content={<RecordList records={page.expenses} kind="expense" money={m} />}
+              content={<RecordList records={page.records.expenses} kind="expense" money={m} />}
             >
               <Button size="small" type="text" icon={<UnorderedListOutlined />} aria-label="لیست هزینه‌ها" />
             </Popover>
@@ -221,11 +223,11 @@ export default function CashflowPage() {
         </Col>
         <Col xs={24} md={8}>
           <Card size="small" className="cashflow-card-incomes">
-            درآمدها: <b style={{ color: '#52c41a' }}>{m(page.totals.incomes)}</b>{' '}
+            درآمدها: <b style={{ color: '#52c41a' }}>{m(page.records.totals.incomes)}</b>{' '}
             <Popover
               trigger="click"
               title="لیست درآمدها"
-              content={<RecordList records={page.incomes} kind="income" money={m} />}
+              content={<RecordList records={page.records.incomes} kind="income" money={m} />}
             >
               <Button size="small" type="text" icon={<UnorderedListOutlined />} aria-label="لیست درآمدها" />
             </Popover>
@@ -234,8 +236,8 @@ export default function CashflowPage() {
         <Col xs={24} md={8}>
           <Card size="small" className="cashflow-card-net">
             خالص:{' '}
-            <b style={{ color: page.totals.profit ? '#52c41a' : '#ff4d4f' }}>
-              {m(page.totals.net)} {page.totals.profit ? '(سود)' : '(زیان)'}
+            <b style={{ color: page.records.totals.profit ? '#52c41a' : '#ff4d4f' }}>
+              {m(page.records.totals.net)} {page.records.totals.profit ? '(سود)' : '(زیان)'}
             </b>
           </Card>
         </Col>
@@ -244,95 +246,95 @@ export default function CashflowPage() {
         <div style={{ display: 'flex', alignItems: 'center', gap: 8, flexWrap: 'wrap' }}>
           <Tabs
             activeKey={tab}
-            onChange={(k) => page.setTab(k as CashflowKind)}
+            onChange={(k) => page.kind.setTab(k as CashflowKind)}
             items={[
-              { key: 'expense', label: `هزینه‌ها (${page.shownExpenses.length})` },
-              { key: 'income', label: `درآمدها (${page.shownIncomes.length})` },
+              { key: 'expense', label: `هزینه‌ها (${page.records.shownExpenses.length})` },
+              { key: 'income', label: `درآمدها (${page.records.shownIncomes.length})` },
             ]}
             style={{ flex: 1, marginBottom: 0 }}
           />
-          <Button type="primary" onClick={() => page.setForm({ kind: tab, recordId: null })}>
+          <Button type="primary" onClick={() => page.editor.setForm({ kind: tab, recordId: null })}>
             {tab === 'expense' ? 'هزینه جدید' : 'درآمد جدید'}
           </Button>
           <Tooltip title="خروجی اکسل">
             <Button
               icon={<FileExcelOutlined />}
-              loading={page.exporting}
+              loading={page.output.exporting}
               aria-label="خروجی اکسل"
-              onClick={() => void page.exportWorkbook()}
+              onClick={() => void page.output.exportWorkbook()}
             />
           </Tooltip>
           <DocHelpLink slug={HELP_SLUGS.cashflow} label="راهنمای هزینه و درآمد" />
         </div>
         <div className="cashflow-filters" style={{ display: 'flex', flexWrap: 'wrap', gap: 8, margin: '12px 0' }}>
-          <SearchBox key={page.searchKey} onChange={(search) => page.patchFilters({ search })} />
+          <SearchBox key={page.filters.searchKey} onChange={(search) => page.filters.patch({ search })} />
           <Select
             aria-label="دسته‌بندی"
             style={{ width: 160 }}
             value={filters.categoryId ?? 'all'}
-            onChange={(v) => page.patchFilters({ categoryId: v === 'all' ? null : Number(v) })}
+            onChange={(v) => page.filters.patch({ categoryId: v === 'all' ? null : Number(v) })}
             options={[
               { value: 'all', label: 'همه دسته‌ها' },
-              ...page.categories.map((c) => ({ value: c.id, label: c.name })),
+              ...page.kind.categories.map((c) => ({ value: c.id, label: c.name })),
             ]}
           />
           <Select
             aria-label="روش پرداخت"
             style={{ width: 140 }}
             value={filters.method ?? 'all'}
-            onChange={(v) => page.patchFilters({ method: v === 'all' ? null : v })}
+            onChange={(v) => page.filters.patch({ method: v === 'all' ? null : v })}
             options={[{ value: 'all', label: 'همه روش‌ها' }, ...METHOD_CHOICES]}
           />
           <Select
             aria-label="وضعیت"
             style={{ width: 160 }}
             value={filters.status ?? 'all'}
-            onChange={(v) => page.patchFilters({ status: v === 'all' ? null : v })}
+            onChange={(v) => page.filters.patch({ status: v === 'all' ? null : v })}
             options={[{ value: 'all', label: 'همه وضعیت‌ها' }, ...STATUS_CHOICES[tab]]}
           />
           <JalaliDatePicker
             placeholder="از تاریخ"
             style={{ width: 120 }}
             value={filters.from}
-            onChange={(v) => page.patchFilters({ from: v })}
+            onChange={(v) => page.filters.patch({ from: v })}
           />
           <JalaliDatePicker
             placeholder="تا تاریخ"
             style={{ width: 120 }}
             value={filters.to}
-            onChange={(v) => page.patchFilters({ to: v })}
+            onChange={(v) => page.filters.patch({ to: v })}
           />
-          {filtersSet(filters) ? <Button onClick={page.clearFilters}>پاک کردن فیلترها</Button> : null}
+          {filtersSet(filters) ? <Button onClick={page.filters.clear}>پاک کردن فیلترها</Button> : null}
         </div>
         <div ref={wrapperRef}>
           <Table<CashflowRecord>
             className="cashflow-table"
             size="small"
             rowKey="id"
-            loading={page.loading}
+            loading={page.records.loading}
             dataSource={shown.slice(
-              (page.paging.current - 1) * page.paging.pageSize,
-              page.paging.current * page.paging.pageSize,
+              (page.filters.paging.current - 1) * page.filters.paging.pageSize,
+              page.filters.paging.current * page.filters.paging.pageSize,
             )}
             columns={columns}
             scroll={{ x: 1300, y: scrollY }}
             pagination={{
-              current: page.paging.current,
-              pageSize: page.paging.pageSize,
+              current: page.filters.paging.current,
+              pageSize: page.filters.paging.pageSize,
               total: shown.length,
               showSizeChanger: true,
-              onChange: (current, pageSize) => page.setPaging({ current, pageSize }),
+              onChange: (current, pageSize) => page.filters.setPaging({ current, pageSize }),
             }}
             locale={{ emptyText: tab === 'expense' ? 'هزینه‌ای ثبت نشده' : 'درآمدی ثبت نشده' }}
           />
         </div>
       </Card>
-      {page.form ? (
+      {page.editor.form ? (
         <CashflowRecordForm
           open
-          kind={page.form.kind}
-          recordId={page.form.recordId}
-          onClose={() => page.setForm(null)}
+          kind={page.editor.form.kind}
+          recordId={page.editor.form.recordId}
+          onClose={() => page.editor.setForm(null)}
           onSuccess={() =>
             void useCashflowStore
               .getState()

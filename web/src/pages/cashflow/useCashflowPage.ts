@@ -93,30 +93,18 @@ export function useCashflowPage() {
     }
   };
 
+  const categories = tab === 'expense' ? expenseCategories : incomeCategories;
+  const clearFilters = () => {
+    setFilters(NO_FILTERS);
+    setSearchKey((k) => k + 1);
+  };
+
   return {
     money,
-    loading,
-    expenses,
-    incomes,
-    categories: tab === 'expense' ? expenseCategories : incomeCategories,
-    tab,
-    setTab,
-    filters,
-    patchFilters,
-    clearFilters: () => {
-      setFilters(NO_FILTERS);
-      setSearchKey((k) => k + 1);
-    },
-    searchKey,
-    paging,
-    setPaging,
-    shownExpenses,
-    shownIncomes,
-    totals,
-    form,
-    setForm,
-    remove,
-    exporting,
-    exportWorkbook,
+    records: { loading, expenses, incomes, shownExpenses, shownIncomes, totals, remove },
+    kind: { tab, setTab, categories },
+    filters: { values: filters, patch: patchFilters, clear: clearFilters, searchKey, paging, setPaging },
+    editor: { form, setForm },
+    output: { exporting, exportWorkbook },
   };
 }

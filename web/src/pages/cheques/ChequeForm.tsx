@@ -4,11 +4,10 @@
 // be tied to a payment recorded earlier.
 import Alert from 'antd/es/alert';
 import DigitInput from '../../components/DigitInput';
-import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import Modal from 'antd/es/modal';
+import { SubmitDialog } from '../../components/SubmitDialog';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
 import { useEffect, useMemo, useState } from 'react';
@@ -204,20 +203,13 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
   );
 
   return (
-    <Modal
-      open
+    <SubmitDialog
       width={800}
       title={cheque?.id ? texts.titleEdit : texts.titleNew}
-      onCancel={busy ? undefined : onClose}
-      maskClosable={false}
-      footer={[
-        <Button key="cancel" onClick={onClose} disabled={busy}>
-          انصراف
-        </Button>,
-        <Button key="ok" type="primary" loading={busy} onClick={() => void submit()}>
-          {cheque?.id ? 'ذخیره تغییرات' : 'ثبت چک'}
-        </Button>,
-      ]}
+      busy={busy}
+      submitText={cheque?.id ? 'ذخیره تغییرات' : 'ثبت چک'}
+      onSubmit={submit}
+      onClose={onClose}
     >
       <Form form={form} layout="vertical" requiredMark className="cheque-form">
         <FormSection tone="main" title="مبلغ و تاریخ" description="مبلغ چک و تاریخ صدور و سررسید را وارد کنید.">
@@ -361,7 +353,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
           </Form.Item>
         </FormSection>
       </Form>
-    </Modal>
+    </SubmitDialog>
   );
 }
 

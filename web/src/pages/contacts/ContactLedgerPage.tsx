@@ -25,93 +25,55 @@ import { REPORT_KINDS, type ReportKind } from './ledgerReports';
 import { useContactLedger } from './useContactLedger';
 
 export function ContactLedgerPage() {
-  const {
-    contactId,
-    navigate,
-    currencyLabel,
-    precision,
-    hardDeleteFirst,
-    summary,
-    rows,
-    loading,
-    error,
-    load,
-    name,
-    net,
-    money,
-    balanced,
-    shown,
-    counts,
-    totals,
-    splits,
-    summaryOpen,
-    toggleSummary,
-    tab,
-    setTab,
-    period,
-    setPeriod,
-    search,
-    setSearch,
-    openWizard,
-    wizard,
-    actions,
-    removing,
-    setRemoving,
-    working,
-    cancelOrDelete,
-    exporting,
-    exportWorkbook,
-    report,
-    setReport,
-    reportHtml,
-  } = useContactLedger();
+  const { contact, format, statement, filters, summaryPanel, settle, removal, output } = useContactLedger();
+  const { report } = output;
 
   return (
     <div className="contact-ledger">
       <div style={{ display: 'flex', alignItems: 'center', gap: 8, flexWrap: 'wrap', marginBottom: 12 }}>
-        <Button icon={<ArrowRightOutlined />} onClick={() => navigate('/contacts')}>
+        <Button icon={<ArrowRightOutlined />} onClick={() => contact.navigate('/contacts')}>
           بازگشت
         </Button>
-        {summary ? (
+        {contact.summary ? (
           <>
             <span>
-              حساب طرف‌حساب: <b className="ledger-contact-name">{name}</b>
+              حساب طرف‌حساب: <b className="ledger-contact-name">{contact.name}</b>
             </span>
-            <Tag className="ledger-balance" color={net > 0 ? 'error' : net < 0 ? 'success' : 'default'}>
-              {`مانده: ${formatMoney(Math.abs(net), currencyLabel, precision)} — ${directionText(net)}`}
+            <Tag className="ledger-balance" color={contact.net > 0 ? 'error' : contact.net < 0 ? 'success' : 'default'}>
+              {`مانده: ${formatMoney(Math.abs(contact.net), format.currencyLabel, format.precision)} — ${directionText(contact.net)}`}
             </Tag>
           </>
         ) : null}
         <Space style={{ marginInlineStart: 'auto' }}>
-          <Button size="small" type="primary" onClick={() => openWizard('receive')}>
+          <Button size="small" type="primary" onClick={() => settle.openWizard('receive')}>
             دریافت
           </Button>
-          <Button size="small" onClick={() => openWizard('pay')}>
+          <Button size="small" onClick={() => settle.openWizard('pay')}>
             پرداخت
           </Button>
-          <Button size="small" type="text" onClick={toggleSummary}>
-            {summaryOpen ? 'بستن خلاصه' : 'خلاصه و نمودار'}
+          <Button size="small" type="text" onClick={summaryPanel.toggle}>
+            {summaryPanel.open ? 'بستن خلاصه' : 'خلاصه و نمودار'}
           </Button>
         </Space>
       </div>
-      {summaryOpen ? (
+      {summaryPanel.open ? (
         <LedgerSummaryPanel
-          summary={summary}
-          rows={balanced}
-          money={money}
-          currencyLabel={currencyLabel}
-          precision={precision}
+          summary={contact.summary}
+          rows={statement.balanced}
+          money={format.money}
+          currencyLabel={format.currencyLabel}
+          precision={format.precision}
         />
       ) : null}
-      {error ? (
+      {statement.error ? (
         <Alert
           type="error"
           showIcon
           style={{ marginBottom: 12 }}
-          message={error}
+          message={statement.error}
           action={
             <Space>
-              <Button size="small" onClick={() => void load()}>
+              <Button size="small" onClick={() => void statement.load()}>
                 تلاش مجدد
               </Button>
               <Link to="/contacts">بازگشت به لیست اشخاص</Link>
@@ -122,15 +84,15 @@ export function ContactLedgerPage() {
       <Card size="small">
         <div style={{ display: 'flex', alignItems: 'center', gap: 8, flexWrap: 'wrap' }}>
           <Tabs
-            activeKey={tab}
-            onChange={(k) => setTab(k as LedgerTab)}
-            items={LEDGER_TABS.map((t) => ({ key: t.value, label: `${t.label} (${counts[t.value]})` }))}
+            activeKey={filters.tab}
+            onChange={(k) => filters.setTab(k as LedgerTab)}
+            items={LEDGER_TABS.map((t) => ({ key: t.value, label: `${t.label} (${statement.counts[t.value]})` }))}
             style={{ flex: 1, minWidth: 360 }}
           />
           <Select
             aria-label="بازه"
-            value={period}
-            onChange={setPeriod}
+            value={filters.period}
+            onChange={filters.setPeriod}
             options={LEDGER_PERIODS}
             style={{ width: 130 }}
           />
@@ -139,42 +101,49 @@ export function ContactLedgerPage() {
             aria-label="جستجو"
             placeholder="جستجو شرح، شماره فاکتور، شماره چک..."
             enterButton={SEARCH_BUTTON}
-            value={search}
-            onChange={(e) => setSearch(e.target.value)}
+            value={filters.search}
+            onChange={(e) => filters.setSearch(e.target.value)}
             style={{ width: 210 }}
           />
-          <Button disabled={shown.length === 0} loading={exporting} onClick={() => void exportWorkbook()}>
+          <Button
+            disabled={statement.shown.length === 0}
+            loading={output.exporting}
+            onClick={() => void output.exportWorkbook()}
+          >
             اکسل
           </Button>
-          <Button disabled={rows.length === 0} onClick={() => setReport({ kind: 'full', orientation: 'landscape' })}>
+          <Button
+            disabled={statement.rows.length === 0}
+            onClick={() => output.setReport({ kind: 'full', orientation: 'landscape' })}
+          >
             مشاهده گزارش
           </Button>
         </div>
         <LedgerTable
-          shown={shown}
-          loading={loading}
-          totals={totals}
-          splits={splits}
-          money={money}
-          currencyLabel={currencyLabel}
-          actions={actions}
+          shown={statement.shown}
+          loading={statement.loading}
+          totals={statement.totals}
+          splits={statement.splits}
+          money={format.money}
+          currencyLabel={format.currencyLabel}
+          actions={settle.actions}
         />
       </Card>
       <LedgerRemoveDialog
-        row={removing}
-        working={working}
-        hardDeleteFirst={hardDeleteFirst}
-        onClose={() => setRemoving(null)}
-        onRemove={(hard) => void cancelOrDelete(hard)}
+        row={removal.row}
+        working={removal.working}
+        hardDeleteFirst={removal.hardDeleteFirst}
+        onClose={() => removal.setRow(null)}
+        onRemove={(hard) => void removal.cancelOrDelete(hard)}
       />
-      {wizard.element}
+      {settle.wizard.element}
       <PrintPreviewModal
         open={report !== null}
-        html={reportHtml}
+        html={output.reportHtml}
         title={report ? `پیش‌نمایش ${REPORT_KINDS[report.kind].label} حساب طرف‌حساب` : undefined}
-        fileName={report ? `contact-ledger-${report.kind}-${name || contactId}.pdf` : undefined}
+        fileName={report ? `contact-ledger-${report.kind}-${contact.name || contact.contactId}.pdf` : undefined}
         paginate
-        onClose={() => setReport(null)}
+        onClose={() => output.setReport(null)}
         extra={
           report ? (
             <Space wrap>
@@ -183,7 +152,7 @@ export function ContactLedgerPage() {
                 optionType="button"
                 value={report.kind}
                 onChange={(e) =>
-                  setReport({
+                  output.setReport({
                     kind: e.target.value,
                     orientation: REPORT_KINDS[e.target.value as ReportKind].orientation,
                   })
@@ -197,7 +166,7 @@ export function ContactLedgerPage() {
               <Radio.Group
                 optionType="button"
                 value={report.orientation}
-                onChange={(e) => setReport({ ...report, orientation: e.target.value })}
+                onChange={(e) => output.setReport({ ...report, orientation: e.target.value })}
                 options={[
                   { value: 'landscape', label: 'افقی' },
                   { value: 'portrait', label: 'عمودی' },

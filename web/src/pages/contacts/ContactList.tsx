@@ -44,106 +44,82 @@ function SearchBox({ initial, onChange }: { initial: string; onChange: (text: st
 }
 
 export function ContactList() {
-  const {
-    shown,
-    summariesLoading,
-    highlight,
-    page,
-    pageSize,
-    changePage,
-    currencyLabel,
-    precision,
-    exportingId,
-    actions,
-    search,
-    setSearch,
-    searchKey,
-    chosenTags,
-    setChosenTags,
-    tagOptions,
-    editing,
-    setEditing,
-    contactSaved,
-    importer,
-    wizard,
-    debtors,
-    setDebtors,
-    debtorsLoading,
-    openDebtors,
-    debtorsKind,
-    setDebtorsKind,
-    debtorsHtml,
-  } = useContactList();
+  const { list, format, filters, editor, importer, wizard, debtors } = useContactList();
   const denied = useContactStore((st) => st.denied);
 
   if (denied) return <NoAccessState />;
   return (
     <div className="contact-list">
       <div className="contact-toolbar" style={{ display: 'flex', gap: 8, flexWrap: 'wrap', marginBottom: 12 }}>
-        <SearchBox key={searchKey} initial={search} onChange={setSearch} />
+        <SearchBox key={filters.searchKey} initial={filters.search} onChange={filters.setSearch} />
         <Select
           mode="multiple"
           allowClear
           aria-label="فیلتر برچسب"
           placeholder="فیلتر برچسب"
-          value={chosenTags}
-          onChange={setChosenTags}
-          options={tagOptions}
+          value={filters.chosenTags}
+          onChange={filters.setChosenTags}
+          options={filters.tagOptions}
           style={{ minWidth: 180 }}
         />
         <Space style={{ marginInlineStart: 'auto' }} wrap>
           <Button onClick={importer.openGuide}>ورود از اکسل</Button>
-          <Button danger loading={debtorsLoading} onClick={() => void openDebtors()}>
+          <Button danger loading={debtors.loading} onClick={() => void debtors.open()}>
             لیست بدهکاران
           </Button>
-          <Button type="primary" onClick={() => setEditing({})}>
+          <Button type="primary" onClick={() => editor.setEditing({})}>
             شخص جدید
           </Button>
           <DocHelpLink slug={HELP_SLUGS.contacts} label="راهنمای اشخاص" iconOnly />
         </Space>
       </div>
       <ContactTable
-        shown={shown}
-        loading={summariesLoading}
-        highlight={highlight}
-        page={page}
-        pageSize={pageSize}
-        currencyLabel={currencyLabel}
-        precision={precision}
-        exportingId={exportingId}
-        actions={actions}
-        onPageChange={changePage}
+        shown={list.shown}
+        loading={list.summariesLoading}
+        highlight={list.highlight}
+        page={list.page}
+        pageSize={list.pageSize}
+        currencyLabel={format.currencyLabel}
+        precision={format.precision}
+        exportingId={list.exportingId}
+        actions={list.actions}
+        onPageChange={list.changePage}
       />
       <Modal
-        open={editing !== null}
-        title={editing?.id ? `ویرایش شخص شماره ${formatNumber(editing.id)}` : 'شخص جدید'}
+        open={editor.editing !== null}
+        title={editor.editing?.id ? `ویرایش شخص شماره ${formatNumber(editor.editing.id)}` : 'شخص جدید'}
         width={820}
         footer={null}
         maskClosable={false}
         destroyOnHidden
-        onCancel={() => setEditing(null)}
+        onCancel={() => editor.setEditing(null)}
         className="contact-form-dialog"
       >
-        {editing ? (
-          <ContactForm modalMode contactId={editing.id} onSuccess={contactSaved} onCancel={() => setEditing(null)} />
+        {editor.editing ? (
+          <ContactForm
+            modalMode
+            contactId={editor.editing.id}
+            onSuccess={editor.saved}
+            onCancel={() => editor.setEditing(null)}
+          />
         ) : null}
       </Modal>
       {importer.dialog}
       {wizard.element}
       <PrintPreviewModal
-        open={debtors !== null}
-        html={debtorsHtml}
+        open={debtors.list !== null}
+        html={debtors.html}
         title="پیش‌نمایش لیست بدهکاران"
-        fileName={`debtors-report-${debtorsKind}.pdf`}
+        fileName={`debtors-report-${debtors.kind}.pdf`}
         paginate
-        onClose={() => setDebtors(null)}
+        onClose={() => debtors.setList(null)}
         extra={
           <Space>
             <span>نوع گزارش</span>
             <Radio.Group
               optionType="button"
-              value={debtorsKind}
-              onChange={(e) => setDebtorsKind(e.target.value)}
+              value={debtors.kind}
+              onChange={(e) => debtors.setKind(e.target.value)}
               options={[
                 { value: 'aggregate', label: 'گزارش تجمعی' },
                 { value: 'detailed', label: 'گزارش مفصل' },

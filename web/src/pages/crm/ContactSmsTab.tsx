@@ -14,6 +14,7 @@ import { normalizePhone } from '../../formatting/digits';
 import { errorText } from '../../formatting/errorText';
 import { formatNumber } from '../../formatting/numberFormat';
 import { useSmsStore } from '../../stores/smsStore';
+import { SmsLogStatusTag } from '../../widgets/sms/SmsLogStatusTag';
 import type { Contact } from '../../transport/commands.gen';
 import { phoneOf } from './crmLogic';
 
@@ -105,8 +106,7 @@ export function ContactSmsTab({ selected }: { selected: Contact | null }) {
             {
               title: 'وضعیت',
               key: 'status',
-              render: (_, r) =>
-                r.status === 'sent' ? <Tag color="success">ارسال شده</Tag> : <Tag color="error">ناموفق</Tag>,
+              render: (_, r) => <SmsLogStatusTag status={r.status} />,
             },
             {
               title: 'منبع',

@@ -136,16 +136,16 @@ export function ClassicDashboard({ data, current }: { data: DashboardData; curre
     <div className="dashboard classic-dashboard">
       <div className="dashboard-header">
         <div>
-          <h2 className="dashboard-greeting">{`${data.greeting} 👋`}</h2>
-          <div className="dashboard-date">{data.jalaliDate}</div>
+          <h2 className="dashboard-greeting">{`${data.today.greeting} 👋`}</h2>
+          <div className="dashboard-date">{data.today.jalaliDate}</div>
         </div>
         <span style={{ flex: 1 }} />
         <Button onClick={() => navigate('/products')}>{`${formatNumber(products.stats.total)} کالا/خدمت`}</Button>
         <Button onClick={() => navigate('/contacts')}>{`${formatNumber(contactStats.total)} شخص`}</Button>
         <Button onClick={() => navigate('/documents')}>{`${formatNumber(k.totalCount)} فاکتور`}</Button>
       </div>
-      <Spin spinning={data.loading}>
-        <DataErrors errors={data.errors} />
+      <Spin spinning={data.reads.loading}>
+        <DataErrors errors={data.reads.errors} />
         <div className={`key-cards cols-${keyCards.length > 4 ? 5 : 4}`}>
           {keyCards.map((c) => (
             <button
@@ -187,11 +187,11 @@ export function ClassicDashboard({ data, current }: { data: DashboardData; curre
             </button>
           ))}
         </div>
-        {data.showAccounts ? (
+        {data.accounts.shown ? (
           <AccountsPanel
-            rows={data.accounts}
-            totalBalance={data.totalBalance}
-            accountCount={data.accountCount}
+            rows={data.accounts.rows}
+            totalBalance={data.accounts.totalBalance}
+            accountCount={data.accounts.count}
             money={money}
           />
         ) : null}

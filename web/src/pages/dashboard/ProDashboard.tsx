@@ -31,8 +31,8 @@ export function ProDashboard({ data, current }: { data: DashboardData; current: 
   return (
     <div className="dashboard pro-dashboard">
       <ProHero {...view} />
-      <Spin spinning={data.loading}>
-        <DataErrors errors={data.errors} />
+      <Spin spinning={data.reads.loading}>
+        <DataErrors errors={data.reads.errors} />
         <ProTiles {...view} />
         <ProDrawer {...view} />
         <ProPanelRows {...view} />

@@ -80,49 +80,35 @@ function ProfitDrawer({ data, pro, m, label }: ProView) {
   );
 }
 
-function ReceivablesDrawer({ data, pro, m }: ProView) {
-  const { docs, installments } = data;
-  const rec = pro.dues.receivables;
-  return (
-    <div className="pro-drawer drawer-receivables">
-      <div className="pro-drawer-head">
-        <b>ترکیب مطالبات</b>
-        <CloseDrawer pro={pro} />
-      </div>
-      {pro.dues.error ? (
-        <div className="dashboard-error">
-          {pro.dues.error}{' '}
-          <Button size="small" onClick={pro.dues.retry}>
-            تلاش دوباره
-          </Button>
-        </div>
-      ) : null}
-      <div className="drawer-section">
-        <div className="drawer-section-head">
-          منابع طلب <Link to="/receivables">صفحه مطالبات</Link>
-        </div>
-        <SourceRow
-          label="طلب از فاکتورها"
-          amount={m(rec.sources.invoice.amount)}
-          count={`${formatNumber(rec.sources.invoice.count)} مورد`}
-          share={rec.sources.invoice.share}
-        />
-        <SourceRow
-          label="چک‌های دریافتنی"
-          amount={m(rec.sources.cheque.amount)}
-          count={`${formatNumber(rec.sources.cheque.count)} فقره`}
-          share={rec.sources.cheque.share}
-        />
-        <SourceRow
-          label="بدهی‌های دستی"
-          amount={m(rec.sources.manual.amount)}
-          count={`${formatNumber(rec.sources.manual.count)} مورد`}
-          share={rec.sources.manual.share}
-        />
-      </div>
-      <div className="drawer-section">
-        <div className="drawer-section-head">وضعیت سررسید</div>
-        <DueBar b={rec} m={m} />
+type Side = 'receivables' | 'payables';
+type SourceKey = 'invoice' | 'cheque' | 'manual';
+
+// The receivables and payables drawers are one shape: what the side is made
+// of by source, then its due dates; the receivables add what is overdue
+// beside the invoices and the receivables' read error.
+const DUES: Record<
+  Side,
+  {
+    className: string;
+    title: string;
+    sourcesHead: string;
+    sources: { key: SourceKey; label: string; unit: string }[];
+    showsError: boolean;
+    overdue?: (view: ProView) => ReactNode;
+  }
+> = {
+  receivables: {
+    className: 'pro-drawer drawer-receivables',
+    title: 'ترکیب مطالبات',
+    sourcesHead: 'منابع طلب',
+    sources: [
+      { key: 'invoice', label: 'طلب از فاکتورها', unit: 'مورد' },
+      { key: 'cheque', label: 'چک‌های دریافتنی', unit: 'فقره' },
+      { key: 'manual', label: 'بدهی‌های دستی', unit: 'مورد' },
+    ],
+    showsError: true,
+    overdue: ({ data: { docs, installments }, m }) => (
+      <>
         <SourceRow
           label="اقساط معوق"
           amount={m(installments.amount)}
@@ -135,45 +121,58 @@ function ReceivablesDrawer({ data, pro, m }: ProView) {
           count={`${formatNumber(docs.overdueInvoices.count)} فاکتور`}
           to="/receivables"
         />
-      </div>
-    </div>
-  );
-}
+      </>
+    ),
+  },
+  payables: {
+    className: 'pro-drawer drawer-payables',
+    title: 'ترکیب تعهدات',
+    sourcesHead: 'منابع بدهی',
+    sources: [
+      { key: 'invoice', label: 'بدهی بابت خرید', unit: 'فاکتور' },
+      { key: 'cheque', label: 'چک‌های پرداختنی', unit: 'فقره' },
+      { key: 'manual', label: 'بدهی‌های دستی', unit: 'مورد' },
+    ],
+    showsError: false,
+  },
+};
 
-function PayablesDrawer({ pro, m }: ProView) {
-  const pay = pro.dues.payables;
+function DuesDrawer({ side, view }: { side: Side; view: ProView }) {
+  const { pro, m } = view;
+  const row = DUES[side];
+  const dues = pro.dues[side];
   return (
-    <div className="pro-drawer drawer-payables">
+    <div className={row.className}>
       <div className="pro-drawer-head">
-        <b>ترکیب تعهدات</b>
+        <b>{row.title}</b>
         <CloseDrawer pro={pro} />
       </div>
+      {row.showsError && pro.dues.error ? (
+        <div className="dashboard-error">
+          {pro.dues.error}{' '}
+          <Button size="small" onClick={pro.dues.retry}>
+            تلاش دوباره
+          </Button>
+        </div>
+      ) : null}
       <div className="drawer-section">
         <div className="drawer-section-head">
-          منابع بدهی <Link to="/receivables">صفحه مطالبات</Link>
+          {row.sourcesHead} <Link to="/receivables">صفحه مطالبات</Link>
         </div>
-        <SourceRow
-          label="بدهی بابت خرید"
-          amount={m(pay.sources.invoice.amount)}
-          count={`${formatNumber(pay.sources.invoice.count)} فاکتور`}
-          share={pay.sources.invoice.share}
-        />
-        <SourceRow
-          label="چک‌های پرداختنی"
-          amount={m(pay.sources.cheque.amount)}
-          count={`${formatNumber(pay.sources.cheque.count)} فقره`}
-          share={pay.sources.cheque.share}
-        />
-        <SourceRow
-          label="بدهی‌های دستی"
-          amount={m(pay.sources.manual.amount)}
-          count={`${formatNumber(pay.sources.manual.count)} مورد`}
-          share={pay.sources.manual.share}
-        />
+        {row.sources.map(({ key, label, unit }) => (
+          <SourceRow
+            key={key}
+            label={label}
+            amount={m(dues.sources[key].amount)}
+            count={`${formatNumber(dues.sources[key].count)} ${unit}`}
+            share={dues.sources[key].share}
+          />
+        ))}
       </div>
       <div className="drawer-section">
         <div className="drawer-section-head">وضعیت سررسید</div>
-        <DueBar b={pay} m={m} />
+        <DueBar b={dues} m={m} />
+        {row.overdue?.(view)}
       </div>
     </div>
   );
@@ -181,8 +180,8 @@ function PayablesDrawer({ pro, m }: ProView) {
 
 const DRAWERS: Record<Exclude<Drawer, null>, (view: ProView) => ReactNode> = {
   profit: ProfitDrawer,
-  receivables: ReceivablesDrawer,
-  payables: PayablesDrawer,
+  receivables: (view) => <DuesDrawer side="receivables" view={view} />,
+  payables: (view) => <DuesDrawer side="payables" view={view} />,
 };
 
 /** The open drawer, if any. */

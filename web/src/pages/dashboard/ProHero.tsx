@@ -15,9 +15,9 @@ export function ProHero({ data, pro, label }: ProView) {
   return (
     <div className="pro-hero">
       <div>
-        <h2 className="dashboard-greeting">{data.greeting}</h2>
+        <h2 className="dashboard-greeting">{data.today.greeting}</h2>
         <div className="dashboard-date">
-          <CalendarOutlined /> {data.jalaliDate}
+          <CalendarOutlined /> {data.today.jalaliDate}
         </div>
       </div>
       <div className="pro-range">

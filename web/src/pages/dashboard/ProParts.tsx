@@ -43,15 +43,7 @@ export function Panel({
 
 export const Empty = ({ text }: { text: string }) => <div className="dashboard-empty">{text}</div>;
 
-export function RankRow({
-  rank,
-  name,
-  value,
-  meta,
-  sub,
-  share,
-  onClick,
-}: {
+export type RankRowProps = {
   rank: number;
   name: string;
   value: string;
@@ -59,7 +51,9 @@ export function RankRow({
   sub: string;
   share: number;
   onClick: () => void;
-}) {
+};
+
+export function RankRow({ rank, name, value, meta, sub, share, onClick }: RankRowProps) {
   const medal = rank === 1 ? 'gold' : rank === 2 ? 'silver' : rank === 3 ? 'bronze' : '';
   return (
     <button type="button" className="rank-row" onClick={onClick}>

@@ -46,9 +46,9 @@ function CashflowPanel({ data, m }: ProView) {
 function AccountsBalancePanel({ data }: ProView) {
   return (
     <AccountsPanel
-      rows={data.accounts}
-      totalBalance={data.totalBalance}
-      accountCount={data.accountCount}
+      rows={data.accounts.rows}
+      totalBalance={data.accounts.totalBalance}
+      accountCount={data.accounts.count}
       money={data.money}
       compact
     />
@@ -71,7 +71,7 @@ export const PRO_PANEL_ROWS: ProPanel[][] = [
   [
     { key: 'low-stock', View: LowStockPanel },
     { key: 'cheques', View: UpcomingChequesPanel },
-    { key: 'accounts', View: AccountsBalancePanel, shown: ({ data }) => data.showAccounts },
+    { key: 'accounts', View: AccountsBalancePanel, shown: ({ data }) => data.accounts.shown },
   ],
 ];
 

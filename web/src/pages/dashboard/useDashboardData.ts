@@ -90,23 +90,22 @@ export function useDashboardData() {
     products: productFigures,
     cheques,
     installments,
-    accounts: accountList,
-    totalBalance,
-    accountCount,
-    showAccounts,
-    /** Each failed read with its text and a retry; its figures stand at what was last read. */
-    errors: [
-      { key: 'documents', text: documentsError, retry: () => useDocumentStore.getState().fetchDocuments() },
-      { key: 'cashflow', text: cashError, retry: () => useCashflowStore.getState().fetchAll() },
-      {
-        key: 'installments',
-        text: installmentsError,
-        retry: () => useInstallmentStore.getState().fetchOverdueInstallments(),
-      },
-    ].filter((e) => !!e.text),
-    loading: documentsLoading || docsPending || cashLoading || (showAccounts && accountsLoading),
-    greeting: greeting(),
-    jalaliDate: todayLongJalali(),
+    /** The accounts panel's rows and totals, and whether this user is shown it. */
+    accounts: { rows: accountList, totalBalance, count: accountCount, shown: showAccounts },
+    reads: {
+      /** Each failed read with its text and a retry; its figures stand at what was last read. */
+      errors: [
+        { key: 'documents', text: documentsError, retry: () => useDocumentStore.getState().fetchDocuments() },
+        { key: 'cashflow', text: cashError, retry: () => useCashflowStore.getState().fetchAll() },
+        {
+          key: 'installments',
+          text: installmentsError,
+          retry: () => useInstallmentStore.getState().fetchOverdueInstallments(),
+        },
+      ].filter((e) => !!e.text),
+      loading: documentsLoading || docsPending || cashLoading || (showAccounts && accountsLoading),
+    },
+    today: { greeting: greeting(), jalaliDate: todayLongJalali() },
   };
 }
 

@@ -37,25 +37,36 @@ const FIGURES: { key: keyof ProfitLossSummary; title: string; signed?: boolean }
 
 export default function ProfitLossPage() {
   const page = useProfitLossPage();
-  const { report, money } = page;
+  const { money } = page;
+  const { report } = page.figures;
   // The product and category tables follow the figures and the monthly table, as the charts do.
-  const later = page.chartReport;
+  const later = page.figures.chartReport;
   const dark = useSettingsStore((s) => s.theme === 'dark');
   const m = (v: unknown) => formatMoney(v, money.currencyLabel, money.precision);
   const signed = (v: number) => <b style={{ color: signColor(v) }}>{m(v)}</b>;
 
   return (
-    <Spin spinning={page.loading}>
+    <Spin spinning={page.figures.loading}>
       <div className="profit-loss-page">
         <Card size="small" style={{ marginBottom: 12 }}>
           <Space wrap>
-            <JalaliDatePicker placeholder="از تاریخ" value={page.from} onChange={page.setFrom} style={{ width: 140 }} />
-            <JalaliDatePicker placeholder="تا تاریخ" value={page.to} onChange={page.setTo} style={{ width: 140 }} />
-            <Button onClick={page.load}>بروزرسانی</Button>
-            <Button loading={page.exporting} onClick={() => void page.exportWorkbook()}>
+            <JalaliDatePicker
+              placeholder="از تاریخ"
+              value={page.period.from}
+              onChange={page.period.setFrom}
+              style={{ width: 140 }}
+            />
+            <JalaliDatePicker
+              placeholder="تا تاریخ"
+              value={page.period.to}
+              onChange={page.period.setTo}
+              style={{ width: 140 }}
+            />
+            <Button onClick={page.figures.load}>بروزرسانی</Button>
+            <Button loading={page.output.exporting} onClick={() => void page.output.exportWorkbook()}>
               خروجی اکسل
             </Button>
-            <Button loading={page.printing} onClick={() => void page.print()}>
+            <Button loading={page.output.printing} onClick={() => void page.output.print()}>
               چاپ
             </Button>
           </Space>
@@ -85,12 +96,22 @@ export default function ProfitLossPage() {
         <Row gutter={[12, 12]} style={{ marginBottom: 12 }}>
           <Col xs={24} lg={15}>
             <Card size="small" title="روند ماهانه سود">
-              <MonthlyChart report={page.chartReport} ready={page.chartsReady} dark={dark} money={money} />
+              <MonthlyChart
+                report={page.figures.chartReport}
+                ready={page.figures.chartsReady}
+                dark={dark}
+                money={money}
+              />
             </Card>
           </Col>
           <Col xs={24} lg={9}>
             <Card size="small" title="تفکیک دسته‌بندی هزینه/درآمد">
-              <CategoryChart report={page.chartReport} ready={page.chartsReady} dark={dark} money={money} />
+              <CategoryChart
+                report={page.figures.chartReport}
+                ready={page.figures.chartsReady}
+                dark={dark}
+                money={money}
+              />
             </Card>
           </Col>
         </Row>

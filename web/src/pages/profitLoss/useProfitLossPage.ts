@@ -72,18 +72,8 @@ export function useProfitLossPage() {
 
   return {
     money,
-    report,
-    chartReport,
-    loading,
-    from,
-    setFrom,
-    to,
-    setTo,
-    chartsReady,
-    load,
-    exporting,
-    exportWorkbook,
-    printing,
-    print,
+    figures: { report, chartReport, chartsReady, loading, load },
+    period: { from, setFrom, to, setTo },
+    output: { exporting, exportWorkbook, printing, print },
   };
 }

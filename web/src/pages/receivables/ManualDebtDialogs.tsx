@@ -1,11 +1,10 @@
 // The manual debt document (a debt for goods or services, or a loan that moved
 // money) and the payment or collection of one.
-import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import NumberInput from '../../components/NumberInput';
-import Modal from 'antd/es/modal';
+import { SubmitDialog } from '../../components/SubmitDialog';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
 import Typography from 'antd/es/typography';
@@ -120,20 +119,13 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
   };
 
   return (
-    <Modal
-      open
+    <SubmitDialog
       width={800}
       title={editing ? 'ویرایش طلب/بدهی دستی' : 'ثبت طلب/بدهی دستی'}
-      onCancel={onClose}
-      maskClosable={false}
-      footer={[
-        <Button key="cancel" onClick={onClose}>
-          انصراف
-        </Button>,
-        <Button key="ok" type="primary" loading={busy} onClick={() => void save()}>
-          {editing ? 'ذخیره تغییرات' : 'ثبت'}
-        </Button>,
-      ]}
+      busy={busy}
+      submitText={editing ? 'ذخیره تغییرات' : 'ثبت'}
+      onSubmit={save}
+      onClose={onClose}
     >
       <Form form={form} layout="vertical">
         <FormSection
@@ -257,12 +249,14 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
           </Form.Item>
         </FormSection>
       </Form>
-    </Modal>
+    </SubmitDialog>
   );
 }
 
+export type DebtToPay = { id: number; debt_type: string; remaining_amount: number };
+
 type PayProps = {
-  debt: { id: number; debt_type: string; remaining_amount: number } | null;
+  debt: DebtToPay | null;
   onClose: () => void;
   moneyOpts: MoneyOpts;
 };
@@ -315,19 +309,12 @@ function PayDebtBody({ debt, onClose, moneyOpts }: PayProps) {
   };
 
   return (
-    <Modal
-      open
+    <SubmitDialog
       title={payable ? 'پرداخت بدهی' : 'وصول طلب'}
-      onCancel={onClose}
-      maskClosable={false}
-      footer={[
-        <Button key="cancel" onClick={onClose}>
-          انصراف
-        </Button>,
-        <Button key="ok" type="primary" loading={busy} onClick={() => void pay()}>
-          {payable ? 'ثبت پرداخت' : 'ثبت وصول'}
-        </Button>,
-      ]}
+      busy={busy}
+      submitText={payable ? 'ثبت پرداخت' : 'ثبت وصول'}
+      onSubmit={pay}
+      onClose={onClose}
     >
       <Typography.Paragraph>
         مانده فعلی: <b>{formatMoney(remaining, moneyOpts.currencyLabel, moneyOpts.precision)}</b>
@@ -377,6 +364,6 @@ function PayDebtBody({ debt, onClose, moneyOpts }: PayProps) {
           </>
         ) : null}
       </Form>
-    </Modal>
+    </SubmitDialog>
   );
 }

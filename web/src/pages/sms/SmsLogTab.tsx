@@ -1,9 +1,9 @@
 // Every message sent, a page at a time, searchable by number or text.
 import Input from 'antd/es/input';
 import Table from 'antd/es/table';
-import Tag from 'antd/es/tag';
 import { toJalaliFromUtc } from '../../formatting/dates';
 import { useSmsStore } from '../../stores/smsStore';
+import { SmsLogStatusTag } from '../../widgets/sms/SmsLogStatusTag';
 import { loadLog } from './smsLogPages';
 import { LOG_PAGE_ROWS, STAMP } from './smsLogic';
 
@@ -46,8 +46,7 @@ export function SmsLogTab() {
           {
             title: 'وضعیت',
             key: 'status',
-            render: (_, r) =>
-              r.status === 'sent' ? <Tag color="success">ارسال شده</Tag> : <Tag color="error">ناموفق</Tag>,
+            render: (_, r) => <SmsLogStatusTag status={r.status} />,
           },
           { title: 'کمپین', key: 'campaign', render: (_, r) => r.campaign_title || 'مستقیم' },
           { title: 'تاریخ', key: 'at', render: (_, r) => toJalaliFromUtc(r.sent_at, STAMP) },

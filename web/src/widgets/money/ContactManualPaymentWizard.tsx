@@ -2,11 +2,10 @@
 // other, optionally settled against chosen invoices. The wizard only builds the
 // input; its opener sends it and the wizard shows a refusal and stays open.
 import { BankOutlined, DollarOutlined, FileTextOutlined, WalletOutlined } from '../../components/icons';
-import Button from 'antd/es/button';
 import Col from 'antd/es/col';
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
-import Modal from 'antd/es/modal';
+import { SubmitDialog } from '../../components/SubmitDialog';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
 import Typography from 'antd/es/typography';
@@ -155,20 +154,13 @@ function WizardBody({
 
   const money = (v: unknown) => formatMoney(v, moneyOpts.currencyLabel, moneyOpts.precision);
   return (
-    <Modal
-      open
+    <SubmitDialog
       width={860}
       title={texts.title}
-      onCancel={busy ? undefined : onClose}
-      maskClosable={false}
-      footer={[
-        <Button key="cancel" onClick={onClose} disabled={busy}>
-          انصراف
-        </Button>,
-        <Button key="ok" type="primary" loading={busy} onClick={() => void submit()}>
-          {texts.submit}
-        </Button>,
-      ]}
+      busy={busy}
+      submitText={texts.submit}
+      onSubmit={submit}
+      onClose={onClose}
     >
       {contactName ? (
         <Typography.Paragraph type="secondary" data-testid="wizard-balance">
@@ -305,7 +297,7 @@ function WizardBody({
           </Form.Item>
         </FormSection>
       </Form>
-    </Modal>
+    </SubmitDialog>
   );
 }
 
