@@ -1,3 +1,4 @@
+// browser shards: 4
 // Every dialog of the page against the real program: each opens inside the
 // window at the largest zoom and the smallest window, in its width and its
 // height, with no sideways scroll; each opens with the keyboard in its first
@@ -7,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe, test as anyTest } from 'node:test';
 import {
   accessibleNameReport,
   binaryMissingReason,
@@ -16,9 +17,13 @@ import {
   readUntil,
   screenshotPath,
   settled,
+  shardedTest,
   signedInPage,
   invoiceInput,
 } from './harness.mjs';
+
+// Its four checks each read every dialog and take minutes: they run side by side.
+const test = shardedTest(anyTest);
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);

@@ -233,6 +233,19 @@ function describeRead(value) {
   }
 }
 
+/**
+ * A file whose tests are long and independent of each other is run by
+ * run.mjs as several processes at once (its first lines say
+ * `// browser shards: N`); each process is given ORV_BROWSER_SHARD=i/N and
+ * registers every N-th test from the i-th, so that together they run each
+ * test once. Without the variable every test is registered.
+ */
+export function shardedTest(test) {
+  const [index, count] = (process.env.ORV_BROWSER_SHARD ?? '0/1').split('/').map(Number);
+  let seen = 0;
+  return (...args) => (seen++ % count === index ? test(...args) : undefined);
+}
+
 export function screenshotPath(name) {
   mkdirSync(ARTIFACTS, { recursive: true });
   return join(ARTIFACTS, name);

@@ -6,7 +6,7 @@
 // most 4: each worker drives a browser and a program of its own).
 // Usage: node tests/browser/run.mjs [file...]
 import { spawn } from 'node:child_process';
-import { readdirSync, statSync } from 'node:fs';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { availableParallelism } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -14,26 +14,31 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const given = process.argv.slice(2);
-const files = (
-  given.length
-    ? given
-    : readdirSync(here)
-        .filter((f) => f.endsWith('.test.mjs'))
-        .map((f) => join(here, f))
-)
+const files = given.length
+  ? given
+  : readdirSync(here)
+      .filter((f) => f.endsWith('.test.mjs'))
+      .map((f) => join(here, f));
+// A file whose first line says `// browser shards: N` runs as N processes
+// side by side, each given ORV_BROWSER_SHARD=i/N (see shardedTest).
+const runs = files
+  .flatMap((file) => {
+    const count = Number(/^\/\/ browser shards: (\d+)/.exec(readFileSync(file, 'utf8'))?.[1] ?? 1);
+    return Array.from({ length: count }, (_, index) => ({ file, shard: count > 1 ? `${index}/${count}` : null }));
+  })
   // the size of a file is a fair guess at its running time
-  .sort((a, b) => statSync(b).size - statSync(a).size);
+  .sort((a, b) => statSync(b.file).size - statSync(a.file).size);
 const jobs = Math.max(1, Number(process.env.ORV_BROWSER_JOBS) || Math.min(4, availableParallelism()));
 
-function runFile(file) {
-  const name = basename(file, '.test.mjs');
+function runFile({ file, shard }) {
+  const name = basename(file, '.test.mjs') + (shard ? ` ${shard}` : '');
   const started = Date.now();
   const lines = [];
   return new Promise((resolveRun) => {
     const child = spawn(
       process.execPath,
       ['--test', `--test-reporter=${join(here, 'progress.mjs')}`, '--test-reporter-destination=stdout', file],
-      { stdio: ['ignore', 'pipe', 'pipe'] },
+      { stdio: ['ignore', 'pipe', 'pipe'], env: shard ? { ...process.env, ORV_BROWSER_SHARD: shard } : process.env },
     );
     for (const stream of [child.stdout, child.stderr]) {
       createInterface({ input: stream }).on('line', (line) => {
@@ -50,7 +55,7 @@ function runFile(file) {
   });
 }
 
-const queue = [...files];
+const queue = [...runs];
 const results = [];
 await Promise.all(
   Array.from({ length: Math.min(jobs, queue.length) }, async () => {
