@@ -357,7 +357,7 @@ RequestScan scan_request(std::string_view in, std::size_t body_limit) {
   return out;
 }
 
-// ---- the reader and the workers ----------------------------------------------
+// ---- the workers -------------------------------------------------------------
 
 namespace {
 
@@ -371,8 +371,8 @@ void forget_large_reply() {
     free_large_text(std::move(room));
 }
 
-// The library's accept loop hands each connection on at once: the reader
-// takes it from there, so the loop's queue needs no threads of its own.
+// The library's accept loop hands each connection on at once: the workers
+// take it from there, so the loop's queue needs no threads of its own.
 class InlineQueue : public httplib::TaskQueue {
  public:
   void enqueue(std::function<void()> fn) override { fn(); }
@@ -521,8 +521,9 @@ class GuardedServer::Reader {
     return true;
   }
 
-  // Reads what has come on a connection that was ready. False when the
-  // connection is done with: the client ended it before a whole request.
+  // Reads what has come on a connection that was ready: true when a whole
+  // request is there to be served; `ended` when the client has sent its last
+  // byte or the connection failed.
   bool read_more(Conn& c, bool& ended) {
     const std::size_t had = c.in.size();
     char buf[16 * 1024];

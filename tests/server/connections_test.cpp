@@ -336,7 +336,7 @@ TEST_F(ServerManyClients, EachConnectionGetsItsRepliesWholeAndInOrder) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-// When the reader hands a request on: only once it is whole, or at once when
+// When a request is handed on to be served: only once it is whole, or at once when
 // where it ends is in doubt or its body is too long to read ahead.
 TEST(RequestScan, ARequestIsHandedOnWhenWholeOrWhenInDoubt) {
   using State = server::RequestScan::State;
