@@ -1,7 +1,7 @@
 // A backup of a file of 100,000 documents against the sqlite3 shell's
 // ".backup" of the same file in the same run (medians of 7 runs, the two
 // taking turns), the longest a cheap read waits for the database while a
-// backup runs (against 100 ms), and the currency conversion of that file
+// backup of a file whose log holds every document runs (against 100 ms), and the currency conversion of that file
 // against the bare UPDATEs of its money columns.
 //
 //   build/backup_100k [documents]
@@ -99,9 +99,20 @@ int main(int argc, char** argv) {
   std::printf("sqlite3 .backup                 %8.1f ms\n", shell_ms);
   std::printf("backup / sqlite3 .backup        ratio %.2f\n", ours_ms / shell_ms);
 
-  // Cheap reads every 2 ms while a backup runs on another thread.
+  // Cheap reads every 2 ms while a backup runs on another thread, its log
+  // first filled with every document written again and not yet checkpointed,
+  // as after an import or a long day's work: the backup's checkpoint then
+  // has the whole table to write back.
   {
     remove_copy(ours);
+    {
+      auto g = state.lock();
+      g->exec("PRAGMA wal_autocheckpoint = 0");
+      g->exec("UPDATE documents SET description = COALESCE(description, '') || ''");
+      g->exec("PRAGMA wal_autocheckpoint = 1000");
+    }
+    std::error_code size_ec;
+    std::printf("log before the backup: %.1f MB\n", fs::file_size(file.string() + "-wal", size_ec) / 1e6);
     std::atomic<bool> done{false};
     std::thread copier([&] {
       auto r = backup::backup_database_to_file(state, ours.string());

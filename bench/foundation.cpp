@@ -13,6 +13,9 @@
 //             and their growth from each size to the next
 //   memory    the LAN server's resident memory 5 s after one listing of N
 //             documents, against its resident memory before it
+//   calls     get_setting from one client in-process, on the bridge and over
+//             the LAN server, against its statement stepped bare: the fixed
+//             cost of a call on each path
 //   clients   get_setting from 1, 8 and 32 threads in-process and over HTTP,
 //             against one thread or client; p99 against p50
 //   products  get_products on files of N, M, ... documents in-process and on
@@ -728,6 +731,50 @@ void lists_section(const std::vector<std::int64_t>& sizes) {
     }
 }
 
+// ---- calls -------------------------------------------------------------------
+
+// The fixed cost of one call on each path, from one client that sends its
+// next call as soon as the reply has come: get_setting in-process, on the
+// bridge and over the LAN server against its one statement stepped bare, in
+// rounds of 200 calls of each taking turns. What a path adds above the
+// statement is its carrier's own cost, which every call pays, and the LAN
+// server's is held against the bridge's.
+void calls() {
+  Folder f("calls");
+  Stack s(f.dir / "calls.db");
+  WholeReadClient lan(s.port, s.token);
+  WholeReadClient to_bridge(s.bridge->port(), "/__host/invoke", "X-Orvandimax-Token: " + s.bridge->token(),
+                            "{\"ok\":true");
+  const std::string lan_body = R"({"command":"get_setting","payload":{"key":"bench_key"}})";
+  const std::string bridge_body = R"({"cmd":"get_setting","args":{"key":"bench_key"}})";
+  const json args = {{"key", "bench_key"}};
+  constexpr int kPerRound = 200;
+  auto each = [&](const std::function<void()>& one) {
+    return [&, one] {
+      for (int i = 0; i < kPerRound; ++i) one();
+    };
+  };
+  auto rounds = paired_ms(runs_or(15), {each([&] {
+                                          auto g = s.state->lock();
+                                          auto st = g->prepare("SELECT value FROM settings WHERE key = ?1");
+                                          st.bind(1, std::string("bench_key"));
+                                          bench::step_reading_every_column(st);
+                                        }),
+                                        each([&] { s.page("get_setting", args); }), each([&] {
+                                          if (to_bridge.post(bridge_body) == 0) die("bridge get_setting");
+                                        }),
+                                        each([&] {
+                                          if (lan.post(lan_body) == 0) die("http get_setting");
+                                        })});
+  auto per_call_us = [&](std::size_t k) { return median(rounds[k]) * 1000.0 / kPerRound; };
+  const double sql = per_call_us(0);
+  std::printf("get_setting from one client, %d calls a round, per call\n", kPerRound);
+  line("in-process call / bare SQL", per_call_us(1), sql, "us");
+  line("browser-mode bridge / bare SQL", per_call_us(2), sql, "us");
+  line("HTTP / bare SQL", per_call_us(3), sql, "us");
+  line("LAN above its SQL / bridge above its SQL", per_call_us(3) - sql, per_call_us(2) - sql, "us");
+}
+
 // ---- clients ----------------------------------------------------------------
 
 struct Run {
@@ -1016,6 +1063,8 @@ int main(int argc, char** argv) {
     lists_section(sizes);
   else if (section == "clients")
     clients();
+  else if (section == "calls")
+    calls();
   else if (section == "products")
     products_section(sizes);
   else if (section == "sale")
@@ -1025,6 +1074,6 @@ int main(int argc, char** argv) {
   else if (section == "memory")
     memory(n);
   else
-    die("usage: foundation replies|lists|clients|products|sale|opening|memory [documents or used-up layers...]");
+    die("usage: foundation replies|lists|calls|clients|products|sale|opening|memory [documents or used-up layers...]");
   return 0;
 }

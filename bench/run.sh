@@ -43,6 +43,8 @@ section "replies on the desktop window's message path, 100,000 documents and con
 run xvfb-run -a -s "-screen 0 1600x1000x24" "$build/window_replies" 100000
 section "the cash flow's, customer relations', receivables', statement's, calendar's, SMS and notification lists on the bridge and the LAN, 10,000 and 100,000 rows, and their growth"
 run "$build/foundation" lists 10000 100000
+section "the fixed cost of one call: get_setting in-process, on the bridge and over the LAN server"
+run "$build/foundation" calls
 section "clients"
 run "$build/foundation" clients
 section "products at $sizes documents, and their growth"

@@ -7,6 +7,7 @@
 //   add_document_payment            a payment on a credit sale
 //   apply_contact_receipt_command   a receipt from a customer with open invoices
 //   add_cheque_received             a received cheque paying part of its drawer's open sale
+// create_document is timed over the LAN server too, against the same replay.
 //
 //   build/writes [documents]
 #include <sqlite3.h>
@@ -23,8 +24,12 @@
 
 #include <unistd.h>
 
+#include <httplib.h>
+
+#include "commands/auth/auth.h"
 #include "db/db_state.h"
 #include "db/open.h"
+#include "server/server.h"
 #include "support/data_gen.h"
 #include "support/timing.h"
 #include "table/command.h"
@@ -60,10 +65,41 @@ struct Book {
     bench::generate_money(g.conn(), {.every_nth_contact = 10});
   }
   ~Book() {
+    client.reset();
+    if (server) server->stop();
+    server.reset();
     state.reset();
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
+  // The LAN server over the same state, signed in as the administrator.
+  void serve() {
+    {
+      auto g = state->lock();
+      if (!g->one_i64("SELECT id FROM users WHERE username = 'admin'"))
+        if (!auth::bootstrap_admin(g.conn(), "bench-pass").ok()) die("bootstrap_admin");
+    }
+    server::ConnectionLimits limits;
+    server = std::make_unique<server::Server>(app, server::steady_now, limits);
+    auto p = server->listen("127.0.0.1", 0);
+    if (!p.ok()) die(p.error());
+    client = std::make_unique<httplib::Client>("127.0.0.1", p.value());
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    auto r = client->Post("/api/auth/login", R"({"username":"admin","password":"bench-pass"})", "application/json");
+    if (!r || r->status != 200) die("login failed");
+    token = json::parse(r->body)["data"]["token"].get<std::string>();
+  }
+  // The call as a LAN client makes it.
+  void remote(const std::string& name, const json& args) {
+    auto r = client->Post("/api/invoke", {{"X-Session-Token", token}},
+                          json{{"command", name}, {"payload", args}}.dump(), "application/json");
+    if (!r || r->status != 200 || r->body.rfind(R"({"success":true)", 0) != 0)
+      die(name + " over the LAN: " + (r ? r->body : std::string("no reply")));
+  }
+  std::unique_ptr<server::Server> server;
+  std::unique_ptr<httplib::Client> client;
+  std::string token;
   json call(const std::string& name, const json& args) {
     Invoke inv;
     inv.name = name;
@@ -107,7 +143,8 @@ std::vector<std::string> statements_of(Book& b, const std::function<void()>& run
 // ORV_BENCH_ONLY=name times only that writer, ORV_BENCH_RUNS=n over n calls
 // instead of 60 (to profile one).
 void figure(
-    Book& b, const char* name, const std::function<json()>& args, const std::function<void()>& before = [] {}) {
+    Book& b, const char* name, const std::function<json()>& args, const std::function<void()>& before = [] {},
+    bool over_lan = false) {
   if (const char* only = std::getenv("ORV_BENCH_ONLY"); only && std::string(name) != only) return;
   const int runs = bench::runs_or(60);
   before();
@@ -145,9 +182,26 @@ void figure(
     bare();
     r.push_back(ms_since(t));
   }
-  for (auto* st : replay) sqlite3_finalize(st);
   double ca = median(a), cr = median(r);
   std::printf("%-30s %3zu statements %8.3f ms   replayed %8.3f ms   ratio %.2f\n", name, sqls.size(), ca, cr, ca / cr);
+  // The same call from a LAN client (the issue's limit: 1.5 x replayed).
+  if (over_lan) {
+    std::vector<double> l, lr;
+    for (int i = 0; i < runs; ++i) {
+      before();
+      json in = args();
+      auto t = std::chrono::steady_clock::now();
+      b.remote(name, in);
+      l.push_back(ms_since(t));
+      t = std::chrono::steady_clock::now();
+      bare();
+      lr.push_back(ms_since(t));
+    }
+    const double cl = median(l), clr = median(lr);
+    std::printf("%-30s %3zu statements %8.3f ms   replayed %8.3f ms   ratio %.2f\n",
+                (std::string(name) + " over the LAN").c_str(), sqls.size(), cl, clr, cl / clr);
+  }
+  for (auto* st : replay) sqlite3_finalize(st);
 }
 
 json document(std::int64_t contact, std::int64_t first_product, int shift, bool paid) {
@@ -191,7 +245,9 @@ int main(int argc, char** argv) {
   const std::int64_t contact = b.one("SELECT MIN(id) FROM contacts");
   const std::int64_t product = b.one("SELECT MIN(id) FROM products");
 
-  figure(b, "create_document", [&] { return document(contact, product, 0, true); });
+  b.serve();
+  figure(
+      b, "create_document", [&] { return document(contact, product, 0, true); }, [] {}, true);
   const std::int64_t edited = b.call("create_document", document(contact, product, 0, true))["id"];
   int shift = 0;
   figure(b, "update_document", [&] {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -356,7 +357,7 @@ RequestScan scan_request(std::string_view in, std::size_t body_limit) {
   return out;
 }
 
-// ---- the reader and the workers ----------------------------------------------
+// ---- the workers -------------------------------------------------------------
 
 namespace {
 
@@ -370,8 +371,8 @@ void forget_large_reply() {
     free_large_text(std::move(room));
 }
 
-// The library's accept loop hands each connection on at once: the reader
-// takes it from there, so the loop's queue needs no threads of its own.
+// The library's accept loop hands each connection on at once: the workers
+// take it from there, so the loop's queue needs no threads of its own.
 class InlineQueue : public httplib::TaskQueue {
  public:
   void enqueue(std::function<void()> fn) override { fn(); }
@@ -386,9 +387,10 @@ std::size_t worker_count() {
   return std::max<std::size_t>(64, static_cast<std::size_t>(hw) * 8);
 }
 
-// What the reader holds of a connection between its requests.
+// What the server holds of a connection between its requests.
 struct Conn {
   int fd = -1;
+  std::uint64_t id = 0;  // the connection's own number, never used again
   std::string address;
   std::string in;             // read, not yet handed on
   std::size_t left = 1;       // requests the connection may still carry
@@ -397,36 +399,37 @@ struct Conn {
   Clock::time_point until;    // idle: the next request's first byte by then; started: its last byte
 };
 
+// The event of the wake-up that ends the workers; connections count from 1.
+constexpr std::uint64_t kWakeEvent = 0;
+
 }  // namespace
 
+// Every worker waits on the one set of connections. Each connection is armed
+// for one readiness at a time (EPOLLONESHOT), so the worker woken for it has
+// it to itself until it arms it again: it reads what came and, once a request
+// is whole, serves it on the spot. No request passes from one thread to
+// another on its way, which on a busy machine cost a wake-up of a second
+// thread for every call. A connection waiting to be read is held by no worker.
 class GuardedServer::Reader {
  public:
   explicit Reader(GuardedServer& owner) : owner_(owner) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // Level-triggered and never read: once written, it wakes every worker in turn.
     epoll_event ev{};
     ev.events = EPOLLIN;
-    ev.data.fd = wake_;
+    ev.data.u64 = kWakeEvent;
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
-    thread_ = std::thread([this] { run(); });
+    sweeper_ = std::thread([this] { sweep_loop(); });
     const std::size_t n = worker_count();
     for (std::size_t i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
   }
   ~Reader() { halt(); }
 
-  // A connection accepted now, or given back after its reply.
+  // A connection accepted now.
   void take(Conn c) {
-    {
-      // The wake-up is written under the lock: halt closes it under the same one.
-      std::lock_guard<std::mutex> l(m_);
-      if (!stopping_) {
-        incoming_.push_back(std::move(c));
-        std::uint64_t one = 1;
-        (void)::write(wake_, &one, sizeof one);
-        return;
-      }
-    }
-    finish(c);
+    c.until = Clock::now() + std::chrono::milliseconds(idle_limit());
+    if (!arm(c, EPOLL_CTL_ADD)) finish(c);
   }
 
   void halt() {
@@ -437,15 +440,14 @@ class GuardedServer::Reader {
       std::uint64_t one = 1;
       (void)::write(wake_, &one, sizeof one);
     }
-    if (thread_.joinable()) thread_.join();
+    sweep_cv_.notify_all();
+    if (sweeper_.joinable()) sweeper_.join();
     // Requests already in hand are answered; their connections then close.
-    { std::lock_guard<std::mutex> l(jobs_m_); }  // a worker between its check and its wait sees stopping_
-    jobs_cv_.notify_all();
     for (auto& w : workers_) w.join();
     workers_.clear();
     std::lock_guard<std::mutex> l(m_);
-    for (auto& c : incoming_) finish(c);
-    incoming_.clear();
+    for (auto& [id, c] : waiting_) finish(c);
+    waiting_.clear();
     ::close(epoll_);
     ::close(wake_);
   }
@@ -458,28 +460,38 @@ class GuardedServer::Reader {
     c.fd = -1;
   }
 
-  // Takes the connections handed in: each is waited on, or goes to a worker
-  // at once when it already holds a whole request.
-  void adopt() {
-    std::deque<Conn> got;
-    {
-      std::lock_guard<std::mutex> l(m_);
-      got.swap(incoming_);
+  // Puts the connection among those waiting to be read and arms it for its
+  // next readiness; false when the server is stopping (the caller closes it).
+  bool arm(Conn& c, int op) {
+    std::lock_guard<std::mutex> l(m_);
+    if (stopping_) return false;
+    if (c.id == 0) c.id = ++last_id_;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLONESHOT;
+    ev.data.u64 = c.id;
+    const std::uint64_t id = c.id;
+    held_ += c.in.size();
+    auto [it, fresh] = waiting_.emplace(id, std::move(c));
+    (void)fresh;  // ids are never reused
+    if (::epoll_ctl(epoll_, op, it->second.fd, &ev) != 0) {
+      c = std::move(it->second);
+      held_ -= c.in.size();
+      waiting_.erase(it);
+      return false;
     }
-    const auto now = Clock::now();
-    for (auto& c : got) {
-      c.started = !c.in.empty();
-      c.until = now + (c.started ? owner_.limits_.request_deadline : std::chrono::milliseconds(idle_limit()));
-      int fd = c.fd;
-      held_ += c.in.size();
-      auto [it, fresh] = conns_.emplace(fd, std::move(c));
-      if (!fresh) continue;  // cannot happen: the fd is open and ours
-      if (it->second.started && header_may_be_whole(it->second, 0) && advance(it)) continue;
-      epoll_event ev{};
-      ev.events = EPOLLIN;
-      ev.data.fd = fd;
-      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
-    }
+    return true;
+  }
+
+  // The connection of an event, taken out of those waiting: none when the
+  // sweep closed it after its event came.
+  std::optional<Conn> claim(std::uint64_t id) {
+    std::lock_guard<std::mutex> l(m_);
+    auto it = waiting_.find(id);
+    if (it == waiting_.end()) return std::nullopt;
+    Conn c = std::move(it->second);
+    waiting_.erase(it);
+    held_ -= c.in.size();
+    return c;
   }
 
   // Whether a scan of the request is worth its while: its header has ended
@@ -491,54 +503,33 @@ class GuardedServer::Reader {
 
   long long idle_limit() const { return static_cast<long long>(owner_.keep_alive_timeout_sec_) * 1000; }
 
-  // What the bytes read so far allow: true when the connection left the
-  // reader (handed to a worker, or closed).
-  bool advance(std::unordered_map<int, Conn>::iterator it) {
-    Conn& c = it->second;
-    const std::size_t read_ahead = held_ > kReadAheadBudget ? std::size_t{0} : owner_.limits_.body_read_ahead;
+  // Whether the bytes read so far make a request to hand on now.
+  bool whole(Conn& c) {
+    const std::size_t read_ahead =
+        held_.load() + c.in.size() > kReadAheadBudget ? std::size_t{0} : owner_.limits_.body_read_ahead;
     RequestScan scan = scan_request(c.in, read_ahead);
     if (scan.expects_continue && scan.state == RequestScan::State::more) {
-      // Answered here, so that the body comes to the reader; the library,
-      // which would answer it again, does not see the expectation.
+      // Answered here, so that the body comes while the connection waits;
+      // the library, which would answer it again, does not see the expectation.
       static constexpr std::string_view interim = "HTTP/1.1 100 Continue\r\n\r\n";
       (void)::send(c.fd, interim.data(), interim.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      held_ -= scan.expect_end - scan.expect_begin;
       c.in.erase(scan.expect_begin, scan.expect_end - scan.expect_begin);
       return false;
     }
     if (scan.state == RequestScan::State::more) return false;
-    if (scan.expects_continue) {
-      held_ -= scan.expect_end - scan.expect_begin;
-      c.in.erase(scan.expect_begin, scan.expect_end - scan.expect_begin);
-    }
-    Conn out = std::move(c);
-    held_ -= out.in.size();
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, out.fd, nullptr);
-    conns_.erase(it);
-    {
-      std::lock_guard<std::mutex> l(jobs_m_);
-      jobs_.push_back(std::move(out));
-    }
-    jobs_cv_.notify_one();
+    if (scan.expects_continue) c.in.erase(scan.expect_begin, scan.expect_end - scan.expect_begin);
     return true;
   }
 
-  void drop(std::unordered_map<int, Conn>::iterator it) {
-    held_ -= it->second.in.size();
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
-    finish(it->second);
-    conns_.erase(it);
-  }
-
-  void readable(int fd) {
-    auto it = conns_.find(fd);
-    if (it == conns_.end()) return;
-    Conn& c = it->second;
+  // Reads what has come on a connection that was ready: true when a whole
+  // request is there to be served; `ended` when the client has sent its last
+  // byte or the connection failed.
+  bool read_more(Conn& c, bool& ended) {
     const std::size_t had = c.in.size();
     char buf[16 * 1024];
-    bool ended = false;  // the client sent its last byte, or the connection failed
+    ended = false;  // the client sent its last byte, or the connection failed
     for (int rounds = 0; rounds < 8; ++rounds) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (n <= 0) {
@@ -551,79 +542,73 @@ class GuardedServer::Reader {
         c.until = Clock::now() + owner_.limits_.request_deadline;
       }
       c.in.append(buf, static_cast<std::size_t>(n));
-      held_ += static_cast<std::size_t>(n);
       if (static_cast<std::size_t>(n) < sizeof buf) break;
     }
     // A request that came whole before the client stopped sending is still
-    // answered; the end is seen again when the connection comes back.
-    if (header_may_be_whole(c, had) && advance(it)) return;
-    if (ended) drop(it);
+    // answered; the end is seen again when the connection is armed again.
+    return header_may_be_whole(c, had) && whole(c);
   }
 
-  // Closes the connections whose time is up: quiet too long between
-  // requests, or a request that did not arrive whole in time.
-  void sweep() {
-    const auto now = Clock::now();
-    for (auto it = conns_.begin(); it != conns_.end();) {
-      auto next = std::next(it);
-      if (now >= it->second.until) drop(it);
-      it = next;
+  // One ready connection: its bytes read, and each whole request on it
+  // served, until it must wait for more.
+  void ready(Conn c) {
+    bool ended = false;
+    if (!read_more(c, ended)) {
+      if (ended || !arm(c, EPOLL_CTL_MOD)) finish(c);
+      return;
     }
-  }
-
-  void run() {
-    epoll_event events[256];
-    auto swept = Clock::now();
     for (;;) {
-      int n = ::epoll_wait(epoll_, events, 256, 50);
-      {
-        std::lock_guard<std::mutex> l(m_);
-        if (stopping_) break;
-      }
-      for (int i = 0; i < n; ++i) {
-        if (events[i].data.fd == wake_) {
-          std::uint64_t v;
-          while (::read(wake_, &v, sizeof v) > 0) {
-          }
-          continue;
-        }
-        readable(events[i].data.fd);
-      }
-      adopt();
-      if (Clock::now() - swept >= std::chrono::milliseconds(50)) {
-        sweep();
-        swept = Clock::now();
-      }
+      if (!serve(c)) return;
+      // The next request's first bytes may have come with this one.
+      c.header_ended = false;
+      c.started = !c.in.empty();
+      c.until = Clock::now() + (c.started ? owner_.limits_.request_deadline : std::chrono::milliseconds(idle_limit()));
+      if (!(c.started && header_may_be_whole(c, 0) && whole(c))) break;
     }
-    for (auto it = conns_.begin(); it != conns_.end();) {
-      auto next = std::next(it);
-      drop(it);
-      it = next;
-    }
+    if (!arm(c, EPOLL_CTL_MOD)) finish(c);
   }
 
-  // A worker: one whole request at a time, its connection then given back.
+  // A worker: one ready connection at a time.
   void work() {
     rec::leave_sent_room();
     for (;;) {
-      Conn c;
+      epoll_event ev{};
+      int n = ::epoll_wait(epoll_, &ev, 1, -1);
+      if (n < 0 && errno != EINTR) return;
       {
-        std::unique_lock<std::mutex> l(jobs_m_);
-        jobs_cv_.wait(l, [&] { return !jobs_.empty() || stopped(); });
-        if (jobs_.empty()) return;
-        c = std::move(jobs_.front());
-        jobs_.pop_front();
+        std::lock_guard<std::mutex> l(m_);
+        if (stopping_) return;
       }
-      serve(c);
+      if (n <= 0 || ev.data.u64 == kWakeEvent) continue;
+      if (auto c = claim(ev.data.u64)) ready(std::move(*c));
     }
   }
 
-  bool stopped() {
-    std::lock_guard<std::mutex> l(m_);
-    return stopping_;
+  // Closes the connections whose time is up: quiet too long between
+  // requests, or a request that did not arrive whole in time. Connections
+  // in a worker's hand are not among them: their request's deadline is kept
+  // by the stream that reads it.
+  void sweep_loop() {
+    std::unique_lock<std::mutex> l(m_);
+    while (!stopping_) {
+      sweep_cv_.wait_for(l, std::chrono::milliseconds(50));
+      const auto now = Clock::now();
+      for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (now < it->second.until) {
+          ++it;
+          continue;
+        }
+        held_ -= it->second.in.size();
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second.fd, nullptr);
+        finish(it->second);
+        it = waiting_.erase(it);
+      }
+    }
   }
 
-  void serve(Conn& c) {
+  // Serves the whole request at the start of `c.in`; false when the
+  // connection has ended.
+  bool serve(Conn& c) {
     DeadlineStream strm(c.fd, to_ms(owner_.read_timeout_sec_, owner_.read_timeout_usec_),
                         to_ms(owner_.write_timeout_sec_, owner_.write_timeout_usec_), std::move(c.in));
     strm.start_request(c.until);
@@ -634,11 +619,10 @@ class GuardedServer::Reader {
     forget_large_reply();
     if (!ret || closed || reply_closes || --c.left == 0) {
       finish(c);
-      return;
+      return false;
     }
     c.in = strm.take_buffered();  // the next request's first bytes, if any
-    c.header_ended = false;
-    take(std::move(c));
+    return true;
   }
 
   // Bodies are read ahead while all connections together hold less than
@@ -648,20 +632,16 @@ class GuardedServer::Reader {
   GuardedServer& owner_;
   int epoll_ = -1;
   int wake_ = -1;
-  std::thread thread_;
+  std::thread sweeper_;
   std::vector<std::thread> workers_;
 
-  std::mutex m_;  // incoming_ and stopping_
-  std::deque<Conn> incoming_;
+  std::mutex m_;  // waiting_, last_id_ and stopping_
+  std::condition_variable sweep_cv_;
+  std::unordered_map<std::uint64_t, Conn> waiting_;  // armed, by id
+  std::uint64_t last_id_ = kWakeEvent;
   bool stopping_ = false;
-
-  // The reader thread's own.
-  std::unordered_map<int, Conn> conns_;
-  std::size_t held_ = 0;
-
-  std::mutex jobs_m_;
-  std::condition_variable jobs_cv_;
-  std::deque<Conn> jobs_;
+  // Bytes read and not yet handed on, of the connections waiting.
+  std::atomic<std::size_t> held_{0};
 };
 
 GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {

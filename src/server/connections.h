@@ -1,8 +1,9 @@
 #pragma once
 // The HTTP library's server with the guards a LAN service needs against slow
-// or greedy clients. Connections are read by one reader thread that waits on
-// all of them at once: a request reaches a worker only when it has arrived
-// whole, so idle and trickling connections cost no worker. One address holds
+// or greedy clients. The workers wait on all connections at once, and a
+// worker stays with a connection only while it reads what has come or serves
+// a request that has arrived whole, so idle and trickling connections cost no
+// worker. One address holds
 // only a few connections, and each request must arrive within a deadline.
 #include <chrono>
 #include <cstddef>
@@ -52,7 +53,7 @@ class GuardedServer : public httplib::Server {
   // Connections open now from the address (numeric form).
   std::size_t open_from(const std::string& address) const;
   // After the library's stop(): closes the connections waiting to be read,
-  // lets the requests in hand finish and joins the reader and the workers.
+  // lets the requests in hand finish and joins the workers.
   void halt();
 
   class Reader;

@@ -272,7 +272,7 @@ void start_http_server(App& app, std::uint16_t port) {
   try {
     http = build_http(state, ConnectionLimits{});
   } catch (const std::system_error& e) {
-    // The reader or the worker threads could not be started.
+    // The worker threads could not be started.
     print_error_line(std::string("Failed to create the HTTP server's worker threads: ") + e.what());
     return;
   }

@@ -268,7 +268,75 @@ TEST_F(ServerSlowClients, ARequestFollowedByTheClientsEndIsAnswered) {
   }
 }
 
-// When the reader hands a request on: only once it is whole, or at once when
+class ServerManyClients : public ServerHttpTest {
+ protected:
+  server::ConnectionLimits limits() const override {
+    server::ConnectionLimits l;
+    l.per_address = 64;
+    return l;
+  }
+};
+
+// Many keep-alive connections at once, each sending requests one after the
+// other and some two in one write: whichever worker a connection's next bytes
+// wake, every reply comes once, whole and in its request's order.
+TEST_F(ServerManyClients, EachConnectionGetsItsRepliesWholeAndInOrder) {
+  const std::string health = "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string missing = "GET /api/none HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string last = "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> clients;
+  for (int k = 0; k < 32; ++k)
+    clients.emplace_back([&, k] {
+      int fd = connect_from("127.0.0.1", port);
+      if (fd < 0) {
+        ++wrong;
+        return;
+      }
+      timeval tv{10, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      std::string expected, got;
+      // Reads until the replies so far are all in.
+      auto read_until = [&](std::size_t statuses) {
+        char buf[4096];
+        auto count = [&] {
+          std::size_t n = 0;
+          for (std::size_t at = 0; (at = got.find("HTTP/1.1 ", at)) != std::string::npos; ++at) ++n;
+          return n;
+        };
+        while (count() < statuses) {
+          ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+          if (n <= 0) return;
+          got.append(buf, static_cast<std::size_t>(n));
+        }
+      };
+      std::size_t sent = 0;
+      for (int i = 0; i < 60; ++i) {
+        std::string batch = (i + k) % 3 ? health : missing;
+        expected += (i + k) % 3 ? "200" : "404";
+        if (i % 4 == 0) {
+          batch += missing;  // two requests in one write
+          expected += "404";
+          ++sent;
+        }
+        ::send(fd, batch.data(), batch.size(), MSG_NOSIGNAL);
+        read_until(++sent);
+      }
+      ::send(fd, last.data(), last.size(), MSG_NOSIGNAL);
+      expected += "200";
+      char buf[4096];
+      for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+      ::close(fd);
+      std::string statuses;
+      for (std::size_t at = 0; (at = got.find("HTTP/1.1 ", at)) != std::string::npos; at += 9)
+        statuses += got.substr(at + 9, 3);
+      if (statuses != expected) ++wrong;
+    });
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// When a request is handed on to be served: only once it is whole, or at once when
 // where it ends is in doubt or its body is too long to read ahead.
 TEST(RequestScan, ARequestIsHandedOnWhenWholeOrWhenInDoubt) {
   using State = server::RequestScan::State;

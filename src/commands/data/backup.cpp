@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "access_control/access.h"
@@ -191,23 +192,57 @@ Result<void> copy_into(sqlite3* source, const std::string& target, OwnedDb besid
   return ok();
 }
 
-// A reader of `file` whose read transaction starts at the same snapshot as
-// `reader`'s, or none when that cannot be shown. Both begin while the caller
-// holds the lock, so the live connection writes nothing in between; the live
-// connection's data version, read before and after, shows that no other
-// connection (another program on the same file) committed in between either.
-OwnedDb twin_reader(sqlite3* live, sqlite3* reader, const std::string& file) {
-  if (!sqlite3_get_autocommit(live)) return nullptr;
-  auto twin = open_reader(file);
-  if (!twin) return nullptr;
-  auto before = data_version(live);
-  if (!before || !begin_reading(reader) || !begin_reading(twin->get())) return nullptr;
-  auto after = data_version(live);
-  if (!after || *after != *before) return nullptr;
-  return std::move(twin).value();
+// Reads the schema once, so that the read transaction begun later under the
+// lock finds it already parsed.
+bool read_schema(sqlite3* h) {
+  return sqlite3_exec(h, "SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Starts the read transactions of `reader` and, when it can be shown to read
+// the same snapshot, of `twin` (else `twin` is let go). Both begin while the
+// caller holds the lock, so the live connection writes nothing in between;
+// the live connection's data version, read before and after, shows that no
+// other connection (another program on the same file) committed in between
+// either.
+bool begin_snapshot(sqlite3* live, sqlite3* reader, OwnedDb& twin) {
+  if (!sqlite3_get_autocommit(live)) twin.reset();
+  auto before = twin ? data_version(live) : std::nullopt;
+  if (!begin_reading(reader)) return false;
+  if (twin) {
+    auto after = begin_reading(twin.get()) ? data_version(live) : std::nullopt;
+    if (!before || !after || *after != *before) twin.reset();
+  }
+  return true;
+}
+
+// Empties the log into the file after a copy, on a connection of its own and
+// without the lock: first every frame the readers allow, beside the live
+// connection's writes, which it never blocks; then, only if no one writes or
+// reads just then, the log is cut to nothing. A checkpoint others keep from
+// completing is no failure: the log is emptied at a later one.
+Result<void> checkpoint_beside(const std::string& file) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  OwnedDb h(raw);
+  if (rc != SQLITE_OK)
+    return err(texts::checkpoint_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  // Run as statements, which open the log on this new connection first (the
+  // checkpoint call alone finds no log on a connection that has not read
+  // yet); their rows only say how far they came.
+  rc = sqlite3_exec(h.get(), "PRAGMA wal_checkpoint(PASSIVE); PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr,
+                    nullptr);
+  if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+    return err(texts::checkpoint_failed + std::string(sqlite3_errmsg(h.get())));
+  return ok();
+}
+
+void at_unlocked_step(std::string_view step) {
+  if (while_unlocked) while_unlocked(step);
 }
 
 }  // namespace
+
+std::function<void(std::string_view step)> while_unlocked;
 
 Result<void> copy_database_to(db::Connection& live, const std::string& target) {
   if (text::trim(target).empty()) return err(texts::target_blank);
@@ -215,26 +250,40 @@ Result<void> copy_database_to(db::Connection& live, const std::string& target) {
   return copy_into(live.raw(), target);
 }
 
-// Only the checkpoint and the start of the reads hold the lock. The copy and
-// its check read the file through read-only connections of their own, whose
-// snapshot is the file as the checkpoint left it, while other commands go on
-// using the database.
+// Only the start of the copy's read transactions holds the lock: the copy
+// reads one snapshot of the file, log included, through read-only
+// connections of its own, so it holds every change committed before it began
+// and none made while it runs, and other commands go on using the database
+// meanwhile. The log is emptied into the file afterwards, outside the lock too.
 Result<void> backup_database_to_file(db::DbState& state, const std::string& target) {
   if (text::trim(target).empty()) return err(texts::target_blank);
-  OwnedDb reader, beside;
+  std::string source;
   {
     auto g = state.lock();
-    if (auto r = checkpoint(g.conn()); !r) return r;
     const char* name = sqlite3_db_filename(g->raw(), "main");
-    std::string source = name ? name : "";
+    source = name ? name : "";
     // A database that lives in memory has no file to read beside it.
-    if (source.empty()) return copy_into(g->raw(), target);
-    auto opened = open_reader(source);
-    if (!opened) return err(opened.error());
-    reader = std::move(opened).value();
-    beside = twin_reader(g->raw(), reader.get(), source);
+    if (source.empty()) {
+      if (auto r = checkpoint(g.conn()); !r) return r;
+      return copy_into(g->raw(), target);
+    }
   }
-  return copy_into(reader.get(), target, std::move(beside));
+  auto opened = open_reader(source);
+  if (!opened) return err(opened.error());
+  OwnedDb reader = std::move(opened).value();
+  auto twin = open_reader(source);
+  OwnedDb beside = twin && read_schema(twin->get()) ? std::move(twin).value() : nullptr;
+  if (!read_schema(reader.get())) return err(texts::backup_failed + std::string(sqlite3_errmsg(reader.get())));
+  {
+    auto g = state.lock();
+    if (!begin_snapshot(g->raw(), reader.get(), beside))
+      return err(texts::backup_failed + std::string(sqlite3_errmsg(reader.get())));
+  }
+  at_unlocked_step("copy");
+  if (auto r = copy_into(reader.get(), target, std::move(beside)); !r) return r;
+  reader.reset();
+  at_unlocked_step("checkpoint");
+  return checkpoint_beside(source);
 }
 
 Result<void> record_last_backup(db::DbState& state) {

@@ -11,8 +11,10 @@
 // archive and the currency conversion take their copies through the same
 // routine.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -47,8 +49,15 @@ inline constexpr const char* default_cash_account = "صندوق";
 // replacing whatever database the file held, and checks the copy. The WAL is
 // checkpointed first so that the live file holds every committed change.
 Result<void> copy_database_to(db::Connection& live, const std::string& target);
-// The same, taking the lock itself: the caller must not hold it.
+// The same, taking the lock itself: the caller must not hold it. The lock is
+// held only while the copy's snapshot is taken; the copy, its check and the
+// checkpoint after it run while other commands use the database.
 Result<void> backup_database_to_file(db::DbState& state, const std::string& target);
+// Called, when set, at the steps of backup_database_to_file that run without
+// the lock: "copy" once its snapshot is taken, before any page is copied, and
+// "checkpoint" once the copy is done, before the log is emptied. For tests
+// that show what other commands may do there.
+extern std::function<void(std::string_view step)> while_unlocked;
 // Stores the local time as the setting last_backup; takes the lock itself.
 Result<void> record_last_backup(db::DbState& state);
 

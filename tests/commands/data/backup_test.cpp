@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -63,7 +64,7 @@ TEST(Backup, CopiesTheLiveFileAndRecordsTheTime) {
   auto copy = open_copy(target);
   EXPECT_EQ(copy.integrity, "ok");
   EXPECT_EQ(copy.tags, 1);
-  // The live file's log is checkpointed into it and cut to nothing before the copy.
+  // The live file's log is checkpointed into it and cut to nothing after the copy.
   ASSERT_TRUE(backup::backup_database_to_file(*t.state, (t.dir.path() / "plain.db").string()).ok());
   EXPECT_EQ(fs::file_size(t.dir.path() / "orvandimax.db-wal"), 0u);
 
@@ -71,6 +72,40 @@ TEST(Backup, CopiesTheLiveFileAndRecordsTheTime) {
   t.ok("add_tag", {{"name", "second"}});
   t.ok("backup_database", {{"targetPath", target}});
   EXPECT_EQ(open_copy(target).tags, 2);
+}
+
+// The lock is held only while the copy's snapshot is taken: a command run
+// while the pages are copied, and another while the log is emptied after
+// them, each goes through at once. The copy holds what was committed before
+// it began, though that was still only in the log, and neither later write.
+TEST(Backup, CommandsRunWhileTheCopyAndItsCheckpointRun) {
+  TestApp t;
+  sign_in_admin(t);
+  t.ok("add_tag", {{"name", "only in the log"}});
+  const auto wal = t.dir.path() / "orvandimax.db-wal";
+  ASSERT_GT(fs::file_size(wal), 0u);
+  std::vector<std::string> steps;
+  backup::while_unlocked = [&](std::string_view step) {
+    steps.emplace_back(step);
+    // On a thread of its own, as another caller's command: it would wait for
+    // the lock were the backup holding it.
+    auto other = std::async(std::launch::async, [&] { t.ok("add_tag", {{"name", "during " + std::string(step)}}); });
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready) << step;
+  };
+  struct Unhook {
+    ~Unhook() { backup::while_unlocked = nullptr; }
+  } unhook;
+  const auto target = t.dir.path() / "copy.db";
+  ASSERT_TRUE(backup::backup_database_to_file(*t.state, target.string()).ok());
+  EXPECT_EQ(steps, (std::vector<std::string>{"copy", "checkpoint"}));
+  auto copy = open_copy(target, "SELECT COUNT(*) FROM tags WHERE name = 'only in the log'");
+  EXPECT_EQ(copy.integrity, "ok");
+  EXPECT_EQ(copy.tags, 1);
+  EXPECT_EQ(open_copy(target).tags, 1);
+  EXPECT_EQ(t.db()->one_i64("SELECT COUNT(*) FROM tags").value_or(-1), 3);
+  // The write made before the checkpoint is in the file, and the log is cut.
+  EXPECT_EQ(fs::file_size(wal), 0u);
+  EXPECT_EQ(open_copy(t.dir.path() / "orvandimax.db").tags, 3);
 }
 
 // The copy handed to a browser's download: a checked database as Base64,
