@@ -53,7 +53,7 @@ Result<void> check_requirement(db::Connection& db, std::optional<std::int64_t> u
   }
   try {
     while (st->step()) {
-      if (sqlite3_column_type(st->raw(), 0) != SQLITE_TEXT) continue;
+      if (st->type(0) != SQLITE_TEXT) continue;
       std::string key = st->text(0);
       for (auto k : req.keys)
         if (k == key) return ok();
@@ -109,7 +109,7 @@ Result<void> require_active_user(db::Connection& db, std::int64_t user) {
   try {
     auto st = db.prepare("SELECT is_active FROM users WHERE id = ?1");
     st.bind(1, user);
-    if (st.step() && sqlite3_column_type(st.raw(), 0) == SQLITE_INTEGER && st.i64(0) == 1) return ok();
+    if (st.step() && st.type(0) == SQLITE_INTEGER && st.i64(0) == 1) return ok();
   } catch (const std::exception&) {
     // Any failure reads as "not an active user".
   }

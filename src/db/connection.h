@@ -97,6 +97,11 @@ class Connection {
   void exec(std::string_view sql);
   std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
   int changes() const { return sqlite3_changes(db_); }
+  // Every row changed since the connection opened, for telling whether a
+  // failed piece of work had changed anything before it failed.
+  std::int64_t total_changes() const { return sqlite3_total_changes64(db_); }
+  // The extended code of the last failure, whose low byte is its kind.
+  int extended_errcode() const { return sqlite3_extended_errcode(db_); }
   std::string errmsg() const { return sqlite3_errmsg(db_); }
   bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 

@@ -175,6 +175,16 @@ class RecordReader {
   std::vector<Column> cols_;
 };
 
+// The place of the column the query names `name`, for a column a caller reads
+// itself beside a RecordReader (one it names as `own`); a query without such
+// a column fails with its name.
+inline int column_named(const Stmt& s, std::string_view name) {
+  const int n = s.column_count();
+  for (int col = 0; col < n; ++col)
+    if (s.column_name(col) == name) return col;
+  fail("the query has no column `" + std::string(name) + "`");
+}
+
 // Every row of a prepared (and bound) statement as a record.
 template <class R>
 std::vector<R> read_records(Stmt& s, Reads reads = Reads::strict,

@@ -201,5 +201,20 @@ TEST_F(RecordRow, ReadsThirtyTwoBitFieldsWithinTheirRange) {
   }
 }
 
+// A column read beside the reader is found by its name wherever the query
+// puts it, and a query that lost it fails with that name.
+TEST_F(RecordRow, FindsAnOwnColumnByItsName) {
+  auto s = c->prepare("SELECT 3 AS id, 'w' AS word, 'x' AS name");
+  db::RecordReader<Probe> rows(s, db::Reads::strict, {}, {"word"});
+  EXPECT_EQ(db::column_named(s, "word"), 1);
+  EXPECT_EQ(db::column_named(s, "name"), 2);
+  try {
+    db::column_named(s, "kind");
+    ADD_FAILURE() << "a missing column was found";
+  } catch (const Failure& e) {
+    EXPECT_STREQ(e.what(), "the query has no column `kind`");
+  }
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -1,6 +1,7 @@
 // The statement wrapper answers what the bodies ask of a row besides its
-// values: the kind of value a column holds, the column's name, and a reset
-// that runs the statement again with its bound values.
+// values: the kind of value a column holds, the column's name, a reset that
+// runs the statement again with its bound values, and what the connection
+// counts of changes and of its last failure.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +55,24 @@ TEST_F(Statement, ResetRunsAgainWithTheBoundValues) {
   ASSERT_TRUE(r.step());
   ASSERT_TRUE(r.step());
   EXPECT_EQ(r.i64(0), 8);
+}
+
+// A piece of work tells whether it changed anything before it failed by the
+// running count, and what kind of failure it was by the extended code's low
+// byte, though the connection answers plain codes.
+TEST_F(Statement, CountsEveryChangeAndNamesTheLastFailure) {
+  c->exec("CREATE TABLE t (v INTEGER UNIQUE)");
+  const std::int64_t start = c->total_changes();
+  c->exec("INSERT INTO t VALUES (1), (2), (3)");
+  EXPECT_EQ(c->changes(), 3);
+  c->run("UPDATE t SET v = v + 10 WHERE v > 1");
+  EXPECT_EQ(c->total_changes() - start, 5);
+
+  const std::int64_t before = c->total_changes();
+  EXPECT_THROW(c->run("INSERT INTO t VALUES (1)"), Failure);
+  EXPECT_EQ(c->extended_errcode() & 0xff, SQLITE_CONSTRAINT);
+  EXPECT_EQ(c->extended_errcode(), SQLITE_CONSTRAINT_UNIQUE);
+  EXPECT_EQ(c->total_changes(), before);
 }
 
 }  // namespace

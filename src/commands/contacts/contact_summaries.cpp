@@ -67,12 +67,12 @@ ContactSummaries compute_contact_summaries(db::Connection& db) {
     ledger::PaidByDocument payments(db, ledger::PaidByDocument::Which::completed);
     std::set<std::int64_t> unreadable;
     read_leniently(db, s, [&](db::Stmt& r) {
-      if (sqlite3_column_type(r.raw(), 1) != SQLITE_INTEGER) return;
+      if (r.type(1) != SQLITE_INTEGER) return;
       std::int64_t id = r.i64(1);
       ContactSummary& c = map[id];
       ++c.document_count;
       if (r.i64(3) == 0) return;
-      int kind = sqlite3_column_type(r.raw(), 2);
+      int kind = r.type(2);
       if (kind == SQLITE_NULL) return;
       if (kind != SQLITE_INTEGER) {
         unreadable.insert(id);

@@ -149,7 +149,7 @@ Result<rec::TextRows<Contact>> get_contacts(db::Connection& db) {
   // Column 0 is the id, already read strictly for its own field.
   auto write_tags = [tags](auto, db::RowText& row, const db::Stmt& s) {
     if (!tags->empty())
-      if (auto it = tags->find(sqlite3_column_int64(s.raw(), 0)); it != tags->end()) {
+      if (auto it = tags->find(s.i64(0)); it != tags->end()) {
         rec::write_value(row.out(), it->second, rec::KeyOrder::declared);
         return;
       }

@@ -231,10 +231,10 @@ Result<std::int64_t> sync_remote_announcements(App& app) {
     auto ins =
         db.prepare("INSERT OR IGNORE INTO notifications (level, title, message, remote_id) VALUES (?1, ?2, ?3, ?4)");
     for (const auto* a : fresh) {
-      sqlite3_reset(ins.raw());
+      ins.reset();
       ins.bind_all(notifications::normalize_notification_level(a->level), a->title, a->message, a->id);
       ins.run();
-      added += sqlite3_changes(db.raw());
+      added += db.changes();
       highest = std::max(highest, a->id);
     }
     tx.commit();

@@ -20,7 +20,7 @@ std::string read_sms_setting(db::Connection& db, std::string_view key) {
   try {
     auto s = db.prepare("SELECT value FROM sms_settings WHERE key = ?1");
     s.bind(1, key);
-    if (!s.step() || sqlite3_column_type(s.raw(), 0) != SQLITE_TEXT) return {};
+    if (!s.step() || s.type(0) != SQLITE_TEXT) return {};
     return s.text(0);
   } catch (const Failure&) {
     return {};

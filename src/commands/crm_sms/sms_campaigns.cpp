@@ -49,8 +49,8 @@ std::vector<std::pair<std::int64_t, std::optional<std::string>>> load_recipient_
       "WHERE id IN (SELECT value FROM json_each(?1))");
   s.bind(1, id_list(ids));
   while (s.step()) {
-    if (sqlite3_column_type(s.raw(), 0) != SQLITE_INTEGER || sqlite3_column_type(s.raw(), 1) != SQLITE_TEXT) continue;
-    int phone_type = sqlite3_column_type(s.raw(), 2);
+    if (s.type(0) != SQLITE_INTEGER || s.type(1) != SQLITE_TEXT) continue;
+    int phone_type = s.type(2);
     if (phone_type != SQLITE_TEXT && phone_type != SQLITE_NULL) continue;
     out.emplace_back(s.i64(0), s.opt_text(2));
   }
@@ -146,7 +146,7 @@ Result<std::int64_t> create_sms_campaign(App& app, SmsCampaignInput input) {
     auto ins = db.prepare(
         "INSERT INTO sms_campaign_recipients (campaign_id, contact_id, phone, status) VALUES (?1, ?2, ?3, 'pending')");
     for (auto& r : recipients) {
-      sqlite3_reset(ins.raw());
+      ins.reset();
       ins.bind_all(campaign, r.contact_id, r.phone);
       ins.run();
       r.row_id = db.last_insert_rowid();

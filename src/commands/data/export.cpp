@@ -166,7 +166,7 @@ std::vector<std::string> column_names(db::Connection& db, std::string_view table
 
 // A stored value by its own type: blobs and non-finite reals have no JSON form.
 json cell(db::Stmt& st, int col) {
-  switch (sqlite3_column_type(st.raw(), col)) {
+  switch (st.type(col)) {
     case SQLITE_INTEGER:
       return st.i64(col);
     case SQLITE_FLOAT: {
@@ -211,7 +211,7 @@ ExportSection table_section(db::Connection& db, const TableSpec& spec) {
   try {
     auto st = db.prepare(sql);
     int n = st.column_count();
-    for (int i = 0; i < n; ++i) s.columns.emplace_back(sqlite3_column_name(st.raw(), i));
+    for (int i = 0; i < n; ++i) s.columns.emplace_back(st.column_name(i));
     while (st.step()) {
       json row = json::object();
       for (int i = 0; i < n; ++i) row[s.columns[i]] = cell(st, i);

@@ -176,45 +176,39 @@ std::string stored_adjustment_scope(const db::Stmt& s, int col) {
   return normalize_adjustment_scope(t::opt_text_view(s, col).value_or("invoice"));
 }
 
-// One stored document as the document query gives it (the list writes the
-// same fields straight from its statement, with DocumentListWords below).
-Document map_document_row(const db::Stmt& s) {
-  Document d;
-  t::text_into(s, 1, d.document_type);  // read first: a row without a type says so first
-  d.type = d.document_type;
-  d.id = t::i64(s, 0);
-  t::text_into(s, 2, d.status);
-  d.invoice_kind = normalize_invoice_kind(t::opt_text(s, 3));
-  d.payment_type = normalize_payment_type(t::opt_text(s, 4));
-  d.contact_id = t::opt_i64(s, 5);
-  t::opt_text_into(s, 6, d.contact_name);
-  t::text_into(s, 7, d.date);
-  t::opt_text_into(s, 8, d.description);
-  t::opt_text_into(s, 9, d.invoice_number);
-  d.subtotal = t::i64(s, 10);
-  d.tax_enabled = stored_flag(s, 11);
-  t::text_into(s, 12, d.tax_mode);
-  d.tax_rate = t::f64(s, 13);
-  d.tax_value = t::i64(s, 14);
-  d.discount_enabled = stored_flag(s, 15);
-  t::text_into(s, 16, d.discount_mode);
-  d.discount_rate = t::f64(s, 17);
-  d.discount_value = t::i64(s, 18);
-  d.payable_amount = t::i64(s, 19);
-  d.paid_amount = t::i64(s, 20);
-  d.remaining_amount = t::i64(s, 21);
-  t::text_into(s, 22, d.payment_status);
-  t::opt_text_into(s, 23, d.due_date);
-  d.payment_method = std::string(stored_payment_method(s, 24));
-  d.adjustment_scope = stored_adjustment_scope(s, 25);
-  t::text_into(s, 26, d.currency_label);
-  d.currency_precision = t::i32(s, 27);
-  t::text_into(s, 28, d.created_at);
-  d.created_by = t::opt_i64(s, 29);
-  d.installment_count = t::opt_i32(s, 30);
-  d.profit_amount = t::i64(s, 31);
-  return d;
-}
+// One stored document as the document query gives it, read by column name.
+// The stored words and flags are given in their canonical form, as the list
+// gives them (DocumentListWords below), so the reader leaves their columns to
+// this one; the type repeats the document type.
+class DocumentRowReader {
+ public:
+  explicit DocumentRowReader(const db::Stmt& s)
+      : fields_(
+            s, db::Reads::strict, {},
+            {"invoice_kind", "payment_type", "tax_enabled", "discount_enabled", "payment_method", "adjustment_scope"}),
+        invoice_kind_(db::column_named(s, "invoice_kind")),
+        payment_type_(db::column_named(s, "payment_type")),
+        tax_enabled_(db::column_named(s, "tax_enabled")),
+        discount_enabled_(db::column_named(s, "discount_enabled")),
+        payment_method_(db::column_named(s, "payment_method")),
+        adjustment_scope_(db::column_named(s, "adjustment_scope")) {}
+
+  Document read(const db::Stmt& s) const {
+    Document d = fields_.read(s);
+    d.type = d.document_type;
+    d.invoice_kind = normalize_invoice_kind(t::opt_text(s, invoice_kind_));
+    d.payment_type = normalize_payment_type(t::opt_text(s, payment_type_));
+    d.tax_enabled = stored_flag(s, tax_enabled_);
+    d.discount_enabled = stored_flag(s, discount_enabled_);
+    d.payment_method = std::string(stored_payment_method(s, payment_method_));
+    d.adjustment_scope = stored_adjustment_scope(s, adjustment_scope_);
+    return d;
+  }
+
+ private:
+  db::RecordReader<Document> fields_;
+  int invoice_kind_, payment_type_, tax_enabled_, discount_enabled_, payment_method_, adjustment_scope_;
+};
 
 // The buyer or seller block of a printed document; none when the contact
 // cannot be read for any reason.
@@ -255,7 +249,8 @@ Result<Document> query_document_by_id(db::Connection& db, std::int64_t id) {
   try {
     auto s = db.prepare(kByIdQuery);
     s.bind(1, id);
-    if (s.step()) return map_document_row(s);
+    static const DocumentRowReader row(s);  // a fixed query: its names are matched once
+    if (s.step()) return row.read(s);
   } catch (const Failure&) {
   }
   return err(texts::not_found);
@@ -265,7 +260,7 @@ namespace {
 
 // The list's fields that are not written as stored: the type repeats the
 // document type, and the stored words and flags are given in their canonical
-// form, read as map_document_row reads them.
+// form, read as DocumentRowReader reads them.
 struct DocumentListWords {
   static constexpr std::size_t field(std::string_view key) { return db::field_index<Document>(key); }
   static constexpr bool writes(std::size_t f) { return f == field("type"); }

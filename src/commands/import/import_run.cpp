@@ -298,17 +298,17 @@ struct Run {
   // broken after a change went through has nothing to take it back, and
   // ends the import instead.
   bool together(const std::function<void()>& writes, bool several = false) {
-    const auto changes = sqlite3_total_changes64(db.raw());
+    const auto changes = db.total_changes();
     if (several) db.prepare("SAVEPOINT import_row").run();
     try {
       writes();
     } catch (const Failure& e) {
-      const int code = sqlite3_extended_errcode(db.raw());
+      const int code = db.extended_errcode();
       if ((code & 0xff) != SQLITE_CONSTRAINT) throw;
       if (several) {
         db.prepare("ROLLBACK TO import_row").run();
         db.prepare("RELEASE import_row").run();
-      } else if (sqlite3_total_changes64(db.raw()) != changes) {
+      } else if (db.total_changes() != changes) {
         throw;
       }
       // A rule that took the whole transaction with it leaves nothing to
@@ -931,7 +931,7 @@ struct Run {
     auto one = [](db::Stmt& st) {
       st.step();
       std::int64_t v = st.i64(0);
-      sqlite3_reset(st.raw());
+      st.reset();
       return v;
     };
     std::uint64_t cut_rows = 0, figure_rows = 0;
@@ -953,12 +953,12 @@ struct Run {
       } else {
         read_doc.bind(1, doc);
         if (!read_doc.step()) {
-          sqlite3_reset(read_doc.raw());
+          read_doc.reset();
           continue;
         }
         payable = read_doc.i64(0);
         proforma = read_doc.i64(1) != 0;
-        sqlite3_reset(read_doc.raw());
+        read_doc.reset();
       }
       // A pre-invoice keeps what it has; the opening's own step below gives
       // its totals what the next opening would.
@@ -967,7 +967,7 @@ struct Run {
       if (plan != plan_of.end()) {
         read_plan.bind(1, plan->second);
         if (read_plan.step()) payable = sat_add(read_plan.i64(0), read_plan.i64(1));
-        sqlite3_reset(read_plan.raw());
+        read_plan.reset();
       }
       const std::int64_t cap = std::max<std::int64_t>(payable, 0);
       auto mine = paid_in_run.find(doc);
@@ -992,11 +992,11 @@ struct Run {
           if (cut == p.amount) {
             drop.bind(1, p.id);
             drop.run();
-            sqlite3_reset(drop.raw());
+            drop.reset();
           } else {
             cut_to.bind_all(p.amount - cut, p.id);
             cut_to.run();
-            sqlite3_reset(cut_to.raw());
+            cut_to.reset();
           }
           excess -= cut;
           sum -= cut;
@@ -1019,7 +1019,7 @@ struct Run {
       }
       update.bind_all(paid, remaining, status, type, doc);
       update.run();
-      sqlite3_reset(update.raw());
+      update.reset();
     }
     // An installment that lost a payment owes again what it lost.
     for (auto doc : installments_cut)
@@ -1045,7 +1045,7 @@ struct Run {
       if (f == docs_created.end()) continue;
       figures.bind(1, doc);
       if (figures.step()) compare(f->second, figures.i64(0), figures.i64(1));
-      sqlite3_reset(figures.raw());
+      figures.reset();
     }
     adjust("payments_cut", "invoice_payments", texts::a_cut, cut_rows, cut_sum);
     adjust("invoice_figures", "invoices", texts::a_figures, figure_rows, figure_sum);
@@ -1059,7 +1059,7 @@ struct Run {
     auto each = [&](db::upgrade::Group g) {
       for (const char* sql : g) {
         db.exec(sql);
-        changed += static_cast<std::uint64_t>(sqlite3_changes64(db.raw()));
+        changed += static_cast<std::uint64_t>(db.changes());
       }
     };
     each(db::upgrade::kBackfillPaymentType);
@@ -1067,14 +1067,14 @@ struct Run {
     each(db::upgrade::kBackfillDocumentsEarly);
     each(db::upgrade::kBackfillDocumentsLate);
     const auto marks = db.one_i64("SELECT COUNT(*) FROM payment_totals_pending").value_or(0);
-    const auto before = sqlite3_total_changes64(db.raw());
+    const auto before = db.total_changes();
     db::upgrade::settle_payment_totals(db, true);
-    const auto settled = sqlite3_total_changes64(db.raw()) - before - marks;
+    const auto settled = db.total_changes() - before - marks;
     if (settled > 0) changed += static_cast<std::uint64_t>(settled);
     each(db::upgrade::kBackfillLayerSalePrice);
     // The opening's step passes over its own failures; one that took the
     // transaction with it ends the import instead.
-    if (!db.in_transaction()) fail(sqlite3_errmsg(db.raw()));
+    if (!db.in_transaction()) fail(db.errmsg());
     adjust("opening_steps", "", texts::a_opening, changed, 0);
   }
 

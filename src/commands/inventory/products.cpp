@@ -49,21 +49,23 @@ std::optional<std::int64_t> parse_code_number(std::string_view s) {
   return v;
 }
 
-KardexEntry map_stock_card_row(const db::Stmt& s) {
-  namespace t = db::typed;
-  KardexEntry e;
-  e.date = t::text(s, 0);
-  e.document_type = t::text(s, 1);
-  e.description = t::opt_text(s, 2);
-  double q = t::f64(s, 3);
-  if (stock::is_incoming_movement(e.document_type))
-    e.quantity_in = q;
-  else
-    e.quantity_out = q;
-  e.reference_number = t::opt_text(s, 4);
-  e.contact_name = t::opt_text(s, 5);
-  return e;
-}
+// A stock movement as the card lists it, read by column name; its quantity
+// goes in or out by the movement's type.
+class StockCardReader {
+ public:
+  explicit StockCardReader(const db::Stmt& s)
+      : fields_(s, db::Reads::strict, {}, {"quantity"}), quantity_(db::column_named(s, "quantity")) {}
+  KardexEntry read(const db::Stmt& s) const {
+    KardexEntry e = fields_.read(s);
+    const double q = db::typed::f64(s, quantity_);
+    (stock::is_incoming_movement(e.document_type) ? e.quantity_in : e.quantity_out) = q;
+    return e;
+  }
+
+ private:
+  db::RecordReader<KardexEntry> fields_;
+  int quantity_;
+};
 
 // The row the card shows for a stock figure that no movement explains.
 KardexEntry summary_row(const char* description, double quantity) {
@@ -355,14 +357,16 @@ Result<std::vector<KardexEntry>> get_product_kardex(db::Connection& db, std::int
   // The balance runs from the opening stock over the listed movements; the
   // stored balance_after of each movement is not used.
   auto s = db.prepare(
-      "SELECT sm.movement_date, sm.movement_type, sm.description, sm.quantity, sm.reference_number, c.name "
+      "SELECT sm.movement_date AS date, sm.movement_type AS document_type, sm.description, sm.quantity, "
+      "sm.reference_number, c.name AS contact_name "
       "FROM stock_movements sm LEFT JOIN documents d ON d.id = sm.document_id "
       "LEFT JOIN contacts c ON c.id = d.contact_id "
       "WHERE sm.product_id = ?1 AND sm.movement_type != 'initial' ORDER BY sm.movement_date ASC, sm.id ASC");
   s.bind(1, product_id);
+  static const StockCardReader rows(s);  // a fixed query: its names are matched once
   double balance = opening;
   while (s.step()) {
-    KardexEntry e = map_stock_card_row(s);
+    KardexEntry e = rows.read(s);
     balance = balance + e.quantity_in - e.quantity_out;
     e.balance = balance;
     card.push_back(std::move(e));
