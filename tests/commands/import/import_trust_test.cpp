@@ -159,6 +159,12 @@ TEST_P(FaultyDump, HoldsWhatTheReportSaysAcrossRestarts) {
 
     // The sales came without cost, and the report says so once.
     EXPECT_TRUE(warned(report, "بهای تمام‌شده ندارند")) << report["warnings"].dump();
+    // The profit and loss counts those lines for the page to say the same.
+    const auto sale_lines =
+        one("SELECT COUNT(*) FROM document_items di JOIN documents d ON d.id = di.document_id WHERE d.document_type = "
+            "'sale' AND d.status = 'confirmed' AND d.invoice_kind = 'invoice'");
+    EXPECT_GT(sale_lines, 0);
+    EXPECT_EQ(t.ok("get_profit_loss_report", {{"filters", json::object()}})["imported_lines_without_cost"], sale_lines);
 
     // A second merge of the same dump takes nothing and changes nothing.
     auto again = run(dump_path(qx::generate(with_every_fault())), "merge");
