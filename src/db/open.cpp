@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/location.h"
+#include "db/prepared_record.h"
 #include "db/schema.h"
 #include "db/upgrades.h"
 
@@ -454,5 +455,9 @@ Result<void> switch_database(DbState& state, const fs::path& file) {
   }
   return ok();
 }
+
+bool file_prepared(Connection& c) { return already_prepared(c); }
+
+void record_file_prepared(Connection& c) { record_prepared(c); }
 
 }  // namespace orv::db

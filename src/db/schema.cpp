@@ -904,7 +904,9 @@ CREATE INDEX IF NOT EXISTS idx_account_ledger_source ON account_ledger_entries(s
 // with the documents in its sheet's order (date, then id) through an index of
 // that date instead of sorting the whole table under the lock. The inbox
 // reads its newest notifications from the end of an index in its order, so
-// a call reads the rows it answers, not the whole table sorted.
+// a call reads the rows it answers, not the whole table sorted. The profit
+// and loss finds whether a document came from an import through the import
+// rows of documents alone.
 const char* const kReadIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_stock_movements_product_sums ON stock_movements(product_id, movement_type, quantity);
 CREATE INDEX IF NOT EXISTS idx_document_items_document_lines ON document_items(document_id, product_id, line_total, quantity, unit_cost);
@@ -936,6 +938,7 @@ CREATE INDEX IF NOT EXISTS idx_stock_movements_date ON stock_movements(movement_
 CREATE INDEX IF NOT EXISTS idx_document_payments_date ON document_payments(payment_date);
 CREATE INDEX IF NOT EXISTS idx_contact_manual_payments_date ON contact_manual_payments(payment_date);
 CREATE INDEX IF NOT EXISTS idx_notifications_created ON notifications(created_at, id);
+CREATE INDEX IF NOT EXISTS idx_import_meta_documents ON import_meta(local_id) WHERE local_table = 'documents';
 )SQL";
 
 // The rows each back-fill of the opening would change, indexed by the

@@ -736,6 +736,7 @@ inline const std::vector<Index> kIndexes = {
     {"idx_document_payments_date", "document_payments", "payment_date", false, false},
     {"idx_contact_manual_payments_date", "contact_manual_payments", "payment_date", false, false},
     {"idx_notifications_created", "notifications", "created_at,id", false, false},
+    {"idx_import_meta_documents", "import_meta", "local_id", false, true},
     {"idx_backfill_documents_payment_type", "documents", "id", false, true},
     {"idx_backfill_contacts_address", "contacts", "id", false, true},
     {"idx_backfill_contacts_phone", "contacts", "id", false, true},

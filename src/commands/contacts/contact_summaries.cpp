@@ -137,8 +137,10 @@ ContactSummaries compute_contact_summaries(db::Connection& db) {
 }
 
 void fill_contact_net_balances(db::Connection& db, ContactSummaries& summaries) {
+  // A reading writes nothing: the statements count the payments themselves,
+  // so a sale whose stored paid figures lag behind still nets right, and
+  // bringing those figures in line belongs to the writes that record money.
   if (summaries.empty()) return;
-  contact_ledger::resettle_installment_documents(db, std::nullopt);
   auto net = contact_ledger::contact_net_balances(db);
   for (auto& [id, s] : summaries) {
     auto it = net.find(id);

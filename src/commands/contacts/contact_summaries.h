@@ -44,9 +44,8 @@ namespace orv::contact_summaries {
 // cannot be read is left out; a query that cannot be prepared throws its text.
 ContactSummaries compute_contact_summaries(db::Connection& db);
 
-// Re-settles the documents of every installment sale that has a contact, then
-// sets each summary's net balance from the contact's statement (counted for
-// all contacts at once). Nothing happens for an empty map.
+// Sets each summary's net balance from the contact's statement (counted for
+// all contacts at once), writing nothing. Nothing happens for an empty map.
 void fill_contact_net_balances(db::Connection& db, ContactSummaries& summaries);
 
 // Every sum checked where it is added; one past the 64-bit range fails the

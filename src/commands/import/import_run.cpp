@@ -15,6 +15,7 @@
 #include "commands/ledger/payment_settlement.h"
 #include "core/clock.h"
 #include "core/trim.h"
+#include "db/prepared_record.h"
 #include "db/upgrades.h"
 #include "import/detection.h"
 #include "import/dump_reader.h"
@@ -432,6 +433,44 @@ struct Run {
     };
     numbers(income_numbers, "SELECT income_number FROM incomes");
     numbers(expense_numbers, "SELECT expense_number FROM expenses");
+  }
+
+  // ---- the documents' indexes ----------------------------------------------------
+
+  // Into an empty documents table (a replace, or a first import) the rows go
+  // without its secondary indexes, which are made again, as they were, once
+  // the documents, their items and payments are in: most of those indexes
+  // are keyed by what the rows arrive in no order of (the contact, the
+  // number as text), so that, kept up row by row, the inserts land all over
+  // each index and every invoice costs more the more there are, while one
+  // build at the end sorts its keys once. Only within the import's
+  // transaction, which takes the drop back with everything else should the
+  // import fail.
+  std::vector<std::string> deferred_indexes;
+  bool was_prepared = false;
+
+  void defer_document_indexes() {
+    if (!db.in_transaction() || db.exists("SELECT 1 FROM documents LIMIT 1")) return;
+    std::vector<std::string> names;
+    {
+      auto s = db.prepare(
+          "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'documents' AND sql IS NOT NULL "
+          "ORDER BY name");
+      while (s.step()) {
+        names.push_back(s.text(0));
+        deferred_indexes.push_back(s.text(1));
+      }
+    }
+    if (names.empty()) return;
+    was_prepared = db::file_prepared(db);
+    for (const auto& n : names) db.exec("DROP INDEX \"" + n + "\"");
+  }
+
+  void restore_document_indexes() {
+    if (deferred_indexes.empty()) return;
+    for (const auto& sql : deferred_indexes) db.exec(sql);
+    deferred_indexes.clear();
+    if (was_prepared) db::record_file_prepared(db);
   }
 
   // ---- products and customers ---------------------------------------------------
@@ -1350,11 +1389,13 @@ ImportReport run_qx_import(db::Connection& db, const ImportRunParams& params) {
 
   run.products();
   run.customers();
+  run.defer_document_indexes();
   run.invoices();
   run.items();
   run.payments();
   run.installment_sales();
   run.installments_rows();
+  run.restore_document_indexes();
   run.settle();
   run.manual_payments();
   run.categories("expense_categories", run.expense_category_names, "دسته هزینه ");

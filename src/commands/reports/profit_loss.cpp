@@ -118,6 +118,22 @@ void bind_bounds(db::Stmt& s, const std::optional<std::string>& from, const std:
   if (to) s.bind(2, *to);
 }
 
+// The period's counted sale lines without a cost whose document an import
+// wrote (its import_meta row). Only a file that holds an imported document
+// reads them; the documents lead as in the walk, each finding its import
+// row through the narrow index of imported documents.
+std::int64_t imported_lines_without_cost(db::Connection& db, const std::optional<std::string>& from,
+                                         const std::optional<std::string>& to) {
+  if (!db.exists("SELECT 1 FROM import_meta WHERE local_table = 'documents' LIMIT 1")) return 0;
+  auto s = db.prepare(std::string("SELECT COUNT(*) FROM documents d CROSS JOIN document_items di "
+                                  "ON di.document_id = d.id WHERE ") +
+                      kDocType + " = 'sale' AND " + kCounted + period("d.date", from.has_value(), to.has_value()) +
+                      " AND COALESCE(di.unit_cost, 0) = 0 AND EXISTS (SELECT 1 FROM import_meta m "
+                      "WHERE m.local_table = 'documents' AND m.local_id = d.id)");
+  bind_bounds(s, from, to);
+  return s.step() ? s.i64(0) : 0;
+}
+
 // What one day (or one product) gathers, sales and returns apart; costs stay
 // real until their month's or product's total is rounded once.
 struct Gathered {
@@ -336,6 +352,7 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
       std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
       for (auto& l : lines) report.products.push_back(std::move(l.second));
     }
+    report.imported_lines_without_cost = imported_lines_without_cost(db, from, to);
     return report;
   });
 }

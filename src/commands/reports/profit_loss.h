@@ -78,6 +78,9 @@ struct ProfitLossReport {
   std::vector<PersianMonthlyProfitLoss> persian_monthly;
   std::vector<CategoryTotal> categories;
   std::vector<ProductProfit> products;
+  // The period's sale lines that came in from an older program's file with
+  // no cost: their months show the whole sale as profit, and the page says so.
+  std::int64_t imported_lines_without_cost = 0;
 };
 
 namespace texts {
@@ -118,6 +121,7 @@ ORV_RECORD(orv::profit_loss::ProductProfit, "ProductProfit", ORV_PL_FIELD(Produc
            ORV_PL_FIELD(ProductProfit, margin_percent));
 ORV_RECORD(orv::profit_loss::ProfitLossReport, "ProfitLossReport", ORV_PL_FIELD(ProfitLossReport, summary),
            ORV_PL_FIELD(ProfitLossReport, monthly), ORV_PL_FIELD(ProfitLossReport, persian_monthly),
-           ORV_PL_FIELD(ProfitLossReport, categories), ORV_PL_FIELD(ProfitLossReport, products));
+           ORV_PL_FIELD(ProfitLossReport, categories), ORV_PL_FIELD(ProfitLossReport, products),
+           ORV_PL_FIELD(ProfitLossReport, imported_lines_without_cost));
 
 #undef ORV_PL_FIELD

@@ -71,7 +71,9 @@ struct Import : ::testing::Test {
            dump_queries(g.conn(), {"SELECT id, document_id, paid_amount, remaining_amount, status FROM "
                                    "installment_sales ORDER BY id",
                                    "SELECT id, installment_sale_id, installment_number, paid_amount, status FROM "
-                                   "installments ORDER BY id"});
+                                   "installments ORDER BY id",
+                                   // The schema too: a failed import leaves every index as it was.
+                                   "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"});
   }
   std::string integrity() {
     auto g = t.db();

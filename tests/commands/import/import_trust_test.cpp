@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "db/open.h"
+#include "db/prepared_record.h"
 #include "import/progress.h"
 #include "support/admin.h"
 #include "support/ledger_invariant.h"
@@ -61,6 +62,10 @@ struct Trust : ::testing::Test {
                    "contact_manual_payments", "expenses", "incomes", "installment_sales", "installments", "import_meta",
                    "product_cost_layers", "account_ledger_entries", "financial_accounts"});
   }
+  std::string schema() {
+    auto g = t.db();
+    return dump_queries(g.conn(), {"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"});
+  }
   // The health report without the time it was taken.
   json health() {
     auto h = t.ok("check_accounting_health");
@@ -94,10 +99,18 @@ TEST_P(FaultyDump, HoldsWhatTheReportSaysAcrossRestarts) {
       auto g = t.db();
       return dump_tables(g.conn(), {"account_ledger_entries", "financial_accounts"});
     }();
+    const auto schema_before = schema();
     auto report = run(dump_path(qx::generate(with_every_fault())), mode);
     ASSERT_TRUE(report["success"].get<bool>()) << report.dump();
     const auto written = rows();
     const auto checked = health();
+    // The schema is the one the program made, and the file still counts as
+    // prepared, so that the next opening does not prepare it again in full.
+    EXPECT_EQ(schema(), schema_before);
+    {
+      auto g = t.db();
+      EXPECT_TRUE(db::file_prepared(g.conn()));
+    }
 
     // Whatever the opening would do it did inside the import: nothing
     // changes by itself, however often the program starts.
@@ -159,6 +172,12 @@ TEST_P(FaultyDump, HoldsWhatTheReportSaysAcrossRestarts) {
 
     // The sales came without cost, and the report says so once.
     EXPECT_TRUE(warned(report, "بهای تمام‌شده ندارند")) << report["warnings"].dump();
+    // The profit and loss counts those lines for the page to say the same.
+    const auto sale_lines =
+        one("SELECT COUNT(*) FROM document_items di JOIN documents d ON d.id = di.document_id WHERE d.document_type = "
+            "'sale' AND d.status = 'confirmed' AND d.invoice_kind = 'invoice'");
+    EXPECT_GT(sale_lines, 0);
+    EXPECT_EQ(t.ok("get_profit_loss_report", {{"filters", json::object()}})["imported_lines_without_cost"], sale_lines);
 
     // A second merge of the same dump takes nothing and changes nothing.
     auto again = run(dump_path(qx::generate(with_every_fault())), "merge");

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "commands/reports/profit_loss.h"
 #include "support/admin.h"
@@ -184,6 +185,68 @@ TEST_F(ProfitLoss, AProductSoldAndReturnedInFullIsLeftOutAndOneGivenAwayKept) {
   json april = report({{"from_date", "2024-04"}});
   EXPECT_EQ(april["products"], json::array({product(pen, "A1", "قلم", 3, 0, 0)}));
   EXPECT_EQ(april["products"][0]["margin_percent"], 0.0);
+}
+
+// The lines an import brought without a cost are counted for the period,
+// as the import marks its documents: only counted sales, only lines of no
+// cost, only documents with an import row; a line the user entered at no
+// cost is no imported one.
+TEST_F(ProfitLoss, ImportedSaleLinesWithoutCostAreCountedForThePeriod) {
+  EXPECT_EQ(report()["imported_lines_without_cost"], 0);
+  {
+    auto g = t.db();
+    auto& c = g.conn();
+    auto doc = [&](const char* date, const char* type, const char* status, const char* kind, bool imported) {
+      auto id = c.insert(
+          "INSERT INTO documents (date, type, document_type, status, invoice_kind) VALUES (?1, ?2, ?2, "
+          "?3, ?4)",
+          date, type, status, kind);
+      if (imported)
+        c.run(
+            "INSERT INTO import_meta (source_kind, legacy_table, legacy_id, local_table, local_id) VALUES "
+            "('qx_invoice_sql_v1', 'invoices', ?1, 'documents', ?1)",
+            id);
+      return id;
+    };
+    auto item = [&](std::int64_t d, std::optional<std::int64_t> unit_cost) {
+      c.run(
+          "INSERT INTO document_items (document_id, product_id, quantity, unit_cost, line_total) VALUES (?1, ?2, 1, "
+          "?3, 50)",
+          d, pen, unit_cost);
+    };
+    auto may = doc("2024-05-03", "sale", "confirmed", "invoice", true);
+    item(may, 0);
+    item(may, std::nullopt);
+    item(may, 9);  // a cost given later is a cost
+    item(doc("2024-06-01", "sale", "", "", true), 0);
+    item(doc("2024-05-04", "sale", "draft", "invoice", true), 0);
+    item(doc("2024-05-05", "sale", "confirmed", "proforma", true), 0);
+    item(doc("2024-05-06", "return_sale", "confirmed", "invoice", true), 0);
+    item(doc("2024-05-07", "purchase", "confirmed", "invoice", true), 0);
+    item(doc("2024-05-08", "sale", "confirmed", "invoice", false), 0);
+    // An import row of another table under the same id marks no document.
+    auto other = doc("2024-05-09", "sale", "confirmed", "invoice", false);
+    item(other, 0);
+    c.run(
+        "INSERT INTO import_meta (source_kind, legacy_table, legacy_id, local_table, local_id) VALUES "
+        "('qx_invoice_sql_v1', 'customers', 'k', 'contacts', ?1)",
+        other);
+  }
+  struct Case {
+    json filters;
+    int lines;
+  } cases[] = {
+      {json::object(), 3},
+      {{{"from_date", "2024-05"}, {"to_date", "2024-05-31"}}, 2},
+      {{{"from_date", "2024-06-01"}}, 1},
+      {{{"to_date", "2024-04-30"}}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(report(c.filters)["imported_lines_without_cost"], c.lines) << c.filters.dump();
+    EXPECT_EQ(remote(t.app, "get_profit_loss_report", {{"filters", c.filters}}).value()["imported_lines_without_cost"],
+              c.lines)
+        << c.filters.dump();
+  }
 }
 
 TEST_F(ProfitLoss, CostsBeyondTheRangeSaturateAndSumsThatOverflowAreRefused) {

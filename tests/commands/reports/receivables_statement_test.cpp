@@ -22,6 +22,7 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <tuple>
 
 #include "commands/contacts/contact_ledger.h"
 #include "commands/contacts/contact_summaries.h"
@@ -475,6 +476,35 @@ TEST_F(MoneyBook, ContactSummariesKeyedByIdWithNetBalanceOfTheStatement) {
   auto remote = test::remote(t.app, "get_contact_summaries", json(nullptr));
   ASSERT_TRUE(remote.ok()) << remote.error();
   EXPECT_EQ(remote.value(), want);
+}
+
+// Listing the summaries is a reading: S3's installment sale, its document
+// and every other row stay as they were, however far their stored paid
+// figures lag behind the payments, on both paths.
+TEST_F(MoneyBook, ContactSummariesWriteNothing) {
+  {
+    auto g = t.db();
+    g->run("UPDATE documents SET paid_amount = 0, remaining_amount = 1200, payment_status = 'unpaid' WHERE id = ?1",
+           book.s3);
+    g->run("UPDATE installment_sales SET updated_at = '2024-01-01 08:00:00' WHERE document_id = ?1", book.s3);
+  }
+  auto state = [&] {
+    auto g = t.db();
+    return std::make_tuple(sqlite3_total_changes64(g->raw()),
+                           g->one_text("SELECT updated_at FROM installment_sales WHERE document_id = ?1", book.s3),
+                           g->one_text("SELECT paid_amount || '/' || remaining_amount || '/' || payment_status "
+                                       "FROM documents WHERE id = ?1",
+                                       book.s3));
+  };
+  const auto before = state();
+  EXPECT_EQ(std::get<1>(before), "2024-01-01 08:00:00");
+  json local = t.ok("get_contact_summaries");
+  auto remote = test::remote(t.app, "get_contact_summaries", json(nullptr));
+  ASSERT_TRUE(remote.ok()) << remote.error();
+  EXPECT_EQ(state(), before);
+  // The balance is the statement's all the same: S3's paid instalment counts.
+  EXPECT_EQ(local[std::to_string(book.a)]["net_balance"], 1550);
+  EXPECT_EQ(remote.value(), local);
 }
 
 TEST_F(MoneyBook, ContactBalanceCountsTheStatement) {

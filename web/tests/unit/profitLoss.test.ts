@@ -7,6 +7,7 @@ import {
   buildProfitLossPrint,
   categoryChartData,
   filtersFromPicked,
+  importedCostNote,
   marginText,
   millionsLabel,
   monthLabel,
@@ -84,6 +85,7 @@ const report: ProfitLossReport = {
       margin_percent: 12.345,
     },
   ],
+  imported_lines_without_cost: 0,
 };
 
 describe('labels of the profit and loss page', () => {
@@ -123,6 +125,21 @@ describe('labels of the profit and loss page', () => {
     ['2024-03-20', '2024-04-20', 'بازه: از ۱۴۰۳/۰۱/۰۱ تا ۱۴۰۳/۰۲/۰۱'],
   ])('the print range from %s to %s', (from_date, to_date, line) => {
     expect(printRangeLine({ from_date, to_date })).toBe(line);
+  });
+
+  // A reply of an older server has no count, which is no imported line either.
+  it.each([
+    [
+      { ...report, imported_lines_without_cost: 1234 },
+      /^در این دوره ۱٬۲۳۴ ردیف فروش از برنامه پیشین .*بهای تمام‌شده ندارد؛/,
+    ],
+    [{ ...report, imported_lines_without_cost: 0 }, null],
+    [{ ...report, imported_lines_without_cost: undefined } as unknown as ProfitLossReport, null],
+    [null, null],
+  ])('the imported-cost sentence of %#', (r, want) => {
+    const note = importedCostNote(r);
+    if (want === null) expect(note).toBeNull();
+    else expect(note).toMatch(want);
   });
 
   it('sends the picked dates as Gregorian days, an unpicked one as null', () => {

@@ -1,6 +1,9 @@
 // The profit and loss report for an optional range: six key figures, the
 // monthly and category charts, the monthly, product and category tables,
-// printing and the workbook. The state lives in useProfitLossPage.
+// printing and the workbook, and a sentence when the period holds sales
+// brought from the older program without a cost. The state lives in
+// useProfitLossPage.
+import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Col from 'antd/es/col';
@@ -15,6 +18,7 @@ import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { useSettingsStore } from '../../stores/settingsStore';
 import { CategoryChart, MonthlyChart } from './ProfitLossCharts';
 import {
+  importedCostNote,
   kindLabel,
   marginText,
   monthLabel,
@@ -44,6 +48,7 @@ export default function ProfitLossPage() {
   const dark = useSettingsStore((s) => s.theme === 'dark');
   const m = (v: unknown) => formatMoney(v, money.currencyLabel, money.precision);
   const signed = (v: number) => <b style={{ color: signColor(v) }}>{m(v)}</b>;
+  const costNote = importedCostNote(report);
 
   return (
     <Spin spinning={page.figures.loading}>
@@ -71,6 +76,16 @@ export default function ProfitLossPage() {
             </Button>
           </Space>
         </Card>
+
+        {costNote ? (
+          <Alert
+            className="profit-loss-imported-cost"
+            type="info"
+            showIcon
+            title={costNote}
+            style={{ marginBottom: 12 }}
+          />
+        ) : null}
 
         <Row gutter={[12, 12]} className="profit-loss-figures" style={{ marginBottom: 12 }}>
           {FIGURES.map((f) => {

@@ -58,6 +58,17 @@ export function marginText(margin: number): string {
 
 export const kindLabel = (kind: string) => (kind === 'expense' ? 'هزینه' : 'درآمد');
 
+/**
+ * The one sentence the page shows when the period holds sale lines brought
+ * from the older program with no cost: their profit is their whole sale, and
+ * a user reading a 100٪ margin should know why. None when there are none.
+ */
+export function importedCostNote(report: ProfitLossReport | null): string | null {
+  const lines = Number(report?.imported_lines_without_cost) || 0;
+  if (lines <= 0) return null;
+  return `در این دوره ${formatNumber(lines)} ردیف فروش از برنامه پیشین وارد شده است که بهای تمام‌شده ندارد؛ سود این ردیف‌ها برابر کل مبلغ فروششان دیده می‌شود.`;
+}
+
 export type ChartPoint = { month: string; series: string; value: number };
 
 export const SERIES_COLORS: Record<string, string> = {
