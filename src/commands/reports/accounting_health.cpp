@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "commands/money/contact_money.h"
+#include "db/checked_sum.h"
 #include "db/typed_read.h"
 #include "records/write.h"
 #include "table/command.h"
@@ -16,6 +17,8 @@ namespace orv::accounting_health {
 namespace t = db::typed;
 
 namespace texts {
+inline constexpr std::string_view sums_too_large =
+    "بررسی «{}» انجام نشد: جمع مبلغ‌های آن بزرگ‌تر از اندازه‌ای است که برنامه نگه می‌دارد.";
 // The labels of the two texts that Persian spelling joins with a zero-width
 // non-joiner carry it ("حساب‌ها", "تسویه‌ی").
 inline constexpr std::string_view sale = "فروش";
@@ -181,6 +184,11 @@ Result<HealthCheck> query_check(db::Connection& db, const CheckDef& def, const c
         row(s, nullptr);
       }
     }
+  } catch (const Failure& e) {
+    // Amounts whose sum leaves the 64-bit range cannot be compared; the report
+    // names the check in Persian instead of the database's English words.
+    if (db::is_sum_overflow(e)) return err(format(texts::sums_too_large, def.title));
+    return err(std::string(def.key) + ": " + e.what());
   } catch (const std::exception& e) {
     return err(std::string(def.key) + ": " + e.what());
   }

@@ -100,6 +100,24 @@ TEST_F(SumsPastTheLimit, EachReplyNamesWhatIsTooLargeAndTheOthersStillAnswer) {
              cat, kHuge);
   }
   EXPECT_EQ(refusal("get_profit_loss_report", report, report), profit_loss::texts::amounts_too_large);
+
+  // The health report compares an account's balance with the sum of its
+  // ledger; a sum past the range names the check in Persian.
+  {
+    auto g = t.db();
+    auto account = g->insert("INSERT INTO financial_accounts (name, account_type, balance) VALUES ('کلان', 'cash', 0)");
+    for (int i = 0; i < 2; ++i)
+      g->run(
+          "INSERT INTO account_ledger_entries (account_id, entry_date, amount, direction, source_type) "
+          "VALUES (?1, '2026-01-05', ?2, 'in', 'manual')",
+          account, kHuge);
+  }
+  // The tests' own ledger check after each call cannot sum these either.
+  InvariantsUnchecked unchecked;
+  const std::string health = refusal("check_accounting_health", json::object(), json(nullptr));
+  EXPECT_NE(health.find("«موجودی حساب با جمع گردش آن برابر نیست»"), std::string::npos) << health;
+  EXPECT_NE(health.find("بزرگ‌تر از اندازه"), std::string::npos) << health;
+  EXPECT_EQ(health.find("overflow"), std::string::npos) << health;
 }
 
 }  // namespace
