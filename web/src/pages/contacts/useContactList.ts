@@ -90,7 +90,7 @@ export function useContactList() {
     warmNumberFormats();
     void useContactStore
       .getState()
-      .fetchContacts()
+      .loadContacts()
       .catch((e) => message.error(errorText(e)));
     void useTagStore
       .getState()
@@ -229,7 +229,7 @@ export function useContactList() {
     setEditing(null);
     void useContactStore
       .getState()
-      .fetchContacts()
+      .loadContacts()
       .catch(() => undefined);
     void reloadSummaries();
   };
