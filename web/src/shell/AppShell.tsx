@@ -229,9 +229,12 @@ export function AppShell() {
     }
   }, [signedIn]);
 
-  // Loads at sign-in and the announcement sync.
+  // Loads at sign-in and the announcement sync. They start once the layout is
+  // drawn, after the reads of the screen it opens: that screen's lists come
+  // first (a load that asks for the same list shares its read), and the long
+  // lists of the other screens no longer arrive while the layout is drawn.
   useEffect(() => {
-    if (!signedIn || ended) return undefined;
+    if (!signedIn || ended || !layoutReady) return undefined;
     let live = true;
     const notifications = useNotificationStore.getState();
     void runStartupLoads();
@@ -245,7 +248,7 @@ export function AppShell() {
       endStartupLoads();
       clearInterval(syncTimer);
     };
-  }, [signedIn, ended]);
+  }, [signedIn, ended, layoutReady]);
 
   // With more than one installation active, the spaced refresh. An effect of
   // its own: the count changing as heartbeats answer starts or stops the
