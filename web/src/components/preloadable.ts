@@ -4,7 +4,7 @@
 // update interrupt and start again: while the sign-in toast moved, the
 // signed-in layout and its screen were begun afresh every frame, for seconds.
 // Once the module is in, this renders it directly, with nothing to suspend.
-import { createElement, lazy, type ComponentType } from 'react';
+import { createElement, lazy, useState, type ComponentType } from 'react';
 
 export type Preloadable = ComponentType & {
   /** Fetches the chunk; resolves once it is in (a failure is left to the render, which shows it). */
@@ -29,7 +29,13 @@ export function preloadable(load: () => Promise<{ default: ComponentType }>): Pr
       },
     ));
   const Lazy = lazy(fetchModule);
-  const Component = (props: object) => createElement(loaded ?? Lazy, props);
+  // The kind of element is chosen once for each place the component is drawn:
+  // one drawn through the lazy component before its chunk came keeps it, as
+  // switching to the direct one would draw the screen afresh and lose its state.
+  const Component = (props: object) => {
+    const [type] = useState<ComponentType>(() => loaded ?? Lazy);
+    return createElement(type, props);
+  };
   return Object.assign(Component, {
     preload: () =>
       fetchModule().then(

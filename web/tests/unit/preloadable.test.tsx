@@ -1,5 +1,5 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
-import { Suspense, type ComponentType, type ReactElement } from 'react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { Suspense, useState, type ComponentType, type ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { preloadable } from '../../src/components/preloadable';
 import { preloadScreenAt, SCREENS } from '../../src/pages/screens';
@@ -47,6 +47,26 @@ describe('a preloadable component', () => {
     await act(async () => arrive());
     expect(await screen.findByText('صفحه')).toBeTruthy();
     expect(load).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps a screen drawn before its chunk came, with its state, when the page draws again', async () => {
+    let arrive: () => void = () => undefined;
+    function Counter() {
+      const [n, setN] = useState(0);
+      return <button onClick={() => setN(n + 1)}>{`شمار ${n}`}</button>;
+    }
+    const Screen = preloadable(
+      () =>
+        new Promise<{ default: ComponentType }>((resolve) => {
+          arrive = () => resolve({ default: Counter });
+        }),
+    );
+    const { rerender } = render(shell(Screen));
+    await act(async () => arrive());
+    fireEvent.click(await screen.findByText('شمار 0'));
+    expect(screen.getByText('شمار 1')).toBeTruthy();
+    rerender(shell(Screen));
+    expect(screen.getByText('شمار 1')).toBeTruthy();
   });
 
   it('asks again after a failed fetch, and its preload does not fail', async () => {
