@@ -21,6 +21,7 @@ import { LtrRun } from '../../components/MixedText';
 import { HELP_SLUGS } from '../../components/help';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { NoAccessState } from '../../components/NoAccessState';
+import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { useListTableScrollY } from '../../components/useListTableScrollY';
 import { toJalali } from '../../formatting/dates';
 import { paymentMethodLabel } from '../../formatting/labels';
@@ -98,6 +99,26 @@ function SearchBox({ onChange }: { onChange: (text: string) => void }) {
   );
 }
 
+// The row's delete asks through the table's one shared confirmation, and the
+// description names its whole text for the shared tooltip: a page of rows
+// then mounts no confirmation or tooltip of its own, which were the larger
+// part of drawing it.
+function DeleteButton({ title, onConfirm }: { title: string; onConfirm: () => void }) {
+  const shared = useSharedPopups();
+  const request = { title, okText: 'بله', cancelText: 'خیر', onConfirm };
+  const button = (
+    <Button
+      size="small"
+      type="link"
+      danger
+      onClick={shared ? (e) => shared.confirm(e.currentTarget, request) : undefined}
+    >
+      حذف
+    </Button>
+  );
+  return shared ? button : <Popconfirm {...request}>{button}</Popconfirm>;
+}
+
 function RecordList({
   records,
   kind,
@@ -157,11 +178,7 @@ export default function CashflowPage() {
         const line = descriptionLine(r);
         if (!line) return '—';
         const whole = [r.description, r.notes].filter(Boolean).join('\n');
-        return (
-          <Tooltip title={<span style={{ whiteSpace: 'pre-wrap' }}>{whole}</span>}>
-            <span>{line}</span>
-          </Tooltip>
-        );
+        return <span {...{ [TIP_ATTRIBUTE]: whole }}>{line}</span>;
       },
     },
     { title: 'مبلغ', dataIndex: 'total_amount', key: 'amount', align: 'center' as const, render: m },
@@ -191,14 +208,10 @@ export default function CashflowPage() {
           <Button size="small" type="link" onClick={() => page.setForm({ kind: tab, recordId: r.id })}>
             ویرایش
           </Button>
-          <Popconfirm
+          <DeleteButton
             title={tab === 'expense' ? 'این هزینه حذف شود؟' : 'این درآمد حذف شود؟'}
             onConfirm={() => page.remove(tab, r.id)}
-          >
-            <Button size="small" type="link" danger>
-              حذف
-            </Button>
-          </Popconfirm>
+          />
         </Space>
       ),
     },
@@ -305,26 +318,28 @@ export default function CashflowPage() {
           {filtersSet(filters) ? <Button onClick={page.clearFilters}>پاک کردن فیلترها</Button> : null}
         </div>
         <div ref={wrapperRef}>
-          <Table<CashflowRecord>
-            className="cashflow-table"
-            size="small"
-            rowKey="id"
-            loading={page.loading}
-            dataSource={shown.slice(
-              (page.paging.current - 1) * page.paging.pageSize,
-              page.paging.current * page.paging.pageSize,
-            )}
-            columns={columns}
-            scroll={{ x: 1300, y: scrollY }}
-            pagination={{
-              current: page.paging.current,
-              pageSize: page.paging.pageSize,
-              total: shown.length,
-              showSizeChanger: true,
-              onChange: (current, pageSize) => page.setPaging({ current, pageSize }),
-            }}
-            locale={{ emptyText: tab === 'expense' ? 'هزینه‌ای ثبت نشده' : 'درآمدی ثبت نشده' }}
-          />
+          <SharedPopups>
+            <Table<CashflowRecord>
+              className="cashflow-table"
+              size="small"
+              rowKey="id"
+              loading={page.loading}
+              dataSource={shown.slice(
+                (page.paging.current - 1) * page.paging.pageSize,
+                page.paging.current * page.paging.pageSize,
+              )}
+              columns={columns}
+              scroll={{ x: 1300, y: scrollY }}
+              pagination={{
+                current: page.paging.current,
+                pageSize: page.paging.pageSize,
+                total: shown.length,
+                showSizeChanger: true,
+                onChange: (current, pageSize) => page.setPaging({ current, pageSize }),
+              }}
+              locale={{ emptyText: tab === 'expense' ? 'هزینه‌ای ثبت نشده' : 'درآمدی ثبت نشده' }}
+            />
+          </SharedPopups>
         </div>
       </Card>
       {page.form ? (
