@@ -39,7 +39,7 @@ run() {
 
 section "replies: in-process, browser-mode bridge and LAN server; a cheap read behind a 100,000-document listing"
 run "$build/foundation" replies
-section "replies on the desktop window's message path, 100,000 documents and contacts"
+section "replies on the desktop window's message path: 100,000 documents and contacts, and the newer screens' lists at as many rows"
 run xvfb-run -a -s "-screen 0 1600x1000x24" "$build/window_replies" 100000
 section "the cash flow's, customer relations', receivables', statement's, calendar's, SMS and notification lists on the bridge and the LAN, 10,000 and 100,000 rows, and their growth"
 run "$build/foundation" lists 10000 100000

@@ -7,8 +7,10 @@
 //     also the time to its first rows in the page against the command alone;
 //   - a bare page that takes every reply as one string over the script
 //     message handler (the message path, which short replies keep).
-// On a file of 100,000 documents and 100,000 contacts:
-//   get_documents, get_contacts
+// On a file of 100,000 documents and 100,000 contacts, with as many incomes,
+// expenses, CRM tasks and follow-ups, SMS log rows and notifications:
+//   get_documents, get_contacts and every long list of the newer screens
+//   (ORV_BENCH_ONLY=name times only the lists whose name holds it)
 //
 //   build/window_replies [documents]      (needs a display: bench/run.sh runs it under xvfb-run)
 #include <gtk/gtk.h>
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
   {
     auto g = state.lock();
     bench::generate(g.conn(), {.contacts = 100000, .documents = documents});
+    bench::add_list_rows(g.conn(), documents);
     if (!g->one_i64("SELECT id FROM users WHERE username = 'admin'"))
       if (!auth::bootstrap_admin(g.conn(), "bench-pass").ok()) die("bootstrap_admin");
     // The page's calls are the desktop user's, as after a sign-in.
@@ -117,11 +120,27 @@ int main(int argc, char** argv) {
       };
       return true;)");
 
-    const char* const listings[] = {"get_documents", "get_contacts"};
+    const json everything = {{"startDate", "2023-01-01"}, {"endDate", "2025-12-31"}};
+    const std::pair<const char*, json> listings[] = {{"get_documents", json::object()},
+                                                     {"get_contacts", json::object()},
+                                                     {"get_incomes", json::object()},
+                                                     {"get_expenses", json::object()},
+                                                     {"get_receivables", json::object()},
+                                                     {"get_payables", json::object()},
+                                                     {"get_crm_tasks", json::object()},
+                                                     {"get_overdue_crm_tasks", json::object()},
+                                                     {"get_crm_interaction_reminders", json::object()},
+                                                     {"get_financial_events", everything},
+                                                     {"get_calendar_reminders", everything},
+                                                     {"get_sms_log", json::object()},
+                                                     {"get_sms_campaigns", json::object()},
+                                                     {"get_notifications", json::object()}};
+    const char* only = std::getenv("ORV_BENCH_ONLY");
     const int rounds = bench::runs_or(7);
-    for (const char* name : listings) {
+    for (const auto& [name, args] : listings) {
+      if (only && std::string(name).find(only) == std::string::npos) continue;
       const auto sqls = bench::statements_of(state, [&] {
-        if (!bench::held_call(app, name, json::object()).ok()) die(std::string(name) + " failed");
+        if (!bench::held_call(app, name, args).ok()) die(std::string(name) + " failed");
       });
       auto bare = [&] {
         auto g = state.lock();
@@ -131,20 +150,21 @@ int main(int argc, char** argv) {
         }
       };
       auto alone = [&] {
-        if (!bench::held_call(app, name, json::object()).ok()) die(std::string(name) + " failed");
+        if (!bench::held_call(app, name, args).ok()) die(std::string(name) + " failed");
       };
       // The time the page waits, from its call to the value in hand (and to
       // its first rows), and the rows it received (so that a failed or empty
       // answer cannot pass).
       const std::string cmd = json(name).dump();
+      const std::string args_text = args.dump();
       const std::string message_call =
-          "const t = performance.now(); const v = await window.bridge('invoke', {cmd: " + cmd +
-          ", args: {}}); return [performance.now() - t, Array.isArray(v) ? v.length : -1, 0];";
+          "const t = performance.now(); const v = await window.bridge('invoke', {cmd: " + cmd + ", args: " + args_text +
+          "}); return [performance.now() - t, Array.isArray(v) ? v.length : -1, 0];";
       const std::string page_call =
           "window.firstRowsAt = 0; const t = performance.now(); "
           "const v = await window.__orvandimaxHost.call('invoke', {cmd: " +
-          cmd +
-          ", args: {}}); const end = performance.now(); "
+          cmd + ", args: " + args_text +
+          "}); const end = performance.now(); "
           "return [end - t, Array.isArray(v) ? v.length : -1, (window.firstRowsAt || end) - t];";
       std::int64_t rows = 0;
       auto in_window = [&](WebKitWebView* view, const std::string& call, double* first = nullptr) {

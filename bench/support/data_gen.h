@@ -6,6 +6,7 @@
 //
 //   auto conn = orv::db::open_database(file).take();   // an empty, prepared file
 //   orv::bench::generate(*conn, {.documents = 100000});
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -229,6 +230,61 @@ inline void add_cashflow_rows(db::Connection& c, const char* table, const char* 
     c.run(sql, std::string(prefix) + std::to_string(i + 1), detail::date_after("2023-01-01", i / 20),
           cats[static_cast<std::size_t>(i % 12)], 1000 + (i * 37) % 90000, "شرح " + std::to_string(i),
           i % 17 == 0 ? "cancelled" : (i % 5 == 0 ? "pending" : "paid"));
+}
+
+// The rows of the newer lists, in proportion to `rows` (the contacts and
+// documents come first): the money rows of generate_money, `rows` incomes,
+// expenses, CRM tasks and follow-ups, SMS log rows (one campaign per hundred)
+// and notifications, a tenth as many calendar reminders, and a contact of its
+// own whose statement holds rows/10 documents. Answers that contact.
+inline std::int64_t add_list_rows(db::Connection& c, std::int64_t rows) {
+  generate_money(c, {});
+  db::Tx tx(c);
+  add_cashflow_rows(c, "incomes", "income_categories", "income_number", "income_date", "INC-", rows);
+  add_cashflow_rows(c, "expenses", "expense_categories", "expense_number", "expense_date", "EXP-", rows);
+  std::vector<std::int64_t> people;
+  {
+    auto s = c.prepare("SELECT id FROM contacts ORDER BY id");
+    while (s.step()) people.push_back(s.i64(0));
+  }
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const auto who = people[static_cast<std::size_t>(i) % people.size()];
+    const std::string day = detail::date_after("2023-01-01", i % 900);
+    c.run("INSERT INTO crm_tasks (contact_id, title, description, due_date, status) VALUES (?1, 'پیگیری', ?2, ?3, ?4)",
+          who, "شرح کار " + std::to_string(i), day, i % 3 ? "pending" : "done");
+    c.run(
+        "INSERT INTO crm_interactions (contact_id, interaction_type, title, body, next_contact_date, reminder_enabled) "
+        "VALUES (?1, 'call', 'تماس', ?2, ?3, ?4)",
+        who, "گفتگو " + std::to_string(i), day, i % 4 != 0);
+  }
+  // The SMS log of as many messages, one campaign per hundred of them, and
+  // as many notifications.
+  std::vector<std::int64_t> campaigns;
+  for (std::int64_t i = 0; i < std::max<std::int64_t>(rows / 100, 1); ++i)
+    campaigns.push_back(c.insert(
+        "INSERT INTO sms_campaigns (title, message_text, status, recipient_count, sent_count) VALUES (?1, 'متن', "
+        "'completed', 100, 100)",
+        "کمپین " + std::to_string(i)));
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const std::string at = detail::date_after("2023-01-01", i % 900) + " 10:00:00";
+    c.run(
+        "INSERT INTO sms_log (contact_id, phone, message, status, campaign_id, sent_at) VALUES (?1, ?2, ?3, 'sent', "
+        "?4, ?5)",
+        people[static_cast<std::size_t>(i) % people.size()], "0912" + std::to_string(1000000 + i),
+        i % 50 ? "پیام عادی" : "تخفیف ویژه", campaigns[static_cast<std::size_t>(i) % campaigns.size()], at);
+    c.run("INSERT INTO notifications (level, title, message, created_at) VALUES ('info', ?1, 'متن', ?2)",
+          "اعلان " + std::to_string(i), at);
+    if (i % 10 == 0)
+      c.run("INSERT INTO calendar_reminders (event_date, title, description) VALUES (?1, 'یادآوری', ?2)",
+            at.substr(0, 10), "شرح " + std::to_string(i));
+  }
+  // The statement's contact: its documents, each with a payment.
+  const std::int64_t contact =
+      c.insert("INSERT INTO contacts (name, type) VALUES ('طرف صورت‌حساب', 'customer')");
+  c.run("UPDATE documents SET contact_id = ?1 WHERE id IN (SELECT id FROM documents ORDER BY id LIMIT ?2)", contact,
+        rows / 10);
+  tx.commit();
+  return contact;
 }
 
 }  // namespace orv::bench

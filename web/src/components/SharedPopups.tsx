@@ -117,7 +117,11 @@ export function SharedPopups({ children }: { children: ReactNode }) {
         {children}
       </div>
       {tip ? (
-        <Tooltip open title={tip.text} key={tip.text + tip.rect.left + tip.rect.top}>
+        <Tooltip
+          open
+          title={<span style={{ whiteSpace: 'pre-wrap' }}>{tip.text}</span>}
+          key={tip.text + tip.rect.left + tip.rect.top}
+        >
           <span style={anchorStyle(tip)} aria-hidden />
         </Tooltip>
       ) : null}

@@ -1,8 +1,9 @@
 // The screens built so far, by name. A route, and the menu row that leads to it,
 // exists only when its screen is listed here. Each screen is its own chunk,
 // fetched the first time it is opened, so the first paint waits for none.
-import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
-import type { ScreenName } from '../routes';
+import { matchPath } from 'react-router';
+import { preloadable, type Preloadable } from '../components/preloadable';
+import { ROUTES, type ScreenName } from '../routes';
 // The documents are searched from the header and loaded at sign-in, before any
 // document screen is opened.
 import '../stores/documentStore';
@@ -11,26 +12,32 @@ import '../stores/cashflowStore';
 // Screens borrow these dialogs from each other through the registry.
 import './lentDialogs';
 
-export const SCREENS: Partial<Record<ScreenName, LazyExoticComponent<ComponentType>>> = {
-  DashboardPage: lazy(() => import('./dashboard/DashboardPage')),
-  DocumentList: lazy(() => import('./documents/DocumentList')),
-  DocumentDetail: lazy(() => import('./documents/DocumentDetail')),
-  DocumentForm: lazy(() => import('./documents/DocumentForm')),
-  ProductList: lazy(() => import('./products/ProductList')),
-  ProductForm: lazy(() => import('./products/ProductForm')),
-  ContactList: lazy(() => import('./contacts/ContactList')),
-  ContactForm: lazy(() => import('./contacts/ContactForm')),
-  ContactLedgerPage: lazy(() => import('./contacts/ContactLedgerPage')),
-  ReceivablesPage: lazy(() => import('./receivables/ReceivablesPage')),
-  InstallmentsPage: lazy(() => import('./installments/InstallmentsPage')),
-  AccountsPage: lazy(() => import('./accounts/AccountsPage')),
-  CashflowPage: lazy(() => import('./cashflow/CashflowPage')),
-  ProfitLossPage: lazy(() => import('./profitLoss/ProfitLossPage')),
-  ChequesHub: lazy(() => import('./cheques/ChequesHub')),
-  ChequePrintPage: lazy(() => import('./cheques/print/ChequePrintPage')),
-  FinancialCalendarPage: lazy(() => import('./calendar/FinancialCalendarPage')),
-  CrmPage: lazy(() => import('./crm/CrmPage')),
-  SmsCampaignPage: lazy(() => import('./sms/SmsCampaignPage')),
-  Settings: lazy(() => import('./settings/SettingsPage')),
-  UsersRolesPage: lazy(() => import('./users/UsersRolesPage')),
+export const SCREENS: Partial<Record<ScreenName, Preloadable>> = {
+  DashboardPage: preloadable(() => import('./dashboard/DashboardPage')),
+  DocumentList: preloadable(() => import('./documents/DocumentList')),
+  DocumentDetail: preloadable(() => import('./documents/DocumentDetail')),
+  DocumentForm: preloadable(() => import('./documents/DocumentForm')),
+  ProductList: preloadable(() => import('./products/ProductList')),
+  ProductForm: preloadable(() => import('./products/ProductForm')),
+  ContactList: preloadable(() => import('./contacts/ContactList')),
+  ContactForm: preloadable(() => import('./contacts/ContactForm')),
+  ContactLedgerPage: preloadable(() => import('./contacts/ContactLedgerPage')),
+  ReceivablesPage: preloadable(() => import('./receivables/ReceivablesPage')),
+  InstallmentsPage: preloadable(() => import('./installments/InstallmentsPage')),
+  AccountsPage: preloadable(() => import('./accounts/AccountsPage')),
+  CashflowPage: preloadable(() => import('./cashflow/CashflowPage')),
+  ProfitLossPage: preloadable(() => import('./profitLoss/ProfitLossPage')),
+  ChequesHub: preloadable(() => import('./cheques/ChequesHub')),
+  ChequePrintPage: preloadable(() => import('./cheques/print/ChequePrintPage')),
+  FinancialCalendarPage: preloadable(() => import('./calendar/FinancialCalendarPage')),
+  CrmPage: preloadable(() => import('./crm/CrmPage')),
+  SmsCampaignPage: preloadable(() => import('./sms/SmsCampaignPage')),
+  Settings: preloadable(() => import('./settings/SettingsPage')),
+  UsersRolesPage: preloadable(() => import('./users/UsersRolesPage')),
 };
+
+/** Fetches the chunk of the screen that `path` opens, if any. */
+export function preloadScreenAt(path: string): Promise<void> {
+  const row = ROUTES.find((route) => matchPath(route.path, path));
+  return (row && SCREENS[row.screen]?.preload()) ?? Promise.resolve();
+}

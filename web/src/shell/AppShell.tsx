@@ -26,12 +26,29 @@ import {
 } from '../services/zoom';
 import { errorText } from '../formatting/errorText';
 import { installDialogFocus } from '../components/dialogFocus';
+import { preloadable } from '../components/preloadable';
 import { useKitApp } from '../components/kitApp';
 
 // The sign-in screen and the signed-in layout are chunks of their own: a first
 // start fetches only the first, and the loading state of index.html shows meanwhile.
 const SignInScreen = lazy(() => import('./SignInScreen'));
-const MainLayout = lazy(() => import('./MainLayout'));
+const MainLayout = preloadable(() => import('./MainLayout'));
+
+// While the sign-in screen waits for the user, the layout, the screen the
+// address opens and the number formats its tables need are made ready, so that
+// signing in draws that screen at once instead of fetching it piece by piece.
+// A sign-in faster than these shows the loading state until they are in: a
+// layout drawn half-fetched resumed only in renders that any other update
+// (the sign-in toast's every frame) set back to the start.
+let signedInReady: Promise<unknown> | null = null;
+function preloadSignedIn(): Promise<unknown> {
+  signedInReady ??= Promise.all([
+    MainLayout.preload(),
+    import('../pages/screens').then((screens) => screens.preloadScreenAt(window.location.pathname)),
+    import('../formatting/numberFormat').then((formats) => formats.warmNumberFormats()),
+  ]).catch(() => undefined);
+  return signedInReady;
+}
 
 /** The same loading state as the one index.html paints before the script runs. */
 function BootLoading() {
@@ -189,6 +206,18 @@ export function AppShell() {
     document.documentElement.setAttribute('data-density', density);
   }, [density]);
 
+  const [layoutReady, setLayoutReady] = useState(false);
+  useEffect(() => {
+    if (!sessionChecked) return undefined;
+    let live = true;
+    void preloadSignedIn().then(() => {
+      if (live) setLayoutReady(true);
+    });
+    return () => {
+      live = false;
+    };
+  }, [sessionChecked]);
+
   // A client installation reads its settings from the server, which answers only once signed in.
   const signedIn = !!session;
   useEffect(() => {
@@ -200,9 +229,12 @@ export function AppShell() {
     }
   }, [signedIn]);
 
-  // Loads at sign-in and the announcement sync.
+  // Loads at sign-in and the announcement sync. They start once the layout is
+  // drawn, after the reads of the screen it opens: that screen's lists come
+  // first (a load that asks for the same list shares its read), and the long
+  // lists of the other screens no longer arrive while the layout is drawn.
   useEffect(() => {
-    if (!signedIn || ended) return undefined;
+    if (!signedIn || ended || !layoutReady) return undefined;
     let live = true;
     const notifications = useNotificationStore.getState();
     void runStartupLoads();
@@ -216,7 +248,7 @@ export function AppShell() {
       endStartupLoads();
       clearInterval(syncTimer);
     };
-  }, [signedIn, ended]);
+  }, [signedIn, ended, layoutReady]);
 
   // With more than one installation active, the spaced refresh. An effect of
   // its own: the count changing as heartbeats answer starts or stops the
@@ -296,7 +328,7 @@ export function AppShell() {
                 release={release}
                 stopListening={() => stopCloseListener.current()}
               />
-              <MainLayout />
+              {layoutReady ? <MainLayout /> : <BootLoading />}
             </>
           ) : (
             <SignInScreen />

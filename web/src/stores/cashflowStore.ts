@@ -13,6 +13,8 @@ type CashflowState = LoadState & {
   expenseCategories: CashflowCategory[];
   incomeCategories: CashflowCategory[];
   fetchAll: () => Promise<void>;
+  /** The four lists, from the read on the way when one is (see Read.join). */
+  loadAll: () => Promise<void>;
   addExpenseCategory: (category: api.CategoryInput) => Promise<number>;
   addIncomeCategory: (category: api.CategoryInput) => Promise<number>;
   generateExpenseNumber: () => Promise<string>;
@@ -49,6 +51,7 @@ export const useCashflowStore = listStore<CashflowState>(({ get, read }) => {
     expenseCategories: [],
     incomeCategories: [],
     fetchAll: all.fetch,
+    loadAll: all.join,
     addExpenseCategory: all.write(api.addExpenseCategory),
     addIncomeCategory: all.write(api.addIncomeCategory),
     generateExpenseNumber: api.generateExpenseNumber,
@@ -64,4 +67,4 @@ export const useCashflowStore = listStore<CashflowState>(({ get, read }) => {
   };
 });
 
-registerStartupLoad('cashflow', () => useCashflowStore.getState().fetchAll());
+registerStartupLoad('cashflow', () => useCashflowStore.getState().loadAll());

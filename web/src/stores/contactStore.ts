@@ -15,6 +15,8 @@ import { listStore, type LoadState } from './listStore';
 type ContactState = LoadState & {
   contacts: Contact[];
   fetchContacts: () => Promise<Contact[]>;
+  /** The contacts, from the read on the way when one is (see Read.join). */
+  loadContacts: () => Promise<Contact[]>;
   addContact: (contact: ContactInput) => Promise<number>;
   updateContact: (id: number, contact: ContactInput) => Promise<void>;
   deleteContact: (id: number) => Promise<void>;
@@ -31,6 +33,7 @@ export const useContactStore = listStore<ContactState>(({ set, get, list }) => {
   return {
     contacts: [],
     fetchContacts: contacts.fetch,
+    loadContacts: contacts.join,
     addContact: contacts.write(api.addContact),
     updateContact: contacts.write(api.updateContact),
     deleteContact: contacts.write(api.deleteContact),
@@ -64,5 +67,5 @@ export const useTagStore = listStore<TagState>(({ list }) => {
   };
 });
 
-registerStartupLoad('contacts', () => useContactStore.getState().fetchContacts());
+registerStartupLoad('contacts', () => useContactStore.getState().loadContacts());
 registerSearchSource('contacts', () => useContactStore.getState().contacts);

@@ -24,6 +24,13 @@ export type Read<T> = {
   /** Reads again; a reply that arrives after a newer read started is dropped. */
   fetch: () => Promise<T>;
   /**
+   * The read on the way, when there is one and no write of the store has
+   * succeeded since it began; otherwise a new read. A screen opened while the
+   * sign-in loads are still arriving then waits for them instead of asking for
+   * the same long lists a second time.
+   */
+  join: () => Promise<T>;
+  /**
    * Wraps a command as a write of this read: tracked like every change, and
    * once the command succeeded the read runs again, then `after` (a second
    * thing the write touches, given the command's reply and arguments).
@@ -77,6 +84,27 @@ export type ListKit<S extends LoadState> = {
 export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => Omit<S, keyof LoadState>) {
   return create<S>()((setState, get) => {
     const set = (partial: Partial<S>) => setState(partial);
+    // Writes of this store that have succeeded: a read begun before one of
+    // them may hold what it changed, so a later join no longer takes it.
+    let writesDone = 0;
+
+    // `fetch` with the join that shares the latest of its reads still on the way.
+    function joinable<T>(fetch: () => Promise<T>): Pick<Read<T>, 'fetch' | 'join'> {
+      let onTheWay: { reply: Promise<T>; writes: number } | null = null;
+      const started = () => {
+        const entry = { reply: fetch(), writes: writesDone };
+        onTheWay = entry;
+        const clear = () => {
+          if (onTheWay === entry) onTheWay = null;
+        };
+        entry.reply.then(clear, clear);
+        return entry.reply;
+      };
+      return {
+        fetch: started,
+        join: () => (onTheWay && onTheWay.writes === writesDone ? onTheWay.reply : started()),
+      };
+    }
 
     async function tracked<T>(work: () => Promise<T>): Promise<T> {
       set({ loading: true, error: null } as Partial<S>);
@@ -95,6 +123,7 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
         (...args) =>
           tracked(async () => {
             const reply = await command(...args);
+            writesDone++;
             await fetch();
             if (after) await after(reply, ...args);
             return (reply === null ? undefined : reply) as Written<typeof reply>;
@@ -115,8 +144,8 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
           if (reply === DENIED) set({ ...options?.whenDenied, denied: true } as Partial<S>);
           else if (reply !== STALE) set({ ...apply(reply), ...(rights ? { denied: false } : {}) } as Partial<S>);
         });
-      const fetch = options?.quiet ? () => loud().catch(() => undefined) : loud;
-      return { fetch, write: writesOf(fetch) };
+      const reads = joinable(options?.quiet ? () => loud().catch(() => undefined) : loud);
+      return { ...reads, write: writesOf(reads.fetch) };
     }
 
     function list<K extends ListKey<S>>(
@@ -128,11 +157,9 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
         ...options,
         whenDenied: { [key]: [] } as Partial<S>,
       });
-      const fetch = async () => {
-        await inner.fetch();
-        return get()[key];
-      };
-      return { fetch, write: writesOf(fetch) };
+      const held = () => get()[key];
+      const fetch = () => inner.fetch().then(held);
+      return { fetch, join: () => inner.join().then(held), write: writesOf(fetch) };
     }
 
     return { loading: false, error: null, denied: false, ...configure({ set, get, tracked, list, read }) } as S;

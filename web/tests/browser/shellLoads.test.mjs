@@ -41,4 +41,24 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
     assert.equal(asked.filter((c) => c === 'get_documents').length, 1, asked.join(' '));
     assert.equal(asked.filter((c) => c === 'get_contacts').length, 1, asked.join(' '));
   });
+
+  test('signing in on a screen, or coming back to it signed in, reads its lists first, and once', async () => {
+    const hash = new URL(app.url).hash;
+    const { page } = await openPage(browser.context, `${app.origin}/cashflow${hash}`);
+    const asked = [];
+    page.on('request', (request) => {
+      const cmd = /"cmd":"([a-z_]+)"/.exec(request.postData() ?? '')?.[1];
+      if (cmd) asked.push(cmd);
+    });
+    // the session of the test before may still be open: then the screen opens at once
+    await page.locator('#password, .cashflow-page').first().waitFor({ timeout: 20_000 });
+    if (await page.locator('#password').isVisible()) await signInAsAdmin(app, page);
+    await page.locator('.cashflow-page').waitFor();
+    await settled(page);
+    await page.waitForTimeout(1_000);
+    // the sign-in loads want the same lists: they share the screen's read
+    assert.equal(asked.filter((c) => c === 'get_expenses').length, 1, asked.join(' '));
+    assert.equal(asked.filter((c) => c === 'get_incomes').length, 1, asked.join(' '));
+    assert.ok(asked.indexOf('get_expenses') < asked.indexOf('get_documents'), asked.join(' '));
+  });
 });

@@ -68,6 +68,7 @@ type ItemState = LoadState & {
   total: number;
   removedIds: number[];
   fetchItems: () => Promise<Item[]>;
+  joinItems: () => Promise<Item[]>;
   fetchTotal: () => Promise<void>;
   addItem: (name: string) => Promise<number>;
   renameItem: (id: number, name: string) => Promise<void>;
@@ -84,6 +85,7 @@ function itemStore(service: ReturnType<typeof fakeService>, quiet = false) {
       total: 0,
       removedIds: [],
       fetchItems: items.fetch,
+      joinItems: items.join,
       fetchTotal: total.fetch,
       addItem: items.write(service.addItem),
       renameItem: items.write(service.renameItem),
@@ -234,6 +236,34 @@ describe('a list store', () => {
     await expect(store.getState().addItem('ب')).resolves.toBe(10);
     expect(service.rows()).toHaveLength(2);
     expect(store.getState()).toMatchObject({ loading: false, error: 'اتصال قطع شد' });
+  });
+
+  it('joins the read on the way unless it answered or a write succeeded since it began', async () => {
+    const service = fakeService();
+    const store = itemStore(service);
+    const first = service.hold('get_items');
+    const started = store.getState().fetchItems();
+    const joined = store.getState().joinItems();
+    first.resolve([{ id: 2, name: 'ب' }]);
+    await expect(joined).resolves.toEqual([{ id: 2, name: 'ب' }]);
+    await started;
+    expect(service.log).toEqual(['get_items']);
+
+    // Nothing on the way: a join reads.
+    await store.getState().joinItems();
+    expect(service.log).toEqual(['get_items', 'get_items']);
+
+    // A read begun before a write may miss what the write changed: the join
+    // after the write reads again, and its answer is the one kept.
+    const before = service.hold('get_items');
+    const older = store.getState().fetchItems();
+    await store.getState().renameItem(1, 'تازه');
+    const after = store.getState().joinItems();
+    await expect(after).resolves.toEqual([{ id: 1, name: 'تازه' }]);
+    before.resolve([{ id: 1, name: 'الف' }]);
+    await older;
+    expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'rename_item', 'get_items', 'get_items']);
+    expect(store.getState().items).toEqual([{ id: 1, name: 'تازه' }]);
   });
 
   it('stays busy until the read after a write answered', async () => {

@@ -20,6 +20,7 @@ import {
   UnorderedListOutlined,
 } from '../../components/icons';
 import { useNavigate } from 'react-router';
+import { usePainted } from '../../components/afterPaint';
 import { MixedText } from '../../components/MixedText';
 import { JALALI_MONTHS, formatJalaliPattern, readDate, toJalali } from '../../formatting/dates';
 import { toPersianDigits } from '../../formatting/digits';
@@ -46,6 +47,9 @@ import {
 import { ReminderEditDialog } from './ReminderEditDialog';
 import { useCalendarPage } from './useCalendarPage';
 
+/** The day's events drawn in the first paint of a month; the box shows fewer. */
+const FIRST_CARDS = 12;
+
 const CARD_BACKGROUNDS: Record<string, [string, string]> = {
   in: ['#f0fdf4', '#1a2e1a'],
   out: ['#fef2f2', '#2e1a1a'],
@@ -69,33 +73,7 @@ export function FinancialCalendarPage() {
       data-card={card.key}
     >
       <Space>
-        <Popover
-          title={card.title}
-          trigger="click"
-          content={
-            <div style={{ maxWidth: 420, maxHeight: 350, overflowY: 'auto' }}>
-              {card.events.length === 0 ? (
-                <Typography.Text type="secondary">موردی یافت نشد</Typography.Text>
-              ) : (
-                card.events.map((e) => (
-                  <div key={e.id} style={{ display: 'flex', gap: 8, padding: '4px 0', alignItems: 'center' }}>
-                    <span style={dot(e.color || kindColor(e.event_type))} />
-                    <div style={{ flex: 1 }}>
-                      <div>
-                        <MixedText text={e.title} />
-                      </div>
-                      <Typography.Text type="secondary" style={{ fontSize: 12 }}>
-                        {toJalali(e.event_date)}
-                        {e.contact_name ? ` • ${e.contact_name}` : ''}
-                      </Typography.Text>
-                    </div>
-                    <span style={{ color: card.color }}>{full(e.amount ?? 0)}</span>
-                  </div>
-                ))
-              )}
-            </div>
-          }
-        >
+        <Popover title={card.title} trigger="click" content={<CommitmentList card={card} full={full} />}>
           <Button type="text" icon={<UnorderedListOutlined />} aria-label={card.title} />
         </Popover>
         <span>{card.label}</span>
@@ -219,6 +197,9 @@ export function FinancialCalendarPage() {
   };
 
   const cell = page.day.selectedCell;
+  // A busy day holds hundreds of events behind a box that shows a few: the
+  // first paint of the month draws the head of the day's list, the rest follows.
+  const listPainted = usePainted(page.calendar.cards);
   const reminderList = cell && (
     <div>
       <Button type="link" onClick={page.reminder.openNew}>
@@ -297,7 +278,9 @@ export function FinancialCalendarPage() {
                     ) : list.length === 0 ? (
                       <Typography.Text type="secondary">موردی در این دسته وجود ندارد</Typography.Text>
                     ) : (
-                      list.map((e) => eventCard(e, c.key === 'sales' || c.key === 'purchases'))
+                      (listPainted ? list : list.slice(0, FIRST_CARDS)).map((e) =>
+                        eventCard(e, c.key === 'sales' || c.key === 'purchases'),
+                      )
                     )}
                   </div>
                 ),
@@ -341,6 +324,34 @@ export function FinancialCalendarPage() {
         <div style={{ flex: '1 1 320px' }}>{dayPanel}</div>
       </div>
       <ReminderEditDialog reminder={page.reminder} />
+    </div>
+  );
+}
+
+// Drawn only when its popover opens: a card of a busy month holds thousands of
+// cheques, and their rows made at every render of the page held up its first paint.
+function CommitmentList({ card, full }: { card: CommitmentCard; full: (v: unknown) => string }) {
+  return (
+    <div style={{ maxWidth: 420, maxHeight: 350, overflowY: 'auto' }}>
+      {card.events.length === 0 ? (
+        <Typography.Text type="secondary">موردی یافت نشد</Typography.Text>
+      ) : (
+        card.events.map((e) => (
+          <div key={e.id} style={{ display: 'flex', gap: 8, padding: '4px 0', alignItems: 'center' }}>
+            <span style={dot(e.color || kindColor(e.event_type))} />
+            <div style={{ flex: 1 }}>
+              <div>
+                <MixedText text={e.title} />
+              </div>
+              <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+                {toJalali(e.event_date)}
+                {e.contact_name ? ` • ${e.contact_name}` : ''}
+              </Typography.Text>
+            </div>
+            <span style={{ color: card.color }}>{full(e.amount ?? 0)}</span>
+          </div>
+        ))
+      )}
     </div>
   );
 }

@@ -21,6 +21,7 @@ import { LtrRun } from '../../components/MixedText';
 import { HELP_SLUGS } from '../../components/help';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { NoAccessState } from '../../components/NoAccessState';
+import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { useListTableScrollY } from '../../components/useListTableScrollY';
 import { toJalali } from '../../formatting/dates';
 import { paymentMethodLabel } from '../../formatting/labels';
@@ -98,6 +99,26 @@ function SearchBox({ onChange }: { onChange: (text: string) => void }) {
   );
 }
 
+// The row's delete asks through the table's one shared confirmation, and the
+// description names its whole text for the shared tooltip: a page of rows
+// then mounts no confirmation or tooltip of its own, which were the larger
+// part of drawing it.
+function DeleteButton({ title, onConfirm }: { title: string; onConfirm: () => void }) {
+  const shared = useSharedPopups();
+  const request = { title, okText: 'بله', cancelText: 'خیر', onConfirm };
+  const button = (
+    <Button
+      size="small"
+      type="link"
+      danger
+      onClick={shared ? (e) => shared.confirm(e.currentTarget, request) : undefined}
+    >
+      حذف
+    </Button>
+  );
+  return shared ? button : <Popconfirm {...request}>{button}</Popconfirm>;
+}
+
 function RecordList({
   records,
   kind,
@@ -159,11 +180,7 @@ export default function CashflowPage() {
         const line = descriptionLine(r);
         if (!line) return '—';
         const whole = [r.description, r.notes].filter(Boolean).join('\n');
-        return (
-          <Tooltip title={<span style={{ whiteSpace: 'pre-wrap' }}>{whole}</span>}>
-            <span>{line}</span>
-          </Tooltip>
-        );
+        return <span {...{ [TIP_ATTRIBUTE]: whole }}>{line}</span>;
       },
     },
     { title: 'مبلغ', dataIndex: 'total_amount', key: 'amount', align: 'center' as const, render: m },
@@ -193,14 +210,10 @@ export default function CashflowPage() {
           <Button size="small" type="link" onClick={() => page.editor.setForm({ kind: tab, recordId: r.id })}>
             ویرایش
           </Button>
-          <Popconfirm
+          <DeleteButton
             title={tab === 'expense' ? 'این هزینه حذف شود؟' : 'این درآمد حذف شود؟'}
             onConfirm={() => page.records.remove(tab, r.id)}
-          >
-            <Button size="small" type="link" danger>
-              حذف
-            </Button>
-          </Popconfirm>
+          />
         </Space>
       ),
     },
@@ -307,26 +320,28 @@ export default function CashflowPage() {
           {filtersSet(filters) ? <Button onClick={page.filters.clear}>پاک کردن فیلترها</Button> : null}
         </div>
         <div ref={wrapperRef}>
-          <Table<CashflowRecord>
-            className="cashflow-table"
-            size="small"
-            rowKey="id"
-            loading={page.records.loading}
-            dataSource={shown.slice(
-              (page.filters.paging.current - 1) * page.filters.paging.pageSize,
-              page.filters.paging.current * page.filters.paging.pageSize,
-            )}
-            columns={columns}
-            scroll={{ x: 1300, y: scrollY }}
-            pagination={{
-              current: page.filters.paging.current,
-              pageSize: page.filters.paging.pageSize,
-              total: shown.length,
-              showSizeChanger: true,
-              onChange: (current, pageSize) => page.filters.setPaging({ current, pageSize }),
-            }}
-            locale={{ emptyText: tab === 'expense' ? 'هزینه‌ای ثبت نشده' : 'درآمدی ثبت نشده' }}
-          />
+          <SharedPopups>
+            <Table<CashflowRecord>
+              className="cashflow-table"
+              size="small"
+              rowKey="id"
+              loading={page.records.loading}
+              dataSource={shown.slice(
+                (page.filters.paging.current - 1) * page.filters.paging.pageSize,
+                page.filters.paging.current * page.filters.paging.pageSize,
+              )}
+              columns={columns}
+              scroll={{ x: 1300, y: scrollY }}
+              pagination={{
+                current: page.filters.paging.current,
+                pageSize: page.filters.paging.pageSize,
+                total: shown.length,
+                showSizeChanger: true,
+                onChange: (current, pageSize) => page.filters.setPaging({ current, pageSize }),
+              }}
+              locale={{ emptyText: tab === 'expense' ? 'هزینه‌ای ثبت نشده' : 'درآمدی ثبت نشده' }}
+            />
+          </SharedPopups>
         </div>
       </Card>
       {page.editor.form ? (

@@ -41,7 +41,7 @@ export function useCashflowPage() {
   useEffect(() => {
     useCashflowStore
       .getState()
-      .fetchAll()
+      .loadAll()
       .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری'));
   }, [message]);
 

@@ -31,6 +31,7 @@ import {
   type DebtorsKind,
 } from './contactsLogic';
 import { useKitApp } from '../../components/kitApp';
+import { usePainted } from '../../components/afterPaint';
 
 type Summaries = Record<string, ContactSummary>;
 const loadSummaries = latestOnly(() => useContactStore.getState().getContactSummaries());
@@ -90,7 +91,7 @@ export function useContactList() {
     warmNumberFormats();
     void useContactStore
       .getState()
-      .fetchContacts()
+      .loadContacts()
       .catch((e) => message.error(errorText(e)));
     void useTagStore
       .getState()
@@ -134,7 +135,10 @@ export function useContactList() {
   // The list filters its rows a moment after the box shows the key, so a key
   // never waits for the table.
   const shown = useSameRows(useMemo(() => filterContactRows(rows, search, chosenTags), [rows, search, chosenTags]));
-  const tagNames = useMemo(() => collectTagNames(contacts, tags), [contacts, tags]);
+  // The tag filter's choices read every contact's tags: they follow the first
+  // paint of the list, which they would otherwise hold up.
+  const tagsPainted = usePainted(contacts);
+  const tagNames = useMemo(() => (tagsPainted ? collectTagNames(contacts, tags) : []), [tagsPainted, contacts, tags]);
   const tagOptions = useMemo(() => tagNames.map((t) => ({ value: t, label: t })), [tagNames]);
 
   const importer = useContactImport({ onImported: () => void reloadSummaries() });
@@ -229,7 +233,7 @@ export function useContactList() {
     setEditing(null);
     void useContactStore
       .getState()
-      .fetchContacts()
+      .loadContacts()
       .catch(() => undefined);
     void reloadSummaries();
   };
