@@ -548,7 +548,17 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 1_800_00
     const [, ready] = HEARD_SCREENS.find(([p]) => address(p) === path) ?? [path, 'main'];
     await page.locator(ready).first().waitFor({ timeout: 15_000 });
     // a notice of the first start lies over the screen's tool bar
-    for (const close of await page.locator('.ant-notification-notice-close:visible').all()) await close.click();
+    // (a notice may close by itself between being found and being clicked)
+    for (const close of await page.locator('.ant-notification-notice-close:visible').all())
+      await close.click({ timeout: 2_000 }).catch(() => undefined);
+    await poll(
+      () => page.locator('.ant-notification-notice-close:visible').count(),
+      (n) => n === 0,
+      {
+        timeout: 10_000,
+        what: 'the notices of the first start to have closed',
+      },
+    );
     await settled(page);
   }
 
