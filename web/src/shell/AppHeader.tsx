@@ -75,6 +75,12 @@ function NotificationMessage({ text }: { text: string }) {
   );
 }
 
+// The bell holds the program's own messages and the maker's announcements
+// only; what the user schedules is kept on its own screens, and the empty
+// panel says where, so that nobody waits here for a reminder.
+const NO_NOTIFICATIONS = 'اعلانی نیست';
+const WHERE_REMINDERS_ARE = 'یادآورها در «تقویم مالی» و پیگیری‌ها و وظایف در «CRM» دیده می‌شوند.';
+
 function NotificationsPanel() {
   const { message } = useKitApp();
   const store = useNotificationStore();
@@ -162,7 +168,16 @@ function NotificationsPanel() {
         </Space>
       </div>
       {store.notifications.length === 0 ? (
-        <Empty image={Empty.PRESENTED_IMAGE_SIMPLE} description="رویدادی ثبت نشده است" />
+        <Empty
+          className="notifications-empty"
+          image={Empty.PRESENTED_IMAGE_SIMPLE}
+          description={
+            <>
+              <div>{NO_NOTIFICATIONS}</div>
+              <div style={{ fontSize: 12, opacity: 0.75 }}>{WHERE_REMINDERS_ARE}</div>
+            </>
+          }
+        />
       ) : (
         <div style={{ maxHeight: 360, overflowY: 'auto' }}>{store.notifications.map(entry)}</div>
       )}
