@@ -498,8 +498,9 @@ const LATIN_BY_NATURE = [
 // reads what the eye sees. "OrvandiMax" is the program's own name (its logo's
 // text), "CRM" the customer-relations screen's name in the menu, "PDF" the
 // file kind on the buttons that save or print one, "admin" the built-in
-// administrator's user name, typed as it is shown.
-const LATIN_WORDS_SHOWN = new Set(['OrvandiMax', 'CRM', 'PDF', 'admin']);
+// administrator's user name, typed as it is shown, "API" the SMS gateway
+// key's own label («کلید API»).
+const LATIN_WORDS_SHOWN = new Set(['OrvandiMax', 'CRM', 'PDF', 'admin', 'API']);
 
 /** The Latin words of a name that are neither a technical text nor one the page shows on purpose. */
 export function englishWords(name) {
@@ -521,6 +522,17 @@ async function describeAxNode(session, node, role, name) {
   return `${role} "${name.slice(0, 60)}"${where}`;
 }
 
+// A field's placeholder goes as soon as something is typed, and many screen
+// readers do not speak it at all: a field whose name comes from it alone has
+// no name of its own. Chromium lists the sources it tried in order, the one it
+// used being the first that holds a value and is not superseded.
+function namedByPlaceholderOnly(node) {
+  const used = (node.name?.sources ?? []).find(
+    (source) => !source.superseded && String(source.value?.value ?? '').trim() !== '',
+  );
+  return !!used && (used.type === 'placeholder' || /placeholder/.test(used.attribute ?? ''));
+}
+
 const axSessions = new WeakMap();
 async function axSession(page) {
   let session = axSessions.get(page);
@@ -537,6 +549,7 @@ async function axSession(page) {
  * default), as Chromium computes them from its accessibility tree: every
  * control without a name, and every control or picture whose name holds an
  * English word (a picture inside a button or tab is not spoken on its own).
+ * A field named only by its placeholder counts as unnamed.
  * Parts hidden from assistive technology (aria-hidden, not shown) are not in
  * the tree and so not judged. Each finding reads `role "name" at element`.
  */
@@ -588,7 +601,8 @@ export async function accessibleNameReport(page, scope) {
     const name = String(node.name?.value ?? '')
       .replace(/\s+/g, ' ')
       .trim();
-    if (control && !name) unnamed.push(await describeAxNode(session, node, role, name));
+    if (control && (!name || namedByPlaceholderOnly(node)))
+      unnamed.push(`${await describeAxNode(session, node, role, name)}${name ? ' (placeholder only)' : ''}`);
     else if (englishWords(name).length) english.push(await describeAxNode(session, node, role, name));
   }
   return { unnamed, english };

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import ExcelJS from 'exceljs';
-import { binaryMissingReason, poll, screenshotPath, signedInPage, toastText } from './harness.mjs';
+import { binaryMissingReason, openedInvoiceForm, poll, screenshotPath, signedInPage, toastText } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -116,6 +116,29 @@ describe("a shop's second week", { skip: missing ?? false, timeout: 240_000 }, (
     );
     assert.equal(code.dir, 'ltr');
     assert.ok(!code.font.includes('FD'), code.font);
+    // the same code where the header's search and the invoice's item list show it
+    await page.locator('.app-header').getByRole('button', { name: 'جستجو' }).click();
+    const search = page.locator('.ant-modal-wrap:visible');
+    await search.getByRole('textbox', { name: 'جستجو' }).fill('QX');
+    const found = await latinRun(search.locator('bdi', { hasText: 'QX-502' }));
+    assert.equal(found.dir, 'ltr');
+    assert.ok(!found.font.includes('FD'), found.font);
+    await page.keyboard.press('Escape');
+    await search.waitFor({ state: 'hidden' });
+    await page.locator('.app-sidebar-menu').getByText('فاکتورها', { exact: true }).click();
+    const invoice = await openedInvoiceForm(page);
+    await invoice.getByRole('button', { name: 'افزودن ردیف' }).click();
+    await invoice.locator('.invoice-form-product-select').first().click();
+    await page.keyboard.type('QX');
+    const option = page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'پیچ' });
+    const listed = await latinRun(option.locator('bdi', { hasText: 'QX-502' }));
+    assert.ok(!listed.font.includes('FD'), listed.font);
+    await page.keyboard.press('Escape');
+    await invoice.locator('.ant-modal-close').click();
+    const leave = page.locator('.document-leave-confirm');
+    await Promise.race([invoice.waitFor({ state: 'hidden' }), leave.waitFor()]);
+    if (await leave.isVisible()) await leave.getByRole('button', { name: 'بله، خارج شو' }).click();
+    await invoice.waitFor({ state: 'hidden' });
 
     await page.locator('.app-sidebar-menu').getByText('هزینه و درآمد', { exact: true }).click();
     await page.getByRole('button', { name: 'هزینه جدید' }).click();

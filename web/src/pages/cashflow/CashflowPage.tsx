@@ -79,6 +79,7 @@ function SearchBox({ onChange }: { onChange: (text: string) => void }) {
     <Input
       allowClear
       style={{ width: 260 }}
+      aria-label="جستجو"
       placeholder="جستجو شماره، دسته، طرف حساب، شرح..."
       value={text}
       onChange={(e) => {
@@ -291,12 +292,14 @@ export default function CashflowPage() {
             options={[{ value: 'all', label: 'همه وضعیت‌ها' }, ...STATUS_CHOICES[tab]]}
           />
           <JalaliDatePicker
+            aria-label="از تاریخ"
             placeholder="از تاریخ"
             style={{ width: 120 }}
             value={filters.from}
             onChange={(v) => page.patchFilters({ from: v })}
           />
           <JalaliDatePicker
+            aria-label="تا تاریخ"
             placeholder="تا تاریخ"
             style={{ width: 120 }}
             value={filters.to}

@@ -49,8 +49,20 @@ export default function ProfitLossPage() {
       <div className="profit-loss-page">
         <Card size="small" style={{ marginBottom: 12 }}>
           <Space wrap>
-            <JalaliDatePicker placeholder="از تاریخ" value={page.from} onChange={page.setFrom} style={{ width: 140 }} />
-            <JalaliDatePicker placeholder="تا تاریخ" value={page.to} onChange={page.setTo} style={{ width: 140 }} />
+            <JalaliDatePicker
+              aria-label="از تاریخ"
+              placeholder="از تاریخ"
+              value={page.from}
+              onChange={page.setFrom}
+              style={{ width: 140 }}
+            />
+            <JalaliDatePicker
+              aria-label="تا تاریخ"
+              placeholder="تا تاریخ"
+              value={page.to}
+              onChange={page.setTo}
+              style={{ width: 140 }}
+            />
             <Button onClick={page.load}>بروزرسانی</Button>
             <Button loading={page.exporting} onClick={() => void page.exportWorkbook()}>
               خروجی اکسل
