@@ -213,6 +213,11 @@ export function AppHeader() {
   const dashboardLayout = useSettingsStore((s) => s.dashboardLayout);
   const [searchOpen, setSearchOpen] = useState(false);
   const [panelOpen, setPanelOpen] = useState(false);
+  // The user menu and its layout submenu, held here so that a choice closes
+  // both: the submenu would otherwise stay open over the screen while the
+  // pointer rests on it.
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [submenus, setSubmenus] = useState<string[]>([]);
   const settings = useSettingsStore.getState;
 
   const name = displayName(session);
@@ -251,6 +256,8 @@ export function AppHeader() {
   ];
 
   const onMenu = ({ key }: { key: string }) => {
+    setMenuOpen(false);
+    setSubmenus([]);
     if (key.startsWith('layout:')) {
       const layout = key.slice('layout:'.length);
       void settings().setSetting('dashboardLayout', normalizeDashboardLayout(layout));
@@ -332,7 +339,23 @@ export function AppHeader() {
             onClick={toggleTheme}
           />
         </Tooltip>
-        <Dropdown menu={{ items: menuItems, onClick: onMenu, expandIcon: SUBMENU_ARROW }} trigger={['click']}>
+        <Dropdown
+          menu={{
+            items: menuItems,
+            onClick: onMenu,
+            expandIcon: SUBMENU_ARROW,
+            openKeys: submenus,
+            // the pointer resting on the closing submenu would open it again
+            onOpenChange: (keys) => setSubmenus(menuOpen ? keys : []),
+          }}
+          trigger={['click']}
+          destroyOnHidden
+          open={menuOpen}
+          onOpenChange={(open) => {
+            setMenuOpen(open);
+            if (!open) setSubmenus([]);
+          }}
+        >
           <Button type="text" className="user-menu" icon={<UserOutlined />}>
             {name}
           </Button>

@@ -22,6 +22,7 @@ import { HELP_SLUGS } from '../../components/help';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { NoAccessState } from '../../components/NoAccessState';
 import { useListTableScrollY } from '../../components/useListTableScrollY';
+import { useBoxWidth } from '../../components/useBoxWidth';
 import { toJalali } from '../../formatting/dates';
 import { paymentMethodLabel } from '../../formatting/labels';
 import { formatMoney } from '../../formatting/numberFormat';
@@ -126,10 +127,18 @@ function RecordList({
   );
 }
 
+// The table's width below which its nine columns are folded into seven.
+const FOLD_BELOW = 900;
+
 export default function CashflowPage() {
   const page = useCashflowPage();
   const denied = useCashflowStore((s) => s.denied);
   const { wrapperRef, scrollY } = useListTableScrollY(0, page.tab);
+  const [tableBox, setTableBox] = useState<HTMLDivElement | null>(null);
+  // Where the nine columns do not fit (a large zoom, a small window), the
+  // method goes under the status and the party under the description, so
+  // that the amount is seen without scrolling sideways.
+  const folded = useBoxWidth(tableBox, FOLD_BELOW) < FOLD_BELOW;
   const { tab, filters, money } = page;
   const m = (v: unknown) => formatMoney(v, money.currencyLabel, money.precision);
   if (denied) return <NoAccessState />;
@@ -139,7 +148,7 @@ export default function CashflowPage() {
     {
       title: 'شماره',
       key: 'number',
-      width: 110,
+      width: folded ? 100 : 110,
       render: (_: unknown, r: CashflowRecord) => <LtrRun text={recordNumber(r, tab)} />,
     },
     {
@@ -148,47 +157,71 @@ export default function CashflowPage() {
       width: 100,
       render: (_: unknown, r: CashflowRecord) => toJalali(recordDate(r, tab)),
     },
-    { title: 'دسته', dataIndex: 'category_name', key: 'category' },
+    { title: 'دسته', dataIndex: 'category_name', key: 'category', width: folded ? 90 : undefined },
     {
       title: 'شرح',
       key: 'description',
-      width: 200,
-      ellipsis: { showTitle: false },
+      width: folded ? 160 : 200,
+      ellipsis: folded ? false : { showTitle: false },
       render: (_: unknown, r: CashflowRecord) => {
         const line = descriptionLine(r);
-        if (!line) return '—';
+        const party = folded ? partyName(r, tab) : '';
         const whole = [r.description, r.notes].filter(Boolean).join('\n');
         return (
-          <Tooltip title={<span style={{ whiteSpace: 'pre-wrap' }}>{whole}</span>}>
-            <span>{line}</span>
-          </Tooltip>
+          <>
+            {line ? (
+              <Tooltip title={<span style={{ whiteSpace: 'pre-wrap' }}>{whole}</span>}>
+                <span>{line}</span>
+              </Tooltip>
+            ) : (
+              '—'
+            )}
+            {party ? <div className="cashflow-folded-party">{party}</div> : null}
+          </>
         );
       },
     },
-    { title: 'مبلغ', dataIndex: 'total_amount', key: 'amount', align: 'center' as const, render: m },
-    { title: 'روش', dataIndex: 'payment_method', key: 'method', width: 90, render: paymentMethodLabel },
+    {
+      title: 'مبلغ',
+      dataIndex: 'total_amount',
+      key: 'amount',
+      align: 'center' as const,
+      render: (v: unknown) => <span style={{ whiteSpace: 'nowrap' }}>{m(v)}</span>,
+    },
+    ...(folded
+      ? []
+      : [{ title: 'روش', dataIndex: 'payment_method', key: 'method', width: 90, render: paymentMethodLabel }]),
     {
       title: 'وضعیت',
       dataIndex: 'payment_status',
       key: 'status',
       width: 120,
-      render: (v: string) => (
-        <Tag color={v === doneStatus(tab) ? 'green' : v === 'pending' ? 'orange' : 'default'}>
-          {statusLabel(v, tab)}
-        </Tag>
+      render: (v: string, r: CashflowRecord) => (
+        <>
+          <Tag color={v === doneStatus(tab) ? 'green' : v === 'pending' ? 'orange' : 'default'}>
+            {statusLabel(v, tab)}
+          </Tag>
+          {folded && r.payment_method ? (
+            <div className="cashflow-folded-method">{paymentMethodLabel(r.payment_method)}</div>
+          ) : null}
+        </>
       ),
     },
-    {
-      title: tab === 'expense' ? 'تامین‌کننده' : 'مشتری',
-      key: 'party',
-      render: (_: unknown, r: CashflowRecord) => partyName(r, tab) || '—',
-    },
+    ...(folded
+      ? []
+      : [
+          {
+            title: tab === 'expense' ? 'تامین‌کننده' : 'مشتری',
+            key: 'party',
+            render: (_: unknown, r: CashflowRecord) => partyName(r, tab) || '—',
+          },
+        ]),
     {
       title: 'عملیات',
       key: 'actions',
-      width: 100,
+      width: folded ? 70 : 100,
       render: (_: unknown, r: CashflowRecord) => (
-        <Space size={4}>
+        <Space size={4} direction={folded ? 'vertical' : 'horizontal'}>
           <Button size="small" type="link" onClick={() => page.setForm({ kind: tab, recordId: r.id })}>
             ویرایش
           </Button>
@@ -307,7 +340,12 @@ export default function CashflowPage() {
           />
           {filtersSet(filters) ? <Button onClick={page.clearFilters}>پاک کردن فیلترها</Button> : null}
         </div>
-        <div ref={wrapperRef}>
+        <div
+          ref={(el) => {
+            wrapperRef(el);
+            setTableBox(el);
+          }}
+        >
           <Table<CashflowRecord>
             className="cashflow-table"
             size="small"
@@ -318,7 +356,7 @@ export default function CashflowPage() {
               page.paging.current * page.paging.pageSize,
             )}
             columns={columns}
-            scroll={{ x: 1300, y: scrollY }}
+            scroll={{ x: true, y: scrollY }}
             pagination={{
               current: page.paging.current,
               pageSize: page.paging.pageSize,

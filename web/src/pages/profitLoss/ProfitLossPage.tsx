@@ -73,11 +73,11 @@ export default function ProfitLossPage() {
           </Space>
         </Card>
 
-        <Row gutter={[12, 12]} className="profit-loss-figures" style={{ marginBottom: 12 }}>
+        <div className="profit-loss-figures">
           {FIGURES.map((f) => {
             const value = report?.summary[f.key];
             return (
-              <Col key={f.key} xs={12} md={8} lg={4}>
+              <div key={f.key}>
                 <Card size="small" className={`profit-loss-figure-${f.key}`}>
                   <Statistic
                     title={f.title}
@@ -89,10 +89,10 @@ export default function ProfitLossPage() {
                     )}
                   />
                 </Card>
-              </Col>
+              </div>
             );
           })}
-        </Row>
+        </div>
 
         <Row gutter={[12, 12]} style={{ marginBottom: 12 }}>
           <Col xs={24} lg={15}>
