@@ -59,8 +59,9 @@ describe('the notifications bell', { skip: missing ?? false, timeout: 120_000 },
         reminder_enabled: true,
       },
     });
-    await page.reload();
-    await page.getByRole('button', { name: 'اعلان‌ها' }).click();
+    // no reload: a start would fetch the feed's announcement into the list
+    const bell = page.getByRole('button', { name: 'اعلان‌ها' });
+    await bell.click();
     const empty = page.locator('.notifications-empty');
     await empty.waitFor();
     const said = await empty.innerText();
@@ -69,7 +70,8 @@ describe('the notifications bell', { skip: missing ?? false, timeout: 120_000 },
     assert.match(said, /یادآورها در «تقویم مالی»/);
     assert.match(said, /پیگیری‌ها و وظایف در «CRM»/);
     await page.screenshot({ path: screenshotPath('notifications-empty.png') });
-    await page.keyboard.press('Escape');
+    await bell.click();
+    await empty.waitFor({ state: 'hidden' });
     // and there they are
     await page.locator('.app-sidebar-menu').getByText('تقویم مالی', { exact: true }).click();
     await page.locator(`.calendar-day[data-date="${day(0)}"]`).click();
