@@ -75,6 +75,12 @@ function NotificationMessage({ text }: { text: string }) {
   );
 }
 
+// The bell holds the program's own messages and the maker's announcements
+// only; what the user schedules is kept on its own screens, and the empty
+// panel says where, so that nobody waits here for a reminder.
+const NO_NOTIFICATIONS = 'اعلانی نیست';
+const WHERE_REMINDERS_ARE = 'یادآورها در «تقویم مالی» و پیگیری‌ها و وظایف در «CRM» دیده می‌شوند.';
+
 function NotificationsPanel() {
   const { message } = useKitApp();
   const store = useNotificationStore();
@@ -162,7 +168,16 @@ function NotificationsPanel() {
         </Space>
       </div>
       {store.notifications.length === 0 ? (
-        <Empty image={Empty.PRESENTED_IMAGE_SIMPLE} description="رویدادی ثبت نشده است" />
+        <Empty
+          className="notifications-empty"
+          image={Empty.PRESENTED_IMAGE_SIMPLE}
+          description={
+            <>
+              <div>{NO_NOTIFICATIONS}</div>
+              <div style={{ fontSize: 12, opacity: 0.75 }}>{WHERE_REMINDERS_ARE}</div>
+            </>
+          }
+        />
       ) : (
         <div style={{ maxHeight: 360, overflowY: 'auto' }}>{store.notifications.map(entry)}</div>
       )}
@@ -198,6 +213,11 @@ export function AppHeader() {
   const dashboardLayout = useSettingsStore((s) => s.dashboardLayout);
   const [searchOpen, setSearchOpen] = useState(false);
   const [panelOpen, setPanelOpen] = useState(false);
+  // The user menu and its layout submenu, held here so that a choice closes
+  // both: the submenu would otherwise stay open over the screen while the
+  // pointer rests on it.
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [submenus, setSubmenus] = useState<string[]>([]);
   const settings = useSettingsStore.getState;
 
   const name = displayName(session);
@@ -236,6 +256,8 @@ export function AppHeader() {
   ];
 
   const onMenu = ({ key }: { key: string }) => {
+    setMenuOpen(false);
+    setSubmenus([]);
     if (key.startsWith('layout:')) {
       const layout = key.slice('layout:'.length);
       void settings().setSetting('dashboardLayout', normalizeDashboardLayout(layout));
@@ -317,7 +339,23 @@ export function AppHeader() {
             onClick={toggleTheme}
           />
         </Tooltip>
-        <Dropdown menu={{ items: menuItems, onClick: onMenu, expandIcon: SUBMENU_ARROW }} trigger={['click']}>
+        <Dropdown
+          menu={{
+            items: menuItems,
+            onClick: onMenu,
+            expandIcon: SUBMENU_ARROW,
+            openKeys: submenus,
+            // the pointer resting on the closing submenu would open it again
+            onOpenChange: (keys) => setSubmenus(menuOpen ? keys : []),
+          }}
+          trigger={['click']}
+          destroyOnHidden
+          open={menuOpen}
+          onOpenChange={(open) => {
+            setMenuOpen(open);
+            if (!open) setSubmenus([]);
+          }}
+        >
           <Button type="text" className="user-menu" icon={<UserOutlined />}>
             {name}
           </Button>

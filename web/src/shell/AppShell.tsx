@@ -132,6 +132,9 @@ function ExitPrompt({
   );
 }
 
+// The header's height and a gap.
+const NOTICES_BELOW_HEADER = { top: 64 } as const;
+
 export function AppShell() {
   const session = useSessionStore((s) => s.session);
   const themeName = useSettingsStore((s) => s.theme);
@@ -318,7 +321,8 @@ export function AppShell() {
       }}
     >
       <ThemeVariables dark={dark} />
-      <App>
+      {/* notices open below the header, whose user menu and buttons they would cover */}
+      <App notification={NOTICES_BELOW_HEADER}>
         <Suspense fallback={<BootLoading />}>
           {session ? (
             <>

@@ -7,6 +7,7 @@ import { readSearchSources, runStartupLoads } from '../registry/dataSources';
 import { toPersianDigits } from '../formatting/digits';
 import { searchGroups } from './globalSearch';
 import { invoiceKindLabel } from '../formatting/labels';
+import { LtrRun } from '../components/MixedText';
 
 function Group({ title, entries }: { title: string; entries: { key: number; text: ReactNode; open: () => void }[] }) {
   return (
@@ -66,6 +67,7 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose: () => 
         autoFocus
         value={text}
         onChange={(e) => setText(e.target.value)}
+        aria-label="جستجو"
         placeholder="نام آیتم، خریدار، شماره فاکتور..."
       />
       <div style={{ marginTop: 12 }}>
@@ -77,7 +79,11 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose: () => 
               title="آیتم‌ها"
               entries={groups.products.map((p) => ({
                 key: p.id,
-                text: `${p.code ?? ''} - ${p.name ?? ''}`,
+                text: (
+                  <>
+                    <LtrRun text={p.code} /> - {p.name ?? ''}
+                  </>
+                ),
                 open: () => go('/products'),
               }))}
             />
@@ -85,7 +91,17 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose: () => 
               title="اشخاص"
               entries={groups.contacts.map((c) => ({
                 key: c.id,
-                text: `${c.name ?? ''}${c.phone_fax ? ` — ${c.phone_fax}` : ''}`,
+                text: (
+                  <>
+                    {c.name ?? ''}
+                    {c.phone_fax ? (
+                      <>
+                        {' — '}
+                        <LtrRun text={c.phone_fax} />
+                      </>
+                    ) : null}
+                  </>
+                ),
                 open: () => go('/contacts', { globalSearch: { entity: 'contact', id: c.id, text } }),
               }))}
             />
@@ -93,7 +109,12 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose: () => 
               title="فاکتورها"
               entries={groups.documents.map((d) => ({
                 key: d.id,
-                text: `${invoiceKindLabel(d.invoice_kind)} ${d.invoice_number || toPersianDigits(d.id)}`,
+                text: (
+                  <>
+                    {invoiceKindLabel(d.invoice_kind)}{' '}
+                    {d.invoice_number ? <LtrRun text={d.invoice_number} /> : toPersianDigits(d.id)}
+                  </>
+                ),
                 open: () =>
                   go('/documents', { globalSearch: { entity: 'document', id: d.id, text, kind: d.invoice_kind } }),
               }))}

@@ -2,7 +2,7 @@
 // product list and form, the dashboard. Every change refetches the list.
 import * as api from '../services/products';
 import type { BulkPriceUpdateInput, CostLayer, Product, ProductInput } from '../services/products';
-import { registerStartupLoad } from '../registry/dataSources';
+import { registerSearchSource, registerStartupLoad } from '../registry/dataSources';
 import { errorText } from '../formatting/errorText';
 import { listStore, type LoadState } from './listStore';
 
@@ -55,3 +55,4 @@ export const useProductStore = listStore<ProductState>(({ set, get, tracked, lis
 });
 
 registerStartupLoad('products', () => useProductStore.getState().fetchProducts());
+registerSearchSource('products', () => useProductStore.getState().products);

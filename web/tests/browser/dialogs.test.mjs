@@ -100,6 +100,26 @@ async function chooseTab(page, name) {
 const choose = (page, list, text) =>
   page.locator(`${list} .ant-table-tbody tr`, { hasText: text }).first().locator('.ant-checkbox-input').check();
 
+// The sections of the settings page, one open at a time.
+const SETTINGS_SECTIONS = [
+  'ظاهر و داشبورد',
+  'فروشگاه و فروشنده',
+  'فاکتور',
+  'شماره‌گذاری فاکتورها',
+  'چاپ فاکتور و فیش',
+  'تنظیمات انبار و موجودی',
+  'داده‌ها، پشتیبان و دیتابیس',
+  'شبکه',
+  'پیامک',
+  'درباره',
+];
+
+// Today as the calendar's cells name their days.
+function localDay() {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+}
+
 // Opens a section of the settings page by its title.
 async function settingsSection(page, title) {
   const header = page.locator('.settings-page .ant-collapse-header').filter({ hasText: new RegExp(`^${title}$`) });
@@ -192,6 +212,15 @@ const DIALOGS = [
   { name: 'invoice detail', path: '/documents', open: rowButton('.document-list', 'S-1', 'جزئیات'), first: null },
   { name: 'invoice print', path: '/documents', open: rowButton('.document-list', 'S-1', 'چاپ'), first: null },
   { name: 'new expense', path: '/cashflow', open: button('هزینه جدید'), first: 'input' },
+  {
+    name: 'new income',
+    path: '/cashflow',
+    open: async (page) => {
+      await chooseTab(page, /درآمدها/);
+      await button('درآمد جدید')(page);
+    },
+    first: 'input',
+  },
   { name: 'new account', path: '/accounts', open: button('حساب جدید'), first: 'input' },
   { name: 'account transfer', path: '/accounts', open: button('انتقال'), first: 'input' },
   { name: 'new cheque', path: '/cheques', open: button('ثبت چک جدید'), first: 'input' },
@@ -421,12 +450,10 @@ const DIALOGS = [
     name: 'older data import report',
     path: '/settings',
     open: async (page, app) => {
-      // the file is chosen through the program's own dialog, answered here
-      await app.post('/__host/test/dialog-answers', { answers: [olderBackupPath(app)] });
+      // a browser has no file dialog of the program's: the path is typed
       await settingsSection(page, 'داده‌ها، پشتیبان و دیتابیس');
       const panel = page.locator('.legacy-import');
-      await panel.getByRole('button', { name: 'انتخاب فایل' }).click();
-      await panel.locator('.legacy-import-path', { hasText: 'older-backup.sql' }).waitFor();
+      await panel.locator('#legacy-import-typed-path').fill(olderBackupPath(app));
       await panel.getByRole('button', { name: 'پیش‌نمایش' }).click();
       await panel.getByRole('button', { name: 'اجرای ورود داده' }).click();
       await page.locator('.legacy-import-report').waitFor();
@@ -517,6 +544,9 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 1_800_00
       await app.invoke('add_financial_account', {
         account: { name, account_type: name === 'صندوق' ? 'cash' : 'bank' },
       });
+    await app.invoke('add_calendar_reminder', {
+      reminder: { event_date: localDay(), title: 'تماس با بانک', event_type: 'reminder', color: '#1677ff' },
+    });
     writeFileSync(olderBackupPath(app), OLDER_BACKUP);
     page.on('dialog', (d) => d.accept());
     // the landing moves to the dashboard once after the sign-in
@@ -760,6 +790,21 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 1_800_00
       await go(address(path));
       await heard(path);
     }
+    // what a collapsed section or an unchosen day keeps out of the tree
+    for (const title of SETTINGS_SECTIONS) {
+      await go('/settings');
+      await settingsSection(page, title);
+      await settled(page);
+      await heard(`/settings (${title})`, '.settings-page');
+    }
+    await go('/calendar');
+    await page.locator(`.calendar-day[data-date="${localDay()}"]`).click();
+    await page
+      .locator('.calendar-day-panel')
+      .getByRole('tab', { name: /یادآوری/ })
+      .click();
+    await page.locator('.calendar-reminder', { hasText: 'تماس با بانک' }).waitFor();
+    await heard("/calendar (a day's reminders)", '.calendar-day-panel');
     await go('/dashboard');
     await chooseDashboard(page, 'کلاسیک');
     await heard('/dashboard (classic)');
@@ -815,6 +860,7 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 1_800_00
       await heard(p.name, p.scope);
       await dismiss(p);
     }
-    assert.deepEqual(found, {});
+    // the whole list, which a diff of the two would cut short
+    assert.deepEqual(found, {}, JSON.stringify(found, null, 1));
   });
 });

@@ -537,8 +537,9 @@ const LATIN_BY_NATURE = [
 // reads what the eye sees. "OrvandiMax" is the program's own name (its logo's
 // text), "CRM" the customer-relations screen's name in the menu, "PDF" the
 // file kind on the buttons that save or print one, "admin" the built-in
-// administrator's user name, typed as it is shown.
-const LATIN_WORDS_SHOWN = new Set(['OrvandiMax', 'CRM', 'PDF', 'admin']);
+// administrator's user name, typed as it is shown, "API" the SMS gateway
+// key's own label («کلید API»).
+const LATIN_WORDS_SHOWN = new Set(['OrvandiMax', 'CRM', 'PDF', 'admin', 'API']);
 
 /** The Latin words of a name that are neither a technical text nor one the page shows on purpose. */
 export function englishWords(name) {
@@ -560,6 +561,17 @@ async function describeAxNode(session, node, role, name) {
   return `${role} "${name.slice(0, 60)}"${where}`;
 }
 
+// A field's placeholder goes as soon as something is typed, and many screen
+// readers do not speak it at all: a field whose name comes from it alone has
+// no name of its own. Chromium lists the sources it tried in order, the one it
+// used being the first that holds a value and is not superseded.
+function namedByPlaceholderOnly(node) {
+  const used = (node.name?.sources ?? []).find(
+    (source) => !source.superseded && String(source.value?.value ?? '').trim() !== '',
+  );
+  return !!used && (used.type === 'placeholder' || /placeholder/.test(used.attribute ?? ''));
+}
+
 const axSessions = new WeakMap();
 async function axSession(page) {
   let session = axSessions.get(page);
@@ -576,6 +588,7 @@ async function axSession(page) {
  * default), as Chromium computes them from its accessibility tree: every
  * control without a name, and every control or picture whose name holds an
  * English word (a picture inside a button or tab is not spoken on its own).
+ * A field named only by its placeholder counts as unnamed.
  * Parts hidden from assistive technology (aria-hidden, not shown) are not in
  * the tree and so not judged. Each finding reads `role "name" at element`.
  */
@@ -627,7 +640,8 @@ export async function accessibleNameReport(page, scope) {
     const name = String(node.name?.value ?? '')
       .replace(/\s+/g, ' ')
       .trim();
-    if (control && !name) unnamed.push(await describeAxNode(session, node, role, name));
+    if (control && (!name || namedByPlaceholderOnly(node)))
+      unnamed.push(`${await describeAxNode(session, node, role, name)}${name ? ' (placeholder only)' : ''}`);
     else if (englishWords(name).length) english.push(await describeAxNode(session, node, role, name));
   }
   return { unnamed, english };
@@ -676,4 +690,78 @@ export function invoiceInput(type, total, over = {}) {
     currency_precision: 0,
     ...over,
   };
+}
+
+/**
+ * What a user would see wrong in `scope` at the present zoom, as the window
+ * draws it: `broken`, the words drawn over two lines (a phone cut in the
+ * middle, a title split inside a word); `split`, the elements matching
+ * `oneLine` drawn over more than one line (an amount whose currency fell to
+ * the next line); `underPinned`, the cells of a table that at the starting
+ * scroll position lie partly under its pinned operations column (only the
+ * cells matching `clearOf`, when given); `sideways`, the boxes that scroll
+ * sideways. Each finding is a short text of what it holds.
+ */
+export async function layoutFaults(page, scope, { oneLine = null, clearOf = null } = {}) {
+  await settled(page);
+  return page.evaluate(
+    ({ scope, oneLine, clearOf }) => {
+      const roots = [...document.querySelectorAll(scope)];
+      if (roots.length === 0) throw new Error(`nothing matches ${scope}`);
+      const shown = (el) => el.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true });
+      // the lines a range is drawn on: boxes whose tops differ by more than half a line
+      const lines = (range, el) => {
+        const half = parseFloat(getComputedStyle(el).fontSize) / 2;
+        const tops = [];
+        for (const r of range.getClientRects())
+          if (r.width > 0.5 && !tops.some((t) => Math.abs(t - r.top) < half)) tops.push(r.top);
+        return tops.length;
+      };
+      const broken = [];
+      const split = [];
+      const underPinned = [];
+      const sideways = [];
+      for (const root of roots) {
+        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const el = node.parentElement;
+          if (!el || el.closest('svg, input, textarea, [aria-hidden="true"]') || !shown(el)) continue;
+          for (const m of node.data.matchAll(/\S+/g)) {
+            const range = document.createRange();
+            range.setStart(node, m.index);
+            range.setEnd(node, m.index + m[0].length);
+            if (lines(range, el) > 1) broken.push(m[0]);
+          }
+        }
+        if (oneLine)
+          for (const el of root.querySelectorAll(oneLine)) {
+            if (!shown(el)) continue;
+            const range = document.createRange();
+            range.selectNodeContents(el);
+            if (lines(range, el) > 1) split.push(el.innerText.replace(/\s+/g, ' ').trim());
+          }
+        for (const tr of root.querySelectorAll('.ant-table-thead tr, .ant-table-tbody tr.ant-table-row')) {
+          const pinned = tr.querySelector(':scope > .ant-table-cell-fix-end')?.getBoundingClientRect();
+          if (!pinned) continue;
+          for (const c of tr.children) {
+            if (c.matches('.ant-table-cell-fix-end, .ant-table-cell-fix-start')) continue;
+            if (clearOf && !c.matches(clearOf)) continue;
+            const box = c.getBoundingClientRect();
+            // right to left: the pinned column is at the row's left end
+            if (box.width > 0 && box.left < pinned.right - 1 && box.right > pinned.left)
+              underPinned.push(c.innerText.replace(/\s+/g, ' ').trim().slice(0, 30));
+          }
+        }
+        for (const e of [root, ...root.querySelectorAll('*')]) {
+          if (!/auto|scroll/.test(getComputedStyle(e).overflowX) || !shown(e)) continue;
+          if (e.scrollWidth > e.clientWidth + 1)
+            sideways.push(`${e.tagName.toLowerCase()}.${[...e.classList].join('.')}`);
+        }
+      }
+      const page = document.scrollingElement;
+      if (page.scrollWidth > page.clientWidth + 1) sideways.push('the page');
+      return { broken, split, underPinned, sideways };
+    },
+    { scope, oneLine, clearOf },
+  );
 }

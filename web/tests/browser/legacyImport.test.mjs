@@ -93,13 +93,22 @@ describe('the import panel', { skip: missing ?? false, timeout: 180_000 }, () =>
     const file = join(app.home, 'backup.sql');
     writeFileSync(file, dump());
     await app.invoke('add_contact', { contact: { name: 'مشتری پیشین', type: 'customer' } });
-    await app.post('/__host/test/dialog-answers', { answers: [file] });
 
     await page.locator('.app-sidebar-menu').getByText('تنظیمات', { exact: true }).click();
     await page.locator('.settings-page .ant-collapse-header', { hasText: 'پشتیبان و دیتابیس' }).click();
     const panel = page.locator('.legacy-import');
-    await panel.getByRole('button', { name: 'انتخاب فایل' }).click();
-    await panel.locator('.legacy-import-path', { hasText: 'backup.sql' }).waitFor();
+    // a browser has no file dialog of the program's: the path is typed
+    assert.equal(await panel.getByRole('button', { name: 'انتخاب فایل' }).count(), 0);
+    const typed = panel.getByLabel('مسیر کامل فایل پشتیبان روی این رایانه');
+    await typed.fill(join(app.home, 'missing.sql'));
+    await panel.getByRole('button', { name: 'پیش‌نمایش' }).click();
+    const notice = page.locator('.ant-message-notice, .ant-notification-notice').first();
+    await notice.waitFor();
+    const refusal = await notice.innerText();
+    assert.match(refusal, /[\u0600-\u06ff]/, refusal);
+    assert.ok(!/[A-Za-z]{3,}/.test(refusal.replace(/\S*missing\.sql\S*/, '')), refusal);
+    assert.equal(await panel.locator('.legacy-import-preview').count(), 0);
+    await typed.fill(`  ${file}  `);
     await panel.getByRole('button', { name: 'پیش‌نمایش' }).click();
     const preview = panel.locator('.legacy-import-preview');
     await preview.waitFor();

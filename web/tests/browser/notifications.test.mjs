@@ -36,6 +36,64 @@ describe('the notifications bell', { skip: missing ?? false, timeout: 120_000 },
     await new Promise((r) => feed?.close(r));
   });
 
+  // What the user schedules stays on its own screens; the empty bell says so
+  // instead of promising it. Runs before the feed fills the list.
+  test('with a reminder, a task and a follow-up entered, the empty bell says where they are', async () => {
+    const day = (offset) => {
+      const d = new Date(Date.now() + offset * 86_400_000);
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+    };
+    const contact = await app.invoke('add_contact', { contact: { name: 'رضا نادری', phone_fax: '09125556677' } });
+    await app.invoke('add_calendar_reminder', {
+      reminder: { event_date: day(0), title: 'واریز اجاره', event_type: 'reminder', color: '#1677ff' },
+    });
+    await app.invoke('add_crm_task', {
+      task: { contact_id: contact, title: 'ارسال نمونه کالا', due_date: day(1), status: 'pending' },
+    });
+    await app.invoke('add_crm_interaction', {
+      interaction: {
+        contact_id: contact,
+        interaction_type: 'call',
+        title: 'تماس دوباره',
+        next_contact_date: day(0),
+        reminder_enabled: true,
+      },
+    });
+    // no reload: a start would fetch the feed's announcement into the list
+    const bell = page.getByRole('button', { name: 'اعلان‌ها' });
+    await bell.click();
+    const empty = page.locator('.notifications-empty');
+    await empty.waitFor();
+    const said = await empty.innerText();
+    assert.ok(!said.includes('رویدادی ثبت نشده'), said);
+    assert.match(said, /اعلانی نیست/);
+    assert.match(said, /یادآورها در «تقویم مالی»/);
+    assert.match(said, /پیگیری‌ها و وظایف در «CRM»/);
+    await page.screenshot({ path: screenshotPath('notifications-empty.png') });
+    await bell.click();
+    await empty.waitFor({ state: 'hidden' });
+    // and there they are
+    await page.locator('.app-sidebar-menu').getByText('تقویم مالی', { exact: true }).click();
+    await page.locator(`.calendar-day[data-date="${day(0)}"]`).click();
+    await page
+      .locator('.calendar-day-panel')
+      .getByRole('tab', { name: /یادآوری/ })
+      .click();
+    await page.locator('.calendar-reminder', { hasText: 'واریز اجاره' }).waitFor();
+    await page.locator('.app-sidebar-menu').getByText('CRM', { exact: true }).click();
+    await poll(
+      async () => [
+        await page.locator('[data-card="due"]').innerText(),
+        await page.locator('[data-card="tasks"]').innerText(),
+      ],
+      ([due, tasks]) => /۱/.test(due) && /۱/.test(tasks),
+    );
+    await page.locator('[data-card="due"]').click();
+    await page.locator('.ant-popover', { hasText: 'تماس دوباره' }).waitFor();
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await problems(), []);
+  });
+
   test('an announcement from the feed appears under the bell and is marked read', async () => {
     await page
       .getByRole('button', { name: 'اعلان‌ها' })

@@ -6,7 +6,17 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import ExcelJS from 'exceljs';
-import { binaryMissingReason, poll, screenshotPath, signedInPage, toastText } from './harness.mjs';
+import {
+  binaryMissingReason,
+  invoiceInput,
+  layoutFaults,
+  openedInvoiceForm,
+  poll,
+  screenshotPath,
+  settled,
+  signedInPage,
+  toastText,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -116,6 +126,29 @@ describe("a shop's second week", { skip: missing ?? false, timeout: 240_000 }, (
     );
     assert.equal(code.dir, 'ltr');
     assert.ok(!code.font.includes('FD'), code.font);
+    // the same code where the header's search and the invoice's item list show it
+    await page.locator('.app-header').getByRole('button', { name: 'جستجو' }).click();
+    const search = page.locator('.ant-modal-wrap:visible');
+    await search.getByRole('textbox', { name: 'جستجو' }).fill('QX');
+    const found = await latinRun(search.locator('bdi', { hasText: 'QX-502' }));
+    assert.equal(found.dir, 'ltr');
+    assert.ok(!found.font.includes('FD'), found.font);
+    await page.keyboard.press('Escape');
+    await search.waitFor({ state: 'hidden' });
+    await page.locator('.app-sidebar-menu').getByText('فاکتورها', { exact: true }).click();
+    const invoice = await openedInvoiceForm(page);
+    await invoice.getByRole('button', { name: 'افزودن ردیف' }).click();
+    await invoice.locator('.invoice-form-product-select').first().click();
+    await page.keyboard.type('QX');
+    const option = page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'پیچ' });
+    const listed = await latinRun(option.locator('bdi', { hasText: 'QX-502' }));
+    assert.ok(!listed.font.includes('FD'), listed.font);
+    await page.keyboard.press('Escape');
+    await invoice.locator('.ant-modal-close').click();
+    const leave = page.locator('.document-leave-confirm');
+    await Promise.race([invoice.waitFor({ state: 'hidden' }), leave.waitFor()]);
+    if (await leave.isVisible()) await leave.getByRole('button', { name: 'بله، خارج شو' }).click();
+    await invoice.waitFor({ state: 'hidden' });
 
     await page.locator('.app-sidebar-menu').getByText('هزینه و درآمد', { exact: true }).click();
     await page.getByRole('button', { name: 'هزینه جدید' }).click();
@@ -159,5 +192,158 @@ describe("a shop's second week", { skip: missing ?? false, timeout: 240_000 }, (
     assert.equal(products.getRow(4).getCell(at('نقطه سفارش')).value, 0);
     const user = products.getRow(4).getCell(at('ثبت‌کننده')).value;
     assert.ok(typeof user === 'string' && !/^\d+$/.test(user), String(user));
+  });
+  // The zoom keys, as a user zooms, to `factor` exactly.
+  async function zoomTo(factor) {
+    const now = () =>
+      page.evaluate(() => Number(getComputedStyle(document.documentElement).getPropertyValue('--view-zoom')) || 1);
+    await page.evaluate(() => document.activeElement?.blur?.());
+    await page.keyboard.press('Control+0');
+    for (let i = 0; i < 12 && (await now()) < factor - 1e-9; i++) await page.keyboard.press('Control+Equal');
+    for (let i = 0; i < 12 && (await now()) > factor + 1e-9; i++) await page.keyboard.press('Control+Minus');
+    assert.ok(Math.abs((await now()) - factor) < 1e-9, `zoom ${await now()} for ${factor}`);
+    await settled(page);
+  }
+  const open = async (label, ready) => {
+    await page.locator('.app-sidebar-menu').getByText(label, { exact: true }).click();
+    await page.locator(ready).first().waitFor();
+    await settled(page);
+  };
+
+  describe('at zoom 1 and 1.5', () => {
+    before(async () => {
+      const today = new Date().toISOString().slice(0, 10);
+      const product = await app.invoke('add_product', {
+        product: {
+          code: 'P-21',
+          name: 'تلویزیون',
+          item_type: 'good',
+          sale_price: 69_500_000,
+          purchase_price: 46_000_000,
+          initial_stock: 3,
+          reorder_point: 0,
+        },
+      });
+      const buyer = await app.invoke('add_contact', {
+        contact: { name: 'شرکت بازرگانی پارس‌نگار شمال', phone_fax: '09123334455' },
+      });
+      await app.invoke('create_document', {
+        document: invoiceInput('sale', 69_500_000, { contact_id: buyer, invoice_number: 'S-21' }),
+        items: [{ product_id: product, quantity: 1, unit_price: 69_500_000, line_total: 69_500_000 }],
+      });
+      const rent = await app.invoke('add_expense_category', { category: { name: 'اجاره' } });
+      await app.invoke('add_expense', {
+        expense: {
+          expense_date: today,
+          category_id: rent,
+          amount: 7_750_000,
+          description: 'اجاره‌ی ماه مغازه و انبار پشتی',
+          supplier_name: 'آقای صاحب‌خانه',
+          payment_method: 'cash',
+          payment_status: 'paid',
+        },
+      });
+      await page.reload();
+      await page.locator('.app-header').waitFor();
+    });
+    after(() => page.keyboard.press('Control+0'));
+
+    for (const factor of [1, 1.5]) {
+      test(`at zoom ${factor} the profit and loss figures keep their currency on their line and the legend covers no label`, async () => {
+        await open('سود و زیان', '.profit-loss-page');
+        await zoomTo(factor);
+        await page.locator('.profit-loss-monthly-chart .recharts-bar-rectangle').first().waitFor();
+        await settled(page);
+        await page.screenshot({ path: screenshotPath(`second-week-profit-loss-${factor}.png`) });
+        const faults = await layoutFaults(page, '.profit-loss-page', { oneLine: '.ant-statistic-content' });
+        assert.deepEqual(faults, { broken: [], split: [], underPinned: [], sideways: [] });
+        const covered = await page.locator('.profit-loss-monthly-chart').evaluate((chart) => {
+          const boxes = (selector) => [...chart.querySelectorAll(selector)].map((e) => [e, e.getBoundingClientRect()]);
+          const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+          const labels = boxes(
+            '.recharts-label-list text, .recharts-cartesian-axis-tick text, .recharts-bar-rectangle',
+          );
+          const found = [];
+          for (const [, legend] of boxes('.recharts-legend-item'))
+            for (const [e, box] of labels) if (meets(legend, box)) found.push(e.textContent || e.getAttribute('class'));
+          // the axis figures run from the axis outwards, not back over the bars
+          const plot = chart.querySelector('.recharts-cartesian-grid')?.getBoundingClientRect();
+          for (const [e, box] of boxes('.recharts-yAxis .recharts-cartesian-axis-tick text'))
+            if (plot && box.left < plot.right - 1) found.push(`axis ${e.textContent}`);
+          return found;
+        });
+        assert.deepEqual(covered, []);
+      });
+
+      test(`at zoom ${factor} the cash flow table shows every column, the amount among them, without scrolling sideways`, async () => {
+        await open('هزینه و درآمد', '.cashflow-table');
+        await zoomTo(factor);
+        const row = page.locator('.cashflow-table .ant-table-tbody tr.ant-table-row', { hasText: 'EXP-' }).first();
+        await row.waitFor();
+        await page.screenshot({ path: screenshotPath(`second-week-cashflow-${factor}.png`) });
+        assert.deepEqual(await layoutFaults(page, '.cashflow-page'), {
+          broken: [],
+          split: [],
+          underPinned: [],
+          sideways: [],
+        });
+        const amount = await row.getByText('۷٬۷۵۰٬۰۰۰').boundingBox();
+        const table = await page.locator('.cashflow-table').boundingBox();
+        assert.ok(amount.x >= table.x && amount.x + amount.width <= table.x + table.width, 'the amount is in view');
+        // what a narrow table folds away stays on the row
+        assert.match(await row.innerText(), /آقای صاحب‌خانه/);
+        assert.match(await row.innerText(), /نقد/);
+      });
+
+      test(`at zoom ${factor} the contact list keeps phones and titles whole and nothing lies under its operations`, async () => {
+        await open('اشخاص', '.contact-list .ant-table-tbody tr.ant-table-row');
+        await zoomTo(factor);
+        await page.screenshot({ path: screenshotPath(`second-week-contacts-${factor}.png`) });
+        // at 1.5 the twelve columns cannot all fit: the names and phones must
+        // still be whole at the starting scroll position
+        const faults = await layoutFaults(page, '.contact-list', {
+          clearOf: factor > 1 ? 'td.contact-list-wrap, td.contact-list-phone' : null,
+        });
+        assert.deepEqual(faults.broken, []);
+        assert.deepEqual(faults.underPinned, []);
+        if (factor === 1) assert.deepEqual(faults.sideways, []);
+      });
+
+      test(`at zoom ${factor} a dashboard layout chosen from the user menu closes its submenu, and a notice leaves the header free`, async () => {
+        await open('داشبورد', '.dashboard');
+        await zoomTo(factor);
+        for (const title of ['کلاسیک', 'حرفه‌ای']) {
+          await page.locator('.app-header .user-menu').click();
+          await page.locator('.ant-dropdown-menu-submenu-title', { hasText: 'طرح داشبورد' }).hover();
+          await page.locator('.ant-dropdown-menu-item', { hasText: title }).click();
+          await poll(
+            () => page.locator('.ant-dropdown-menu-submenu-popup:visible, .ant-dropdown:visible').count(),
+            (n) => n === 0,
+            { timeout: 3_000 },
+          );
+          assert.equal(
+            await page.locator('.ant-dropdown-menu-submenu-popup:visible, .ant-dropdown:visible').count(),
+            0,
+            `the menu stays open after choosing ${title}`,
+          );
+        }
+        // the first visit's hint about the layouts, shown again
+        await page.evaluate(() => {
+          for (const key of Object.keys(localStorage)) if (/layout-hint/.test(key)) localStorage.removeItem(key);
+        });
+        await page.reload();
+        await page.locator('.app-header').waitFor();
+        const notice = page.locator('.ant-notification-notice').first();
+        await notice.waitFor();
+        await settled(page);
+        await page.screenshot({ path: screenshotPath(`second-week-dashboard-hint-${factor}.png`) });
+        const [box, header] = [await notice.boundingBox(), await page.locator('.app-header').boundingBox()];
+        assert.ok(
+          box.y >= header.y + header.height,
+          `the notice ${JSON.stringify(box)} over the header ${JSON.stringify(header)}`,
+        );
+        await notice.locator('.ant-notification-notice-close').click();
+      });
+    }
   });
 });

@@ -210,7 +210,11 @@ export function FinancialCalendarPage() {
       ) : (
         cell.reminders.map((r) => (
           <div key={r.id} className="calendar-reminder" style={{ display: 'flex', gap: 8, padding: '6px 0' }}>
-            <Checkbox checked={r.is_completed} onChange={(e) => void page.reminder.toggle(r.id, e.target.checked)} />
+            <Checkbox
+              aria-label={`انجام شد: ${r.title}`}
+              checked={r.is_completed}
+              onChange={(e) => void page.reminder.toggle(r.id, e.target.checked)}
+            />
             <div style={{ flex: 1 }}>
               <div style={r.is_completed ? { textDecoration: 'line-through', opacity: 0.5 } : undefined}>{r.title}</div>
               {r.description && <Typography.Text type="secondary">{r.description}</Typography.Text>}

@@ -23,6 +23,7 @@ import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { NoAccessState } from '../../components/NoAccessState';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { useListTableScrollY } from '../../components/useListTableScrollY';
+import { useBoxWidth } from '../../components/useBoxWidth';
 import { toJalali } from '../../formatting/dates';
 import { paymentMethodLabel } from '../../formatting/labels';
 import { formatMoney } from '../../formatting/numberFormat';
@@ -80,6 +81,7 @@ function SearchBox({ onChange }: { onChange: (text: string) => void }) {
     <Input
       allowClear
       style={{ width: 260 }}
+      aria-label="جستجو"
       placeholder="جستجو شماره، دسته، طرف حساب، شرح..."
       value={text}
       onChange={(e) => {
@@ -146,10 +148,18 @@ function RecordList({
   );
 }
 
+// The table's width below which its nine columns are folded into seven.
+const FOLD_BELOW = 900;
+
 export default function CashflowPage() {
   const page = useCashflowPage();
   const denied = useCashflowStore((s) => s.denied);
   const { wrapperRef, scrollY } = useListTableScrollY(0, page.kind.tab);
+  const [tableBox, setTableBox] = useState<HTMLDivElement | null>(null);
+  // Where the nine columns do not fit (a large zoom, a small window), the
+  // method goes under the status and the party under the description, so
+  // that the amount is seen without scrolling sideways.
+  const folded = useBoxWidth(tableBox, FOLD_BELOW) < FOLD_BELOW;
   const { money } = page;
   const { tab } = page.kind;
   const filters = page.filters.values;
@@ -161,7 +171,7 @@ export default function CashflowPage() {
     {
       title: 'شماره',
       key: 'number',
-      width: 110,
+      width: folded ? 100 : 110,
       render: (_: unknown, r: CashflowRecord) => <LtrRun text={recordNumber(r, tab)} />,
     },
     {
@@ -170,43 +180,65 @@ export default function CashflowPage() {
       width: 100,
       render: (_: unknown, r: CashflowRecord) => toJalali(recordDate(r, tab)),
     },
-    { title: 'دسته', dataIndex: 'category_name', key: 'category' },
+    { title: 'دسته', dataIndex: 'category_name', key: 'category', width: folded ? 90 : undefined },
     {
       title: 'شرح',
       key: 'description',
-      width: 200,
-      ellipsis: { showTitle: false },
+      width: folded ? 160 : 200,
+      ellipsis: folded ? false : { showTitle: false },
       render: (_: unknown, r: CashflowRecord) => {
         const line = descriptionLine(r);
-        if (!line) return '—';
+        const party = folded ? partyName(r, tab) : '';
         const whole = [r.description, r.notes].filter(Boolean).join('\n');
-        return <span {...{ [TIP_ATTRIBUTE]: whole }}>{line}</span>;
+        return (
+          <>
+            {line ? <span {...{ [TIP_ATTRIBUTE]: whole }}>{line}</span> : '—'}
+            {party ? <div className="cashflow-folded-party">{party}</div> : null}
+          </>
+        );
       },
     },
-    { title: 'مبلغ', dataIndex: 'total_amount', key: 'amount', align: 'center' as const, render: m },
-    { title: 'روش', dataIndex: 'payment_method', key: 'method', width: 90, render: paymentMethodLabel },
+    {
+      title: 'مبلغ',
+      dataIndex: 'total_amount',
+      key: 'amount',
+      align: 'center' as const,
+      render: (v: unknown) => <span style={{ whiteSpace: 'nowrap' }}>{m(v)}</span>,
+    },
+    ...(folded
+      ? []
+      : [{ title: 'روش', dataIndex: 'payment_method', key: 'method', width: 90, render: paymentMethodLabel }]),
     {
       title: 'وضعیت',
       dataIndex: 'payment_status',
       key: 'status',
       width: 120,
-      render: (v: string) => (
-        <Tag color={v === doneStatus(tab) ? 'green' : v === 'pending' ? 'orange' : 'default'}>
-          {statusLabel(v, tab)}
-        </Tag>
+      render: (v: string, r: CashflowRecord) => (
+        <>
+          <Tag color={v === doneStatus(tab) ? 'green' : v === 'pending' ? 'orange' : 'default'}>
+            {statusLabel(v, tab)}
+          </Tag>
+          {folded && r.payment_method ? (
+            <div className="cashflow-folded-method">{paymentMethodLabel(r.payment_method)}</div>
+          ) : null}
+        </>
       ),
     },
-    {
-      title: tab === 'expense' ? 'تامین‌کننده' : 'مشتری',
-      key: 'party',
-      render: (_: unknown, r: CashflowRecord) => partyName(r, tab) || '—',
-    },
+    ...(folded
+      ? []
+      : [
+          {
+            title: tab === 'expense' ? 'تامین‌کننده' : 'مشتری',
+            key: 'party',
+            render: (_: unknown, r: CashflowRecord) => partyName(r, tab) || '—',
+          },
+        ]),
     {
       title: 'عملیات',
       key: 'actions',
-      width: 100,
+      width: folded ? 70 : 100,
       render: (_: unknown, r: CashflowRecord) => (
-        <Space size={4}>
+        <Space size={4} direction={folded ? 'vertical' : 'horizontal'}>
           <Button size="small" type="link" onClick={() => page.editor.setForm({ kind: tab, recordId: r.id })}>
             ویرایش
           </Button>
@@ -306,12 +338,14 @@ export default function CashflowPage() {
             options={[{ value: 'all', label: 'همه وضعیت‌ها' }, ...STATUS_CHOICES[tab]]}
           />
           <JalaliDatePicker
+            aria-label="از تاریخ"
             placeholder="از تاریخ"
             style={{ width: 120 }}
             value={filters.from}
             onChange={(v) => page.filters.patch({ from: v })}
           />
           <JalaliDatePicker
+            aria-label="تا تاریخ"
             placeholder="تا تاریخ"
             style={{ width: 120 }}
             value={filters.to}
@@ -319,7 +353,12 @@ export default function CashflowPage() {
           />
           {filtersSet(filters) ? <Button onClick={page.filters.clear}>پاک کردن فیلترها</Button> : null}
         </div>
-        <div ref={wrapperRef}>
+        <div
+          ref={(el) => {
+            wrapperRef(el);
+            setTableBox(el);
+          }}
+        >
           <SharedPopups>
             <Table<CashflowRecord>
               className="cashflow-table"
@@ -331,7 +370,7 @@ export default function CashflowPage() {
                 page.filters.paging.current * page.filters.paging.pageSize,
               )}
               columns={columns}
-              scroll={{ x: 1300, y: scrollY }}
+              scroll={{ x: true, y: scrollY }}
               pagination={{
                 current: page.filters.paging.current,
                 pageSize: page.filters.paging.pageSize,

@@ -291,7 +291,11 @@ export function CashflowRecordForm({ open, kind, recordId, onClose, onSuccess }:
             description={`توضیحات تکمیلی درباره ${word}. در لیست نمایش داده می‌شود و قابل جستجوست.`}
           >
             <Form.Item name="description" style={{ marginBottom: 6 }}>
-              <Input.TextArea autoSize={{ minRows: 2, maxRows: 5 }} placeholder="شرح تراکنش را وارد کنید..." />
+              <Input.TextArea
+                aria-label="شرح"
+                autoSize={{ minRows: 2, maxRows: 5 }}
+                placeholder="شرح تراکنش را وارد کنید..."
+              />
             </Form.Item>
             {suggestions.length > 0 ? (
               <div

@@ -261,6 +261,7 @@ export function ChequeListTab() {
         />
         <Input
           allowClear
+          aria-label="جستجوی چک‌ها"
           placeholder="جستجو: شماره چک، صیادی، طرف‌حساب، بانک، مبلغ…"
           style={{ width: 280 }}
           value={search}

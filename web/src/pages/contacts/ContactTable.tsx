@@ -133,14 +133,15 @@ export const ContactTable = memo(function ContactTable({
       {
         title: 'نام',
         dataIndex: 'name',
-        width: 200,
+        width: 180,
+        className: 'contact-list-wrap',
         sorter: (a, b) => collator.compare(a.name, b.name),
         render: (v: string) => <b>{v}</b>,
       },
       {
         title: 'برچسب‌ها',
         key: 'tags',
-        width: 180,
+        className: 'contact-list-wrap contact-list-tags',
         render: (_v, r) => {
           const list = normalizeTags(r.tags);
           return list.length
@@ -155,6 +156,7 @@ export const ContactTable = memo(function ContactTable({
       {
         title: 'تلفن / نمابر',
         dataIndex: 'phone_fax',
+        className: 'contact-list-phone',
         align: 'center',
         sorter: (a, b) =>
           phoneCollator.compare(
@@ -292,5 +294,8 @@ export const ContactTable = memo(function ContactTable({
   );
 });
 
-const TABLE_SCROLL = { x: 1410 };
+// The list narrows to its window before it scrolls sideways (names and tags
+// wrap, phones and figures stay whole), so that at the starting scroll
+// position no column lies under the pinned operations column.
+const TABLE_SCROLL = { x: true } as const;
 const SORTER_TOOLTIP = { title: 'مرتب‌سازی' };

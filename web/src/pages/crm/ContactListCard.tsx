@@ -63,7 +63,13 @@ export function ContactListCard({ page }: { page: CrmPageState }) {
           onChange={list.setChosenTags}
           options={list.tagOptions.map((t) => ({ value: t, label: t }))}
         />
-        <Input allowClear placeholder="جستجو..." value={list.search} onChange={(e) => list.setSearch(e.target.value)} />
+        <Input
+          allowClear
+          aria-label="جستجوی اشخاص"
+          placeholder="جستجو..."
+          value={list.search}
+          onChange={(e) => list.setSearch(e.target.value)}
+        />
         <Select
           aria-label="نمایش مخاطبین"
           style={{ width: '100%' }}

@@ -86,7 +86,7 @@ export function InteractionDialog({
       }}
       forceRender
     >
-      <Form form={interactionForm} layout="vertical">
+      <Form form={interactionForm} name="crm-interaction" layout="vertical">
         <FormSection title="اطلاعات تعامل" tone="main" description="نوع تعامل و عنوان آن را مشخص کنید.">
           <Form.Item name="interaction_type" label="نوع" rules={[{ required: true }]}>
             <Select options={INTERACTION_TYPES.map((t) => ({ value: t.value, label: t.label }))} />

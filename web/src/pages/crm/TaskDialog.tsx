@@ -91,7 +91,7 @@ export function TaskDialog({
       }}
       forceRender
     >
-      <Form form={taskForm} layout="vertical">
+      <Form form={taskForm} name="crm-task" layout="vertical">
         <FormSection title="اطلاعات وظیفه" tone="main" description="عنوان الزامی است؛ مخاطب و مهلت اختیاری‌اند.">
           <Form.Item
             name="title"

@@ -6,6 +6,7 @@ import { Link, useNavigate } from 'react-router';
 import { toJalali } from '../../formatting/dates';
 import { toPersianDigits } from '../../formatting/digits';
 import { formatNumber } from '../../formatting/numberFormat';
+import { LtrRun } from '../../components/MixedText';
 import { daysGrade, dueDayText, saleStatus } from './dashboardLogic';
 import { Empty, Panel, type ProView } from './ProParts';
 
@@ -125,7 +126,9 @@ export function LowStockPanel({ data }: ProView) {
           <button type="button" key={r.id} className="list-row" onClick={() => navigate(`/products/edit/${r.id}`)}>
             <span className="list-main">
               {r.name}
-              <small>{r.code}</small>
+              <small>
+                <LtrRun text={r.code} />
+              </small>
             </span>
             {r.stock <= 0 ? (
               <span className="stock-out">ناموجود</span>

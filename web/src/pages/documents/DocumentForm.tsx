@@ -141,7 +141,7 @@ export function DocumentForm(props: DocumentFormProps) {
       <Space align="start" wrap style={{ marginTop: 16, width: '100%' }}>
         <Card size="small" title="توضیحات این فاکتور" style={{ width: 320 }}>
           <Form.Item name="description" noStyle>
-            <Input.TextArea rows={4} placeholder="توضیحات (اختیاری)" />
+            <Input.TextArea rows={4} aria-label="توضیحات این فاکتور" placeholder="توضیحات (اختیاری)" />
           </Form.Item>
         </Card>
         {adjustmentsEnabled && (

@@ -244,12 +244,14 @@ export default function DocumentList() {
           style={{ width: 150 }}
         />
         <JalaliDatePicker
+          aria-label="از تاریخ"
           placeholder="از تاریخ"
           value={filters.from}
           onChange={(v) => set({ from: v ? v.toDate() : null })}
           style={{ width: 140 }}
         />
         <JalaliDatePicker
+          aria-label="تا تاریخ"
           placeholder="تا تاریخ"
           value={filters.to}
           onChange={(v) => set({ to: v ? v.toDate() : null })}

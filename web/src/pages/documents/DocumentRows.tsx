@@ -24,7 +24,8 @@ import {
 } from 'react';
 import type { LayerBreakdownItem } from '../../services/documents';
 import type { Product } from '../../services/products';
-import { dashIfEmpty, toLatinDigits, truncateText } from '../../formatting/digits';
+import { toLatinDigits, truncateText } from '../../formatting/digits';
+import { LtrRun } from '../../components/MixedText';
 import { formatMoney, formatNumber, persianDecimalInput } from '../../formatting/numberFormat';
 import { averageLayerCost, newProductLink, type DocumentType, type FormRow, type RowField } from './documentsLogic';
 import { thousands } from './moneyInput';
@@ -437,7 +438,11 @@ const ProductPicker = memo(function ProductPicker({ rowKey: key, productId, view
         .filter((p) => !inStockOnly || p.item_type === 'service' || p.id === productId || Number(p.current_stock) > 0)
         .map((p) => ({
           value: p.id,
-          label: `${dashIfEmpty(p.code)} - ${p.name} (${formatMoney(p.sale_price, currencyLabel, precision)})`,
+          label: (
+            <>
+              <LtrRun text={p.code} /> - {p.name} ({formatMoney(p.sale_price, currencyLabel, precision)})
+            </>
+          ),
           search: `${p.code ?? ''} ${p.name}`.toLowerCase(),
           disabled: !allowDup && p.id !== productId && usedProducts.has(p.id),
           product: p,

@@ -32,6 +32,15 @@ const PIE_COLORS = ['#1677ff', '#faad14', '#52c41a', '#eb2f96', '#722ed1', '#13c
 
 type Props = { report: ProfitLossReport | null; ready: boolean; dark: boolean; money: MoneyOpts };
 
+// A bound a little past the largest bar, rounded up to a half step of its
+// size, so that the axis ends on a round figure with room for the bar's label.
+function roomAbove(max: number): number {
+  if (!(max > 0)) return 0;
+  const wanted = max * 1.15;
+  const half = 10 ** Math.floor(Math.log10(wanted)) / 2;
+  return Math.ceil(wanted / half) * half;
+}
+
 export function MonthlyChart({ report, ready, dark, money }: Props) {
   const points = monthlyChartData(report);
   if (!ready || points.length === 0) return <Empty description={NO_DATA} />;
@@ -48,10 +57,14 @@ export function MonthlyChart({ report, ready, dark, money }: Props) {
         <BarChart data={rows}>
           <CartesianGrid strokeDasharray="3 3" stroke={dark ? '#333' : '#eee'} />
           <XAxis dataKey="month" reversed tick={{ fill: dark ? '#ccc' : '#666' }} />
+          {/* Room above the tallest bar for its label, which the legend would
+              cover; the figures run left to right from the axis, not back over
+              the bars as a right-to-left page would draw them. */}
           <YAxis
             orientation="right"
+            domain={[(min: number) => -roomAbove(-min), roomAbove]}
             tickFormatter={(v) => formatNumber(v)}
-            tick={{ fill: dark ? '#ccc' : '#666' }}
+            tick={{ fill: dark ? '#ccc' : '#666', direction: 'ltr' }}
             width={90}
           />
           <Tooltip formatter={(v, name) => [money_(v), name]} />

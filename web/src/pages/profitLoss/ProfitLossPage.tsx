@@ -56,12 +56,14 @@ export default function ProfitLossPage() {
         <Card size="small" style={{ marginBottom: 12 }}>
           <Space wrap>
             <JalaliDatePicker
+              aria-label="از تاریخ"
               placeholder="از تاریخ"
               value={page.period.from}
               onChange={page.period.setFrom}
               style={{ width: 140 }}
             />
             <JalaliDatePicker
+              aria-label="تا تاریخ"
               placeholder="تا تاریخ"
               value={page.period.to}
               onChange={page.period.setTo}
@@ -87,11 +89,11 @@ export default function ProfitLossPage() {
           />
         ) : null}
 
-        <Row gutter={[12, 12]} className="profit-loss-figures" style={{ marginBottom: 12 }}>
+        <div className="profit-loss-figures">
           {FIGURES.map((f) => {
             const value = report?.summary[f.key];
             return (
-              <Col key={f.key} xs={12} md={8} lg={4}>
+              <div key={f.key}>
                 <Card size="small" className={`profit-loss-figure-${f.key}`}>
                   <Statistic
                     title={f.title}
@@ -103,10 +105,10 @@ export default function ProfitLossPage() {
                     )}
                   />
                 </Card>
-              </Col>
+              </div>
             );
           })}
-        </Row>
+        </div>
 
         <Row gutter={[12, 12]} style={{ marginBottom: 12 }}>
           <Col xs={24} lg={15}>

@@ -243,6 +243,7 @@ function ManualDebtBody({ editing, onClose, moneyOpts }: DebtProps) {
         <FormSection tone="desc" title="شرح" description="توضیحات تکمیلی — اختیاری.">
           <Form.Item name="description">
             <Input.TextArea
+              aria-label="شرح"
               autoSize={{ minRows: 2, maxRows: 5 }}
               placeholder="مثلاً بابت کرایه حمل بار، یا قرض شخصی..."
             />

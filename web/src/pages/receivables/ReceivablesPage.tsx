@@ -74,6 +74,7 @@ export function ReceivablesPage() {
       <Space wrap style={{ marginBottom: 8 }}>
         <Input
           allowClear
+          aria-label="جستجو"
           placeholder="جستجو..."
           style={{ width: 220 }}
           value={search}

@@ -136,6 +136,7 @@ export function AppearanceSection({ notify }: { notify: Notify }) {
         note={`در حالت خودکار الان ${toPersianDigits(autoPercent)}٪ اعمال می‌شود. می‌توانید با کلیدهای Ctrl و + / − هم به‌صورت موقت تغییر دهید.`}
       >
         <Radio.Group
+          aria-label="بزرگنمایی برنامه"
           optionType="button"
           value={zoom}
           onChange={(e) => pickZoom(e.target.value)}

@@ -60,6 +60,7 @@ function AutoBackup({ notify }: { notify: Notify }) {
         />
         <span>دوره:</span>
         <Radio.Group
+          aria-label="دوره پشتیبان‌گیری خودکار"
           value={interval}
           onChange={(e) => void changeSetting('autoBackupInterval', e.target.value, notify)}
           options={[
@@ -77,6 +78,7 @@ function AutoBackup({ notify }: { notify: Notify }) {
       <div style={{ display: 'flex', gap: 8, alignItems: 'center' }}>
         <Input
           id="auto-backup-path"
+          aria-label="مسیر پشتیبان‌گیری خودکار"
           dir="ltr"
           placeholder="مسیر پشتیبان‌گیری"
           value={typed}

@@ -35,6 +35,7 @@ function AdjustmentDefault({ kind, notify }: { kind: 'tax' | 'discount'; notify:
         <div style={{ display: 'flex', gap: 16, alignItems: 'flex-end', marginBottom: 8 }}>
           <FieldRow label={kind === 'tax' ? 'نوع مالیات' : 'نوع تخفیف'}>
             <Radio.Group
+              aria-label={kind === 'tax' ? 'نوع مالیات' : 'نوع تخفیف'}
               optionType="button"
               value={mode}
               onChange={(e) => {
@@ -84,6 +85,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
       >
         <FieldRow label="واحد پول">
           <Radio.Group
+            aria-label="واحد پول"
             optionType="button"
             value={preset}
             onChange={(e) => void changeCurrencyPreset(e.target.value, notify)}
@@ -120,6 +122,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
             </FieldRow>
             <FieldRow label="تعداد اعشار">
               <Radio.Group
+                aria-label="تعداد اعشار"
                 optionType="button"
                 value={precision}
                 onChange={(e) => {
@@ -189,6 +192,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
           note="در حالت خلاصه، مانده حساب، چک‌های در جریان و اقساط باقیمانده جداگانه نمایش داده می‌شوند."
         >
           <Radio.Group
+            aria-label="وضعیت حساب در انتهای فاکتور"
             optionType="button"
             value={summaryMode}
             onChange={(e) => {
@@ -207,6 +211,7 @@ export function InvoiceSection({ notify }: { notify: Notify }) {
         >
           <div style={{ marginBottom: 6 }}>افزودن با دکمه +</div>
           <Radio.Group
+            aria-label="افزودن با دکمه +"
             optionType="button"
             value={draftMode}
             onChange={(e) => {

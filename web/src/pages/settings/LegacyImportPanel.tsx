@@ -5,6 +5,7 @@
 import Alert from 'antd/es/alert';
 import Button from 'antd/es/button';
 import Descriptions from 'antd/es/descriptions';
+import Input from 'antd/es/input';
 import Modal from 'antd/es/modal';
 import Progress from 'antd/es/progress';
 import Radio from 'antd/es/radio';
@@ -16,6 +17,7 @@ import { errorText } from '../../formatting/errorText';
 import * as legacyImport from '../../services/legacyImport';
 import type { ImportMode, ImportPreview, ImportReport } from '../../services/legacyImport';
 import { exitProgram } from '../../services/system';
+import { usesBrowserFiles } from '../../output/fileTransfer';
 import { isBuilt } from '../../transport/commandClient';
 import {
   fileSizeText,
@@ -151,6 +153,10 @@ function ReportDialog({ report, onClose, notify }: { report: ImportReport; onClo
   );
 }
 
+const TYPED_PATH_LABEL = 'مسیر کامل فایل پشتیبان روی این رایانه';
+const TYPED_PATH_HELP =
+  'برنامه در مرورگر باز است و پنجره انتخاب فایل ندارد؛ مسیر فایل پشتیبان (با پسوند sql یا db) را بنویسید.';
+
 export function LegacyImportPanel({ notify }: { notify: Notify }) {
   const { message } = useKitApp();
   const [path, setPath] = useState('');
@@ -163,6 +169,9 @@ export function LegacyImportPanel({ notify }: { notify: Notify }) {
   const progress = useImportProgress(previewing || running);
   if (!isBuilt('preview_import') || !isBuilt('run_import')) return null;
   const here = legacyImport.importRunsHere();
+  // A browser has no file dialog of the program's own: the path is typed, as
+  // a restore asks for it.
+  const typing = usesBrowserFiles();
 
   const pick = async () => {
     try {
@@ -177,12 +186,12 @@ export function LegacyImportPanel({ notify }: { notify: Notify }) {
   };
   const look = async () => {
     if (!path.trim()) {
-      void message.warning('ابتدا فایل را انتخاب کنید');
+      void message.warning(typing ? 'مسیر فایل را وارد کنید' : 'ابتدا فایل را انتخاب کنید');
       return;
     }
     setPreviewing(true);
     try {
-      setPreview(await legacyImport.previewImport(path));
+      setPreview(await legacyImport.previewImport(path.trim()));
     } catch (error) {
       setPreview(null);
       notify.error(errorText(error) || 'پیش‌نمایش ناموفق بود');
@@ -193,12 +202,12 @@ export function LegacyImportPanel({ notify }: { notify: Notify }) {
   const run = async () => {
     setConfirming(false);
     if (!path.trim()) {
-      void message.warning('ابتدا فایل را انتخاب کنید');
+      void message.warning(typing ? 'مسیر فایل را وارد کنید' : 'ابتدا فایل را انتخاب کنید');
       return;
     }
     setRunning(true);
     try {
-      setReport(await legacyImport.runImport(path, mode));
+      setReport(await legacyImport.runImport(path.trim(), mode));
     } catch (error) {
       notify.error(errorText(error) || 'ورود داده ناموفق بود');
     } finally {
@@ -222,9 +231,28 @@ export function LegacyImportPanel({ notify }: { notify: Notify }) {
           title="ورود داده روی دستگاه سرور انجام می‌شود؛ آن را در برنامه‌ی همان دستگاه اجرا کنید."
         />
       ) : null}
+      {typing ? (
+        <div className="legacy-import-typed" style={{ marginBottom: 8 }}>
+          <label htmlFor="legacy-import-typed-path">{TYPED_PATH_LABEL}</label>
+          <Input
+            id="legacy-import-typed-path"
+            dir="ltr"
+            value={path}
+            style={{ maxWidth: 480, display: 'block' }}
+            onChange={(e) => {
+              setPath(e.target.value);
+              setPreview(null);
+            }}
+            onPressEnter={() => void look()}
+          />
+          <Text type="secondary" style={{ fontSize: 12 }}>
+            {TYPED_PATH_HELP}
+          </Text>
+        </div>
+      ) : null}
       <div style={{ display: 'flex', gap: 8 }}>
-        {isBuilt('pick_import_file') ? <Button onClick={() => void pick()}>انتخاب فایل</Button> : null}
-        <Button type="primary" disabled={!path} loading={previewing} onClick={() => void look()}>
+        {isBuilt('pick_import_file') && !typing ? <Button onClick={() => void pick()}>انتخاب فایل</Button> : null}
+        <Button type="primary" disabled={!path.trim()} loading={previewing} onClick={() => void look()}>
           پیش‌نمایش
         </Button>
       </div>
@@ -234,7 +262,7 @@ export function LegacyImportPanel({ notify }: { notify: Notify }) {
           <Progress percent={progress.percent} showInfo={false} size="small" />
         </div>
       ) : null}
-      {path ? (
+      {path && !typing ? (
         <div className="legacy-import-path" dir="ltr" style={{ marginTop: 4, fontSize: 12 }}>
           {path}
         </div>
@@ -282,6 +310,7 @@ export function LegacyImportPanel({ notify }: { notify: Notify }) {
           <div style={{ display: 'flex', gap: 12, alignItems: 'center' }}>
             <span>حالت ورود:</span>
             <Radio.Group
+              aria-label="حالت ورود"
               value={mode}
               onChange={(e) => setMode(e.target.value)}
               options={[

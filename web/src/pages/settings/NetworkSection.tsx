@@ -157,6 +157,7 @@ export function NetworkSection({ notify }: { notify: Notify }) {
       <div style={{ display: 'flex', alignItems: 'center', gap: 8, marginBottom: 16 }}>
         <span>{T.modeLabel}</span>
         <Radio.Group
+          aria-label={T.modeLabel}
           className="network-mode"
           optionType="button"
           value={mode}

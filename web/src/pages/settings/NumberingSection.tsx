@@ -128,6 +128,7 @@ function KindCard({
           </Field>
           <Field label={T.reset} wide>
             <Radio.Group
+              aria-label={T.reset}
               optionType="button"
               value={config.reset}
               onChange={(e) => onSave({ patch: { reset: e.target.value }, writes: [['reset', e.target.value]] })}

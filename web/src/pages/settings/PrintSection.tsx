@@ -18,6 +18,7 @@ function PageChoice({ which, notify }: { which: 'unofficial' | 'official'; notif
     <FieldRow label={which === 'unofficial' ? 'چاپ غیررسمی (پیش‌فرض: A4 عمودی)' : 'چاپ رسمی (پیش‌فرض: A4 افقی)'}>
       <div style={{ display: 'flex', gap: 12 }} className={`print-${which}`}>
         <Radio.Group
+          aria-label={which === 'unofficial' ? 'اندازه کاغذ چاپ غیررسمی' : 'اندازه کاغذ چاپ رسمی'}
           optionType="button"
           value={size}
           onChange={(e) =>
@@ -33,6 +34,7 @@ function PageChoice({ which, notify }: { which: 'unofficial' | 'official'; notif
           ]}
         />
         <Radio.Group
+          aria-label={which === 'unofficial' ? 'جهت کاغذ چاپ غیررسمی' : 'جهت کاغذ چاپ رسمی'}
           optionType="button"
           value={orientation}
           onChange={(e) =>
@@ -95,6 +97,7 @@ export function PrintSection({ notify }: { notify: Notify }) {
           <div>
             <div style={{ marginBottom: 4 }}>عرض کاغذ</div>
             <Radio.Group
+              aria-label="عرض کاغذ"
               className="receipt-paper"
               optionType="button"
               value={paper}
@@ -111,6 +114,7 @@ export function PrintSection({ notify }: { notify: Notify }) {
           <div>
             <div style={{ marginBottom: 4 }}>عرض قابل چاپ (mm)</div>
             <NumberInput
+              aria-label="عرض قابل چاپ به میلیمتر"
               id="receipt-printable-width"
               min={bounds.min}
               max={bounds.max}

@@ -51,6 +51,7 @@ function SellerInput({
   multiline,
   disabled,
   value: shown,
+  name,
 }: {
   settingKey: TextKey;
   notify: Notify;
@@ -62,6 +63,8 @@ function SellerInput({
   multiline?: number;
   disabled?: boolean;
   value?: string;
+  /** The spoken name, where the visible title is not a label of the field. */
+  name?: string;
 }) {
   const field = SELLER_PROFILE_FIELDS[settingKey];
   const stored = useSettingsStore((s) => s[field]);
@@ -83,6 +86,7 @@ function SellerInput({
     return (
       <Input.TextArea
         id={`setting-${settingKey}`}
+        aria-label={name}
         rows={multiline}
         value={value}
         placeholder={placeholder}
@@ -195,6 +199,7 @@ export function SellerSection() {
           <div style={{ display: 'flex', gap: 8 }}>
             <Input
               id="new-seller-profile"
+              aria-label="نام پروفایل تازه"
               value={newName}
               placeholder="مثلاً شعبه مرکزی"
               onChange={(e) => setNewName(e.target.value)}
@@ -213,6 +218,7 @@ export function SellerSection() {
           <div style={{ display: 'flex', gap: 8 }}>
             <Select
               id="active-seller-profile"
+              aria-label="پروفایل فعال"
               style={{ flex: 1 }}
               value={active?.id}
               options={profiles.map((p) => ({ value: p.id, label: profileName(p) }))}
@@ -321,7 +327,14 @@ export function SellerSection() {
               </span>
             }
           >
-            <SellerInput settingKey={key} notify={notify} multiline={4} disabled={!enabled} placeholder={placeholder} />
+            <SellerInput
+              settingKey={key}
+              notify={notify}
+              multiline={4}
+              disabled={!enabled}
+              placeholder={placeholder}
+              name={title}
+            />
           </Field>
         ))}
       </div>

@@ -43,6 +43,7 @@ export function StockSection({ notify }: { notify: Notify }) {
         note="در حالت خودکار، کد کالا هنگام تعریف به‌صورت خودکار تولید می‌شود. در حالت دستی، باید کد را خودتان وارد کنید."
       >
         <Radio.Group
+          aria-label="کد کالا"
           optionType="button"
           value={codeMode}
           onChange={(e) => {
@@ -70,6 +71,7 @@ export function StockSection({ notify }: { notify: Notify }) {
         note="این تنظیم روی مقدار وارد شده در فاکتورها و نمایش موجودی کالاها تأثیر می‌گذارد."
       >
         <Radio.Group
+          aria-label="رقم اعشار مقدار کالاها"
           optionType="button"
           value={precision}
           onChange={(e) => {
@@ -136,6 +138,7 @@ export function StockSection({ notify }: { notify: Notify }) {
             <div style={{ marginBottom: 4 }}>عرض (mm)</div>
             {/* no minimum on the field: it would turn a typed 0 into 15 before the 0 → 40 rule could apply */}
             <NumberInput
+              aria-label="عرض لیبل بارکد به میلیمتر"
               id="barcode-label-width"
               max={150}
               value={labelWidth}
@@ -145,6 +148,7 @@ export function StockSection({ notify }: { notify: Notify }) {
           <div>
             <div style={{ marginBottom: 4 }}>ارتفاع (mm)</div>
             <NumberInput
+              aria-label="ارتفاع لیبل بارکد به میلیمتر"
               id="barcode-label-height"
               max={150}
               value={labelHeight}

@@ -143,6 +143,7 @@ export function UsersRolesPage() {
       <div style={{ display: 'flex', gap: 8, marginBottom: 8 }}>
         <Input
           style={{ width: 200 }}
+          aria-label="جستجو در کاربران"
           placeholder="جستجو در کاربران..."
           value={search}
           onChange={(e) => setSearch(e.target.value)}

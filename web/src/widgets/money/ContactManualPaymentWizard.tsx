@@ -293,7 +293,7 @@ function WizardBody({
           description="شرح این دریافت یا پرداخت — اختیاری."
         >
           <Form.Item name="description">
-            <Input.TextArea autoSize={{ minRows: 2, maxRows: 5 }} placeholder={OPTIONAL} />
+            <Input.TextArea aria-label="توضیحات" autoSize={{ minRows: 2, maxRows: 5 }} placeholder={OPTIONAL} />
           </Form.Item>
         </FormSection>
       </Form>
