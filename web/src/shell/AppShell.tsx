@@ -29,8 +29,9 @@ import { installDialogFocus } from '../components/dialogFocus';
 import { preloadable } from '../components/preloadable';
 import { useKitApp } from '../components/kitApp';
 
-// The sign-in screen and the signed-in layout are chunks of their own: a first
-// start fetches only the first, and the loading state of index.html shows meanwhile.
+// The sign-in screen and the signed-in layout are chunks of their own: the
+// sign-in draws from the first alone, and the loading state of index.html
+// shows until it does.
 const SignInScreen = lazy(() => import('./SignInScreen'));
 const MainLayout = preloadable(() => import('./MainLayout'));
 
