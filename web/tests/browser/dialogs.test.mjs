@@ -123,7 +123,16 @@ function localDay() {
 // Opens a section of the settings page by its title.
 async function settingsSection(page, title) {
   const header = page.locator('.settings-page .ant-collapse-header').filter({ hasText: new RegExp(`^${title}$`) });
-  if ((await header.getAttribute('aria-expanded')) !== 'true') await header.click();
+  if ((await header.getAttribute('aria-expanded')) === 'true') return;
+  await header.click();
+  // a press on a control of the section while it still slides open can be
+  // lost, as a user would not press it before it is there
+  await poll(
+    () => page.locator('.settings-page .ant-motion-collapse').count(),
+    (n) => n === 0,
+    { timeout: 10_000, what: `the section «${title}» to have opened` },
+  );
+  await settled(page);
 }
 
 // Popups read beside the dialogs: a menu, a list of choices, a date picker,
