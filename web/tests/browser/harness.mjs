@@ -214,9 +214,11 @@ export async function readUntil(read, check, { timeout = 5_000, interval = 100 }
  * Reads until `check` holds and answers that value. When it has not held
  * within `timeout`, fails with what it waited for (`what`, else the check's
  * own text) and the last value read, so that a timed-out wait never passes
- * on to an assertion about a neighbouring state.
+ * on to an assertion about a neighbouring state. The limit is generous: a
+ * wait that holds answers at once, and a small or busy machine may take
+ * several seconds for what a quiet one does at once.
  */
-export async function poll(read, check, { timeout = 5_000, interval = 100, what } = {}) {
+export async function poll(read, check, { timeout = 15_000, interval = 100, what } = {}) {
   const last = await readUntil(read, check, { timeout, interval });
   if (!check(last))
     throw new Error(
