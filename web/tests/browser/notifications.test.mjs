@@ -28,7 +28,6 @@ describe('the notifications bell', { skip: missing ?? false, timeout: 120_000 },
     });
     await new Promise((r) => feed.listen(0, '127.0.0.1', r));
     ({ app, page, problems } = session = await signedInPage({ label: 'notifications instance' }));
-    await app.invoke('set_setting', { key: 'announcements_url', value: `http://127.0.0.1:${feed.address().port}` });
   });
 
   after(async () => {
@@ -37,7 +36,8 @@ describe('the notifications bell', { skip: missing ?? false, timeout: 120_000 },
   });
 
   // What the user schedules stays on its own screens; the empty bell says so
-  // instead of promising it. Runs before the feed fills the list.
+  // instead of promising it. Runs before the feed has an address, so that no
+  // sync of the page's own can fill the list.
   test('with a reminder, a task and a follow-up entered, the empty bell says where they are', async () => {
     const day = (offset) => {
       const d = new Date(Date.now() + offset * 86_400_000);
@@ -59,7 +59,6 @@ describe('the notifications bell', { skip: missing ?? false, timeout: 120_000 },
         reminder_enabled: true,
       },
     });
-    // no reload: a start would fetch the feed's announcement into the list
     const bell = page.getByRole('button', { name: 'اعلان‌ها' });
     await bell.click();
     const empty = page.locator('.notifications-empty');
@@ -95,6 +94,7 @@ describe('the notifications bell', { skip: missing ?? false, timeout: 120_000 },
   });
 
   test('an announcement from the feed appears under the bell and is marked read', async () => {
+    await app.invoke('set_setting', { key: 'announcements_url', value: `http://127.0.0.1:${feed.address().port}` });
     await page
       .getByRole('button', { name: 'اعلان‌ها' })
       .or(page.getByRole('button', { name: 'اعلانها' }))
