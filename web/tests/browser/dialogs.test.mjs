@@ -360,6 +360,7 @@ const DIALOGS = [
     // the invoice has a new row, so leaving it asks first
     close: async (page) => {
       await page.locator('.new-product-dialog .ant-modal-close').click();
+      await page.locator('.new-product-dialog').waitFor({ state: 'hidden' });
       await page.locator('.document-form-dialog .ant-modal-close').click();
       await page.locator('.document-leave-confirm').getByRole('button', { name: 'بله، خارج شو' }).click();
     },
@@ -611,12 +612,16 @@ describe('every dialog of the page', { skip: missing ?? false, timeout: 1_800_00
   async function closeAll(d) {
     if (d?.close) await d.close(page).catch(() => undefined);
     const open = page.locator('.ant-modal-wrap:visible, .ant-drawer-open');
-    for (let i = 0; i < 4; i++) {
+    for (let i = 0; i < 6; i++) {
       const before = await open.count();
       if (before === 0) return;
       const close = open.last().locator('.ant-modal-close, .ant-drawer-close').first();
+      // a changed form asks before it closes: the question is answered, not
+      // closed, or the form would stay open behind it
+      const leave = open.last().getByRole('button', { name: 'بله، خارج شو' });
+      if (await leave.isVisible()) await leave.click({ timeout: 2_000 }).catch(() => undefined);
       // a dialog may be closing meanwhile, and its button go with it
-      if (await close.isVisible()) await close.click({ timeout: 2_000 }).catch(() => undefined);
+      else if (await close.isVisible()) await close.click({ timeout: 2_000 }).catch(() => undefined);
       else await page.keyboard.press('Escape');
       // its closing animation ends when it ends, later on a loaded machine
       await readUntil(
