@@ -148,23 +148,47 @@ Answer once(Answer a) {
   };
 }
 
-}  // namespace
-
-void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer) {
-  answer = once(std::move(answer));
+// A table command's call through the gate; `answer` answers at most once.
+void gate_invoke(App& app, const std::string& name, json args, const Answer& answer, bool caller_waits) {
   auto routed = catch_text([&]() -> Result<void> {
-    if (config::is_plugin_name(name)) {
-      run_plugin(fe, name, args, answer);
-      return ok();
-    }
     Invoke inv;
     inv.name = name;
     inv.args = std::move(args);
+    inv.caller_waits = caller_waits;
     inv.resolve = answer;
     if (!invoke_gate(app, std::move(inv))) answer(false, not_found_text(name));
     return ok();
   });
   if (!routed) answer(false, std::string(routed.error()));
+}
+
+// The invoke's arguments, taken out of its request: none or null is no arguments.
+json take_args(json& request) {
+  if (auto it = request.find("args"); it != request.end() && !it->is_null()) return std::move(*it);
+  return json::object();
+}
+
+}  // namespace
+
+void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer) {
+  answer = once(std::move(answer));
+  if (!config::is_plugin_name(name)) return gate_invoke(app, name, std::move(args), answer, false);
+  auto routed = catch_text([&]() -> Result<void> {
+    run_plugin(fe, name, args, answer);
+    return ok();
+  });
+  if (!routed) answer(false, std::string(routed.error()));
+}
+
+bool invoke_where_read(App& app, std::string_view op, json& request, Answer answer) {
+  if (op != "invoke" || !request.is_object()) return false;
+  auto cmd = request.find("cmd");
+  if (cmd == request.end() || !cmd->is_string()) return false;
+  const std::string name = cmd->get<std::string>();
+  if (config::is_plugin_name(name)) return false;
+  if (const Command* c = find_command(name); c && c->runs == Runs::inline_) return false;
+  gate_invoke(app, name, take_args(request), once(std::move(answer)), true);
+  return true;
 }
 
 void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer) {

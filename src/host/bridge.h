@@ -46,6 +46,15 @@ void handle_operation(App& app, Frontend& fe, std::string_view op, const json& r
 // One invoke by name: host commands through the allow table, the rest through the gate.
 void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer);
 
+// For a carrier whose threads read the page's calls and wait for their
+// answers: an invoke of a task needs nothing of the main thread, so it goes
+// to the gate from the thread that read it (its args taken out of
+// `request`) and runs there, in its turn for the database. Answers whether
+// it took the call; inline commands (which run one at a time on the main
+// thread), host commands, the other operations and every invoke it cannot
+// read are left as they came for handle_operation on the main thread.
+bool invoke_where_read(App& app, std::string_view op, json& request, Answer answer);
+
 // The JSON text of an error or value answer as the browser bridge sends it.
 std::string answer_json(bool ok, const std::string& payload);
 

@@ -16,6 +16,7 @@
 #include "host/serve.h"
 #include "records/write.h"
 #include "server/body.h"
+#include "server/connections.h"
 #include "server/envelope.h"
 #include "server/send.h"
 
@@ -72,6 +73,20 @@ void answer_reply(httplib::Response& res, bool ok, std::string&& payload) {
   json_reply(res, std::move(r));
 }
 
+// The page's carrier is the LAN server's (server/connections.h): workers
+// that wait on every connection at once and serve a request where it was
+// read, with a short reply's header and body in one send. Every connection
+// comes from this machine, the browser's few and the events stream, so the
+// count per address is the old pool's; a request has a minute to arrive
+// whole, which the longest body allowed takes a fraction of on loopback.
+std::unique_ptr<httplib::Server> make_server() {
+  server::ConnectionLimits limits;
+  limits.per_address = 64;
+  limits.request_deadline = std::chrono::minutes(1);
+  return std::make_unique<server::GuardedServer>(limits);
+}
+constexpr std::size_t kCallsPerConnection = 1000;
+
 bool is_bridge_path(const std::string& path) { return path == "/__host" || path.rfind("/__host/", 0) == 0; }
 
 // A route that reads its body itself, as the LAN server's do: at most
@@ -93,8 +108,7 @@ httplib::Server::HandlerWithContentReader with_body(BodyHandler handler) {
 }  // namespace
 
 BrowserHost::BrowserHost(const EmbeddedTable& files, BrowserOptions options)
-    : files_(files), options_(options), token_(random_token()), server_(std::make_unique<httplib::Server>()) {
-  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    : files_(files), options_(options), token_(random_token()), server_(make_server()) {
   // The library's default adds SO_REUSEPORT, with which a second instance
   // would share the port and take half of this one's calls; without it the
   // second one cannot bind and says so.
@@ -106,6 +120,9 @@ BrowserHost::BrowserHost(const EmbeddedTable& files, BrowserOptions options)
   // A reply's header and body are two writes; without this the second
   // waits for the browser's delayed acknowledgement of the first.
   server_->set_tcp_nodelay(true);
+  // A page's calls reuse their connections; a new one for every few calls
+  // costs a connect and a worker's hand-over each time.
+  server_->set_keep_alive_max_count(kCallsPerConnection);
   if (options_.window_origin.empty())
     install_routes();
   else
@@ -154,6 +171,8 @@ void BrowserHost::stop() {
   cv_.notify_all();
   server_->stop();
   if (listener_.joinable()) listener_.join();
+  // The requests in hand are answered and the workers end.
+  static_cast<server::GuardedServer&>(*server_).halt();
   if (dispatcher_.joinable()) dispatcher_.join();
 }
 
@@ -244,11 +263,15 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
   }
   auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
   auto fut = answer->get_future();
-  post([this, op, request = std::move(request), answer]() mutable {
-    handle_operation(*app_, *this, op, request, [answer](bool ok, std::string&& payload) {
-      answer->set_value({ok, std::move(payload)});
+  Answer done = [answer](bool ok, std::string&& payload) { answer->set_value({ok, std::move(payload)}); };
+  // The page's tasks go to the gate from here, each taking its turn for the
+  // database as it arrives (calls on separate connections have no other
+  // order); the rest wait for the dispatcher, which plays the window's main
+  // thread.
+  if (!invoke_where_read(*app_, op, request, done))
+    post([this, op, request = std::move(request), done = std::move(done)]() mutable {
+      handle_operation(*app_, *this, op, request, std::move(done));
     });
-  });
   // A call that never answers (force_exit) keeps its connection until the process ends.
   while (fut.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
     std::lock_guard<std::mutex> l(m_);
@@ -287,9 +310,10 @@ void BrowserHost::install_routes() {
     res.set_chunked_content_provider(
         "text/event-stream",
         [this, sub](std::size_t offset, httplib::DataSink& sink) {
+          // Each piece goes out as it is written, not with the reply's end.
           if (offset == 0) {
             const std::string hello = ": connected\n\n";
-            return sink.write(hello.data(), hello.size());
+            return sink.write(hello.data(), hello.size()) && server::send_written_now();
           }
           std::string chunk;
           {
@@ -307,7 +331,7 @@ void BrowserHost::install_routes() {
               sub->events.pop_front();
             }
           }
-          return sink.write(chunk.data(), chunk.size());
+          return sink.write(chunk.data(), chunk.size()) && server::send_written_now();
         },
         [this, sub](bool) {
           std::lock_guard<std::mutex> l(m_);

@@ -3,8 +3,9 @@
 // the page is served on the loopback interface and any local browser shows it.
 // The bridge lives under /__host/ and answers only requests that carry this
 // run's token, the exact Host of the listening address, and no Origin or our
-// own. Page calls are delivered one at a time from a single dispatcher
-// thread, which plays the window's main thread.
+// own. The page's tasks go to the command gate from the connection that
+// read them; its other calls are delivered one at a time from a single
+// dispatcher thread, which plays the window's main thread.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

@@ -190,6 +190,8 @@ class DeadlineStream : public httplib::Stream {
 
 // Set while a reply goes out that ends its connection (a body left unread).
 thread_local bool reply_closes = false;
+// The stream of the request this worker serves, while it serves it.
+thread_local DeadlineStream* serving = nullptr;
 
 void close_socket(int sock) {
   ::shutdown(sock, SHUT_RDWR);
@@ -197,6 +199,8 @@ void close_socket(int sock) {
 }
 
 }  // namespace
+
+bool send_written_now() { return !serving || serving->flush(); }
 
 std::string peer_address(int sock) {
   sockaddr_storage addr{};
@@ -614,7 +618,9 @@ class GuardedServer::Reader {
     strm.start_request(c.until);
     bool closed = false;
     reply_closes = false;
+    serving = &strm;
     bool ret = owner_.process_request(strm, c.left <= 1, closed, nullptr);
+    serving = nullptr;
     if (!strm.flush()) ret = false;
     forget_large_reply();
     if (!ret || closed || reply_closes || --c.left == 0) {

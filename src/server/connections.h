@@ -74,4 +74,10 @@ class GuardedServer : public httplib::Server {
 // The numeric address of the socket's peer, "" when it cannot be read.
 std::string peer_address(int sock);
 
+// Sends at once what the reply being written on this thread has written so
+// far: a reply's small writes are otherwise gathered until it ends, and a
+// stream of events must reach its reader event by event. False when the
+// connection failed; true with nothing to send or off a worker.
+bool send_written_now();
+
 }  // namespace orv::server

@@ -190,6 +190,23 @@ Result<void> allowed(db::DbState::Guard* held, std::string_view name) {
   return catch_text([&] { return access::authorize_local_command(held->conn(), name); });
 }
 
+// A task's run in its turn: the rights check and the body under one hold.
+void run_task_call(App& app, const Command* c, bool listed, db::DbState::Ticket ticket, Invoke& inv) {
+  std::optional<db::DbState::Guard> held;
+  if (ticket.valid()) held.emplace(app.db->lock(std::move(ticket))).may_end_early();
+  Result<std::string> r = std::string();
+  if (listed) {
+    if (auto ok = allowed(held ? &*held : nullptr, inv.name); !ok) r = err(ok.error());
+  }
+  if (r.ok() && !c) r = err(not_found_text(inv.name));
+  if (r.ok()) {
+    if (!c->takes_db) held.reset();  // a body of its own (a dialog, say) holds no lock
+    r = c->run_local(app, inv, held ? &*held : nullptr);
+  }
+  held.reset();  // the next caller's turn starts before this one is answered
+  answer(inv, std::move(r));
+}
+
 // Runs one call of the page; `listed` asks for the rights check first. `c` is
 // none for a listed name that is no command: its answer is the refusal, or
 // "not found" for a user who holds the right.
@@ -212,9 +229,14 @@ void run_call(App& app, const Command* c, bool listed, Invoke inv) {
   // place in the work queue are taken together, so that the queue never holds a
   // later turn ahead of an earlier one (the workers would wait on each other).
   static std::mutex order;
-  std::lock_guard<std::mutex> hold(order);
-  auto ticket = std::make_shared<db::DbState::Ticket>();
-  if (app.db && (listed || c->takes_db)) *ticket = app.db->reserve();
+  std::unique_lock<std::mutex> hold(order);
+  db::DbState::Ticket ticket;
+  if (app.db && (listed || c->takes_db)) ticket = app.db->reserve();
+  if (inv.caller_waits) {
+    // No queue is involved: the turn alone keeps the order.
+    hold.unlock();
+    return run_task_call(app, c, listed, std::move(ticket), inv);
+  }
   App* a = &app;
   auto launch = [c](std::function<void()> fn) {
     if (c && c->own_thread)
@@ -222,21 +244,8 @@ void run_call(App& app, const Command* c, bool listed, Invoke inv) {
     else
       run_task(std::move(fn));
   };
-  launch([a, c, listed, ticket, inv = std::move(inv)]() mutable {
-    std::optional<db::DbState::Guard> held;
-    if (ticket->valid()) held.emplace(a->db->lock(std::move(*ticket))).may_end_early();
-    Result<std::string> r = std::string();
-    if (listed) {
-      if (auto ok = allowed(held ? &*held : nullptr, inv.name); !ok) r = err(ok.error());
-    }
-    if (r.ok() && !c) r = err(not_found_text(inv.name));
-    if (r.ok()) {
-      if (!c->takes_db) held.reset();  // a body of its own (a dialog, say) holds no lock
-      r = c->run_local(*a, inv, held ? &*held : nullptr);
-    }
-    held.reset();  // the next caller's turn starts before this one is answered
-    answer(inv, std::move(r));
-  });
+  launch([a, c, listed, ticket = std::make_shared<db::DbState::Ticket>(std::move(ticket)),
+          inv = std::move(inv)]() mutable { run_task_call(*a, c, listed, std::move(*ticket), inv); });
 }
 
 }  // namespace

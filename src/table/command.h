@@ -80,6 +80,11 @@ struct Invoke {
   std::string name;
   json args = json::object();
   bool bytes_payload = false;  // the call carried raw bytes instead of JSON
+  // The thread that delivers the call waits for its answer anyway (a
+  // carrier's connection): a task then runs on it, in its turn for the
+  // database, instead of on a worker, which would cost two hand-overs
+  // between threads on every call.
+  bool caller_waits = false;
   // ok: `payload` is the reply's JSON text; otherwise it is the error text.
   // The text is handed over: the receiver may keep it without a copy.
   std::function<void(bool ok, std::string&& payload)> resolve;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <set>
@@ -41,7 +42,26 @@ Result<std::int64_t> host_test_probe(App&, std::int64_t n) {
   --probe_in_flight;
   return n * 2;
 }
-const Registration reg{command("host_test_probe", Runs::inline_, host_test_probe, arg<std::int64_t>("n"))};
+// An inline command that runs until the test lets it go (or a few seconds pass).
+std::mutex hold_m;
+std::condition_variable hold_cv;
+bool hold_entered = false, hold_released = false;
+Result<std::int64_t> host_test_hold(App&) {
+  std::unique_lock<std::mutex> l(hold_m);
+  hold_entered = true;
+  hold_cv.notify_all();
+  hold_cv.wait_for(l, std::chrono::seconds(5), [] { return hold_released; });
+  return 1;
+}
+std::set<std::thread::id> task_threads;
+Result<std::int64_t> host_test_task(App&, std::int64_t n) {
+  std::lock_guard<std::mutex> l(probe_m);
+  task_threads.insert(std::this_thread::get_id());
+  return n + 1;
+}
+const Registration reg{command("host_test_probe", Runs::inline_, host_test_probe, arg<std::int64_t>("n")),
+                       command("host_test_hold", Runs::inline_, host_test_hold),
+                       command("host_test_task", Runs::task, host_test_task, arg<std::int64_t>("n"))};
 
 class Browser : public ::testing::Test {
  protected:
@@ -304,6 +324,82 @@ TEST_F(Browser, InlineCommandsRunOneAtATimeOnTheDispatcherThread) {
   std::lock_guard<std::mutex> l(probe_m);
   EXPECT_EQ(probe_threads.size(), 1u);
   EXPECT_EQ(probe_threads.count(std::this_thread::get_id()), 0u);
+}
+
+// A task goes to the gate from the connection that read it: it is answered
+// while an inline command holds the dispatcher, which it used to wait for.
+TEST_F(Browser, TasksDoNotWaitBehindAnInlineCommand) {
+  start(false);
+  {
+    std::lock_guard<std::mutex> l(hold_m);
+    hold_entered = hold_released = false;
+  }
+  auto release = [] {
+    std::lock_guard<std::mutex> l(hold_m);
+    hold_released = true;
+    hold_cv.notify_all();
+  };
+  auto held = std::async(std::launch::async, [this] {
+    httplib::Client c("127.0.0.1", host->port());
+    auto r = c.Post("/__host/invoke", good(), R"({"cmd":"host_test_hold"})", "application/json");
+    return r ? json::parse(r->body) : json();
+  });
+  {
+    std::unique_lock<std::mutex> l(hold_m);
+    ASSERT_TRUE(hold_cv.wait_for(l, std::chrono::seconds(5), [] { return hold_entered; }));
+  }
+  client->set_read_timeout(2, 0);
+  auto r = post("/__host/invoke", {{"cmd", "host_test_task"}, {"args", {{"n", 41}}}}, good());
+  const bool still_held = held.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  release();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(value_of(r), (json{{"ok", true}, {"value", 42}}));
+  EXPECT_TRUE(still_held);
+  EXPECT_EQ(held.get(), (json{{"ok", true}, {"value", 1}}));
+}
+
+// A page's calls keep their connection: every call on it is answered on it,
+// with no reply that ends it after a few calls (each new connection costs
+// the page a connect and the host a hand-over).
+TEST_F(Browser, AKeptConnectionCarriesEveryCall) {
+  start(false);
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(host->port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::string in;
+  for (int i = 0; i < 40; ++i) {
+    const std::string body = json{{"cmd", i % 2 ? "host_test_task" : "host_test_probe"}, {"args", {{"n", i}}}}.dump();
+    const std::string req = "POST /__host/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host->port()) +
+                            "\r\nX-Orvandimax-Token: " + host->token() +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body;
+    ASSERT_EQ(::send(fd, req.data(), req.size(), MSG_NOSIGNAL), static_cast<ssize_t>(req.size()));
+    std::size_t end = std::string::npos, length = 0;
+    char buf[4096];
+    for (;;) {
+      end = in.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        const auto at = in.find("Content-Length: ");
+        ASSERT_LT(at, end) << in;
+        length = std::stoul(in.substr(at + 16));
+        if (in.size() >= end + 4 + length) break;
+      }
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0) << "the connection ended after " << i << " calls";
+      in.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::string head = in.substr(0, end);
+    EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
+    EXPECT_EQ(head.find("Connection: close"), std::string::npos) << "call " << i << ": " << head;
+    EXPECT_EQ(json::parse(in.substr(end + 4, length)), (json{{"ok", true}, {"value", i % 2 ? i + 1 : 2 * i}}));
+    in.erase(0, end + 4 + length);
+  }
+  ::close(fd);
 }
 
 TEST_F(Browser, MalformedAndUnknownRequestsAreRefused) {

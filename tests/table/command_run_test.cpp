@@ -1,5 +1,6 @@
-// How the table runs bodies: tasks reach the database in call order, a failing
-// body rolls back what it left open, and the table goes on answering.
+// How the table runs bodies: tasks reach the database in call order (on a
+// worker, or on the thread of a caller that waits), a failing body rolls back
+// what it left open, and the table goes on answering.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -54,6 +55,43 @@ TEST_F(CommandRun, TasksReachTheDatabaseInCallOrder) {
     Invoke inv;
     inv.name = "run_append";
     inv.args = {{"n", i}};
+    inv.resolve = [p](bool ok, const std::string&) { p->set_value(ok); };
+    ASSERT_TRUE(invoke_gate(app, std::move(inv)));
+  }
+  for (auto& f : done) ASSERT_TRUE(f.get());
+  auto g = state->lock();
+  auto st = g->prepare("SELECT n FROM seq ORDER BY id");
+  int expect = 0;
+  while (st.step()) EXPECT_EQ(st.i64(0), expect++);
+  EXPECT_EQ(expect, n);
+}
+
+// A carrier whose thread waits for the answer has the task run on that
+// thread, answered before the gate returns, and still in its turn: the
+// tasks queued before it have written first, and those after it follow.
+TEST_F(CommandRun, ATaskWhoseCallerWaitsRunsOnItsThreadInItsTurn) {
+  constexpr int n = 60;
+  std::vector<std::future<bool>> done;
+  for (int i = 0; i < n; ++i) {
+    Invoke inv;
+    inv.name = "run_append";
+    inv.args = {{"n", i}};
+    if (i % 10 == 9) {
+      const auto caller = std::this_thread::get_id();
+      bool answered = false, here = false;
+      inv.caller_waits = true;
+      inv.resolve = [&](bool ok, const std::string& text) {
+        EXPECT_TRUE(ok) << text;
+        answered = true;
+        here = std::this_thread::get_id() == caller;
+      };
+      ASSERT_TRUE(invoke_gate(app, std::move(inv)));
+      EXPECT_TRUE(answered) << i;
+      EXPECT_TRUE(here) << i;
+      continue;
+    }
+    auto p = std::make_shared<std::promise<bool>>();
+    done.push_back(p->get_future());
     inv.resolve = [p](bool ok, const std::string&) { p->set_value(ok); };
     ASSERT_TRUE(invoke_gate(app, std::move(inv)));
   }

@@ -1,12 +1,14 @@
 #include "commands/calendar/calendar.h"
 
-#include <algorithm>
+#include <charconv>
 #include <map>
+#include <memory>
 
 #include "access_control/access.h"
-#include "db/record_row.h"
+#include "db/record_text.h"
 #include "db/typed_read.h"
 #include "local_session/current_user.h"
+#include "records/compact_rows.h"
 #include "table/command.h"
 
 namespace orv::calendar {
@@ -39,12 +41,6 @@ inline constexpr std::string_view purchase = "خرید فاکتور ";
 inline constexpr std::string_view purchase_return = "برگشت خرید ";
 }  // namespace texts
 
-std::string cat(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (auto p : parts) out += p;
-  return out;
-}
-
 db::Stmt range_query(db::Connection& db, const std::string& sql, const std::string& start, const std::string& end) {
   auto s = db.prepare(sql);
   s.bind(1, start);
@@ -52,8 +48,20 @@ db::Stmt range_query(db::Connection& db, const std::string& sql, const std::stri
   return s;
 }
 
-void cheques(db::Connection& db, std::vector<FinancialEvent>& out, const std::string& start, const std::string& end,
-             bool received) {
+// The events held compactly while they are gathered, sorted by day and
+// written: a row is a slot per field and its texts sit in one block.
+using Events = rec::CompactRows<FinancialEvent>;
+using Row = Events::Row;
+using E = FinancialEvent;
+
+// "<prefix><id>"
+rec::TextSpan id_text(Events& out, std::string_view prefix, std::int64_t id) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+  return out.join({prefix, std::string_view(digits, static_cast<std::size_t>(end - digits))});
+}
+
+void cheques(db::Connection& db, Events& out, const std::string& start, const std::string& end, bool received) {
   auto s = range_query(
       db,
       std::string("SELECT id, due_date, cheque_number, bank_name, amount, ") +
@@ -61,52 +69,55 @@ void cheques(db::Connection& db, std::vector<FinancialEvent>& out, const std::st
           " WHERE due_date >= ?1 AND due_date <= ?2 AND status NOT IN ('cashed', 'cancelled', "
           "'returned') ORDER BY due_date ASC",
       start, end);
+  const rec::TextSpan type = out.keep(received ? "cheque_received" : "cheque_issued");
+  const rec::TextSpan color = out.keep(received ? "#52c41a" : "#ff4d4f");
   while (s.step()) {
-    FinancialEvent e;
-    e.id = (received ? "cheque_recv_" : "cheque_iss_") + std::to_string(t::i64(s, 0));
-    e.event_date = t::text(s, 1);
-    e.title = cat({received ? texts::cheque_received : texts::cheque_issued, t::text(s, 2)});
-    e.description = cat({texts::bank, t::text(s, 3)});
-    e.event_type = received ? "cheque_received" : "cheque_issued";
-    e.color = received ? "#52c41a" : "#ff4d4f";
-    e.amount = t::i64(s, 4);
-    e.contact_name = t::text(s, 5);
-    e.status = t::text(s, 6);
-    out.push_back(std::move(e));
+    Row e;
+    e.set<&E::id>(id_text(out, received ? "cheque_recv_" : "cheque_iss_", t::i64(s, 0)));
+    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
+    e.set<&E::title>(out.join({received ? texts::cheque_received : texts::cheque_issued, t::text_view(s, 2)}));
+    e.set<&E::description>(out.join({texts::bank, t::text_view(s, 3)}));
+    e.set<&E::event_type>(type);
+    e.set<&E::color>(color);
+    e.set<&E::amount>(t::i64(s, 4));
+    e.set<&E::contact_name>(out.keep(t::text_view(s, 5)));
+    e.set<&E::status>(out.keep(t::text_view(s, 6)));
+    out.add(e);
   }
 }
 
-void installments(db::Connection& db, std::vector<FinancialEvent>& out, const std::string& start,
-                  const std::string& end) {
+void installments(db::Connection& db, Events& out, const std::string& start, const std::string& end) {
   auto s = range_query(db,
                        "SELECT i.id, i.due_date, i.installment_number, i.amount, i.status, i.remaining_amount, "
                        "d.invoice_number, c.name FROM installments i JOIN documents d ON d.id = i.document_id "
                        "LEFT JOIN contacts c ON c.id = d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 "
                        "AND i.status != 'paid' ORDER BY i.due_date ASC",
                        start, end);
+  const rec::TextSpan type = out.keep("installment"), color = out.keep("#faad14");
   while (s.step()) {
-    FinancialEvent e;
-    e.id = "installment_" + std::to_string(t::i64(s, 0));
-    e.event_date = t::text(s, 1);
-    auto number = t::opt_text(s, 6);
-    std::string label = number ? cat({texts::invoice_hash, *number}) : std::string(texts::invoice);
-    e.title = cat({texts::installment, to_persian_digits(std::to_string(t::i64(s, 2))), texts::dash, label});
+    Row e;
+    e.set<&E::id>(id_text(out, "installment_", t::i64(s, 0)));
+    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
+    auto number = t::opt_text_view(s, 6);
+    const std::string n = to_persian_digits(std::to_string(t::i64(s, 2)));
+    e.set<&E::title>(number ? out.join({texts::installment, n, texts::dash, texts::invoice_hash, *number})
+                            : out.join({texts::installment, n, texts::dash, texts::invoice}));
     std::int64_t left = t::i64(s, 5);
-    e.description = cat({texts::installment_amount, format_amount_persian(t::i64(s, 3)), texts::remaining,
-                         format_amount_persian(left)});
-    e.event_type = "installment";
-    e.color = "#faad14";
-    e.amount = left;
-    e.contact_name = t::opt_text(s, 7);
-    e.status = t::text(s, 4);
-    out.push_back(std::move(e));
+    e.set<&E::description>(out.join({texts::installment_amount, format_amount_persian(t::i64(s, 3)), texts::remaining,
+                                     format_amount_persian(left)}));
+    e.set<&E::event_type>(type);
+    e.set<&E::color>(color);
+    e.set<&E::amount>(left);
+    e.set<&E::contact_name>(out.keep(t::opt_text_view(s, 7)));
+    e.set<&E::status>(out.keep(t::text_view(s, 4)));
+    out.add(e);
   }
 }
 
 // An expense or income whose payment status is NULL is listed with no status
 // rather than failing the whole month.
-void expenses_or_incomes(db::Connection& db, std::vector<FinancialEvent>& out, const std::string& start,
-                         const std::string& end, bool expense) {
+void expenses_or_incomes(db::Connection& db, Events& out, const std::string& start, const std::string& end,
+                         bool expense) {
   auto s = range_query(db,
                        expense ? "SELECT e.id, e.expense_date, e.description, e.total_amount, e.payment_status, "
                                  "ec.name FROM expenses e LEFT JOIN expense_categories ec ON ec.id = e.category_id "
@@ -115,18 +126,20 @@ void expenses_or_incomes(db::Connection& db, std::vector<FinancialEvent>& out, c
                                  "ic.name FROM incomes i LEFT JOIN income_categories ic ON ic.id = i.category_id "
                                  "WHERE i.income_date >= ?1 AND i.income_date <= ?2 ORDER BY i.income_date ASC",
                        start, end);
+  const rec::TextSpan type = out.keep(expense ? "expense" : "income");
+  const rec::TextSpan color = out.keep(expense ? "#eb2f96" : "#13c2c2");
   while (s.step()) {
-    FinancialEvent e;
-    e.id = (expense ? "expense_" : "income_") + std::to_string(t::i64(s, 0));
-    e.event_date = t::text(s, 1);
-    auto category = t::opt_text(s, 5);
-    e.title = cat({expense ? texts::expense : texts::income, category ? *category : texts::miscellaneous});
-    e.description = t::opt_text(s, 2);
-    e.event_type = expense ? "expense" : "income";
-    e.color = expense ? "#eb2f96" : "#13c2c2";
-    e.amount = t::i64(s, 3);
-    e.status = t::opt_text(s, 4);
-    out.push_back(std::move(e));
+    Row e;
+    e.set<&E::id>(id_text(out, expense ? "expense_" : "income_", t::i64(s, 0)));
+    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
+    auto category = t::opt_text_view(s, 5);
+    e.set<&E::title>(out.join({expense ? texts::expense : texts::income, category ? *category : texts::miscellaneous}));
+    e.set<&E::description>(out.keep(t::opt_text_view(s, 2)));
+    e.set<&E::event_type>(type);
+    e.set<&E::color>(color);
+    e.set<&E::amount>(t::i64(s, 3));
+    e.set<&E::status>(out.keep(t::opt_text_view(s, 4)));
+    out.add(e);
   }
 }
 
@@ -138,8 +151,7 @@ std::string effective_type(const char* fallback) {
 
 // Open balances by due date. A NULL payable amount counts as 0, so such a
 // document has no balance instead of failing the month.
-void open_balances(db::Connection& db, std::vector<FinancialEvent>& out, const std::string& start,
-                   const std::string& end, bool receivable) {
+void open_balances(db::Connection& db, Events& out, const std::string& start, const std::string& end, bool receivable) {
   std::string type = effective_type(receivable ? "sale" : "purchase");
   auto s = range_query(
       db,
@@ -152,55 +164,64 @@ void open_balances(db::Connection& db, std::vector<FinancialEvent>& out, const s
           " AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial') AND d.due_date IS NOT NULL AND "
           "TRIM(d.due_date) != '' AND d.due_date >= ?1 AND d.due_date <= ?2 ORDER BY d.due_date ASC",
       start, end);
+  const rec::TextSpan kind = out.keep(receivable ? "receivable" : "payable");
+  const rec::TextSpan color = out.keep(receivable ? "#fa8c16" : "#f5222d");
   while (s.step()) {
     std::int64_t balance = t::i64(s, 3) - t::i64(s, 6);
     if (balance <= 0) continue;
-    FinancialEvent e;
-    e.id = (receivable ? "receivable_" : "payable_") + std::to_string(t::i64(s, 0));
-    e.event_date = t::text(s, 1);
-    auto number = t::opt_text(s, 2);
+    Row e;
+    e.set<&E::id>(id_text(out, receivable ? "receivable_" : "payable_", t::i64(s, 0)));
+    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
+    auto number = t::opt_text_view(s, 2);
     auto head = receivable ? texts::receivable : texts::payable;
-    e.title = number ? cat({head, " #", *number}) : std::string(head);
-    e.description = cat({texts::balance, format_amount_persian(balance)});
-    e.event_type = receivable ? "receivable" : "payable";
-    e.color = receivable ? "#fa8c16" : "#f5222d";
-    e.amount = balance;
-    e.contact_name = t::opt_text(s, 5);
-    e.status = t::text(s, 4);
-    out.push_back(std::move(e));
+    e.set<&E::title>(number ? out.join({head, " #", *number}) : out.keep(head));
+    e.set<&E::description>(out.join({texts::balance, format_amount_persian(balance)}));
+    e.set<&E::event_type>(kind);
+    e.set<&E::color>(color);
+    e.set<&E::amount>(balance);
+    e.set<&E::contact_name>(out.keep(t::opt_text_view(s, 5)));
+    e.set<&E::status>(out.keep(t::text_view(s, 4)));
+    out.add(e);
   }
 }
 
-void manual_debts(db::Connection& db, std::vector<FinancialEvent>& out, const std::string& start,
-                  const std::string& end) {
+// Both kinds come from one statement; `may` says which of them to list.
+template <class May>
+void manual_debts(db::Connection& db, Events& out, const std::string& start, const std::string& end, May&& may) {
   auto s = range_query(db,
                        "SELECT id, debt_type, due_date, contact_name, description, remaining_amount FROM "
                        "manual_debts WHERE status = 'active' AND remaining_amount > 0 AND due_date IS NOT NULL AND "
                        "TRIM(due_date) != '' AND due_date >= ?1 AND due_date <= ?2 ORDER BY due_date ASC",
                        start, end);
+  const bool receivables = may("manual_receivable"), payables = may("manual_payable");
+  const rec::TextSpan receivable_kind = out.keep("manual_receivable"), payable_kind = out.keep("manual_payable");
+  const rec::TextSpan receivable_color = out.keep("#fa8c16"), payable_color = out.keep("#f5222d");
+  const rec::TextSpan receivable_title = out.keep(texts::manual_receivable);
+  const rec::TextSpan payable_title = out.keep(texts::manual_payable), active = out.keep("active");
   while (s.step()) {
-    bool receivable = t::text(s, 1) == "receivable";
-    FinancialEvent e;
-    e.event_type = receivable ? "manual_receivable" : "manual_payable";
-    e.id = e.event_type + "_" + std::to_string(t::i64(s, 0));
-    e.event_date = t::text(s, 2);
-    e.title = receivable ? texts::manual_receivable : texts::manual_payable;
-    e.color = receivable ? "#fa8c16" : "#f5222d";
-    auto name = t::opt_text(s, 3);
+    bool receivable = t::text_view(s, 1) == "receivable";
+    if (!(receivable ? receivables : payables)) continue;
+    Row e;
+    e.set<&E::event_type>(receivable ? receivable_kind : payable_kind);
+    e.set<&E::id>(id_text(out, receivable ? "manual_receivable_" : "manual_payable_", t::i64(s, 0)));
+    e.set<&E::event_date>(out.keep(t::text_view(s, 2)));
+    e.set<&E::title>(receivable ? receivable_title : payable_title);
+    e.set<&E::color>(receivable ? receivable_color : payable_color);
+    auto name = t::opt_text_view(s, 3);
     std::int64_t left = t::i64(s, 5);
-    e.description =
-        (name ? cat({*name, texts::dash}) : std::string()) + cat({texts::balance}) + format_amount_persian(left);
-    e.amount = left;
-    e.contact_name = name;
-    e.status = "active";
-    out.push_back(std::move(e));
+    const std::string amount = format_amount_persian(left);
+    e.set<&E::description>(name ? out.join({*name, texts::dash, texts::balance, amount})
+                                : out.join({texts::balance, amount}));
+    e.set<&E::amount>(left);
+    e.set<&E::contact_name>(out.keep(name));
+    e.set<&E::status>(active);
+    out.add(e);
   }
 }
 
 // Sales (with sale returns) or purchases (with purchase returns) on their
 // issue dates, paid or not; cancelled ones are left out.
-void issued_documents(db::Connection& db, std::vector<FinancialEvent>& out, const std::string& start,
-                      const std::string& end, bool sale) {
+void issued_documents(db::Connection& db, Events& out, const std::string& start, const std::string& end, bool sale) {
   std::string type = effective_type(sale ? "sale" : "purchase");
   auto s = range_query(db,
                        "SELECT d.id, d.date, d.invoice_number, COALESCE(d.payable_amount, 0), "
@@ -213,23 +234,24 @@ void issued_documents(db::Connection& db, std::vector<FinancialEvent>& out, cons
                            " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') != 'cancelled' "
                            "ORDER BY d.date ASC, d.id DESC",
                        start, end);
+  const rec::TextSpan kind = out.keep(sale ? "sale" : "purchase");
+  const rec::TextSpan color = out.keep(sale ? "#1677ff" : "#722ed1");
   while (s.step()) {
     std::int64_t id = t::i64(s, 0);
-    auto number = t::opt_text(s, 2);
-    std::string label = "#" + (number ? *number : std::to_string(id));
-    bool is_return = t::text(s, 5) == (sale ? "return_sale" : "return_purchase");
-    FinancialEvent e;
-    e.id = (sale ? "sale_" : "purchase_") + std::to_string(id);
-    e.event_date = t::text(s, 1);
-    e.title = cat(
-        {sale ? (is_return ? texts::sale_return : texts::sale) : (is_return ? texts::purchase_return : texts::purchase),
-         label});
-    e.event_type = sale ? "sale" : "purchase";
-    e.color = sale ? "#1677ff" : "#722ed1";
-    e.amount = t::i64(s, 3);
-    e.contact_name = t::opt_text(s, 6);
-    e.status = t::text(s, 4);
-    out.push_back(std::move(e));
+    auto number = t::opt_text_view(s, 2);
+    bool is_return = t::text_view(s, 5) == (sale ? "return_sale" : "return_purchase");
+    const std::string_view head =
+        sale ? (is_return ? texts::sale_return : texts::sale) : (is_return ? texts::purchase_return : texts::purchase);
+    Row e;
+    e.set<&E::id>(id_text(out, sale ? "sale_" : "purchase_", id));
+    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
+    e.set<&E::title>(number ? out.join({head, "#", *number}) : out.join({head, "#", std::to_string(id)}));
+    e.set<&E::event_type>(kind);
+    e.set<&E::color>(color);
+    e.set<&E::amount>(t::i64(s, 3));
+    e.set<&E::contact_name>(out.keep(t::opt_text_view(s, 6)));
+    e.set<&E::status>(out.keep(t::text_view(s, 4)));
+    out.add(e);
   }
 }
 
@@ -266,7 +288,9 @@ std::string format_amount_persian(std::int64_t amount) {
 // events of one day keep that order. Each user gets only the kinds whose
 // read is open to them (the reminders beside them are everyone's own
 // calendar, and are not money); a kind nobody may see is not even queried.
-Result<std::vector<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end) {
+// Each kind's statement reads its rows by day already, so the sort merges
+// those stretches.
+Result<rec::WrittenList<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end) {
   const auto user = session::current_session_user();
   std::map<std::string, bool, std::less<>> seen;
   auto may = [&](std::string_view kind) {
@@ -274,21 +298,21 @@ Result<std::vector<FinancialEvent>> get_financial_events(db::Connection& db, std
     if (it == seen.end()) it = seen.emplace(std::string(kind), access::may_see_event_kind(db, user, kind)).first;
     return it->second;
   };
-  std::vector<FinancialEvent> out;
-  if (may("cheque_received")) cheques(db, out, start, end, true);
-  if (may("cheque_issued")) cheques(db, out, start, end, false);
-  if (may("installment")) installments(db, out, start, end);
-  if (may("expense")) expenses_or_incomes(db, out, start, end, true);
-  if (may("income")) expenses_or_incomes(db, out, start, end, false);
-  if (may("receivable")) open_balances(db, out, start, end, true);
-  if (may("payable")) open_balances(db, out, start, end, false);
-  if (may("manual_receivable") || may("manual_payable")) manual_debts(db, out, start, end);
-  if (may("sale")) issued_documents(db, out, start, end, true);
-  if (may("purchase")) issued_documents(db, out, start, end, false);
-  std::erase_if(out, [&](const FinancialEvent& e) { return !may(e.event_type); });
-  std::stable_sort(out.begin(), out.end(),
-                   [](const FinancialEvent& a, const FinancialEvent& b) { return a.event_date < b.event_date; });
-  return out;
+  auto out = std::make_shared<Events>();
+  if (may("cheque_received")) cheques(db, *out, start, end, true);
+  if (may("cheque_issued")) cheques(db, *out, start, end, false);
+  if (may("installment")) installments(db, *out, start, end);
+  if (may("expense")) expenses_or_incomes(db, *out, start, end, true);
+  if (may("income")) expenses_or_incomes(db, *out, start, end, false);
+  if (may("receivable")) open_balances(db, *out, start, end, true);
+  if (may("payable")) open_balances(db, *out, start, end, false);
+  if (may("manual_receivable") || may("manual_payable")) manual_debts(db, *out, start, end, may);
+  if (may("sale")) issued_documents(db, *out, start, end, true);
+  if (may("purchase")) issued_documents(db, *out, start, end, false);
+  out->sort_by_text<&FinancialEvent::event_date>(rec::TextOrder::ascending);
+  rec::WrittenList<FinancialEvent> list;
+  list.write = [out](std::string& text, rec::KeyOrder order) { out->write(text, order); };
+  return list;
 }
 
 namespace {
@@ -305,13 +329,15 @@ Result<std::int64_t> add_calendar_reminder(db::Connection& db, CalendarReminderI
       r.is_completed.value_or(false));
 }
 
-Result<std::vector<CalendarReminder>> get_calendar_reminders(db::Connection& db, std::string start, std::string end) {
-  auto s = range_query(db,
-                       "SELECT id, event_date, title, description, event_type, color, is_completed, created_at, "
-                       "updated_at FROM calendar_reminders WHERE event_date >= ?1 AND event_date <= ?2 "
-                       "ORDER BY event_date ASC, id DESC",
-                       start, end);
-  return db::read_records<CalendarReminder>(s);
+// Written into the reply straight from its rows.
+Result<rec::TextRows<CalendarReminder>> get_calendar_reminders(db::Connection& db, std::string start, std::string end) {
+  return db::record_text_rows<CalendarReminder>(
+      range_query(db,
+                  "SELECT id, event_date, title, description, event_type, color, is_completed, created_at, "
+                  "updated_at FROM calendar_reminders WHERE event_date >= ?1 AND event_date <= ?2 "
+                  "ORDER BY event_date ASC, id DESC",
+                  start, end),
+      0);
 }
 
 // The whole reminder is replaced: what the record leaves out takes its default.

@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "records/json.h"
+#include "records/rows.h"
 
 namespace orv::calendar {
 
@@ -54,7 +55,7 @@ std::string to_persian_digits(std::string_view s);
 // first digit, then Persian digits: -1234567 gives "-۱,۲۳۴,۵۶۷".
 std::string format_amount_persian(std::int64_t amount);
 
-Result<std::vector<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end);
+Result<rec::WrittenList<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end);
 
 }  // namespace orv::calendar
 
