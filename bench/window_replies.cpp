@@ -114,7 +114,10 @@ int main(int argc, char** argv) {
           super(...a);
           this.addEventListener('message', (e) => {
             const d = e.data;
-            if (!window.firstRowsAt && d && ('rows' in d || 'part' in d)) window.firstRowsAt = performance.now();
+            if (d && ('rows' in d || 'part' in d)) {
+              window.lastRowsAt = performance.now();
+              if (!window.firstRowsAt) window.firstRowsAt = window.lastRowsAt;
+            }
           });
         }
       };
@@ -192,6 +195,65 @@ int main(int argc, char** argv) {
         page_ratios.push_back(page_ms.back() / bare_ms.back());
         first_ratios.push_back(first_ms.back() / alone_ms.back());
         message_ratios.push_back(message_ms.back() / bare_ms.back());
+      }
+      if (std::getenv("ORV_BENCH_SPLIT")) {
+        // Where the window's time goes: the call up to the ticket in the page
+        // (the command, its text, the hand-over), the fetch of the held text
+        // read as bytes and nothing more (the web view's transfer), and the
+        // page's full path for comparison.
+        const std::string split_call =
+            "const h = window.__orvandimaxHost; const orig = h.held; let heldAt = 0, readMs = 0, bytes = 0, "
+            "firstByte = 0;"
+            "h.held = async (id, r) => { heldAt = performance.now();"
+            "  const res = await fetch(r.address + '/__host/reply', {method: 'POST', headers: {'Content-Type': "
+            "'application/json', 'X-Orvandimax-Token': r.token}, body: JSON.stringify({ticket: r.ticket})});"
+            "  const rd = res.body.getReader();"
+            "  for (;;) { const {value, done} = await rd.read(); if (done) break; if (!bytes) firstByte = "
+            "performance.now() - heldAt; bytes += value.length; }"
+            "  readMs = performance.now() - heldAt; h.resolve(id, true, null); };"
+            "const t = performance.now(); try { await h.call('invoke', {cmd: " +
+            cmd + ", args: " + args_text +
+            "}); } finally { h.held = orig; }"
+            "return [heldAt - t, readMs, bytes, firstByte];";
+        // The page's own share: its thread's time in decoding and parsing
+        // the slices, and when the last slice came to it.
+        const std::string page_share =
+            "const parse = JSON.parse, decode = TextDecoder.prototype.decode; let parseMs = 0, decodeMs = 0;"
+            "JSON.parse = function (...a) { const t0 = performance.now(); try { return parse.apply(this, a); } "
+            "finally { parseMs += performance.now() - t0; } };"
+            "TextDecoder.prototype.decode = function (...a) { const t0 = performance.now(); try { return "
+            "decode.apply(this, a); } finally { decodeMs += performance.now() - t0; } };"
+            "window.lastRowsAt = 0; const t = performance.now(); try { await window.__orvandimaxHost.call('invoke', "
+            "{cmd: " +
+            cmd + ", args: " + args_text +
+            "}); } finally { JSON.parse = parse; TextDecoder.prototype.decode = decode; }"
+            "const end = performance.now(); return [end - t, window.lastRowsAt - t, parseMs, decodeMs];";
+        std::vector<double> share_total, share_last, share_parse, share_decode;
+        for (int i = 0; i < rounds; ++i) {
+          json r = js(page_window.view(), page_share);
+          share_total.push_back(r.at(0).get<double>());
+          share_last.push_back(r.at(1).get<double>());
+          share_parse.push_back(r.at(2).get<double>());
+          share_decode.push_back(r.at(3).get<double>());
+        }
+        std::printf(
+            "  split: page path %.1f ms, last slice in the page at %.1f, the page's parse %.1f, decode %.1f ms\n",
+            bench::median(share_total), bench::median(share_last), bench::median(share_parse),
+            bench::median(share_decode));
+        std::vector<double> held_ms, read_ms, first_byte_ms;
+        double bytes = 0;
+        for (int i = 0; i < rounds; ++i) {
+          json r = js(page_window.view(), split_call);
+          held_ms.push_back(r.at(0).get<double>());
+          read_ms.push_back(r.at(1).get<double>());
+          bytes = r.at(2).get<double>();
+          first_byte_ms.push_back(r.at(3).get<double>());
+        }
+        std::printf(
+            "  split: bare %.1f, command %.1f, ticket in page %.1f, fetch read %.1f (first byte %.1f, %.1f "
+            "MB), page path %.1f ms\n",
+            bench::median(bare_ms), bench::median(alone_ms), bench::median(held_ms), bench::median(read_ms),
+            bench::median(first_byte_ms), bytes / 1e6, bench::median(page_ms));
       }
       std::printf("%s, %lld rows\n", name, static_cast<long long>(rows));
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n",

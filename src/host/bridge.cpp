@@ -150,7 +150,8 @@ Answer once(Answer a) {
 
 }  // namespace
 
-void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer) {
+void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer,
+                  std::shared_ptr<rec::ReplyStream> stream) {
   answer = once(std::move(answer));
   auto routed = catch_text([&]() -> Result<void> {
     if (config::is_plugin_name(name)) {
@@ -161,13 +162,15 @@ void route_invoke(App& app, Frontend& fe, const std::string& name, json args, An
     inv.name = name;
     inv.args = std::move(args);
     inv.resolve = answer;
+    inv.stream = std::move(stream);
     if (!invoke_gate(app, std::move(inv))) answer(false, not_found_text(name));
     return ok();
   });
   if (!routed) answer(false, std::string(routed.error()));
 }
 
-void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer) {
+void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer,
+                      std::shared_ptr<rec::ReplyStream> stream) {
   answer = once(std::move(answer));
   const std::string what = "host operation " + std::string(op);
   if (op == "invoke") {
@@ -175,7 +178,7 @@ void handle_operation(App& app, Frontend& fe, std::string_view op, const json& r
     if (!cmd) return;
     json args = json::object();
     if (auto it = request.find("args"); it != request.end() && !it->is_null()) args = *it;
-    route_invoke(app, fe, *cmd, std::move(args), answer);
+    route_invoke(app, fe, *cmd, std::move(args), answer, std::move(stream));
   } else if (op == "open") {
     if (auto* url = text_arg(request, what, "url", false, answer)) open_target(fe, *url, answer);
   } else if (op == "zoom") {
