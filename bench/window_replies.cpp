@@ -10,12 +10,17 @@
 // On a file of 100,000 documents and 100,000 contacts, with as many incomes,
 // expenses, CRM tasks and follow-ups, SMS log rows and notifications:
 //   get_documents, get_contacts and every long list of the newer screens
-//   (ORV_BENCH_ONLY=name times only the lists whose name holds it)
+//   (ORV_BENCH_ONLY=name times only the lists whose name holds it), each
+//   also on a file of a tenth of the rows, for the growth of the page's path
+//   against that of its SQL; ORV_BENCH_SPLIT=1 also prints where the page's
+//   time goes (the ticket's arrival, the transfer read as bytes alone, the
+//   page's own parse)
 //
 //   build/window_replies [documents]      (needs a display: bench/run.sh runs it under xvfb-run)
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +94,22 @@ int main(int argc, char** argv) {
     // The page's calls are the desktop user's, as after a sign-in.
     session::set_desktop_user(g->one_i64("SELECT id FROM users WHERE username = 'admin'").value());
   }
+  // The same tables with a tenth of the rows: the growth of each path.
+  const std::int64_t tenth = std::max<std::int64_t>(documents / 10, 1);
+  const fs::path small_file = dir / "tenth.db";
+  auto small_conn = db::open_database(small_file);
+  if (!small_conn.ok()) die("open: " + small_conn.error());
+  db::DbState small(std::move(small_conn).value(), small_file.string());
+  {
+    auto g = small.lock();
+    bench::generate(g.conn(), {.contacts = 10000, .documents = tenth});
+    bench::add_list_rows(g.conn(), tenth);
+    if (!g->one_i64("SELECT id FROM users WHERE username = 'admin'"))
+      if (!auth::bootstrap_admin(g.conn(), "bench-pass").ok()) die("bootstrap_admin");
+    if (g->one_i64("SELECT id FROM users WHERE username = 'admin'") !=
+        state.lock()->one_i64("SELECT id FROM users WHERE username = 'admin'"))
+      die("the two files' desktop users differ");
+  }
 
   {
     const config::AppContext bare_ctx = config::build_app_context(orv_fixture_table);
@@ -114,7 +135,10 @@ int main(int argc, char** argv) {
           super(...a);
           this.addEventListener('message', (e) => {
             const d = e.data;
-            if (!window.firstRowsAt && d && ('rows' in d || 'part' in d)) window.firstRowsAt = performance.now();
+            if (d && ('rows' in d || 'part' in d)) {
+              window.lastRowsAt = performance.now();
+              if (!window.firstRowsAt) window.firstRowsAt = window.lastRowsAt;
+            }
           });
         }
       };
@@ -193,6 +217,90 @@ int main(int argc, char** argv) {
         first_ratios.push_back(first_ms.back() / alone_ms.back());
         message_ratios.push_back(message_ms.back() / bare_ms.back());
       }
+      // The growth: the page's path and the bare SQL on the file of a tenth
+      // of the rows, in rounds of their own.
+      const std::int64_t big_rows = rows;
+      app.db = &small;
+      const auto small_sqls = bench::statements_of(small, [&] {
+        if (!bench::held_call(app, name, args).ok()) die(std::string(name) + " failed on the smaller file");
+      });
+      auto small_bare = [&] {
+        auto g = small.lock();
+        for (const auto& sql : small_sqls) {
+          auto st = g->prepare(sql);
+          bench::step_reading_every_column(st);
+        }
+      };
+      in_window(page_window.view(), page_call);
+      std::vector<double> small_page_ms, small_bare_ms;
+      for (int i = 0; i < rounds; ++i) {
+        auto a = Clock::now();
+        small_bare();
+        small_bare_ms.push_back(bench::ms_since(a));
+        small_page_ms.push_back(in_window(page_window.view(), page_call));
+      }
+      const std::int64_t small_rows = rows;
+      rows = big_rows;
+      app.db = &state;
+      if (std::getenv("ORV_BENCH_SPLIT")) {
+        // Where the window's time goes: the call up to the ticket in the page
+        // (the command, its text, the hand-over), the fetch of the held text
+        // read as bytes and nothing more (the web view's transfer), and the
+        // page's full path for comparison.
+        const std::string split_call =
+            "const h = window.__orvandimaxHost; const orig = h.held; let heldAt = 0, readMs = 0, bytes = 0, "
+            "firstByte = 0;"
+            "h.held = async (id, r) => { heldAt = performance.now();"
+            "  const res = await fetch(r.address + '/__host/reply', {method: 'POST', headers: {'Content-Type': "
+            "'application/json', 'X-Orvandimax-Token': r.token}, body: JSON.stringify({ticket: r.ticket})});"
+            "  const rd = res.body.getReader();"
+            "  for (;;) { const {value, done} = await rd.read(); if (done) break; if (!bytes) firstByte = "
+            "performance.now() - heldAt; bytes += value.length; }"
+            "  readMs = performance.now() - heldAt; h.resolve(id, true, null); };"
+            "const t = performance.now(); try { await h.call('invoke', {cmd: " +
+            cmd + ", args: " + args_text +
+            "}); } finally { h.held = orig; }"
+            "return [heldAt - t, readMs, bytes, firstByte];";
+        // The page's own share: its thread's time in decoding and parsing
+        // the slices, and when the last slice came to it.
+        const std::string page_share =
+            "const parse = JSON.parse, decode = TextDecoder.prototype.decode; let parseMs = 0, decodeMs = 0;"
+            "JSON.parse = function (...a) { const t0 = performance.now(); try { return parse.apply(this, a); } "
+            "finally { parseMs += performance.now() - t0; } };"
+            "TextDecoder.prototype.decode = function (...a) { const t0 = performance.now(); try { return "
+            "decode.apply(this, a); } finally { decodeMs += performance.now() - t0; } };"
+            "window.lastRowsAt = 0; const t = performance.now(); try { await window.__orvandimaxHost.call('invoke', "
+            "{cmd: " +
+            cmd + ", args: " + args_text +
+            "}); } finally { JSON.parse = parse; TextDecoder.prototype.decode = decode; }"
+            "const end = performance.now(); return [end - t, window.lastRowsAt - t, parseMs, decodeMs];";
+        std::vector<double> share_total, share_last, share_parse, share_decode;
+        for (int i = 0; i < rounds; ++i) {
+          json r = js(page_window.view(), page_share);
+          share_total.push_back(r.at(0).get<double>());
+          share_last.push_back(r.at(1).get<double>());
+          share_parse.push_back(r.at(2).get<double>());
+          share_decode.push_back(r.at(3).get<double>());
+        }
+        std::printf(
+            "  split: page path %.1f ms, last slice in the page at %.1f, the page's parse %.1f, decode %.1f ms\n",
+            bench::median(share_total), bench::median(share_last), bench::median(share_parse),
+            bench::median(share_decode));
+        std::vector<double> held_ms, read_ms, first_byte_ms;
+        double bytes = 0;
+        for (int i = 0; i < rounds; ++i) {
+          json r = js(page_window.view(), split_call);
+          held_ms.push_back(r.at(0).get<double>());
+          read_ms.push_back(r.at(1).get<double>());
+          bytes = r.at(2).get<double>();
+          first_byte_ms.push_back(r.at(3).get<double>());
+        }
+        std::printf(
+            "  split: bare %.1f, command %.1f, ticket in page %.1f, fetch read %.1f (first byte %.1f, %.1f "
+            "MB), page path %.1f ms\n",
+            bench::median(bare_ms), bench::median(alone_ms), bench::median(held_ms), bench::median(read_ms),
+            bench::median(first_byte_ms), bytes / 1e6, bench::median(page_ms));
+      }
       std::printf("%s, %lld rows\n", name, static_cast<long long>(rows));
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n",
                   "window's page (loopback reader) / bare SQL", bench::median(page_ms), bench::median(bare_ms),
@@ -202,6 +310,10 @@ int main(int argc, char** argv) {
                   bench::median(first_ratios));
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n", "window's message path / bare SQL",
                   bench::median(message_ms), bench::median(bare_ms), bench::median(message_ratios));
+      std::printf("  growth %lld → %lld rows: window's page ×%.2f (%.2f → %.2f ms), bare SQL ×%.2f\n",
+                  static_cast<long long>(small_rows), static_cast<long long>(big_rows),
+                  bench::median(page_ms) / bench::median(small_page_ms), bench::median(small_page_ms),
+                  bench::median(page_ms), bench::median(bare_ms) / bench::median(small_bare_ms));
     }
     app.host = nullptr;
   }

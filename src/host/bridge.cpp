@@ -149,13 +149,15 @@ Answer once(Answer a) {
 }
 
 // A table command's call through the gate; `answer` answers at most once.
-void gate_invoke(App& app, const std::string& name, json args, const Answer& answer, bool caller_waits) {
+void gate_invoke(App& app, const std::string& name, json args, const Answer& answer, bool caller_waits,
+                 std::shared_ptr<rec::ReplyStream> stream) {
   auto routed = catch_text([&]() -> Result<void> {
     Invoke inv;
     inv.name = name;
     inv.args = std::move(args);
     inv.caller_waits = caller_waits;
     inv.resolve = answer;
+    inv.stream = std::move(stream);
     if (!invoke_gate(app, std::move(inv))) answer(false, not_found_text(name));
     return ok();
   });
@@ -170,9 +172,10 @@ json take_args(json& request) {
 
 }  // namespace
 
-void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer) {
+void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer,
+                  std::shared_ptr<rec::ReplyStream> stream) {
   answer = once(std::move(answer));
-  if (!config::is_plugin_name(name)) return gate_invoke(app, name, std::move(args), answer, false);
+  if (!config::is_plugin_name(name)) return gate_invoke(app, name, std::move(args), answer, false, std::move(stream));
   auto routed = catch_text([&]() -> Result<void> {
     run_plugin(fe, name, args, answer);
     return ok();
@@ -187,11 +190,12 @@ bool invoke_where_read(App& app, std::string_view op, json& request, Answer answ
   const std::string name = cmd->get<std::string>();
   if (config::is_plugin_name(name)) return false;
   if (const Command* c = find_command(name); c && c->runs == Runs::inline_) return false;
-  gate_invoke(app, name, take_args(request), once(std::move(answer)), true);
+  gate_invoke(app, name, take_args(request), once(std::move(answer)), true, nullptr);
   return true;
 }
 
-void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer) {
+void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer,
+                      std::shared_ptr<rec::ReplyStream> stream) {
   answer = once(std::move(answer));
   const std::string what = "host operation " + std::string(op);
   if (op == "invoke") {
@@ -199,7 +203,7 @@ void handle_operation(App& app, Frontend& fe, std::string_view op, const json& r
     if (!cmd) return;
     json args = json::object();
     if (auto it = request.find("args"); it != request.end() && !it->is_null()) args = *it;
-    route_invoke(app, fe, *cmd, std::move(args), answer);
+    route_invoke(app, fe, *cmd, std::move(args), answer, std::move(stream));
   } else if (op == "open") {
     if (auto* url = text_arg(request, what, "url", false, answer)) open_target(fe, *url, answer);
   } else if (op == "zoom") {

@@ -4,12 +4,14 @@
 // allow table for host commands, and the hand-over of the page's own commands
 // to the command gate. Everything here runs on the front end's main thread.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/result.h"
 #include "records/json.h"
+#include "records/reply_stream.h"
 #include "table/app.h"
 
 namespace orv::host {
@@ -40,11 +42,14 @@ bool is_web_target(std::string_view target);
 // What the host opens for command bodies: an absolute path or a web target.
 bool is_openable_target(std::string_view target);
 
-// Runs one bridge operation with its arguments (the request object).
-void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer);
+// Runs one bridge operation with its arguments (the request object); a
+// command's long list may go out through `stream` while it is written.
+void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer,
+                      std::shared_ptr<rec::ReplyStream> stream = nullptr);
 
 // One invoke by name: host commands through the allow table, the rest through the gate.
-void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer);
+void route_invoke(App& app, Frontend& fe, const std::string& name, json args, Answer answer,
+                  std::shared_ptr<rec::ReplyStream> stream = nullptr);
 
 // For a carrier whose threads read the page's calls and wait for their
 // answers: an invoke of a task needs nothing of the main thread, so it goes

@@ -443,6 +443,76 @@ std::string BrowserHost::hold_reply(std::string&& text) {
   return ticket;
 }
 
+std::string BrowserHost::new_ticket() { return random_token(); }
+
+StreamedReply::StreamedReply(std::string ticket, std::function<void(StreamedReply&)> opened)
+    : ticket_(std::move(ticket)), opened_(std::move(opened)) {}
+
+void StreamedReply::piece(std::string_view text) {
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (ended_) return;
+    first = !started_;
+    started_ = true;
+    waiting_.append(text);
+  }
+  if (first && opened_) opened_(*this);
+  cv_.notify_all();
+}
+
+bool StreamedReply::finish(bool ok, const std::string& payload) {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    if (!started_ || ended_) return started_;
+    if (ok) {
+      waiting_ += payload;  // the rest of the list, from the comma before its next row
+      waiting_ += '}';
+    } else {
+      // The rows sent stay in a whole JSON text whose last word is the
+      // failure: a reader that takes the text whole reads "ok": false, and
+      // the page's list reader finds the failure after the list.
+      waiting_ += R"(],"ok":false,"error":)";
+      waiting_ += json(payload).dump(-1, ' ', false, json::error_handler_t::replace);
+      waiting_ += '}';
+    }
+    ended_ = true;
+  }
+  cv_.notify_all();
+  return true;
+}
+
+bool StreamedReply::take(std::string& into, const std::function<bool()>& stopping) {
+  into.clear();
+  std::unique_lock<std::mutex> l(m_);
+  while (waiting_.empty() && !ended_) {
+    if (stopping()) return false;
+    cv_.wait_for(l, std::chrono::milliseconds(200));
+  }
+  into.swap(waiting_);
+  if (!sent_head_) {
+    into.insert(0, kValueBefore);
+    sent_head_ = true;
+  }
+  return !ended_;
+}
+
+void BrowserHost::hold_stream(std::shared_ptr<StreamedReply> reply) {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<std::shared_ptr<StreamedReply>> gone;  // let go of outside the lock
+  std::lock_guard<std::mutex> l(m_);
+  for (auto it = streams_.begin(); it != streams_.end();) {
+    if (now - it->second.since > kHeldReplyKept) {
+      gone.push_back(std::move(it->second.reply));
+      it = streams_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::string ticket = reply->ticket();
+  streams_[std::move(ticket)] = HeldStream{std::move(reply), now};
+}
+
 void BrowserHost::send_held(const std::string& body, httplib::Response& res) {
   json request = json::parse(body, nullptr, false);
   auto it = request.is_object() ? request.find("ticket") : request.end();
@@ -451,12 +521,40 @@ void BrowserHost::send_held(const std::string& body, httplib::Response& res) {
     return;
   }
   std::optional<std::string> text;
+  std::shared_ptr<StreamedReply> stream;
   {
     std::lock_guard<std::mutex> l(m_);
-    if (auto h = held_.find(it->get_ref<const std::string&>()); h != held_.end()) {
+    const std::string& ticket = it->get_ref<const std::string&>();
+    if (auto h = held_.find(ticket); h != held_.end()) {
       text = std::move(h->second.text);
       held_.erase(h);
+    } else if (auto st = streams_.find(ticket); st != streams_.end()) {
+      stream = std::move(st->second.reply);
+      streams_.erase(st);
     }
+  }
+  if (stream) {
+    page_headers(res);
+    res.set_header("Cache-Control", "no-store");
+    // Sent in chunks as the command writes them. Not of a JSON type: the
+    // library compresses a chunked reply of one whenever the reader accepts
+    // it, which would cost more than the transfer it saves on loopback.
+    auto chunk = std::make_shared<std::string>();
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [this, stream, chunk](std::size_t, httplib::DataSink& sink) {
+                                       bool stopped = false;
+                                       const bool more = stream->take(*chunk, [&] {
+                                         std::lock_guard<std::mutex> l(m_);
+                                         return stopped = stopping_;
+                                       });
+                                       // A host that stops ends the connection without
+                                       // the last chunk: the reader sees a broken reply.
+                                       if (stopped) return false;
+                                       if (!chunk->empty() && !sink.write(chunk->data(), chunk->size())) return false;
+                                       if (!more) sink.done();
+                                       return true;
+                                     });
+    return;
   }
   if (!text) {
     json_reply(res, 404, answer_json(false, kReplyGoneText));

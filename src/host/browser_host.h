@@ -17,12 +17,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "config/embedded.h"
 #include "core/result.h"
 #include "host/bridge.h"
+#include "records/reply_stream.h"
 #include "table/host_api.h"
 
 namespace httplib {
@@ -44,6 +46,37 @@ struct BrowserOptions {
   // (hold_reply), to this origin alone (the window's page), so that the
   // page reads them while they arrive as browser mode does.
   std::string window_origin;
+};
+
+// A long reply of the window's bridge that goes out while its command
+// writes it: the pieces wait here for the page's fetch, which sends them as
+// they come, and the call's end closes the reply as a whole value or as its
+// failure, never as a shorter list.
+class StreamedReply : public rec::ReplyStream, public std::enable_shared_from_this<StreamedReply> {
+ public:
+  // `opened` runs on the writing thread before the first piece is taken, so
+  // that the reply can be held and the page told its ticket.
+  StreamedReply(std::string ticket, std::function<void(StreamedReply&)> opened);
+  const std::string& ticket() const { return ticket_; }
+
+  void piece(std::string_view text) override;
+  // The call's end: its text after the last piece (ok), or its error text.
+  // False, with nothing done, when no piece went out: the answer then goes
+  // as any other.
+  bool finish(bool ok, const std::string& payload);
+  // The sender's side: waits for what is there to send and moves it into
+  // `into`; false once everything has been taken.
+  bool take(std::string& into, const std::function<bool()>& stopping);
+
+ private:
+  const std::string ticket_;
+  std::function<void(StreamedReply&)> opened_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::string waiting_;  // written, not yet sent
+  bool started_ = false;
+  bool ended_ = false;
+  bool sent_head_ = false;
 };
 
 class BrowserHost : public Host, public Frontend {
@@ -71,6 +104,11 @@ class BrowserHost : public Host, public Frontend {
   // What becomes of a held reply's text once it is sent; kept for the next
   // long reply (rec::keep_sent_room) unless said otherwise.
   void set_after_sent(std::function<void(std::string&&)> after) { after_sent_ = std::move(after); }
+  // Holds a reply that is still being written, for the page to fetch once
+  // with its ticket as it would a held one; it is sent while it is written.
+  void hold_stream(std::shared_ptr<StreamedReply> reply);
+  // A new ticket: random, as the run's token.
+  static std::string new_ticket();
 
   // Host
   std::optional<std::string> file_dialog(const DialogRequest& request) override;
@@ -123,6 +161,11 @@ class BrowserHost : public Host, public Frontend {
     std::chrono::steady_clock::time_point since;
   };
   std::map<std::string, Held> held_;
+  struct HeldStream {
+    std::shared_ptr<StreamedReply> reply;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::map<std::string, HeldStream> streams_;
   std::function<void(std::string&&)> after_sent_;
 };
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "records/reply_stream.h"
 #include "records/rows.h"
 #include "records/write.h"
 
@@ -41,15 +42,21 @@ bool write_valid_string(std::string& out, std::string_view s);
 template <class R>
 void write_value(std::string& out, const TextRows<R>& v, KeyOrder order) {
   out += '[';
+  const bool streams = stream_claim(out);
   const std::size_t before = out.size();
   if (v.write_next(out, order)) {
-    // Room for the rest from the first row's share, as for Rows.
-    if (v.size_hint > 16) reserve_reply(out, (out.size() - before + 1) * (v.size_hint - 1) * 3 / 2);
+    // Room for the rest from the first row's share, as for Rows; a streamed
+    // list needs room for a piece only.
+    if (streams)
+      reserve_reply(out, 2 * kStreamPiece);
+    else if (v.size_hint > 16)
+      reserve_reply(out, (out.size() - before + 1) * (v.size_hint - 1) * 3 / 2);
     // Without a count the text grows fourfold before it runs short, so that a
     // long list is copied into new room a few times rather than at every
     // doubling. (A row goes in whole or in pieces of at most 16 KB.)
     constexpr std::size_t kAhead = std::size_t{64} << 10, kFirstRoom = std::size_t{256} << 10;
     for (;;) {
+      if (streams) stream_rows(out);
       if (v.size_hint == 0 && out.capacity() - out.size() < kAhead)
         reserve_reply(out, std::max(out.size() * 3, kFirstRoom));
       out += ',';

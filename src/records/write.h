@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "records/json.h"
+#include "records/reply_stream.h"
 #include "records/rows.h"
 
 namespace orv::rec {
@@ -197,10 +198,12 @@ void write_value(std::string& out, const T& v, KeyOrder order) {
     out += ']';
   } else if constexpr (is_rows<T>::value) {
     out += '[';
+    const bool streams = stream_claim(out);
     typename std::decay_t<decltype(v)>::value_type r{};
     bool first = true;
     while (v.next(r)) {
       if (!first) {
+        if (streams) stream_rows(out);
         out += ',';
         write_value(out, r, order);
       } else {
@@ -210,7 +213,10 @@ void write_value(std::string& out, const T& v, KeyOrder order) {
         // written is never touched, while a list that outgrows its room is
         // copied whole into new memory (for a list of tens of megabytes that
         // copy and its fresh pages cost more than writing the list).
-        if (v.size_hint > 16) reserve_reply(out, (out.size() - before + 1) * (v.size_hint - 1) * 3 / 2);
+        if (streams)
+          reserve_reply(out, 2 * kStreamPiece);
+        else if (v.size_hint > 16)
+          reserve_reply(out, (out.size() - before + 1) * (v.size_hint - 1) * 3 / 2);
       }
       first = false;
     }

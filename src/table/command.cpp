@@ -201,6 +201,7 @@ void run_task_call(App& app, const Command* c, bool listed, db::DbState::Ticket 
   if (r.ok() && !c) r = err(not_found_text(inv.name));
   if (r.ok()) {
     if (!c->takes_db) held.reset();  // a body of its own (a dialog, say) holds no lock
+    rec::StreamScope streaming(inv.stream.get());
     r = c->run_local(app, inv, held ? &*held : nullptr);
   }
   held.reset();  // the next caller's turn starts before this one is answered
@@ -219,11 +220,18 @@ void run_call(App& app, const Command* c, bool listed, Invoke inv) {
       auto ok = allowed(g ? &*g : nullptr, inv.name);
       if (!ok || !c->takes_db) g.reset();
       if (!ok) return inv.resolve(false, std::string(ok.error()));
-      Result<std::string> r = c->run_local(app, inv, g ? &*g : nullptr);
+      Result<std::string> r = [&] {
+        rec::StreamScope streaming(inv.stream.get());
+        return c->run_local(app, inv, g ? &*g : nullptr);
+      }();
       g.reset();
       return answer(inv, std::move(r));
     }
-    return answer(inv, c->run_local(app, inv, nullptr));
+    Result<std::string> r = [&] {
+      rec::StreamScope streaming(inv.stream.get());
+      return c->run_local(app, inv, nullptr);
+    }();
+    return answer(inv, std::move(r));
   }
   // Tasks take their turn for the database now, in call order. The turn and the
   // place in the work queue are taken together, so that the queue never holds a

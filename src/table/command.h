@@ -88,6 +88,10 @@ struct Invoke {
   // ok: `payload` is the reply's JSON text; otherwise it is the error text.
   // The text is handed over: the receiver may keep it without a copy.
   std::function<void(bool ok, std::string&& payload)> resolve;
+  // Where a long list may go out while it is written (none: it comes whole
+  // through resolve). A call that streamed still ends with resolve: its
+  // text is then what follows the last piece, or the failure.
+  std::shared_ptr<rec::ReplyStream> stream;
 };
 
 template <class T>
@@ -275,6 +279,7 @@ template <class T>
 Result<std::string> reply_text(Result<T>&& r, rec::KeyOrder order = rec::KeyOrder::declared) {
   if (!r.ok()) return err(r.error());
   std::string out = rec::take_reply_room();
+  rec::ReplyTarget target(out);
   rec::write_value(out, r.value(), order);
   return out;
 }

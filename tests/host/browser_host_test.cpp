@@ -143,6 +143,101 @@ TEST(WindowBridge, HandsHeldRepliesToTheWindowsPageAlone) {
   bridge.stop();
 }
 
+// A list still being written goes out to the page as it comes, whole and in
+// order, under the same checks as a held reply; a failure after some rows
+// closes it as a failure that a reader of the whole text and the page's list
+// reader both see, never as a shorter list.
+TEST(WindowBridge, StreamsAListWhileItIsWrittenAndEndsItAsItsOutcome) {
+  test::TestApp t;
+  BrowserHost bridge(orv_fixture_table, BrowserOptions{0, false, "orvandimax://localhost"});
+  ASSERT_TRUE(bridge.bind().ok());
+  bridge.start(t.app);
+  const httplib::Headers page{{"X-Orvandimax-Token", bridge.token()}, {"Origin", "orvandimax://localhost"}};
+  const std::string host = "127.0.0.1:" + std::to_string(bridge.port());
+
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing" : "complete");
+    std::promise<std::string> opened;
+    auto stream = std::make_shared<StreamedReply>(BrowserHost::new_ticket(), [&](StreamedReply& r) {
+      bridge.hold_stream(r.shared_from_this());
+      opened.set_value(r.ticket());
+    });
+    // The writer goes on only once the page has begun to read: what it has
+    // read by then went out before the list was whole.
+    std::promise<void> reading;
+    std::thread writer([&, stream] {
+      std::string rows = "[";
+      for (int i = 0; i < 3000; ++i) {
+        if (i) rows += ',';
+        rows += json{{"id", i}, {"name", "ردیف " + std::to_string(i) + " \"،\""}}.dump();
+        if (i % 500 == 499) {
+          stream->piece(rows);
+          rows.clear();
+          if (i == 499) reading.get_future().wait_for(std::chrono::seconds(10));
+        }
+      }
+      if (fails)
+        stream->finish(false, "پایگاه داده در دست برنامه دیگری است");
+      else
+        stream->finish(true, rows + "]");
+    });
+    const std::string ticket = opened.get_future().get();
+    httplib::Client c("127.0.0.1", bridge.port());
+    for (const httplib::Headers& h :
+         {httplib::Headers{{"Origin", "orvandimax://localhost"}},
+          httplib::Headers{{"X-Orvandimax-Token", bridge.token()}, {"Origin", "http://example.org"}},
+          httplib::Headers{{"X-Orvandimax-Token", bridge.token()}, {"Host", "localhost:" + host.substr(10)}}}) {
+      auto r = c.Post("/__host/reply", h, json{{"ticket", ticket}}.dump(), "application/json");
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 403);
+    }
+    std::string body;
+    bool early = false;
+    httplib::Request req;
+    req.method = "POST";
+    req.path = "/__host/reply";
+    req.headers = page;
+    req.set_header("Accept-Encoding", "gzip, deflate, br");
+    req.set_header("Content-Type", "application/json");
+    req.body = json{{"ticket", ticket}}.dump();
+    req.content_receiver = [&](const char* data, std::size_t n, std::uint64_t, std::uint64_t) {
+      body.append(data, n);
+      if (!early) {
+        early = true;
+        reading.set_value();
+      }
+      return true;
+    };
+    httplib::Response res;
+    httplib::Error error = httplib::Error::Success;
+    const bool sent = c.send(req, res, error);
+    writer.join();
+    ASSERT_TRUE(sent) << httplib::to_string(error);
+    EXPECT_EQ(res.status, 200);
+    EXPECT_TRUE(early);
+    EXPECT_EQ(res.get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(res.get_header_value("Access-Control-Allow-Origin"), "orvandimax://localhost");
+    json got = json::parse(body);
+    if (fails) {
+      EXPECT_EQ(got["ok"], false);
+      EXPECT_EQ(got["error"], "پایگاه داده در دست برنامه دیگری است");
+      EXPECT_EQ(body.find(R"({"ok":true,"value":[{"id":0,)"), 0u);
+    } else {
+      EXPECT_EQ(got["ok"], true);
+      ASSERT_EQ(got["value"].size(), 3000u);
+      for (int i = 0; i < 3000; ++i) ASSERT_EQ(got["value"][i]["id"], i);
+      EXPECT_EQ(got["value"][2999]["name"], "ردیف 2999 \"،\"");
+    }
+    auto again = c.Post("/__host/reply", page, json{{"ticket", ticket}}.dump(), "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 404);
+  }
+  // A call whose reply never reached a piece is no stream: it is answered as ever.
+  StreamedReply idle(BrowserHost::new_ticket(), nullptr);
+  EXPECT_FALSE(idle.finish(true, "[1]"));
+  bridge.stop();
+}
+
 TEST_F(Browser, CommandRepliesAreNotCompressedForBrowsersThatAcceptBrotli) {
   start(false);
   client->set_decompress(false);

@@ -274,15 +274,27 @@ void WindowHost::handle_message(const std::string& text) {
     g_warning("bridge: a page message without an id was dropped");
     return;
   }
-  // A page that reads replies over the loopback bridge says so in its call.
+  // A page that reads replies over the loopback bridge says so in its call;
+  // a long list then goes out there while its command writes it.
   auto bridge = msg.find("bridgeReplies");
-  Answer answer = answer_for(*id, bridge != msg.end() && bridge->is_boolean() && bridge->get<bool>());
+  const bool bridge_replies = bridge != msg.end() && bridge->is_boolean() && bridge->get<bool>();
+  std::shared_ptr<StreamedReply> stream;
+  if (bridge_replies && shared_->replies) {
+    std::weak_ptr<Shared> weak = shared_;
+    stream = std::make_shared<StreamedReply>(BrowserHost::new_ticket(), [weak, id_text = id->dump()](StreamedReply& r) {
+      auto sh = weak.lock();
+      if (!sh || !sh->replies) return;
+      sh->replies->hold_stream(r.shared_from_this());
+      to_page(weak, id_text, true, true, held_text(*sh->replies, r.ticket()));
+    });
+  }
+  Answer answer = answer_for(*id, bridge_replies, stream);
   auto op = msg.find("op");
   if (op == msg.end() || !op->is_string()) {
     answer(false, "Malformed request: `op` must be a text");
     return;
   }
-  handle_operation(*app_, *this, op->get<std::string>(), msg, std::move(answer));
+  handle_operation(*app_, *this, op->get<std::string>(), msg, std::move(answer), std::move(stream));
 }
 
 // The page's resolve is called with the reply's text as a string argument,
@@ -298,18 +310,32 @@ constexpr const char* kResolveBody =
     "if (!h) return;"
     "if (held) h.held(id, JSON.parse(text)); else h.resolve(id, ok, JSON.parse(text));";
 
-Answer WindowHost::answer_for(const json& id, bool bridge_replies) {
+std::string WindowHost::held_text(const BrowserHost& replies, const std::string& ticket) {
+  return json{{"ticket", ticket}, {"address", replies.origin()}, {"token", replies.token()}}.dump();
+}
+
+Answer WindowHost::answer_for(const json& id, bool bridge_replies, std::shared_ptr<StreamedReply> stream) {
   std::weak_ptr<Shared> weak = shared_;
   std::string id_text = id.dump();
-  return [weak, id_text, bridge_replies](bool ok, std::string&& payload) {
+  return [weak, id_text, bridge_replies, stream = std::move(stream)](bool ok, std::string&& payload) {
+    // A list that went out while it was written ends where it went, as its
+    // rest or as its failure; the page has its ticket already.
+    if (stream && stream->finish(ok, payload)) return;
     std::string value = ok ? std::move(payload) : json(payload).dump(-1, ' ', false, json::error_handler_t::replace);
     bool held = false;
     if (ok && bridge_replies && value.size() >= server::kLongReply)
       if (auto sh = weak.lock(); sh && sh->replies) {
         const std::string ticket = sh->replies->hold_reply(std::move(value));
-        value = json{{"ticket", ticket}, {"address", sh->replies->origin()}, {"token", sh->replies->token()}}.dump();
+        value = held_text(*sh->replies, ticket);
         held = true;
       }
+    to_page(weak, id_text, ok, held, std::move(value));
+  };
+}
+
+void WindowHost::to_page(const std::weak_ptr<Shared>& weak, const std::string& id_text, bool ok, bool held,
+                         std::string value) {
+  {
     post_to_main([weak, id_text, ok, held, value = std::move(value)]() mutable {
       auto sh = weak.lock();
       if (!sh || !sh->view) return;
@@ -347,7 +373,7 @@ Answer WindowHost::answer_for(const json& id, bool bridge_replies) {
           },
           nullptr);
     });
-  };
+  }
 }
 
 // ---- navigation, loading, the close request ----------------------------------

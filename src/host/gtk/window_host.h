@@ -89,7 +89,12 @@ class WindowHost : public Host, public Frontend {
   static void on_scheme_request(WebKitURISchemeRequest*, gpointer self);
 
   void handle_message(const std::string& text);
-  Answer answer_for(const json& id, bool bridge_replies);
+  Answer answer_for(const json& id, bool bridge_replies, std::shared_ptr<StreamedReply> stream);
+  // Hands the page a call's answer on the main thread: resolve with the
+  // value or error text, or held with where the reply waits.
+  static void to_page(const std::weak_ptr<Shared>& weak, const std::string& id_text, bool ok, bool held,
+                      std::string value);
+  static std::string held_text(const BrowserHost& replies, const std::string& ticket);
   std::optional<std::string> run_file_dialog(const DialogRequest& request);
   bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 

@@ -10,12 +10,14 @@
 #include <fstream>
 #include <future>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "config/app_config.h"
 #include "host/gtk/window_host.h"
 #include "host/serve.h"
 #include "main/setup.h"
+#include "records/text_rows.h"
 #include "support/test_app.h"
 #include "support/window_page.h"
 #include "table/command.h"
@@ -45,7 +47,39 @@ Result<std::vector<std::string>> window_test_rows(App&, std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) rows.push_back("ردیف \"" + std::to_string(i) + "\", [سطر]");
   return rows;
 }
+// A long list written a row at a time, as the listings write theirs: it
+// stops halfway until the page says it holds the list's ticket (so that what
+// the page has then came before the list was whole), and fails at `fail_at`.
+std::atomic<bool> page_holds_ticket{false};
+std::atomic<bool> ticket_came_midway{false};
+constexpr std::string_view kStreamFailure = "فهرست نیمه‌کاره ماند: دیسک پر است";
+Result<bool> window_test_mark(App&) {
+  page_holds_ticket = true;
+  return true;
+}
+Result<rec::TextRows<std::string>> window_test_stream(App&, std::int64_t count, std::int64_t fail_at) {
+  page_holds_ticket = false;
+  ticket_came_midway = false;
+  auto at = std::make_shared<std::int64_t>(0);
+  rec::TextRows<std::string> rows;
+  rows.write_next = [at, count, fail_at](std::string& out, rec::KeyOrder) {
+    if (*at == count) return false;
+    if (*at == fail_at) throw std::runtime_error(std::string(kStreamFailure));
+    if (count >= 1000 && *at == count / 2) {
+      for (int i = 0; i < 1000 && !page_holds_ticket; ++i) std::this_thread::sleep_for(10ms);
+      ticket_came_midway = page_holds_ticket.load();
+    }
+    rec::write_string(out, "ردیف \"" + std::to_string(*at) + "\", [سطر] " + std::string(100, 'x'));
+    ++*at;
+    return true;
+  };
+  return rows;
+}
+
 const Registration reg{
+    command("window_test_mark", Runs::inline_, window_test_mark),
+    command("window_test_stream", Runs::task, window_test_stream, arg<std::int64_t>("count"),
+            arg<std::int64_t>("failAt")),
     command("window_test_on_main", Runs::inline_, window_test_on_main),
     command("window_test_task", Runs::task, window_test_task, arg<std::string>("text")),
     command("window_test_rows", Runs::task, window_test_rows, arg<std::int64_t>("count")),
@@ -456,6 +490,49 @@ TEST(WindowProgram, ThePageReadsLongRepliesOverTheLoopbackBridge) {
   EXPECT_EQ(got["afterText"], 2);
   EXPECT_EQ(got["short"], json({"ردیف \"0\", [سطر]", "ردیف \"1\", [سطر]", "ردیف \"2\", [سطر]"}));
   EXPECT_EQ(got["afterShort"], 2);
+}
+
+// A long list goes out to the page while its command still writes it, and
+// the page's reader takes it whole and in order; a command that fails after
+// some rows went out fails in the page with its own text, never as a
+// shorter list.
+TEST(WindowProgram, TheLongListsReachThePageWhileTheyAreWritten) {
+  main_thread_id = std::this_thread::get_id();
+  test::TempDir data;
+  auto ctx = config::build_app_context(orv_embedded_table);
+  App app;
+  app.app_data = data.path();
+  WindowHost host(ctx, app.app_data);
+  app.host = &host;
+  ASSERT_TRUE(setup_app(app).ok());
+  host.start(app);
+  ASSERT_TRUE(spin_until([&] { return host.page_loaded(); }, 30s));
+  ASSERT_TRUE(spin_until(
+      [&] { return js(host.view(), "return typeof window.__orvandimaxHost?.call === 'function';") == true; }, 30s));
+  const std::string calls = R"(
+    const h = window.__orvandimaxHost;
+    const fetchHeld = h.held.bind(h);
+    h.held = (id, reply) => {
+      window.webkit.messageHandlers.orvandimax.postMessage(JSON.stringify(
+        {id: 1e9, op: 'invoke', cmd: 'window_test_mark'}));
+      fetchHeld(id, reply);
+    };
+    const call = (args) => h.call('invoke', {cmd: 'window_test_stream', args}).then(
+      (rows) => ({rows: rows.length, ordered: rows.every((r, i) => r.startsWith('ردیف "' + i + '", [سطر] x')),
+                  last: rows[rows.length - 1]}),
+      (e) => ({error: e.message}));
+  )";
+  json whole = js(host.view(), calls + "return await call({count: 20000, failAt: -1});");
+  EXPECT_TRUE(ticket_came_midway);
+  EXPECT_EQ(whole["rows"], 20000) << whole.dump();
+  EXPECT_EQ(whole["ordered"], true);
+  EXPECT_EQ(whole["last"], "ردیف \"19999\", [سطر] " + std::string(100, 'x'));
+  json failed = js(host.view(), calls + "return await call({count: 20000, failAt: 15000});");
+  EXPECT_TRUE(ticket_came_midway);
+  EXPECT_EQ(failed, json({{"error", kStreamFailure}}));
+  // A short list never streams: it comes as a message.
+  json small = js(host.view(), calls + "return await call({count: 3, failAt: -1});");
+  EXPECT_EQ(small["rows"], 3);
 }
 
 TEST(WindowProgram, ShowsTheProgramsOwnPage) {

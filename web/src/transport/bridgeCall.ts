@@ -4,6 +4,8 @@
 // whole reply the same way; the worker alone hands a list on while it arrives.
 import { readReplyStream } from './replyStream';
 
+const sliceText = new TextDecoder();
+
 export const BRIDGE_ERROR_TEXT = (status: number) => `Host bridge error (${status})`;
 
 // `base`: the bridge's address; none for the page's own origin (browser
@@ -40,15 +42,15 @@ export type WorkerCall = { id: number; op: string; body: string; token: string; 
 
 /**
  * What the worker answers for one call: a long list comes as slices in order
- * (`part`, or `rows`: the bytes of a JSON list of the slice's rows, which the
- * page parses) and ends with its last slice (`end: 'rows'`); any other value
+ * (`part`, or `rows`: the JSON text of a list of the slice's rows, decoded
+ * here and parsed by the page) and ends with its last slice (`end: 'rows'`); any other value
  * comes whole (`end: 'value'`); a failure comes as its text, `network` when
  * the request could not be made at all.
  */
 export type WorkerReply =
   | { ready: true }
   | { id: number; part: unknown[] }
-  | { id: number; rows: Uint8Array }
+  | { id: number; rows: string }
   | { id: number; end: 'rows'; part: unknown[] }
   | { id: number; end: 'value'; value: unknown }
   | { id: number; end: 'error'; text: string; network: boolean };
@@ -82,7 +84,7 @@ export function failureMessage(id: number, error: unknown): WorkerReply {
 
 /**
  * Runs one call in the worker: a list's rows are handed on in slices while
- * the reply arrives (their bytes moved, not copied), anything else whole.
+ * the reply arrives, anything else whole.
  */
 export async function runWorkerCall(
   call: WorkerCall,
@@ -92,7 +94,9 @@ export async function runWorkerCall(
   let messages: WorkerReply[];
   try {
     const response = await bridgeRequest(call.op, call.body, call.token, call.base);
-    const read = await readReplyStream(response, SLICE_ROWS, (rows) => post({ id, rows }, [rows.buffer]));
+    // The page's thread parses every slice; the decoding of its bytes, a
+    // fifth of that work again, is done here.
+    const read = await readReplyStream(response, SLICE_ROWS, (rows) => post({ id, rows: sliceText.decode(rows) }));
     messages = read.list ? [{ id, end: 'rows', part: [] }] : replyMessages(id, replyValue(read.text, response.status));
   } catch (error) {
     messages = [failureMessage(id, error)];

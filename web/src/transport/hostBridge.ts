@@ -151,8 +151,6 @@ let workerRan = false;
 
 export const REPLY_WORKER_FAILED_TEXT = 'پاسخ برنامه خوانده نشد. صفحه را دوباره بارگذاری کنید.';
 
-const sliceText = new TextDecoder();
-
 function onWorkerReply(reply: WorkerReply) {
   if ('ready' in reply) {
     workerRan = true;
@@ -163,7 +161,7 @@ function onWorkerReply(reply: WorkerReply) {
   if ('rows' in reply) {
     let rows: unknown[];
     try {
-      rows = JSON.parse(sliceText.decode(reply.rows));
+      rows = JSON.parse(reply.rows);
     } catch {
       workerCalls.delete(reply.id);
       call.reject(new Error(REPLY_WORKER_FAILED_TEXT));

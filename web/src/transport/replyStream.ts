@@ -39,7 +39,7 @@ export class ListCutter {
   private inString = false;
   private escaped = false;
   private closed = false; // the list's closing bracket was read
-  private tail = ''; // what follows it
+  private tail: Uint8Array[] = []; // what follows it, decoded at the end (a character may cross pieces)
 
   constructor(
     private readonly sliceRows: number,
@@ -48,16 +48,33 @@ export class ListCutter {
 
   push(chunk: Uint8Array) {
     if (this.closed) {
-      this.tail += new TextDecoder().decode(chunk);
+      this.tail.push(chunk.slice());
       return;
     }
     this.hold(chunk);
     this.scan();
   }
 
-  /** The reply ended: fails unless the list and the reply around it were whole. */
+  /**
+   * The reply ended: fails unless the list and the reply around it were
+   * whole. A list the host was still writing when its command failed is
+   * closed by that failure (`],"ok":false,"error":"…"}`): its text is
+   * the error, and the rows already handed on count for nothing.
+   */
   finish() {
-    if (!this.closed || this.tail.trim() !== '}') throw new Error(REPLY_UNREADABLE_TEXT);
+    if (!this.closed) throw new Error(REPLY_UNREADABLE_TEXT);
+    const tail = new TextDecoder()
+      .decode(
+        joined(
+          this.tail,
+          this.tail.reduce((n, p) => n + p.length, 0),
+        ),
+      )
+      .trim();
+    if (tail === '}') return;
+    const after = failureAfterList(tail);
+    if (after !== null) throw new Error(after);
+    throw new Error(REPLY_UNREADABLE_TEXT);
   }
 
   private hold(chunk: Uint8Array) {
@@ -98,7 +115,7 @@ export class ListCutter {
         if (depth === 0) {
           this.slice(i);
           this.closed = true;
-          this.tail = new TextDecoder().decode(buf.subarray(i + 1, len));
+          this.tail.push(buf.slice(i + 1, len));
           return;
         }
         depth--;
@@ -125,6 +142,18 @@ export class ListCutter {
     bytes.set(this.buf.subarray(from, end), 1);
     bytes[bytes.length - 1] = CLOSE_BRACKET;
     this.onSlice(bytes);
+  }
+}
+
+// The host's text of a failure that closed a list (`,"ok":false,"error":"…"}`
+// after it), or null for anything else.
+function failureAfterList(tail: string): string | null {
+  if (!tail.startsWith(',')) return null;
+  try {
+    const after = JSON.parse(`{"ok":true${tail}`) as { ok?: unknown; error?: unknown };
+    return after.ok === false && typeof after.error === 'string' ? after.error : null;
+  } catch {
+    return null;
   }
 }
 

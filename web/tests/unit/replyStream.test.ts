@@ -82,4 +82,22 @@ describe('reading a reply while it arrives', () => {
     }
     await expect(read(listed + ' trailing', 6)).rejects.toThrow(REPLY_UNREADABLE_TEXT);
   });
+
+  it("fails with the host's text on a list its command's failure closed, whatever rows came before", async () => {
+    const error = 'خطا در خواندن فهرست: "دیسک" پر است, دوباره';
+    const rowsText = JSON.stringify(rows).slice(0, -1);
+    const failed = `{"ok":true,"value":${rowsText},{"id":9}],"ok":false,"error":${JSON.stringify(error)}}`;
+    // the same text read whole says the same
+    expect(JSON.parse(failed)).toMatchObject({ ok: false, error });
+    for (const size of [1, 7, failed.length])
+      await expect(read(failed, size), `pieces of ${size}`).rejects.toThrow(error);
+    // anything else after the list is no answer at all
+    for (const tail of [
+      ',"ok":true,"error":"x"}',
+      ',"ok":false,"error":3}',
+      ',"ok":false',
+      ',"ok":false,"error":"x"} ]',
+    ])
+      await expect(read(`{"ok":true,"value":[1,2]${tail}`, 3), tail).rejects.toThrow(REPLY_UNREADABLE_TEXT);
+  });
 });
