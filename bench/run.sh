@@ -95,6 +95,10 @@ section "the contact list page: its first paint against its commands, 10,000 con
 ORV_BINARY="$build/orvandimax" run node bench/page_contacts.mjs 10000
 section "the financial calendar page: its first paint against its two commands"
 ORV_BINARY="$build/orvandimax" run node bench/page_calendar.mjs 2000
+section "the SMS screen's log tab: its first painted page against its two commands, 100,000 messages"
+ORV_BINARY="$build/orvandimax" run node bench/page_sms_log.mjs 100000
+section "the SMS screen's campaigns tab: its first paint against get_sms_campaigns, 10,000 campaigns"
+ORV_BINARY="$build/orvandimax" run node bench/page_campaigns.mjs 10000
 section "the product list page: its first paint against get_products, 100,000 products"
 ORV_BINARY="$build/orvandimax" run node bench/page_products.mjs 100000
 section "the profit and loss page: its first paint against its report"

@@ -12,14 +12,17 @@ import Row from 'antd/es/row';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
+import type { TableProps } from 'antd/es/table';
 import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
-import { startTransition, useEffect, useRef, useState } from 'react';
+import { memo, startTransition, useEffect, useMemo, useRef, useState } from 'react';
+import { useHeadFirst } from '../../components/afterPaint';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { LtrRun } from '../../components/MixedText';
 import { HELP_SLUGS } from '../../components/help';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
+import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { NoAccessState } from '../../components/NoAccessState';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { useListTableScrollY } from '../../components/useListTableScrollY';
@@ -148,6 +151,64 @@ function RecordList({
   );
 }
 
+type RecordColumns = NonNullable<TableProps<CashflowRecord>['columns']>;
+
+// The table alone, drawn again only when what it shows changes: the page's
+// renders for a key typed or a dialog leave its rows as they were. Of a newly
+// read list, the rows in view are drawn first and the rest of the page of
+// rows from the frame after.
+const RecordTable = memo(function RecordTable({
+  rows,
+  list,
+  tab,
+  loading,
+  columns,
+  scrollY,
+  paging,
+  setPaging,
+}: {
+  rows: CashflowRecord[];
+  list: CashflowRecord[];
+  tab: CashflowKind;
+  loading: boolean;
+  columns: RecordColumns;
+  scrollY: number | undefined;
+  paging: { current: number; pageSize: number };
+  setPaging: (paging: { current: number; pageSize: number }) => void;
+}) {
+  const pageRows = useMemo(
+    () => rows.slice((paging.current - 1) * paging.pageSize, paging.current * paging.pageSize),
+    [rows, paging],
+  );
+  const drawn = useHeadFirst(pageRows, list, scrollY);
+  const scroll = useMemo(() => ({ x: true as const, y: scrollY }), [scrollY]);
+  const pagination = useMemo(
+    () => ({
+      current: paging.current,
+      pageSize: paging.pageSize,
+      total: rows.length,
+      showSizeChanger: true,
+      onChange: (current: number, pageSize: number) => setPaging({ current, pageSize }),
+    }),
+    [paging, rows.length, setPaging],
+  );
+  return (
+    <Table<CashflowRecord>
+      className="cashflow-table"
+      size="small"
+      rowKey="id"
+      loading={loading}
+      dataSource={drawn}
+      columns={columns}
+      scroll={scroll}
+      pagination={pagination}
+      locale={tab === 'expense' ? EMPTY_EXPENSES : EMPTY_INCOMES}
+    />
+  );
+});
+const EMPTY_EXPENSES = { emptyText: 'هزینه‌ای ثبت نشده' };
+const EMPTY_INCOMES = { emptyText: 'درآمدی ثبت نشده' };
+
 // The table's width below which its nine columns are folded into seven.
 const FOLD_BELOW = 900;
 
@@ -164,92 +225,106 @@ export default function CashflowPage() {
   const { tab } = page.kind;
   const filters = page.filters.values;
   const m = (v: unknown) => formatMoney(v, money.currencyLabel, money.precision);
+  // The row buttons call the page's latest handlers; the columns themselves
+  // change only with what they show, so a render of the page for its layout
+  // (the table's height, its width) leaves the rows' cells as they were.
+  const handlers = useRef(page);
+  useEffect(() => {
+    handlers.current = page;
+  });
+  const { currencyLabel, precision } = money;
+  const columns = useMemo<RecordColumns>(() => {
+    const cellMoney = (v: unknown) => formatMoney(v, currencyLabel, precision);
+    return [
+      {
+        title: 'شماره',
+        key: 'number',
+        width: folded ? 100 : 110,
+        render: (_: unknown, r: CashflowRecord) => <LtrRun text={recordNumber(r, tab)} />,
+      },
+      {
+        title: 'تاریخ',
+        key: 'date',
+        width: 100,
+        render: (_: unknown, r: CashflowRecord) => toJalali(recordDate(r, tab)),
+      },
+      { title: 'دسته', dataIndex: 'category_name', key: 'category', width: folded ? 90 : undefined },
+      {
+        title: 'شرح',
+        key: 'description',
+        width: folded ? 160 : 200,
+        ellipsis: folded ? false : { showTitle: false },
+        render: (_: unknown, r: CashflowRecord) => {
+          const line = descriptionLine(r);
+          const party = folded ? partyName(r, tab) : '';
+          const whole = [r.description, r.notes].filter(Boolean).join('\n');
+          return (
+            <>
+              {line ? <span {...{ [TIP_ATTRIBUTE]: whole }}>{line}</span> : '—'}
+              {party ? <div className="cashflow-folded-party">{party}</div> : null}
+            </>
+          );
+        },
+      },
+      {
+        title: 'مبلغ',
+        dataIndex: 'total_amount',
+        key: 'amount',
+        align: 'center' as const,
+        render: (v: unknown) => <span style={{ whiteSpace: 'nowrap' }}>{cellMoney(v)}</span>,
+      },
+      ...(folded
+        ? []
+        : [{ title: 'روش', dataIndex: 'payment_method', key: 'method', width: 90, render: paymentMethodLabel }]),
+      {
+        title: 'وضعیت',
+        dataIndex: 'payment_status',
+        key: 'status',
+        width: 120,
+        render: (v: string, r: CashflowRecord) => (
+          <>
+            <Tag color={v === doneStatus(tab) ? 'green' : v === 'pending' ? 'orange' : 'default'}>
+              {statusLabel(v, tab)}
+            </Tag>
+            {folded && r.payment_method ? (
+              <div className="cashflow-folded-method">{paymentMethodLabel(r.payment_method)}</div>
+            ) : null}
+          </>
+        ),
+      },
+      ...(folded
+        ? []
+        : [
+            {
+              title: tab === 'expense' ? 'تامین‌کننده' : 'مشتری',
+              key: 'party',
+              render: (_: unknown, r: CashflowRecord) => partyName(r, tab) || '—',
+            },
+          ]),
+      {
+        title: 'عملیات',
+        key: 'actions',
+        width: folded ? 70 : 100,
+        render: (_: unknown, r: CashflowRecord) => (
+          <Space size={4} direction={folded ? 'vertical' : 'horizontal'}>
+            <Button
+              size="small"
+              type="link"
+              onClick={() => handlers.current.editor.setForm({ kind: tab, recordId: r.id })}
+            >
+              ویرایش
+            </Button>
+            <DeleteButton
+              title={tab === 'expense' ? 'این هزینه حذف شود؟' : 'این درآمد حذف شود؟'}
+              onConfirm={() => handlers.current.records.remove(tab, r.id)}
+            />
+          </Space>
+        ),
+      },
+    ];
+  }, [folded, tab, currencyLabel, precision]);
   if (denied) return <NoAccessState />;
   const shown = tab === 'expense' ? page.records.shownExpenses : page.records.shownIncomes;
-
-  const columns = [
-    {
-      title: 'شماره',
-      key: 'number',
-      width: folded ? 100 : 110,
-      render: (_: unknown, r: CashflowRecord) => <LtrRun text={recordNumber(r, tab)} />,
-    },
-    {
-      title: 'تاریخ',
-      key: 'date',
-      width: 100,
-      render: (_: unknown, r: CashflowRecord) => toJalali(recordDate(r, tab)),
-    },
-    { title: 'دسته', dataIndex: 'category_name', key: 'category', width: folded ? 90 : undefined },
-    {
-      title: 'شرح',
-      key: 'description',
-      width: folded ? 160 : 200,
-      ellipsis: folded ? false : { showTitle: false },
-      render: (_: unknown, r: CashflowRecord) => {
-        const line = descriptionLine(r);
-        const party = folded ? partyName(r, tab) : '';
-        const whole = [r.description, r.notes].filter(Boolean).join('\n');
-        return (
-          <>
-            {line ? <span {...{ [TIP_ATTRIBUTE]: whole }}>{line}</span> : '—'}
-            {party ? <div className="cashflow-folded-party">{party}</div> : null}
-          </>
-        );
-      },
-    },
-    {
-      title: 'مبلغ',
-      dataIndex: 'total_amount',
-      key: 'amount',
-      align: 'center' as const,
-      render: (v: unknown) => <span style={{ whiteSpace: 'nowrap' }}>{m(v)}</span>,
-    },
-    ...(folded
-      ? []
-      : [{ title: 'روش', dataIndex: 'payment_method', key: 'method', width: 90, render: paymentMethodLabel }]),
-    {
-      title: 'وضعیت',
-      dataIndex: 'payment_status',
-      key: 'status',
-      width: 120,
-      render: (v: string, r: CashflowRecord) => (
-        <>
-          <Tag color={v === doneStatus(tab) ? 'green' : v === 'pending' ? 'orange' : 'default'}>
-            {statusLabel(v, tab)}
-          </Tag>
-          {folded && r.payment_method ? (
-            <div className="cashflow-folded-method">{paymentMethodLabel(r.payment_method)}</div>
-          ) : null}
-        </>
-      ),
-    },
-    ...(folded
-      ? []
-      : [
-          {
-            title: tab === 'expense' ? 'تامین‌کننده' : 'مشتری',
-            key: 'party',
-            render: (_: unknown, r: CashflowRecord) => partyName(r, tab) || '—',
-          },
-        ]),
-    {
-      title: 'عملیات',
-      key: 'actions',
-      width: folded ? 70 : 100,
-      render: (_: unknown, r: CashflowRecord) => (
-        <Space size={4} direction={folded ? 'vertical' : 'horizontal'}>
-          <Button size="small" type="link" onClick={() => page.editor.setForm({ kind: tab, recordId: r.id })}>
-            ویرایش
-          </Button>
-          <DeleteButton
-            title={tab === 'expense' ? 'این هزینه حذف شود؟' : 'این درآمد حذف شود؟'}
-            onConfirm={() => page.records.remove(tab, r.id)}
-          />
-        </Space>
-      ),
-    },
-  ];
 
   return (
     <div className="cashflow-page">
@@ -360,27 +435,26 @@ export default function CashflowPage() {
           }}
         >
           <SharedPopups>
-            <Table<CashflowRecord>
-              className="cashflow-table"
-              size="small"
-              rowKey="id"
+            <RecordTable
+              rows={shown}
+              list={tab === 'expense' ? page.records.expenses : page.records.incomes}
+              tab={tab}
               loading={page.records.loading}
-              dataSource={shown.slice(
-                (page.filters.paging.current - 1) * page.filters.paging.pageSize,
-                page.filters.paging.current * page.filters.paging.pageSize,
-              )}
               columns={columns}
-              scroll={{ x: true, y: scrollY }}
-              pagination={{
-                current: page.filters.paging.current,
-                pageSize: page.filters.paging.pageSize,
-                total: shown.length,
-                showSizeChanger: true,
-                onChange: (current, pageSize) => page.filters.setPaging({ current, pageSize }),
-              }}
-              locale={{ emptyText: tab === 'expense' ? 'هزینه‌ای ثبت نشده' : 'درآمدی ثبت نشده' }}
+              scrollY={scrollY}
+              paging={page.filters.paging}
+              setPaging={page.filters.setPaging}
             />
           </SharedPopups>
+          <KitStyleWarmer active={page.records.loading}>
+            <Tag color="green" />
+            <Tag color="orange" />
+            <Tag />
+            <Space size={4}>
+              <Button size="small" type="link" />
+              <Button size="small" type="link" danger />
+            </Space>
+          </KitStyleWarmer>
         </div>
       </Card>
       {page.editor.form ? (

@@ -1,6 +1,6 @@
 // The state of the cash flow page: the tab, its filters, the open form and
 // the workbook. The lists come from useCashflowStore, loaded on entry.
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { errorText } from '../../formatting/errorText';
 import { buildStyledWorkbook, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
 import { useCashflowStore } from '../../stores/cashflowStore';
@@ -56,10 +56,10 @@ export function useCashflowPage() {
     setFilters((f) => ({ ...f, categoryId: null, status: null }));
     setPaging((p) => ({ ...p, current: 1 }));
   };
-  const patchFilters = (patch: Partial<CashflowFilters>) => {
+  const patchFilters = useCallback((patch: Partial<CashflowFilters>) => {
     setFilters((f) => ({ ...f, ...patch }));
     setPaging((p) => ({ ...p, current: 1 }));
-  };
+  }, []);
 
   const shownExpenses = useMemo(
     () => expenses.filter((r) => matchesCashflowFilters(r, 'expense', filters)),
@@ -94,10 +94,10 @@ export function useCashflowPage() {
   };
 
   const categories = tab === 'expense' ? expenseCategories : incomeCategories;
-  const clearFilters = () => {
+  const clearFilters = useCallback(() => {
     setFilters(NO_FILTERS);
     setSearchKey((k) => k + 1);
-  };
+  }, []);
 
   return {
     money,

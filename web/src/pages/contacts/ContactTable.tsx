@@ -11,10 +11,12 @@ import {
   WalletOutlined,
 } from '../../components/icons';
 import Popconfirm from '../../components/Popconfirm';
+import Pagination from 'antd/es/pagination';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
 import { memo, useCallback, useMemo } from 'react';
 import { namedFilterIcon } from '../../components/FilterIcon';
+import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { ToneTag } from '../../components/ToneTag';
@@ -290,6 +292,12 @@ export const ContactTable = memo(function ContactTable({
         pagination={pagination}
         summary={summary}
       />
+      {/* a row's tags, buttons and the pager under the rows, while the list is on the way */}
+      <KitStyleWarmer active={loading && shown.length === 0}>
+        <ToneTag color="geekblue">—</ToneTag>
+        <PastelRowButton variant="green" title="" icon={<FileExcelOutlined />} loading />
+        <Pagination size="small" total={1} showSizeChanger />
+      </KitStyleWarmer>
     </SharedPopups>
   );
 });

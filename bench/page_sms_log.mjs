@@ -1,0 +1,70 @@
+// The SMS screen's log tab with `n` messages sent to 1,000 contacts, a tenth
+// of them through 50 campaigns: the first painted page of the log against
+// get_sms_log (its first page) and get_sms_log_count alone, as the page sees
+// them, in the same run. The screen reads the log as it opens and shows it
+// when its tab is chosen, which a user does at once: the page's share runs
+// from the later of the two (the answers, the tab's click) to the paint.
+//
+//   node bench/page_sms_log.mjs [n]   (from the repository root; needs
+//   build/orvandimax and web/node_modules: bash scripts/build.sh)
+import { commandsAlone, instanceWith, launchBrowser, median, openPage, signIn, watchFirstPaint } from './support/page.mjs';
+
+const n = Number(process.argv[2] ?? 100_000);
+const rounds = 3;
+
+const { app, password } = await instanceWith(
+  `BEGIN;
+   WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 1000)
+   INSERT INTO contacts (name, type, phone) SELECT 'مخاطب ' || i, 'customer', '0912' || printf('%07d', i) FROM s;
+   WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 50)
+   INSERT INTO sms_campaigns (title, message_text, status, recipient_count, sent_count)
+   SELECT 'کمپین ' || i, 'پیام کمپین ' || i, 'completed', 200, 200 FROM s;
+   WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ${n})
+   INSERT INTO sms_log (contact_id, phone, message, status, campaign_id, sent_at)
+   SELECT (SELECT MIN(id) FROM contacts) + i % 1000, '0912' || printf('%07d', 1 + i % 1000),
+          'پیام آزمایشی شماره ' || i || ' برای یادآوری سررسید',
+          CASE WHEN i % 17 = 0 THEN 'failed' ELSE 'sent' END,
+          CASE WHEN i % 10 = 0 THEN (SELECT MIN(id) FROM sms_campaigns) + i % 50 END,
+          datetime('2024-01-01', '+' || (i * 7) || ' minutes') FROM s;
+   COMMIT;`,
+);
+const browser = await launchBrowser();
+const commands = ['get_sms_log', 'get_sms_log_count'];
+await watchFirstPaint(browser.context, commands, '.sms-log .ant-table-tbody tr.ant-table-row');
+
+const figures = [];
+for (let r = 0; r < rounds; r++) {
+  const hash = new URL(app.url).hash;
+  const { page } = await openPage(browser.context, `${app.origin}/sms-campaigns${hash}`);
+  await page.locator('#password, .sms-page').first().waitFor({ timeout: 60_000 });
+  if (await page.locator('#password').isVisible()) await signIn(page, 'admin', password);
+  await page.locator('.sms-page').waitFor({ timeout: 60_000 });
+  await page.evaluate(() => {
+    window.__chosen = null;
+    document.addEventListener('click', () => (window.__chosen ??= performance.now()), { capture: true, once: true });
+  });
+  await page.getByRole('tab', { name: 'سابقه پیامک' }).click();
+  await page.waitForFunction(() => window.__firstRow !== null, null, { timeout: 120_000 });
+  const { answers, first, chosen } = await page.evaluate(() => ({
+    answers: window.__answers,
+    first: window.__firstRow,
+    chosen: window.__chosen,
+  }));
+  const answered = Math.max(...answers.filter((a) => a.t1 <= first.seen).map((a) => a.t1));
+  const render = first.painted - Math.max(answered, chosen);
+  const alone = await commandsAlone(page, app, [
+    ['get_sms_log', { limit: 20, offset: 0, search: null, contactId: null }],
+    ['get_sms_log_count', { search: null, contactId: null }],
+  ]);
+  figures.push({ alone, render });
+  await page.close();
+}
+await browser.close();
+await app.stop();
+
+const alone = median(figures.map((f) => f.alone));
+const render = median(figures.map((f) => f.render));
+console.log(
+  `SMS log first paint, ${n} messages, against get_sms_log + get_sms_log_count ` +
+    `(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms): ratio ${((alone + render) / alone).toFixed(2)}`,
+);
