@@ -308,8 +308,8 @@ std::string cheque_key(std::string_view number, std::string_view bank) {
 // money, whatever their status.
 void write_cheques(db::Connection& db, const std::vector<SourceCheque>& list, ChequeImportSummary& sum) {
   std::unordered_set<std::string> known;
-  for (const char* sql : {"SELECT cheque_number, bank_name FROM cheques_received",
-                          "SELECT cheque_number, bank_name FROM cheques_issued"}) {
+  for (std::string_view sql : {"SELECT cheque_number, bank_name FROM cheques_received",
+                               "SELECT cheque_number, bank_name FROM cheques_issued"}) {
     auto s = db.prepare(sql);
     while (s.step())
       if (!s.is_null(0) && !s.is_null(1)) known.insert(cheque_key(s.text(0), s.text(1)));
