@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/trim.h"
+#include "db/foreign_file.h"
 #include "import/progress.h"
 
 namespace orv::import {
@@ -198,9 +199,7 @@ Owned open_foreign(const std::string& path) {
   int rc = sqlite3_open_v2(readonly_uri(path).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   Owned d(raw);
   if (rc != SQLITE_OK) return nullptr;
-  // Nothing the file defines (triggers, views, functions in its schema) runs.
-  sqlite3_exec(d.get(), "PRAGMA trusted_schema=OFF;", nullptr, nullptr, nullptr);
-  sqlite3_db_config(d.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  db::guard_foreign_file(d.get());
   return d;
 }
 

@@ -26,6 +26,7 @@
 #include "core/clock.h"
 #include "core/trim.h"
 #include "db/file_failure.h"
+#include "db/foreign_file.h"
 #include "db/location.h"
 #include "db/open.h"
 #include "db/steps.h"
@@ -324,10 +325,7 @@ Result<void> check_restore_candidate(const std::string& path) {
   if (rc != SQLITE_OK)
     return err(std::string(texts::prepare_failed) +
                db::file_failure_text("restore", raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
-  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  db::guard_foreign_file(h.get());
   db::Connection c(h.release());
   try {
     if (c.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('products', 'documents')")
