@@ -64,8 +64,8 @@ std::string guards() {
          "/** The native side's answers to a command the user may not run. */\n"
          "export const ACCESS_REFUSALS: readonly string[] = [\n"
          "  '" +
-         std::string(orv::access::texts::sign_in_first) + "',\n  '" + orv::access::texts::admin_only + "',\n  '" +
-         orv::access::texts::access_denied + "',\n];\n";
+         std::string(orv::access::texts::sign_in_first) + "',\n  '" + std::string(orv::access::texts::admin_only) +
+         "',\n  '" + std::string(orv::access::texts::access_denied) + "',\n];\n";
 }
 
 // Every command of the table has an access decision, and the permission table

@@ -30,7 +30,7 @@ Result<bool> is_admin_user(db::Connection& db, std::int64_t user) {
   });
 }
 
-std::string access_denied_error() { return texts::access_denied; }
+std::string access_denied_error() { return std::string(texts::access_denied); }
 
 namespace {
 

@@ -16,11 +16,11 @@
 namespace orv::access {
 
 namespace texts {
-inline constexpr const char* sign_in_first = "لطفاً ابتدا وارد شوید";
-inline constexpr const char* admin_only = "این عملیات فقط برای مدیر سیستم مجاز است";
-inline constexpr const char* access_denied = "دسترسی لازم برای این عملیات را ندارید";
-inline constexpr const char* no_users_manage = "دسترسی مدیریت کاربران ندارید";
-inline constexpr const char* authentication_required = "Authentication required";
+inline constexpr std::string_view sign_in_first = "لطفاً ابتدا وارد شوید";
+inline constexpr std::string_view admin_only = "این عملیات فقط برای مدیر سیستم مجاز است";
+inline constexpr std::string_view access_denied = "دسترسی لازم برای این عملیات را ندارید";
+inline constexpr std::string_view no_users_manage = "دسترسی مدیریت کاربران ندارید";
+inline constexpr std::string_view authentication_required = "Authentication required";
 }  // namespace texts
 
 // What a listed command demands: the administrator, or any one of the keys.

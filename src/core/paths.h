@@ -2,10 +2,11 @@
 // The user's folders on this platform.
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace orv::paths {
 
-inline constexpr const char* kIdentifier = "com.orvandimax.app";
+inline constexpr std::string_view kIdentifier = "com.orvandimax.app";
 
 // $XDG_DATA_HOME (or ~/.local/share) joined with the identifier; none when no home is known.
 std::optional<std::filesystem::path> app_data_dir();

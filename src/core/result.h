@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -14,14 +15,20 @@ struct Error {
 };
 
 inline Error err(std::string text) { return Error{std::move(text)}; }
+inline Error err(std::string_view text) { return Error{std::string(text)}; }
+inline Error err(const char* text) { return Error{text}; }
 
 // Thrown inside a body to abandon it with a text; the command table turns it
 // into the error reply and any open transaction guard rolls back on unwind.
 struct Failure : std::runtime_error {
   explicit Failure(std::string text) : std::runtime_error(std::move(text)) {}
+  explicit Failure(std::string_view text) : std::runtime_error(std::string(text)) {}
+  explicit Failure(const char* text) : std::runtime_error(text) {}
 };
 
 [[noreturn]] inline void fail(std::string text) { throw Failure(std::move(text)); }
+[[noreturn]] inline void fail(std::string_view text) { throw Failure(text); }
+[[noreturn]] inline void fail(const char* text) { throw Failure(text); }
 
 template <class T>
 class [[nodiscard]] Result {

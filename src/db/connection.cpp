@@ -182,7 +182,7 @@ bool Connection::column_exists(std::string_view table, std::string_view column) 
   return exists("SELECT 1 FROM pragma_table_info(?1) WHERE name=?2", table, column);
 }
 
-Tx::Tx(Connection& c, const char* begin) : c_(c) { c_.exec(begin); }
+Tx::Tx(Connection& c, std::string_view begin) : c_(c) { c_.exec(begin); }
 Tx::~Tx() {
   if (!done_) sqlite3_exec(c_.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -170,12 +170,12 @@ class Connection {
 [[noreturn]] void throw_db_error(sqlite3* db);
 
 // The text of a single-row query that found no row.
-inline constexpr const char* kNoRows = "Query returned no rows";
+inline constexpr std::string_view kNoRows = "Query returned no rows";
 
 // Begins a transaction; rolls it back on destruction unless committed.
 class Tx {
  public:
-  explicit Tx(Connection& c, const char* begin = "BEGIN DEFERRED");
+  explicit Tx(Connection& c, std::string_view begin = "BEGIN DEFERRED");
   Tx(const Tx&) = delete;
   Tx& operator=(const Tx&) = delete;
   ~Tx();

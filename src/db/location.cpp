@@ -66,7 +66,7 @@ void create_private_file(const fs::path& file) {
 }
 
 fs::path default_db_path(const fs::path& folder) {
-  for (const char* name : kDbFileNames) {
+  for (std::string_view name : kDbFileNames) {
     fs::path p = folder / name;
     if (exists_quietly(p)) return p;
   }

@@ -4,6 +4,7 @@
 // user chose another path, which is remembered in "database_path.txt" there.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -11,11 +12,11 @@
 
 namespace orv::db {
 
-inline constexpr const char* kOverrideFileName = "database_path.txt";
+inline constexpr std::string_view kOverrideFileName = "database_path.txt";
 // In order of preference; the first is the current name.
-inline constexpr const char* kDbFileNames[] = {"orvandimax.db", "orvandi.db", "warehouse.db"};
+inline constexpr std::string_view kDbFileNames[] = {"orvandimax.db", "orvandi.db", "warehouse.db"};
 
-inline constexpr const char* kCreateAppDataFailed = "Failed to create app data directory";
+inline constexpr std::string_view kCreateAppDataFailed = "Failed to create app data directory";
 
 // The folder joined with the first of the file names that exists there, else
 // with the current name.

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kPragmas =
+constexpr std::string_view kPragmas =
     "PRAGMA journal_mode = WAL;"
     "PRAGMA synchronous = FULL;"
     "PRAGMA foreign_keys = ON;"
@@ -27,7 +27,7 @@ const char* const kPragmas =
     "PRAGMA temp_store = MEMORY;"
     "PRAGMA cache_size = -20000;";
 
-const char* const kCostLayersPrefix = "cost layers migration: ";
+constexpr std::string_view kCostLayersPrefix = "cost layers migration: ";
 
 // Steps whose failure leaves the data as it was; the same statement runs
 // again at the next opening.
@@ -38,12 +38,12 @@ void ignored(Connection& c, std::string_view sql) {
   }
 }
 void ignored_each(Connection& c, upgrade::Group g) {
-  for (const char* s : g) ignored(c, s);
+  for (std::string_view s : g) ignored(c, s);
 }
 
 // Whether a table of marks holds any; a table that cannot be read counts as
 // holding some, so that the step that follows the marks runs and decides.
-bool has_marks(Connection& c, const char* table) {
+bool has_marks(Connection& c, std::string_view table) {
   try {
     return c.one_i64("SELECT EXISTS (SELECT 1 FROM " + std::string(table) + ")").value_or(1) != 0;
   } catch (const Failure&) {
@@ -73,14 +73,14 @@ void ignored_together(Connection& c, F&& steps) {
   }
 }
 
-void run_upgrade(Connection& c, UpgradeFn fn, const char* prefix = "") {
+void run_upgrade(Connection& c, UpgradeFn fn, std::string_view prefix = "") {
   if (!fn) return;
   auto r = fn(c);
-  if (!r.ok()) fail(prefix + r.error());
+  if (!r.ok()) fail(std::string(prefix) + r.error());
 }
 
 // Inserts a default row when its table is empty or cannot be counted.
-void insert_when_empty(Connection& c, const char* table_count, auto&& insert) {
+void insert_when_empty(Connection& c, std::string_view table_count, auto&& insert) {
   std::optional<std::int64_t> n;
   try {
     n = c.one_i64(table_count);
@@ -124,43 +124,43 @@ const std::string& preparation_stamp() {
   static const std::string stamp = [] {
     Digest d;
     d.add("preparation revision 4");
-    for (const char* s : {upgrade::kEarlyContactsType,
-                          upgrade::kEarlyDocumentsInvoiceNumber,
-                          schema::kMain,
-                          schema::kSeeds,
-                          schema::kInsertSettingIfMissing,
-                          schema::kSellerAddressDetailBackfill,
-                          schema::kTags,
-                          schema::kContactTagsMoved,
-                          schema::kManualDebts,
-                          schema::kSmsAndCrm,
-                          schema::kCrmNextContactIndex,
-                          schema::kChequeBooksAndTemplates,
-                          schema::kChequesIssuedBookIndex,
-                          schema::kDefaultChequeTemplateItems,
-                          schema::kInsertDefaultChequeTemplate,
-                          schema::kCostLayers,
-                          schema::kAdminRecoveryCodes,
-                          schema::kFinancialAccounts,
-                          schema::kInsertDefaultCashAccount,
-                          schema::kAccountTransfers,
-                          schema::kNotifications,
-                          upgrade::kNotificationsRemoteId,
-                          schema::kNotificationsRemoteIdIndex,
-                          schema::kManualPaymentSettlements,
-                          schema::kChequeManualPaymentIndexes,
-                          schema::kLateIndexes,
-                          schema::kReadIndexes,
-                          schema::kBackfillIndexes,
-                          schema::kOpeningRecord})
+    for (std::string_view s : {upgrade::kEarlyContactsType,
+                               upgrade::kEarlyDocumentsInvoiceNumber,
+                               schema::kMain,
+                               schema::kSeeds,
+                               schema::kInsertSettingIfMissing,
+                               schema::kSellerAddressDetailBackfill,
+                               schema::kTags,
+                               schema::kContactTagsMoved,
+                               schema::kManualDebts,
+                               schema::kSmsAndCrm,
+                               schema::kCrmNextContactIndex,
+                               schema::kChequeBooksAndTemplates,
+                               schema::kChequesIssuedBookIndex,
+                               schema::kDefaultChequeTemplateItems,
+                               schema::kInsertDefaultChequeTemplate,
+                               schema::kCostLayers,
+                               schema::kAdminRecoveryCodes,
+                               schema::kFinancialAccounts,
+                               schema::kInsertDefaultCashAccount,
+                               schema::kAccountTransfers,
+                               schema::kNotifications,
+                               upgrade::kNotificationsRemoteId,
+                               schema::kNotificationsRemoteIdIndex,
+                               schema::kManualPaymentSettlements,
+                               schema::kChequeManualPaymentIndexes,
+                               schema::kLateIndexes,
+                               schema::kReadIndexes,
+                               schema::kBackfillIndexes,
+                               schema::kOpeningRecord})
       d.add(s);
-    for (const char* key : schema::kSellerSettingKeys) d.add(key);
+    for (std::string_view key : schema::kSellerSettingKeys) d.add(key);
     for (upgrade::Group g :
          {upgrade::kGroupA, upgrade::kGroupB, upgrade::kGroupC, upgrade::kGroupD, upgrade::kGroupE, upgrade::kGroupF,
           upgrade::kGroupG, upgrade::kGroupH, upgrade::kGroupI, upgrade::kGroupJ, upgrade::kBackfillPaymentType,
           upgrade::kBackfillContacts, upgrade::kBackfillDocumentsEarly, upgrade::kBackfillDocumentsLate,
           upgrade::kBackfillPaymentTotals, upgrade::kBackfillLayerSalePrice})
-      for (const char* s : g) d.add(s);
+      for (std::string_view s : g) d.add(s);
     return d.text();
   }();
   return stamp;
@@ -215,7 +215,7 @@ void prepare(Connection& c, const OpeningSteps& steps) {
   upgrade::add_columns(c, upgrade::kGroupB);
   ignored_each(c, upgrade::kBackfillContacts);
 
-  for (const char* key : schema::kSellerSettingKeys) {
+  for (std::string_view key : schema::kSellerSettingKeys) {
     try {
       c.run(schema::kInsertSettingIfMissing, key, "");
     } catch (const Failure&) {
@@ -313,8 +313,8 @@ const std::set<std::pair<std::string, std::string>>& own_triggers() {
       auto s = mem->prepare("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'");
       while (s.step()) out.emplace(s.text(0), s.text(1));
     };
-    for (const char* batch : {schema::kMain, schema::kSeeds, schema::kTags, schema::kChequeBooksAndTemplates,
-                              schema::kFinancialAccounts, schema::kOpeningRecord})
+    for (std::string_view batch : {schema::kMain, schema::kSeeds, schema::kTags, schema::kChequeBooksAndTemplates,
+                                   schema::kFinancialAccounts, schema::kOpeningRecord})
       mem->exec(batch);
     read();
     mem->exec(schema::kRetiredTriggers);
@@ -348,8 +348,8 @@ namespace {
 // that took a second take minutes; they are dropped before anything runs.
 // (Dropping them changes the schema, so such a file is prepared in full once.)
 void drop_statistics(Connection& c) {
-  for (const char* table : {"sqlite_stat1", "sqlite_stat4"})
-    if (c.table_exists(table)) c.exec(std::string("DROP TABLE ") + table);
+  for (std::string_view table : {"sqlite_stat1", "sqlite_stat4"})
+    if (c.table_exists(table)) c.exec(std::string("DROP TABLE ") + std::string(table));
 }
 
 }  // namespace
@@ -389,7 +389,7 @@ Result<std::unique_ptr<Connection>> open_database(const fs::path& file, const Op
   // SQLite gives the -wal and -shm files the mode of the database file; those
   // left by an earlier run are tightened as well.
   create_private_file(path);
-  for (const char* suffix : {"-wal", "-shm"}) keep_private_file(name + suffix);
+  for (std::string_view suffix : {"-wal", "-shm"}) keep_private_file(name + std::string(suffix));
 
   try {
     auto c = Connection::open(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);

@@ -1,8 +1,10 @@
+#include <string_view>
+
 #include "db/schema.h"
 
 namespace orv::db::schema {
 
-const char* const kMain = R"SQL(
+constexpr std::string_view kMain = R"SQL(
 CREATE TABLE IF NOT EXISTS products (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   code TEXT UNIQUE NOT NULL,
@@ -505,7 +507,7 @@ CREATE TABLE IF NOT EXISTS manual_debts (
 // receive it once, in the statement that adds the key to an older file (the
 // temporary trigger), and never again, so an administrator who takes it away
 // does not see it come back at the next start.
-const char* const kSeeds = R"SQL(
+constexpr std::string_view kSeeds = R"SQL(
 INSERT OR IGNORE INTO roles (id, name, title) VALUES
   (1, 'admin', 'مدیر'),
   (2, 'sales_operator', 'اپراتور فروش'),
@@ -583,13 +585,13 @@ INSERT OR IGNORE INTO role_permissions (role_id, permission_id)
     AND NOT EXISTS (SELECT 1 FROM role_permissions WHERE role_id = r.id);
 )SQL";
 
-const char* const kSellerSettingKeys[5] = {
+constexpr std::string_view kSellerSettingKeys[5] = {
     "seller_economic_number", "seller_province", "seller_city", "seller_address_detail", "seller_postal_code",
 };
 
-const char* const kInsertSettingIfMissing = "INSERT OR IGNORE INTO settings (key, value) VALUES (?1, ?2)";
+constexpr std::string_view kInsertSettingIfMissing = "INSERT OR IGNORE INTO settings (key, value) VALUES (?1, ?2)";
 
-const char* const kSellerAddressDetailBackfill = R"SQL(
+constexpr std::string_view kSellerAddressDetailBackfill = R"SQL(
 UPDATE settings
 SET value = (SELECT s.value FROM settings s WHERE s.key = 'seller_address')
 WHERE key = 'seller_address_detail'
@@ -598,7 +600,7 @@ WHERE key = 'seller_address_detail'
               WHERE s.key = 'seller_address' AND s.value IS NOT NULL AND TRIM(s.value) != '')
 )SQL";
 
-const char* const kTags = R"SQL(
+constexpr std::string_view kTags = R"SQL(
 CREATE TABLE IF NOT EXISTS tags (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT UNIQUE NOT NULL,
@@ -622,7 +624,7 @@ CREATE INDEX IF NOT EXISTS idx_contact_tags_tag ON contact_tags(tag_id);
 // text is moved into tag rows once: tags the user removes afterwards stay
 // removed, and only a text that changes (written by another program) is
 // looked at again.
-const char* const kContactTagsMoved = R"SQL(
+constexpr std::string_view kContactTagsMoved = R"SQL(
 CREATE TABLE IF NOT EXISTS contact_tags_moved (
   contact_id INTEGER PRIMARY KEY,
   tags TEXT NOT NULL,
@@ -632,13 +634,13 @@ CREATE TABLE IF NOT EXISTS contact_tags_moved (
 
 // The manual debts table itself is in the main batch: the first conversion
 // of an older file already finds it.
-const char* const kManualDebts = R"SQL(
+constexpr std::string_view kManualDebts = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_manual_debts_due_date ON manual_debts(due_date);
 CREATE INDEX IF NOT EXISTS idx_manual_debts_type ON manual_debts(debt_type);
 CREATE INDEX IF NOT EXISTS idx_manual_debts_status ON manual_debts(status);
 )SQL";
 
-const char* const kSmsAndCrm = R"SQL(
+constexpr std::string_view kSmsAndCrm = R"SQL(
 CREATE TABLE IF NOT EXISTS sms_settings (
   key TEXT PRIMARY KEY,
   value TEXT
@@ -720,10 +722,10 @@ CREATE INDEX IF NOT EXISTS idx_crm_tasks_status ON crm_tasks(status);
 CREATE INDEX IF NOT EXISTS idx_crm_tasks_contact ON crm_tasks(contact_id);
 )SQL";
 
-const char* const kCrmNextContactIndex =
+constexpr std::string_view kCrmNextContactIndex =
     "CREATE INDEX IF NOT EXISTS idx_crm_interactions_next_contact ON crm_interactions(next_contact_date)";
 
-const char* const kChequeBooksAndTemplates = R"SQL(
+constexpr std::string_view kChequeBooksAndTemplates = R"SQL(
 CREATE TABLE IF NOT EXISTS cheque_books (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   bank_name TEXT NOT NULL,
@@ -752,10 +754,10 @@ CREATE TABLE IF NOT EXISTS cheque_print_templates (
 );
 )SQL";
 
-const char* const kChequesIssuedBookIndex =
+constexpr std::string_view kChequesIssuedBookIndex =
     "CREATE INDEX IF NOT EXISTS idx_cheques_issued_book ON cheques_issued(cheque_book_id)";
 
-const char* const kCostLayers = R"SQL(
+constexpr std::string_view kCostLayers = R"SQL(
 CREATE TABLE IF NOT EXISTS product_cost_layers (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   product_id INTEGER NOT NULL,
@@ -784,7 +786,7 @@ CREATE INDEX IF NOT EXISTS idx_cost_alloc_item ON document_item_cost_allocations
 CREATE INDEX IF NOT EXISTS idx_cost_alloc_layer ON document_item_cost_allocations(layer_id);
 )SQL";
 
-const char* const kAdminRecoveryCodes = R"SQL(
+constexpr std::string_view kAdminRecoveryCodes = R"SQL(
 CREATE TABLE IF NOT EXISTS admin_recovery_codes (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   user_id INTEGER NOT NULL,
@@ -796,7 +798,7 @@ CREATE TABLE IF NOT EXISTS admin_recovery_codes (
 CREATE INDEX IF NOT EXISTS idx_admin_recovery_codes_user ON admin_recovery_codes(user_id);
 )SQL";
 
-const char* const kFinancialAccounts = R"SQL(
+constexpr std::string_view kFinancialAccounts = R"SQL(
 CREATE TABLE IF NOT EXISTS financial_accounts (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT NOT NULL,
@@ -834,7 +836,7 @@ CREATE INDEX IF NOT EXISTS idx_account_ledger_account ON account_ledger_entries(
 CREATE INDEX IF NOT EXISTS idx_account_ledger_date ON account_ledger_entries(entry_date);
 )SQL";
 
-const char* const kAccountTransfers = R"SQL(
+constexpr std::string_view kAccountTransfers = R"SQL(
 CREATE TABLE IF NOT EXISTS account_transfers (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   source_account_id INTEGER NOT NULL,
@@ -849,7 +851,7 @@ CREATE TABLE IF NOT EXISTS account_transfers (
 CREATE INDEX IF NOT EXISTS idx_account_transfers_date ON account_transfers(transfer_date);
 )SQL";
 
-const char* const kNotifications = R"SQL(
+constexpr std::string_view kNotifications = R"SQL(
 CREATE TABLE IF NOT EXISTS notifications (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   level TEXT CHECK(level IN ('success', 'error', 'warning', 'info')) NOT NULL DEFAULT 'info',
@@ -862,11 +864,11 @@ CREATE TABLE IF NOT EXISTS notifications (
 CREATE UNIQUE INDEX IF NOT EXISTS idx_notifications_remote_id ON notifications(remote_id) WHERE remote_id IS NOT NULL;
 )SQL";
 
-const char* const kNotificationsRemoteIdIndex =
+constexpr std::string_view kNotificationsRemoteIdIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_notifications_remote_id ON notifications(remote_id) WHERE remote_id IS "
     "NOT NULL";
 
-const char* const kManualPaymentSettlements = R"SQL(
+constexpr std::string_view kManualPaymentSettlements = R"SQL(
 CREATE TABLE IF NOT EXISTS manual_payment_settlements (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   manual_payment_id INTEGER NOT NULL,
@@ -880,12 +882,12 @@ CREATE INDEX IF NOT EXISTS idx_mps_payment ON manual_payment_settlements(manual_
 CREATE INDEX IF NOT EXISTS idx_mps_target ON manual_payment_settlements(target_kind, target_id);
 )SQL";
 
-const char* const kChequeManualPaymentIndexes = R"SQL(
+constexpr std::string_view kChequeManualPaymentIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_cheques_received_manual_payment ON cheques_received(manual_payment_id);
 CREATE INDEX IF NOT EXISTS idx_cheques_issued_manual_payment ON cheques_issued(manual_payment_id);
 )SQL";
 
-const char* const kLateIndexes = R"SQL(
+constexpr std::string_view kLateIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_documents_contact ON documents(contact_id);
 CREATE INDEX IF NOT EXISTS idx_cheques_received_contact ON cheques_received(contact_id);
 CREATE INDEX IF NOT EXISTS idx_cheques_issued_contact ON cheques_issued(contact_id);
@@ -907,7 +909,7 @@ CREATE INDEX IF NOT EXISTS idx_account_ledger_source ON account_ledger_entries(s
 // a call reads the rows it answers, not the whole table sorted. The profit
 // and loss finds whether a document came from an import through the import
 // rows of documents alone.
-const char* const kReadIndexes = R"SQL(
+constexpr std::string_view kReadIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_stock_movements_product_sums ON stock_movements(product_id, movement_type, quantity);
 CREATE INDEX IF NOT EXISTS idx_document_items_document_lines ON document_items(document_id, product_id, line_total, quantity, unit_cost);
 CREATE INDEX IF NOT EXISTS idx_documents_counted_sales ON documents(id, subtotal, payable_amount, document_type, status, invoice_kind)
@@ -946,7 +948,7 @@ CREATE INDEX IF NOT EXISTS idx_import_meta_documents ON import_meta(local_id) WH
 // already prepared each one reads this (nearly always empty) index instead of
 // its whole table. The condition of each index is the back-fill's WHERE
 // clause or one of its terms, word for word, so that the planner can use it.
-const char* const kBackfillIndexes = R"SQL(
+constexpr std::string_view kBackfillIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_backfill_documents_payment_type ON documents(id)
   WHERE payment_type IS NULL OR TRIM(payment_type) = '';
 CREATE INDEX IF NOT EXISTS idx_backfill_contacts_address ON contacts(id)
@@ -985,7 +987,7 @@ CREATE INDEX IF NOT EXISTS idx_backfill_cost_layers_sale_price ON product_cost_l
 //   moved into tag rows (a new or changed text). Removing tag rows marks
 //   nothing: a text once moved never comes back (contact_tags_moved), so
 //   the triggers that earlier versions put on contact_tags are dropped.
-const char* const kOpeningRecord = R"SQL(
+constexpr std::string_view kOpeningRecord = R"SQL(
 CREATE TABLE IF NOT EXISTS opening_record (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -1041,14 +1043,14 @@ DROP TRIGGER IF EXISTS contact_tags_row_delete;
 DROP TRIGGER IF EXISTS contact_tags_row_update;
 )SQL";
 
-const char* const kRetiredTriggers = R"SQL(
+constexpr std::string_view kRetiredTriggers = R"SQL(
 CREATE TRIGGER IF NOT EXISTS contact_tags_row_delete AFTER DELETE ON contact_tags
 BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (OLD.contact_id); END;
 CREATE TRIGGER IF NOT EXISTS contact_tags_row_update AFTER UPDATE OF contact_id ON contact_tags
 BEGIN INSERT OR IGNORE INTO contact_tags_pending (contact_id) VALUES (OLD.contact_id); END;
 )SQL";
 
-const char* const kDefaultChequeTemplateItems =
+constexpr std::string_view kDefaultChequeTemplateItems =
     R"JSON({"amount_text":{"x":100,"y":50,"label":"مبلغ به حروف","visible":true,"fontSize":14},)JSON"
     R"JSON("amount_digit":{"x":500,"y":50,"label":"مبلغ فارسی","visible":true,"fontSize":14},)JSON"
     R"JSON("amount_digit_english":{"x":500,"y":80,"label":"مبلغ انگلیسی","visible":false,"fontSize":16},)JSON"
@@ -1059,11 +1061,11 @@ const char* const kDefaultChequeTemplateItems =
     R"JSON("description":{"x":100,"y":150,"label":"بابت","visible":true,"fontSize":12},)JSON"
     R"JSON("sayadi_id":{"x":50,"y":250,"label":"شناسه صیادی","visible":false,"fontSize":16}})JSON";
 
-const char* const kInsertDefaultChequeTemplate =
+constexpr std::string_view kInsertDefaultChequeTemplate =
     "INSERT INTO cheque_print_templates (name, width, height, items, is_default) VALUES ('قالب پیشفرض', 170, 85, ?1, "
     "1)";
 
-const char* const kInsertDefaultCashAccount =
+constexpr std::string_view kInsertDefaultCashAccount =
     "INSERT INTO financial_accounts (name, account_type, initial_balance, balance, is_default, is_active) "
     "VALUES ('صندوق', 'cash', 0, 0, 1, 1)";
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <string_view>
 // The SQL of the database's shape: one constant per batch, in the order in
 // which the opening runs them. Every CREATE is "IF NOT EXISTS" and every seed
 // is "OR IGNORE" or guarded, so each batch is safe to run at every opening.
@@ -17,40 +18,40 @@ namespace orv::db::schema {
 // movements, incomes and expenses, installments, manual payments, cheques,
 // the default settings, the first group of indexes, calendar reminders, users
 // and roles, manual debts.
-extern const char* const kMain;
+extern const std::string_view kMain;
 // Roles, permission keys and the default grants of each role.
-extern const char* const kSeeds;
+extern const std::string_view kSeeds;
 // The seller settings that later versions added, one key each.
-extern const char* const kSellerSettingKeys[5];
-extern const char* const kInsertSettingIfMissing;
-extern const char* const kSellerAddressDetailBackfill;
-extern const char* const kTags;
-extern const char* const kContactTagsMoved;
-extern const char* const kManualDebts;
-extern const char* const kSmsAndCrm;
-extern const char* const kCrmNextContactIndex;
-extern const char* const kChequeBooksAndTemplates;
-extern const char* const kChequesIssuedBookIndex;
-extern const char* const kCostLayers;
-extern const char* const kAdminRecoveryCodes;
-extern const char* const kFinancialAccounts;
-extern const char* const kAccountTransfers;
-extern const char* const kNotifications;
-extern const char* const kNotificationsRemoteIdIndex;
-extern const char* const kManualPaymentSettlements;
-extern const char* const kChequeManualPaymentIndexes;
-extern const char* const kLateIndexes;
-extern const char* const kReadIndexes;
-extern const char* const kBackfillIndexes;
+extern const std::string_view kSellerSettingKeys[5];
+extern const std::string_view kInsertSettingIfMissing;
+extern const std::string_view kSellerAddressDetailBackfill;
+extern const std::string_view kTags;
+extern const std::string_view kContactTagsMoved;
+extern const std::string_view kManualDebts;
+extern const std::string_view kSmsAndCrm;
+extern const std::string_view kCrmNextContactIndex;
+extern const std::string_view kChequeBooksAndTemplates;
+extern const std::string_view kChequesIssuedBookIndex;
+extern const std::string_view kCostLayers;
+extern const std::string_view kAdminRecoveryCodes;
+extern const std::string_view kFinancialAccounts;
+extern const std::string_view kAccountTransfers;
+extern const std::string_view kNotifications;
+extern const std::string_view kNotificationsRemoteIdIndex;
+extern const std::string_view kManualPaymentSettlements;
+extern const std::string_view kChequeManualPaymentIndexes;
+extern const std::string_view kLateIndexes;
+extern const std::string_view kReadIndexes;
+extern const std::string_view kBackfillIndexes;
 // The opening's record of its own work, and the marks that keep it true.
-extern const char* const kOpeningRecord;
+extern const std::string_view kOpeningRecord;
 // Triggers that earlier versions created and the opening now drops.
-extern const char* const kRetiredTriggers;
+extern const std::string_view kRetiredTriggers;
 
 // The default cheque print template and the default cash account, inserted
 // when their table is empty.
-extern const char* const kDefaultChequeTemplateItems;
-extern const char* const kInsertDefaultChequeTemplate;
-extern const char* const kInsertDefaultCashAccount;
+extern const std::string_view kDefaultChequeTemplateItems;
+extern const std::string_view kInsertDefaultChequeTemplate;
+extern const std::string_view kInsertDefaultCashAccount;
 
 }  // namespace orv::db::schema

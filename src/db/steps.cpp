@@ -53,7 +53,7 @@ Result<std::int64_t> read_user_version(Connection& c) {
   });
 }
 
-const char* const kCreateRepairLog =
+constexpr std::string_view kCreateRepairLog =
     "CREATE TABLE IF NOT EXISTS repair_log ("
     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "repaired_at TEXT DEFAULT CURRENT_TIMESTAMP, "

@@ -16,6 +16,7 @@
 // 1 and 2 after the versioned steps, then 3 to 9 after each repair.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -44,9 +45,9 @@ struct RegisterUpgrade {
 // A numbered repair (3 to 9). The frame (run_repair_step) gives it its own
 // transaction, the version gate and the printed lines.
 struct RepairStep {
-  int number;                  // the schema version it sets
-  const char* failure_prefix;  // "[Migration] ... failed, will retry next start: "
-  bool writes_log;             // creates repair_log inside its transaction first
+  int number;                       // the schema version it sets
+  std::string_view failure_prefix;  // "[Migration] ... failed, will retry next start: "
+  bool writes_log;                  // creates repair_log inside its transaction first
   // Does the repair inside the open transaction; returns the success line
   // (without the line end), or an error text that undoes the step.
   Result<std::string> (*repair)(Connection&);
@@ -63,7 +64,7 @@ std::vector<RepairStep> registered_repairs();
 // PRAGMA user_version through the statement cache.
 Result<std::int64_t> read_user_version(Connection& c);
 
-extern const char* const kCreateRepairLog;
+extern const std::string_view kCreateRepairLog;
 
 // Runs one repair in its frame: step 3 runs when the version is below 3 or
 // cannot be read, step N > 3 only when it is exactly N - 1. Success commits

@@ -12,7 +12,7 @@
 namespace orv::db::upgrade {
 namespace {
 
-const char* const kA[] = {
+constexpr std::string_view kA[] = {
     "ALTER TABLE document_items ADD COLUMN note TEXT",
     "ALTER TABLE products ADD COLUMN unit TEXT",
     "ALTER TABLE products ADD COLUMN location TEXT",
@@ -36,7 +36,7 @@ const char* const kA[] = {
     "ALTER TABLE documents ADD COLUMN invoice_kind TEXT DEFAULT 'invoice'",
     "ALTER TABLE documents ADD COLUMN payment_type TEXT DEFAULT 'cash'",
 };
-const char* const kB[] = {
+constexpr std::string_view kB[] = {
     "ALTER TABLE contacts ADD COLUMN economic_number TEXT",
     "ALTER TABLE contacts ADD COLUMN national_id TEXT",
     "ALTER TABLE contacts ADD COLUMN province TEXT",
@@ -47,7 +47,7 @@ const char* const kB[] = {
     "ALTER TABLE contacts ADD COLUMN phone_fax TEXT",
     "ALTER TABLE contacts ADD COLUMN notes TEXT",
 };
-const char* const kC[] = {
+constexpr std::string_view kC[] = {
     "ALTER TABLE documents ADD COLUMN document_type TEXT DEFAULT 'sale'",
     "ALTER TABLE documents ADD COLUMN status TEXT DEFAULT 'confirmed'",
     "ALTER TABLE documents ADD COLUMN paid_amount INTEGER DEFAULT 0",
@@ -57,12 +57,12 @@ const char* const kC[] = {
     "ALTER TABLE documents ADD COLUMN due_date TEXT",
     "ALTER TABLE documents ADD COLUMN internal_notes TEXT",
 };
-const char* const kD[] = {
+constexpr std::string_view kD[] = {
     "ALTER TABLE contacts ADD COLUMN customer_code TEXT",
     "ALTER TABLE products ADD COLUMN purchase_price INTEGER DEFAULT 0",
     "ALTER TABLE installment_sales ADD COLUMN profit_method TEXT DEFAULT 'simple'",
 };
-const char* const kE[] = {
+constexpr std::string_view kE[] = {
     "ALTER TABLE document_items ADD COLUMN discount_rate REAL DEFAULT 0",
     "ALTER TABLE document_items ADD COLUMN discount_value INTEGER DEFAULT 0",
     "ALTER TABLE document_items ADD COLUMN tax_rate REAL DEFAULT 0",
@@ -72,11 +72,11 @@ const char* const kE[] = {
     "ALTER TABLE contacts ADD COLUMN created_by INTEGER",
     "ALTER TABLE contacts ADD COLUMN tags TEXT DEFAULT '[]'",
 };
-const char* const kF[] = {
+constexpr std::string_view kF[] = {
     "ALTER TABLE crm_interactions ADD COLUMN next_contact_date TEXT",
     "ALTER TABLE crm_interactions ADD COLUMN reminder_enabled INTEGER DEFAULT 0",
 };
-const char* const kG[] = {
+constexpr std::string_view kG[] = {
     "ALTER TABLE cheques_received ADD COLUMN sayadi_number TEXT",
     "ALTER TABLE cheques_received ADD COLUMN serial_number TEXT",
     "ALTER TABLE cheques_received ADD COLUMN branch_code TEXT",
@@ -87,12 +87,12 @@ const char* const kG[] = {
     "ALTER TABLE cheques_issued ADD COLUMN cheque_book_id INTEGER",
     "ALTER TABLE cheques_issued ADD COLUMN account_holder TEXT",
 };
-const char* const kH[] = {
+constexpr std::string_view kH[] = {
     "ALTER TABLE document_items ADD COLUMN unit_cost INTEGER DEFAULT 0",
     "ALTER TABLE document_items ADD COLUMN suggested_sale_price INTEGER DEFAULT 0",
     "ALTER TABLE product_cost_layers ADD COLUMN suggested_sale_price INTEGER DEFAULT 0",
 };
-const char* const kI[] = {
+constexpr std::string_view kI[] = {
     "ALTER TABLE financial_accounts ADD COLUMN holder_name TEXT",
     "ALTER TABLE document_payments ADD COLUMN account_id INTEGER REFERENCES financial_accounts(id)",
     "ALTER TABLE contact_manual_payments ADD COLUMN account_id INTEGER REFERENCES financial_accounts(id)",
@@ -115,15 +115,15 @@ const char* const kI[] = {
     "ALTER TABLE products ADD COLUMN note TEXT",
     "ALTER TABLE documents ADD COLUMN seller_branding TEXT",
 };
-const char* const kJ[] = {
+constexpr std::string_view kJ[] = {
     "ALTER TABLE cheques_received ADD COLUMN manual_payment_id INTEGER REFERENCES contact_manual_payments(id)",
     "ALTER TABLE cheques_issued ADD COLUMN manual_payment_id INTEGER REFERENCES contact_manual_payments(id)",
 };
 
-const char* const kFillPaymentType[] = {
+constexpr std::string_view kFillPaymentType[] = {
     "UPDATE documents SET payment_type = 'cash' WHERE payment_type IS NULL OR TRIM(payment_type) = ''",
 };
-const char* const kFillContacts[] = {
+constexpr std::string_view kFillContacts[] = {
     "UPDATE contacts SET address_detail = address WHERE (address_detail IS NULL OR TRIM(address_detail) = '') "
     "AND address IS NOT NULL AND TRIM(address) != ''",
     "UPDATE contacts SET phone_fax = phone WHERE (phone_fax IS NULL OR TRIM(phone_fax) = '') "
@@ -133,7 +133,7 @@ const char* const kFillContacts[] = {
 // On a documents table whose CHECK still allows only 'in' and 'out' the third
 // statement fails; the rebuild that follows converts those rows instead.
 // Rows whose line total would not change are not rewritten.
-const char* const kFillDocumentsEarly[] = {
+constexpr std::string_view kFillDocumentsEarly[] = {
     "UPDATE documents SET invoice_kind = 'invoice' WHERE invoice_kind IS NULL OR TRIM(invoice_kind) = ''",
     "UPDATE products SET item_type = 'good' WHERE item_type IS NULL OR TRIM(item_type) = ''",
     "UPDATE documents SET type = 'sale' WHERE type IN ('out', 'in')",
@@ -147,7 +147,7 @@ const char* const kFillDocumentsEarly[] = {
 // leaves those documents to that later pass (a 'paid' one whose remaining
 // amount is still NULL takes the copy, which the later pass then clears, as
 // before).
-const char* const kFillDocumentsLate[] = {
+constexpr std::string_view kFillDocumentsLate[] = {
     "UPDATE documents SET document_type = COALESCE(NULLIF(TRIM(type), ''), 'sale') "
     "WHERE document_type IS NULL OR TRIM(document_type) = ''",
     "UPDATE documents SET status = 'confirmed' WHERE status IS NULL OR TRIM(status) = ''",
@@ -158,7 +158,7 @@ const char* const kFillDocumentsLate[] = {
 };
 // Paid and remaining amounts of open documents follow their completed
 // payments at every opening; rows already in step are not rewritten.
-const char* const kFillPaymentTotals[] = {
+constexpr std::string_view kFillPaymentTotals[] = {
     "UPDATE documents SET remaining_amount = 0 "
     "WHERE COALESCE(NULLIF(TRIM(payment_status), ''), 'unpaid') = 'paid' AND remaining_amount > 0",
     "UPDATE documents SET "
@@ -172,7 +172,7 @@ const char* const kFillPaymentTotals[] = {
     "OR remaining_amount IS NOT MAX(0, payable_amount - (SELECT COALESCE(SUM(p.payment_amount), 0) "
     "FROM document_payments p WHERE p.document_id = documents.id AND p.status = 'completed')))",
 };
-const char* const kFillLayerSalePrice[] = {
+constexpr std::string_view kFillLayerSalePrice[] = {
     "UPDATE product_cost_layers SET suggested_sale_price = "
     "(SELECT COALESCE(p.sale_price, 0) FROM products p WHERE p.id = product_cost_layers.product_id) "
     "WHERE COALESCE(suggested_sale_price, 0) = 0 "
@@ -183,8 +183,8 @@ const char* const kFillLayerSalePrice[] = {
 // The columns of the rebuilt documents table after id and type, with what a
 // row takes when the old table lacks the column.
 struct CopyColumn {
-  const char* name;
-  const char* fallback;
+  std::string_view name;
+  std::string_view fallback;
 };
 const CopyColumn kCopyColumns[] = {
     {"contact_id", "NULL"},
@@ -207,7 +207,7 @@ const CopyColumn kCopyColumns[] = {
     {"created_at", "CURRENT_TIMESTAMP"},
 };
 
-const char* const kDocumentsNewHead =
+constexpr std::string_view kDocumentsNewHead =
     "CREATE TABLE documents_new (id INTEGER PRIMARY KEY AUTOINCREMENT, type TEXT NOT NULL DEFAULT 'sale', "
     "contact_id INTEGER, date TEXT NOT NULL, description TEXT, invoice_number TEXT, subtotal INTEGER DEFAULT 0, "
     "tax_enabled TEXT DEFAULT 'false', tax_mode TEXT DEFAULT 'percent', tax_rate REAL DEFAULT 0, "
@@ -244,9 +244,9 @@ const Group kBackfillPaymentTotals = ORV_GROUP(kFillPaymentTotals);
 const Group kBackfillLayerSalePrice = ORV_GROUP(kFillLayerSalePrice);
 #undef ORV_GROUP
 
-const char* const kNotificationsRemoteId = "ALTER TABLE notifications ADD COLUMN remote_id INTEGER";
-const char* const kEarlyContactsType = "ALTER TABLE contacts ADD COLUMN type TEXT DEFAULT 'customer'";
-const char* const kEarlyDocumentsInvoiceNumber = "ALTER TABLE documents ADD COLUMN invoice_number TEXT";
+constexpr std::string_view kNotificationsRemoteId = "ALTER TABLE notifications ADD COLUMN remote_id INTEGER";
+constexpr std::string_view kEarlyContactsType = "ALTER TABLE contacts ADD COLUMN type TEXT DEFAULT 'customer'";
+constexpr std::string_view kEarlyDocumentsInvoiceNumber = "ALTER TABLE documents ADD COLUMN invoice_number TEXT";
 
 void add_column_if_missing(Connection& c, std::string_view alter) {
   try {
@@ -257,12 +257,12 @@ void add_column_if_missing(Connection& c, std::string_view alter) {
 }
 
 void add_columns(Connection& c, Group g) {
-  for (const char* s : g) add_column_if_missing(c, s);
+  for (std::string_view s : g) add_column_if_missing(c, s);
 }
 
 void settle_payment_totals(Connection& c, bool marked_only) {
-  for (const char* sql : kFillPaymentTotals) {
-    std::string text = sql;
+  for (std::string_view sql : kFillPaymentTotals) {
+    std::string text = std::string(sql);
     if (marked_only) text += " AND documents.id IN (SELECT document_id FROM payment_totals_pending)";
     try {
       c.exec(text);
@@ -319,12 +319,12 @@ void rebuild_legacy_documents_table(Connection& c) {
   // subtotal and payable columns that the add-column steps gave them hold 0,
   // so those rows take the total instead.
   std::string total = find_old("total_amount") ? "total_amount" : "0";
-  std::string create = kDocumentsNewHead;
+  std::string create = std::string(kDocumentsNewHead);
   std::string columns = "id, type";
   std::string select =
       "SELECT id, CASE WHEN type IN ('in', 'out') THEN 'sale' ELSE COALESCE(NULLIF(TRIM(type), ''), 'sale') END";
   for (const auto& cc : kCopyColumns) {
-    std::string name = cc.name;
+    std::string name = std::string(cc.name);
     columns += ", " + name;
     std::string expr;
     bool present = find_old(name) != nullptr;

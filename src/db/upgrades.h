@@ -12,14 +12,14 @@ namespace orv::db::upgrade {
 
 // One group of add-column statements, run in order. Each text is a complete
 // "ALTER TABLE t ADD COLUMN c definition".
-using Group = std::span<const char* const>;
+using Group = std::span<const std::string_view>;
 
 extern const Group kGroupA, kGroupB, kGroupC, kGroupD, kGroupE, kGroupF, kGroupG, kGroupH, kGroupI, kGroupJ;
-extern const char* const kNotificationsRemoteId;
+extern const std::string_view kNotificationsRemoteId;
 // Run before the schema exists, failure ignored: the main batch indexes these
 // columns, which tables of the first versions lack.
-extern const char* const kEarlyContactsType;
-extern const char* const kEarlyDocumentsInvoiceNumber;
+extern const std::string_view kEarlyContactsType;
+extern const std::string_view kEarlyDocumentsInvoiceNumber;
 
 // Runs one add-column statement; an existing column counts as success. Any
 // other failure throws.

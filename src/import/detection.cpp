@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/trim.h"
+#include "db/foreign_file.h"
 #include "import/progress.h"
 
 namespace orv::import {
@@ -38,7 +39,7 @@ const std::vector<KnownTable>& known_dump_tables() {
   return t;
 }
 
-const char* label_of(std::string_view table) {
+std::string_view label_of(std::string_view table) {
   for (const auto& k : known_dump_tables())
     if (table == k.table) return k.label;
   return "";
@@ -65,10 +66,10 @@ bool has_statement(const dump::DumpIndex& idx, const std::string& table) {
 }  // namespace
 
 std::string detect_qx_dump_kind(const dump::DumpIndex& index) {
-  if (!has_statement(index, "invoices")) return kind::unknown;
+  if (!has_statement(index, "invoices")) return std::string(kind::unknown);
   for (const char* t : {"installment_sales", "incomes", "cheques_issued"})
-    if (has_statement(index, t)) return kind::dump_v2;
-  return kind::dump_v1;
+    if (has_statement(index, t)) return std::string(kind::dump_v2);
+  return std::string(kind::dump_v1);
 }
 
 QxDumpSummary read_qx_dump(std::string_view text, const dump::DumpIndex& index) {
@@ -76,15 +77,15 @@ QxDumpSummary read_qx_dump(std::string_view text, const dump::DumpIndex& index) 
   s.store_id = dump::header_value(text, "Store ID:");
   s.store_name = dump::header_value(text, "Store Name:");
   for (const auto& k : known_dump_tables()) {
-    auto it = index.rows.find(k.table);
+    auto it = index.rows.find(std::string(k.table));
     if (it != index.rows.end() && it->second > 0) s.tables.emplace_back(k.table, it->second);
   }
-  auto has = [&](const char* t) {
+  auto has = [&](std::string_view t) {
     return std::any_of(s.tables.begin(), s.tables.end(), [&](const auto& e) { return e.first == t; });
   };
   if (!has("invoices")) {
-    s.warnings.push_back(texts::no_invoices);
-    if (has("invoice_items")) s.warnings.push_back(texts::orphan_items);
+    s.warnings.emplace_back(texts::no_invoices);
+    if (has("invoice_items")) s.warnings.emplace_back(texts::orphan_items);
   }
   return s;
 }
@@ -97,7 +98,7 @@ dump::DumpIndex index_with_progress(std::string_view text) {
 Result<void> check_dump_whole(const dump::DumpIndex& index) {
   // A text that is no dump at all is answered as unknown, cut or not.
   if (index.cut_at && detect_qx_dump_kind(index) != kind::unknown)
-    return err(texts::cut_file_1 + std::to_string(*index.cut_at) + texts::cut_file_2);
+    return err(std::string(texts::cut_file_1) + std::to_string(*index.cut_at) + std::string(texts::cut_file_2));
   return ok();
 }
 
@@ -111,8 +112,8 @@ ImportPreview preview_qx_dump(const std::string& given_path, std::uint64_t size,
   p.store_id = summary.store_id;
   p.store_name = summary.store_name;
   p.warnings = summary.warnings;
-  if (p.source_kind == kind::unknown) p.warnings.push_back(texts::not_a_dump);
-  for (const auto& [t, n] : summary.tables) p.table_counts.push_back({t, label_of(t), n});
+  if (p.source_kind == kind::unknown) p.warnings.emplace_back(texts::not_a_dump);
+  for (const auto& [t, n] : summary.tables) p.table_counts.push_back({t, std::string(label_of(t)), n});
   std::stable_sort(p.table_counts.begin(), p.table_counts.end(),
                    [](const auto& a, const auto& b) { return a.count > b.count; });
   bool invoices =
@@ -138,7 +139,7 @@ Result<std::string> read_dump(const SourceFile& f) {
   // O_NONBLOCK: should the path have become a pipe since it was looked at,
   // opening it does not wait for a writer.
   int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return err(texts::read_failed + std::string(std::strerror(errno)));
+  if (fd < 0) return err(std::string(texts::read_failed) + std::string(std::strerror(errno)));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -157,15 +158,15 @@ Result<std::string> read_dump(const SourceFile& f) {
     if (r < 0) {
       std::string why = std::strerror(errno);
       ::close(fd);
-      return err(texts::read_failed + why);
+      return err(std::string(texts::read_failed) + why);
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
   ::close(fd);
-  if (got != f.size) return err(texts::read_failed + std::string(texts::file_changed));
+  if (got != f.size) return err(std::string(texts::read_failed) + std::string(texts::file_changed));
   if (auto bad = dump::invalid_utf8_at(text))
-    return err(texts::read_failed + std::string(texts::not_utf8) + std::to_string(*bad) + ")");
+    return err(std::string(texts::read_failed) + std::string(texts::not_utf8) + std::to_string(*bad) + ")");
   return text;
 }
 
@@ -180,7 +181,7 @@ using Owned = std::unique_ptr<sqlite3, Closer>;
 // for or created beside it and nothing is written to it.
 std::string readonly_uri(const std::string& path) {
   std::string uri = "file:";
-  static const char* hex = "0123456789ABCDEF";
+  static constexpr std::string_view hex = "0123456789ABCDEF";
   for (unsigned char c : path) {
     if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
       uri += '%';
@@ -198,9 +199,7 @@ Owned open_foreign(const std::string& path) {
   int rc = sqlite3_open_v2(readonly_uri(path).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   Owned d(raw);
   if (rc != SQLITE_OK) return nullptr;
-  // Nothing the file defines (triggers, views, functions in its schema) runs.
-  sqlite3_exec(d.get(), "PRAGMA trusted_schema=OFF;", nullptr, nullptr, nullptr);
-  sqlite3_db_config(d.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  db::guard_foreign_file(d.get());
   return d;
 }
 
@@ -218,9 +217,9 @@ std::optional<std::int64_t> count_of(sqlite3* d, const std::string& sql) {
 bool is_own_database(const std::string& path) {
   auto d = open_foreign(path);
   if (!d) return false;
-  for (const char* t : {"products", "documents"}) {
-    auto n =
-        count_of(d.get(), std::string("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='") + t + "'");
+  for (std::string_view t : {"products", "documents"}) {
+    auto n = count_of(d.get(), std::string("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name='") +
+                                   std::string(t) + "'");
     if (!n || *n < 1) return false;
   }
   return true;
@@ -230,7 +229,7 @@ Result<ImportPreview> preview_database_file(const std::string& given_path, const
   if (!is_own_database(f.path)) return err(texts::not_our_database);
   auto d = open_foreign(f.path);
   if (!d) return err(texts::not_our_database);
-  static const std::pair<const char*, const char*> tables[] = {
+  static constexpr std::pair<std::string_view, std::string_view> tables[] = {
       {"products", "کالا و خدمات"},
       {"contacts", "اشخاص"},
       {"documents", "فاکتورها"},
@@ -243,10 +242,10 @@ Result<ImportPreview> preview_database_file(const std::string& given_path, const
   p.source_path = given_path;
   p.file_size_bytes = f.size;
   for (const auto& [t, label] : tables) {
-    auto n = count_of(d.get(), std::string("SELECT COUNT(*) FROM ") + t);
-    if (n && *n > 0) p.table_counts.push_back({t, label, static_cast<std::uint64_t>(*n)});
+    auto n = count_of(d.get(), std::string("SELECT COUNT(*) FROM ") + std::string(t));
+    if (n && *n > 0) p.table_counts.push_back({std::string(t), std::string(label), static_cast<std::uint64_t>(*n)});
   }
-  p.warnings.push_back(texts::restore_hint);
+  p.warnings.emplace_back(texts::restore_hint);
   p.can_import = true;
   return p;
 }

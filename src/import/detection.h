@@ -17,27 +17,28 @@
 namespace orv::import {
 
 namespace kind {
-inline constexpr const char* own_database = "orvandi_max_sqlite_db";
-inline constexpr const char* dump_v1 = "qx_invoice_sql_v1";
-inline constexpr const char* dump_v2 = "qx_invoice_sql_v2";
-inline constexpr const char* unknown = "unknown";
+inline constexpr std::string_view own_database = "orvandi_max_sqlite_db";
+inline constexpr std::string_view dump_v1 = "qx_invoice_sql_v1";
+inline constexpr std::string_view dump_v2 = "qx_invoice_sql_v2";
+inline constexpr std::string_view unknown = "unknown";
 }  // namespace kind
 
 namespace texts {
-inline constexpr const char* file_missing = "فایل یافت نشد.";
-inline constexpr const char* not_regular = "فقط فایل معمولی قابل ورود است.";
-inline constexpr const char* too_large = "حجم فایل بیش از حد مجاز است (حداکثر 80 مگابایت).";
-inline constexpr const char* read_failed = "خواندن فایل SQL: ";
-inline constexpr const char* not_utf8 = "متن فایل UTF-8 معتبر نیست (بایت ";
-inline constexpr const char* file_changed = "فایل هنگام خواندن تغییر کرد";
-inline constexpr const char* not_our_database = "این فایل پایگاه داده OrvandiMax نیست.";
-inline constexpr const char* unsupported = "فرمت پشتیبانینشده. فقط .sql یا .db مجاز است.";
-inline constexpr const char* restore_hint = "برای جایگزینی کامل دیتابیس از دکمه «بازیابی» در همین بخش استفاده کنید.";
-inline constexpr const char* not_a_dump = "فایل شبیه پشتیبان Quenlix نیست.";
-inline constexpr const char* no_invoices = "جدول invoices در فایل یافت نشد.";
-inline constexpr const char* orphan_items = "اقلام فاکتور بدون فاکتور والد شناسایی شد.";
-inline constexpr const char* cut_file_1 = "فایل ناقص است: متن آن در میانه دستوری که از خط ";
-inline constexpr const char* cut_file_2 =
+inline constexpr std::string_view file_missing = "فایل یافت نشد.";
+inline constexpr std::string_view not_regular = "فقط فایل معمولی قابل ورود است.";
+inline constexpr std::string_view too_large = "حجم فایل بیش از حد مجاز است (حداکثر 80 مگابایت).";
+inline constexpr std::string_view read_failed = "خواندن فایل SQL: ";
+inline constexpr std::string_view not_utf8 = "متن فایل UTF-8 معتبر نیست (بایت ";
+inline constexpr std::string_view file_changed = "فایل هنگام خواندن تغییر کرد";
+inline constexpr std::string_view not_our_database = "این فایل پایگاه داده OrvandiMax نیست.";
+inline constexpr std::string_view unsupported = "فرمت پشتیبانینشده. فقط .sql یا .db مجاز است.";
+inline constexpr std::string_view restore_hint =
+    "برای جایگزینی کامل دیتابیس از دکمه «بازیابی» در همین بخش استفاده کنید.";
+inline constexpr std::string_view not_a_dump = "فایل شبیه پشتیبان Quenlix نیست.";
+inline constexpr std::string_view no_invoices = "جدول invoices در فایل یافت نشد.";
+inline constexpr std::string_view orphan_items = "اقلام فاکتور بدون فاکتور والد شناسایی شد.";
+inline constexpr std::string_view cut_file_1 = "فایل ناقص است: متن آن در میانه دستوری که از خط ";
+inline constexpr std::string_view cut_file_2 =
     " آغاز می‌شود تمام شده است (شاید فایل نیمه‌کاره کپی شده یا نقل‌قولی بسته نشده باشد). هیچ داده‌ای وارد نشد.";
 }  // namespace texts
 
@@ -61,12 +62,12 @@ struct ImportPreview {
 };
 
 struct KnownTable {
-  const char* table;
-  const char* label;
+  std::string_view table;
+  std::string_view label;
 };
 // The older product's tables that a preview names, in their order.
 const std::vector<KnownTable>& known_dump_tables();
-const char* label_of(std::string_view table);
+std::string_view label_of(std::string_view table);
 
 std::string extension_of(std::string_view path);
 

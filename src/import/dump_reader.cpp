@@ -476,16 +476,16 @@ std::int64_t field_i64(const Row& row, std::size_t pos) {
     std::string s(t);
     errno = 0;
     long long x = std::strtoll(s.c_str(), nullptr, 10);
-    if (errno == ERANGE) throw RowRefused(texts::number_out_of_range + s);
+    if (errno == ERANGE) throw RowRefused(std::string(texts::number_out_of_range) + s);
     return x;
   }
   auto r = parse_real(without_commas(t));
   if (!r) return 0;
-  if (!std::isfinite(*r)) throw RowRefused(texts::number_not_finite + std::string(t));
+  if (!std::isfinite(*r)) throw RowRefused(std::string(texts::number_not_finite) + std::string(t));
   double rounded = std::round(*r);  // halves away from zero
   // 2^63 is the first double beyond the range.
   if (rounded >= 9223372036854775808.0 || rounded < -9223372036854775808.0)
-    throw RowRefused(texts::number_out_of_range + std::string(t));
+    throw RowRefused(std::string(texts::number_out_of_range) + std::string(t));
   return static_cast<std::int64_t>(rounded);
 }
 
@@ -495,7 +495,7 @@ double field_f64(const Row& row, std::size_t pos) {
   auto t = text::trim(*v);
   auto r = parse_real(without_commas(t));
   if (!r) return 0.0;
-  if (!std::isfinite(*r)) throw RowRefused(texts::number_not_finite + std::string(t));
+  if (!std::isfinite(*r)) throw RowRefused(std::string(texts::number_not_finite) + std::string(t));
   return *r;
 }
 

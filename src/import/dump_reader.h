@@ -113,8 +113,8 @@ struct RowRefused : std::runtime_error {
 };
 
 namespace texts {
-inline constexpr const char* number_out_of_range = "عدد خارج از محدوده مجاز است: ";
-inline constexpr const char* number_not_finite = "مقدار عددی نامعتبر است: ";
+inline constexpr std::string_view number_out_of_range = "عدد خارج از محدوده مجاز است: ";
+inline constexpr std::string_view number_not_finite = "مقدار عددی نامعتبر است: ";
 }  // namespace texts
 
 // The value at a position, absent beyond the row.

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNewPreferences = R"({"printing":{"print_header_footer":false}})";
+constexpr std::string_view kNewPreferences = R"({"printing":{"print_header_footer":false}})";
 
 bool exists_at_all(const fs::path& p) {
   std::error_code ec;
@@ -84,7 +84,7 @@ void apply_print_preference(const fs::path& app_data) {
   std::error_code ec;
   fs::create_directories(app_data / "Default", ec);
   if (ec) return;
-  write_file(candidates[0], kNewPreferences);
+  write_file(candidates[0], std::string(kNewPreferences));
 }
 
 Result<void> setup_app(App& app) {

@@ -2,6 +2,7 @@
 // The setup hook: runs once, on the main thread, after the window exists and
 // before the page can call anything.
 #include <filesystem>
+#include <string_view>
 
 #include "core/result.h"
 #include "table/app.h"
@@ -18,6 +19,6 @@ void apply_print_preference(const std::filesystem::path& app_data);
 Result<void> setup_app(App& app);
 
 // What the host reports when the hook fails.
-inline constexpr const char* kSetupFailedPrefix = "Failed to setup app: error encountered during setup hook: ";
+inline constexpr std::string_view kSetupFailedPrefix = "Failed to setup app: error encountered during setup hook: ";
 
 }  // namespace orv

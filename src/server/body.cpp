@@ -8,8 +8,10 @@
 
 namespace orv::server {
 
-BodyRejection wrong_media_type() { return {415, body_texts::wrong_media_type}; }
-BodyRejection body_too_large() { return {413, std::string(body_texts::buffer_failed) + body_texts::length_limit}; }
+BodyRejection wrong_media_type() { return {415, std::string(body_texts::wrong_media_type)}; }
+BodyRejection body_too_large() {
+  return {413, std::string(body_texts::buffer_failed) + std::string(body_texts::length_limit)};
+}
 BodyRejection body_read_failed(const std::string& description) {
   return {400, std::string(body_texts::buffer_failed) + description};
 }
@@ -168,8 +170,8 @@ std::variant<std::vector<json>, BodyRejection> decode(std::string_view body, std
   auto r = rec::strict::read_record(body, name, fields);
   if (auto* fields_read = std::get_if<std::vector<json>>(&r)) return std::move(*fields_read);
   const auto& e = std::get<rec::strict::ReadError>(r);
-  if (e.syntax) return BodyRejection{400, body_texts::syntax + rec::strict::describe(e, body)};
-  return BodyRejection{422, body_texts::data + rec::strict::describe(e, body)};
+  if (e.syntax) return BodyRejection{400, std::string(body_texts::syntax) + rec::strict::describe(e, body)};
+  return BodyRejection{422, std::string(body_texts::data) + rec::strict::describe(e, body)};
 }
 
 }  // namespace
@@ -177,7 +179,8 @@ std::variant<std::vector<json>, BodyRejection> decode(std::string_view body, std
 std::variant<json, BodyRejection> decode_json_value(std::string_view body) {
   auto r = rec::strict::read_value(body);
   if (auto* v = std::get_if<json>(&r)) return std::move(*v);
-  return BodyRejection{400, body_texts::syntax + rec::strict::describe(std::get<rec::strict::ReadError>(r), body)};
+  return BodyRejection{
+      400, std::string(body_texts::syntax) + rec::strict::describe(std::get<rec::strict::ReadError>(r), body)};
 }
 
 std::variant<LoginRequest, BodyRejection> decode_login_request(std::string_view body) {

@@ -23,11 +23,11 @@ struct BodyRejection {
 };
 
 namespace body_texts {
-inline constexpr const char* wrong_media_type = "Expected request with `Content-Type: application/json`";
-inline constexpr const char* buffer_failed = "Failed to buffer the request body: ";
-inline constexpr const char* length_limit = "length limit exceeded";
-inline constexpr const char* syntax = "Failed to parse the request body as JSON: ";
-inline constexpr const char* data = "Failed to deserialize the JSON body into the target type: ";
+inline constexpr std::string_view wrong_media_type = "Expected request with `Content-Type: application/json`";
+inline constexpr std::string_view buffer_failed = "Failed to buffer the request body: ";
+inline constexpr std::string_view length_limit = "length limit exceeded";
+inline constexpr std::string_view syntax = "Failed to parse the request body as JSON: ";
+inline constexpr std::string_view data = "Failed to deserialize the JSON body into the target type: ";
 }  // namespace body_texts
 
 BodyRejection wrong_media_type();

@@ -12,7 +12,7 @@
 
 namespace orv::server {
 
-inline constexpr const char* kLocalOnlyText = "Command is local-only";
+inline constexpr std::string_view kLocalOnlyText = "Command is local-only";
 
 // Commands only the desktop may run (files, dialogs, backups, network
 // settings), and those that would read a path on this machine named by the

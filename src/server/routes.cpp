@@ -26,7 +26,7 @@ Reply handle_health() {
   json v = json::object();
   v["status"] = "ok";
   v["version"] = kServerVersion;
-  return Reply{200, kJsonContentType, write_json(v)};
+  return Reply{200, std::string(kJsonContentType), write_json(v)};
 }
 
 Reply handle_login(ServerState& s, const std::string& client_ip, std::string_view body) {
@@ -56,7 +56,7 @@ Reply handle_login(ServerState& s, const std::string& client_ip, std::string_vie
   }
   if (!info->user) {
     s.login_limiter.record_failed_attempt(client_ip);
-    return Reply::envelope(200, ApiResponse::fail(route_texts::no_user_info));
+    return Reply::envelope(200, ApiResponse::fail(std::string(route_texts::no_user_info)));
   }
   s.login_limiter.clear_failed_attempts(client_ip);
   json data = json::object();
@@ -105,7 +105,7 @@ std::optional<InvokeSession> invoke_session(ServerState& s, const httplib::Heade
 }
 
 Reply authentication_required() {
-  return Reply::envelope(401, ApiResponse::fail(route_texts::authentication_required));
+  return Reply::envelope(401, ApiResponse::fail(std::string(route_texts::authentication_required)));
 }
 
 Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_view body) {
@@ -113,7 +113,7 @@ Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_
   if (auto* r = std::get_if<BodyRejection>(&decoded)) return rejected(*r);
   const InvokeRequest& in = std::get<InvokeRequest>(decoded);
 
-  if (is_local_only_command(in.command)) return Reply::envelope(200, ApiResponse::fail(kLocalOnlyText));
+  if (is_local_only_command(in.command)) return Reply::envelope(200, ApiResponse::fail(std::string(kLocalOnlyText)));
   auto permit = s.request_lock.acquire();
   access::RemoteAuthorization auth = access::authorize_remote_command(s.app.db, signed_in.user, in.command);
   switch (auth.kind) {
@@ -121,8 +121,8 @@ Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_
       break;
     case access::RemoteAuthorization::Kind::unauthenticated:
       s.sessions.remove_session(signed_in.token);
-      return Reply::envelope(401,
-                             ApiResponse::fail(auth.text.empty() ? route_texts::authentication_required : auth.text));
+      return Reply::envelope(
+          401, ApiResponse::fail(auth.text.empty() ? std::string(route_texts::authentication_required) : auth.text));
     case access::RemoteAuthorization::Kind::forbidden:
       return Reply::envelope(403, ApiResponse::fail(auth.text));
     case access::RemoteAuthorization::Kind::failed:

@@ -15,8 +15,8 @@
 namespace orv::server {
 
 namespace route_texts {
-inline constexpr const char* authentication_required = "Authentication required";
-inline constexpr const char* no_user_info = "Login failed: no user info";
+inline constexpr std::string_view authentication_required = "Authentication required";
+inline constexpr std::string_view no_user_info = "Login failed: no user info";
 }  // namespace route_texts
 
 Reply handle_health();

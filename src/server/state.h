@@ -16,7 +16,7 @@
 
 namespace orv::server {
 
-inline constexpr const char* kServerVersion = "3.8.7";
+inline constexpr std::string_view kServerVersion = "3.8.7";
 
 // The origins a browser may call the server from: the desktop host's own page
 // (http, https and its custom scheme), then the front end's development

@@ -27,10 +27,10 @@
 // - The texts a user sees are named constants in snake_case in `namespace
 //   texts` inside the family's namespace (`contacts::texts::not_found`),
 //   never repeated literals; every other constant is spelled kCamelCase.
-// - A text constant is an `inline constexpr std::string_view`: it knows its
-//   length and compares by value, where two `const char*` compare as
-//   addresses. A family that still spells its texts `const char*` takes the
-//   view when its texts are next changed, and a new text is never a pointer.
+// - A text constant, a user's text or a statement alike, is an `inline
+//   constexpr std::string_view`: it knows its length and compares by value,
+//   where two `const char*` compare as addresses. A text is never a pointer;
+//   a `const char*` is left only where a C library needs a terminated string.
 // - Setting keys the native side reads or writes are the constants of
 //   commands/settings/setting_keys.h, read with settings::stored_text and
 //   written with settings::store_text.

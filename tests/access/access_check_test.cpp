@@ -23,8 +23,8 @@ class AccessCheck : public UsersTest {
 TEST_F(AccessCheck, EachSeededRoleAgainstListedAndUnlistedCommands) {
   struct Case {
     std::int64_t role;
-    const char* command;
-    const char* expected;
+    std::string_view command;
+    std::string_view expected;
   };
   const Case cases[] = {
       {kSalesOperator, "create_document", "ok"},
@@ -54,8 +54,8 @@ TEST_F(AccessCheck, EachSeededRoleAgainstListedAndUnlistedCommands) {
       {kAdmin, "restore_database", "ok"},
   };
   for (const auto& c : cases) {
-    auto id = add_user("user" + std::to_string(c.role) + c.command, {c.role});
-    EXPECT_EQ(decide(id, c.command), c.expected) << "role " << c.role << " " << c.command;
+    auto id = add_user("user" + std::to_string(c.role) + std::string(c.command), {c.role});
+    EXPECT_EQ(decide(id, std::string(c.command)), c.expected) << "role " << c.role << " " << c.command;
     // Commands the table does not list need nothing, whoever asks.
     EXPECT_EQ(decide(id, "get_roles"), "ok");
     EXPECT_EQ(decide(id, "set_setting"), "ok");

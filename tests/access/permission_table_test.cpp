@@ -59,11 +59,11 @@ TEST(AccessTable, RequirementsOfSampleCommands) {
 }
 
 TEST(AccessTable, UnlistedAndNearMissNamesNeedNothing) {
-  const char* names[] = {"get_setting",     "set_setting",     "backup_database",      "login",
-                         "get_roles",       "bootstrap_admin", "no_such_command",      "Clear_all_data",
-                         "clear_all_data ", "CREATE_DOCUMENT", "create_documen",       "",
-                         "Get_documents",   "get_documents ",  "get_connection_status"};
-  for (const char* n : names) EXPECT_EQ(required_permissions(n).kind, Requirement::Kind::none) << "'" << n << "'";
+  constexpr std::string_view names[] = {"get_setting",     "set_setting",     "backup_database",      "login",
+                                        "get_roles",       "bootstrap_admin", "no_such_command",      "Clear_all_data",
+                                        "clear_all_data ", "CREATE_DOCUMENT", "create_documen",       "",
+                                        "Get_documents",   "get_documents ",  "get_connection_status"};
+  for (std::string_view n : names) EXPECT_EQ(required_permissions(n).kind, Requirement::Kind::none) << "'" << n << "'";
 }
 
 // The screens are the page's route guards.

@@ -79,7 +79,7 @@ class ReadRights : public ServerHttpTest {
       users[letter] = add_user(name, "pass-" + name, role);
       tokens[letter] = token_for(name, "pass-" + name);
     }
-    admin_token = token_for("admin", kAdminPassword);
+    admin_token = token_for("admin", std::string(kAdminPassword));
   }
 
   // The page's answer for `user`: the reply's text, or the refusal's.
@@ -140,7 +140,8 @@ TEST_F(ReadRights, EachSeededRoleReadsWhatItsScreensShowOnBothPaths) {
       {"get_database_path", "{}", "{}", "V"},
       {"get_database_health", "{}", "{}", "V"},
   };
-  const std::string refused_remotely = std::string(R"(403 {"success":false,"error":")") + access_denied + "\"}";
+  const std::string refused_remotely =
+      std::string(R"(403 {"success":false,"error":")") + std::string(access_denied) + "\"}";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     json args = json::parse(c.args), payload = json::parse(c.payload);

@@ -13,18 +13,18 @@ namespace orv::test::dbtest {
 namespace {
 
 // A value cleared by hand, which the back-fills put right on either way.
-constexpr const char* kClearPaymentType = "UPDATE documents SET payment_type = NULL WHERE id = 1";
-constexpr const char* kPaymentType = "SELECT COALESCE(payment_type, 'NULL') FROM documents WHERE id = 1";
+constexpr std::string_view kClearPaymentType = "UPDATE documents SET payment_type = NULL WHERE id = 1";
+constexpr std::string_view kPaymentType = "SELECT COALESCE(payment_type, 'NULL') FROM documents WHERE id = 1";
 // Only the full preparation writes the record again (as a new row): moved
 // aside beforehand, the record's row tells which way the opening went.
-constexpr const char* kMoveRecord = "UPDATE opening_record SET rowid = 100";
-constexpr const char* kRecordRow = "SELECT rowid FROM opening_record WHERE key = 'prepared'";
+constexpr std::string_view kMoveRecord = "UPDATE opening_record SET rowid = 100";
+constexpr std::string_view kRecordRow = "SELECT rowid FROM opening_record WHERE key = 'prepared'";
 
 struct Case {
-  const char* name;
-  const char* change;  // run on a prepared file, after kClearPaymentType
-  const char* check;   // one value read after the next opening
-  const char* want;
+  std::string_view name;
+  std::string_view change;  // run on a prepared file, after kClearPaymentType
+  std::string_view check;   // one value read after the next opening
+  std::string_view want;
   bool full;  // the next opening prepared the file in full
 };
 
@@ -147,12 +147,12 @@ TEST(DbOpeningRecord, EveryBackfillOfAPreparedFileReadsAnIndexNotItsTable) {
   TempDir dir;
   auto conn = open_ok(dir.path() / "orvandimax.db");
   ASSERT_TRUE(conn);
-  std::vector<std::string> statements{db::schema::kSellerAddressDetailBackfill};
+  std::vector<std::string> statements{std::string(db::schema::kSellerAddressDetailBackfill)};
   for (auto g :
        {db::upgrade::kBackfillPaymentType, db::upgrade::kBackfillContacts, db::upgrade::kBackfillDocumentsEarly,
         db::upgrade::kBackfillDocumentsLate, db::upgrade::kBackfillLayerSalePrice})
-    for (const char* s : g) statements.push_back(s);
-  for (const char* s : db::upgrade::kBackfillPaymentTotals)
+    for (std::string_view s : g) statements.emplace_back(s);
+  for (std::string_view s : db::upgrade::kBackfillPaymentTotals)
     statements.push_back(std::string(s) + " AND documents.id IN (SELECT document_id FROM payment_totals_pending)");
   for (const auto& sql : statements) {
     for (const auto& step : plan(*conn, sql)) {

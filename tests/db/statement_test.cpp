@@ -21,7 +21,7 @@ TEST_F(Statement, NamesTheKindAndTheNameOfEachColumn) {
   auto s = c->prepare("SELECT 1 AS i, 2.5 AS r, 'x' AS t, x'00' AS b, NULL AS n, 1 + 1");
   ASSERT_TRUE(s.step());
   const int want[] = {SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL, SQLITE_INTEGER};
-  const char* names[] = {"i", "r", "t", "b", "n", "1 + 1"};
+  constexpr std::string_view names[] = {"i", "r", "t", "b", "n", "1 + 1"};
   ASSERT_EQ(s.column_count(), 6);
   for (int col = 0; col < 6; ++col) {
     EXPECT_EQ(s.type(col), want[col]) << col;

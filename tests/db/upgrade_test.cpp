@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 // The first versions: documents limited to 'in' and 'out', no invoice numbers,
 // no payment or tax columns, contacts without a type, products without prices.
-const char* const kFirstVersions = R"SQL(
+constexpr std::string_view kFirstVersions = R"SQL(
 CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE NOT NULL, name TEXT NOT NULL,
   category TEXT, initial_stock REAL DEFAULT 0, current_stock REAL DEFAULT 0, reorder_point REAL DEFAULT 0,
   expiry_date TEXT, created_at TEXT DEFAULT CURRENT_TIMESTAMP);
@@ -40,7 +40,7 @@ INSERT INTO document_items (id, document_id, product_id, quantity, unit_price) V
 
 // A middle generation: invoice columns on documents (but no payment state),
 // contact fields with tags kept as JSON text, and no tag tables yet.
-const char* const kMiddleVersions = R"SQL(
+constexpr std::string_view kMiddleVersions = R"SQL(
 CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT UNIQUE NOT NULL, name TEXT NOT NULL,
   item_type TEXT DEFAULT 'good', category TEXT, unit TEXT, location TEXT, sale_price INTEGER DEFAULT 0,
   initial_stock REAL DEFAULT 0, current_stock REAL DEFAULT 0, reorder_point REAL DEFAULT 0, expiry_date TEXT,
@@ -73,7 +73,7 @@ INSERT INTO document_items (document_id, product_id, quantity, unit_price, line_
 
 // A late generation: the full document shape with payments, but cheques,
 // accounts, notifications and CRM notes from before their last columns.
-const char* const kLateVersions = R"SQL(
+constexpr std::string_view kLateVersions = R"SQL(
 CREATE TABLE documents (id INTEGER PRIMARY KEY AUTOINCREMENT, type TEXT NOT NULL DEFAULT 'sale',
   invoice_kind TEXT DEFAULT 'invoice', payment_type TEXT DEFAULT 'cash', contact_id INTEGER, date TEXT NOT NULL,
   description TEXT, invoice_number TEXT, payable_amount INTEGER DEFAULT 0, total_amount INTEGER DEFAULT 0,
@@ -161,7 +161,7 @@ class DbUpgrade : public ::testing::Test {
 
 TEST_F(DbUpgrade, FirstVersionsFileIsRebuiltAndKeepsItsRows) {
   auto file = dir.path() / "old.db";
-  write_fixture(file, kFirstVersions);
+  write_fixture(file, std::string(kFirstVersions));
   auto c = open_ok(file);
   ASSERT_TRUE(c);
   expect_current_shape(*c);
@@ -196,7 +196,7 @@ TEST_F(DbUpgrade, FirstVersionsFileIsRebuiltAndKeepsItsRows) {
 
 TEST_F(DbUpgrade, MiddleVersionsFileGainsPaymentStateAndTagTables) {
   auto file = dir.path() / "old.db";
-  write_fixture(file, kMiddleVersions);
+  write_fixture(file, std::string(kMiddleVersions));
   auto c = open_ok(file);
   ASSERT_TRUE(c);
   expect_current_shape(*c);
@@ -263,8 +263,8 @@ TEST_F(DbUpgrade, TagsTextIsMovedOnceAndRemovedTagsStayRemoved) {
     c->exec("DELETE FROM contact_tags WHERE contact_id = 1 AND slot = 2");
     c->exec("DELETE FROM contact_tags WHERE contact_id IN (2, 7)");
   }
-  const char* const kAfterRemoval[] = {"SELECT 1", "DELETE FROM opening_record"};  // skipped, then full
-  for (const char* before : kAfterRemoval) {
+  constexpr std::string_view kAfterRemoval[] = {"SELECT 1", "DELETE FROM opening_record"};  // skipped, then full
+  for (std::string_view before : kAfterRemoval) {
     SCOPED_TRACE(before);
     {
       auto c = open_ok(file);
@@ -289,7 +289,7 @@ TEST_F(DbUpgrade, TagsTextIsMovedOnceAndRemovedTagsStayRemoved) {
 
 TEST_F(DbUpgrade, LateVersionsFileGainsColumnsAndSettlesPaymentTotals) {
   auto file = dir.path() / "old.db";
-  write_fixture(file, kLateVersions);
+  write_fixture(file, std::string(kLateVersions));
   auto c = open_ok(file);
   ASSERT_TRUE(c);
   expect_current_shape(*c);
@@ -312,7 +312,7 @@ TEST_F(DbUpgrade, LateVersionsFileGainsColumnsAndSettlesPaymentTotals) {
 
 TEST_F(DbUpgrade, PaymentTotalsAreSettledAgainAtEveryOpening) {
   auto file = dir.path() / "old.db";
-  write_fixture(file, kLateVersions);
+  write_fixture(file, std::string(kLateVersions));
   { auto c = open_ok(file); }
   {
     auto c = open_ok(file);
@@ -372,7 +372,7 @@ INSERT INTO documents (type, date, total_amount) VALUES ('in', '2021-01-01', 10)
 
 TEST_F(DbUpgrade, TheFirstVersionedStepSeesEveryDocumentsColumnAfterARebuild) {
   auto file = dir.path() / "old.db";
-  write_fixture(file, kFirstVersions);
+  write_fixture(file, std::string(kFirstVersions));
   static std::vector<std::string> seen;
   seen.clear();
   db::OpeningSteps steps;

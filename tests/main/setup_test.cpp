@@ -15,12 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kFresh = R"({"printing":{"print_header_footer":false}})";
+constexpr std::string_view kFresh = R"({"printing":{"print_header_footer":false}})";
 
 class PrintPreference : public ::testing::Test {
  protected:
   fs::path candidate(int n) const {
-    static const char* dirs[] = {"", "webview2-data", "WebView2", "EBWebView"};
+    static constexpr std::string_view dirs[] = {"", "webview2-data", "WebView2", "EBWebView"};
     fs::path p = dir.path();
     if (n > 1) p /= dirs[n - 1];
     return p / "Default" / "Preferences";
@@ -67,8 +67,8 @@ TEST_F(PrintPreference, AlreadyFalseKeepsBytesAndTime) {
 
 TEST_F(PrintPreference, RewritesCompactlyWithSortedKeysKeepingOtherMembers) {
   struct Case {
-    const char* before;
-    const char* after;
+    std::string_view before;
+    std::string_view after;
   } cases[] = {
       {R"({"zoom":{"level":1},"printing":{"print_header_footer":true,"x":2}})",
        R"({"printing":{"print_header_footer":false,"x":2},"zoom":{"level":1}})"},
@@ -84,7 +84,7 @@ TEST_F(PrintPreference, RewritesCompactlyWithSortedKeysKeepingOtherMembers) {
       {"  {\"printing\":null}\n", R"({"printing":null})"},
   };
   for (const auto& c : cases) {
-    put(candidate(2), c.before);
+    put(candidate(2), std::string(c.before));
     apply_print_preference(dir.path());
     EXPECT_EQ(get(candidate(2)), c.after) << c.before;
     EXPECT_FALSE(fs::exists(candidate(1))) << c.before;

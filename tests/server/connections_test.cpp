@@ -136,7 +136,7 @@ TEST_F(ServerSlowClients, AThousandTricklingConnectionsLeaveHealthAnswering) {
 // steadily the bytes come; a connection that stays quiet between requests is
 // closed after the keep-alive time.
 TEST_F(ServerSlowClients, SlowHeadersBodiesAndIdleConnectionsAreClosed) {
-  std::string token = token_for("admin", kAdminPassword);
+  std::string token = token_for("admin", std::string(kAdminPassword));
   std::string body = R"({"command":"get_products","payload":null})" + std::string(200, ' ');
   struct Case {
     const char* name;
@@ -188,7 +188,7 @@ class ServerManySlowClients : public ServerHttpTest {
 // body. None of them holds a worker, so another client's health probe and
 // signed-in call are answered at once.
 TEST_F(ServerManySlowClients, SlowConnectionsFromManyAddressesCostNoWorker) {
-  std::string token = token_for("admin", kAdminPassword);
+  std::string token = token_for("admin", std::string(kAdminPassword));
   ASSERT_FALSE(token.empty());
   const std::string body = R"({"command":"get_session_info","payload":null})";
   const std::string body_head =
@@ -406,7 +406,7 @@ class ServerMemory : public ServerHttpTest {
 // Bodies of 2 MiB: strangers' are refused from the header and never kept; a
 // signed-in client's are read, and the workers do not keep what they held.
 TEST_F(ServerMemory, LargeBodiesLeaveResidentMemoryBounded) {
-  std::string token = token_for("admin", kAdminPassword);
+  std::string token = token_for("admin", std::string(kAdminPassword));
   const std::string head = R"({"command":"get_setting","payload":{"key":"theme","pad":")";
   const std::string tail = R"("}})";
   const std::string body = head + std::string(server::kMaxBodyBytes - head.size() - tail.size(), 'a') + tail;

@@ -21,7 +21,7 @@ std::string lockout(int minutes) {
 }
 
 TEST_F(ServerAuth, LoginGivesATokenAndTheSessionInKeyOrder) {
-  auto r = login("admin", kAdminPassword);
+  auto r = login("admin", std::string(kAdminPassword));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
@@ -47,7 +47,7 @@ TEST_F(ServerAuth, WrongPasswordsAreCountedAndLockTheAddressOut) {
     EXPECT_EQ(body_json(r), json({{"success", false}, {"error", kWrongCredentials}}));
   }
   // The fifth failure reached the limit; from now on nothing is tried.
-  auto locked = login("admin", kAdminPassword);
+  auto locked = login("admin", std::string(kAdminPassword));
   ASSERT_TRUE(locked);
   EXPECT_EQ(locked->status, 429);
   EXPECT_EQ(locked->body, R"({"success":false,"error":")" + lockout(5) + "\"}");
@@ -64,11 +64,11 @@ TEST_F(ServerAuth, WrongPasswordsAreCountedAndLockTheAddressOut) {
 
   // A few minutes later the address is still locked, with fewer minutes left.
   skew_seconds = 170;
-  auto later = login("admin", kAdminPassword);
+  auto later = login("admin", std::string(kAdminPassword));
   ASSERT_TRUE(later);
   EXPECT_EQ(body_json(later)["error"], lockout(3));
   skew_seconds = 301;
-  EXPECT_EQ(login("admin", kAdminPassword)->status, 200);
+  EXPECT_EQ(login("admin", std::string(kAdminPassword))->status, 200);
 }
 
 TEST_F(ServerAuth, InactiveUserIsRefusedWithTheCommandsText) {
@@ -103,12 +103,12 @@ TEST_F(ServerAuthManyConnections, FiftyParallelGuessesNeverGetPastTheLimit) {
   EXPECT_EQ(by_status[401], 5) << "guesses that were actually tried";
   EXPECT_EQ(by_status[429], n - 5);
   for (auto [status, count] : by_status) EXPECT_TRUE(status == 401 || status == 429) << status << " x" << count;
-  EXPECT_EQ(login("admin", kAdminPassword)->status, 429);
+  EXPECT_EQ(login("admin", std::string(kAdminPassword))->status, 429);
 }
 
 TEST_F(ServerAuth, ALoginWaitsForTheCommandThatHoldsTheRequestLock) {
   auto permit = state().request_lock.acquire();
-  auto pending = std::async(std::launch::async, [this] { return login("admin", kAdminPassword)->status; });
+  auto pending = std::async(std::launch::async, [this] { return login("admin", std::string(kAdminPassword))->status; });
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   permit.release();
   EXPECT_EQ(pending.get(), 200);
@@ -136,7 +136,7 @@ TEST_F(ServerAuth, AnAccountChangedWhileTheSignInWaitedIsCheckedAgain) {
              auth::hash_password(kAdminPassword).value());
     }
     auto permit = state().request_lock.acquire();
-    auto pending = std::async(std::launch::async, [this] { return login("admin", kAdminPassword); });
+    auto pending = std::async(std::launch::async, [this] { return login("admin", std::string(kAdminPassword)); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // verified by now, waiting for its turn
     t.db()->run(c.change, other_hash);
     permit.release();
@@ -149,12 +149,12 @@ TEST_F(ServerAuth, AnAccountChangedWhileTheSignInWaitedIsCheckedAgain) {
 // Sign-ins verify their passwords side by side, outside the request lock: an
 // office signing in at once does not stop a signed-in user's call.
 TEST_F(ServerAuthManyConnections, ABurstOfSignInsLeavesOtherCallsAnswering) {
-  std::string token = token_for("admin", kAdminPassword);
+  std::string token = token_for("admin", std::string(kAdminPassword));
   constexpr int n = 64;
   std::vector<std::future<int>> signins;
   for (int i = 0; i < n; ++i)
     signins.push_back(std::async(std::launch::async, [this] {
-      auto r = login("admin", kAdminPassword);
+      auto r = login("admin", std::string(kAdminPassword));
       return r ? r->status : -1;
     }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -188,7 +188,7 @@ TEST_F(ServerAuth, RecoveryCodeReset) {
   EXPECT_EQ(done->body, R"({"success":true,"data":{"reset":true}})");
   EXPECT_EQ(state().sessions.size(), 0u);  // no session is made
   EXPECT_EQ(login("admin", "fresh-pass")->status, 200);
-  EXPECT_EQ(login("admin", kAdminPassword)->status, 401);
+  EXPECT_EQ(login("admin", std::string(kAdminPassword))->status, 401);
 
   // The success forgot this address's failures; three new ones lock it out
   // of resets, but not of sign-in.
@@ -206,8 +206,8 @@ TEST_F(ServerAuth, RecoveryCodeReset) {
 }
 
 TEST_F(ServerAuth, LogoutAlwaysSucceedsAndEndsOnlyItsOwnToken) {
-  std::string a = token_for("admin", kAdminPassword);
-  std::string b = token_for("admin", kAdminPassword);
+  std::string a = token_for("admin", std::string(kAdminPassword));
+  std::string b = token_for("admin", std::string(kAdminPassword));
   const std::string done = R"({"success":true,"data":{"logged_out":true}})";
   for (const httplib::Headers& h : {httplib::Headers{}, httplib::Headers{{"X-Session-Token", ""}},
                                     httplib::Headers{{"X-Session-Token", "unknown"}}}) {
@@ -226,8 +226,8 @@ TEST_F(ServerAuth, LogoutAlwaysSucceedsAndEndsOnlyItsOwnToken) {
 // The logout command sent over the network signs out like the route: the
 // token that ran it is spent, the user's other sessions stay.
 TEST_F(ServerAuth, TheRemoteLogoutCommandEndsItsSession) {
-  std::string a = token_for("admin", kAdminPassword);
-  std::string b = token_for("admin", kAdminPassword);
+  std::string a = token_for("admin", std::string(kAdminPassword));
+  std::string b = token_for("admin", std::string(kAdminPassword));
   auto out = invoke(a, "logout");
   ASSERT_TRUE(out);
   EXPECT_EQ(out->status, 200);

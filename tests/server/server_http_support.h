@@ -24,7 +24,7 @@
 
 namespace orv::test {
 
-inline constexpr const char* kAdminPassword = "admin-pass";
+inline constexpr std::string_view kAdminPassword = "admin-pass";
 
 class ServerHttpTest : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ class ServerHttpTest : public ::testing::Test {
     ASSERT_TRUE(p.ok()) << p.error();
     port = p.value();
     auto g = t.db();
-    ASSERT_TRUE(auth::bootstrap_admin(g.conn(), kAdminPassword).ok());
+    ASSERT_TRUE(auth::bootstrap_admin(g.conn(), std::string(kAdminPassword)).ok());
     admin_id = g->one_i64("SELECT id FROM users WHERE username = 'admin'").value();
   }
   void TearDown() override { server_->stop(); }

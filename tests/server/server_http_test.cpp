@@ -10,7 +10,7 @@ namespace {
 
 using ServerHttp = ServerHttpTest;
 
-const char* kVary = "origin, access-control-request-method, access-control-request-headers";
+constexpr std::string_view kVary = "origin, access-control-request-method, access-control-request-headers";
 
 TEST_F(ServerHttp, OriginCheck) {
   struct Case {
@@ -116,7 +116,7 @@ TEST_F(ServerHttp, RouterRefusals) {
 // Browsers ask for brotli; compressing a large list at the library's highest
 // quality took seconds, so replies go as plain text, under the JSON type.
 TEST_F(ServerHttp, RepliesAreNotCompressedForClientsThatAcceptBrotli) {
-  std::string token = token_for("admin", kAdminPassword);
+  std::string token = token_for("admin", std::string(kAdminPassword));
   const std::string long_value(300 * 1024, 'x');
   ASSERT_EQ(body_json(invoke(token, "set_setting", {{"key", "note"}, {"value", long_value}}))["success"], true);
   auto cl = client();
@@ -233,7 +233,7 @@ TEST_F(ServerHttp, BodySizeLimit) {
   std::string exact = head + std::string(server::kMaxBodyBytes - head.size() - tail.size(), 'a') + tail;
   ASSERT_EQ(exact.size(), server::kMaxBodyBytes);
 
-  std::string token = token_for("admin", kAdminPassword);
+  std::string token = token_for("admin", std::string(kAdminPassword));
   httplib::Headers h{{"X-Session-Token", token}};
   auto read = post("/api/invoke", exact, h);
   ASSERT_TRUE(read);

@@ -57,14 +57,14 @@ const Registration reg{command("server_test_overlap", Runs::task, server_test_ov
 
 using ServerInvoke = ServerHttpTest;
 
-const char* kAuthRequired = R"({"success":false,"error":"Authentication required"})";
-const char* kLocalOnly = R"({"success":false,"error":"Command is local-only"})";
+constexpr std::string_view kAuthRequired = R"({"success":false,"error":"Authentication required"})";
+constexpr std::string_view kLocalOnly = R"({"success":false,"error":"Command is local-only"})";
 
 // The session in the header is checked before the body is read, so a caller
 // without one hears only that; with one, local-only commands are refused
 // before the permission check.
 TEST_F(ServerInvoke, LocalOnlyCommandsAreRefusedBeforeThePermissionCheck) {
-  std::string admin = token_for("admin", kAdminPassword);
+  std::string admin = token_for("admin", std::string(kAdminPassword));
   std::int64_t viewer = add_user("viewer", "viewer-pass", 6);
   ASSERT_NE(viewer, 0);
   std::string weak = token_for("viewer", "viewer-pass");
@@ -91,7 +91,7 @@ TEST_F(ServerInvoke, LocalOnlyCommandsAreRefusedBeforeThePermissionCheck) {
 }
 
 TEST_F(ServerInvoke, MissingUnknownAndExpiredTokens) {
-  std::string admin = token_for("admin", kAdminPassword);
+  std::string admin = token_for("admin", std::string(kAdminPassword));
   for (const std::string& token : {std::string(), std::string("not-a-session"), std::string("é")}) {
     auto r = invoke(token, "get_products");
     ASSERT_TRUE(r);
@@ -129,8 +129,8 @@ TEST_F(ServerInvoke, PasswordChangesAndDeactivationEndTheUsersOtherSessions) {
   // The administrator gives the clerk a new password over the network.
   std::string clerk_a = token_for("clerk", "clerk-pass");
   std::string clerk_b = token_for("clerk", "clerk-pass");
-  std::string admin_a = token_for("admin", kAdminPassword);
-  std::string admin_b = token_for("admin", kAdminPassword);
+  std::string admin_a = token_for("admin", std::string(kAdminPassword));
+  std::string admin_b = token_for("admin", std::string(kAdminPassword));
   auto r = invoke(admin_a, "update_user", update(clerk, "clerk", true, 3, "new-pass"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, R"({"success":true,"data":null})");
@@ -193,7 +193,7 @@ TEST_F(ServerInvoke, ARefusedPermissionKeepsTheSession) {
 }
 
 TEST_F(ServerInvoke, DispatcherAnswers) {
-  std::string admin = token_for("admin", kAdminPassword);
+  std::string admin = token_for("admin", std::string(kAdminPassword));
   struct Case {
     const char* command;
     json payload;
@@ -210,8 +210,12 @@ TEST_F(ServerInvoke, DispatcherAnswers) {
       {"set_setting", json::array({"k"}),
        "Invalid parameters: invalid length 1, expected struct __Params with 2 elements"},
       {"set_setting", {{"key", "k"}}, "Invalid parameters: missing field `value`"},
-      {"set_setting", {{"key", "network_mode"}, {"value", "local"}}, settings::texts::network_setting_local_only},
-      {"set_setting", {{"key", "server_port"}, {"value", "1"}}, settings::texts::network_setting_local_only},
+      {"set_setting",
+       {{"key", "network_mode"}, {"value", "local"}},
+       std::string(settings::texts::network_setting_local_only)},
+      {"set_setting",
+       {{"key", "server_port"}, {"value", "1"}},
+       std::string(settings::texts::network_setting_local_only)},
       {"set_setting", json::array({"theme", "dark"}), ""},
       {"get_products", nullptr, ""},
   };
@@ -257,7 +261,7 @@ TEST_F(ServerInvoke, CommandsRunAsTheRemoteUserAndNeverTouchTheDesktops) {
 }
 
 TEST_F(ServerInvoke, RemoteCommandsRunOneAtATime) {
-  std::string admin = token_for("admin", kAdminPassword);
+  std::string admin = token_for("admin", std::string(kAdminPassword));
   running = 0;
   most_running = 0;
   std::vector<std::future<int>> calls;
@@ -272,8 +276,8 @@ TEST_F(ServerInvoke, RemoteCommandsRunOneAtATime) {
 // another, reads and writes alike, are answered while it is still reading,
 // and it answers its rows as they stood when it was called.
 TEST_F(ServerInvoke, RequestsBehindAListingAreAnsweredWhileItReadsItsRows) {
-  std::string admin = token_for("admin", kAdminPassword);
-  std::string other = token_for("admin", kAdminPassword);
+  std::string admin = token_for("admin", std::string(kAdminPassword));
+  std::string other = token_for("admin", std::string(kAdminPassword));
   t.db()->run("INSERT INTO tags (name) VALUES ('الف'), ('ب')");
   g_pause = std::make_shared<Pause>();
   auto listing = std::async(std::launch::async, [&] { return invoke(admin, "server_test_paused_tags"); });

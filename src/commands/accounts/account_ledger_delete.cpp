@@ -144,7 +144,7 @@ Result<void> delete_account_ledger_entry(db::Connection& db, std::int64_t entry_
 // either block the deletion with the database's own message or point at an
 // account that no longer exists.
 Result<void> delete_financial_account(db::Connection& db, std::int64_t id) {
-  static constexpr const char* kReferences =
+  static constexpr std::string_view kReferences =
       "SELECT EXISTS(SELECT 1 FROM account_ledger_entries WHERE account_id = ?1 OR counterparty_account_id = ?1) "
       "OR EXISTS(SELECT 1 FROM document_payments WHERE account_id = ?1) "
       "OR EXISTS(SELECT 1 FROM contact_manual_payments WHERE account_id = ?1) "

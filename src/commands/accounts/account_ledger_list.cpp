@@ -20,7 +20,7 @@ namespace {
 // paid are found from its payments (CROSS JOIN keeps that order whatever
 // statistics the file holds): the other way round reads every document for
 // each ledger row.
-constexpr const char* kLedgerSql =
+constexpr std::string_view kLedgerSql =
     "SELECT e.id AS id, e.account_id AS account_id, e.entry_date AS entry_date, e.amount AS amount, "
     "e.direction AS direction, e.source_type AS source_type, e.source_id AS source_id, "
     "e.counterparty_account_id AS counterparty_account_id, "

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -74,29 +75,29 @@ struct UserActivity {
 };
 
 namespace texts {
-inline constexpr const char* wrong_credentials = "نام کاربری یا رمز عبور نادرست است";
-inline constexpr const char* inactive_user = "کاربر غیرفعال است";
-inline constexpr const char* no_admin_account = "کاربر مدیر (admin) یافت نشد";
-inline constexpr const char* username_taken = "این نام کاربری قبلاً ثبت شده است";
-inline constexpr const char* exactly_one_role = "دقیقاً یک نقش باید انتخاب شود";
-inline constexpr const char* no_admin_role_for_new_user = "نمیتوان نقش مدیر را به کاربر جدید اختصاص داد";
-inline constexpr const char* admin_only_admin_role = "کاربر مدیر فقط باید نقش مدیر داشته باشد";
-inline constexpr const char* admin_cannot_be_deactivated = "کاربر مدیر را نمیتوان غیرفعال کرد";
-inline constexpr const char* admin_username_fixed = "نام کاربری مدیر قابل تغییر نیست";
-inline constexpr const char* cannot_deactivate_self = "نمیتوانید خودتان را غیرفعال کنید";
-inline constexpr const char* at_least_one_role = "حداقل یک نقش باید انتخاب شود";
-inline constexpr const char* user_not_found = "کاربر یافت نشد";
+inline constexpr std::string_view wrong_credentials = "نام کاربری یا رمز عبور نادرست است";
+inline constexpr std::string_view inactive_user = "کاربر غیرفعال است";
+inline constexpr std::string_view no_admin_account = "کاربر مدیر (admin) یافت نشد";
+inline constexpr std::string_view username_taken = "این نام کاربری قبلاً ثبت شده است";
+inline constexpr std::string_view exactly_one_role = "دقیقاً یک نقش باید انتخاب شود";
+inline constexpr std::string_view no_admin_role_for_new_user = "نمیتوان نقش مدیر را به کاربر جدید اختصاص داد";
+inline constexpr std::string_view admin_only_admin_role = "کاربر مدیر فقط باید نقش مدیر داشته باشد";
+inline constexpr std::string_view admin_cannot_be_deactivated = "کاربر مدیر را نمیتوان غیرفعال کرد";
+inline constexpr std::string_view admin_username_fixed = "نام کاربری مدیر قابل تغییر نیست";
+inline constexpr std::string_view cannot_deactivate_self = "نمیتوانید خودتان را غیرفعال کنید";
+inline constexpr std::string_view at_least_one_role = "حداقل یک نقش باید انتخاب شود";
+inline constexpr std::string_view user_not_found = "کاربر یافت نشد";
 // Followed by the id.
-inline constexpr const char* unknown_role = "نقش یافت نشد: شناسه ";
-inline constexpr const char* unknown_permission = "دسترسی یافت نشد: شناسه ";
-inline constexpr const char* only_admin_grants_admin = "فقط مدیر میتواند نقش مدیر اختصاص دهد";
-inline constexpr const char* cannot_delete_self = "نمیتوانید خودتان را حذف کنید";
-inline constexpr const char* admin_cannot_be_deleted = "کاربر مدیر قابل حذف نیست";
-inline constexpr const char* only_admin_issues_codes = "فقط مدیر میتواند کد بازیابی صادر کند";
-inline constexpr const char* password_too_short = "رمز عبور باید حداقل ۴ کاراکتر باشد";
-inline constexpr const char* malformed_code = "کد بازیابی نامعتبر است";
-inline constexpr const char* wrong_or_used_code = "کد بازیابی نامعتبر یا قبلاً استفاده شده است";
-inline constexpr const char* no_rows = "Query returned no rows";
+inline constexpr std::string_view unknown_role = "نقش یافت نشد: شناسه ";
+inline constexpr std::string_view unknown_permission = "دسترسی یافت نشد: شناسه ";
+inline constexpr std::string_view only_admin_grants_admin = "فقط مدیر میتواند نقش مدیر اختصاص دهد";
+inline constexpr std::string_view cannot_delete_self = "نمیتوانید خودتان را حذف کنید";
+inline constexpr std::string_view admin_cannot_be_deleted = "کاربر مدیر قابل حذف نیست";
+inline constexpr std::string_view only_admin_issues_codes = "فقط مدیر میتواند کد بازیابی صادر کند";
+inline constexpr std::string_view password_too_short = "رمز عبور باید حداقل ۴ کاراکتر باشد";
+inline constexpr std::string_view malformed_code = "کد بازیابی نامعتبر است";
+inline constexpr std::string_view wrong_or_used_code = "کد بازیابی نامعتبر یا قبلاً استفاده شده است";
+inline constexpr std::string_view no_rows = "Query returned no rows";
 }  // namespace texts
 
 // ---- the administrator account -------------------------------------------

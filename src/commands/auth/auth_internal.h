@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 #include "core/trim.h"
@@ -29,6 +30,6 @@ inline bool is_i32(const db::Stmt& st, int col) {
 // The text of a column that could not be read as the kind a query expects.
 inline std::string column_error(const db::Stmt& st, int col) { return db::typed::column_type_error(st, col); }
 
-inline constexpr const char* admin_full_name = "مدیر سیستم";
+inline constexpr std::string_view admin_full_name = "مدیر سیستم";
 
 }  // namespace orv::auth::detail

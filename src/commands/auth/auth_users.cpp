@@ -97,7 +97,8 @@ Result<void> update_user(db::Connection& db, const UpdateUserInput& input) {
 
   if (!db.exists("SELECT 1 FROM users WHERE id = ?1", input.id)) return err(texts::user_not_found);
   for (auto role : input.role_ids)
-    if (!db.exists("SELECT 1 FROM roles WHERE id = ?1", role)) return err(texts::unknown_role + std::to_string(role));
+    if (!db.exists("SELECT 1 FROM roles WHERE id = ?1", role))
+      return err(std::string(texts::unknown_role) + std::to_string(role));
   std::string name(text::trim(input.username));
   if (name_taken(db, name, input.id)) return err(texts::username_taken);
 

@@ -32,10 +32,10 @@ Result<void> set_role_permissions(db::Connection& db, const RolePermissionInput&
   if (input.role_id == 1) return err(texts::admin_role_fixed);
   if (input.permission_ids.empty()) return err(texts::at_least_one_permission);
   if (!db.exists("SELECT 1 FROM roles WHERE id = ?1", input.role_id))
-    return err(auth::texts::unknown_role + std::to_string(input.role_id));
+    return err(std::string(auth::texts::unknown_role) + std::to_string(input.role_id));
   for (auto pid : input.permission_ids)
     if (!db.exists("SELECT 1 FROM permissions WHERE id = ?1", pid))
-      return err(auth::texts::unknown_permission + std::to_string(pid));
+      return err(std::string(auth::texts::unknown_permission) + std::to_string(pid));
   // The grants are replaced as a whole or not at all.
   db::Tx tx(db);
   db.run("DELETE FROM role_permissions WHERE role_id = ?1", input.role_id);

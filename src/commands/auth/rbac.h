@@ -3,6 +3,7 @@
 // Roles and permissions are seeded rows; no command creates or renames one.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -29,8 +30,8 @@ struct RolePermissionInput {
 };
 
 namespace texts {
-inline constexpr const char* admin_role_fixed = "مجوزهای نقش مدیر قابل تغییر نیست";
-inline constexpr const char* at_least_one_permission = "حداقل یک دسترسی باید انتخاب شود";
+inline constexpr std::string_view admin_role_fixed = "مجوزهای نقش مدیر قابل تغییر نیست";
+inline constexpr std::string_view at_least_one_permission = "حداقل یک دسترسی باید انتخاب شود";
 }  // namespace texts
 
 Result<std::vector<Role>> get_roles(db::Connection& db);

@@ -143,10 +143,11 @@ void expenses_or_incomes(db::Connection& db, Events& out, const std::string& sta
   }
 }
 
-constexpr const char* kNotProforma = "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'";
+constexpr std::string_view kNotProforma = "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'";
 
-std::string effective_type(const char* fallback) {
-  return std::string("COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), '") + fallback + "')";
+std::string effective_type(std::string_view fallback) {
+  return std::string("COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), '") +
+         std::string(fallback) + "')";
 }
 
 // Open balances by due date. A NULL payable amount counts as 0, so such a
@@ -160,7 +161,7 @@ void open_balances(db::Connection& db, Events& out, const std::string& start, co
       "COALESCE((SELECT SUM(dp.payment_amount) FROM document_payments dp WHERE dp.document_id = d.id), 0) "
       "FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE " +
           type + (receivable ? " IN ('sale', 'return_purchase')" : " IN ('purchase', 'return_sale')") + " AND " +
-          kNotProforma +
+          std::string(kNotProforma) +
           " AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial') AND d.due_date IS NOT NULL AND "
           "TRIM(d.due_date) != '' AND d.due_date >= ?1 AND d.due_date <= ?2 ORDER BY d.due_date ASC",
       start, end);
@@ -230,7 +231,7 @@ void issued_documents(db::Connection& db, Events& out, const std::string& start,
                            ", c.name FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE d.date >= "
                            "?1 AND d.date <= ?2 AND " +
                            type + (sale ? " IN ('sale', 'return_sale')" : " IN ('purchase', 'return_purchase')") +
-                           " AND " + kNotProforma +
+                           " AND " + std::string(kNotProforma) +
                            " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') != 'cancelled' "
                            "ORDER BY d.date ASC, d.id DESC",
                        start, end);

@@ -38,7 +38,7 @@ void read_leniently(db::Connection&, db::Stmt& s, F&& row) {
 std::int64_t add(std::int64_t a, std::int64_t b) { return db::checked_add(a, b, texts::too_large); }
 
 template <class F>
-void read_leniently(db::Connection& db, const char* sql, F&& row) {
+void read_leniently(db::Connection& db, std::string_view sql, F&& row) {
   auto s = db.prepare(sql);
   read_leniently(db, s, std::forward<F>(row));
 }

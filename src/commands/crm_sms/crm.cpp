@@ -27,13 +27,13 @@ std::optional<std::string> follow_up_date(const std::optional<std::string>& s) {
   return t;
 }
 
-constexpr const char* kInteractionColumns =
+constexpr std::string_view kInteractionColumns =
     "SELECT i.id AS id, i.contact_id AS contact_id, c.name AS contact_name, i.interaction_type AS interaction_type, "
     "i.title AS title, i.body AS body, i.next_contact_date AS next_contact_date, "
     "COALESCE(i.reminder_enabled, 0) AS reminder_enabled, i.created_at AS created_at, i.created_by AS created_by "
     "FROM crm_interactions i LEFT JOIN contacts c ON c.id = i.contact_id ";
 
-constexpr const char* kTaskColumns =
+constexpr std::string_view kTaskColumns =
     "SELECT t.id AS id, t.contact_id AS contact_id, c.name AS contact_name, t.title AS title, "
     "t.description AS description, t.due_date AS due_date, t.status AS status, t.created_at AS created_at, "
     "t.created_by AS created_by FROM crm_tasks t LEFT JOIN contacts c ON c.id = t.contact_id ";

@@ -360,15 +360,16 @@ Result<std::vector<SmsLogEntry>> get_sms_log(db::Connection& db, std::optional<s
 Result<std::int64_t> get_sms_log_count(db::Connection& db, std::optional<std::string> search,
                                        std::optional<std::int64_t> contact_id) {
   auto f = log_filter(search, contact_id);
-  constexpr const char* named = "l.contact_id IN (SELECT id FROM contacts WHERE name LIKE ?2)";
+  constexpr std::string_view named = "l.contact_id IN (SELECT id FROM contacts WHERE name LIKE ?2)";
   std::optional<std::int64_t> n;
   if (f.pattern && f.contact_id)
     n = db.one_i64(std::string("SELECT COUNT(*) FROM sms_log l WHERE l.contact_id = ?3 AND (l.phone LIKE ?1 OR "
                                "l.message LIKE ?2 OR ") +
-                       named + ")",
+                       std::string(named) + ")",
                    *f.pattern, *f.pattern, *f.contact_id);
   else if (f.pattern)
-    n = db.one_i64(std::string("SELECT COUNT(*) FROM sms_log l WHERE l.phone LIKE ?1 OR l.message LIKE ?2 OR ") + named,
+    n = db.one_i64(std::string("SELECT COUNT(*) FROM sms_log l WHERE l.phone LIKE ?1 OR l.message LIKE ?2 OR ") +
+                       std::string(named),
                    *f.pattern, *f.pattern);
   else if (f.contact_id)
     n = db.one_i64("SELECT COUNT(*) FROM sms_log l WHERE l.contact_id = ?1", *f.contact_id);

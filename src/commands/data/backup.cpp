@@ -26,6 +26,7 @@
 #include "core/clock.h"
 #include "core/trim.h"
 #include "db/file_failure.h"
+#include "db/foreign_file.h"
 #include "db/location.h"
 #include "db/open.h"
 #include "db/steps.h"
@@ -77,7 +78,7 @@ Result<void> checkpoint(db::Connection& live) {
   if (sqlite3_exec(live.raw(), "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string m = msg ? msg : live.errmsg();
     sqlite3_free(msg);
-    return err(texts::checkpoint_failed + m);
+    return err(std::string(texts::checkpoint_failed) + m);
   }
   return ok();
 }
@@ -89,7 +90,8 @@ Result<OwnedDb> open_reader(const std::string& file) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   OwnedDb reader(raw);
-  if (rc != SQLITE_OK) return err(texts::init_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  if (rc != SQLITE_OK)
+    return err(std::string(texts::init_failed) + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   sqlite3_busy_timeout(reader.get(), 5000);
   sqlite3_exec(reader.get(), "PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
   return reader;
@@ -157,24 +159,25 @@ Result<void> copy_into(sqlite3* source, const std::string& target, OwnedDb besid
   int rc = sqlite3_open_v2(target.c_str(), &raw,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   OwnedDb dest(raw);
-  if (rc != SQLITE_OK) return err(texts::cannot_create + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  if (rc != SQLITE_OK)
+    return err(std::string(texts::cannot_create) + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   // The target is replaced whole and is of no use until the copy is complete,
   // so the copy keeps no journal and does not wait for the disk at each step;
   // the file is synced once, before success is reported.
   sqlite3_exec(dest.get(), "PRAGMA synchronous = OFF; PRAGMA journal_mode = OFF;", nullptr, nullptr, nullptr);
   sqlite3_backup* b = sqlite3_backup_init(dest.get(), "main", source, "main");
-  if (!b) return err(texts::init_failed + std::string(sqlite3_errmsg(dest.get())));
+  if (!b) return err(std::string(texts::init_failed) + std::string(sqlite3_errmsg(dest.get())));
   do {
     rc = sqlite3_backup_step(b, -1);
   } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
   sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) return err(texts::backup_failed + std::string(sqlite3_errmsg(dest.get())));
+  if (rc != SQLITE_DONE) return err(std::string(texts::backup_failed) + std::string(sqlite3_errmsg(dest.get())));
   if (!check) {
     // Every page the copy just wrote is still in the file cache: mapped, the
     // check reads them where they lie.
     sqlite3_exec(dest.get(), "PRAGMA mmap_size = 2147418112;", nullptr, nullptr, nullptr);
     auto problems = quick_check(dest.get());
-    if (!problems.empty()) return err(texts::copy_damaged + problems.front());
+    if (!problems.empty()) return err(std::string(texts::copy_damaged) + problems.front());
   }
   std::string written = sqlite3_db_filename(dest.get(), "main");
   dest.reset();
@@ -182,12 +185,12 @@ Result<void> copy_into(sqlite3* source, const std::string& target, OwnedDb besid
   if (fd < 0 || ::fsync(fd) != 0) {
     std::string why = std::strerror(errno);
     if (fd >= 0) ::close(fd);
-    return err(texts::backup_failed + why);
+    return err(std::string(texts::backup_failed) + why);
   }
   ::close(fd);
   if (check) {
     auto problems = check->verdict();
-    if (!problems.empty()) return err(texts::copy_damaged + problems.front());
+    if (!problems.empty()) return err(std::string(texts::copy_damaged) + problems.front());
   }
   return ok();
 }
@@ -225,14 +228,14 @@ Result<void> checkpoint_beside(const std::string& file) {
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   OwnedDb h(raw);
   if (rc != SQLITE_OK)
-    return err(texts::checkpoint_failed + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    return err(std::string(texts::checkpoint_failed) + std::string(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   // Run as statements, which open the log on this new connection first (the
   // checkpoint call alone finds no log on a connection that has not read
   // yet); their rows only say how far they came.
   rc = sqlite3_exec(h.get(), "PRAGMA wal_checkpoint(PASSIVE); PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr,
                     nullptr);
   if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-    return err(texts::checkpoint_failed + std::string(sqlite3_errmsg(h.get())));
+    return err(std::string(texts::checkpoint_failed) + std::string(sqlite3_errmsg(h.get())));
   return ok();
 }
 
@@ -273,11 +276,12 @@ Result<void> backup_database_to_file(db::DbState& state, const std::string& targ
   OwnedDb reader = std::move(opened).value();
   auto twin = open_reader(source);
   OwnedDb beside = twin && read_schema(twin->get()) ? std::move(twin).value() : nullptr;
-  if (!read_schema(reader.get())) return err(texts::backup_failed + std::string(sqlite3_errmsg(reader.get())));
+  if (!read_schema(reader.get()))
+    return err(std::string(texts::backup_failed) + std::string(sqlite3_errmsg(reader.get())));
   {
     auto g = state.lock();
     if (!begin_snapshot(g->raw(), reader.get(), beside))
-      return err(texts::backup_failed + std::string(sqlite3_errmsg(reader.get())));
+      return err(std::string(texts::backup_failed) + std::string(sqlite3_errmsg(reader.get())));
   }
   at_unlocked_step("copy");
   if (auto r = copy_into(reader.get(), target, std::move(beside)); !r) return r;
@@ -319,12 +323,9 @@ Result<void> check_restore_candidate(const std::string& path) {
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   OwnedDb h(raw);
   if (rc != SQLITE_OK)
-    return err(texts::prepare_failed +
+    return err(std::string(texts::prepare_failed) +
                db::file_failure_text("restore", raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
-  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-  sqlite3_db_config(h.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  db::guard_foreign_file(h.get());
   db::Connection c(h.release());
   try {
     if (c.one_i64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('products', 'documents')")
@@ -335,13 +336,14 @@ Result<void> check_restore_candidate(const std::string& path) {
     if (!foreign.empty()) {
       std::string names;
       for (const auto& n : foreign) names += (names.empty() ? "" : "، ") + n;
-      return err(texts::foreign_objects + names);
+      return err(std::string(texts::foreign_objects) + names);
     }
   } catch (const Failure& f) {
-    return err(texts::prepare_failed + db::file_failure_text("restore", f.what()));
+    return err(std::string(texts::prepare_failed) + db::file_failure_text("restore", f.what()));
   }
   auto problems = quick_check(c.raw());
-  if (!problems.empty()) return err(texts::prepare_failed + db::file_failure_text("restore", problems.front()));
+  if (!problems.empty())
+    return err(std::string(texts::prepare_failed) + db::file_failure_text("restore", problems.front()));
   return ok();
 }
 
@@ -353,7 +355,7 @@ Result<void> copy_regular_file(const fs::path& from, const fs::path& copy, bool 
   if (in < 0) {
     if (!required && errno == ENOENT) return ok();
     return err(required && errno == ENOENT ? std::string(texts::source_missing)
-                                           : texts::prepare_failed + std::string(std::strerror(errno)));
+                                           : std::string(texts::prepare_failed) + std::string(std::strerror(errno)));
   }
   struct stat st {};
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -366,7 +368,7 @@ Result<void> copy_regular_file(const fs::path& from, const fs::path& copy, bool 
   int out = ::open(copy.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (out < 0) {
     ::close(in);
-    return err(texts::prepare_failed + std::string(std::strerror(errno)));
+    return err(std::string(texts::prepare_failed) + std::string(std::strerror(errno)));
   }
   std::vector<char> buf(1 << 20);
   std::string failure;
@@ -391,7 +393,7 @@ Result<void> copy_regular_file(const fs::path& from, const fs::path& copy, bool 
   }
   ::close(in);
   if (::close(out) != 0 && failure.empty()) failure = std::strerror(errno);
-  if (!failure.empty()) return err(texts::prepare_failed + failure);
+  if (!failure.empty()) return err(std::string(texts::prepare_failed) + failure);
   return ok();
 }
 
@@ -400,7 +402,7 @@ struct TrialCopy {
   fs::path file;
   ~TrialCopy() {
     std::error_code ec;
-    for (const char* tail : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + tail, ec);
+    for (std::string_view tail : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + std::string(tail), ec);
   }
 };
 
@@ -427,21 +429,21 @@ Result<void> check_restore_file(App& app, std::string source_path) {
 Result<std::string> backup_database_copy(App& app) {
   std::error_code ec;
   fs::path dir = fs::temp_directory_path(ec);
-  if (ec) return err(texts::cannot_create + ec.message());
+  if (ec) return err(std::string(texts::cannot_create) + ec.message());
   std::string path = (dir / "orvandimax-backup-XXXXXX").string();
   int fd = ::mkstemp(path.data());
-  if (fd < 0) return err(texts::cannot_create + std::string(std::strerror(errno)));
+  if (fd < 0) return err(std::string(texts::cannot_create) + std::string(std::strerror(errno)));
   ::close(fd);
   struct Removed {
     std::string path;
     ~Removed() {
       std::error_code e;
-      for (const char* tail : {"", "-wal", "-shm", "-journal"}) fs::remove(path + tail, e);
+      for (std::string_view tail : {"", "-wal", "-shm", "-journal"}) fs::remove(path + std::string(tail), e);
     }
   } removed{path};
   if (auto r = backup_database_to_file(*app.db, path); !r) return err(r.error());
   auto bytes = file_contents::read_file_bytes(path);
-  if (!bytes) return err(texts::backup_failed + bytes.error());
+  if (!bytes) return err(std::string(texts::backup_failed) + bytes.error());
   if (auto r = record_last_backup(*app.db); !r) return err(r.error());
   return file_contents::encode_base64(*bytes);
 }
@@ -459,12 +461,13 @@ Result<void> restore_database(App& app, std::string source_path) {
     if (auto r = copy_regular_file(source_path + "-wal", trial.file.string() + "-wal", false); !r) return r;
     if (auto r = check_restore_candidate(trial.file.string()); !r) return r;
     auto prepared = db::open_database(trial.file);
-    if (!prepared.ok()) return err(texts::prepare_failed + prepared.error());
+    if (!prepared.ok()) return err(std::string(texts::prepare_failed) + prepared.error());
   }
   auto override_file = db::db_path_override_file(app.app_data);
-  if (!override_file.ok()) return err(texts::override_failed + override_file.error());
+  if (!override_file.ok()) return err(std::string(texts::override_failed) + override_file.error());
   auto previous = read_whole(*override_file);
-  if (auto r = db::save_db_path_override(app.app_data, source_path); !r) return err(texts::override_failed + r.error());
+  if (auto r = db::save_db_path_override(app.app_data, source_path); !r)
+    return err(std::string(texts::override_failed) + r.error());
   auto opened = db::init_database(app.app_data, app.db);
   if (opened.ok()) return ok();
   std::error_code ec;
@@ -473,7 +476,7 @@ Result<void> restore_database(App& app, std::string source_path) {
   } else {
     fs::remove(*override_file, ec);
   }
-  return err(texts::prepare_failed + opened.error());
+  return err(std::string(texts::prepare_failed) + opened.error());
 }
 
 // ---------------------------------------------------------------------------
@@ -526,7 +529,7 @@ Result<void> reclaim_database_space(db::Connection& db) {
 
 // Business tables, children before the rows they point to. Users, roles,
 // permissions, settings, notifications and the repair log stay.
-constexpr const char* kClearedTables[] = {
+constexpr std::string_view kClearedTables[] = {
     "manual_payment_settlements",
     "document_item_cost_allocations",
     "product_cost_layers",
@@ -587,8 +590,8 @@ Result<void> clear_all_data(db::Connection& db) {
   ForeignKeysOff fk(db);
   db::Tx tx(db);
   std::string names;
-  for (const char* t : kClearedTables) {
-    db.exec(std::string("DELETE FROM ") + t + ";");
+  for (std::string_view t : kClearedTables) {
+    db.exec(std::string("DELETE FROM ") + std::string(t) + ";");
     if (std::string_view(t) == "active_sessions") continue;
     if (!names.empty()) names += ", ";
     names += "'" + std::string(t) + "'";
@@ -605,8 +608,9 @@ Result<void> clear_all_data(db::Connection& db) {
 // ---------------------------------------------------------------------------
 // Connected installations: active while the last heartbeat is at most 90 seconds old.
 
-constexpr const char* kPrune = "DELETE FROM active_sessions WHERE datetime(last_seen) < datetime('now', '-90 seconds')";
-constexpr const char* kCount =
+constexpr std::string_view kPrune =
+    "DELETE FROM active_sessions WHERE datetime(last_seen) < datetime('now', '-90 seconds')";
+constexpr std::string_view kCount =
     "SELECT COUNT(*) FROM active_sessions WHERE datetime(last_seen) >= datetime('now', '-90 seconds')";
 
 Result<std::int64_t> update_connection_heartbeat(db::Connection& db, std::string client_id,
@@ -615,7 +619,7 @@ Result<std::int64_t> update_connection_heartbeat(db::Connection& db, std::string
   db.run(
       "INSERT INTO active_sessions (client_id, device_name, last_seen) VALUES (?1, ?2, datetime('now')) "
       "ON CONFLICT(client_id) DO UPDATE SET device_name = excluded.device_name, last_seen = excluded.last_seen",
-      client_id, device_name.value_or(texts::unknown_device));
+      client_id, device_name.value_or(std::string(texts::unknown_device)));
   return db.one_i64(kCount).value_or(0);
 }
 

@@ -25,24 +25,25 @@
 namespace orv::backup {
 
 namespace texts {
-inline constexpr const char* checkpoint_failed = "Checkpoint failed: ";
-inline constexpr const char* cannot_create = "Cannot create backup file: ";
-inline constexpr const char* init_failed = "Backup init failed: ";
-inline constexpr const char* backup_failed = "Backup failed: ";
-inline constexpr const char* target_blank = "مسیر فایل پشتیبان مشخص نشده است";
-inline constexpr const char* copy_damaged = "نسخه پشتیبان پس از نوشتن سالم نبود: ";
-inline constexpr const char* source_missing = "فایل پشتیبان یافت نشد";
-inline constexpr const char* override_failed = "خطا در تغییر مسیر دیتابیس: ";
-inline constexpr const char* prepare_failed = "خطا در آمادهسازی دیتابیس: ";
-inline constexpr const char* not_our_database = "این فایل پایگاه داده OrvandiMax نیست.";
-inline constexpr const char* not_regular_file = "فایل انتخاب‌شده یک فایل معمولی نیست.";
-inline constexpr const char* newer_version =
+inline constexpr std::string_view checkpoint_failed = "Checkpoint failed: ";
+inline constexpr std::string_view cannot_create = "Cannot create backup file: ";
+inline constexpr std::string_view init_failed = "Backup init failed: ";
+inline constexpr std::string_view backup_failed = "Backup failed: ";
+inline constexpr std::string_view target_blank = "مسیر فایل پشتیبان مشخص نشده است";
+inline constexpr std::string_view copy_damaged = "نسخه پشتیبان پس از نوشتن سالم نبود: ";
+inline constexpr std::string_view source_missing = "فایل پشتیبان یافت نشد";
+inline constexpr std::string_view override_failed = "خطا در تغییر مسیر دیتابیس: ";
+inline constexpr std::string_view prepare_failed = "خطا در آمادهسازی دیتابیس: ";
+inline constexpr std::string_view not_our_database = "این فایل پایگاه داده OrvandiMax نیست.";
+inline constexpr std::string_view not_regular_file =
+    "فایل انتخاب‌شده یک فایل معمولی نیست.";
+inline constexpr std::string_view newer_version =
     "این فایل با نسخه‌ی جدیدتری از برنامه ساخته شده است و این نسخه نمی‌تواند آن را به کار ببرد.";
-inline constexpr const char* foreign_objects =
+inline constexpr std::string_view foreign_objects =
     "این فایل اجزایی دارد که این برنامه نساخته است (تریگر، نما یا جدول مجازی) و به کار گرفته نمی‌شود: ";
-inline constexpr const char* inside_transaction = "فشردهسازی دیتابیس در میان یک تراکنش باز ممکن نیست";
-inline constexpr const char* unknown_device = "Unknown device";
-inline constexpr const char* default_cash_account = "صندوق";
+inline constexpr std::string_view inside_transaction = "فشردهسازی دیتابیس در میان یک تراکنش باز ممکن نیست";
+inline constexpr std::string_view unknown_device = "Unknown device";
+inline constexpr std::string_view default_cash_account = "صندوق";
 }  // namespace texts
 
 // Copies the database of `live` (whose lock the caller holds) into `target`,

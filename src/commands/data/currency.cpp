@@ -15,19 +15,19 @@ namespace orv::currency {
 namespace fs = std::filesystem;
 
 namespace texts {
-inline constexpr const char* invalid_direction = "جهت تبدیل نامعتبر است: ";
+inline constexpr std::string_view invalid_direction = "جهت تبدیل نامعتبر است: ";
 // "می‌شوند" carries a zero-width non-joiner.
-inline constexpr const char* rounding_needs_consent =
+inline constexpr std::string_view rounding_needs_consent =
     " مبلغ مضرب ۱۰ نیستند و با تبدیل به تومان گرد می\u200cشوند. برای ادامه باید گرد شدن را تأیید کنید.";
 // "پشتیبان‌گیری" carries a zero-width non-joiner.
-inline constexpr const char* backup_failed = "پشتیبان\u200cگیری پیش از تبدیل انجام نشد، تبدیل متوقف شد: ";
-inline constexpr const char* already_head = "مبالغ دیتابیس همین حالا به ";
-inline constexpr const char* already_tail = " است؛ تبدیل دوباره انجام نمیشود.";
-inline constexpr const char* column_failed = "خطا در تبدیل ";
-inline constexpr const char* labels_failed = "خطا در بروزرسانی برچسب فاکتورها: ";
-inline constexpr const char* precision_failed = "خطا در بروزرسانی اعشار فاکتورها: ";
-inline constexpr const char* default_failed = "خطا در بروزرسانی ";
-inline constexpr const char* settings_failed = "خطا در بروزرسانی تنظیمات واحد پول: ";
+inline constexpr std::string_view backup_failed = "پشتیبان\u200cگیری پیش از تبدیل انجام نشد، تبدیل متوقف شد: ";
+inline constexpr std::string_view already_head = "مبالغ دیتابیس همین حالا به ";
+inline constexpr std::string_view already_tail = " است؛ تبدیل دوباره انجام نمیشود.";
+inline constexpr std::string_view column_failed = "خطا در تبدیل ";
+inline constexpr std::string_view labels_failed = "خطا در بروزرسانی برچسب فاکتورها: ";
+inline constexpr std::string_view precision_failed = "خطا در بروزرسانی اعشار فاکتورها: ";
+inline constexpr std::string_view default_failed = "خطا در بروزرسانی ";
+inline constexpr std::string_view settings_failed = "خطا در بروزرسانی تنظیمات واحد پول: ";
 }  // namespace texts
 
 namespace {
@@ -49,7 +49,7 @@ constexpr DirectionSpec kDirections[] = {
 Result<DirectionSpec> find_direction(const std::string& direction) {
   for (const auto& d : kDirections)
     if (d.direction == direction) return d;
-  return err(texts::invalid_direction + direction);
+  return err(std::string(texts::invalid_direction) + direction);
 }
 
 using settings::stored_text;
@@ -63,7 +63,7 @@ namespace keys = settings::keys;
 Result<void> refuse_same_unit(db::Connection& db, const DirectionSpec& d) {
   auto last = stored_text(db, keys::kCurrencyConvertedTo);
   if (last && *last == d.target_preset)
-    return err(std::string(texts::already_head) + std::string(d.to_label) + texts::already_tail);
+    return err(std::string(texts::already_head) + std::string(d.to_label) + std::string(texts::already_tail));
   return ok();
 }
 
@@ -117,11 +117,11 @@ Result<CurrencyConversionPreview> preview_currency_conversion(db::Connection& db
 
 // One statement of the transaction; its failure carries the step's text.
 template <class F>
-void step(const std::string& text, F&& f) {
+void step(std::string_view text, F&& f) {
   try {
     f();
   } catch (const Failure& e) {
-    fail(text + e.what());
+    fail(std::string(text) + e.what());
   }
 }
 
@@ -138,7 +138,7 @@ std::int64_t convert(db::Connection& db, const DirectionSpec& d) {
     std::string col(c.column);
     std::string set =
         d.multiply ? "COALESCE(" + col + ", 0) * 10" : "CAST(ROUND(COALESCE(" + col + ", 0) / 10.0) AS INTEGER)";
-    step(texts::column_failed + std::string(c.table) + "." + col + ": ", [&] {
+    step(std::string(texts::column_failed) + std::string(c.table) + "." + col + ": ", [&] {
       updated += db.run("UPDATE " + std::string(c.table) + " SET " + col + " = " + set + " WHERE " + nonzero(c));
     });
   }
@@ -156,7 +156,7 @@ std::int64_t convert(db::Connection& db, const DirectionSpec& d) {
     if (text.empty() || end != text.c_str() + text.size()) v = 0;
     if (v == 0) continue;
     std::int64_t next = round_to_i64(d.multiply ? v * 10 : v / 10);
-    step(texts::default_failed + std::string(value_key) + ": ",
+    step(std::string(texts::default_failed) + std::string(value_key) + ": ",
          [&] { settings::store_text(db, value_key, std::to_string(next)); });
   }
   step(texts::settings_failed, [&] {
@@ -184,9 +184,10 @@ Result<CurrencyConversionResult> apply_currency_conversion(App& app, std::string
     database_path = app.db->path();
   }
   if (!d->multiply && preview.indivisible_rows > 0 && !force)
-    return err(std::to_string(preview.indivisible_rows) + texts::rounding_needs_consent);
+    return err(std::to_string(preview.indivisible_rows) + std::string(texts::rounding_needs_consent));
   std::string backup_path = conversion_backup_path(database_path, clock::local_time_text("%Y%m%d-%H%M%S"));
-  if (auto r = backup::backup_database_to_file(*app.db, backup_path); !r) return err(texts::backup_failed + r.error());
+  if (auto r = backup::backup_database_to_file(*app.db, backup_path); !r)
+    return err(std::string(texts::backup_failed) + r.error());
   auto g = app.db->lock();
   auto updated = catch_text([&]() -> Result<std::int64_t> { return convert(g.conn(), *d); }, [] {});
   if (!updated.ok()) return err(updated.error());

@@ -15,7 +15,7 @@ namespace {
 
 using Kind = host::DialogRequest::Kind;
 
-constexpr const char* kNoResultText = "Dialog cancelled";
+constexpr std::string_view kNoResultText = "Dialog cancelled";
 
 // A cancelled dialog is no error (the reply is null); only a dialog that
 // reports nothing at all fails. The reply's JSON writer turns bytes that are

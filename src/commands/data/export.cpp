@@ -31,15 +31,15 @@ Result<std::vector<ContactBalance>> contact_balances(db::Connection& db) {
 namespace {
 
 struct Lookup {
-  const char* column;
-  const char* ref_table;
-  const char* ref_column;
-  const char* alias;
+  std::string_view column;
+  std::string_view ref_table;
+  std::string_view ref_column;
+  std::string_view alias;
 };
 
 struct TableSpec {
-  const char* table;  // also the section's key
-  const char* order_by;
+  std::string_view table;  // also the section's key
+  std::string_view order_by;
   std::vector<Lookup> lookups;
 };
 
@@ -207,7 +207,7 @@ ExportSection table_section(db::Connection& db, const TableSpec& spec) {
   }
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < select.size(); ++i) sql += (i ? ", " : "") + select[i];
-  sql += " FROM " + quote_ident(spec.table) + " t " + joins + " ORDER BY " + spec.order_by;
+  sql += " FROM " + quote_ident(spec.table) + " t " + joins + " ORDER BY " + std::string(spec.order_by);
   try {
     auto st = db.prepare(sql);
     int n = st.column_count();

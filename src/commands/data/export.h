@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -16,7 +17,7 @@
 
 namespace orv::data_export {
 
-inline constexpr const char* kAppVersion = "3.8.7";
+inline constexpr std::string_view kAppVersion = "3.8.7";
 
 struct ExportSection {
   std::string key;

@@ -13,17 +13,17 @@
 
 namespace orv {
 namespace system_open::texts {
-constexpr const char* kBadPath = "مسیر معتبر نیست";
-constexpr const char* kNoFolder = "پوشه فایل قابل تشخیص نیست";
-constexpr const char* kFolderMissing = "پوشه موردنظر پیدا نشد";
-constexpr const char* kFileMissing = "فایل پشتیبان یافت نشد";
-constexpr const char* kOpenFolderFailed = "باز کردن پوشه ناموفق بود: ";
-constexpr const char* kOpenTelegramFailed = "باز کردن تلگرام ناموفق بود: ";
-constexpr const char* kOpenerDidNotStart = "the system's opener could not be started";
+constexpr std::string_view kBadPath = "مسیر معتبر نیست";
+constexpr std::string_view kNoFolder = "پوشه فایل قابل تشخیص نیست";
+constexpr std::string_view kFolderMissing = "پوشه موردنظر پیدا نشد";
+constexpr std::string_view kFileMissing = "فایل پشتیبان یافت نشد";
+constexpr std::string_view kOpenFolderFailed = "باز کردن پوشه ناموفق بود: ";
+constexpr std::string_view kOpenTelegramFailed = "باز کردن تلگرام ناموفق بود: ";
+constexpr std::string_view kOpenerDidNotStart = "the system's opener could not be started";
 }  // namespace system_open::texts
 
 // The web client's address; its path is /k/.
-constexpr const char* kTelegramWebUrl = "https://web.telegram.org/k/";
+constexpr std::string_view kTelegramWebUrl = "https://web.telegram.org/k/";
 
 namespace {
 namespace fs = std::filesystem;
@@ -46,7 +46,7 @@ Result<void> open_folder_in_file_manager(App& app, const std::string& path) {
   fs::path absolute = fs::absolute(folder, ec);
   if (ec) return err(T::kFolderMissing);
   if (!app.host || !app.host->open_with_system(absolute.string()))
-    return err(std::string(T::kOpenFolderFailed) + T::kOpenerDidNotStart);
+    return err(std::string(T::kOpenFolderFailed) + std::string(T::kOpenerDidNotStart));
   return ok();
 }
 
@@ -59,13 +59,13 @@ Result<void> show_file_in_file_manager(App& app, const std::string& path) {
   fs::path absolute = fs::absolute(path, ec);
   if (ec) return err(T::kFileMissing);
   if (!app.host || !app.host->show_in_file_manager(absolute.string()))
-    return err(std::string(T::kOpenFolderFailed) + T::kOpenerDidNotStart);
+    return err(std::string(T::kOpenFolderFailed) + std::string(T::kOpenerDidNotStart));
   return ok();
 }
 
 Result<void> open_telegram_web(App& app) {
-  if (!app.host || !app.host->open_with_system(kTelegramWebUrl))
-    return err(std::string(T::kOpenTelegramFailed) + T::kOpenerDidNotStart);
+  if (!app.host || !app.host->open_with_system(std::string(kTelegramWebUrl)))
+    return err(std::string(T::kOpenTelegramFailed) + std::string(T::kOpenerDidNotStart));
   return ok();
 }
 

@@ -18,20 +18,21 @@ namespace orv::telegram_backup {
 namespace fs = std::filesystem;
 
 namespace texts {
-inline constexpr const char* no_documents = "مسیر Documents یافت نشد: ";
-inline constexpr const char* folder_failed = "ایجاد پوشه پشتیبان ناموفق بود: ";
-inline constexpr const char* zip_create_failed = "ایجاد فایل zip ناموفق بود: ";
-inline constexpr const char* entry_failed = "شروع فشردهسازی ناموفق بود: ";
-inline constexpr const char* read_failed = "خواندن فایل پشتیبان ناموفق بود: ";
-inline constexpr const char* compress_failed = "فشردهسازی ناموفق بود: ";
-inline constexpr const char* show_failed = "باز کردن پوشه ناموفق بود: ";
-inline constexpr const char* telegram_failed = "باز کردن تلگرام ناموفق بود: ";
-inline constexpr const char* too_large = "the database copy reaches 4 GiB, more than one ZIP entry without ZIP64 holds";
-inline constexpr const char* no_handler = "the system has no handler for it";
+inline constexpr std::string_view no_documents = "مسیر Documents یافت نشد: ";
+inline constexpr std::string_view folder_failed = "ایجاد پوشه پشتیبان ناموفق بود: ";
+inline constexpr std::string_view zip_create_failed = "ایجاد فایل zip ناموفق بود: ";
+inline constexpr std::string_view entry_failed = "شروع فشردهسازی ناموفق بود: ";
+inline constexpr std::string_view read_failed = "خواندن فایل پشتیبان ناموفق بود: ";
+inline constexpr std::string_view compress_failed = "فشردهسازی ناموفق بود: ";
+inline constexpr std::string_view show_failed = "باز کردن پوشه ناموفق بود: ";
+inline constexpr std::string_view telegram_failed = "باز کردن تلگرام ناموفق بود: ";
+inline constexpr std::string_view too_large =
+    "the database copy reaches 4 GiB, more than one ZIP entry without ZIP64 holds";
+inline constexpr std::string_view no_handler = "the system has no handler for it";
 }  // namespace texts
 
-inline constexpr const char* kFolderName = "OrvandiMax_Backups";
-inline constexpr const char* kTelegramWeb = "https://web.telegram.org/k/";
+inline constexpr std::string_view kFolderName = "OrvandiMax_Backups";
+inline constexpr std::string_view kTelegramWeb = "https://web.telegram.org/k/";
 
 struct TelegramBackupFile {
   std::string zip_path;
@@ -55,7 +56,7 @@ Result<fs::path> ensure_backup_folder() {
   fs::path folder = *docs / kFolderName;
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return err(texts::folder_failed + ec.message());
+  if (ec) return err(std::string(texts::folder_failed) + ec.message());
   return folder;
 }
 
@@ -68,19 +69,19 @@ Result<void> write_backup_zip(const fs::path& source, const fs::path& archive, c
   if (!za) {
     zip_error_t e;
     zip_error_init_with_code(&e, code);
-    std::string text = texts::zip_create_failed + std::string(zip_error_strerror(&e));
+    std::string text = std::string(texts::zip_create_failed) + std::string(zip_error_strerror(&e));
     zip_error_fini(&e);
     return err(text);
   }
-  auto give_up = [&](const char* head, const std::string& why) {
+  auto give_up = [&](std::string_view head, const std::string& why) {
     zip_discard(za);
-    return err(head + why);
+    return err(std::string(head) + why);
   };
   std::error_code ec;
   auto size = fs::file_size(source, ec);
   if (ec || !std::ifstream(source, std::ios::binary))
     return give_up(texts::read_failed, ec ? ec.message() : "cannot be opened");
-  if (size >= (std::uintmax_t(1) << 32)) return give_up(texts::compress_failed, texts::too_large);
+  if (size >= (std::uintmax_t(1) << 32)) return give_up(texts::compress_failed, std::string(texts::too_large));
   zip_source_t* src = zip_source_file(za, source.c_str(), 0, -1);
   if (!src) return give_up(texts::read_failed, zip_strerror(za));
   zip_int64_t idx = zip_file_add(za, entry.c_str(), src, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
@@ -118,8 +119,9 @@ Result<TelegramBackupFile> prepare_backup_for_telegram(App& app) {
   fs::remove(copy, ec);  // the archive holds it; a copy left behind does no harm
   if (auto r = backup::record_last_backup(*app.db); !r) return err(r.error());
   if (!app.host || !app.host->show_in_file_manager(archive.string()))
-    return err(std::string(texts::show_failed) + texts::no_handler);
-  if (!app.host->open_with_system(kTelegramWeb)) return err(std::string(texts::telegram_failed) + texts::no_handler);
+    return err(std::string(texts::show_failed) + std::string(texts::no_handler));
+  if (!app.host->open_with_system(std::string(kTelegramWeb)))
+    return err(std::string(texts::telegram_failed) + std::string(texts::no_handler));
   return TelegramBackupFile{archive.string(), zip_name, folder->string()};
 }
 

@@ -135,13 +135,13 @@ std::optional<std::int64_t> record_settlement_at_issue(db::Connection& db, std::
   const std::string method(normalize_payment_method(s.payment_method ? *s.payment_method : std::string("cash")));
   // A cheque number that is present counts, even when it is empty.
   const bool cheque_involved = method == payment_method::cheque && s.cheque_number.has_value();
-  IssueMoneyContext c{
-      document_id,
-      doc.contact_id.value_or(0),
-      stock::normalize_document_type(doc.document_type),
-      text::trimmed(doc.date),
-      method,
-      mode == "full" ? payment_settlement::texts::full_at_issue : payment_settlement::texts::initial_at_issue};
+  IssueMoneyContext c{document_id,
+                      doc.contact_id.value_or(0),
+                      stock::normalize_document_type(doc.document_type),
+                      text::trimmed(doc.date),
+                      method,
+                      std::string(mode == "full" ? payment_settlement::texts::full_at_issue
+                                                 : payment_settlement::texts::initial_at_issue)};
 
   if (a.surplus > 0 && doc.contact_id) {
     const std::int64_t whole = a.amount + a.surplus;

@@ -25,7 +25,7 @@ constexpr int kMaxAttempts = 100000;
 using settings::store_text;
 using settings::stored_text;
 
-std::string key_of(std::string_view numbering_type, const char* name) {
+std::string key_of(std::string_view numbering_type, std::string_view name) {
   return fmt::format("{}{}.{}", settings::keys::kNumberingPrefix, numbering_type, name);
 }
 

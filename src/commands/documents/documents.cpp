@@ -58,16 +58,16 @@ std::string normalize_settlement_mode(const std::optional<DocumentSettlementInpu
 
 std::optional<std::string> validate_document_lines(const DocumentInput& doc,
                                                    const std::vector<DocumentItemInput>& items) {
-  if (!doc.contact_id) return texts::contact_required;
-  if (items.empty()) return texts::lines_required;
+  if (!doc.contact_id) return std::string(texts::contact_required);
+  if (items.empty()) return std::string(texts::lines_required);
   // Each line is judged whole before the next one is looked at.
   std::set<std::int64_t> seen;
   for (const auto& line : items) {
-    if (!seen.insert(line.product_id).second) return texts::product_twice;
-    if (!(line.quantity > 0)) return texts::quantity_not_positive;
-    if (line.unit_price < 0 || line.line_total < 0) return texts::line_amount_invalid;
+    if (!seen.insert(line.product_id).second) return std::string(texts::product_twice);
+    if (!(line.quantity > 0)) return std::string(texts::quantity_not_positive);
+    if (line.unit_price < 0 || line.line_total < 0) return std::string(texts::line_amount_invalid);
   }
-  if (doc.payable_amount < 0) return texts::payable_invalid;
+  if (doc.payable_amount < 0) return std::string(texts::payable_invalid);
   return std::nullopt;
 }
 
@@ -75,17 +75,18 @@ std::optional<std::string> validate_installment_plan_input(const DocumentInput& 
   if (normalize_invoice_kind(doc.invoice_kind) == "proforma" || !doc.settlement) return std::nullopt;
   const std::string mode = normalize_settlement_mode(doc.settlement);
   if (mode == "partial") {
-    if (doc.settlement->initial_paid_amount.value_or(0) < 0) return texts::paid_negative;
+    if (doc.settlement->initial_paid_amount.value_or(0) < 0) return std::string(texts::paid_negative);
   } else if (mode == "installment") {
     const auto& plan = doc.settlement->installment_plan;
-    if (!plan) return texts::plan_required;
+    if (!plan) return std::string(texts::plan_required);
     // Only a sale can be sold on installments: on a purchase or a return the
     // plan would count as money the contact owes.
-    if (stock::normalize_document_type(doc.document_type) != "sale") return texts::installment_only_for_sales;
-    if (plan->number_of_installments < 2) return texts::too_few_installments;
-    if (text::trim(plan->start_date).empty()) return texts::start_date_required;
+    if (stock::normalize_document_type(doc.document_type) != "sale")
+      return std::string(texts::installment_only_for_sales);
+    if (plan->number_of_installments < 2) return std::string(texts::too_few_installments);
+    if (text::trim(plan->start_date).empty()) return std::string(texts::start_date_required);
     if (doc.payable_amount > 0 && std::max<std::int64_t>(plan->down_payment, 0) >= doc.payable_amount)
-      return texts::down_payment_too_large;
+      return std::string(texts::down_payment_too_large);
   }
   return std::nullopt;
 }
@@ -132,7 +133,7 @@ namespace {
   "FROM document_items di WHERE di.document_id = d.id), 0)) AS INTEGER)"
 // Its columns are named as the list's keys, in the list's order (the type,
 // which repeats the document type, has none).
-constexpr const char* kDocumentQuery =
+constexpr std::string_view kDocumentQuery =
     "SELECT d.id, " ORV_DOC_TYPE
     " AS document_type, COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') AS status, "
     "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') AS invoice_kind, "
@@ -156,7 +157,7 @@ constexpr const char* kDocumentQuery =
 const std::string kByIdQuery = std::string(kDocumentQuery) + " WHERE d.id = ?1";
 const std::string kListQuery = std::string(kDocumentQuery) + " ORDER BY d.date DESC, d.id DESC";
 
-constexpr const char* kLinesQuery =
+constexpr std::string_view kLinesQuery =
     "SELECT di.id, di.document_id, di.product_id, COALESCE(p.name, ?2) AS product_name, "
     "COALESCE(p.code, '') AS product_code, p.unit AS product_unit, COALESCE(p.item_type, 'good') AS item_type, "
     "di.quantity, di.unit_price, di.line_total, di.note, COALESCE(di.discount_rate, 0) AS discount_rate, "

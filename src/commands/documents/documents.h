@@ -290,36 +290,36 @@ ORV_RECORD(orv::DocumentDetail, "DocumentDetail", ORV_DOCUMENT_HEAD_FIELDS(orv::
 namespace orv::documents {
 
 namespace texts {
-inline constexpr const char* not_found = "فاکتور مورد نظر یافت نشد";
-inline constexpr const char* contact_required = "انتخاب خریدار الزامی است";
-inline constexpr const char* lines_required = "حداقل یک ردیف باید اضافه شود";
-inline constexpr const char* product_twice = "هر کالا فقط یک بار در فاکتور قابل ثبت است";
-inline constexpr const char* quantity_not_positive = "مقدار هر ردیف باید بیشتر از صفر باشد";
-inline constexpr const char* line_amount_invalid = "مبلغ ردیف نامعتبر است";
-inline constexpr const char* payable_invalid = "مبلغ قابل پرداخت نامعتبر است";
-inline constexpr const char* paid_negative = "مبلغ پرداخت نمیتواند منفی باشد";
-inline constexpr const char* plan_required = "اطلاعات فروش اقساطی الزامی است";
-inline constexpr const char* too_few_installments = "تعداد اقساط باید حداقل ۲ باشد";
-inline constexpr const char* start_date_required = "تاریخ شروع اقساط الزامی است";
-inline constexpr const char* down_payment_too_large = "پیشپرداخت نمیتواند بیشتر یا مساوی مبلغ فاکتور باشد";
-inline constexpr const char* installment_only_for_sales = "فروش اقساطی فقط برای فاکتور فروش مجاز است";
-inline constexpr const char* already_installment = "این فاکتور قبلاً اقساطی شده است";
-inline constexpr const char* number_taken = "شمارهی سند «{}» قبلاً برای سند دیگری ثبت شده است.";
-inline constexpr const char* allocation_failed =
+inline constexpr std::string_view not_found = "فاکتور مورد نظر یافت نشد";
+inline constexpr std::string_view contact_required = "انتخاب خریدار الزامی است";
+inline constexpr std::string_view lines_required = "حداقل یک ردیف باید اضافه شود";
+inline constexpr std::string_view product_twice = "هر کالا فقط یک بار در فاکتور قابل ثبت است";
+inline constexpr std::string_view quantity_not_positive = "مقدار هر ردیف باید بیشتر از صفر باشد";
+inline constexpr std::string_view line_amount_invalid = "مبلغ ردیف نامعتبر است";
+inline constexpr std::string_view payable_invalid = "مبلغ قابل پرداخت نامعتبر است";
+inline constexpr std::string_view paid_negative = "مبلغ پرداخت نمیتواند منفی باشد";
+inline constexpr std::string_view plan_required = "اطلاعات فروش اقساطی الزامی است";
+inline constexpr std::string_view too_few_installments = "تعداد اقساط باید حداقل ۲ باشد";
+inline constexpr std::string_view start_date_required = "تاریخ شروع اقساط الزامی است";
+inline constexpr std::string_view down_payment_too_large = "پیشپرداخت نمیتواند بیشتر یا مساوی مبلغ فاکتور باشد";
+inline constexpr std::string_view installment_only_for_sales = "فروش اقساطی فقط برای فاکتور فروش مجاز است";
+inline constexpr std::string_view already_installment = "این فاکتور قبلاً اقساطی شده است";
+inline constexpr std::string_view number_taken = "شمارهی سند «{}» قبلاً برای سند دیگری ثبت شده است.";
+inline constexpr std::string_view allocation_failed =
     "تخصیص شمارهی یکتای فاکتور ناموفق بود؛ تنظیمات شمارهگذاری را بررسی کنید.";
 // "{}" is the numbers of the received cheques passed on to the document, joined by "، ".
-inline constexpr const char* cheques_passed_on =
+inline constexpr std::string_view cheques_passed_on =
     "این فاکتور قابل حذف نیست زیرا چک(های) دریافتی {} به آن منتقل شده است. ابتدا وضعیت چک را تغییر دهید یا چک را "
     "حذف کنید.";
-inline constexpr const char* drawn_payments_pinned =
+inline constexpr std::string_view drawn_payments_pinned =
     "بخشی از مبلغ این فاکتور از دریافت یا پرداخت ثبت‌شده‌ی طرف‌حساب تسویه شده است؛ "
     "برای "
     "تغییر "
     "طرف‌حساب "
     "یا نوع فاکتور ابتدا آن دریافت یا پرداخت را لغو کنید.";
-inline constexpr const char* deleted_product = "کالای حذف\u200cشده";
-inline constexpr const char* full_payment_label = "پرداخت کامل هنگام صدور فاکتور";
-inline constexpr const char* initial_payment_label = "پرداخت اولیه هنگام صدور فاکتور";
+inline constexpr std::string_view deleted_product = "کالای حذف\u200cشده";
+inline constexpr std::string_view full_payment_label = "پرداخت کامل هنگام صدور فاکتور";
+inline constexpr std::string_view initial_payment_label = "پرداخت اولیه هنگام صدور فاکتور";
 }  // namespace texts
 
 // ---- canonical values ----------------------------------------------------------

@@ -51,7 +51,7 @@ std::pair<bool, std::int32_t> overdue_on(const calendar::Day& today, std::string
 
 // ---- rows ----
 
-constexpr const char* kInstallmentColumns =
+constexpr std::string_view kInstallmentColumns =
     "id, installment_sale_id, document_id, installment_number, due_date, amount, paid_amount, remaining_amount, "
     "payment_date, payment_method, reference_number, status, is_overdue, overdue_days, description";
 
@@ -112,7 +112,7 @@ void insert_installment_schedule(db::Connection& db, std::int64_t sale_id, std::
 
 std::vector<Installment> installments_of_sale(db::Connection& db, std::int64_t sale_id) {
   const calendar::Day today = local_today();
-  auto s = db.prepare(std::string("SELECT ") + kInstallmentColumns +
+  auto s = db.prepare(std::string("SELECT ") + std::string(kInstallmentColumns) +
                       " FROM installments WHERE installment_sale_id = ?1 ORDER BY installment_number ASC");
   s.bind(1, sale_id);
   db::RecordReader<Installment> rows(s);
@@ -472,7 +472,8 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
     fail(texts::installment_not_found);
   }
   if (kind == "proforma") fail(texts::proforma_payment);
-  if (payment.payment_amount > remaining_before) fail(texts::max_payable + std::to_string(remaining_before));
+  if (payment.payment_amount > remaining_before)
+    fail(std::string(texts::max_payable) + std::to_string(remaining_before));
   // Nor beyond what the document still asks for (other payments may have
   // covered part of it): the settlement would cut the excess off this and the
   // other payments, leaving installments marked paid with money no payment holds.
@@ -483,7 +484,7 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
                          document_id)
                   .value_or(0)),
       0);
-  if (payment.payment_amount > document_open) fail(texts::max_payable + std::to_string(document_open));
+  if (payment.payment_amount > document_open) fail(std::string(texts::max_payable) + std::to_string(document_open));
 
   const std::int64_t paid = sat_add(paid_before, payment.payment_amount);
   const std::int64_t rest = sat_sub(amount, paid);
@@ -516,7 +517,7 @@ InstallmentPlan apply_installment_payment(db::Connection& db, std::int64_t insta
   dp.account_id = payment.account_id;
   dp.reference_number = payment.reference_number;
   dp.bank_name = payment.bank_name;
-  dp.description = texts::payment_of_installment + std::to_string(number);
+  dp.description = std::string(texts::payment_of_installment) + std::to_string(number);
   dp.installment_id = installment_id;
   payment_settlement::insert_document_payment(db, dp);
   InstallmentPlan out = settle_and_reload(db, document_id, sale_id);

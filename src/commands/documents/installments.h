@@ -162,30 +162,30 @@ ORV_RECORD(orv::OverdueInstallment, "OverdueInstallment", field("installment", &
 namespace orv::installments {
 
 namespace texts {
-inline constexpr const char* sale_exists = "برای این فاکتور قبلاً فروش اقساطی ثبت شده است";
-inline constexpr const char* too_few_installments = "تعداد اقساط باید حداقل ۲ باشد";
-inline constexpr const char* down_payment_too_large = "پیشپرداخت نمیتواند بیشتر یا مساوی مبلغ فاکتور باشد";
-inline constexpr const char* start_date_required = "تاریخ شروع اقساط الزامی است";
-inline constexpr const char* start_date_invalid = "تاریخ شروع نامعتبر است";
-inline constexpr const char* sale_not_found = "فروش اقساطی یافت نشد";
-inline constexpr const char* reprice_has_payments =
+inline constexpr std::string_view sale_exists = "برای این فاکتور قبلاً فروش اقساطی ثبت شده است";
+inline constexpr std::string_view too_few_installments = "تعداد اقساط باید حداقل ۲ باشد";
+inline constexpr std::string_view down_payment_too_large = "پیشپرداخت نمیتواند بیشتر یا مساوی مبلغ فاکتور باشد";
+inline constexpr std::string_view start_date_required = "تاریخ شروع اقساط الزامی است";
+inline constexpr std::string_view start_date_invalid = "تاریخ شروع نامعتبر است";
+inline constexpr std::string_view sale_not_found = "فروش اقساطی یافت نشد";
+inline constexpr std::string_view reprice_has_payments =
     "برای این فاکتور قسط پرداختشده ثبت شده است؛ ابتدا پرداخت اقساط را لغو کنید، سپس مبلغ فاکتور را ویرایش کنید";
-inline constexpr const char* reprice_below_down_payment =
+inline constexpr std::string_view reprice_below_down_payment =
     "مبلغ جدید فاکتور از پیشپرداخت ثبتشده کمتر یا مساوی است؛ ابتدا فروش اقساطی را حذف کنید";
-inline constexpr const char* stored_start_date_invalid = "تاریخ شروع اقساط نامعتبر است";
-inline constexpr const char* amount_not_positive = "مبلغ پرداخت باید بیشتر از صفر باشد";
-inline constexpr const char* installment_not_found = "قسط یافت نشد";
-inline constexpr const char* proforma_payment = "پرداخت قسط برای پیشفاکتور مجاز نیست";
-inline constexpr const char* max_payable = "حداکثر مبلغ قابل پرداخت: ";
-inline constexpr const char* nothing_to_cancel = "این قسط پرداختی برای لغو ندارد";
-inline constexpr const char* plan_load_failed = "خطا در بارگذاری فروش اقساطی";
-inline constexpr const char* document_not_found = "فاکتور یافت نشد";
-inline constexpr const char* proforma_plan = "فروش اقساطی برای پیشفاکتور مجاز نیست";
-inline constexpr const char* only_for_sales = "فروش اقساطی فقط برای فاکتور فروش مجاز است";
-inline constexpr const char* delete_has_payments =
+inline constexpr std::string_view stored_start_date_invalid = "تاریخ شروع اقساط نامعتبر است";
+inline constexpr std::string_view amount_not_positive = "مبلغ پرداخت باید بیشتر از صفر باشد";
+inline constexpr std::string_view installment_not_found = "قسط یافت نشد";
+inline constexpr std::string_view proforma_payment = "پرداخت قسط برای پیشفاکتور مجاز نیست";
+inline constexpr std::string_view max_payable = "حداکثر مبلغ قابل پرداخت: ";
+inline constexpr std::string_view nothing_to_cancel = "این قسط پرداختی برای لغو ندارد";
+inline constexpr std::string_view plan_load_failed = "خطا در بارگذاری فروش اقساطی";
+inline constexpr std::string_view document_not_found = "فاکتور یافت نشد";
+inline constexpr std::string_view proforma_plan = "فروش اقساطی برای پیشفاکتور مجاز نیست";
+inline constexpr std::string_view only_for_sales = "فروش اقساطی فقط برای فاکتور فروش مجاز است";
+inline constexpr std::string_view delete_has_payments =
     "این دفترچه اقساط پرداختشده دارد و حذف نمیشود؛ ابتدا باید اقساط پرداختشده را کنسل کنید";
 // The description of the document payment an installment payment leaves.
-inline constexpr const char* payment_of_installment = "پرداخت قسط شماره ";
+inline constexpr std::string_view payment_of_installment = "پرداخت قسط شماره ";
 }  // namespace texts
 
 // ---- the plan's arithmetic ------------------------------------------------------

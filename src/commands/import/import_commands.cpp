@@ -25,12 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 
 namespace texts {
-inline constexpr const char* pick_cancelled = "انتخاب فایل لغو شد.";
-inline constexpr const char* bad_mode = "mode باید merge یا replace باشد.";
-inline constexpr const char* use_restore = "برای فایل .db از «بازیابی» در بخش دیتابیس استفاده کنید.";
-inline constexpr const char* unknown_kind = "نوع فایل شناخته نشد.";
-inline constexpr const char* auto_backup = "پشتیبان خودکار: ";
-inline constexpr const char* failed = "ورود داده انجام نشد و هیچ تغییری در پایگاه داده ثبت نشد: ";
+inline constexpr std::string_view pick_cancelled = "انتخاب فایل لغو شد.";
+inline constexpr std::string_view bad_mode = "mode باید merge یا replace باشد.";
+inline constexpr std::string_view use_restore = "برای فایل .db از «بازیابی» در بخش دیتابیس استفاده کنید.";
+inline constexpr std::string_view unknown_kind = "نوع فایل شناخته نشد.";
+inline constexpr std::string_view auto_backup = "پشتیبان خودکار: ";
+inline constexpr std::string_view failed = "ورود داده انجام نشد و هیچ تغییری در پایگاه داده ثبت نشد: ";
 }  // namespace texts
 
 Result<std::optional<std::string>> pick_import_file(App& app) {
@@ -54,7 +54,7 @@ Result<ImportPreview> preview_import(App&, std::string source_path) {
 // at once while the import holds it.
 Result<ProgressView> get_import_progress(App&) { return progress().view(); }
 
-ImportReport refused_report(const ImportPreview& preview, const std::string& mode, const char* message,
+ImportReport refused_report(const ImportPreview& preview, const std::string& mode, std::string_view message,
                             bool with_error) {
   ImportReport r;
   r.success = false;
@@ -62,7 +62,7 @@ ImportReport refused_report(const ImportPreview& preview, const std::string& mod
   r.source_kind = preview.source_kind;
   r.mode = mode;
   r.warnings = preview.warnings;
-  if (with_error) r.errors.push_back(message);
+  if (with_error) r.errors.emplace_back(message);
   return r;
 }
 
@@ -129,7 +129,7 @@ Result<ImportReport> run_import(App& app, std::string source_path, std::string m
   } catch (const std::bad_alloc&) {
     return err(std::string(texts::failed) + sqlite3_errstr(SQLITE_NOMEM));
   }
-  if (copy) report.warnings.push_back(texts::auto_backup + *copy);
+  if (copy) report.warnings.push_back(std::string(texts::auto_backup) + *copy);
   return report;
 }
 

@@ -24,66 +24,69 @@
 namespace orv::import {
 
 namespace texts {
-inline constexpr const char* wiped = "دادههای قبلی کالا، اشخاص و فاکتورها حذف شد.";
-inline constexpr const char* some_skipped = "برخی جداول QX (مثل چک و تنظیمات) هنوز وارد نمیشوند.";
-inline constexpr const char* done = "ورود داده انجام شد: ";
-inline constexpr const char* done_with = "ورود با ";
-inline constexpr const char* errors_word = " خطا انجام شد. ";
-inline constexpr const char* no_name = "بدون نام";
-inline constexpr const char* default_unit = "عدد";
-inline constexpr const char* default_category = "سایر";
-inline constexpr const char* item_name = "کالا";
-inline constexpr const char* kardex_prefix = "ورود از QX — ";
-inline constexpr const char* installment_payment = "پرداخت قسط شماره ";
+inline constexpr std::string_view wiped = "دادههای قبلی کالا، اشخاص و فاکتورها حذف شد.";
+inline constexpr std::string_view some_skipped = "برخی جداول QX (مثل چک و تنظیمات) هنوز وارد نمیشوند.";
+inline constexpr std::string_view done = "ورود داده انجام شد: ";
+inline constexpr std::string_view done_with = "ورود با ";
+inline constexpr std::string_view errors_word = " خطا انجام شد. ";
+inline constexpr std::string_view no_name = "بدون نام";
+inline constexpr std::string_view default_unit = "عدد";
+inline constexpr std::string_view default_category = "سایر";
+inline constexpr std::string_view item_name = "کالا";
+inline constexpr std::string_view kardex_prefix = "ورود از QX — ";
+inline constexpr std::string_view installment_payment = "پرداخت قسط شماره ";
 // Reasons of rows left out.
-inline constexpr const char* r_no_id = "ردیف شناسه ندارد.";
-inline constexpr const char* r_no_code = "کد کالا خالی است.";
-inline constexpr const char* r_known = "این ردیف در ورود قبلی همین فروشگاه وارد شده است.";
-inline constexpr const char* r_matched = "با ردیف موجودی با همین کد یا نام یکی شد.";
-inline constexpr const char* r_no_invoice = "فاکتور این ردیف وارد نشده است.";
-inline constexpr const char* r_items_kept = "اقلام این فاکتور پیش‌تر وارد شده‌اند.";
-inline constexpr const char* r_no_date = "تاریخ ردیف معتبر نیست.";
-inline constexpr const char* r_no_amount = "مبلغ صفر یا منفی است.";
-inline constexpr const char* r_installment = "پرداخت قسط است و با اقساط وارد می‌شود.";
-inline constexpr const char* r_no_plan = "فروش اقساطی این ردیف وارد نشده است.";
-inline constexpr const char* r_no_customer = "مشتری این ردیف وارد نشده است.";
-inline constexpr const char* r_other_store = "ردیف از فروشگاه دیگری است.";
-inline constexpr const char* r_payment_type = "نوع پرداخت شناخته نشد.";
-inline constexpr const char* r_service = "کالای خدماتی گردش موجودی ندارد.";
-inline constexpr const char* r_no_quantity = "مقدار صفر است.";
-inline constexpr const char* r_no_name = "نام دسته خالی است.";
-inline constexpr const char* r_card_kept = "گردش موجودی پایگاه داده خالی نیست؛ کاردکس وارد نشد.";
-inline constexpr const char* r_broken =
+inline constexpr std::string_view r_no_id = "ردیف شناسه ندارد.";
+inline constexpr std::string_view r_no_code = "کد کالا خالی است.";
+inline constexpr std::string_view r_known = "این ردیف در ورود قبلی همین فروشگاه وارد شده است.";
+inline constexpr std::string_view r_matched = "با ردیف موجودی با همین کد یا نام یکی شد.";
+inline constexpr std::string_view r_no_invoice = "فاکتور این ردیف وارد نشده است.";
+inline constexpr std::string_view r_items_kept =
+    "اقلام این فاکتور پیش‌تر وارد شده‌اند.";
+inline constexpr std::string_view r_no_date = "تاریخ ردیف معتبر نیست.";
+inline constexpr std::string_view r_no_amount = "مبلغ صفر یا منفی است.";
+inline constexpr std::string_view r_installment =
+    "پرداخت قسط است و با اقساط وارد می‌شود.";
+inline constexpr std::string_view r_no_plan = "فروش اقساطی این ردیف وارد نشده است.";
+inline constexpr std::string_view r_no_customer = "مشتری این ردیف وارد نشده است.";
+inline constexpr std::string_view r_other_store = "ردیف از فروشگاه دیگری است.";
+inline constexpr std::string_view r_payment_type = "نوع پرداخت شناخته نشد.";
+inline constexpr std::string_view r_service = "کالای خدماتی گردش موجودی ندارد.";
+inline constexpr std::string_view r_no_quantity = "مقدار صفر است.";
+inline constexpr std::string_view r_no_name = "نام دسته خالی است.";
+inline constexpr std::string_view r_card_kept = "گردش موجودی پایگاه داده خالی نیست؛ کاردکس وارد نشد.";
+inline constexpr std::string_view r_broken =
     "ردیف خوانا نیست (نقل‌قول یا پرانتز ناتمام).";
-inline constexpr const char* r_short = "ردیف ستون‌های کافی ندارد.";
-inline constexpr const char* r_unique = "ثبت نشد: مقدار تکراری است.";
-inline constexpr const char* r_not_null = "ثبت نشد: مقدار لازم خالی است.";
-inline constexpr const char* r_check = "ثبت نشد: مقدار مجاز نیست.";
-inline constexpr const char* r_constraint = "ثبت نشد: با قواعد پایگاه داده سازگار نیست.";
-inline constexpr const char* r_plan_fell = "یکی از اقساط این فروش یا پرداخت آن ثبت نشد؛ فروش با همه اقساطش وارد نشد.";
-inline constexpr const char* w_card_kept =
+inline constexpr std::string_view r_short = "ردیف ستون‌های کافی ندارد.";
+inline constexpr std::string_view r_unique = "ثبت نشد: مقدار تکراری است.";
+inline constexpr std::string_view r_not_null = "ثبت نشد: مقدار لازم خالی است.";
+inline constexpr std::string_view r_check = "ثبت نشد: مقدار مجاز نیست.";
+inline constexpr std::string_view r_constraint = "ثبت نشد: با قواعد پایگاه داده سازگار نیست.";
+inline constexpr std::string_view r_plan_fell =
+    "یکی از اقساط این فروش یا پرداخت آن ثبت نشد؛ فروش با همه اقساطش وارد نشد.";
+inline constexpr std::string_view w_card_kept =
     "گردش موجودی پایگاه داده خالی نبود؛ کاردکس فایل وارد نشد و موجودی کالاها تغییر نکرد.";
-inline constexpr const char* w_number_clash_1 =
+inline constexpr std::string_view w_number_clash_1 =
     " فاکتور با شماره‌ای آمد که سند دیگری در این پایگاه داده دارد؛ ";
-inline constexpr const char* w_number_clash_2 = "هر یک سند جداگانه‌ای شد.";
-inline constexpr const char* a_cut =
+inline constexpr std::string_view w_number_clash_2 = "هر یک سند جداگانه‌ای شد.";
+inline constexpr std::string_view a_cut =
     "پرداخت فاکتورهایی که بیش از مبلغ قابل پرداختشان پرداخت داشتند تا همان مبلغ کم یا حذف شد.";
-inline constexpr const char* a_figures =
+inline constexpr std::string_view a_figures =
     "مبلغ پرداخت‌شده و مانده فاکتورها از پرداخت‌های واردشده‌شان گرفته شد، نه از عدد نوشته‌شده در فایل.";
-inline constexpr const char* a_opening =
+inline constexpr std::string_view a_opening =
     "کارهای آغاز برنامه روی ردیف‌های واردشده همین‌جا انجام شد و این ردیف‌ها را تغییر داد.";
-inline constexpr const char* w_no_cost =
+inline constexpr std::string_view w_no_cost =
     "فروش‌های واردشده بهای تمام‌شده ندارند، چون برنامه پیشین بهای خرید هر فروش را نگه نداشته است؛ برای همین سود "
     "این فروش‌ها در گزارش سود و زیان برابر کل مبلغ فروش دیده می‌شود.";
-inline constexpr const char* w_rows = " ردیف: ";
-inline constexpr const char* w_amount = " (جمع مبلغ ";
-inline constexpr const char* w_refused_money = "جمع مبلغ ردیف‌های پولی واردنشده: ";
-inline constexpr const char* r_beyond =
+inline constexpr std::string_view w_rows = " ردیف: ";
+inline constexpr std::string_view w_amount = " (جمع مبلغ ";
+inline constexpr std::string_view w_refused_money = "جمع مبلغ ردیف‌های پولی واردنشده: ";
+inline constexpr std::string_view r_beyond =
     "مقدار یا مبلغ بیش از آن است که برنامه می‌پذیرد: ";
-inline constexpr const char* r_bad_date = "تاریخ ناممکن است: ";
-inline constexpr const char* w_converted_dates =
+inline constexpr std::string_view r_bad_date = "تاریخ ناممکن است: ";
+inline constexpr std::string_view w_converted_dates =
     " ردیف تاریخ خورشیدی داشت؛ تاریخ آن‌ها به روز میلادی همان تاریخ برگردانده شد.";
-inline constexpr const char* w_refused =
+inline constexpr std::string_view w_refused =
     " ردیف فایل وارد نشد؛ فهرست آن‌ها در گزارش آمده است.";
 }  // namespace texts
 
@@ -122,20 +125,21 @@ inline constexpr std::int64_t kLargestAmount = 9007199254740991;
 
 std::int64_t amount_at(const Row& r, std::size_t pos) {
   auto v = field_i64(r, pos);
-  if (v > kLargestAmount || v < -kLargestAmount) throw dump::RowRefused(texts::r_beyond + *at(r, pos));
+  if (v > kLargestAmount || v < -kLargestAmount) throw dump::RowRefused(std::string(texts::r_beyond) + *at(r, pos));
   return v;
 }
 
 double quantity_at(const Row& r, std::size_t pos) {
   auto v = field_f64(r, pos);
-  if (std::fabs(v) > static_cast<double>(kLargestAmount)) throw dump::RowRefused(texts::r_beyond + *at(r, pos));
+  if (std::fabs(v) > static_cast<double>(kLargestAmount))
+    throw dump::RowRefused(std::string(texts::r_beyond) + *at(r, pos));
   return v;
 }
 
 std::int32_t field_i32(const Row& r, std::size_t pos) {
   auto v = field_i64(r, pos);
   if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min())
-    throw dump::RowRefused(dump::texts::number_out_of_range + std::to_string(v));
+    throw dump::RowRefused(std::string(dump::texts::number_out_of_range) + std::to_string(v));
   return static_cast<std::int32_t>(v);
 }
 
@@ -225,7 +229,7 @@ struct Run {
   std::optional<std::string> date(const Value& v) {
     dump::DateRead how;
     auto d = dump::field_date(v, &how);
-    if (how.impossible) throw dump::RowRefused(texts::r_bad_date + *v);
+    if (how.impossible) throw dump::RowRefused(std::string(texts::r_bad_date) + *v);
     row_converted |= how.converted;
     return d;
   }
@@ -234,7 +238,7 @@ struct Run {
     if (!v || v->empty()) return now;
     dump::DateRead how;
     auto s = dump::field_stamp(v, &how);
-    if (how.impossible) throw dump::RowRefused(texts::r_bad_date + *v);
+    if (how.impossible) throw dump::RowRefused(std::string(texts::r_bad_date) + *v);
     row_converted |= how.converted;
     return *s;
   }
@@ -264,7 +268,7 @@ struct Run {
   void rows(const std::string& table, const std::function<void(const Tuple&)>& each) {
     dump::for_each_row(
         p.dump_text, index, table, [&](const Tuple& t) { one_row(table, t, each); },
-        [&](std::size_t line) { refuse(table, line, texts::r_broken); });
+        [&](std::size_t line) { refuse(table, line, std::string(texts::r_broken)); });
   }
 
   // The row whose statements are running, for the refusal when one of them
@@ -277,7 +281,7 @@ struct Run {
   };
   Writing writing;
 
-  static const char* reason_of(int code) {
+  static std::string_view reason_of(int code) {
     return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY ? texts::r_unique
            : code == SQLITE_CONSTRAINT_NOTNULL                                      ? texts::r_not_null
            : code == SQLITE_CONSTRAINT_CHECK                                        ? texts::r_check
@@ -316,14 +320,14 @@ struct Run {
       // go on with.
       if (!db.in_transaction()) throw;
       errors.push_back(std::string(writing.word) + std::string(writing.key) + ": " + e.what());
-      refuse(std::string(writing.table), writing.line, reason_of(code));
+      refuse(std::string(writing.table), writing.line, std::string(reason_of(code)));
       return false;
     }
     if (several) db.prepare("RELEASE import_row").run();
     return true;
   }
 
-  void meta(const std::string& legacy_table, const std::string& legacy_id, const char* local_table,
+  void meta(const std::string& legacy_table, const std::string& legacy_id, std::string_view local_table,
             std::int64_t local_id) {
     db.prepare(
           "INSERT OR REPLACE INTO import_meta (source_kind, source_path, qx_store_id, legacy_table, legacy_id, "
@@ -333,7 +337,7 @@ struct Run {
   }
 
   // An older row matched to a local one that is already there.
-  void record(const std::string& legacy_table, const std::string& legacy_id, const char* local_table,
+  void record(const std::string& legacy_table, const std::string& legacy_id, std::string_view local_table,
               std::int64_t local_id) {
     meta(legacy_table, legacy_id, local_table, local_id);
     old[legacy_table][legacy_id] = local_id;
@@ -347,17 +351,17 @@ struct Run {
     // Rows elsewhere that name the contacts, products, documents and manual
     // payments about to go, so that none of them comes to point at an
     // imported row that takes the same id.
-    static const char* const kCheques =
+    static constexpr std::string_view kCheques =
         "contact_id IS NOT NULL OR document_id IS NOT NULL OR manual_payment_id IS NOT NULL";
     db.exec(std::string("DELETE FROM account_ledger_entries WHERE source_type = 'cheque_cashed' AND ("
                         "(direction = 'in' AND source_id IN (SELECT id FROM cheques_received WHERE ") +
-            kCheques +
+            std::string(kCheques) +
             " OR transferred_to_contact_id IS NOT NULL OR transferred_document_id IS NOT NULL)) OR "
             "(direction = 'out' AND source_id IN (SELECT id FROM cheques_issued WHERE " +
-            kCheques + ")));");
-    db.exec(std::string("DELETE FROM cheques_received WHERE ") + kCheques +
+            std::string(kCheques) + ")));");
+    db.exec(std::string("DELETE FROM cheques_received WHERE ") + std::string(kCheques) +
             " OR transferred_to_contact_id IS NOT NULL OR transferred_document_id IS NOT NULL;");
-    db.exec(std::string("DELETE FROM cheques_issued WHERE ") + kCheques + ";");
+    db.exec(std::string("DELETE FROM cheques_issued WHERE ") + std::string(kCheques) + ";");
     db.exec(
         "DELETE FROM account_ledger_entries WHERE source_type IN ('manual_debt_opening', 'manual_debt_payment') "
         "AND source_id IN (SELECT id FROM manual_debts WHERE contact_id IS NOT NULL);"
@@ -396,7 +400,7 @@ struct Run {
         // The balances follow the ledger rows that remain.
         "UPDATE financial_accounts SET balance = COALESCE((SELECT SUM(amount) FROM account_ledger_entries l "
         "WHERE l.account_id = financial_accounts.id), 0);");
-    warnings.push_back(texts::wiped);
+    warnings.emplace_back(texts::wiped);
   }
 
   void load_maps() {
@@ -409,7 +413,7 @@ struct Run {
         old[s.text(0)][s.text(1)] = s.i64(2);
       }
     }
-    auto load = [&](IdMap& m, const char* sql) {
+    auto load = [&](IdMap& m, std::string_view sql) {
       auto s = db.prepare(sql);
       while (s.step())
         if (!s.is_null(1)) m[s.text(1)] = s.i64(0);
@@ -426,7 +430,7 @@ struct Run {
       auto s = db.prepare("SELECT document_id, id FROM installment_sales");
       while (s.step()) plan_of_document.emplace(s.i64(0), s.i64(1));
     }
-    auto numbers = [&](std::unordered_set<std::string>& into, const char* sql) {
+    auto numbers = [&](std::unordered_set<std::string>& into, std::string_view sql) {
       auto s = db.prepare(sql);
       while (s.step())
         if (!s.is_null(0)) into.insert(s.text(0));
@@ -478,21 +482,21 @@ struct Run {
   void products() {
     rows("products", [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.empty() || !r[0]) return refuse("products", t.line, texts::r_no_id);
+      if (r.empty() || !r[0]) return refuse("products", t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
       std::string code = text::trimmed(at(r, 2) ? *at(r, 2) : oid);
-      if (code.empty()) return refuse("products", t.line, texts::r_no_code);
-      if (merge && find(old["products"], oid)) return refuse("products", t.line, texts::r_known);
+      if (code.empty()) return refuse("products", t.line, std::string(texts::r_no_code));
+      if (merge && find(old["products"], oid)) return refuse("products", t.line, std::string(texts::r_known));
       if (auto id = find(product_codes, code)) {
         old["products"][oid] = *id;
         if (merge) {
           record("products", oid, "products", *id);
-          return refuse("products", t.line, texts::r_matched);
+          return refuse("products", t.line, std::string(texts::r_matched));
         }
       }
       std::string name = at(r, 3) ? text::trimmed(*at(r, 3)) : code;
       std::string kind = at(r, 4) && *at(r, 4) == "خدمات" ? "service" : "good";
-      std::string unit = at(r, 6) ? *at(r, 6) : texts::default_unit;
+      std::string unit = at(r, 6) ? *at(r, 6) : std::string(texts::default_unit);
       auto sale = amount_at(r, 7);
       auto stock = quantity_at(r, 11);
       auto reorder = quantity_at(r, 12);
@@ -519,17 +523,17 @@ struct Run {
   void customers() {
     rows("customers", [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.empty() || !r[0]) return refuse("customers", t.line, texts::r_no_id);
+      if (r.empty() || !r[0]) return refuse("customers", t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
       std::string code = text::trimmed(at(r, 2) ? *at(r, 2) : oid);
-      std::string name = at(r, 3) ? text::trimmed(*at(r, 3)) : texts::no_name;
+      std::string name = at(r, 3) ? text::trimmed(*at(r, 3)) : std::string(texts::no_name);
       if (merge) {
-        if (find(old["customers"], oid)) return refuse("customers", t.line, texts::r_known);
+        if (find(old["customers"], oid)) return refuse("customers", t.line, std::string(texts::r_known));
         // A blank code names nobody: customers without codes stay apart.
         if (auto id = code.empty() ? std::nullopt : find(customer_codes, code)) {
           old["customers"][oid] = *id;
           record("customers", oid, "contacts", *id);
-          return refuse("customers", t.line, texts::r_matched);
+          return refuse("customers", t.line, std::string(texts::r_matched));
         }
       }
       const Value& phone = at(r, 10) ? at(r, 10) : at(r, 9);
@@ -558,12 +562,12 @@ struct Run {
   void invoices() {
     rows("invoices", [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.empty() || !r[0]) return refuse("invoices", t.line, texts::r_no_id);
+      if (r.empty() || !r[0]) return refuse("invoices", t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
       std::string number = text::trimmed(at(r, 2) ? *at(r, 2) : oid);
       // Only this store's own earlier import names the same invoice; a local
       // document that merely shares the number is someone else's.
-      if (merge && find(old["invoices"], oid)) return refuse("invoices", t.line, texts::r_known);
+      if (merge && find(old["invoices"], oid)) return refuse("invoices", t.line, std::string(texts::r_known));
       if (merge && !number.empty() && invoice_numbers.count(number)) ++number_clashes;
       auto d = date(at(r, 3));
       std::string day = d ? *d : today;
@@ -658,15 +662,15 @@ struct Run {
   void items() {
     rows("invoice_items", [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.size() < 2) return refuse("invoice_items", t.line, texts::r_short);
+      if (r.size() < 2) return refuse("invoice_items", t.line, std::string(texts::r_short));
       auto doc = at(r, 1) ? find(old["invoices"], *at(r, 1)) : std::nullopt;
-      if (!doc) return refuse("invoice_items", t.line, texts::r_no_invoice);
+      if (!doc) return refuse("invoice_items", t.line, std::string(texts::r_no_invoice));
       // A document that came in before keeps the items it came with.
-      if (merge && !docs_created.count(*doc)) return refuse("invoice_items", t.line, texts::r_items_kept);
+      if (merge && !docs_created.count(*doc)) return refuse("invoice_items", t.line, std::string(texts::r_items_kept));
       auto qty = quantity_at(r, 6);
       auto price = amount_at(r, 8);
       auto total = amount_at(r, 13);
-      std::string name = at(r, 4) ? *at(r, 4) : texts::item_name;
+      std::string name = at(r, 4) ? *at(r, 4) : std::string(texts::item_name);
       // A product made for the item stands or falls with it.
       auto found = resolve_product(at(r, 2), at(r, 3), name);
       std::int64_t product = found.id.value_or(0);
@@ -690,20 +694,21 @@ struct Run {
   void payments() {
     rows("invoice_payments", [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.size() < 3) return refuse("invoice_payments", t.line, texts::r_short);
-      if (!r[0]) return refuse("invoice_payments", t.line, texts::r_no_id);
+      if (r.size() < 3) return refuse("invoice_payments", t.line, std::string(texts::r_short));
+      if (!r[0]) return refuse("invoice_payments", t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
       auto doc = at(r, 2) ? find(old["invoices"], *at(r, 2)) : std::nullopt;
-      if (!doc) return refuse("invoice_payments", t.line, texts::r_no_invoice);
+      if (!doc) return refuse("invoice_payments", t.line, std::string(texts::r_no_invoice));
       // Recorded like every other row, so a second merge adds no money twice.
-      if (merge && find(old["invoice_payments"], oid)) return refuse("invoice_payments", t.line, texts::r_known);
+      if (merge && find(old["invoice_payments"], oid))
+        return refuse("invoice_payments", t.line, std::string(texts::r_known));
       auto day = date(at(r, 3));
-      if (!day) return refuse("invoice_payments", t.line, texts::r_no_date);
+      if (!day) return refuse("invoice_payments", t.line, std::string(texts::r_no_date));
       auto amount = amount_at(r, 4);
-      if (amount <= 0) return refuse("invoice_payments", t.line, texts::r_no_amount);
+      if (amount <= 0) return refuse("invoice_payments", t.line, std::string(texts::r_no_amount));
       const Value& desc = at(r, 11);
       if (desc && (desc->find("قسط") != std::string::npos || desc->find("اقساط") != std::string::npos))
-        return refuse("invoice_payments", t.line, texts::r_installment);
+        return refuse("invoice_payments", t.line, std::string(texts::r_installment));
       std::string method(normalize_payment_method(at(r, 5) ? *at(r, 5) : "نقدی"));
       std::string status = !at(r, 12) || at(r, 12)->find("انجام") != std::string::npos ? "completed" : "pending";
       std::string created = stamp(at(r, 13));
@@ -758,7 +763,7 @@ struct Run {
   void gather_installments() {
     dump::for_each_row(
         p.dump_text, index, "installments", [&](Tuple& t) { installment_tuples.push_back(std::move(t)); },
-        [&](std::size_t line) { refuse("installments", line, texts::r_broken); });
+        [&](std::size_t line) { refuse("installments", line, std::string(texts::r_broken)); });
     installment_done.assign(installment_tuples.size(), false);
     for (std::size_t i = 0; i < installment_tuples.size(); ++i)
       if (const Value& plan = at(installment_tuples[i].values, 2)) installments_of_plan[*plan].push_back(i);
@@ -769,12 +774,12 @@ struct Run {
     std::optional<Installment> out;
     one_row("installments", t, [&](const Tuple&) {
       const Row& r = t.values;
-      if (r.empty() || !r[0]) return refuse("installments", t.line, texts::r_no_id);
+      if (r.empty() || !r[0]) return refuse("installments", t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
-      if (!plan_found) return refuse("installments", t.line, texts::r_no_plan);
+      if (!plan_found) return refuse("installments", t.line, std::string(texts::r_no_plan));
       auto doc = r.size() > 3 && at(r, 3) ? find(old["invoices"], *at(r, 3)) : std::nullopt;
-      if (!doc) return refuse("installments", t.line, texts::r_no_invoice);
-      if (merge && find(old["installments"], oid)) return refuse("installments", t.line, texts::r_known);
+      if (!doc) return refuse("installments", t.line, std::string(texts::r_no_invoice));
+      if (merge && find(old["installments"], oid)) return refuse("installments", t.line, std::string(texts::r_known));
       Installment x;
       x.line = t.line;
       x.oid = oid;
@@ -817,7 +822,7 @@ struct Run {
           "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, "
           "reference_number, description, status, installment_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'completed', ?7)",
           x.doc, x.pay_day ? *x.pay_day : x.due, x.paid, x.method ? *x.method : std::string("cash"), x.reference,
-          texts::installment_payment + std::to_string(x.number), id);
+          std::string(texts::installment_payment) + std::to_string(x.number), id);
       paid.push_back({x.doc, Paid{pid, x.paid, false, id}});
     }
     return id;
@@ -827,15 +832,16 @@ struct Run {
     gather_installments();
     rows("installment_sales", [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.empty() || !r[0]) return refuse("installment_sales", t.line, texts::r_no_id);
+      if (r.empty() || !r[0]) return refuse("installment_sales", t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
       auto doc = at(r, 2) ? find(old["invoices"], *at(r, 2)) : std::nullopt;
-      if (!doc) return refuse("installment_sales", t.line, texts::r_no_invoice);
+      if (!doc) return refuse("installment_sales", t.line, std::string(texts::r_no_invoice));
       if (merge) {
-        if (find(old["installment_sales"], oid)) return refuse("installment_sales", t.line, texts::r_known);
+        if (find(old["installment_sales"], oid))
+          return refuse("installment_sales", t.line, std::string(texts::r_known));
         if (auto it = plan_of_document.find(*doc); it != plan_of_document.end()) {
           record("installment_sales", oid, "installment_sales", it->second);
-          return refuse("installment_sales", t.line, texts::r_matched);
+          return refuse("installment_sales", t.line, std::string(texts::r_matched));
         }
       }
       auto start = date(at(r, 11));
@@ -878,9 +884,9 @@ struct Run {
               true)) {
         // The row that broke the rule is refused with its reason; the rest
         // of the plan goes with it.
-        if (failing < mine.size()) refuse("installment_sales", t.line, texts::r_plan_fell);
+        if (failing < mine.size()) refuse("installment_sales", t.line, std::string(texts::r_plan_fell));
         for (std::size_t k = 0; k < mine.size(); ++k)
-          if (k != failing) refuse("installments", mine[k].line, texts::r_no_plan);
+          if (k != failing) refuse("installments", mine[k].line, std::string(texts::r_no_plan));
         return;
       }
       old["installment_sales"][oid] = id;
@@ -930,8 +936,9 @@ struct Run {
     if (__builtin_add_overflow(a, b, &r)) return b < 0 ? INT64_MIN : INT64_MAX;
     return r;
   }
-  void adjust(const char* kind, const char* table, const char* text, std::uint64_t rows, std::int64_t amount) {
-    if (rows > 0) adjustments.push_back({kind, table, text, rows, amount});
+  void adjust(std::string_view kind, std::string_view table, std::string_view text, std::uint64_t rows,
+              std::int64_t amount) {
+    if (rows > 0) adjustments.push_back({std::string(kind), std::string(table), std::string(text), rows, amount});
   }
 
   // Every document this run wrote or paid ends with no more payments than it
@@ -1049,7 +1056,7 @@ struct Run {
       const std::int64_t paid = std::min(cap, std::max<std::int64_t>(sum, 0));
       const std::int64_t remaining = std::max<std::int64_t>(payable - paid, 0);
       const std::string status = payment_settlement::derive_payment_status(payable, paid);
-      const char* type = remaining > 0 ? "credit" : "cash";
+      std::string_view type = remaining > 0 ? "credit" : "cash";
       if (created) {
         compare(f->second, paid, remaining);
         if (paid == f->second.paid && remaining == f->second.remaining && status == f->second.status &&
@@ -1096,7 +1103,7 @@ struct Run {
   void opening_steps() {
     std::uint64_t changed = 0;
     auto each = [&](db::upgrade::Group g) {
-      for (const char* sql : g) {
+      for (std::string_view sql : g) {
         db.exec(sql);
         changed += static_cast<std::uint64_t>(db.changes());
       }
@@ -1139,24 +1146,26 @@ struct Run {
   void manual_payments() {
     rows("manual_payments", [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.size() < 3) return refuse("manual_payments", t.line, texts::r_short);
-      if (r[1] && !r[1]->empty() && *r[1] != store) return refuse("manual_payments", t.line, texts::r_other_store);
-      if (!r[0]) return refuse("manual_payments", t.line, texts::r_no_id);
+      if (r.size() < 3) return refuse("manual_payments", t.line, std::string(texts::r_short));
+      if (r[1] && !r[1]->empty() && *r[1] != store)
+        return refuse("manual_payments", t.line, std::string(texts::r_other_store));
+      if (!r[0]) return refuse("manual_payments", t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
       auto contact = r[2] ? find(old["customers"], *r[2]) : std::nullopt;
-      if (!contact) return refuse("manual_payments", t.line, texts::r_no_customer);
-      if (merge && find(old["manual_payments"], oid)) return refuse("manual_payments", t.line, texts::r_known);
+      if (!contact) return refuse("manual_payments", t.line, std::string(texts::r_no_customer));
+      if (merge && find(old["manual_payments"], oid))
+        return refuse("manual_payments", t.line, std::string(texts::r_known));
       std::string type = at(r, 3) ? text::trimmed(*at(r, 3)) : "";
       if (type == "payment_from_customer")
         type = "receive_from_customer";
       else if (type == "payment_to_customer")
         type = "pay_to_customer";
       else
-        return refuse("manual_payments", t.line, texts::r_payment_type);
+        return refuse("manual_payments", t.line, std::string(texts::r_payment_type));
       auto amount = amount_at(r, 4);
-      if (amount <= 0) return refuse("manual_payments", t.line, texts::r_no_amount);
+      if (amount <= 0) return refuse("manual_payments", t.line, std::string(texts::r_no_amount));
       auto day = date(at(r, 5));
-      if (!day) return refuse("manual_payments", t.line, texts::r_no_date);
+      if (!day) return refuse("manual_payments", t.line, std::string(texts::r_no_date));
       std::string method(normalize_payment_method(at(r, 6) ? *at(r, 6) : "نقدی"));
       auto cheque_date = date(at(r, 11));
       std::string status = at(r, 13) && *at(r, 13) == "cancelled" ? "cancelled"
@@ -1183,19 +1192,19 @@ struct Run {
 
   // ---- categories, incomes and expenses ------------------------------------------------
 
-  void categories(const std::string& table, IdMap& names, const char* error_label) {
+  void categories(const std::string& table, IdMap& names, std::string_view error_label) {
     rows(table, [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.empty() || !r[0]) return refuse(table, t.line, texts::r_no_id);
+      if (r.empty() || !r[0]) return refuse(table, t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
       std::string name = text::trimmed(at(r, 2) ? *at(r, 2) : texts::default_category);
-      if (name.empty()) return refuse(table, t.line, texts::r_no_name);
-      if (merge && find(old[table], oid)) return refuse(table, t.line, texts::r_known);
+      if (name.empty()) return refuse(table, t.line, std::string(texts::r_no_name));
+      if (merge && find(old[table], oid)) return refuse(table, t.line, std::string(texts::r_known));
       if (auto id = find(names, name)) {
         old[table][oid] = *id;
         if (merge) {
           record(table, oid, table.c_str(), *id);
-          return refuse(table, t.line, texts::r_matched);
+          return refuse(table, t.line, std::string(texts::r_matched));
         }
       }
       int active = at(r, 4) && *at(r, 4) == "0" ? 0 : 1;
@@ -1220,20 +1229,21 @@ struct Run {
     const std::string cats = incomes ? "income_categories" : "expense_categories";
     IdMap& names = incomes ? income_category_names : expense_category_names;
     std::int64_t fallback;
-    if (auto id = find(names, texts::default_category)) {
+    if (auto id = find(names, std::string(texts::default_category))) {
       fallback = *id;
     } else {
       fallback = db.insert("INSERT INTO " + cats + " (name, description, is_active) VALUES (?1, NULL, 1)",
                            texts::default_category);
-      names[texts::default_category] = fallback;
+      names[std::string(texts::default_category)] = fallback;
     }
     auto& numbers = incomes ? income_numbers : expense_numbers;
     rows(table, [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.empty() || !r[0]) return refuse(table, t.line, texts::r_no_id);
+      if (r.empty() || !r[0]) return refuse(table, t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
       std::string number = text::trimmed(at(r, 2) ? *at(r, 2) : oid);
-      if (merge && (find(old[table], oid) || numbers.count(number))) return refuse(table, t.line, texts::r_known);
+      if (merge && (find(old[table], oid) || numbers.count(number)))
+        return refuse(table, t.line, std::string(texts::r_known));
       auto d = date(at(r, 3));
       auto cat = find(old[cats], at(r, 4) ? *at(r, 4) : "0").value_or(fallback);
       auto amount = amount_at(r, 5);
@@ -1285,9 +1295,9 @@ struct Run {
       bool any = false;
       rows("product_kardex", [&](const Tuple& t) {
         any = true;
-        refuse("product_kardex", t.line, texts::r_card_kept);
+        refuse("product_kardex", t.line, std::string(texts::r_card_kept));
       });
-      if (any) warnings.push_back(texts::w_card_kept);
+      if (any) warnings.emplace_back(texts::w_card_kept);
       return;
     }
     // Services have no stock: the goods of the database are told apart once.
@@ -1298,14 +1308,14 @@ struct Run {
     }
     rows("product_kardex", [&](const Tuple& t) {
       const Row& r = t.values;
-      if (r.empty() || !r[0]) return refuse("product_kardex", t.line, texts::r_no_id);
+      if (r.empty() || !r[0]) return refuse("product_kardex", t.line, std::string(texts::r_no_id));
       const std::string& oid = *r[0];
       auto qty = quantity_at(r, 7);
       auto balance = quantity_at(r, 9);
       auto price = amount_at(r, 10);
       auto d = date(at(r, 14));
       std::string created = stamp(at(r, 15));
-      std::string name = at(r, 4) ? *at(r, 4) : texts::item_name;
+      std::string name = at(r, 4) ? *at(r, 4) : std::string(texts::item_name);
       // The product is found or made before the row's own checks, so that
       // a row refused for its quantity still brings the product it names
       // (a made product is a good, never a service).
@@ -1316,7 +1326,7 @@ struct Run {
         if (!together([&] { product = create_product(found.code, name, price); })) return;
         product_codes[found.code] = product;
       }
-      if (services.count(product)) return refuse("product_kardex", t.line, texts::r_service);
+      if (services.count(product)) return refuse("product_kardex", t.line, std::string(texts::r_service));
       std::string label_raw = at(r, 5) ? *at(r, 5) : "فروش";
       std::string label = text::trimmed(label_raw);
       std::string type = label == "خرید"            ? "purchase"
@@ -1326,11 +1336,11 @@ struct Run {
                          : label == "برگشت از فروش" ? "return_sale"
                          : label == "برگشت از خرید" ? "return_purchase"
                                                     : "sale";
-      if (std::fabs(qty) < 1e-9) return refuse("product_kardex", t.line, texts::r_no_quantity);
+      if (std::fabs(qty) < 1e-9) return refuse("product_kardex", t.line, std::string(texts::r_no_quantity));
       std::string ref = at(r, 6) ? text::trimmed(*at(r, 6)) : "";
       std::optional<std::int64_t> doc = ref.empty() ? std::nullopt : find(invoice_numbers, ref);
       std::optional<std::string> description =
-          at(r, 13) ? at(r, 13) : std::optional<std::string>(texts::kardex_prefix + label_raw);
+          at(r, 13) ? at(r, 13) : std::optional<std::string>(std::string(texts::kardex_prefix) + label_raw);
       std::int64_t id = 0;
       if (!together([&] {
             id = db.insert(
@@ -1351,7 +1361,7 @@ struct Run {
   // ---- closing steps -------------------------------------------------------------
 
   void closing() {
-    static const char* const kLatest =
+    static constexpr std::string_view kLatest =
         "UPDATE products SET current_stock = COALESCE((SELECT sm.balance_after FROM stock_movements sm "
         "WHERE sm.product_id = products.id AND sm.balance_after IS NOT NULL "
         "ORDER BY sm.movement_date DESC, sm.id DESC LIMIT 1), current_stock)";
@@ -1422,23 +1432,25 @@ ImportReport run_qx_import(db::Connection& db, const ImportRunParams& params) {
     rep.skipped_tables[t] = n;
     skipped_rows += n;
   }
-  if (skipped_rows > 0) run.warnings.push_back(texts::some_skipped);
+  if (skipped_rows > 0) run.warnings.emplace_back(texts::some_skipped);
   if (run.number_clashes > 0)
-    run.warnings.push_back(std::to_string(run.number_clashes) + texts::w_number_clash_1 + texts::w_number_clash_2);
+    run.warnings.push_back(std::to_string(run.number_clashes) + std::string(texts::w_number_clash_1) +
+                           std::string(texts::w_number_clash_2));
   std::uint64_t converted = 0;
   for (const auto& [t, n] : run.converted_dates) converted += n;
-  if (converted > 0) run.warnings.push_back(std::to_string(converted) + texts::w_converted_dates);
+  if (converted > 0) run.warnings.push_back(std::to_string(converted) + std::string(texts::w_converted_dates));
   rep.converted_dates = run.converted_dates;
   rep.adjustments = std::move(run.adjustments);
   rep.refused_amounts = run.refused_money;
-  if (refused_rows > 0) run.warnings.push_back(std::to_string(refused_rows) + texts::w_refused);
+  if (refused_rows > 0) run.warnings.push_back(std::to_string(refused_rows) + std::string(texts::w_refused));
   std::int64_t refused_money = 0;
   for (const auto& [t, n] : run.refused_money) refused_money = Run::sat_add(refused_money, n);
-  if (refused_money > 0) run.warnings.push_back(texts::w_refused_money + std::to_string(refused_money));
+  if (refused_money > 0) run.warnings.push_back(std::string(texts::w_refused_money) + std::to_string(refused_money));
   for (const auto& a : run.adjustments)
-    run.warnings.push_back(std::to_string(a.rows) + texts::w_rows + a.text +
-                           (a.amount > 0 ? texts::w_amount + std::to_string(a.amount) + ")" : std::string()));
-  if (run.counts["invoice_items"] > 0) run.warnings.push_back(texts::w_no_cost);
+    run.warnings.push_back(
+        std::to_string(a.rows) + std::string(texts::w_rows) + a.text +
+        (a.amount > 0 ? std::string(texts::w_amount) + std::to_string(a.amount) + ")" : std::string()));
+  if (run.counts["invoice_items"] > 0) run.warnings.emplace_back(texts::w_no_cost);
   rep.refusals = std::move(run.refusals);
   rep.ignored_statements = run.index.ignored_statements;
   rep.errors = std::move(run.errors);
@@ -1452,8 +1464,8 @@ ImportReport run_qx_import(db::Connection& db, const ImportRunParams& params) {
                   n("installment_sales") + " فروش اقساطی، " + n("installments") + " قسط، " + n("product_kardex") +
                   " ردیف کاردکس، " + n("expenses") + " هزینه، " + n("incomes") + " درآمد.";
   } else {
-    rep.message =
-        std::string(texts::done_with) + std::to_string(rep.errors.size()) + texts::errors_word + std::to_string(total);
+    rep.message = std::string(texts::done_with) + std::to_string(rep.errors.size()) + std::string(texts::errors_word) +
+                  std::to_string(total);
   }
   return rep;
 }

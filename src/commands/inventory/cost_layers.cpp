@@ -44,7 +44,7 @@ std::vector<OpenLayer> read_open_layers(db::Connection& db, std::int64_t product
   return out;
 }
 
-std::int64_t read_price(db::Connection& db, const char* sql, std::int64_t product_id) {
+std::int64_t read_price(db::Connection& db, std::string_view sql, std::int64_t product_id) {
   auto s = db.prepare(sql);
   s.bind(1, product_id);
   if (!s.step()) fail(db::kNoRows);
@@ -193,7 +193,7 @@ struct OwnLayer {
 
 [[noreturn]] void refuse_consumed(db::Connection& db, std::int64_t product_id, const std::vector<OwnLayer>& layers,
                                   double consumed) {
-  std::string name = texts::unknown_product;
+  std::string name = std::string(texts::unknown_product);
   try {
     name = products::query_product_name(db, product_id);
   } catch (const Failure&) {
@@ -382,8 +382,8 @@ void list_consumers_of_document_layers(db::Connection& db, std::int64_t document
   s.bind(1, document_id);
   std::vector<std::pair<std::string, std::string>> pairs;
   while (s.step())
-    pairs.emplace_back(db::typed::opt_text(s, 0).value_or(texts::unknown_product),
-                       db::typed::opt_text(s, 1).value_or(texts::no_invoice_number));
+    pairs.emplace_back(db::typed::opt_text(s, 0).value_or(std::string(texts::unknown_product)),
+                       db::typed::opt_text(s, 1).value_or(std::string(texts::no_invoice_number)));
   if (pairs.empty()) return;
   auto labels = products::format_product_invoice_labels(pairs);
   fail(fmt::format(fmt::runtime(texts::consumed_by_others), fmt::join(labels, texts::list_separator)));

@@ -33,17 +33,17 @@
 namespace orv::cost_layers {
 
 namespace texts {
-inline constexpr const char* layer_not_found = "لایه موجودی یافت نشد";
-inline constexpr const char* shortage = "لایه موجودی کافی برای کالا (شناسه {}) وجود ندارد";  // product id
-inline constexpr const char* layer_consumed =
+inline constexpr std::string_view layer_not_found = "لایه موجودی یافت نشد";
+inline constexpr std::string_view shortage = "لایه موجودی کافی برای کالا (شناسه {}) وجود ندارد";  // product id
+inline constexpr std::string_view layer_consumed =
     "امکان کاهش تعداد یا حذف ردیف «{}» وجود ندارد زیرا {} عدد از آن قبلاً در {} استفاده شده است.";
-inline constexpr const char* unknown_product = "کالای نامشخص";
-inline constexpr const char* other_invoice = "فاکتور دیگر";
-inline constexpr const char* consumed_by_others =
+inline constexpr std::string_view unknown_product = "کالای نامشخص";
+inline constexpr std::string_view other_invoice = "فاکتور دیگر";
+inline constexpr std::string_view consumed_by_others =
     "این فاکتور قابل ویرایش یا حذف نیست زیرا موجودی خریداریشده در آن قبلاً مصرف شده است: {}. ابتدا "
     "فاکتور(های) مذکور را اصلاح یا حذف کنید.";
-inline constexpr const char* list_separator = "، ";
-inline constexpr const char* no_invoice_number = "-";
+inline constexpr std::string_view list_separator = "، ";
+inline constexpr std::string_view no_invoice_number = "-";
 }  // namespace texts
 
 // One document line as the cost layers see it, in line order.

@@ -68,7 +68,7 @@ class StockCardReader {
 };
 
 // The row the card shows for a stock figure that no movement explains.
-KardexEntry summary_row(const char* description, double quantity) {
+KardexEntry summary_row(std::string_view description, double quantity) {
   KardexEntry e;
   e.document_type = "initial";
   e.description = description;
@@ -223,7 +223,7 @@ Result<void> update_product(db::Connection& db, std::int64_t id, ProductInput p)
 // column used, so nothing is looked up one line at a time. They are summed
 // here rather than by a GROUP BY, which sorts every line of the history by
 // product first and so grew faster than the history itself.
-const char* const kProfitLinesSql = R"(
+constexpr std::string_view kProfitLinesSql = R"(
 SELECT di.product_id,
        (CASE WHEN d.subtotal > 0
              THEN CAST(di.line_total AS REAL) * COALESCE(d.payable_amount, d.subtotal) / d.subtotal
@@ -240,7 +240,7 @@ WHERE COALESCE(NULLIF(TRIM(d.document_type), ''), 'sale') = 'sale'
 // The products with their movement totals, in the list's order; the profit
 // is written from the sums above, and has no column. The columns are named as
 // the record's keys and read strictly.
-const char* const kProductRowsSql = R"(
+constexpr std::string_view kProductRowsSql = R"(
 SELECT p.id, p.code, p.name, p.item_type, p.category, p.unit, p.sale_price,
        COALESCE(p.purchase_price, 0) AS purchase_price, COALESCE(p.initial_stock, 0) AS initial_stock,
        p.current_stock, COALESCE(p.reorder_point, 0) AS reorder_point,

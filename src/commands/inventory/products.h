@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,31 +73,31 @@ struct KardexEntry {
 namespace products {
 
 namespace texts {
-inline constexpr const char* sale_price_invalid = "قیمت فروش نامعتبر است";
-inline constexpr const char* purchase_price_invalid = "قیمت خرید نامعتبر است";
-inline constexpr const char* initial_stock_invalid = "موجودی اولیه نامعتبر است";
-inline constexpr const char* stock_would_go_negative = "این تغییر باعث منفی شدن موجودی میشود";
-inline constexpr const char* opening_stock_already_used =
+inline constexpr std::string_view sale_price_invalid = "قیمت فروش نامعتبر است";
+inline constexpr std::string_view purchase_price_invalid = "قیمت خرید نامعتبر است";
+inline constexpr std::string_view initial_stock_invalid = "موجودی اولیه نامعتبر است";
+inline constexpr std::string_view stock_would_go_negative = "این تغییر باعث منفی شدن موجودی میشود";
+inline constexpr std::string_view opening_stock_already_used =
     "بخشی از موجودی اولیه قبلاً از انبار خارج شده و کاهش آن ممکن نیست";
-inline constexpr const char* used_on_invoice = "این آیتم در فاکتور استفاده شده و قابل حذف نیست";
-inline constexpr const char* opening_movement_new = "موجودی اولیه هنگام تعریف کالا";
-inline constexpr const char* opening_movement_corrected = "موجودی اولیه (اصلاح)";
-inline constexpr const char* product_not_found = "کالا یافت نشد";
-inline constexpr const char* card_opening = "موجودی اولیه";
-inline constexpr const char* card_current = "موجودی فعلی";
-inline constexpr const char* invoice_label = "«{}» در فاکتور {}";
-inline constexpr const char* nothing_selected = "هیچ کالایی انتخاب نشده است";
-inline constexpr const char* value_invalid = "مقدار نامعتبر است";
-inline constexpr const char* mode_invalid = "نوع محاسبه نامعتبر است";
-inline constexpr const char* direction_invalid = "جهت تغییر نامعتبر است";
-inline constexpr const char* field_invalid = "فیلد قیمت نامعتبر است";
+inline constexpr std::string_view used_on_invoice = "این آیتم در فاکتور استفاده شده و قابل حذف نیست";
+inline constexpr std::string_view opening_movement_new = "موجودی اولیه هنگام تعریف کالا";
+inline constexpr std::string_view opening_movement_corrected = "موجودی اولیه (اصلاح)";
+inline constexpr std::string_view product_not_found = "کالا یافت نشد";
+inline constexpr std::string_view card_opening = "موجودی اولیه";
+inline constexpr std::string_view card_current = "موجودی فعلی";
+inline constexpr std::string_view invoice_label = "«{}» در فاکتور {}";
+inline constexpr std::string_view nothing_selected = "هیچ کالایی انتخاب نشده است";
+inline constexpr std::string_view value_invalid = "مقدار نامعتبر است";
+inline constexpr std::string_view mode_invalid = "نوع محاسبه نامعتبر است";
+inline constexpr std::string_view direction_invalid = "جهت تغییر نامعتبر است";
+inline constexpr std::string_view field_invalid = "فیلد قیمت نامعتبر است";
 }  // namespace texts
 
 // The product list's own two statements: its rows with their movement totals,
 // and the profit of every counted sale line (kept here so that the list's
 // benchmark steps exactly what the command runs).
-extern const char* const kProductRowsSql;
-extern const char* const kProfitLinesSql;
+extern const std::string_view kProductRowsSql;
+extern const std::string_view kProfitLinesSql;
 
 // "service" exactly gives "service"; every other text gives "good".
 std::string normalize_item_type(const std::string& item_type);

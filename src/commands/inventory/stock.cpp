@@ -55,10 +55,10 @@ bool is_incoming_movement(std::string_view t) {
 }
 
 std::string movement_label(std::string_view type) {
-  if (type == "sale") return texts::sale;
-  if (type == "purchase") return texts::purchase;
-  if (type == "return_sale") return texts::return_sale;
-  if (type == "return_purchase") return texts::return_purchase;
+  if (type == "sale") return std::string(texts::sale);
+  if (type == "purchase") return std::string(texts::purchase);
+  if (type == "return_sale") return std::string(texts::return_sale);
+  if (type == "return_purchase") return std::string(texts::return_purchase);
   return {};
 }
 
@@ -137,8 +137,8 @@ void apply_document_stock_movements(db::Connection& db, std::int64_t document_id
   if (dir == 0) return;
   auto types = load_stock_item_types(db, items);
   const std::string ref = reference.value_or(std::string());
-  const std::string description =
-      movement_label(type) + texts::separator + (ref.empty() ? texts::document_ref + std::to_string(document_id) : ref);
+  const std::string description = movement_label(type) + std::string(texts::separator) +
+                                  (ref.empty() ? std::string(texts::document_ref) + std::to_string(document_id) : ref);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (types[i] == "service") continue;
     const auto& it = items[i];

@@ -33,14 +33,14 @@
 namespace orv::stock {
 
 namespace texts {
-inline constexpr const char* sale = "فروش";
-inline constexpr const char* purchase = "خرید";
-inline constexpr const char* return_sale = "برگشت از فروش";
-inline constexpr const char* return_purchase = "برگشت از خرید";
-inline constexpr const char* separator = " — ";
-inline constexpr const char* document_ref = "سند #";  // + document id
-inline constexpr const char* shortage = "موجودی کالای «{}» کافی نیست (موجودی قابل استفاده: {})";
-inline constexpr const char* product_missing = "کالا با شناسه {} یافت نشد";  // product id
+inline constexpr std::string_view sale = "فروش";
+inline constexpr std::string_view purchase = "خرید";
+inline constexpr std::string_view return_sale = "برگشت از فروش";
+inline constexpr std::string_view return_purchase = "برگشت از خرید";
+inline constexpr std::string_view separator = " — ";
+inline constexpr std::string_view document_ref = "سند #";  // + document id
+inline constexpr std::string_view shortage = "موجودی کالای «{}» کافی نیست (موجودی قابل استفاده: {})";
+inline constexpr std::string_view product_missing = "کالا با شناسه {} یافت نشد";  // product id
 }  // namespace texts
 
 // A quantity difference within this tolerance counts as zero.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/connection.h"
@@ -64,9 +65,9 @@ namespace orv::payment_settlement {
 namespace texts {
 // The descriptions of the payments the system records by itself; only these
 // are cut first when a document's payments exceed its payable amount.
-inline constexpr const char* down_payment = "پیشپرداخت فروش اقساطی";
-inline constexpr const char* initial_at_issue = "پرداخت اولیه هنگام صدور فاکتور";
-inline constexpr const char* full_at_issue = "پرداخت کامل هنگام صدور فاکتور";
+inline constexpr std::string_view down_payment = "پیشپرداخت فروش اقساطی";
+inline constexpr std::string_view initial_at_issue = "پرداخت اولیه هنگام صدور فاکتور";
+inline constexpr std::string_view full_at_issue = "پرداخت کامل هنگام صدور فاکتور";
 }  // namespace texts
 
 // "paid" when nothing is payable; else "unpaid", "partial" or "paid".

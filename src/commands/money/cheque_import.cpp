@@ -18,6 +18,7 @@
 #include "commands/money/cheques.h"
 #include "db/connection.h"
 #include "db/file_failure.h"
+#include "db/foreign_file.h"
 #include "db/typed_read.h"
 #include "table/command.h"
 
@@ -162,11 +163,7 @@ std::unique_ptr<db::Connection> open_source(const std::string& path) {
   } catch (const Failure& f) {
     fail(std::string(texts::open_failed) + db::file_failure_text("cheques.db", f.what()));
   }
-  sqlite3* h = src->raw();
-  sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-  sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  db::guard_foreign_file(src->raw());
   return src;
 }
 
@@ -308,8 +305,8 @@ std::string cheque_key(std::string_view number, std::string_view bank) {
 // money, whatever their status.
 void write_cheques(db::Connection& db, const std::vector<SourceCheque>& list, ChequeImportSummary& sum) {
   std::unordered_set<std::string> known;
-  for (const char* sql : {"SELECT cheque_number, bank_name FROM cheques_received",
-                          "SELECT cheque_number, bank_name FROM cheques_issued"}) {
+  for (std::string_view sql : {"SELECT cheque_number, bank_name FROM cheques_received",
+                               "SELECT cheque_number, bank_name FROM cheques_issued"}) {
     auto s = db.prepare(sql);
     while (s.step())
       if (!s.is_null(0) && !s.is_null(1)) known.insert(cheque_key(s.text(0), s.text(1)));

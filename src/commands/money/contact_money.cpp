@@ -607,7 +607,7 @@ Result<std::int64_t> reverse_target_settlements(db::Connection& db, std::string_
 
 Result<void> release_batch_auto_credits(db::Connection& db, std::int64_t source_payment_id, bool hard_delete) {
   return answer<void>([&]() -> Result<void> {
-    constexpr const char* kRows =
+    constexpr std::string_view kRows =
         "SELECT id, amount, remaining_amount FROM contact_manual_payments WHERE batch_source_id = ?1 AND "
         "COALESCE(is_auto_credit, 0) = 1 AND status <> 'cancelled'";
     std::vector<std::int64_t> ids;

@@ -27,34 +27,35 @@ namespace {
 namespace t = db::typed;
 
 namespace texts {
-inline constexpr const char* credit_lost_with_deleted_invoice =
+inline constexpr std::string_view credit_lost_with_deleted_invoice =
     "اعتباری که هنگام حذف فاکتور به دریافت/پرداخت برنگشته بود";
 // "پرداخت تکراری چک {number} (ثبت اصلی: دریافت/پرداخت #{id})"
-inline constexpr const char* duplicate_cheque_a = "پرداخت تکراری چک ";
-inline constexpr const char* duplicate_cheque_b = " (ثبت اصلی: دریافت/پرداخت #";
-inline constexpr const char* duplicate_cheque_c = ")";
-inline constexpr const char* trimmed_slice_restored = "بازگرداندن سهم کوچکشدهی دریافت/پرداخت #";  // + id
+inline constexpr std::string_view duplicate_cheque_a = "پرداخت تکراری چک ";
+inline constexpr std::string_view duplicate_cheque_b = " (ثبت اصلی: دریافت/پرداخت #";
+inline constexpr std::string_view duplicate_cheque_c = ")";
+inline constexpr std::string_view trimmed_slice_restored = "بازگرداندن سهم کوچکشدهی دریافت/پرداخت #";  // + id
 // "اضافهپرداخت فاکتور #{id} به دریافت/پرداخت برگشت"
-inline constexpr const char* overpayment_returned_a = "اضافهپرداخت فاکتور #";
-inline constexpr const char* overpayment_returned_b = " به دریافت/پرداخت برگشت";
-inline constexpr const char* excess_share_from = "سهم اضافه از فاکتور #";  // + document id
-inline constexpr const char* credit_lost_to_invoice_edit = "مبلغی که با کم شدن مبلغ فاکتور از دریافت/پرداخت گم شده بود";
-inline constexpr const char* eaten_excess = "مازاد پرداخت که پرداختِ بعدی آن را مصرف کرده بود";
+inline constexpr std::string_view overpayment_returned_a = "اضافهپرداخت فاکتور #";
+inline constexpr std::string_view overpayment_returned_b = " به دریافت/پرداخت برگشت";
+inline constexpr std::string_view excess_share_from = "سهم اضافه از فاکتور #";  // + document id
+inline constexpr std::string_view credit_lost_to_invoice_edit =
+    "مبلغی که با کم شدن مبلغ فاکتور از دریافت/پرداخت گم شده بود";
+inline constexpr std::string_view eaten_excess = "مازاد پرداخت که پرداختِ بعدی آن را مصرف کرده بود";
 // "ردیف مازادِ جاافتادهٔ پرداخت #{id} بازسازی شد"
-inline constexpr const char* excess_recreated_a = "ردیف مازادِ جاافتادهٔ پرداخت #";
-inline constexpr const char* excess_recreated_b = " بازسازی شد";
+inline constexpr std::string_view excess_recreated_a = "ردیف مازادِ جاافتادهٔ پرداخت #";
+inline constexpr std::string_view excess_recreated_b = " بازسازی شد";
 }  // namespace texts
 
 namespace kind {
-inline constexpr const char* kCreditLostWithDeletedInvoice = "credit_lost_with_deleted_invoice";
-inline constexpr const char* kDuplicateChequePayment = "duplicate_cheque_payment";
-inline constexpr const char* kReceiptCreditLostToInvoiceEdit = "receipt_credit_lost_to_invoice_edit";
-inline constexpr const char* kExcessEatenByLaterPayment = "excess_eaten_by_later_payment";
+inline constexpr std::string_view kCreditLostWithDeletedInvoice = "credit_lost_with_deleted_invoice";
+inline constexpr std::string_view kDuplicateChequePayment = "duplicate_cheque_payment";
+inline constexpr std::string_view kReceiptCreditLostToInvoiceEdit = "receipt_credit_lost_to_invoice_edit";
+inline constexpr std::string_view kExcessEatenByLaterPayment = "excess_eaten_by_later_payment";
 }  // namespace kind
 
 // One audit row; a missing new value marks a removed row, a missing note says nothing.
-void log_repair(db::Connection& db, const char* repair, const char* table, std::int64_t row_id, const char* column,
-                const std::string& old_value, const std::optional<std::string>& new_value,
+void log_repair(db::Connection& db, std::string_view repair, std::string_view table, std::int64_t row_id,
+                std::string_view column, const std::string& old_value, const std::optional<std::string>& new_value,
                 const std::optional<std::string>& note) {
   db.run(
       "INSERT INTO repair_log (repair, table_name, row_id, column_name, old_value, new_value, note) "
@@ -79,8 +80,8 @@ std::int64_t restored_remaining(std::int64_t amount, std::int64_t remaining, std
 
 // Gives a receipt or payment row its credit back and makes it usable again,
 // logging both columns it changes (the status only when it was not "active").
-void restore_credit(db::Connection& db, const char* repair, std::int64_t id, std::int64_t amount,
-                    std::int64_t remaining, const std::string& status, std::int64_t credit, const char* note,
+void restore_credit(db::Connection& db, std::string_view repair, std::int64_t id, std::int64_t amount,
+                    std::int64_t remaining, const std::string& status, std::int64_t credit, std::string_view note,
                     const std::optional<std::string>& status_note) {
   std::int64_t now = restored_remaining(amount, remaining, credit);
   log_repair(db, repair, "contact_manual_payments", id, "remaining_amount", num(remaining), num(now),
@@ -170,9 +171,9 @@ Result<std::string> restore_credit_lost_with_deleted_invoices(db::Connection& db
 // ---- 6: cheques linked to the receipt or payment they were booked as ----------
 
 struct ChequePass {
-  const char* select;  // the cheques that take part, each with its fitting rows' smallest id and number
-  const char* link;
-  const char* payment_type;
+  std::string_view select;  // the cheques that take part, each with its fitting rows' smallest id and number
+  std::string_view link;
+  std::string_view payment_type;
 };
 
 #define ORV_CHEQUE_FITS(table)                                                                                   \
@@ -227,7 +228,7 @@ Result<std::string> link_cheques_to_receipts(db::Connection& db) {
 // payments; a separate cheque payment of its number on an invoice of its
 // direction counted the money twice. The payment made by passing a received
 // cheque on is its own and never a duplicate.
-const char* const kDuplicateChequePayments =
+constexpr std::string_view kDuplicateChequePayments =
     "SELECT dp.id, dp.document_id, m.id, c.cheque_number, dp.payment_amount, 0 AS part, c.id AS cheque "
     "FROM cheques_received c JOIN contact_manual_payments m ON m.id = c.manual_payment_id AND m.status <> 'cancelled' "
     "JOIN document_payments dp ON dp.payment_method = 'cheque' AND dp.cheque_number = c.cheque_number "
@@ -259,8 +260,8 @@ Result<std::string> repair_duplicate_cheque_payments(db::Connection& db) {
     std::set<std::int64_t> receipts;
     for (const auto& d : duplicates) {
       log_repair(db, kind::kDuplicateChequePayment, "document_payments", d.payment, "row", num(d.amount), std::nullopt,
-                 std::string(texts::duplicate_cheque_a) + d.cheque_number + texts::duplicate_cheque_b + num(d.receipt) +
-                     texts::duplicate_cheque_c);
+                 std::string(texts::duplicate_cheque_a) + d.cheque_number + std::string(texts::duplicate_cheque_b) +
+                     num(d.receipt) + std::string(texts::duplicate_cheque_c));
       ledger::remove_account_ledger_entries(db, ledger::source::document_payment, d.payment).take();
       db.run("DELETE FROM document_payments WHERE id = ?1", d.payment);
       payment_settlement::settle_document_payments(db, d.document);
@@ -293,7 +294,7 @@ Result<std::string> repair_duplicate_cheque_payments(db::Connection& db) {
         if (share <= 0) continue;
         std::int64_t grown = p.amount + share;
         log_repair(db, kind::kDuplicateChequePayment, "document_payments", p.id, "payment_amount", num(p.amount),
-                   num(grown), texts::trimmed_slice_restored + num(receipt));
+                   num(grown), std::string(texts::trimmed_slice_restored) + num(receipt));
         payment_settlement::set_document_payment_amount(db, p.id, grown);
         payment_settlement::settle_document_payments(db, p.document);
         left -= share;
@@ -307,7 +308,7 @@ Result<std::string> repair_duplicate_cheque_payments(db::Connection& db) {
 
 // ---- 8: receipt credit lost to invoice edits -----------------------------------
 
-void log_invoice_edit_repair(db::Connection& db, const char* table, std::int64_t row_id, const char* column,
+void log_invoice_edit_repair(db::Connection& db, std::string_view table, std::int64_t row_id, std::string_view column,
                              const std::string& old_value, const std::string& new_value, const std::string& note) {
   log_repair(db, kind::kReceiptCreditLostToInvoiceEdit, table, row_id, column, old_value, new_value, note);
 }
@@ -331,8 +332,9 @@ bool trim_over_allocated_invoice(db::Connection& db, std::int64_t document, std:
 
   for (const auto& e : payment_settlement::split_amount_pro_rata(linked, excess)) {
     std::int64_t now = e.amount - e.share;
-    log_invoice_edit_repair(db, "document_payments", e.payment_id, "payment_amount", num(e.amount), num(now),
-                            texts::overpayment_returned_a + num(document) + texts::overpayment_returned_b);
+    log_invoice_edit_repair(
+        db, "document_payments", e.payment_id, "payment_amount", num(e.amount), num(now),
+        std::string(texts::overpayment_returned_a) + num(document) + std::string(texts::overpayment_returned_b));
     if (now <= 0) {
       ledger::remove_account_ledger_entries(db, ledger::source::document_payment, e.payment_id).take();
       db.run("DELETE FROM document_payments WHERE id = ?1", e.payment_id);
@@ -347,7 +349,7 @@ bool trim_over_allocated_invoice(db::Connection& db, std::int64_t document, std:
     // hold below the old remainder plus the share.
     auto after = db.one_i64("SELECT remaining_amount FROM contact_manual_payments WHERE id = ?1", receipt);
     log_invoice_edit_repair(db, "contact_manual_payments", receipt, "remaining_amount", num(*before),
-                            num(after.value_or(*before)), texts::excess_share_from + num(document));
+                            num(after.value_or(*before)), std::string(texts::excess_share_from) + num(document));
   }
   payment_settlement::settle_document_payments(db, document);
   return true;
@@ -463,7 +465,7 @@ Result<std::string> restore_eaten_excess(db::Connection& db) {
             "?2, 'active', 1, id FROM contact_manual_payments WHERE id = ?1",
             p.id, contact_money::texts::payment_to_customer);
         log_repair(db, kind::kExcessEatenByLaterPayment, "contact_manual_payments", id, "id", std::string(), num(id),
-                   texts::excess_recreated_a + num(p.id) + texts::excess_recreated_b);
+                   std::string(texts::excess_recreated_a) + num(p.id) + std::string(texts::excess_recreated_b));
         ++recreated;
       }
     }

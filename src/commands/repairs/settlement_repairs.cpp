@@ -23,7 +23,7 @@ struct Credit {
   std::optional<std::int64_t> account_id;
 };
 
-std::vector<Credit> read_credits(db::Connection& db, const char* sql) {
+std::vector<Credit> read_credits(db::Connection& db, std::string_view sql) {
   std::vector<Credit> out;
   auto s = db.prepare(sql);
   while (s.step()) {

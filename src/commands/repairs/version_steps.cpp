@@ -30,7 +30,7 @@ namespace t = db::typed;
 
 int direction(const std::string& kind) { return kind == "purchase" || kind == "return_sale" ? 1 : -1; }
 
-const char* label(const std::string& kind) {
+std::string_view label(const std::string& kind) {
   if (kind == "purchase") return stock::texts::purchase;
   if (kind == "return_sale") return stock::texts::return_sale;
   if (kind == "return_purchase") return stock::texts::return_purchase;
@@ -88,13 +88,14 @@ void write_missing_movements(db::Connection& c, std::int64_t product_id) {
   for (const auto& l : lines) {
     balance += l.quantity * direction(l.kind);
     if (has_movement(c, l.document_id, product_id)) continue;
-    std::string reference =
-        l.invoice_number.empty() ? stock::texts::document_ref + std::to_string(l.document_id) : l.invoice_number;
+    std::string reference = l.invoice_number.empty()
+                                ? std::string(stock::texts::document_ref) + std::to_string(l.document_id)
+                                : l.invoice_number;
     c.run(
         "INSERT INTO stock_movements (product_id, document_id, movement_date, movement_type, quantity, unit_price, "
         "balance_after, reference_number, description) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
         product_id, l.document_id, l.date, l.kind, std::fabs(l.quantity), l.unit_price, balance, l.invoice_number,
-        std::string(label(l.kind)) + stock::texts::separator + reference);
+        std::string(label(l.kind)) + std::string(stock::texts::separator) + reference);
   }
 }
 
@@ -138,7 +139,7 @@ Result<void> convert_service_products(db::Connection& c) {
   "(SELECT COALESCE(SUM(p.payment_amount), 0) FROM document_payments p WHERE p.document_id = " doc \
   " AND p.status = 'completed'" cond ")"
 
-const char* const kRecomputeInstallmentSales[] = {
+constexpr std::string_view kRecomputeInstallmentSales[] = {
     // A document that asked only for the total with profit also asks for the down payment.
     "UPDATE documents SET payable_amount = (SELECT s.down_payment + s.total_with_profit FROM installment_sales s "
     "WHERE s.document_id = documents.id) WHERE EXISTS (SELECT 1 FROM installment_sales s WHERE "
@@ -161,7 +162,7 @@ const char* const kRecomputeInstallmentSales[] = {
 Result<void> recompute_installment_totals(db::Connection& c) {
   if (!version_at_most(c, 1)) return ok();
   try {
-    for (const char* sql : kRecomputeInstallmentSales) c.exec(sql);
+    for (std::string_view sql : kRecomputeInstallmentSales) c.exec(sql);
     c.exec("PRAGMA user_version = 2");
     return ok();
   } catch (const Failure& e) {

@@ -143,7 +143,7 @@ std::string format_difference(std::int64_t a, std::int64_t b) {
   return grouped(d < 0 ? static_cast<unsigned __int128>(-d) : static_cast<unsigned __int128>(d), d < 0);
 }
 
-HealthLink link(const char* kind, std::int64_t id) { return HealthLink{kind, id}; }
+HealthLink link(std::string_view kind, std::int64_t id) { return HealthLink{std::string(kind), id}; }
 
 HealthCheck empty_check(const CheckDef& def) {
   HealthCheck c;
@@ -163,14 +163,14 @@ using RowFn = void (*)(const db::Stmt&, HealthCheckItem*);
 // every row is a finding, read by `row`, or a run of its own.
 struct Check {
   CheckDef def;
-  const char* sql;
+  std::string_view sql;
   RowFn row;
   Result<HealthCheck> (*run)(db::Connection&, const CheckDef&) = nullptr;
 };
 
 // The frame of every single-query check: each row is a finding; all are
 // counted, the first 50 described.
-Result<HealthCheck> query_check(db::Connection& db, const CheckDef& def, const char* sql, RowFn row) {
+Result<HealthCheck> query_check(db::Connection& db, const CheckDef& def, std::string_view sql, RowFn row) {
   HealthCheck c = empty_check(def);
   try {
     auto s = db.prepare(sql);
@@ -530,7 +530,7 @@ const Check kChecks[] = {
       "مانده‌ی این ردیف‌ها کمتر از چیزی است که تسویهشان را توضیح می‌دهد؛ یعنی اعتباری که باید به طرف‌حساب برگردد گم شده و او "
       "بدهکارتر از واقعیت دیده می‌شود. برنامه این فاصله را هنگام اولین اجرای نسخه‌ی جدید یک بار اصلاح می‌کند (سوابق در جدول "
       "repair_log)؛ اگر دوباره ظاهر شد یعنی مسیر تازهای همان اشکال را می‌سازد."},
-     nullptr,
+     {},
      nullptr,
      untraceable_manual_payments},
     // ---- stock and cost layers ----------------------------------------------------------

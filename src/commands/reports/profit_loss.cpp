@@ -22,8 +22,8 @@ namespace t = db::typed;
 // A document's effective type, status and invoice kind: its trimmed
 // document_type, else its trimmed older type, else a sale; a blank status is
 // confirmed and a blank kind an invoice.
-constexpr const char* kDocType = "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')";
-constexpr const char* kCounted =
+constexpr std::string_view kDocType = "COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), ''), 'sale')";
+constexpr std::string_view kCounted =
     "COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') = 'confirmed' AND "
     "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'";
 
@@ -43,20 +43,22 @@ std::string period(std::string_view column, bool from, bool to) {
 // which sums the day, the product and the type as the rows arrive, rather
 // than SQL grouping and sorting them three times or handing every row out. A
 // document's own columns come as stored and are read once per document.
+// SQLite takes both as terminated strings and keeps the pointer's type by address.
 constexpr const char* kWalkFunction = "orv_profit_loss_walk";
 constexpr const char* kWalkPointer = "orv_profit_loss_walk";
 
 std::string items_sql(bool from, bool to) {
-  return std::string("SELECT ") + kWalkFunction +
+  return std::string("SELECT ") + std::string(kWalkFunction) +
          "(?3, d.id, di.line_total, d.date, d.document_type, d.type, di.product_id, di.quantity, di.unit_cost) "
          "FROM documents d CROSS JOIN document_items di ON di.document_id = d.id WHERE " +
-         kDocType + " IN ('sale', 'return_sale') AND " + kCounted + period("d.date", from, to);
+         std::string(kDocType) + " IN ('sale', 'return_sale') AND " + std::string(kCounted) +
+         period("d.date", from, to);
 }
 
 // The walk's arguments after its pointer, by position.
 enum Arg { kId, kLineTotal, kDate, kDocumentType, kType, kProductId, kQuantity, kUnitCost };
-constexpr const char* kArgNames[] = {"id",   "line_total", "date",     "document_type",
-                                     "type", "product_id", "quantity", "unit_cost"};
+constexpr std::string_view kArgNames[] = {"id",   "line_total", "date",     "document_type",
+                                          "type", "product_id", "quantity", "unit_cost"};
 
 // An integer read strictly, as the column readers read one: NULL (which SUM
 // would skip) is none, any other kind fails with the readers' text.
@@ -65,7 +67,7 @@ std::optional<std::int64_t> integer_arg(sqlite3_value** v, Arg a) {
   if (type == SQLITE_NULL) return std::nullopt;
   if (type != SQLITE_INTEGER)
     fail(std::string("Invalid column type ") + db::typed::kind_name(type) + " at index: " + std::to_string(a) +
-         ", name: " + kArgNames[a]);
+         ", name: " + std::string(kArgNames[a]));
   return sqlite3_value_int64(v[a]);
 }
 double real_arg(sqlite3_value** v, Arg a) {
@@ -127,7 +129,8 @@ std::int64_t imported_lines_without_cost(db::Connection& db, const std::optional
   if (!db.exists("SELECT 1 FROM import_meta WHERE local_table = 'documents' LIMIT 1")) return 0;
   auto s = db.prepare(std::string("SELECT COUNT(*) FROM documents d CROSS JOIN document_items di "
                                   "ON di.document_id = d.id WHERE ") +
-                      kDocType + " = 'sale' AND " + kCounted + period("d.date", from.has_value(), to.has_value()) +
+                      std::string(kDocType) + " = 'sale' AND " + std::string(kCounted) +
+                      period("d.date", from.has_value(), to.has_value()) +
                       " AND COALESCE(di.unit_cost, 0) = 0 AND EXISTS (SELECT 1 FROM import_meta m "
                       "WHERE m.local_table = 'documents' AND m.local_id = d.id)");
   bind_bounds(s, from, to);
@@ -242,7 +245,7 @@ void walk_final(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
 void ensure_walk_function(db::Connection& db) {
   sqlite3_stmt* probe = nullptr;
   const std::string sql =
-      std::string("SELECT ") + kWalkFunction + "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)";
+      std::string("SELECT ") + std::string(kWalkFunction) + "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)";
   const int rc = sqlite3_prepare_v2(db.raw(), sql.c_str(), -1, &probe, nullptr);
   sqlite3_finalize(probe);
   if (rc == SQLITE_OK) return;

@@ -20,12 +20,12 @@ namespace {
 // What differs between the two lists. The SQL texts are fixed, so nothing a
 // caller gives ever reaches a statement text.
 struct Side {
-  const char* listed[2];
-  const char* assumed_type;  // the type a document of blank type takes in its own list
-  const char* opposite[2];
-  const char* cheques_sql;
+  std::string_view listed[2];
+  std::string_view assumed_type;  // the type a document of blank type takes in its own list
+  std::string_view opposite[2];
+  std::string_view cheques_sql;
   std::string_view cheque_prefix;
-  const char* debt_type;
+  std::string_view debt_type;
 };
 
 // The documents that can still be owed, in id order: pre-invoices, drafts and
@@ -33,7 +33,7 @@ struct Side {
 // unpaid). The type is the trimmed document_type, else the trimmed older
 // type, else NULL (each side then reads it its own way). Every payment row
 // counts towards what is paid, whatever its method or status.
-constexpr const char* kOpenDocumentsSql =
+constexpr std::string_view kOpenDocumentsSql =
     "SELECT d.id, d.contact_id, c.name, d.invoice_number, d.payable_amount, d.date, d.due_date, "
     "COALESCE(d.payment_status, 'unpaid'), COALESCE(NULLIF(TRIM(d.document_type), ''), NULLIF(TRIM(d.type), '')) "
     "FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id "
@@ -64,7 +64,7 @@ const Side kPayable{{"purchase", "return_sale"},
                     texts::issued_cheque_prefix,
                     "payable"};
 
-bool one_of(std::string_view t, const char* const (&set)[2]) { return t == set[0] || t == set[1]; }
+bool one_of(std::string_view t, const std::string_view (&set)[2]) { return t == set[0] || t == set[1]; }
 
 // A YYYY-MM-DD date as days since 1970-01-01; none for anything else,
 // including a valid date followed by a time.

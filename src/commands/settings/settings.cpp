@@ -164,8 +164,8 @@ std::vector<std::string> get_server_lan_urls(App& app) {
   std::vector<std::string> urls;
   // Connecting a UDP socket sends nothing; it only makes the system pick the
   // route, and with it the local address another machine would reach.
-  const char* targets[] = {"8.8.8.8", "1.1.1.1"};
-  for (const char* target : targets) {
+  constexpr std::string_view targets[] = {"8.8.8.8", "1.1.1.1"};
+  for (std::string_view target : targets) {
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0) continue;
     sockaddr_in any{};
@@ -175,7 +175,7 @@ std::vector<std::string> get_server_lan_urls(App& app) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(80);
-    ::inet_pton(AF_INET, target, &to.sin_addr);
+    ::inet_pton(AF_INET, target.data(), &to.sin_addr);  // a view of a literal, so terminated
     sockaddr_in local{};
     socklen_t len = sizeof local;
     bool usable = ::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 &&

@@ -16,11 +16,11 @@
 namespace orv::settings {
 
 namespace texts {
-inline constexpr const char* invalid_mode = "Invalid mode. Must be 'local', 'server', or 'client'";
+inline constexpr std::string_view invalid_mode = "Invalid mode. Must be 'local', 'server', or 'client'";
 // The network mode and port have local-only commands of their own; a remote
 // peer may not move this installation's server through the generic setter.
-inline constexpr const char* network_setting_local_only = "تنظیمات شبکه فقط از روی همین دستگاه قابل تغییر است";
-inline constexpr const char* program_setting =
+inline constexpr std::string_view network_setting_local_only = "تنظیمات شبکه فقط از روی همین دستگاه قابل تغییر است";
+inline constexpr std::string_view program_setting =
     "این تنظیم را خود برنامه نگه می‌دارد و قابل تغییر نیست";
 }  // namespace texts
 

@@ -112,12 +112,15 @@ TEST_F(AuthLogin, RefusalsLeaveThePreviousUserSignedIn) {
     std::string expected;
   };
   const Case cases[] = {
-      {"ali", "pass", wrong_credentials},   // names are case-sensitive
-      {"Ali", "pass ", wrong_credentials},  // passwords are not trimmed
-      {"Ali", "wrong", wrong_credentials}, {"nobody", "pass", wrong_credentials},
-      {"off", "wrong", wrong_credentials},  // inactive is told only to who knows the password
-      {"off", "pass", inactive_user},      {"odd", "wrong", wrong_credentials},
-      {"odd", "pass", inactive_user},      {"nul", "pass", wrong_credentials},  // an unreadable row
+      {"ali", "pass", std::string(wrong_credentials)},   // names are case-sensitive
+      {"Ali", "pass ", std::string(wrong_credentials)},  // passwords are not trimmed
+      {"Ali", "wrong", std::string(wrong_credentials)},
+      {"nobody", "pass", std::string(wrong_credentials)},
+      {"off", "wrong", std::string(wrong_credentials)},  // inactive is told only to who knows the password
+      {"off", "pass", std::string(inactive_user)},
+      {"odd", "wrong", std::string(wrong_credentials)},
+      {"odd", "pass", std::string(inactive_user)},
+      {"nul", "pass", std::string(wrong_credentials)},  // an unreadable row
   };
   for (const auto& c : cases) {
     EXPECT_EQ(t.fails("login", login_args(c.user, c.password)), c.expected) << c.user << "/" << c.password;

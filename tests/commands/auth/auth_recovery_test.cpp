@@ -81,7 +81,7 @@ TEST_F(AuthRecovery, MalformedCodesAndShortPasswordsChangeNothing) {
   struct Case {
     std::string code;
     std::string password;
-    const char* expected;
+    std::string_view expected;
   };
   const Case cases[] = {
       {codes[2].substr(1), "good pass", tx::malformed_code},

@@ -56,7 +56,7 @@ TEST_F(AuthUsers, CreateRefusals) {
   add_user("Sara", {kViewer});
   struct Case {
     json args;
-    const char* expected;
+    std::string_view expected;
   };
   const Case cases[] = {
       {create(" sara\n", {kCashier}), tx::username_taken},
@@ -80,8 +80,8 @@ TEST_F(AuthUsers, AdministratorAccountRulesApplyInTheirOrder) {
     std::int64_t caller;
     json roles;
     bool active;
-    const char* name;
-    const char* expected;  // null: allowed
+    std::string_view name;
+    std::optional<std::string_view> expected;  // none: allowed
   };
   const Case cases[] = {
       {0, {kAdmin, kCashier}, false, "root", tx::admin_only_admin_role},
@@ -90,13 +90,13 @@ TEST_F(AuthUsers, AdministratorAccountRulesApplyInTheirOrder) {
       {0, {kAdmin}, true, "admin ", tx::admin_username_fixed},
       {0, {kAdmin}, true, "Admin", tx::admin_username_fixed},
       {1, {kAdmin}, true, "admin", tx::only_admin_grants_admin},
-      {0, {kAdmin}, true, "admin", nullptr},
+      {0, {kAdmin}, true, "admin", std::nullopt},
   };
   for (const auto& c : cases) {
     sign_in(c.caller == 0 ? admin : manager);
-    auto args = update(admin, c.name, c.active, c.roles, json(json::value_t::discarded), "مدیر اصلی");
+    auto args = update(admin, std::string(c.name), c.active, c.roles, json(json::value_t::discarded), "مدیر اصلی");
     if (c.expected)
-      EXPECT_EQ(t.fails("update_user", args), c.expected) << args.dump();
+      EXPECT_EQ(t.fails("update_user", args), *c.expected) << args.dump();
     else
       EXPECT_TRUE(t.ok("update_user", args).is_null());
   }

@@ -60,8 +60,8 @@ TEST_F(RbacCommands, SetReplacesTheGrantsAsAWhole) {
     std::string expected;
   };
   const Case cases[] = {
-      {grants(kAdmin, {1}), rbac::texts::admin_role_fixed},
-      {grants(kSalesOperator, json::array()), rbac::texts::at_least_one_permission},
+      {grants(kAdmin, {1}), std::string(rbac::texts::admin_role_fixed)},
+      {grants(kSalesOperator, json::array()), std::string(rbac::texts::at_least_one_permission)},
       {grants(kCashier, {4, 4}), std::string(orv::detail::texts::value_taken)},
       {grants(kCashier, {3, 999}), std::string(auth::texts::unknown_permission) + "999"},
       {grants(99, {1}), std::string(auth::texts::unknown_role) + "99"},

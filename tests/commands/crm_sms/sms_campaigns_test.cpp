@@ -286,13 +286,14 @@ TEST_F(Campaigns, TheApiKeyNeverShowsOutsideItsHeader) {
   testing::internal::CaptureStderr();
   std::string replies;
   // A gateway may echo the key in a success as well as in a refusal.
-  fake.then({200, std::string(R"({"ok":1,"echo":{"key":")") + kApiKey + R"(","list":[")" + kApiKey + R"(x"]}})"});
+  fake.then({200, std::string(R"({"ok":1,"echo":{"key":")") + std::string(kApiKey) + R"(","list":[")" +
+                      std::string(kApiKey) + R"(x"]}})"});
   replies += t.call("send_bulk_sms", {{"input", {{"phones", {"0912"}}, {"message", "m"}}}}).text;
-  fake.then({401, std::string(R"({"message":"key )") + kApiKey + R"( refused"})"});
+  fake.then({401, std::string(R"({"message":"key )") + std::string(kApiKey) + R"( refused"})"});
   replies += t.call("send_bulk_sms", {{"input", {{"phones", {"0912"}}, {"message", "m"}}}}).text;
   fake.then(FakeAnswer::silent());
   replies += t.call("create_sms_campaign", {{"campaign", campaign(ids)}}).text;
-  fake.then({500, std::string(R"({"message":")") + kApiKey + R"("})"});
+  fake.then({500, std::string(R"({"message":")") + std::string(kApiKey) + R"("})"});
   replies += t.call("test_sms_connection").text;
   replies += t.call("get_sms_campaigns").text + t.call("get_sms_log").text;
   t.ok("set_sms_setting", {{"key", "api_key"}, {"value", std::string(kApiKey) + "\n"}});

@@ -7,7 +7,7 @@
 
 namespace orv::test {
 
-inline constexpr const char* kApiKey = "SECRET-KEY-7f3a";
+inline constexpr std::string_view kApiKey = "SECRET-KEY-7f3a";
 
 class SmsTest : public CrmSmsTest {
  protected:

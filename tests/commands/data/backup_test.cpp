@@ -149,7 +149,7 @@ TEST(Backup, RefusesTargetsItCannotWriteAndLeavesTheRecordedTimeAlone) {
     std::string target;
     std::string text;
   } cases[] = {
-      {"blank", "  ", backup::texts::target_blank},
+      {"blank", "  ", std::string(backup::texts::target_blank)},
       {"no-folder", (t.dir.path() / "missing" / "copy.db").string(),
        std::string(backup::texts::cannot_create) + "unable to open database file"},
       {"not-a-database", junk.string(), std::string(backup::texts::backup_failed) + "file is not a database"},
@@ -283,11 +283,11 @@ TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
     std::string path;
     std::string text;
   } refused[] = {
-      {"missing", (t.dir.path() / "nothing.db").string(), backup::texts::source_missing},
+      {"missing", (t.dir.path() / "nothing.db").string(), std::string(backup::texts::source_missing)},
       // The path is tested as given; only the stored override is trimmed.
-      {"blanks", " " + backup_file + " ", backup::texts::source_missing},
-      {"foreign", foreign.string(), backup::texts::not_our_database},
-      {"empty", empty.string(), backup::texts::not_our_database},
+      {"blanks", " " + backup_file + " ", std::string(backup::texts::source_missing)},
+      {"foreign", foreign.string(), std::string(backup::texts::not_our_database)},
+      {"empty", empty.string(), std::string(backup::texts::not_our_database)},
       {"damaged", damaged.string(),
        std::string(backup::texts::prepare_failed) + std::string(db::file_failure_texts::not_a_database)},
   };
@@ -356,7 +356,7 @@ TEST(Restore, RefusesWhatItMustNotTakeAndLeavesTheFileAsItWas) {
   } refused[] = {
       // Preparing it fails half-way, after creating tables.
       {"two tables", two_tables, std::string(backup::texts::prepare_failed) + "no such column: code", true},
-      {"newer", planted("newer.db", "PRAGMA user_version = 99;"), backup::texts::newer_version},
+      {"newer", planted("newer.db", "PRAGMA user_version = 99;"), std::string(backup::texts::newer_version)},
       {"trigger",
        planted("trigger.db",
                "CREATE TRIGGER take_over AFTER INSERT ON contacts BEGIN UPDATE users SET password_hash = 'x' "

@@ -105,7 +105,7 @@ TEST_F(IssueContactMoney, ASurplusBecomesTheContactsReceiptOrPaymentOut) {
     std::string movements;
     std::int64_t cash_moved, net_balance;
   };
-  const std::string initial = pt::initial_at_issue;
+  const std::string initial = std::string(pt::initial_at_issue);
   const Case cases[] = {
       // The rest stays on the receipt as the contact's credit.
       {"sale",
@@ -290,7 +290,7 @@ TEST_F(IssueCheque, AChequeAtIssueIsStoredAndBookedAgainstTheDocument) {
     std::vector<std::string> manual;  // the contact's manual payments
     std::int64_t net_balance;
   };
-  const std::string full = pt::full_at_issue, initial = pt::initial_at_issue;
+  const std::string full = std::string(pt::full_at_issue), initial = std::string(pt::initial_at_issue);
   const Case cases[] = {
       {"sale",
        "sale",

@@ -49,7 +49,7 @@ TEST_F(IssueMoney, APaymentAtIssueIsRecordedAndSettled) {
     const char* status;
     const char* payment_type;
   };
-  const std::string full = pt::full_at_issue, initial = pt::initial_at_issue;
+  const std::string full = std::string(pt::full_at_issue), initial = std::string(pt::initial_at_issue);
   const Case cases[] = {
       {"full-sale",
        "sale",
@@ -227,9 +227,9 @@ TEST_F(Repricing, RefusedEditsKeepEverything) {
     std::string text;
   };
   const Case cases[] = {
-      {"a-paid-installment", id, 12000000, installments::texts::reprice_has_payments},
-      {"down-payment-or-less", id, 2000000, installments::texts::reprice_has_payments},
-      {"stored-start-not-a-day", bad_start, 6000, installments::texts::stored_start_date_invalid},
+      {"a-paid-installment", id, 12000000, std::string(installments::texts::reprice_has_payments)},
+      {"down-payment-or-less", id, 2000000, std::string(installments::texts::reprice_has_payments)},
+      {"stored-start-not-a-day", bad_start, 6000, std::string(installments::texts::stored_start_date_invalid)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(t.fails("update_document", {{"id", c.document},

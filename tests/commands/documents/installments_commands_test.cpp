@@ -195,16 +195,16 @@ TEST_F(InstallmentsTest, PlanRefusalsInTheirOrderChangeNothing) {
     std::string text;
   };
   const Case cases[] = {
-      {"no-document", 999, plan(0, 0, 2, "2024-01-01"), it::document_not_found},
-      {"pre-invoice", proforma, plan(0, 0, 2, "2024-01-01"), it::proforma_plan},
-      {"purchase", purchase, plan(0, 0, 2, "2024-01-01"), it::only_for_sales},
-      {"older-type-column", blank_type, plan(0, 0, 2, "2024-01-01"), it::only_for_sales},
-      {"second-plan", planned, plan(0, 0, 2, "2024-01-01"), it::sale_exists},
-      {"one-installment", id, plan(0, 0, 1, "2024-01-01"), it::too_few_installments},
-      {"down-equals-payable", id, plan(1000000, 0, 2, "2024-01-01"), it::down_payment_too_large},
-      {"blank-start", id, plan(0, 0, 2, " "), it::start_date_required},
-      {"start-not-a-day", id, plan(0, 0, 2, "2024-02-30"), it::start_date_invalid},
-      {"start-day-first", id, plan(0, 0, 2, "30-01-2024"), it::start_date_invalid},
+      {"no-document", 999, plan(0, 0, 2, "2024-01-01"), std::string(it::document_not_found)},
+      {"pre-invoice", proforma, plan(0, 0, 2, "2024-01-01"), std::string(it::proforma_plan)},
+      {"purchase", purchase, plan(0, 0, 2, "2024-01-01"), std::string(it::only_for_sales)},
+      {"older-type-column", blank_type, plan(0, 0, 2, "2024-01-01"), std::string(it::only_for_sales)},
+      {"second-plan", planned, plan(0, 0, 2, "2024-01-01"), std::string(it::sale_exists)},
+      {"one-installment", id, plan(0, 0, 1, "2024-01-01"), std::string(it::too_few_installments)},
+      {"down-equals-payable", id, plan(1000000, 0, 2, "2024-01-01"), std::string(it::down_payment_too_large)},
+      {"blank-start", id, plan(0, 0, 2, " "), std::string(it::start_date_required)},
+      {"start-not-a-day", id, plan(0, 0, 2, "2024-02-30"), std::string(it::start_date_invalid)},
+      {"start-day-first", id, plan(0, 0, 2, "30-01-2024"), std::string(it::start_date_invalid)},
   };
   const std::string before = state();
   for (const auto& c : cases) {
@@ -249,7 +249,7 @@ TEST_F(InstallmentsTest, PayCancelAndPayAgainMoveTheDocumentAndTheAccount) {
   EXPECT_EQ(p["sale"]["paid_installments"], 1);
   EXPECT_EQ(
       t.db()->one_text("SELECT GROUP_CONCAT(description, ',') FROM document_payments WHERE installment_id = ?1", first),
-      std::string(it::payment_of_installment) + "1," + it::payment_of_installment + "1");
+      std::string(it::payment_of_installment) + "1," + std::string(it::payment_of_installment) + "1");
   EXPECT_EQ(default_balance(), 500000);
 
   // The cancel takes back both payments and their money at once.
@@ -302,16 +302,19 @@ TEST_F(InstallmentsTest, PaymentRefusalsChangeNothing) {
       {"zero-before-the-lookup",
        "pay_installment",
        {{"installmentId", 999}, {"payment", payment(0)}},
-       it::amount_not_positive},
-      {"negative", "pay_installment", {{"installmentId", first}, {"payment", payment(-5)}}, it::amount_not_positive},
+       std::string(it::amount_not_positive)},
+      {"negative",
+       "pay_installment",
+       {{"installmentId", first}, {"payment", payment(-5)}},
+       std::string(it::amount_not_positive)},
       {"no-installment",
        "pay_installment",
        {{"installmentId", 999}, {"payment", payment(1)}},
-       it::installment_not_found},
+       std::string(it::installment_not_found)},
       {"pre-invoice",
        "pay_installment",
        {{"installmentId", on_proforma}, {"payment", payment(1)}},
-       it::proforma_payment},
+       std::string(it::proforma_payment)},
       {"above-remaining",
        "pay_installment",
        {{"installmentId", first}, {"payment", payment(500001)}},
@@ -322,9 +325,12 @@ TEST_F(InstallmentsTest, PaymentRefusalsChangeNothing) {
         {"payment",
          {{"payment_amount", 1}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}, {"account_id", 999}}}},
        "حساب یافت نشد"},
-      {"cancel-no-installment", "cancel_installment_payment", {{"installmentId", 999}}, it::installment_not_found},
-      {"cancel-unpaid", "cancel_installment_payment", {{"installmentId", first}}, it::nothing_to_cancel},
-      {"delete-no-sale", "delete_installment_sale", {{"documentId", 999}}, it::sale_not_found},
+      {"cancel-no-installment",
+       "cancel_installment_payment",
+       {{"installmentId", 999}},
+       std::string(it::installment_not_found)},
+      {"cancel-unpaid", "cancel_installment_payment", {{"installmentId", first}}, std::string(it::nothing_to_cancel)},
+      {"delete-no-sale", "delete_installment_sale", {{"documentId", 999}}, std::string(it::sale_not_found)},
   };
   const std::string before = state();
   for (const auto& c : cases) {

@@ -34,7 +34,7 @@ struct Sources : ::testing::Test {
   fs::path at(const char* name) { return t.dir.path() / name; }
 };
 
-const char* kSample = R"SQL(-- Quenlix SQL backup
+constexpr std::string_view kSample = R"SQL(-- Quenlix SQL backup
 -- Store ID: 7
 -- Store Name:  Shop  
 CREATE TABLE `invoices` (`id` int NOT NULL);
@@ -58,7 +58,7 @@ INSERT INTO `cheques_received` VALUES
 )SQL";
 
 TEST_F(Sources, PreviewOfADump) {
-  auto path = write_file(at("sample.sql"), kSample);
+  auto path = write_file(at("sample.sql"), std::string(kSample));
   auto p = t.ok("preview_import", {{"sourcePath", "  " + path + " "}});
   EXPECT_EQ(p["source_kind"], "qx_invoice_sql_v1");
   EXPECT_EQ(p["source_path"], "  " + path + " ");

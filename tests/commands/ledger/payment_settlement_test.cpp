@@ -39,7 +39,7 @@ class PaymentSettlement : public DocumentsTest {
     account = g->insert("INSERT INTO financial_accounts (name, account_type, is_default) VALUES ('صندوق', 'cash', 1)");
   }
   // A completed payment with its money movement (none for one taken from a receipt).
-  std::int64_t pay(std::int64_t doc_id, std::int64_t amount, const char* description,
+  std::int64_t pay(std::int64_t doc_id, std::int64_t amount, std::string_view description,
                    std::optional<std::int64_t> manual = std::nullopt) {
     auto g = t.db();
     auto id = g->insert(

@@ -520,10 +520,10 @@ TEST_F(ChequeMoneyTest, ARefusalHalfWayLeavesEveryRowAsItWas) {
   payment_out(700);
   std::int64_t booked = t.ok("add_cheque_received", {{"cheque", received(1000)}}).get<std::int64_t>();
   struct Case {
-    const char* name;
+    std::string_view name;
     std::function<Reply()> run;
     std::string text;
-    const char* trigger;  // made to fail the step, or null
+    std::optional<std::string_view> trigger;  // made to fail the step, or none
   };
   auto cheque_receipt = [&](json over) {
     json p = {{"payment_method", "cheque"}, {"cheque", details()}};
@@ -532,24 +532,24 @@ TEST_F(ChequeMoneyTest, ARefusalHalfWayLeavesEveryRowAsItWas) {
   };
   const std::vector<Case> cases = {
       // The cheque is stored before the booking finds the date missing.
-      {"blank date", cheque_receipt({{"payment_date", " "}}), std::string(tx::date_required), nullptr},
+      {"blank date", cheque_receipt({{"payment_date", " "}}), std::string(tx::date_required), std::nullopt},
       {"allocation above the invoice",
        cheque_receipt({{"settlement_mode", "manual"},
                        {"allocations", json::array({{{"document_id", a}, {"amount", 1400}},
                                                     {{"document_id", a + 100}, {"amount", 1}}})}}),
-       "فاکتور #" + std::to_string(a + 100) + " باز نیست یا متعلق به این طرفحساب نیست", nullptr},
+       "فاکتور #" + std::to_string(a + 100) + " باز نیست یا متعلق به این طرفحساب نیست", std::nullopt},
       {"zero amount",
        [this] {
          return receipt(0, {{"payment_method", "cheque"}, {"cheque", details()}});
        },
-       std::string(ct::amount_not_positive), nullptr},
+       std::string(ct::amount_not_positive), std::nullopt},
       {"unknown counterparty",
        [this] {
          return t.call(
              "apply_contact_receipt_command",
              {{"contactId", 999}, {"payment", money(10, {{"payment_method", "cheque"}, {"cheque", details()}})}});
        },
-       std::string(tx::counterparty_not_found), nullptr},
+       std::string(tx::counterparty_not_found), std::nullopt},
       // The link is written last, after the receipt consumed the credit and paid the invoice.
       {"link fails", cheque_receipt({}), "boom",
        "CREATE TRIGGER boom BEFORE UPDATE OF manual_payment_id ON cheques_received BEGIN SELECT RAISE(ABORT, 'boom'); "
@@ -569,7 +569,7 @@ TEST_F(ChequeMoneyTest, ARefusalHalfWayLeavesEveryRowAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.trigger) t.db()->exec(c.trigger);
+    if (c.trigger) t.db()->exec(*c.trigger);
     const std::string before = money_state();
     Reply r = c.run();
     EXPECT_FALSE(r.ok);
@@ -605,8 +605,8 @@ TEST_F(ChequeMoneyTest, RandomHistoriesKeepEveryInvariant) {
     while (s.step()) out.push_back(s.i64(0));
     return out;
   };
-  const char* received_statuses[] = {"pending", "cashed", "bounced", "returned", "cancelled"};
-  const char* issued_statuses[] = {"issued", "delivered", "cashed", "cancelled", "returned"};
+  constexpr std::string_view received_statuses[] = {"pending", "cashed", "bounced", "returned", "cancelled"};
+  constexpr std::string_view issued_statuses[] = {"issued", "delivered", "cashed", "cancelled", "returned"};
   int cheques_made = 0, changes = 0, cancels = 0, refused = 0;
   for (int step = 0; step < 250; ++step) {
     const int op = static_cast<int>(rng() % 6);
@@ -633,8 +633,8 @@ TEST_F(ChequeMoneyTest, RandomHistoriesKeepEveryInvariant) {
       auto cs = ids(rec ? "SELECT id FROM cheques_received ORDER BY id" : "SELECT id FROM cheques_issued ORDER BY id");
       if (cs.empty()) continue;
       std::int64_t id = cs[pick(cs.size())];
-      const char* st = rec ? received_statuses[pick(5)] : issued_statuses[pick(5)];
-      what = std::string(rec ? "received " : "issued ") + std::to_string(id) + " -> " + st;
+      std::string_view st = rec ? received_statuses[pick(5)] : issued_statuses[pick(5)];
+      what = std::string(rec ? "received " : "issued ") + std::to_string(id) + " -> " + std::string(st);
       r = t.call(std::string("update_cheque_") + (rec ? "received" : "issued") + "_status",
                  {{"id", id}, {"input", {{"status", st}}}});
       ++changes;

@@ -27,14 +27,14 @@ namespace {
 namespace it = cheque_import::texts;
 namespace fs = std::filesystem;
 
-constexpr const char* kTemplatesTable =
+constexpr std::string_view kTemplatesTable =
     "CREATE TABLE print_templates (id INTEGER PRIMARY KEY, name TEXT, width INTEGER, height INTEGER, items TEXT, "
     "is_default INTEGER);";
-constexpr const char* kBooksTable =
+constexpr std::string_view kBooksTable =
     "CREATE TABLE cheque_books (id INTEGER PRIMARY KEY, bank_name TEXT, branch_name TEXT, branch_code TEXT, "
     "c_series TEXT, start_cheque_num TEXT, start_sayadi_num TEXT, page_count INTEGER, account_number TEXT, "
     "sheba_number TEXT, card_number TEXT, account_holder TEXT, description TEXT, extra TEXT);";
-constexpr const char* kChequesTable =
+constexpr std::string_view kChequesTable =
     "CREATE TABLE cheques (id INTEGER PRIMARY KEY, cheque_number TEXT, receiver_name TEXT, issuer_name TEXT, "
     "receiver_national_id TEXT, amount, type TEXT, due_date TEXT, bank_name TEXT, branch_name TEXT, "
     "branch_code TEXT, serial_number TEXT, sayadi_number TEXT, account_number TEXT, status TEXT, issue_date TEXT, "
@@ -88,7 +88,7 @@ TEST_F(ChequeImportTest, CarriesOverTemplatesBooksAndChequesAndSkipsKnownCheques
   t.db()->run(
       "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name) "
       "VALUES ('K1', 'ملت', 5, '2024-01-01', '2024-01-01', 'x')");
-  std::string sql = std::string(kTemplatesTable) + kBooksTable + kChequesTable +
+  std::string sql = std::string(kTemplatesTable) + std::string(kBooksTable) + std::string(kChequesTable) +
                     "INSERT INTO print_templates (name, width, height, items, is_default) VALUES "
                     "('T1', 180, 90, '{\"raw\": true}', 0), ('T2', 0, -5, '[]', 2);"
                     "INSERT INTO cheque_books (bank_name, c_series, start_cheque_num, page_count, sheba_number) "
@@ -218,7 +218,7 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
   const std::string good_then_bad =
-      std::string(kTemplatesTable) + kChequesTable +
+      std::string(kTemplatesTable) + std::string(kChequesTable) +
       "INSERT INTO print_templates (name, width, height, items, is_default) VALUES ('T', 1, 1, '{}', 1);" +
       cheque_row("'A'", "'a'", "NULL", "5", "'OUTGOING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL") +
       cheque_row("'B'", "'a'", "NULL", "NULL", "'OUTGOING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL");
@@ -274,7 +274,7 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
   // A write that fails here after earlier rows were added takes them all back.
   const std::string good =
       source("good.db",
-             std::string(kTemplatesTable) + kChequesTable +
+             std::string(kTemplatesTable) + std::string(kChequesTable) +
                  "INSERT INTO print_templates (name, width, height, items, is_default) VALUES ('T', 1, 1, '{}', 1);" +
                  cheque_row("'A'", "'a'", "NULL", "5", "'OUTGOING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL") +
                  cheque_row("'B'", "'a'", "NULL", "5", "'INCOMING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL"));

@@ -67,7 +67,7 @@ TEST_F(MoneyHistories, InvariantsHoldAfterEveryStep) {
 
   std::mt19937 rng(20240310);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  const char* methods[] = {"cash", "کارت", "چک", "transfer"};
+  constexpr std::string_view methods[] = {"cash", "کارت", "چک", "transfer"};
   int refused = 0, done = 0, installments_paid = 0, cancelled = 0;
   for (int step = 0; step < 400; ++step) {
     const int op = static_cast<int>(rng() % 5);
@@ -78,7 +78,7 @@ TEST_F(MoneyHistories, InvariantsHoldAfterEveryStep) {
       if (rem <= 0) continue;
       std::int64_t amount = 1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(rem));
       what = "add " + std::to_string(amount) + " to " + std::to_string(d.id);
-      add_payment(d.id, amount, methods[pick(4)]);
+      add_payment(d.id, amount, std::string(methods[pick(4)]));
     } else if (op == 1) {
       auto ps = ids("SELECT id FROM document_payments WHERE installment_id IS NULL ORDER BY id");
       if (ps.empty()) continue;

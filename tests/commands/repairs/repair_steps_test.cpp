@@ -92,7 +92,7 @@ std::string cheque(const char* table, int id, int contact, const char* number, l
 
 // Documents' paid and remaining amounts, status and type as their completed
 // payments give them, so that only the fault under test is out of line.
-const char* const kDocumentTotals =
+constexpr std::string_view kDocumentTotals =
     "UPDATE documents SET paid_amount = MIN(payable_amount, MAX((SELECT COALESCE(SUM(payment_amount), 0) FROM "
     "document_payments p WHERE p.document_id = documents.id AND p.status = 'completed'), 0));"
     "UPDATE documents SET remaining_amount = MAX(payable_amount - paid_amount, 0), payment_status = CASE "
@@ -124,7 +124,7 @@ class Repairs : public ::testing::Test {
 
   // The fault, written outside the program, with the version its step expects.
   void fault(int version, const std::string& sql) {
-    write_fixture(file, sql + kDocumentTotals + "PRAGMA user_version = " + std::to_string(version) + ";");
+    write_fixture(file, sql + std::string(kDocumentTotals) + "PRAGMA user_version = " + std::to_string(version) + ";");
   }
 
   struct Opened {

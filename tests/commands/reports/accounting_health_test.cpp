@@ -19,7 +19,7 @@
 namespace orv::test {
 namespace {
 
-constexpr const char* kOrder[] = {
+constexpr std::string_view kOrder[] = {
     "account_balance",
     "ledger_orphans",
     "document_payment_status",
@@ -65,7 +65,7 @@ void write_rows(TestApp& t, const std::string& sql) {
 }
 
 // A contact 3, "رضا", that most cases hang their rows on.
-constexpr const char* kContact = "INSERT INTO contacts (id, name) VALUES (3, 'رضا');";
+constexpr std::string_view kContact = "INSERT INTO contacts (id, name) VALUES (3, 'رضا');";
 
 struct BrokenCase {
   const char* name;
@@ -417,7 +417,7 @@ TEST(AccountingHealth, AnEmptyFileGivesNineteenEmptyChecksInOrder) {
   for (std::size_t i = 0; i < std::size(kOrder); ++i) {
     const json& c = report["checks"][i];
     EXPECT_EQ(c["key"], kOrder[i]);
-    EXPECT_EQ(c["severity"], warnings.count(kOrder[i]) ? "warning" : "error") << kOrder[i];
+    EXPECT_EQ(c["severity"], warnings.count(std::string(kOrder[i])) ? "warning" : "error") << kOrder[i];
     EXPECT_EQ(c["count"], 0);
     EXPECT_TRUE(c["items"].empty());
   }

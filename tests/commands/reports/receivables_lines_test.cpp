@@ -127,7 +127,8 @@ TEST_F(ReceivableLines, SummaryAddsUpTheListsOverRandomBooks) {
       test::money::MoneyRows w(g.conn());
       std::mt19937 rng(seed);
       auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
-      const char* types[] = {"sale", "purchase", "return_sale", "return_purchase", "", " purchase ", "other"};
+      constexpr std::string_view types[] = {"sale", "purchase",   "return_sale", "return_purchase",
+                                            "",     " purchase ", "other"};
       const std::optional<std::string> kinds[] = {"invoice", "proforma", "", std::nullopt, " proforma "};
       const std::optional<std::string> statuses[] = {"confirmed", " draft ", "cancelled", std::nullopt, "other"};
       const std::optional<std::string> payment_statuses[] = {"unpaid", "partial", "paid", std::nullopt, " unpaid"};
@@ -151,8 +152,8 @@ TEST_F(ReceivableLines, SummaryAddsUpTheListsOverRandomBooks) {
       std::vector<std::int64_t> docs;
       for (int i = 0; i < 30; ++i)
         docs.push_back(w.document({.contact = contact(),
-                                   .document_type = types[pick(7)],
-                                   .type = types[pick(7)],
+                                   .document_type = std::string(types[pick(7)]),
+                                   .type = std::string(types[pick(7)]),
                                    .invoice_kind = kinds[pick(5)],
                                    .status = statuses[pick(5)],
                                    .due_date = dues[pick(11)],

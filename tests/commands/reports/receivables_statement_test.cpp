@@ -796,20 +796,22 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint32_t>(n)); };
     auto amount = [&] { return static_cast<std::int64_t>(pick(6)) * 100 - (pick(8) == 0 ? 100 : 0); };
     auto date = [&] { return "2024-0" + std::to_string(1 + pick(6)) + "-1" + std::to_string(pick(9)); };
-    const char* types[] = {"sale", "purchase", "return_sale", "return_purchase", "", " purchase", "other"};
-    const char* kinds[] = {"invoice", "proforma", "", " proforma "};
+    constexpr std::string_view types[] = {"sale", "purchase",  "return_sale", "return_purchase",
+                                          "",     " purchase", "other"};
+    constexpr std::string_view kinds[] = {"invoice", "proforma", "", " proforma "};
     const std::optional<std::string> doc_statuses[] = {"confirmed", " draft ", "cancelled", std::nullopt, "other"};
-    const char* statuses[] = {"active", "settled", "cancelled", "partially cancelled"};
-    const char* cheque_statuses[] = {"issued", " cashed ", "delivered", "bounced", "unused", "cancelled"};
+    constexpr std::string_view statuses[] = {"active", "settled", "cancelled", "partially cancelled"};
+    constexpr std::string_view cheque_statuses[] = {"issued",  " cashed ", "delivered",
+                                                    "bounced", "unused",   "cancelled"};
     std::vector<std::int64_t> contacts, docs, payments, debts;
     for (int i = 0; i < 4; ++i) contacts.push_back(w.contact("c" + std::to_string(i)));
     auto contact = [&] { return contacts[static_cast<std::size_t>(pick(4))]; };
     for (int i = 0; i < 12; ++i) {
       std::optional<std::string> status = pick(5) ? std::optional<std::string>("unpaid") : std::nullopt;
       docs.push_back(w.document({.contact = contact(),
-                                 .document_type = types[pick(7)],
-                                 .type = types[pick(7)],
-                                 .invoice_kind = kinds[pick(4)],
+                                 .document_type = std::string(types[pick(7)]),
+                                 .type = std::string(types[pick(7)]),
+                                 .invoice_kind = std::string(kinds[pick(4)]),
                                  .status = doc_statuses[pick(5)],
                                  .date = date(),
                                  .payable = amount(),
@@ -821,14 +823,15 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
       if (auto_credit && !payments.empty())
         batch = payments[static_cast<std::size_t>(pick(static_cast<int>(payments.size())))];
       std::int64_t a = amount();
-      payments.push_back(w.manual({.contact = contact(),
-                                   .type = pick(2) ? "receive_from_customer" : "pay_to_customer",
-                                   .amount = a,
-                                   .remaining = a - pick(3) * 100,
-                                   .date = date(),
-                                   .status = pick(6) ? std::optional<std::string>(statuses[pick(4)]) : std::nullopt,
-                                   .auto_credit = auto_credit,
-                                   .batch = batch}));
+      payments.push_back(
+          w.manual({.contact = contact(),
+                    .type = pick(2) ? "receive_from_customer" : "pay_to_customer",
+                    .amount = a,
+                    .remaining = a - pick(3) * 100,
+                    .date = date(),
+                    .status = pick(6) ? std::optional<std::string>(std::string(statuses[pick(4)])) : std::nullopt,
+                    .auto_credit = auto_credit,
+                    .batch = batch}));
     }
     for (int i = 0; i < 14; ++i) {
       std::optional<std::int64_t> mp;
@@ -868,7 +871,7 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
                        .number = "I" + std::to_string(i),
                        .amount = amount(),
                        .due_date = date(),
-                       .status = cheque_statuses[pick(6)],
+                       .status = std::string(cheque_statuses[pick(6)]),
                        .document = doc,
                        .manual_payment = mp});
     }
