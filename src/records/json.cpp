@@ -228,3 +228,14 @@ json to_sorted(const ojson& v) {
 }
 
 }  // namespace orv::rec
+
+namespace orv::rec {
+
+Refusal decode_field_table(const json& v, std::string_view name, const FieldInfo* fields, std::size_t n,
+                           const FieldDecodeFn* decoders, const FieldResetFn* resets, void* record, bool allow_array) {
+  return decode_fields(
+      v, name, fields, n, [&](std::size_t i, const json& value) { return decoders[i](value, record); },
+      [&](std::size_t i) { resets[i](record); }, allow_array);
+}
+
+}  // namespace orv::rec

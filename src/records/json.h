@@ -4,6 +4,8 @@
 // are formed in one place for every record and argument.
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -190,37 +192,47 @@ Refusal decode_fields(const json& v, std::string_view name, const FieldInfo* fie
   return invalid_type(v, "struct " + std::string(name));
 }
 
+// A record's fields are read through a table per record type: one small
+// reader and one resetter per field, and one loop for every record (in
+// json.cpp), instead of a loop of its own inlined into each file that reads
+// the record.
+using FieldDecodeFn = Refusal (*)(const json& v, void* record);
+using FieldResetFn = void (*)(void* record);
+Refusal decode_field_table(const json& v, std::string_view name, const FieldInfo* fields, std::size_t n,
+                           const FieldDecodeFn* decoders, const FieldResetFn* resets, void* record, bool allow_array);
+
+namespace detail {
+template <class R, std::size_t I>
+Refusal decode_one_field(const json& v, void* record) {
+  auto& m = static_cast<R*>(record)->*(std::get<I>(Record<R>::fields()).member);
+  return Decode<std::decay_t<decltype(m)>>::decode(v, m);
+}
+template <class R, std::size_t I>
+void reset_one_field(void* record) {
+  auto& m = static_cast<R*>(record)->*(std::get<I>(Record<R>::fields()).member);
+  m = std::decay_t<decltype(m)>{};
+}
+template <class R, std::size_t... I>
+Refusal decode_record_fields(const json& v, R& out, std::index_sequence<I...>) {
+  static constexpr auto fs = Record<R>::fields();
+  static constexpr std::array<FieldInfo, sizeof...(I)> info{
+      FieldInfo{std::get<I>(fs).key, std::get<I>(fs).presence}...};
+  static constexpr std::array<FieldDecodeFn, sizeof...(I)> decoders{&decode_one_field<R, I>...};
+  static constexpr std::array<FieldResetFn, sizeof...(I)> resets{&reset_one_field<R, I>...};
+  return decode_field_table(v, Record<R>::name, info.data(), info.size(), decoders.data(), resets.data(), &out,
+                            Record<R>::array_form);
+}
+}  // namespace detail
+
 template <class R>
 Refusal decode_record(const json& v, R& out) {
   // A record whose reading the field list cannot express (one that takes the
   // keys of another record at its own level) brings a reader of its own.
-  if constexpr (requires(const json& j, R& r) { Record<R>::decode(j, r); }) return Record<R>::decode(v, out);
-  constexpr auto fs = Record<R>::fields();
-  constexpr std::size_t n = std::tuple_size_v<std::decay_t<decltype(fs)>>;
-  FieldInfo info[n];
-  std::size_t k = 0;
-  std::apply([&](auto&... f) { ((info[k++] = FieldInfo{f.key, f.presence}), ...); }, fs);
-  auto at = [&](std::size_t i, const json& val) -> Refusal {
-    Refusal r;
-    std::size_t j = 0;
-    std::apply(
-        [&](auto&... f) {
-          (((j++ == i) ? (void)(r = Decode<std::decay_t<decltype(out.*(f.member))>>::decode(val, out.*(f.member)))
-                       : (void)0),
-           ...);
-        },
-        fs);
-    return r;
-  };
-  auto reset = [&](std::size_t i) {
-    std::size_t j = 0;
-    std::apply(
-        [&](auto&... f) {
-          (((j++ == i) ? (void)(out.*(f.member) = std::decay_t<decltype(out.*(f.member))>{}) : (void)0), ...);
-        },
-        fs);
-  };
-  return decode_fields(v, Record<R>::name, info, n, at, reset, Record<R>::array_form);
+  if constexpr (requires(const json& j, R& r) { Record<R>::decode(j, r); })
+    return Record<R>::decode(v, out);
+  else
+    return detail::decode_record_fields(
+        v, out, std::make_index_sequence<std::tuple_size_v<std::decay_t<decltype(Record<R>::fields())>>>());
 }
 
 template <class R>

@@ -45,6 +45,12 @@ class RequestLock {
     }
     return Permit(this);
   }
+  // Requests holding or waiting for the permit: what a test waits on to know
+  // that a request it started has reached its place in line.
+  std::uint64_t in_line() {
+    std::lock_guard<std::mutex> l(m_);
+    return next_ - serving_;
+  }
 
  private:
   struct Sleeper {

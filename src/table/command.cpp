@@ -152,6 +152,23 @@ std::string invalid_param(std::string_view key, const std::string& detail) {
   return "Invalid param (" + std::string(key) + "): " + detail;
 }
 std::string invalid_parameters(const std::string& detail) { return "Invalid parameters: " + detail; }
+
+std::string local_arg_refusal(const Invoke& inv, std::string_view key, const std::string& detail) {
+  return "invalid args `" + std::string(key) + "` for command `" + inv.name + "`: " + detail;
+}
+std::string bytes_payload_refusal(const Invoke& inv, std::string_view key) {
+  return local_arg_refusal(inv, key,
+                           "command " + inv.name + " expected a value for key " + std::string(key) +
+                               " but the IPC call used a bytes payload");
+}
+std::string missing_arg_refusal(const Invoke& inv, std::string_view key) {
+  return local_arg_refusal(inv, key, "command " + inv.name + " missing required key " + std::string(key));
+}
+const json* find_local_arg(const Invoke& inv, std::string_view key) {
+  if (!inv.args.is_object()) return nullptr;
+  auto it = inv.args.find(std::string(key));
+  return it != inv.args.end() ? &*it : nullptr;
+}
 }  // namespace detail
 
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }

@@ -298,26 +298,26 @@ auto call_body(Ret (*fn)(A...), A... a) {
   }
 }
 
-// Page side: one argument by its key (Part of the host's contract with the page).
+// Page side: one argument by its key (part of the host's contract with the page).
+// The refusals' texts and the lookup are out of line: every argument of every
+// command reads through this, in each command family's file.
+std::string local_arg_refusal(const Invoke& inv, std::string_view key, const std::string& detail);
+std::string bytes_payload_refusal(const Invoke& inv, std::string_view key);
+std::string missing_arg_refusal(const Invoke& inv, std::string_view key);
+const json* find_local_arg(const Invoke& inv, std::string_view key);
+
 template <class T>
 Result<T> read_local_arg(const Invoke& inv, std::string_view key) {
-  auto wrap = [&](const std::string& detail) {
-    return err("invalid args `" + std::string(key) + "` for command `" + inv.name + "`: " + detail);
-  };
-  if (inv.bytes_payload)
-    return wrap("command " + inv.name + " expected a value for key " + std::string(key) +
-                " but the IPC call used a bytes payload");
-  const json* v = nullptr;
-  if (inv.args.is_object()) {
-    auto it = inv.args.find(std::string(key));
-    if (it != inv.args.end()) v = &*it;
-  }
+  if (inv.bytes_payload) return err(bytes_payload_refusal(inv, key));
+  const json* v = find_local_arg(inv, key);
   T out{};
   if (!v) {
-    if constexpr (rec::is_optional<T>::value) return out;
-    return wrap("command " + inv.name + " missing required key " + std::string(key));
+    if constexpr (rec::is_optional<T>::value)
+      return out;
+    else
+      return err(missing_arg_refusal(inv, key));
   }
-  if (auto r = rec::decode_value(*v, out)) return wrap(*r);
+  if (auto r = rec::decode_value(*v, out)) return err(local_arg_refusal(inv, key, *r));
   return out;
 }
 

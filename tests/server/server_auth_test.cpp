@@ -1,5 +1,6 @@
 // Sign-in, recovery-code reset and sign-out over HTTP, with the attempt
 // limits and their lock-out replies.
+#include <algorithm>
 #include <future>
 #include <map>
 #include <thread>
@@ -15,6 +16,17 @@ namespace {
 using ServerAuth = ServerHttpTest;
 
 const std::string kWrongCredentials = "نام کاربری یا رمز عبور نادرست است";
+
+// Waits until `n` requests hold or wait for the server's permit; false after
+// ten seconds.
+bool wait_in_line(server::RequestLock& lock, std::uint64_t n) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (lock.in_line() < n) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 std::string lockout(int minutes) {
   return "تلاشهای ناموفق زیادی انجام شده است؛ " + std::to_string(minutes) + " دقیقه بعد دوباره امتحان کنید";
@@ -109,6 +121,7 @@ TEST_F(ServerAuthManyConnections, FiftyParallelGuessesNeverGetPastTheLimit) {
 TEST_F(ServerAuth, ALoginWaitsForTheCommandThatHoldsTheRequestLock) {
   auto permit = state().request_lock.acquire();
   auto pending = std::async(std::launch::async, [this] { return login("admin", std::string(kAdminPassword))->status; });
+  EXPECT_TRUE(wait_in_line(state().request_lock, 2));  // verified, and at the permit
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   permit.release();
   EXPECT_EQ(pending.get(), 200);
@@ -137,7 +150,8 @@ TEST_F(ServerAuth, AnAccountChangedWhileTheSignInWaitedIsCheckedAgain) {
     }
     auto permit = state().request_lock.acquire();
     auto pending = std::async(std::launch::async, [this] { return login("admin", std::string(kAdminPassword)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // verified by now, waiting for its turn
+    // Verified, and waiting for its turn behind the permit held here.
+    EXPECT_TRUE(wait_in_line(state().request_lock, 2)) << c.name;
     t.db()->run(c.change, other_hash);
     permit.release();
     auto r = pending.get();
@@ -157,7 +171,20 @@ TEST_F(ServerAuthManyConnections, ABurstOfSignInsLeavesOtherCallsAnswering) {
       auto r = login("admin", std::string(kAdminPassword));
       return r ? r->status : -1;
     }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Called while the burst verifies: as many verification turns are taken as
+  // the burst can fill (the free ones are counted by taking them a moment).
+  auto turns_taken = [&] {
+    std::ptrdiff_t free = 0;
+    while (state().hashing.try_acquire()) ++free;
+    state().hashing.release(free);
+    return server::hashing_turns() - free;
+  };
+  const std::ptrdiff_t busy = std::min<std::ptrdiff_t>(n, server::hashing_turns());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (turns_taken() < busy) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "the sign-ins never filled the verification turns";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   auto started = std::chrono::steady_clock::now();
   auto read = invoke(token, "get_session_info");
   auto took = std::chrono::steady_clock::now() - started;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include "core/memory.h"
 #include "db/db_state.h"
 #include "support/cheque_invariant.h"
@@ -22,6 +26,33 @@ const bool heap_bounded = [] {
   return true;
 }();
 }  // namespace
+
+json Reply::value() const { return ok ? json::parse(text) : json(); }
+
+Reply call(App& app, const std::string& name, json args) {
+  auto p = std::make_shared<std::promise<Reply>>();
+  auto f = p->get_future();
+  Invoke inv;
+  inv.name = name;
+  inv.args = std::move(args);
+  inv.resolve = [p](bool ok, const std::string& payload) { p->set_value(Reply{ok, payload}); };
+  if (!invoke_gate(app, std::move(inv))) return Reply{false, not_found_text(name)};
+  if (f.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return Reply{false, "timed out"};
+  Reply r = f.get();
+  check_invariants_after(app, name);
+  return r;
+}
+
+Result<json> parsed(Result<std::string> r) {
+  if (!r.ok()) return err(r.error());
+  return json::parse(r.value());
+}
+
+Result<json> remote(App& app, const std::string& name, const json& payload) {
+  const Command* c = find_command(name);
+  if (!c) return err("no command " + name);
+  return parsed(c->run_remote(app, payload));
+}
 
 InvariantsUnchecked::InvariantsUnchecked() : was_(invariants_checked) { invariants_checked = false; }
 InvariantsUnchecked::~InvariantsUnchecked() { invariants_checked = was_; }

@@ -11,8 +11,8 @@ namespace orv::test {
 
 struct Reply {
   bool ok = false;
-  std::string text;  // the reply's JSON text, or the error text
-  json value() const { return ok ? json::parse(text) : json(); }
+  std::string text;    // the reply's JSON text, or the error text
+  json value() const;  // the text read back; null for an error
 };
 
 // After every command a test calls, the ledger and stock invariants are
@@ -30,31 +30,15 @@ class InvariantsUnchecked {
   bool was_;
 };
 
-inline Reply call(App& app, const std::string& name, json args = json::object()) {
-  auto p = std::make_shared<std::promise<Reply>>();
-  auto f = p->get_future();
-  Invoke inv;
-  inv.name = name;
-  inv.args = std::move(args);
-  inv.resolve = [p](bool ok, const std::string& payload) { p->set_value(Reply{ok, payload}); };
-  if (!invoke_gate(app, std::move(inv))) return Reply{false, not_found_text(name)};
-  if (f.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return Reply{false, "timed out"};
-  Reply r = f.get();
-  check_invariants_after(app, name);
-  return r;
-}
+// The calls and the reading back of their replies are out of line: every
+// test file includes this, and JSON's reader instantiated in each of them
+// cost each its compile time.
+Reply call(App& app, const std::string& name, json args = json::object());
 
 // A remote reply's JSON text read back as a value (errors pass through).
-inline Result<json> parsed(Result<std::string> r) {
-  if (!r.ok()) return err(r.error());
-  return json::parse(r.value());
-}
+Result<json> parsed(Result<std::string> r);
 // A command run as the network server runs it, its reply read back.
-inline Result<json> remote(App& app, const std::string& name, const json& payload) {
-  const Command* c = find_command(name);
-  if (!c) return err("no command " + name);
-  return parsed(c->run_remote(app, payload));
-}
+Result<json> remote(App& app, const std::string& name, const json& payload);
 
 // The value of a successful call; a failed call fails the test with its text.
 json call_ok(App& app, const std::string& name, json args = json::object());

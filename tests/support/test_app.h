@@ -1,6 +1,7 @@
 #pragma once
 // A fresh database in a temporary folder with an app around it, for tests
-// that call commands the way the page does.
+// that call commands the way the page does. The bodies are in test_app.cpp,
+// compiled once instead of in each of the many test files that include this.
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -22,20 +23,9 @@ namespace orv::test {
 // Dialog answers come from a queue the test fills; opened targets are recorded.
 class ScriptedHost : public host::Host {
  public:
-  std::optional<std::string> file_dialog(const host::DialogRequest& r) override {
-    std::lock_guard<std::mutex> l(m_);
-    requests.push_back(r);
-    if (answers.empty()) return std::nullopt;
-    auto a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  bool open_with_system(const std::string& target) override {
-    std::lock_guard<std::mutex> l(m_);
-    opened.push_back(target);
-    return true;
-  }
-  std::string name() const override { return "OrvandiMax host"; }
+  std::optional<std::string> file_dialog(const host::DialogRequest& r) override;
+  bool open_with_system(const std::string& target) override;
+  std::string name() const override;
 
   std::deque<std::optional<std::string>> answers;
   std::vector<host::DialogRequest> requests;
@@ -47,16 +37,8 @@ class ScriptedHost : public host::Host {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orv-test-XXXXXX").string();
-    char* p = mkdtemp(tmpl.data());
-    if (!p) throw std::runtime_error("mkdtemp failed");
-    path_ = p;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
+  TempDir();
+  ~TempDir();
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -65,17 +47,8 @@ class TempDir {
 
 class TestApp {
  public:
-  TestApp() {
-    auto file = dir.path() / "orvandimax.db";
-    auto conn = db::open_database(file);
-    if (!conn.ok()) throw std::runtime_error("open_database: " + conn.error());
-    state = std::make_unique<db::DbState>(std::move(conn).value(), file.string());
-    app.db = state.get();
-    app.host = &host;
-    app.app_data = dir.path();
-    session::set_desktop_user(std::nullopt);
-  }
-  ~TestApp() { session::set_desktop_user(std::nullopt); }
+  TestApp();
+  ~TestApp();
 
   json ok(const std::string& name, json args = json::object()) { return call_ok(app, name, std::move(args)); }
   std::string fails(const std::string& name, json args = json::object()) {

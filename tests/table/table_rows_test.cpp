@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "local_session/current_user.h"
@@ -16,7 +18,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Set once the task below runs, and so holds the database.
+struct Holding {
+  std::mutex m;
+  std::condition_variable cv;
+  bool started = false;
+} holding;
+
 Result<void> table_test_hold_database(db::Connection& db, std::int64_t ms) {
+  {
+    std::lock_guard<std::mutex> l(holding.m);
+    holding.started = true;
+  }
+  holding.cv.notify_all();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   return ok();
 }
@@ -63,7 +77,10 @@ TEST(CommandTable, AListedCommandCalledWhileATaskHoldsTheDatabaseReturnsAtOnce) 
   hold.resolve = [&](bool, const std::string&) { held_done.set_value(); };
   auto held_from = Clock::now();
   ASSERT_TRUE(invoke_gate(app.app, std::move(hold)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the task holds the lock now
+  {
+    std::unique_lock<std::mutex> l(holding.m);
+    EXPECT_TRUE(holding.cv.wait_for(l, std::chrono::seconds(10), [] { return holding.started; }));
+  }
 
   std::string reply;
   bool reply_ok = false;

@@ -10,7 +10,6 @@ import {
   menuLabels,
   openPage,
   poll,
-  portIsFree,
   screenshotPath,
   settled,
   signIn,
@@ -279,12 +278,43 @@ describe('closing with the exit prompt turned off', { skip: missing ?? false, ti
 });
 
 // The server accepts page requests only from its listed origins, among them
-// http://127.0.0.1:1930, so the client installation's page must be served there.
-const CLIENT_PORT = 1930;
+// browser mode's default address http://127.0.0.1:1930, so the browser must
+// see the client installation's page at that address. The client instance
+// listens on a port of its own and the browser's requests for that address
+// are carried to it unseen by the page, so the server meets the page's real
+// origin and the test needs no fixed port to be free.
+const CLIENT_ORIGIN = 'http://127.0.0.1:1930';
+
+/** Serves `instance` to the browser at CLIENT_ORIGIN; answers the page's address there. */
+async function showAtClientOrigin(context, instance) {
+  // A page the browser did not fetch from the loopback address itself needs
+  // the permission to call it that a page served from there has.
+  await context.grantPermissions(['local-network-access'], { origin: CLIENT_ORIGIN });
+  await context.route(
+    (url) => url.origin === CLIENT_ORIGIN,
+    async (route) => {
+      const request = route.request();
+      const url = new URL(request.url());
+      const target = `${instance.origin}${url.pathname}${url.search}`;
+      if (request.isNavigationRequest() || request.method() !== 'GET') {
+        // The document keeps its address; the calls to the instance come from
+        // its own origin, the only one it admits.
+        const headers = await request.allHeaders();
+        if (headers.origin === CLIENT_ORIGIN) headers.origin = instance.origin;
+        await route.fulfill({ response: await route.fetch({ url: target, headers }) });
+      } else {
+        // Files and the event stream, which never ends and so is passed on.
+        await route.continue({ url: target });
+      }
+    },
+  );
+  return instance.url.replace(instance.origin, CLIENT_ORIGIN);
+}
 
 describe('client mode against a server installation', { skip: missing ?? false, timeout: 180_000 }, () => {
   let server;
   let client;
+  let clientUrl;
   let browser;
   let apiPort;
 
@@ -312,9 +342,9 @@ describe('client mode against a server installation', { skip: missing ?? false, 
     );
     assert.ok(healthy, `the server answers on port ${apiPort}:\n${server.output()}`);
 
-    assert.ok(await portIsFree(CLIENT_PORT), `port ${CLIENT_PORT} must be free for the client installation`);
-    client = await startInstance({ port: CLIENT_PORT, label: 'client instance' });
+    client = await startInstance({ label: 'client instance' });
     browser = await launchBrowser();
+    clientUrl = await showAtClientOrigin(browser.context, client);
   });
 
   after(async () => {
@@ -324,7 +354,7 @@ describe('client mode against a server installation', { skip: missing ?? false, 
   });
 
   test('signs in over HTTP and runs commands on the server', async () => {
-    const { page, problems } = await openPage(browser.context, client.url);
+    const { page, problems } = await openPage(browser.context, clientUrl);
     await page.locator('#password').waitFor();
     await page.evaluate(() => {
       localStorage.setItem('network_mode', 'client');
@@ -411,7 +441,7 @@ describe('client mode against a server installation', { skip: missing ?? false, 
   // The server does not offer customer relations, SMS or notifications: those
   // screens stand with their empty lists, while the calendar reads the server.
   test('the customer relations, SMS and calendar screens stand where the server offers only the calendar', async () => {
-    const { page, problems } = await openPage(browser.context, client.url);
+    const { page, problems } = await openPage(browser.context, clientUrl);
     await page.locator('#password').waitFor();
     await signIn(page, 'admin', await server.invoke('get_setting', { key: 'default_admin_password' }));
     await page.locator('.app-header').waitFor();
