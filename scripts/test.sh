@@ -8,30 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 
-started=$SECONDS
-stage_name=""
-stage_start=0
-stage_end() {
-  if [ -n "$stage_name" ]; then printf '== %s: %d s\n' "$stage_name" $((SECONDS - stage_start)); fi
-  stage_name=""
-}
-stage() {
-  stage_end
-  stage_name="$1"
-  stage_start=$SECONDS
-  printf '\n== %s\n' "$1"
-}
-finish() {
-  local rc=$?
-  stage_end
-  if [ -n "${test_home:-}" ]; then rm -rf "$test_home"; fi
-  if [ $rc -eq 0 ]; then
-    printf '== all passed in %d s\n' $((SECONDS - started))
-  else
-    printf '== FAILED (exit %d) after %d s\n' $rc $((SECONDS - started))
-  fi
-}
-trap finish EXIT
+source "$here/scripts/stages.sh"
 
 stage "native build"
 bash "$here/scripts/build.sh" --all

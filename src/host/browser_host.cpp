@@ -24,7 +24,7 @@ namespace orv::host {
 
 namespace {
 
-constexpr const char* kTokenHeader = "X-Orvandimax-Token";
+constexpr std::string_view kTokenHeader = "X-Orvandimax-Token";
 constexpr std::string_view kNotUtf8Body =
     "درخواست پذیرفته نشد: متن آن نویسه‌هایی دارد که UTF-8 معتبر نیستند";
 constexpr std::size_t kMaxBody = 256u * 1024 * 1024;  // write_file_bytes carries whole PDFs as numbers
@@ -59,7 +59,7 @@ void json_reply(httplib::Response& res, server::Reply reply) {
 }
 
 void json_reply(httplib::Response& res, int status, std::string body) {
-  json_reply(res, server::Reply{status, server::kJsonContentType, std::move(body)});
+  json_reply(res, server::Reply{status, std::string(server::kJsonContentType), std::move(body)});
 }
 
 // An answer of the bridge: a value's text goes out as the command wrote it,
@@ -67,7 +67,7 @@ void json_reply(httplib::Response& res, int status, std::string body) {
 constexpr std::string_view kValueBefore = R"({"ok":true,"value":)";
 void answer_reply(httplib::Response& res, bool ok, std::string&& payload) {
   if (!ok) return json_reply(res, 200, answer_json(false, payload));
-  server::Reply r{200, server::kJsonContentType, std::move(payload)};
+  server::Reply r{200, std::string(server::kJsonContentType), std::move(payload)};
   r.before = kValueBefore;
   r.after = "}";
   json_reply(res, std::move(r));
@@ -235,7 +235,7 @@ bool BrowserHost::admitted(const httplib::Request& req, bool token_in_query) con
   if (req.has_header("Origin") && req.get_header_value("Origin") != origin() &&
       (options_.window_origin.empty() || req.get_header_value("Origin") != options_.window_origin))
     return false;
-  std::string token = req.get_header_value(kTokenHeader);
+  std::string token = req.get_header_value(std::string(kTokenHeader));
   if (token.empty() && token_in_query) token = req.get_param_value("token");
   return same_secret(token, token_);
 }
@@ -421,7 +421,7 @@ void BrowserHost::install_routes() {
 
 namespace {
 constexpr auto kHeldReplyKept = std::chrono::minutes(1);
-constexpr const char* kReplyGoneText = "پاسخ برنامه دیگر در دسترس نیست. دوباره تلاش کنید.";
+constexpr std::string_view kReplyGoneText = "پاسخ برنامه دیگر در دسترس نیست. دوباره تلاش کنید.";
 }  // namespace
 
 std::string BrowserHost::hold_reply(std::string&& text) {
@@ -557,10 +557,10 @@ void BrowserHost::send_held(const std::string& body, httplib::Response& res) {
     return;
   }
   if (!text) {
-    json_reply(res, 404, answer_json(false, kReplyGoneText));
+    json_reply(res, 404, answer_json(false, std::string(kReplyGoneText)));
     return;
   }
-  server::Reply r{200, server::kJsonContentType, std::move(*text)};
+  server::Reply r{200, std::string(server::kJsonContentType), std::move(*text)};
   r.before = kValueBefore;
   r.after = "}";
   page_headers(res);

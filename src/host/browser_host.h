@@ -113,7 +113,7 @@ class BrowserHost : public Host, public Frontend {
   // Host
   std::optional<std::string> file_dialog(const DialogRequest& request) override;
   bool open_with_system(const std::string& target) override;
-  std::string name() const override { return kHostName; }
+  std::string name() const override { return std::string(kHostName); }
 
   // Frontend (on the dispatcher thread)
   Result<void> open_web(const std::string& url) override;

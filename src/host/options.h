@@ -2,6 +2,7 @@
 // The host layer's own command-line options (the program itself has none).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -16,7 +17,7 @@ struct Options {
 
 Result<Options> parse_options(const std::vector<std::string>& args);
 
-inline constexpr const char* kUsage =
+inline constexpr std::string_view kUsage =
     "usage: orvandimax [--browser] [--port N] [--test-hooks]\n"
     "  --browser     serve the page on 127.0.0.1 for a browser instead of opening a window\n"
     "  --port N      the port of browser mode (default 1930; 0 picks a free one)\n"

@@ -14,6 +14,7 @@ namespace orv::host {
 // styles; images and fonts also from data: and blob: (barcodes, canvases,
 // embedded fonts of printed output); connections to the own origin and, for
 // client mode, to a server installation over http or https.
+// A terminated string: libsoup takes the header as one.
 inline constexpr const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; font-src 'self' data: blob:; connect-src 'self' http: https:; "

@@ -75,7 +75,8 @@ orv::config::AppContext build_context_on_its_thread() {
   pthread_attr_destroy(&attr);
   if (!started) fatal("unable to create thread with 8MiB stack");
   pthread_join(thread, nullptr);
-  if (!job.context) fatal(std::string("the generated ") + kHostName + " `Context` panicked during creation");
+  if (!job.context)
+    fatal(std::string("the generated ") + std::string(kHostName) + " `Context` panicked during creation");
   return std::move(*job.context);
 }
 
@@ -98,7 +99,7 @@ void run_setup(orv::App& app) {
   try {
     host = std::make_unique<orv::host::gtk::WindowHost>(ctx, app.app_data);
   } catch (const std::exception& e) {
-    fatal(std::string("error while running ") + kHostName + " application: " + e.what());
+    fatal(std::string("error while running ") + std::string(kHostName) + " application: " + e.what());
   }
   host->set_quit_on_destroy(true);
   app.host = host.get();
@@ -111,7 +112,8 @@ void run_setup(orv::App& app) {
 [[noreturn]] void run_browser(const orv::config::AppContext& ctx, orv::App& app, const orv::host::Options& opts) {
   orv::host::BrowserHost host(*ctx.files, {opts.port, opts.test_hooks, {}});
   auto bound = host.bind();
-  if (!bound.ok()) fatal(std::string("error while running ") + kHostName + " application: " + bound.error());
+  if (!bound.ok())
+    fatal(std::string("error while running ") + std::string(kHostName) + " application: " + bound.error());
   app.host = &host;
   run_setup(app);
   host.start(app);

@@ -31,7 +31,7 @@ std::string write_envelope(ApiResponse&& r) { return Reply::envelope(200, std::m
 
 Reply Reply::envelope(int status, ApiResponse&& r) {
   if (!r.data || r.error) return envelope(status, static_cast<const ApiResponse&>(r));
-  Reply out{status, kJsonContentType, std::move(*r.data)};
+  Reply out{status, std::string(kJsonContentType), std::move(*r.data)};
   out.before = r.success ? kDataAfterSuccess : kDataAfterFailure;
   out.after = "}";
   return out;

@@ -4,6 +4,7 @@
 // null), `error` only when there is one.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "records/json.h"
 
@@ -31,7 +32,7 @@ std::string write_envelope(ApiResponse&& r);
 
 // The type of every JSON reply (the library's compression is kept off by
 // the way replies are sent, see server/send.h).
-inline constexpr const char* kJsonContentType = "application/json";
+inline constexpr std::string_view kJsonContentType = "application/json";
 
 // A route's answer before it becomes an HTTP reply. The body is sent as
 // `before`, `body` and `after` one after the other: a command's reply goes
@@ -43,7 +44,9 @@ struct Reply {
   std::string body;
   std::string_view before{}, after{};  // texts that live as long as the program
 
-  static Reply envelope(int status, const ApiResponse& r) { return Reply{status, kJsonContentType, write_envelope(r)}; }
+  static Reply envelope(int status, const ApiResponse& r) {
+    return Reply{status, std::string(kJsonContentType), write_envelope(r)};
+  }
   static Reply envelope(int status, ApiResponse&& r);
   static Reply text(int status, std::string body) {
     return Reply{status, "text/plain; charset=utf-8", std::move(body)};

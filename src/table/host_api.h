@@ -4,12 +4,13 @@
 // loopback browser front end implement it; tests use a scripted one.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::host {
 
 // The host layer's own name, where start-up texts name the host.
-inline constexpr const char* kHostName = "OrvandiMax host";
+inline constexpr std::string_view kHostName = "OrvandiMax host";
 
 struct FileFilter {
   std::string name;

@@ -303,7 +303,8 @@ void WindowHost::handle_message(const std::string& text) {
 // as JavaScript source, which took seconds for a long listing; a string goes
 // across as it is and JSON.parse reads it in one fast pass.
 // A long reply held on the loopback bridge comes as its ticket instead, with
-// the bridge's address and token, for the page to fetch.
+// the bridge's address and token, for the page to fetch. A terminated string:
+// WebKit runs it as one.
 constexpr const char* kResolveBody =
     "const h = window.__orvandimaxHost;"
     "const [id, ok, held] = JSON.parse(call);"

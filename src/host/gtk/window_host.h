@@ -21,6 +21,7 @@
 
 namespace orv::host::gtk {
 
+// Terminated strings, as WebKit takes them.
 inline constexpr const char* kScheme = "orvandimax";
 inline constexpr const char* kOrigin = "orvandimax://localhost";
 inline constexpr const char* kPageUri = "orvandimax://localhost/";
@@ -54,7 +55,7 @@ class WindowHost : public Host, public Frontend {
   std::optional<std::string> file_dialog(const DialogRequest& request) override;
   bool open_with_system(const std::string& target) override;
   bool show_in_file_manager(const std::string& path) override;
-  std::string name() const override { return kHostName; }
+  std::string name() const override { return std::string(kHostName); }
 
   // Frontend (main thread)
   Result<void> open_web(const std::string& url) override;
