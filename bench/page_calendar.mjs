@@ -6,7 +6,7 @@
 //   node bench/page_calendar.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
 import { createRequire } from 'node:module';
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const require = createRequire(import.meta.url);
 const jalaali = require('../web/node_modules/jalaali-js');
@@ -60,10 +60,10 @@ for (let r = 0; r < rounds; r++) {
 await browser.close();
 await app.stop();
 
-const alone = median(figures.map((f) => f.alone));
-const render = median(figures.map((f) => f.render));
 console.log(
+  firstPaintLine(
   `financial calendar first paint, ${4 * n} cheques, expenses and incomes around today, against ` +
-    `get_calendar_reminders + get_financial_events of ${range.startDate}..${range.endDate} ` +
-    `(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms): ratio ${((alone + render) / alone).toFixed(2)}`,
+    `get_calendar_reminders + get_financial_events of ${range.startDate}..${range.endDate} `,
+    figures,
+  ),
 );

@@ -4,7 +4,7 @@
 //
 //   node bench/page_campaigns.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const n = Number(process.argv[2] ?? 10_000);
 const rounds = 3;
@@ -33,9 +33,9 @@ for (let r = 0; r < rounds; r++) {
 await browser.close();
 await app.stop();
 
-const alone = median(figures.map((f) => f.alone));
-const render = median(figures.map((f) => f.render));
 console.log(
-  `SMS campaigns first paint, ${n} campaigns, against get_sms_campaigns ` +
-    `(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms): ratio ${((alone + render) / alone).toFixed(2)}`,
+  firstPaintLine(
+  `SMS campaigns first paint, ${n} campaigns, against get_sms_campaigns `,
+    figures,
+  ),
 );

@@ -5,7 +5,7 @@
 //
 //   node bench/page_cashflow.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const n = Number(process.argv[2] ?? 100_000);
 const rounds = 3;
@@ -61,11 +61,11 @@ for (let r = 0; r < rounds; r++) {
 await browser.close();
 await app.stop();
 
-const alone = median(paints.map((p) => p.alone));
-const render = median(paints.map((p) => p.render));
 console.log(
-  `cash flow first paint, ${n} expenses and ${n} incomes, against get_expenses + get_incomes ` +
-    `(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms): ratio ${((alone + render) / alone).toFixed(2)}`,
+  firstPaintLine(
+  `cash flow first paint, ${n} expenses and ${n} incomes, against get_expenses + get_incomes `,
+    paints,
+  ),
 );
 const frame = 1000 / 60;
 console.log(

@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { pathToFileURL } from 'node:url';
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const n = Number(process.argv[2] ?? 100_000);
 const rounds = 3;
@@ -136,11 +136,11 @@ for (let i = 0; i < 5; i++) {
   periods.push(performance.now() - t1);
 }
 
-const alone = median(paints.map((p) => p.alone));
-const render = median(paints.map((p) => p.render));
 console.log(
-  `dashboard first paint, ${n} documents, against its start-up commands alone ` +
-    `(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms): ratio ${((alone + render) / alone).toFixed(2)}`,
+  firstPaintLine(
+  `dashboard first paint, ${n} documents, against its start-up commands alone `,
+    paints,
+  ),
 );
 const derive = median(derives);
 console.log(

@@ -4,7 +4,7 @@
 //
 //   node bench/page_profit_loss.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const n = Number(process.argv[2] ?? 100_000);
 const rounds = 3;
@@ -36,9 +36,9 @@ for (let r = 0; r < rounds; r++) {
 await browser.close();
 await app.stop();
 
-const alone = median(paints.map((p) => p.alone));
-const render = median(paints.map((p) => p.render));
 console.log(
-  `profit and loss first paint, ${n} documents, against get_profit_loss_report ` +
-    `(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms): ratio ${((alone + render) / alone).toFixed(2)}`,
+  firstPaintLine(
+  `profit and loss first paint, ${n} documents, against get_profit_loss_report `,
+    paints,
+  ),
 );

@@ -7,7 +7,7 @@
 //
 //   node bench/page_sms_log.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, instanceWith, launchBrowser, median, openPage, signIn, watchFirstPaint } from './support/page.mjs';
+import { commandsAlone, instanceWith, launchBrowser, openPage, signIn, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const n = Number(process.argv[2] ?? 100_000);
 const rounds = 3;
@@ -62,9 +62,9 @@ for (let r = 0; r < rounds; r++) {
 await browser.close();
 await app.stop();
 
-const alone = median(figures.map((f) => f.alone));
-const render = median(figures.map((f) => f.render));
 console.log(
-  `SMS log first paint, ${n} messages, against get_sms_log + get_sms_log_count ` +
-    `(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms): ratio ${((alone + render) / alone).toFixed(2)}`,
+  firstPaintLine(
+  `SMS log first paint, ${n} messages, against get_sms_log + get_sms_log_count `,
+    figures,
+  ),
 );

@@ -135,3 +135,11 @@ export async function commandsAlone(page, app, calls) {
 }
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// A first-paint figure's line: `what`, then the medians of the rounds'
+// commands alone and of the drawing after their answers, and their ratio.
+export function firstPaintLine(what, rounds) {
+  const alone = median(rounds.map((r) => r.alone));
+  const render = median(rounds.map((r) => r.render));
+  return `${what}(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms): ratio ${((alone + render) / alone).toFixed(2)}`;
+}
