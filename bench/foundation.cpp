@@ -339,7 +339,8 @@ double bare_sql_ms(db::DbState& st, const std::vector<std::string>& sqls, std::i
 
 // The product list's own statements, stepped bare: the products with their
 // movement totals, and the profit of every counted sale line.
-const std::vector<std::string> kProductsSql = {orv::products::kProductRowsSql, orv::products::kProfitLinesSql};
+const std::vector<std::string> kProductsSql = {std::string(orv::products::kProductRowsSql),
+                                               std::string(orv::products::kProfitLinesSql)};
 
 void line(const char* figure, double value, double floor, const char* unit = "ms") {
   std::printf("  %-44s %10.2f %s  floor %10.2f %s  ratio %6.2f\n", figure, value, unit, floor, unit, value / floor);
