@@ -69,7 +69,7 @@ TEST(AccessTable, UnlistedAndNearMissNamesNeedNothing) {
 // The screens are the page's route guards.
 TEST(AccessTable, ScreensOpenAsTheirRoutesAreGuarded) {
   using V = std::vector<std::string>;
-  const std::pair<const char*, V> any_of[] = {
+  const std::pair<std::string_view, V> any_of[] = {
       {"documents", {"invoices.view", "invoices.create", "invoices.edit"}},
       {"document_detail", {"invoices.view"}},
       {"document_new", {"invoices.create"}},
@@ -105,7 +105,7 @@ TEST(AccessTable, ScreensOpenAsTheirRoutesAreGuarded) {
 // A read needs any key of the screens that show it, in the screens' order.
 TEST(AccessTable, AReadNeedsAnyKeyOfTheScreensThatShowIt) {
   using V = std::vector<std::string>;
-  const std::pair<const char*, V> cases[] = {
+  const std::pair<std::string_view, V> cases[] = {
       {"get_documents", {"invoices.view", "invoices.create", "invoices.edit", "cheques.manage"}},
       {"get_products", {"invoices.create", "invoices.edit", "products.view", "products.manage"}},
       {"get_account_ledger", {"accounts.manage"}},

@@ -10,8 +10,8 @@ namespace {
 
 TEST(PersianMonth, MatchesThePagesCalendarAtEveryKindOfBoundary) {
   const struct {
-    const char* day;
-    const char* month;
+    std::string_view day;
+    std::string_view month;
   } cases[] = {
       {"2026-11-25", "1405/09"}, {"2026-11-21", "1405/08"}, {"2026-11-22", "1405/09"}, {"2026-03-20", "1404/12"},
       {"2026-03-21", "1405/01"}, {"2025-03-20", "1403/12"}, {"2025-03-21", "1404/01"}, {"2024-03-19", "1402/12"},

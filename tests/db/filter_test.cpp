@@ -26,9 +26,9 @@ class DbFilter : public ::testing::Test {
 
 TEST_F(DbFilter, WritesOneNumberedClausePerCondition) {
   struct Case {
-    const char* name;
+    std::string_view name;
     db::Filter q;
-    const char* sql;
+    std::string_view sql;
     std::vector<std::int64_t> ids;
   };
   const std::string injected = "a' OR 1=1 --";

@@ -177,11 +177,11 @@ TEST_F(DbFresh, RolesPermissionsAndGrantsAreSeeded) {
                 "18 | 'users.manage' | 'مدیریت کاربران'",
                 "19 | 'accounts.manage' | 'مدیریت حسابهای بانکی و صندوق'",
             }));
-  auto grants = [&](const char* role) {
+  auto grants = [&](std::string_view role) {
     std::set<std::string> keys;
     for (auto& r : rows(*conn, std::string("SELECT p.key FROM role_permissions rp JOIN roles r ON r.id = rp.role_id "
                                            "JOIN permissions p ON p.id = rp.permission_id WHERE r.name = '") +
-                                   role + "'"))
+                                   std::string(role) + "'"))
       keys.insert(r.substr(1, r.size() - 2));
     return keys;
   };
@@ -313,7 +313,7 @@ TEST_F(DbFresh, ConstraintsRefuseWhatTheSchemaForbids) {
   c.exec("INSERT INTO contacts (id, name) VALUES (1, 'a')");
   c.exec("INSERT INTO tags (id, name) VALUES (1, 't1'), (2, 't2')");
   c.exec("INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (1, 1, 1)");
-  const std::vector<std::pair<const char*, const char*>> refused = {
+  const std::vector<std::pair<std::string_view, std::string_view>> refused = {
       {"INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (1, 1, 2)", "UNIQUE constraint failed"},
       {"INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (1, 2, 1)", "UNIQUE constraint failed"},
       {"INSERT INTO contact_tags (contact_id, tag_id, slot) VALUES (1, 2, 7)", "CHECK constraint failed"},

@@ -129,7 +129,7 @@ TEST_F(ListingPlans, EveryListingKeepsItsWorkAndItsReplyAfterAnalyzeWhileOpen) {
     for (const auto& sql : before.back().statements) plans.emplace(sql, plan_of(*t.db(), sql));
   }
   // The fixture reaches the statements that grow with the data.
-  for (const char* big : {"FROM documents d LEFT JOIN contacts c", "FROM account_ledger_entries e"}) {
+  for (std::string_view big : {"FROM documents d LEFT JOIN contacts c", "FROM account_ledger_entries e"}) {
     bool seen = false;
     for (const auto& [sql, plan] : plans) seen = seen || sql.find(big) != std::string::npos;
     EXPECT_TRUE(seen) << big;
@@ -163,10 +163,10 @@ TEST_F(ListingPlans, EveryListingKeepsItsWorkAndItsReplyAfterAnalyzeWhileOpen) {
 TEST_F(ListingPlans, TheExportsGrowingSheetsWalkAnIndexInTheirOrder) {
   const Run r = run({"export_all_data", json::object()});
   std::vector<std::pair<std::string, std::string>> sheets;  // table, its sheet's statement
-  for (const char* table : {"documents", "document_items", "document_payments", "expenses", "incomes",
-                            "account_ledger_entries", "account_transfers", "cheques_received", "cheques_issued",
-                            "contact_manual_payments", "installments", "stock_movements", "product_cost_layers"}) {
-    const std::string from = std::string(" FROM \"") + table + "\" t ";
+  for (std::string_view table : {"documents", "document_items", "document_payments", "expenses", "incomes",
+                                 "account_ledger_entries", "account_transfers", "cheques_received", "cheques_issued",
+                                 "contact_manual_payments", "installments", "stock_movements", "product_cost_layers"}) {
+    const std::string from = std::string(" FROM \"") + std::string(table) + "\" t ";
     const std::string* sheet = nullptr;
     for (const auto& sql : r.statements)
       if (sql.find(from) != std::string::npos) sheet = &sql;
@@ -175,7 +175,7 @@ TEST_F(ListingPlans, TheExportsGrowingSheetsWalkAnIndexInTheirOrder) {
   }
   // Without statistics, as the file opens, and with them, as any tool may
   // leave them while it is open.
-  for (const char* stats : {"without statistics", "with statistics"}) {
+  for (std::string_view stats : {"without statistics", "with statistics"}) {
     if (std::string(stats) == "with statistics") t.db()->exec("ANALYZE");
     for (const auto& [table, sql] : sheets) {
       const std::string plan = plan_of(*t.db(), sql);

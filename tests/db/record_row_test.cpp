@@ -70,12 +70,12 @@ class RecordRow : public ::testing::Test {
 
 TEST_F(RecordRow, ReadsEachColumnIntoTheFieldOfItsName) {
   struct Case {
-    const char* name;
-    const char* sql;
+    std::string_view name;
+    std::string_view sql;
     db::Reads reads;
     std::initializer_list<std::string_view> strict_keys;
     std::initializer_list<std::string_view> own;
-    const char* want;
+    std::string_view want;
   };
   const Case cases[] = {
       {"by-name-any-order",
@@ -147,7 +147,7 @@ TEST_F(RecordRow, ReadsEachColumnIntoTheFieldOfItsName) {
        {},
        "field `tags` of Probe cannot be read from a column"},
   };
-  for (const auto& k : cases) EXPECT_EQ(first(k.sql, k.reads, k.strict_keys, k.own), k.want) << k.name;
+  for (const auto& k : cases) EXPECT_EQ(first(std::string(k.sql), k.reads, k.strict_keys, k.own), k.want) << k.name;
 }
 
 TEST_F(RecordRow, MatchesTheNamesOnceForEveryRowOfTheStatement) {
@@ -172,10 +172,10 @@ TEST_F(RecordRow, MatchesTheNamesOnceForEveryRowOfTheStatement) {
 // is refused rather than cut, and leniently it is taken as SQLite converts it.
 TEST_F(RecordRow, ReadsThirtyTwoBitFieldsWithinTheirRange) {
   struct Case {
-    const char* name;
-    const char* sql;
+    std::string_view name;
+    std::string_view sql;
     db::Reads reads;
-    const char* want;
+    std::string_view want;
   };
   const Case cases[] = {
       {"in-range", "SELECT 12 AS number, 2147483647 AS days", db::Reads::strict, "12|2147483647"},

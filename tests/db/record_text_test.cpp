@@ -89,7 +89,7 @@ TEST_F(RecordText, WritesTheTextOfTheRecordsTheStrictReadFills) {
   const std::string persian = "'گیرنده چک'";                                       // two-byte letters around a space
   const std::string long_persian = "replace(hex(zeroblob(3000)), '00', 'شعبه ')";  // 15,000 bytes
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string sql;
   } cases[] = {
       {"no-rows", row("'x'") + " WHERE 0"},
@@ -180,7 +180,7 @@ TEST_F(RecordText, WritesAFieldNoColumnFillsFromTheSideWriter) {
 TEST_F(RecordText, RefusesWhatTheStrictReadRefusesInItsWords) {
   const std::string letters = "'شعبه مرکزی'";
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string sql;
   } cases[] = {
       {"lone-continuation", row("CAST(X'80' AS TEXT)")},
@@ -218,8 +218,8 @@ TEST_F(RecordText, RefusesWhatTheStrictReadRefusesInItsWords) {
 
 TEST_F(RecordText, WritesANumberOf32BitsOnlyWithinItsRange) {
   const struct {
-    const char* name;
-    const char* sql;
+    std::string_view name;
+    std::string_view sql;
     bool ok;
   } cases[] = {
       {"both-ends", "SELECT 2147483647 AS precision, -2147483648 AS count", true},
@@ -248,14 +248,14 @@ TEST_F(RecordText, WritesANumberOf32BitsOnlyWithinItsRange) {
 
 TEST_F(RecordText, RefusesAQueryWhoseColumnsAreNotTheFieldsInOrder) {
   const struct {
-    const char* sql;
-    const char* want;
+    std::string_view sql;
+    std::string_view want;
   } cases[] = {
       {"SELECT 'x' AS name, 1 AS id, NULL AS note, NULL AS memo, NULL AS owner, 1 AS amount, 1 AS active",
        "failed: column `name` of the query is not field `id` of Line"},
       {"SELECT 1 AS id, 'x' AS name", "failed: the query has 2 columns where Line has 7 fields"},
   };
-  for (const auto& k : cases) EXPECT_EQ(straight(k.sql, rec::KeyOrder::declared), k.want) << k.sql;
+  for (const auto& k : cases) EXPECT_EQ(straight(std::string(k.sql), rec::KeyOrder::declared), k.want) << k.sql;
 }
 
 // The fast copies of a text agree with the serialiser on every text: the

@@ -16,7 +16,7 @@ std::vector<std::string>& journal() {
 
 std::string presence(db::Connection& c) {
   std::string s;
-  for (const char* t :
+  for (std::string_view t :
        {"manual_debts", "tags", "product_cost_layers", "financial_accounts", "manual_payment_settlements"})
     s += c.table_exists(t) ? "+" : "-";
   s += c.exists("SELECT 1 FROM sqlite_master WHERE name = 'idx_account_ledger_source'") ? "+" : "-";

@@ -377,9 +377,9 @@ TEST_F(DbUpgrade, TheFirstVersionedStepSeesEveryDocumentsColumnAfterARebuild) {
   seen.clear();
   db::OpeningSteps steps;
   steps.version_1 = [](db::Connection& c) -> Result<void> {
-    for (const char* col :
+    for (std::string_view col :
          {"invoice_kind", "payment_type", "adjustment_scope", "document_type", "status", "invoice_number"})
-      if (c.column_exists("documents", col)) seen.push_back(col);
+      if (c.column_exists("documents", col)) seen.emplace_back(col);
     return ok();
   };
   auto r = db::open_database(file, steps);

@@ -72,13 +72,14 @@ class Bridge : public ::testing::Test {
 };
 
 TEST_F(Bridge, HostCommandsOutsideTheAllowTableAreRefusedAndRunNothing) {
-  for (const char* name : {"plugin:sql|select", "plugin:sql|load", "plugin:sql|execute", "plugin:window|set_title",
-                           "plugin:window|title", "plugin:webview|print", "plugin:dialog|open", "plugin:dialog|save",
-                           "plugin:shell|execute", "plugin:fs|read_file", "plugin:", "plugin:shell|open2"}) {
-    Got g = invoke(name, {{"path", "https://example.org/x"}, {"message", "m"}, {"value", 1}});
+  for (std::string_view name :
+       {"plugin:sql|select", "plugin:sql|load", "plugin:sql|execute", "plugin:window|set_title", "plugin:window|title",
+        "plugin:webview|print", "plugin:dialog|open", "plugin:dialog|save", "plugin:shell|execute",
+        "plugin:fs|read_file", "plugin:", "plugin:shell|open2"}) {
+    Got g = invoke(std::string(name), {{"path", "https://example.org/x"}, {"message", "m"}, {"value", 1}});
     EXPECT_EQ(g.answers, 1) << name;
     EXPECT_FALSE(g.ok) << name;
-    EXPECT_EQ(g.payload, std::string("Command ") + name + " not allowed by ACL");
+    EXPECT_EQ(g.payload, std::string("Command ") + std::string(name) + " not allowed by ACL");
   }
   EXPECT_TRUE(fe.opened.empty());
   EXPECT_TRUE(fe.zooms.empty());
@@ -106,7 +107,7 @@ TEST_F(Bridge, PlainNamesGoToTheCommandGate) {
 
 TEST_F(Bridge, OnlyWebMailAndTelephoneTargetsAreOpened) {
   struct Case {
-    const char* target;
+    std::string_view target;
     bool opened;
   } cases[] = {
       {"https://example.org/help", true},

@@ -160,7 +160,7 @@ TEST_F(Program, ServerModeStartsTheServerAndSaysSo) {
   both->wait_exit(30s);
   std::istringstream lines(both->out());
   for (std::string l; std::getline(lines, l);) {
-    for (const char* start : {"[Server]", "OrvandiMax is running", "http://127.0.0.1:"}) {
+    for (std::string_view start : {"[Server]", "OrvandiMax is running", "http://127.0.0.1:"}) {
       auto at = l.find(start);
       EXPECT_TRUE(at == std::string::npos || at == 0) << "a line run into another: " << l;
     }

@@ -132,8 +132,9 @@ TEST_F(ReplyPaths, EveryListingAnswersTheSameTextOnEveryPath) {
   }
   // Errors are skipped above; nearly every listing answers on this file.
   EXPECT_GT(compared.size(), found.size() * 3 / 4) << ::testing::PrintToString(compared);
-  for (const char* big : {"get_documents {}", "get_products {}", "get_contacts {}", "get_receivables {}",
-                          "get_account_ledger", "get_contact_ledger", "get_cheques_for_export", "get_unused_cheques"}) {
+  for (std::string_view big :
+       {"get_documents {}", "get_products {}", "get_contacts {}", "get_receivables {}", "get_account_ledger",
+        "get_contact_ledger", "get_cheques_for_export", "get_unused_cheques"}) {
     bool seen = false;
     for (const auto& w : compared) seen = seen || w.rfind(big, 0) == 0;
     EXPECT_TRUE(seen) << big;

@@ -27,8 +27,8 @@ std::string read_file(const fs::path& p) {
 
 TEST(Serve, RequestPathsFindTheirFile) {
   struct Case {
-    const char* path;
-    const char* key;
+    std::string_view path;
+    std::string_view key;
   } cases[] = {
       {"/", "/index.html"},
       {"", "/index.html"},
@@ -70,8 +70,8 @@ TEST(Serve, EveryStoredFileDecompressesToItsBytesWithItsType) {
   EXPECT_EQ(orv_fixture_table.count, files);
 
   struct Type {
-    const char* key;
-    const char* type;
+    std::string_view key;
+    std::string_view type;
   } types[] = {{"/index.html", "text/html"},
                {"/assets/app.js", "text/javascript"},
                {"/assets/style.css", "text/css"},
@@ -85,7 +85,7 @@ TEST(Serve, EveryStoredFileDecompressesToItsBytesWithItsType) {
 
 TEST(Serve, BrotliIsSentAsStoredOnlyWhereTheHeaderAcceptsIt) {
   struct Case {
-    const char* header;
+    std::string_view header;
     bool accepted;
   } cases[] = {
       {"gzip, deflate, br, zstd", true},  // a browser's usual header

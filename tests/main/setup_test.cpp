@@ -130,7 +130,7 @@ TEST_F(PrintPreference, UnusableFoldersAreIgnored) {
 }
 
 TEST(SetupApp, OpensTheDatabaseAndStartsNoServerOutsideServerMode) {
-  for (const char* mode : {"local", "client", "Server", " server", "server ", "SERVER"}) {
+  for (std::string_view mode : {"local", "client", "Server", " server", "server ", "SERVER"}) {
     test::TempDir dir;
     App app;
     app.app_data = dir.path();
@@ -139,7 +139,7 @@ TEST(SetupApp, OpensTheDatabaseAndStartsNoServerOutsideServerMode) {
     EXPECT_TRUE(fs::exists(dir.path() / "Default" / "Preferences"));
     {
       auto g = app.db->lock();
-      ASSERT_TRUE(settings::set_setting(g.conn(), "network_mode", mode).ok());
+      ASSERT_TRUE(settings::set_setting(g.conn(), "network_mode", std::string(mode)).ok());
     }
     // The next start reads the stored mode: nothing is started, nothing written.
     testing::internal::CaptureStdout();

@@ -13,7 +13,7 @@ namespace {
 
 TEST(ShortestReal, FewestDigitsInPlainNotation) {
   struct Case {
-    const char* name;
+    std::string_view name;
     double value;
     std::string text;
   };

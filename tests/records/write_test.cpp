@@ -249,7 +249,7 @@ std::size_t verbatim_end_byte_by_byte(std::string_view text, std::size_t i) {
 // UTF-8).
 TEST(ReplyWriter, TheVerbatimRunEndsWhereAByteByByteReadingEndsIt) {
   const struct {
-    const char* name;
+    std::string_view name;
     std::string_view letter;
   } grounds[] = {{"ascii", "a"},
                  {"persian", "\u0628"},
@@ -257,7 +257,7 @@ TEST(ReplyWriter, TheVerbatimRunEndsWhereAByteByByteReadingEndsIt) {
                  {"three-byte", "\u20ac"},
                  {"four-byte", "\U0001F600"}};
   std::size_t checked = 0;
-  auto check = [&](const std::string& s, const char* ground, std::size_t from) {
+  auto check = [&](const std::string& s, std::string_view ground, std::size_t from) {
     ASSERT_EQ(verbatim_end(s, from), verbatim_end_byte_by_byte(s, from))
         << ground << " from " << from << ": " << json(s).dump(-1, ' ', true, json::error_handler_t::replace);
     ++checked;

@@ -100,7 +100,7 @@ std::vector<T> samples() {
     if constexpr (std::is_integral_v<K>) {
       for (K key : {K{9}, K{10}, K{-1}, K{100}, K{2}}) m.emplace(key, vals[i++ % vals.size()]);
     } else {
-      for (const char* key : {"b", "a", "B", "\xd8\xa7", "aa", ""}) m.emplace(key, vals[i++ % vals.size()]);
+      for (std::string_view key : {"b", "a", "B", "\xd8\xa7", "aa", ""}) m.emplace(key, vals[i++ % vals.size()]);
     }
     return {T{}, m};
   } else {
@@ -112,7 +112,7 @@ std::vector<T> samples() {
 // ---- the comparison --------------------------------------------------------
 
 template <class T>
-void expect_same_as_tree(const T& v, const char* type) {
+void expect_same_as_tree(const T& v, std::string_view type) {
   ojson tree = to_ojson(v);
   std::string page = dump(tree);
   std::string peer = to_sorted(tree).dump(-1, ' ', false, json::error_handler_t::replace);
@@ -121,7 +121,7 @@ void expect_same_as_tree(const T& v, const char* type) {
 }
 
 template <class R>
-void expect_type(const char* name) {
+void expect_type(std::string_view name) {
   for (const auto& v : samples<R>()) expect_same_as_tree(v, name);
   // The lists the listings answer, and the optional form of single replies.
   expect_same_as_tree(samples<std::vector<R>>()[1], name);

@@ -132,8 +132,8 @@ TEST_F(ServerAuth, ALoginWaitsForTheCommandThatHoldsTheRequestLock) {
 // one that counts.
 TEST_F(ServerAuth, AnAccountChangedWhileTheSignInWaitedIsCheckedAgain) {
   struct Case {
-    const char* name;
-    const char* change;
+    std::string_view name;
+    std::string_view change;
     int status;
   };
   const Case cases[] = {

@@ -14,10 +14,10 @@ const std::string kSyntax = "Failed to parse the request body as JSON: ";
 const std::string kData = "Failed to deserialize the JSON body into the target type: ";
 
 TEST(ServerBody, JsonMediaTypes) {
-  for (const char* ok : {"application/json", "Application/JSON", "application/json; charset=utf-8",
-                         "application/json;charset=\"utf-8\"", "application/vnd.api+json", "APPLICATION/LD+JSON"})
+  for (std::string_view ok : {"application/json", "Application/JSON", "application/json; charset=utf-8",
+                              "application/json;charset=\"utf-8\"", "application/vnd.api+json", "APPLICATION/LD+JSON"})
     EXPECT_TRUE(is_json_content_type(ok)) << ok;
-  for (const char* bad :
+  for (std::string_view bad :
        {"", "text/plain", "application/x-www-form-urlencoded", "multipart/form-data", "application/jsonx", "text/json",
         "application/", "json", "application/json; charset", "application/json\xc3\xa9", "application /json"})
     EXPECT_FALSE(is_json_content_type(bad)) << bad;

@@ -78,7 +78,7 @@ TEST(ServerSessions, ExpiredTokensArePurgedByTheNextLogin) {
 
 TEST(ServerSessions, TokenHeaderReading) {
   struct Case {
-    const char* what;
+    std::string_view what;
     httplib::Headers headers;
     std::optional<std::string> token;
   };
@@ -135,8 +135,8 @@ TEST(ServerLimiter, SuccessClearsTheAddressButNotTheOverallCount) {
   for (int i = 0; i < 4; ++i) lim.record_failed_attempt("x");
   EXPECT_EQ(lim.lockout_remaining("x"), std::nullopt) << "own count must restart after a success";
   // 7 failures so far overall; 13 more make 20 only if the cleared three still count.
-  for (const char* ip : {"p", "q", "r"})
-    for (int i = 0; i < 4; ++i) lim.record_failed_attempt(ip);
+  for (std::string_view ip : {"p", "q", "r"})
+    for (int i = 0; i < 4; ++i) lim.record_failed_attempt(std::string(ip));
   EXPECT_EQ(lim.lockout_remaining("never-failed"), std::nullopt);
   lim.record_failed_attempt("s");
   EXPECT_EQ(lim.lockout_remaining("never-failed"), std::chrono::nanoseconds(300s));
@@ -147,8 +147,8 @@ TEST(ServerLimiter, OverallLimitLocksEveryAddressAndTheLongerTimeWins) {
   LoginAttemptLimiter lim(kLoginLimits, clock.fn());
   for (int i = 0; i < 5; ++i) lim.record_failed_attempt("own");  // own lock-out: 300 s from now
   clock.now += 30s;
-  for (const char* ip : {"b", "c", "d"})
-    for (int i = 0; i < 4; ++i) lim.record_failed_attempt(ip);
+  for (std::string_view ip : {"b", "c", "d"})
+    for (int i = 0; i < 4; ++i) lim.record_failed_attempt(std::string(ip));
   EXPECT_EQ(lim.lockout_remaining("fresh"), std::nullopt);  // 17 so far
   for (int i = 0; i < 3; ++i) lim.record_failed_attempt("e");
   EXPECT_EQ(lim.lockout_remaining("fresh"), std::chrono::nanoseconds(300s));

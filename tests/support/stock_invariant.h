@@ -12,7 +12,7 @@
 namespace orv::test {
 
 namespace detail {
-inline ::testing::AssertionResult rows_breaking(db::Connection& c, const char* rule, const char* sql) {
+inline ::testing::AssertionResult rows_breaking(db::Connection& c, std::string_view rule, std::string_view sql) {
   auto s = c.prepare(sql);
   std::string bad;
   while (s.step()) bad += " " + s.text(0) + ";";

@@ -64,7 +64,7 @@ const Rules& groups() {
     r["cashflow"] = base;
     r["money"] = {"contacts", "settings", "ledger"};
     r["documents"] = {"money", "inventory", "contacts", "settings", "ledger"};
-    for (const char* top : {"accounts", "reports", "repairs"}) r[top] = r["documents"], r[top].insert("documents");
+    for (std::string_view top : {"accounts", "reports", "repairs"}) r[top] = r["documents"], r[top].insert("documents");
     r["crm_sms"] = base;
     r["calendar"] = base;
     r["data"] = {"reports", "accounts", "documents", "money", "inventory", "contacts", "auth", "settings", "ledger"};
@@ -171,7 +171,7 @@ std::string faults(const std::vector<Include>& found, const Rules& rules, const 
 std::string internal_faults(const fs::path& root) {
   static const std::regex include(R"re(^\s*#\s*include\s*"commands/([a-z_]+)/[a-z_]+_internal\.h")re");
   std::string bad;
-  for (const char* top : {"src", "tests"}) {
+  for (std::string_view top : {"src", "tests"}) {
     if (!fs::exists(root / top)) continue;
     for (const auto& e : fs::recursive_directory_iterator(root / top)) {
       if (!e.is_regular_file()) continue;

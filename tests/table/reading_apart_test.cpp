@@ -130,10 +130,10 @@ TEST(ReadingApart, NoneWhereItWouldReadOtherRowsThanTheLock) {
 // connection.
 TEST(ReadingApart, TheChequeListsRunOnAWorkerAndReadApart) {
   const struct {
-    const char* command;
-    const char* insert;
-    const char* table;
-    const char* number;
+    std::string_view command;
+    std::string_view insert;
+    std::string_view table;
+    std::string_view number;
   } cases[] = {
       {"get_cheques_issued",
        "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status) "
@@ -160,7 +160,7 @@ TEST(ReadingApart, TheChequeListsRunOnAWorkerAndReadApart) {
     Answer listing;
     {
       auto busy = t.db();  // another caller's hold
-      auto called = std::async(std::launch::async, [&] { return send(t.app, c.command); });
+      auto called = std::async(std::launch::async, [&] { return send(t.app, std::string(c.command)); });
       EXPECT_EQ(called.wait_for(std::chrono::seconds(5)), std::future_status::ready)
           << "the caller waited for the database";
       busy.end();

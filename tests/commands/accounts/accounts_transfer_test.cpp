@@ -17,7 +17,7 @@ class TransferTest : public ::testing::Test {
     destination = account("مقصد", 200);
   }
 
-  std::int64_t account(const char* name, std::int64_t opening) {
+  std::int64_t account(std::string_view name, std::int64_t opening) {
     return t.ok("add_financial_account", {{"account", {{"name", name}, {"initial_balance", opening}}}})
         .get<std::int64_t>();
   }
@@ -85,7 +85,7 @@ TEST_F(TransferTest, RefusalsChangeNothing) {
   t.db()->run("UPDATE financial_accounts SET is_active = 0 WHERE id = ?1", inactive);
   struct Case {
     json transfer;
-    const char* error;
+    std::string_view error;
   };
   const Case cases[] = {
       // The rules on the input report in this order.
@@ -163,7 +163,7 @@ TEST_F(TransferTest, CancellationMayTakeTheDestinationBelowZero) {
 }
 
 TEST_F(TransferTest, RemotePayloads) {
-  auto remote = [&](const char* name, json payload) {
+  auto remote = [&](std::string_view name, json payload) {
     return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
   };
 

@@ -107,8 +107,8 @@ TEST_F(AuthLogin, RefusalsLeaveThePreviousUserSignedIn) {
   }
   sign_in(ali);
   struct Case {
-    const char* user;
-    const char* password;
+    std::string_view user;
+    std::string_view password;
     std::string expected;
   };
   const Case cases[] = {
@@ -123,7 +123,8 @@ TEST_F(AuthLogin, RefusalsLeaveThePreviousUserSignedIn) {
       {"nul", "pass", std::string(wrong_credentials)},  // an unreadable row
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(t.fails("login", login_args(c.user, c.password)), c.expected) << c.user << "/" << c.password;
+    EXPECT_EQ(t.fails("login", login_args(std::string(c.user), std::string(c.password))), c.expected)
+        << c.user << "/" << c.password;
     EXPECT_EQ(session::desktop_user(), ali);
   }
   auto damaged = t.fails("login", login_args("broken", "pass"));
@@ -143,13 +144,13 @@ TEST_F(AuthLogin, EverySignInRunsOnePasswordVerification) {
     g->run("UPDATE users SET is_active = NULL WHERE id = ?1", nul);
   }
   (void)auth::dummy_password_hash();  // made once, before counting
-  const std::pair<const char*, const char*> attempts[] = {
+  const std::pair<std::string_view, std::string_view> attempts[] = {
       {"nobody", "pass"}, {"", ""},        {"ali", "pass"}, {"Ali", "wrong"},
       {"off", "wrong"},   {"off", "pass"}, {"nul", "pass"}, {"Ali", "pass"},
   };
   for (const auto& [user, password] : attempts) {
     auto before = auth::argon2_verifications();
-    t.call("login", login_args(user, password));
+    t.call("login", login_args(std::string(user), std::string(password)));
     EXPECT_EQ(auth::argon2_verifications() - before, 1u) << user << "/" << password;
   }
   auto dummy = auth::verify_password("pass", auth::dummy_password_hash());

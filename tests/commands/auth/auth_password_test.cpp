@@ -60,7 +60,7 @@ TEST(AuthPassword, NewHashesHaveTheFixedFormAndAFreshSalt) {
 TEST(AuthPassword, StoredStringsOfEveryVariantVerifyByTheirOwnParameters) {
   const std::string pw = "رمز۱۲";
   struct Case {
-    const char* what;
+    std::string_view what;
     std::string stored;
     bool matches;
   };
@@ -152,8 +152,8 @@ TEST(AuthPassword, Base64IsUnpaddedStandardAndCanonical) {
 
 TEST(AuthPassword, TrimsUnicodeWhiteSpaceAndCountsCharacters) {
   struct Case {
-    const char* in;
-    const char* trimmed;
+    std::string_view in;
+    std::string_view trimmed;
     std::size_t chars;
   };
   const Case cases[] = {

@@ -88,7 +88,7 @@ TEST_F(CashflowTest, StatusesAndMethodsAreStoredInTheirCanonicalForm) {
   struct Case {
     bool is_income;
     json status, method;
-    const char* stored;  // "status method"
+    std::string_view stored;  // "status method"
     bool moves;
   };
   const Case cases[] = {
@@ -139,8 +139,8 @@ TEST_F(CashflowTest, RefusalsAnswerTheirTextsAndChangeNothing) {
   }
   json numbered = income(800, {{"income_number", "INC-000009"}});
   struct Case {
-    const char* name;
-    const char* command;
+    std::string_view name;
+    std::string_view command;
     json args;
     std::string text;
   };
@@ -199,7 +199,7 @@ TEST_F(CashflowTest, RefusalsAnswerTheirTextsAndChangeNothing) {
   const std::string before = state();
   const auto money = balances();
   for (const auto& c : cases) {
-    EXPECT_EQ(t.fails(c.command, c.args), c.text) << c.name;
+    EXPECT_EQ(t.fails(std::string(c.command), c.args), c.text) << c.name;
     EXPECT_EQ(state(), before) << c.name;
   }
   EXPECT_EQ(balances(), money);
@@ -266,7 +266,7 @@ TEST_F(CashflowTest, ListsShowRecordsWithTheirCategoryLatestFirst) {
 }
 
 TEST_F(CashflowTest, CategoriesAreListedByNameInByteOrder) {
-  for (const char* name : {"بیمه", "abc", "Zeta"}) t.ok("add_expense_category", {{"category", {{"name", name}}}});
+  for (std::string_view name : {"بیمه", "abc", "Zeta"}) t.ok("add_expense_category", {{"category", {{"name", name}}}});
   t.ok("add_expense_category", {{"category", {{"name", "second"}, {"description", "   "}}}});
   {
     auto g = t.db();

@@ -12,9 +12,9 @@ namespace {
 
 TEST_F(CashflowTest, TheNextNumberFollowsTheHighestCounterInUse) {
   struct Case {
-    std::vector<const char*> incomes, expenses;
-    const char* next_income;
-    const char* next_expense;
+    std::vector<std::string_view> incomes, expenses;
+    std::string_view next_income;
+    std::string_view next_expense;
   };
   const Case cases[] = {
       {{}, {}, "INC-000001", "EXP-000001"},
@@ -33,12 +33,12 @@ TEST_F(CashflowTest, TheNextNumberFollowsTheHighestCounterInUse) {
       auto g = t.db();
       g->run("DELETE FROM incomes");
       g->run("DELETE FROM expenses");
-      for (const char* n : c.incomes)
+      for (std::string_view n : c.incomes)
         g->run(
             "INSERT INTO incomes (income_number, income_date, category_id, amount, total_amount, payment_status) "
             "VALUES (?1, '2024-01-01', ?2, 1, 1, 'pending')",
             n, income_category);
-      for (const char* n : c.expenses)
+      for (std::string_view n : c.expenses)
         g->run(
             "INSERT INTO expenses (expense_number, expense_date, category_id, amount, total_amount, "
             "payment_status) VALUES (?1, '2024-01-01', ?2, 1, 1, 'pending')",

@@ -77,7 +77,7 @@ TEST_F(TagsTest, ABlankNameIsRefused) {
 }
 
 TEST_F(TagsTest, ListIsInByteOrderOfTheNames) {
-  for (const char* n : {"برچسب", "apple", "Banana", "2nd"}) tag(n);
+  for (std::string_view n : {"برچسب", "apple", "Banana", "2nd"}) tag(std::string(n));
   std::vector<std::string> names;
   for (const auto& x : t.ok("get_tags")) names.push_back(x["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"2nd", "Banana", "apple", "برچسب"}));
@@ -129,7 +129,7 @@ TEST_F(TagsTest, AFailedReplacementLeavesTheEarlierTags) {
   auto ids = tags(3);
   t.ok("set_contact_tags", set(contact, {ids[2], ids[0]}));
   struct Case {
-    const char* what;
+    std::string_view what;
     std::vector<std::int64_t> list;
     std::string error;
   };
@@ -167,7 +167,7 @@ TEST_F(TagsTest, DeletingATagLeavesTheOtherSlotsAsTheyWere) {
 }
 
 TEST_F(TagsTest, RemoteCallsReadTheirPayloadForms) {
-  auto remote = [&](const char* name, const json& payload) {
+  auto remote = [&](std::string_view name, const json& payload) {
     return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
   };
   auto added = remote("add_tag", {{"name", " دور "}});

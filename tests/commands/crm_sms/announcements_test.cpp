@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 
 TEST(AnnouncementReplies, DecodeTheIdFormsAndRefuseEverythingElse) {
   struct Case {
-    const char* name;
-    const char* body;
+    std::string_view name;
+    std::string_view body;
     std::optional<std::int64_t> first_id;  // none: refused
     std::size_t size = 1;
   };
@@ -46,7 +46,7 @@ TEST(AnnouncementReplies, DecodeTheIdFormsAndRefuseEverythingElse) {
       {"trailing-text", R"({"data":[]} x)", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto r = announcements::decode_announcements(c.body);
+    auto r = announcements::decode_announcements(std::string(c.body));
     bool refused = !c.first_id && c.size == 1;
     if (refused) {
       EXPECT_EQ(r.ok() ? "ok" : r.error(), "error decoding response body") << c.name;
@@ -126,12 +126,12 @@ TEST_F(Announcements, NewAnnouncementsAreStoredOnceAndTheFileAdvances) {
 TEST_F(Announcements, TheFileIsSeededEvenWhenTheRequestFails) {
   net::set_timeouts_for_tests(200ms, 400ms);
   struct Case {
-    const char* name;
+    std::string_view name;
     std::optional<std::string> file_before;
     std::optional<std::string> setting;
     FakeAnswer answer;
-    const char* reply;  // the count, or the error's beginning
-    const char* file_after;
+    std::string_view reply;  // the count, or the error's beginning
+    std::string_view file_after;
   };
   const Case cases[] = {
       {"seeded-12-then-hang", std::nullopt, "12", FakeAnswer::silent(), "error sending request for url (", "12"},
@@ -164,9 +164,9 @@ TEST_F(Announcements, TheFileIsSeededEvenWhenTheRequestFails) {
 // own error, before anything is fetched, and the file is left as it was.
 TEST_F(Announcements, AnUnreadableLastSeenFileFetchesNothing) {
   struct Case {
-    const char* name;
+    std::string_view name;
     std::function<void()> make;
-    const char* error;
+    std::string_view error;
   };
   const Case cases[] = {
       {"not-utf8",
@@ -219,7 +219,7 @@ TEST_F(Announcements, HostileFeedRepliesAreBoundedAndStoreNothingOrOneSyncsWorth
   FakeAnswer in_pieces{200, feed(item(1)) + std::string(1 << 20, ' ')};
   in_pieces.chunked = true;
   struct Case {
-    const char* name;
+    std::string_view name;
     FakeAnswer answer;
     std::string reply;
   };

@@ -29,10 +29,10 @@ class CrmSmsTest : public ::testing::Test {
     return id;
   }
   // A role granting exactly the permission keys given; its id.
-  std::int64_t role_with(const std::string& name, std::initializer_list<const char*> keys) {
+  std::int64_t role_with(const std::string& name, std::initializer_list<std::string_view> keys) {
     auto g = t.db();
     auto id = g->insert("INSERT INTO roles (name, title) VALUES (?1, ?1)", name);
-    for (const char* k : keys)
+    for (std::string_view k : keys)
       g->run("INSERT INTO role_permissions (role_id, permission_id) SELECT ?1, id FROM permissions WHERE key = ?2", id,
              k);
     return id;

@@ -61,7 +61,7 @@ TEST_F(Crm, AnInteractionIsStoredTrimmedWithItsAuthorAndListedNewestFirst) {
 
 TEST_F(Crm, RemindersListEveryDatedFollowUpByDateTextUntilDismissed) {
   auto c = contact("سارا");
-  auto in = [&](const char* date, bool on) {
+  auto in = [&](std::string_view date, bool on) {
     return interaction(
         {{"contact_id", c}, {"interaction_type", "call"}, {"next_contact_date", date}, {"reminder_enabled", on}});
   };
@@ -114,10 +114,10 @@ TEST_F(Crm, AnUnknownContactIsRefusedByTheForeignKeyAndNothingIsWritten) {
 
 TEST_F(Crm, ArgumentsAndRecordsAreRefusedWithTheDecodersTexts) {
   struct Case {
-    const char* name;
-    const char* command;
-    const char* args;
-    const char* text;
+    std::string_view name;
+    std::string_view command;
+    std::string_view args;
+    std::string_view text;
   };
   const Case cases[] = {
       {"no-contact-id", "get_crm_interactions", "{}",
@@ -134,7 +134,7 @@ TEST_F(Crm, ArgumentsAndRecordsAreRefusedWithTheDecodersTexts) {
       {"fraction-id", "delete_crm_task", R"({"id": 1.5})",
        "invalid args `id` for command `delete_crm_task`: invalid type: floating point `1.5`, expected i64"},
   };
-  for (const auto& c : cases) EXPECT_EQ(t.fails(c.command, json::parse(c.args)), c.text) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(t.fails(std::string(c.command), json::parse(c.args)), c.text) << c.name;
 }
 
 TEST_F(Crm, TasksRankByStatusThenDueDateAndAnUpdateReplacesEveryColumn) {
@@ -170,10 +170,10 @@ TEST_F(Crm, TasksRankByStatusThenDueDateAndAnUpdateReplacesEveryColumn) {
 TEST_F(Crm, TheOverdueRefreshComparesDueDatesWithTodaysLocalDateAsText) {
   clock::set_for_tests(local_noon(2024, 5, 10));
   struct Case {
-    const char* name;
+    std::string_view name;
     std::optional<std::string> due;
-    const char* after_today;
-    const char* after_tomorrow;
+    std::string_view after_today;
+    std::string_view after_tomorrow;
   };
   const Case cases[] = {
       {"today", "2024-05-10", "pending", "overdue"},
@@ -213,10 +213,10 @@ TEST_F(Crm, ChangesNeedTheCustomersRightAndTheAuthorIsWhoeverIsSignedIn) {
   auto c = contact("نرگس");
   auto viewer = user_with_role("viewer1", 6);
   session::set_desktop_user(viewer);
-  for (const char* name : {"add_crm_task", "add_crm_interaction", "delete_crm_interaction", "delete_crm_task"})
-    EXPECT_EQ(t.fails(name, {{"id", 1},
-                             {"task", {{"title", "x"}}},
-                             {"interaction", {{"contact_id", c}, {"interaction_type", "x"}}}}),
+  for (std::string_view name : {"add_crm_task", "add_crm_interaction", "delete_crm_interaction", "delete_crm_task"})
+    EXPECT_EQ(t.fails(std::string(name), {{"id", 1},
+                                          {"task", {{"title", "x"}}},
+                                          {"interaction", {{"contact_id", c}, {"interaction_type", "x"}}}}),
               "دسترسی لازم برای این عملیات را ندارید")
         << name;
   // Dismissing a reminder is open to every user.

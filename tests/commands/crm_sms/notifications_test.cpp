@@ -19,12 +19,12 @@ class Notifications : public CrmSmsTest {
 };
 
 TEST_F(Notifications, OnlyTheFourLevelsStandAsTheyAreEverythingElseIsInfo) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string_view, std::string_view> cases[] = {
       {"success", "success"}, {"error", "error"}, {"warning", "warning"}, {"info", "info"},
       {"Warning", "info"},    {"warn", "info"},   {"", "info"},
   };
   for (const auto& [given, stored] : cases) {
-    auto id = add(given, "t");
+    auto id = add(std::string(given), "t");
     EXPECT_EQ(word("SELECT level FROM notifications WHERE id = ?1", id), stored) << given;
   }
 }

@@ -40,7 +40,7 @@ class Campaigns : public SmsTest {
         "WHERE id = ?1",
         id);
   }
-  std::int64_t recipients(std::int64_t id, const char* status) {
+  std::int64_t recipients(std::int64_t id, std::string_view status) {
     return count("SELECT COUNT(*) FROM sms_campaign_recipients WHERE campaign_id = ?1 AND status = ?2", id, status);
   }
   void wait_for_requests(std::size_t n) {
@@ -52,9 +52,9 @@ class Campaigns : public SmsTest {
 TEST_F(Campaigns, OutcomesOfTheBatchesDecideTheFinalStatus) {
   const FakeAnswer ok{200, "{}"}, refused{500, R"({"message":"down"})"};
   struct Case {
-    const char* name;
+    std::string_view name;
     std::vector<FakeAnswer> answers;
-    const char* status;
+    std::string_view status;
     int sent_rows, failed_rows;
   };
   const Case cases[] = {
@@ -153,12 +153,12 @@ TEST_F(Campaigns, EachBatchIsWrittenAsItIsHandledAndADeletedCampaignStopsSending
 TEST_F(Campaigns, ACampaignCutOffByTheEndOfTheProcessIsClosedFromItsRows) {
   auto ids = contacts(3);
   auto g = t.db();
-  auto open = [&](std::initializer_list<const char*> statuses) {
+  auto open = [&](std::initializer_list<std::string_view> statuses) {
     auto c = g->insert(
         "INSERT INTO sms_campaigns (title, message_text, status, recipient_count) VALUES ('t', 'm', 'sending', ?1)",
         static_cast<std::int64_t>(statuses.size()));
     int i = 0;
-    for (const char* s : statuses)
+    for (std::string_view s : statuses)
       g->run("INSERT INTO sms_campaign_recipients (campaign_id, contact_id, phone, status) VALUES (?1, ?2, '98', ?3)",
              c, ids[i++], s);
     return c;
@@ -195,9 +195,9 @@ TEST_F(Campaigns, RefusalsWriteNothingAndMakeNoRequest) {
   auto blank = t.db()->insert("INSERT INTO contacts (name, phone, phone_fax) VALUES ('b', NULL, '   ')");
   auto letters = t.db()->insert("INSERT INTO contacts (name, phone) VALUES ('l', 'ندارد')");
   struct Case {
-    const char* name;
+    std::string_view name;
     json campaign;
-    const char* text;
+    std::string_view text;
   };
   const Case cases[] = {
       {"no-ids", campaign({}), "هیچ مخاطب معتبری یافت نشد"},
@@ -262,7 +262,7 @@ TEST_F(Campaigns, PageCommandsKeepAnsweringWhileSendsWaitOnTheGateway) {
       return t.call("send_bulk_sms", {{"input", {{"phones", {"0912"}}, {"message", "m"}}}});
     }));
   wait_for_requests(4);
-  for (const char* name : {"get_contacts", "get_sms_campaigns", "get_sms_log_count"}) {
+  for (std::string_view name : {"get_contacts", "get_sms_campaigns", "get_sms_log_count"}) {
     auto p = std::make_shared<std::promise<bool>>();
     auto answered = p->get_future();
     Invoke inv;
@@ -303,8 +303,8 @@ TEST_F(Campaigns, TheApiKeyNeverShowsOutsideItsHeader) {
   EXPECT_NE(replies.find("refused"), std::string::npos) << replies;
   EXPECT_EQ(replies.find(kApiKey), std::string::npos) << replies;
   EXPECT_EQ(out.find(kApiKey), std::string::npos);
-  for (const char* table : {"sms_log", "sms_campaigns", "sms_campaign_recipients", "notifications", "settings"})
-    EXPECT_EQ(dump(table).find(kApiKey), std::string::npos) << table;
+  for (std::string_view table : {"sms_log", "sms_campaigns", "sms_campaign_recipients", "notifications", "settings"})
+    EXPECT_EQ(dump(std::string(table)).find(kApiKey), std::string::npos) << table;
   // Only the settings listing shows it.
   EXPECT_NE(t.call("get_sms_settings").text.find(kApiKey), std::string::npos);
 }

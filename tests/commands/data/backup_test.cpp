@@ -31,7 +31,7 @@ struct Opened {
   std::string integrity;
   std::int64_t tags = -1;
 };
-Opened open_copy(const fs::path& file, const char* count_sql = "SELECT COUNT(*) FROM tags") {
+Opened open_copy(const fs::path& file, std::string_view count_sql = "SELECT COUNT(*) FROM tags") {
   Opened o;
   sqlite3* h = nullptr;
   if (sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -145,7 +145,7 @@ TEST(Backup, RefusesTargetsItCannotWriteAndLeavesTheRecordedTimeAlone) {
   auto junk = t.dir.path() / "notes.txt";
   std::ofstream(junk) << std::string(4096, 'x');
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string target;
     std::string text;
   } cases[] = {
@@ -279,7 +279,7 @@ TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
   auto empty = t.dir.path() / "empty.db";
   std::ofstream{empty};
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string path;
     std::string text;
   } refused[] = {
@@ -336,7 +336,7 @@ TEST(Restore, RefusesWhatItMustNotTakeAndLeavesTheFileAsItWas) {
   auto override_file = t.dir.path() / db::kOverrideFileName;
 
   // A backup of this program with something planted in it.
-  auto planted = [&](const char* name, const std::string& sql) {
+  auto planted = [&](std::string_view name, const std::string& sql) {
     auto file = t.dir.path() / name;
     t.ok("backup_database", {{"targetPath", file.string()}});
     dbtest::write_fixture(file, sql);
@@ -349,7 +349,7 @@ TEST(Restore, RefusesWhatItMustNotTakeAndLeavesTheFileAsItWas) {
   auto view_named_as_table = t.dir.path() / "view.db";
   dbtest::write_fixture(view_named_as_table, kTwoTables + "CREATE VIEW contacts AS SELECT 1 AS id;");
   struct Case {
-    const char* name;
+    std::string_view name;
     fs::path file;
     std::string text;  // the whole refusal, or its beginning when it ends in the engine's words
     bool prefix = false;

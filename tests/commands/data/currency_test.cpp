@@ -157,7 +157,7 @@ TEST_F(Currency, DividingRoundsHalvesAwayFromZeroOnlyWithConsent) {
 // its display preset says.
 TEST_F(Currency, RefusesAnUnknownDirectionAndConvertingTwiceIntoOneUnit) {
   struct Case {
-    const char* direction;
+    std::string_view direction;
     std::string text;
   } refused[] = {
       {"Toman_to_rial", "جهت تبدیل نامعتبر است: Toman_to_rial"},
@@ -223,8 +223,8 @@ TEST_F(Currency, NothingIsConvertedWhenTheCopyCannotBeMade) {
 
 TEST(CurrencyBackupName, IsTheDatabaseStemBesideIt) {
   struct Case {
-    const char* db;
-    const char* want;
+    std::string_view db;
+    std::string_view want;
   } cases[] = {
       {"/data/shop.sqlite", "/data/shop-before-currency-20240601-101500.db"},
       {"/data/books", "/data/books-before-currency-20240601-101500.db"},
@@ -232,7 +232,8 @@ TEST(CurrencyBackupName, IsTheDatabaseStemBesideIt) {
       {"/data/", "/data/database-before-currency-20240601-101500.db"},
       {"/data/\xff\xfe.db", "/data/database-before-currency-20240601-101500.db"},
   };
-  for (const auto& c : cases) EXPECT_EQ(currency::conversion_backup_path(c.db, "20240601-101500"), c.want) << c.db;
+  for (const auto& c : cases)
+    EXPECT_EQ(currency::conversion_backup_path(std::string(c.db), "20240601-101500"), c.want) << c.db;
 }
 
 }  // namespace

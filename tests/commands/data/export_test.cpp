@@ -124,7 +124,7 @@ TEST_F(Export, TableSectionsDropSecretsAndLookUpNamesBesideIds) {
 
 TEST_F(Export, SelectsSectionsByExactKey) {
   struct Case {
-    const char* name;
+    std::string_view name;
     json only;
     std::vector<std::string> keys;
   } cases[] = {
@@ -191,7 +191,7 @@ TEST_F(Export, TheHealthReportIsTheMemberHealth) {
 
 TEST(ExportColumns, SecretsAreFoundInAnyLetterCase) {
   struct Case {
-    const char* name;
+    std::string_view name;
     bool sensitive;
   } cases[] = {{"password_hash", true},  {"AccessToken", true}, {"salt_value", true}, {"API_Key", true},
                {"signature_path", true}, {"name", false},       {"passage", false},   {"code", false}};

@@ -84,7 +84,7 @@ TEST_F(DocumentPayments, RefusalsAnswerTheirTextsAndWriteNothing) {
   }
   std::int64_t pro = create(doc("sale", {{"invoice_kind", "proforma"}}), json::array({line(svc, 1, 100)}))["id"];
   struct Case {
-    const char* name;
+    std::string_view name;
     std::int64_t doc;
     json payment;
     std::string text;

@@ -40,14 +40,14 @@ class IssueMoney : public InstallmentsTest {
 
 TEST_F(IssueMoney, APaymentAtIssueIsRecordedAndSettled) {
   struct Case {
-    const char* name;
-    const char* type;
+    std::string_view name;
+    std::string_view type;
     std::int64_t total;
     json settlement;
     std::vector<std::string> payments;
     std::int64_t cash_moved, bank_moved, paid;
-    const char* status;
-    const char* payment_type;
+    std::string_view status;
+    std::string_view payment_type;
   };
   const std::string full = std::string(pt::full_at_issue), initial = std::string(pt::initial_at_issue);
   const Case cases[] = {
@@ -128,7 +128,7 @@ TEST_F(IssueMoney, APaymentAtIssueIsRecordedAndSettled) {
   for (const auto& c : cases) {
     json s = c.settlement;
     if (s.is_object() && s.contains("account_id")) s["account_id"] = bank;
-    json d = doc(c.type, {{"settlement", s}, {"payable_amount", c.total}});
+    json d = doc(std::string(c.type), {{"settlement", s}, {"payable_amount", c.total}});
     std::int64_t before_cash = balance(cash()), before_bank = balance(bank);
     json saved = t.ok("create_document", {{"document", d}, {"items", json::array({line(svc, 1, c.total)})}});
     std::int64_t id = saved["id"];
@@ -221,7 +221,7 @@ TEST_F(Repricing, RefusedEditsKeepEverything) {
   exec("UPDATE installment_sales SET start_date = ' ' WHERE document_id = " + std::to_string(bad_start));
   const std::string before = state();
   struct Case {
-    const char* name;
+    std::string_view name;
     std::int64_t document;
     std::int64_t total;
     std::string text;

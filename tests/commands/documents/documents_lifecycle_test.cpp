@@ -22,9 +22,9 @@ class DocumentLifecycle : public DocumentsTest {
 };
 
 struct Step {
-  const char* status;
-  const char* kind;
-  const char* type;
+  std::string_view status;
+  std::string_view kind;
+  std::string_view type;
   double qty;
   std::int64_t price;
   double stock;            // of the good afterwards
@@ -33,7 +33,7 @@ struct Step {
   std::int64_t line_cost;  // the good's line cost per unit
 };
 struct LifeCase {
-  const char* name;
+  std::string_view name;
   Step create, update;
 };
 
@@ -74,8 +74,10 @@ TEST_F(DocumentLifecycle, EachKindAndStateMovesStockCostAndProfitAsItSays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto items = [&](const Step& s) { return json::array({line(a, s.qty, s.price), line(svc, 1, 50)}); };
-    auto head = [&](const Step& s) { return doc(s.type, {{"status", s.status}, {"invoice_kind", s.kind}}); };
-    auto check = [&](std::int64_t id, const Step& s, const char* step) {
+    auto head = [&](const Step& s) {
+      return doc(std::string(s.type), {{"status", s.status}, {"invoice_kind", s.kind}});
+    };
+    auto check = [&](std::int64_t id, const Step& s, std::string_view step) {
       SCOPED_TRACE(step);
       EXPECT_DOUBLE_EQ(stock_of(a), s.stock);
       EXPECT_DOUBLE_EQ(remaining_in_layers(a), s.layered);
@@ -206,8 +208,8 @@ TEST_F(DocumentLifecycle, TheListIsNewestFirstAndTheDetailShowsWhatIsStored) {
 TEST_F(DocumentLifecycle, TheRowMappingReadsStoredValuesThroughTheCanonicalWords) {
   std::int64_t id = create(doc("sale"), json::array({line(svc, 1, 100)}))["id"];
   struct Stored {
-    const char* sql;
-    const char* key;
+    std::string_view sql;
+    std::string_view key;
     json want;
   };
   const Stored cases[] = {

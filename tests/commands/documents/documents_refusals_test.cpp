@@ -22,7 +22,7 @@ class DocumentRefusals : public DocumentsTest {
 };
 
 struct Refusal {
-  const char* name;
+  std::string_view name;
   json document;  // fields over the base document
   json items;
   std::string text;
@@ -174,8 +174,8 @@ TEST_F(DocumentRefusals, UpdateAndDeleteRefuseAndKeepEverything) {
   }
   const std::string before = state();
   struct Case {
-    const char* name;
-    const char* command;
+    std::string_view name;
+    std::string_view command;
     json args;
     std::string text;
   };
@@ -236,7 +236,7 @@ TEST_F(DocumentRefusals, UpdateAndDeleteRefuseAndKeepEverything) {
        "invalid args `id` for command `delete_document`: invalid type: string \"7\", expected i64"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(t.fails(c.command, c.args), c.text) << c.name;
+    EXPECT_EQ(t.fails(std::string(c.command), c.args), c.text) << c.name;
     EXPECT_EQ(state(), before) << c.name;
   }
   // Once the consuming sale is gone, the purchase goes too.

@@ -13,7 +13,7 @@ class DocumentRecords : public DocumentsTest {
     DocumentsTest::SetUp();
     svc = add(product("1", 100, 0, 0, "service"));
   }
-  Result<json> remote(const char* name, const json& payload) {
+  Result<json> remote(std::string_view name, const json& payload) {
     return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
   }
   // The document's 27 values in declaration order, as the array form holds them.
@@ -32,7 +32,7 @@ TEST_F(DocumentRecords, TheDecodersTakeEachFormWithItsTexts) {
   };
   const std::string pre = "invalid args `document` for command `create_document`: ";
   struct Case {
-    const char* name;
+    std::string_view name;
     json document;
     json items;
     std::string text;  // empty: accepted
@@ -101,8 +101,8 @@ TEST_F(DocumentRecords, TheServerReadsSnakeCaseParametersInObjectsAndArrays) {
   EXPECT_EQ(by_array.value()["id"], id + 1);
 
   struct Case {
-    const char* name;
-    const char* command;
+    std::string_view name;
+    std::string_view command;
     json payload;
     std::string text;
   };

@@ -11,15 +11,15 @@ namespace {
 
 using installments::ScheduledInstallment;
 
-calendar::Day day(const char* s) { return *calendar::parse(s); }
+calendar::Day day(std::string_view s) { return *calendar::parse(s); }
 
 TEST(InstallmentSchedule, DueDatesAndAmountsByPeriod) {
   struct Case {
-    const char* name;
+    std::string_view name;
     std::int64_t total;
     int count;
-    const char* start;
-    const char* period;
+    std::string_view start;
+    std::string_view period;
     std::vector<ScheduledInstallment> want;
   };
   const Case cases[] = {
@@ -117,8 +117,8 @@ TEST(InstallmentSchedule, ThePartWorkedExampleSplitsAsPrinted) {
 
 TEST(InstallmentPeriods, WordsAndMonths) {
   struct Case {
-    const char* word;
-    const char* stored;
+    std::string_view word;
+    std::string_view stored;
     double months;
   };
   const Case cases[] = {
@@ -140,11 +140,11 @@ TEST(InstallmentPeriods, WordsAndMonths) {
 
 TEST(InstallmentProfit, FormulasOfEachMethod) {
   struct Case {
-    const char* name;
+    std::string_view name;
     std::int64_t financed;
     double pct;
     int n;
-    const char* period;
+    std::string_view period;
     std::optional<std::string> method;
     std::int64_t want;
   };
@@ -174,8 +174,8 @@ TEST(InstallmentProfit, FormulasOfEachMethod) {
 TEST(InstallmentOverdue, WholeDaysPastTheDueDateOnTheLocalClock) {
   PinnedDay today("2024-03-31");
   struct Case {
-    const char* due;
-    const char* status;
+    std::string_view due;
+    std::string_view status;
     bool overdue;
     int days;
   };

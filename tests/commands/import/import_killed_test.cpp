@@ -27,7 +27,7 @@ class KilledImport : public ::testing::Test {
  protected:
   std::map<std::string, std::string> env() const { return program_env(home.path()); }
   fs::path database() const { return home.path() / "data" / "com.orvandimax.app" / "orvandimax.db"; }
-  std::string write(const char* name, const std::string& text) const {
+  std::string write(std::string_view name, const std::string& text) const {
     auto p = home.path() / name;
     std::ofstream(p, std::ios::binary) << text;
     return p.string();

@@ -31,7 +31,7 @@ std::string bytes_of(const fs::path& p) {
 struct Sources : ::testing::Test {
   TestApp t;
   void SetUp() override { sign_in_admin(t); }
-  fs::path at(const char* name) { return t.dir.path() / name; }
+  fs::path at(std::string_view name) { return t.dir.path() / name; }
 };
 
 constexpr std::string_view kSample = R"SQL(-- Quenlix SQL backup
@@ -88,7 +88,7 @@ TEST_F(Sources, PreviewOfADump) {
 TEST_F(Sources, DumpVersionsFollowTheStatementsFound) {
   struct K {
     std::string text;
-    const char* kind;
+    std::string_view kind;
     bool can_import;
   };
   for (const K& k : std::vector<K>{
@@ -128,7 +128,7 @@ TEST_F(Sources, PathsThatAreNoImportableFile) {
   }
   struct P {
     fs::path path;
-    const char* text;
+    std::string_view text;
   };
   for (const P& p : std::vector<P>{{at("missing.sql"), "فایل یافت نشد."},
                                    {at("folder.sql"), "فقط فایل معمولی قابل ورود است."},
@@ -146,7 +146,7 @@ TEST_F(Sources, PathsThatAreNoImportableFile) {
   // Exactly the limit is accepted; the mode is checked before the file.
   fs::resize_file(at("big.sql"), 83886080);
   EXPECT_EQ(t.ok("preview_import", {{"sourcePath", at("big.sql").string()}})["source_kind"], "unknown");
-  for (const char* mode : {"Merge", "REPLACE", " merge", ""})
+  for (std::string_view mode : {"Merge", "REPLACE", " merge", ""})
     EXPECT_EQ(t.fails("run_import", {{"sourcePath", at("missing.sql").string()}, {"mode", mode}}),
               "mode باید merge یا replace باشد.");
 }

@@ -29,12 +29,12 @@ struct Trust : ::testing::Test {
   TestApp t;
   void SetUp() override { sign_in_admin(t); }
 
-  std::string dump_path(const std::string& text, const char* name = "backup.sql") {
+  std::string dump_path(const std::string& text, std::string_view name = "backup.sql") {
     auto p = t.dir.path() / name;
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
   }
-  json run(const std::string& path, const char* mode) {
+  json run(const std::string& path, std::string_view mode) {
     return t.ok("run_import", {{"sourcePath", path}, {"mode", mode}});
   }
   std::int64_t one(const std::string& sql) {
@@ -90,10 +90,10 @@ qx::Spec with_every_fault() {
   return s;
 }
 
-struct FaultyDump : Trust, ::testing::WithParamInterface<const char*> {};
+struct FaultyDump : Trust, ::testing::WithParamInterface<std::string_view> {};
 
 TEST_P(FaultyDump, HoldsWhatTheReportSaysAcrossRestarts) {
-  const char* mode = GetParam();
+  std::string_view mode = GetParam();
   {
     const auto accounts_before = [&] {
       auto g = t.db();
@@ -209,7 +209,7 @@ TEST_F(Trust, ACutDumpIsRefusedWhole) {
   const auto items = whole.find("INSERT INTO `invoice_items`");
   ASSERT_NE(items, std::string::npos);
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string text;
   };
   const Case cases[] = {
@@ -223,7 +223,7 @@ TEST_F(Trust, ACutDumpIsRefusedWhole) {
     auto path = dump_path(c.text, "cut.sql");
     auto why = t.fails("preview_import", {{"sourcePath", path}});
     EXPECT_EQ(why.rfind("فایل ناقص است", 0), 0u) << why;
-    for (const char* mode : {"replace", "merge"})
+    for (std::string_view mode : {"replace", "merge"})
       EXPECT_EQ(t.fails("run_import", {{"sourcePath", path}, {"mode", mode}}), why) << mode;
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(copies(), copies_before);

@@ -109,7 +109,7 @@ TEST_F(CostLayerCommands, PricePreview) {
   auto t2 = layer(tiny, 10, 3, 140);
 
   struct Case {
-    const char* name;
+    std::string_view name;
     std::int64_t product;
     double quantity;
     json preferred;

@@ -41,7 +41,7 @@ class FifoTest : public ProductsTest {
 TEST_F(FifoTest, SalesConsumeLayersOldestFirstAndDeletionGivesItBack) {
   two_layers();
   struct Case {
-    const char* name;
+    std::string_view name;
     double quantity;
     int preferred;  // 0 none, 1 layer A, 2 layer B, 3 another product's layer
     bool allow_out_over_stock;

@@ -41,11 +41,12 @@ class LedgerTest : public ::testing::Test {
   }
   std::int64_t rows() { return *c.one_i64("SELECT COUNT(*) FROM account_ledger_entries"); }
   std::int64_t balance(std::int64_t acc) { return test::account_balance(c, acc); }
-  std::int64_t document(const char* document_type, const char* type) {
+  std::int64_t document(std::string_view document_type, std::string_view type) {
     return c.insert("INSERT INTO documents (type, document_type, date) VALUES (?1, ?2, '2024-03-01')", type,
                     document_type);
   }
-  std::int64_t payment(std::int64_t doc, std::int64_t amount, const char* method, std::optional<std::int64_t> acc) {
+  std::int64_t payment(std::int64_t doc, std::int64_t amount, std::string_view method,
+                       std::optional<std::int64_t> acc) {
     return c.insert(
         "INSERT INTO document_payments (document_id, payment_date, payment_amount, payment_method, account_id, "
         "description) VALUES (?1, '2024-02-10', ?2, ?3, ?4, 'پرداخت')",
@@ -157,7 +158,7 @@ TEST_F(LedgerTest, SyncReamountsAnExistingRow) {
   std::int64_t a = account("A", true);
   book(a, "in", 5000, "income", 1);
   struct Case {
-    const char* type;
+    std::string_view type;
     std::int64_t booked, new_amount, row_after, balance_after;
   };
   // Sale money comes in, purchase money goes out; the balance moves by the difference.
@@ -215,7 +216,7 @@ TEST_F(LedgerTest, ManualPaymentBooking) {
   std::int64_t def = account("default", true);
   std::int64_t other = account("other");
   std::int64_t contact = c.insert("INSERT INTO contacts (name) VALUES ('مشتری')");
-  auto manual = [&](const char* type) {
+  auto manual = [&](std::string_view type) {
     return c.insert(
         "INSERT INTO contact_manual_payments (contact_id, payment_type, amount, remaining_amount, "
         "payment_date) VALUES (?1, ?2, 500, 500, '2024-03-01')",

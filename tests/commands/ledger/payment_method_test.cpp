@@ -7,8 +7,8 @@ namespace orv {
 namespace {
 
 struct MethodCase {
-  const char* label;
-  const char* method;
+  std::string_view label;
+  std::string_view method;
 };
 
 TEST(PaymentMethod, LabelsMapToCanonicalMethods) {

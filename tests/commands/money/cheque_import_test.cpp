@@ -41,8 +41,9 @@ constexpr std::string_view kChequesTable =
     "description TEXT, cheque_book_id INTEGER);";
 
 // One source cheque: number, receiver, issuer, amount, type, due, bank, status, issue.
-std::string cheque_row(const char* number, const char* receiver, const char* issuer, const char* amount,
-                       const char* type, const char* due, const char* bank, const char* status, const char* issue) {
+std::string cheque_row(std::string_view number, std::string_view receiver, std::string_view issuer,
+                       std::string_view amount, std::string_view type, std::string_view due, std::string_view bank,
+                       std::string_view status, std::string_view issue) {
   std::ostringstream q;
   q << "INSERT INTO cheques (cheque_number, receiver_name, issuer_name, receiver_national_id, amount, type, "
        "due_date, bank_name, branch_name, sayadi_number, status, issue_date, description, cheque_book_id) VALUES ("
@@ -132,7 +133,7 @@ TEST_F(ChequeImportTest, CarriesOverTemplatesBooksAndChequesAndSkipsKnownCheques
   }
   EXPECT_EQ(t.ok("get_cheque_books")[0]["remaining_count"], 0);
 
-  auto lines = [&](const char* sql_text) {
+  auto lines = [&](std::string_view sql_text) {
     std::vector<std::string> out;
     auto g = t.db();
     auto s = g->prepare(sql_text);
@@ -169,9 +170,9 @@ TEST_F(ChequeImportTest, CarriesOverTemplatesBooksAndChequesAndSkipsKnownCheques
 
 TEST_F(ChequeImportTest, AFileWithSomeOfTheTablesGivesWhatItHas) {
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string sql;
-    const char* summary;
+    std::string_view summary;
   };
   const std::string one_cheque =
       cheque_row("'Z1'", "'a'", "NULL", "5", "'OUTGOING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL");
@@ -224,7 +225,7 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
       cheque_row("'B'", "'a'", "NULL", "NULL", "'OUTGOING'", "'2024-01-01'", "'ملت'", "'ISSUED'", "NULL");
 
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string path;
     std::string text;  // the whole text, or the start of it when `prefix`
     bool prefix;
@@ -287,8 +288,8 @@ TEST_F(ChequeImportTest, ARefusedFileLeavesEveryRowAsItWas) {
 
 TEST(ChequeImportValues, StatusesAreUpperCasedAndAmountsMadeWhole) {
   struct Upper {
-    const char* in;
-    const char* out;
+    std::string_view in;
+    std::string_view out;
   };
   const Upper uppers[] = {{"cashed", "CASHED"},
                           {"Pa\u017f\u017fed", "PASSED"},

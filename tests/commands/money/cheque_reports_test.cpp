@@ -16,15 +16,15 @@ namespace {
 class ChequeReportsTest : public ::testing::Test {
  protected:
   ChequeReportsTest() { test::sign_in_admin(t); }
-  void received(const char* number, const char* bank, std::int64_t amount, const char* due, const char* status,
-                const char* party = "خریدار") {
+  void received(std::string_view number, std::string_view bank, std::int64_t amount, std::string_view due,
+                std::string_view status, std::string_view party = "خریدار") {
     t.db()->run(
         "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, status) "
         "VALUES (?1, ?2, ?3, '2024-01-01', ?4, ?5, ?6)",
         number, bank, amount, due, party, status);
   }
-  void issued(const char* number, const char* bank, std::int64_t amount, const char* due,
-              std::optional<std::string> status, const char* party = "فروشنده") {
+  void issued(std::string_view number, std::string_view bank, std::int64_t amount, std::string_view due,
+              std::optional<std::string> status, std::string_view party = "فروشنده") {
     t.db()->run(
         "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status) "
         "VALUES (?1, ?2, ?3, '2024-01-01', ?4, ?5, ?6)",
@@ -75,7 +75,7 @@ using Lines = std::vector<std::string>;
 TEST_F(ChequeReportsTest, FiguresAndExportFollowTheFilters) {
   fixture();
   struct Case {
-    const char* name;
+    std::string_view name;
     json filters;
     Lines statuses;  // sorted
     Lines exported;  // in due-date order

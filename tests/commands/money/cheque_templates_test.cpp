@@ -102,9 +102,9 @@ TEST_F(ChequeTemplatesTest, AFailedMarkedSaveKeepsTheOldDefault) {
 
 TEST_F(ChequeTemplatesTest, TheInputRecordRefusesWhatItCannotStore) {
   struct Case {
-    const char* name;
+    std::string_view name;
     json tpl;
-    const char* text;  // empty: accepted
+    std::string_view text;  // empty: accepted
   };
   const Case cases[] = {
       {"width-fraction", tpl("x", {{"width", 170.5}}),

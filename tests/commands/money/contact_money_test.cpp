@@ -17,7 +17,7 @@ namespace tx = contact_money::texts;
 // What is open before a receipt: earlier payments out whose unapplied rest the
 // contact owes back, receivable debts, and sale invoices (oldest first).
 struct ReceiptCase {
-  const char* name;
+  std::string_view name;
   std::vector<std::int64_t> payments_out, debts, invoices;
   std::int64_t amount;
   int first;  // index of the invoice to pay first, or -1
@@ -51,7 +51,7 @@ TEST_F(ContactMoneyTest, ReceiptsApplyOldestFirstAndKeepTheRestAsCredit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    customer = add_contact(c.name);  // each case with a contact of its own
+    customer = add_contact(std::string(c.name));  // each case with a contact of its own
     for (auto p : c.payments_out) ASSERT_TRUE(payment_out(p).ok);
     std::vector<std::int64_t> debts, invoices;
     for (auto d : c.debts) debts.push_back(debt("receivable", d));
@@ -141,7 +141,7 @@ TEST_F(ContactMoneyTest, ALinkedInvoicePaymentNamesTheInvoiceOrItsId) {
 }
 
 struct PaymentOutCase {
-  const char* name;
+  std::string_view name;
   std::vector<std::int64_t> receipts, debts, invoices;
   std::int64_t amount;
   std::vector<std::int64_t> receipts_after, debts_after, invoices_after;
@@ -157,7 +157,7 @@ TEST_F(ContactMoneyTest, PaymentsOutConsumeCreditThenDebtsThenInvoicesAndKeepThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    customer = add_contact(c.name);
+    customer = add_contact(std::string(c.name));
     std::vector<std::int64_t> receipts, debts, invoices;
     for (auto r : c.receipts) receipts.push_back(receipt(r).value()["manual_payment_id"]);
     for (auto d : c.debts) debts.push_back(debt("payable", d));
@@ -196,7 +196,7 @@ TEST_F(ContactMoneyTest, ChosenInvoicesAreCheckedBeforeAnythingIsWritten) {
   }
   auto alloc = [](std::int64_t d, std::int64_t amount) { return json{{"document_id", d}, {"amount", amount}}; };
   struct Case {
-    const char* name;
+    std::string_view name;
     bool out;
     std::int64_t amount;
     json allocations;
@@ -285,8 +285,8 @@ TEST_F(ContactMoneyTest, OpeningChecksRefuseAndWriteNothing) {
   std::int64_t a = invoice("sale", 400);
   json cheque = {{"cheque_number", "123"}, {"bank_name", "ملی"}, {"due_date", "2024-03-01"}};
   struct Case {
-    const char* name;
-    const char* command;
+    std::string_view name;
+    std::string_view command;
     std::int64_t contact;
     json payment;
     std::string text;
@@ -319,7 +319,7 @@ TEST_F(ContactMoneyTest, OpeningChecksRefuseAndWriteNothing) {
   const std::string before = money_state();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = t.call(c.command, {{"contactId", c.contact}, {"payment", c.payment}});
+    auto r = t.call(std::string(c.command), {{"contactId", c.contact}, {"payment", c.payment}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.text, c.text);
     EXPECT_EQ(money_state(), before);
@@ -327,7 +327,7 @@ TEST_F(ContactMoneyTest, OpeningChecksRefuseAndWriteNothing) {
   // Paying a contact's debt writes the same receipt row.
   std::int64_t claim = debt("receivable", 50);
   const std::string with_debt = money_state();
-  for (const char* method : {"cash", "cheque"}) {
+  for (std::string_view method : {"cash", "cheque"}) {
     SCOPED_TRACE(method);
     auto r = t.call("pay_manual_debt",
                     {{"id", claim}, {"payment", {{"amount", 20}, {"payment_method", method}, {"account_id", 999}}}});
@@ -470,15 +470,15 @@ TEST_F(ContactMoneyTest, OwnTransactionRollsBackAFailedReceiptAndJoinsACallersTr
 }
 
 TEST(FormatAmount, GroupsDigitsInThrees) {
-  const std::pair<std::int64_t, const char*> cases[] = {{0, "0"},
-                                                        {999, "999"},
-                                                        {1000, "1,000"},
-                                                        {-5, "-5"},
-                                                        {100000, "100,000"},
-                                                        {-100, "-100"},
-                                                        {1000000, "1,000,000"},
-                                                        {-4567, "-4,567"},
-                                                        {INT64_MIN, "-9,223,372,036,854,775,808"}};
+  const std::pair<std::int64_t, std::string_view> cases[] = {{0, "0"},
+                                                             {999, "999"},
+                                                             {1000, "1,000"},
+                                                             {-5, "-5"},
+                                                             {100000, "100,000"},
+                                                             {-100, "-100"},
+                                                             {1000000, "1,000,000"},
+                                                             {-4567, "-4,567"},
+                                                             {INT64_MIN, "-9,223,372,036,854,775,808"}};
   for (const auto& [v, s] : cases) EXPECT_EQ(contact_money::format_amount(v), s) << v;
 }
 

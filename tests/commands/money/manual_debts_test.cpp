@@ -54,8 +54,8 @@ TEST_F(ManualDebts, RefusalsAnswerTheirTextsAndChangeNothing) {
   ASSERT_TRUE(t.call("pay_manual_debt", {{"id", paid_part}, {"payment", {{"amount", 30000}}}}).ok);
   std::int64_t other = add_contact("دیگری");
   struct Case {
-    const char* name;
-    const char* command;
+    std::string_view name;
+    std::string_view command;
     json args;
     std::string text;
   };
@@ -103,7 +103,7 @@ TEST_F(ManualDebts, RefusalsAnswerTheirTextsAndChangeNothing) {
   const std::string before = money_state();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = t.call(c.command, c.args);
+    auto r = t.call(std::string(c.command), c.args);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.text, c.text);
     EXPECT_EQ(money_state(), before);

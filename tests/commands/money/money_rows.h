@@ -127,7 +127,7 @@ class MoneyRows {
           .take();
     return id;
   }
-  std::int64_t settlement(std::int64_t manual_payment, const char* target_kind, std::int64_t target,
+  std::int64_t settlement(std::int64_t manual_payment, std::string_view target_kind, std::int64_t target,
                           std::int64_t amount) {
     return c_.insert(
         "INSERT INTO manual_payment_settlements (manual_payment_id, target_kind, target_id, amount) "

@@ -27,8 +27,8 @@ class ProfitLoss : public ::testing::Test {
     book = c.insert("INSERT INTO products (code, name) VALUES ('B2', 'دفتر')");
     gone = c.insert("INSERT INTO products (code, name) VALUES ('C3', 'حذف‌شده')");
     ink = c.insert("INSERT INTO products (code, name) VALUES ('D4', 'جوهر')");
-    auto doc = [&](const char* date, const char* type, const char* document_type, const char* status,
-                   const char* kind) {
+    auto doc = [&](std::string_view date, std::string_view type, std::string_view document_type,
+                   std::string_view status, std::string_view kind) {
       return c.insert(
           "INSERT INTO documents (date, type, document_type, status, invoice_kind) VALUES (?1, ?2, ?3, ?4, ?5)", date,
           type, document_type, status, kind);
@@ -58,19 +58,19 @@ class ProfitLoss : public ::testing::Test {
     c.exec("PRAGMA foreign_keys = OFF");
     c.run("DELETE FROM products WHERE id = ?1", gone);
 
-    auto category = [&](const char* table, const char* name) {
+    auto category = [&](std::string_view table, std::string_view name) {
       return c.insert("INSERT INTO " + std::string(table) + " (name) VALUES (?1)", name);
     };
     auto rent = category("expense_categories", "اجاره");
     auto power = category("expense_categories", "برق");
     auto interest = category("income_categories", "سود بانکی");
-    auto spend = [&](const char* date, std::int64_t cat, std::int64_t total, const char* status) {
+    auto spend = [&](std::string_view date, std::int64_t cat, std::int64_t total, std::string_view status) {
       c.run(
           "INSERT INTO expenses (expense_date, category_id, amount, total_amount, payment_status) VALUES (?1, ?2, ?3, "
           "?3, ?4)",
           date, cat, total, status);
     };
-    auto earn = [&](const char* date, std::int64_t cat, std::int64_t total, const char* status) {
+    auto earn = [&](std::string_view date, std::int64_t cat, std::int64_t total, std::string_view status) {
       c.run(
           "INSERT INTO incomes (income_date, category_id, amount, total_amount, payment_status) VALUES (?1, ?2, ?3, ?3, "
           "?4)",
@@ -87,7 +87,7 @@ class ProfitLoss : public ::testing::Test {
   }
 
   json report(json filters = json::object()) { return t.ok("get_profit_loss_report", {{"filters", filters}}); }
-  static json month(const char* m, int net_revenue, int cogs, int opex, int other) {
+  static json month(std::string_view m, int net_revenue, int cogs, int opex, int other) {
     int gross = net_revenue - cogs;
     return {{"month", m},
             {"net_revenue", net_revenue},
@@ -97,14 +97,15 @@ class ProfitLoss : public ::testing::Test {
             {"other_income", other},
             {"net_profit", gross + other - opex}};
   }
-  static json product(std::int64_t id, const char* code, const char* name, double qty, int revenue, int cost) {
+  static json product(std::int64_t id, std::string_view code, std::string_view name, double qty, int revenue,
+                      int cost) {
     int profit = revenue - cost;
     return {{"product_id", id},   {"code", code},
             {"name", name},       {"quantity", qty},
             {"revenue", revenue}, {"cost", cost},
             {"profit", profit},   {"margin_percent", revenue ? static_cast<double>(profit) / revenue * 100 : 0.0}};
   }
-  static json category(const char* kind, const char* name, int total) {
+  static json category(std::string_view kind, std::string_view name, int total) {
     return {{"kind", kind}, {"category", name}, {"total", total}};
   }
 
@@ -196,7 +197,8 @@ TEST_F(ProfitLoss, ImportedSaleLinesWithoutCostAreCountedForThePeriod) {
   {
     auto g = t.db();
     auto& c = g.conn();
-    auto doc = [&](const char* date, const char* type, const char* status, const char* kind, bool imported) {
+    auto doc = [&](std::string_view date, std::string_view type, std::string_view status, std::string_view kind,
+                   bool imported) {
       auto id = c.insert(
           "INSERT INTO documents (date, type, document_type, status, invoice_kind) VALUES (?1, ?2, ?2, "
           "?3, ?4)",
@@ -263,7 +265,7 @@ TEST_F(ProfitLoss, CostsBeyondTheRangeSaturateAndSumsThatOverflowAreRefused) {
   {
     auto g = t.db();
     auto cat = g->insert("INSERT INTO income_categories (name) VALUES ('بزرگ')");
-    for (const char* date : {"2025-01-01", "2025-02-01"})
+    for (std::string_view date : {"2025-01-01", "2025-02-01"})
       g->run("INSERT INTO incomes (income_date, category_id, amount, total_amount) VALUES (?1, ?2, ?3, ?3)", date, cat,
              std::int64_t{1} << 62);
   }
@@ -275,7 +277,7 @@ TEST_F(ProfitLoss, CostsBeyondTheRangeSaturateAndSumsThatOverflowAreRefused) {
     auto g = t.db();
     auto jan = g->insert("INSERT INTO documents (date, type) VALUES ('2026-01-01', 'sale')");
     auto feb = g->insert("INSERT INTO documents (date, type) VALUES ('2026-02-01', 'sale')");
-    const char* sql =
+    std::string_view sql =
         "INSERT INTO document_items (document_id, product_id, quantity, unit_cost, line_total) VALUES (?1, ?2, ?3, 1, 5)";
     g->run(sql, jan, pen, 1e300);
     g->run(sql, feb, book, 1.0);

@@ -37,8 +37,9 @@ class ReceivableLines : public ::testing::Test {
 // The summary of both lists as the lists themselves give it.
 json summary_of(const json& receivables, const json& payables) {
   json s;
-  auto add = [&](const json& lines, const char* total, const char* overdue, const char* current, const char* count,
-                 const char* overdue_count, const char* cheques, const char* manual) {
+  auto add = [&](const json& lines, std::string_view total, std::string_view overdue, std::string_view current,
+                 std::string_view count, std::string_view overdue_count, std::string_view cheques,
+                 std::string_view manual) {
     std::int64_t sum = 0, late = 0, now = 0, n = 0, late_n = 0, q = 0, m = 0;
     for (const auto& l : lines) {
       std::int64_t left = l["remaining_amount"];
@@ -194,8 +195,8 @@ TEST_F(ReceivableLines, SummaryAddsUpTheListsOverRandomBooks) {
 // list reads fails nothing.
 TEST_F(ReceivableLines, SummaryFailsWithTheListsTextWhereTheyFail) {
   struct Case {
-    const char* name;
-    const char* change;  // ?1: the open sale, ?2: the open purchase
+    std::string_view name;
+    std::string_view change;  // ?1: the open sale, ?2: the open purchase
     bool fails;
   } cases[] = {
       {"real-payable", "UPDATE documents SET payable_amount = 100.5 WHERE id = ?1", true},
@@ -240,7 +241,7 @@ TEST_F(ReceivableLines, SummaryFailsWithTheListsTextWhereTheyFail) {
       w.cheque_issued({.contact = who, .amount = 150, .due_date = "2024-08-01", .status = "issued"});
       w.debt({.contact = who, .contact_name = "نگار", .amount = 700, .remaining = 300, .due_date = "2024-06-10"});
       w.debt({.contact = who, .type = "payable", .amount = 500, .remaining = 500, .description = "وام"});
-      std::string sql = c.change;
+      std::string sql(c.change);
       for (std::size_t at; (at = sql.find("?1")) != std::string::npos;) sql.replace(at, 2, std::to_string(sale));
       for (std::size_t at; (at = sql.find("?2")) != std::string::npos;) sql.replace(at, 2, std::to_string(purchase));
       g->exec(sql);

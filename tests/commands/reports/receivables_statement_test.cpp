@@ -405,11 +405,11 @@ TEST(Aging, BucketsByWholeDaysPastTheUtcDate) {
   using namespace std::chrono;
   const std::int64_t today = sys_days(year(2024) / 6 / 30).time_since_epoch().count();
   struct Case {
-    const char* name;
+    std::string_view name;
     std::optional<std::string> due;
-    const char* status;
+    std::string_view status;
     std::int64_t days;
-    const char* bucket;
+    std::string_view bucket;
   };
   const Case cases[] = {
       {"today", "2024-06-30", "unpaid", 0, "current"},     {"yesterday", "2024-06-29", "unpaid", 1, "1-30"},
@@ -556,7 +556,7 @@ TEST_F(MoneyBook, ReadingABalanceResettlesStaleInstallmentDocuments) {
 
 TEST_F(MoneyBook, StatementIsNewestFirstInTheOrderOfTheKindsOfRow) {
   const Book& x = book;
-  auto key = [](const char* p, std::int64_t id) { return std::string(p) + std::to_string(id); };
+  auto key = [](std::string_view p, std::int64_t id) { return std::string(p) + std::to_string(id); };
   std::vector<std::string> want{key("cheque-recv-", x.cr1), key("doc-", x.c1),    key("pay-", x.dp6),
                                 key("cheque-recv-", x.cr2), key("manual-", x.m2), key("manual-", x.m1),
                                 key("doc-", x.r1),          key("doc-", x.s2),    key("mdpay-", x.q1_repayment),
@@ -654,7 +654,7 @@ TEST_F(MoneyBook, StatementOfTheSupplierShowsChequesByWhatHoldsThem) {
 // void: bounced, cancelled or handed back unpaid.
 TEST_F(MoneyBook, StatementFlagsOnlyStandingUnheldChequesAsUnapplied) {
   const struct {
-    const char* status;
+    std::string_view status;
     bool received;
     bool unapplied;
   } cases[] = {
@@ -673,7 +673,7 @@ TEST_F(MoneyBook, StatementFlagsOnlyStandingUnheldChequesAsUnapplied) {
                                     .payable = 900,
                                     .invoice_number = "P-9"});
     for (const auto& c : cases) {
-      test::money::Cheque q{.contact = book.c, .amount = 100, .status = c.status};
+      test::money::Cheque q{.contact = book.c, .amount = 100, .status = std::string(c.status)};
       if (c.received) {
         keys.push_back("cheque-recv-" + std::to_string(w.cheque_received(q)));
       } else {
@@ -685,7 +685,7 @@ TEST_F(MoneyBook, StatementFlagsOnlyStandingUnheldChequesAsUnapplied) {
   std::map<std::string, json> by_key;
   for (const auto& r : t.ok("get_contact_transactions", {{"contactId", book.c}})) by_key[r["row_key"]] = r;
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    SCOPED_TRACE(std::string(cases[i].received ? "received " : "issued ") + cases[i].status);
+    SCOPED_TRACE(std::string(cases[i].received ? "received " : "issued ") + std::string(cases[i].status));
     ASSERT_TRUE(by_key.count(keys[i]));
     EXPECT_EQ(by_key[keys[i]]["cheque_unapplied"], cases[i].unapplied);
   }
@@ -742,7 +742,7 @@ TEST_F(MoneyBook, StatementOrdersByTheWholeDateTextWhateverOrderTheRowsComeIn) {
                                 .due_date = "2024-03-01 09:30",
                                 .status = "pending"});
   }
-  auto key = [](const char* p, std::int64_t id) { return std::string(p) + std::to_string(id); };
+  auto key = [](std::string_view p, std::int64_t id) { return std::string(p) + std::to_string(id); };
   std::vector<std::string> want{key("mdpay-", second), key("cheque-recv-", cheque), key("doc-", doc),
                                 key("mdpay-", first), key("mdebt-", debt)};
   std::vector<std::string> got;

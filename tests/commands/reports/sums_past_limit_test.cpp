@@ -41,7 +41,7 @@ TEST_F(SumsPastTheLimit, EachReplyNamesWhatIsTooLargeAndTheOthersStillAnswer) {
     contact = g->insert("INSERT INTO contacts (name) VALUES ('کلان')");
     auto product = g->insert("INSERT INTO products (code, name) VALUES ('K1', 'کالا')");
     // Two sales of one month, each a single line that fits.
-    for (const char* date : {"2026-01-10", "2026-01-11"}) {
+    for (std::string_view date : {"2026-01-10", "2026-01-11"}) {
       auto doc = g->insert(
           "INSERT INTO documents (date, type, document_type, status, contact_id, payable_amount, paid_amount, "
           "remaining_amount, payment_status) VALUES (?1, 'sale', 'sale', 'confirmed', ?2, ?3, 0, ?3, 'unpaid')",

@@ -40,11 +40,11 @@ TEST_F(SettingsCommands, GetAndSetByExactKey) {
 
 TEST_F(SettingsCommands, NetworkModeIsStoredOnlyInItsThreeSpellings) {
   EXPECT_EQ(t.ok("get_network_mode"), "local");
-  for (const char* bad : {"Server", "SERVER", " server", "server ", ""}) {
+  for (std::string_view bad : {"Server", "SERVER", " server", "server ", ""}) {
     EXPECT_EQ(t.fails("set_network_mode", {{"mode", bad}}), settings::texts::invalid_mode) << bad;
     EXPECT_EQ(stored("network_mode"), std::nullopt);
   }
-  for (const char* mode : {"server", "client", "local"}) {
+  for (std::string_view mode : {"server", "client", "local"}) {
     EXPECT_TRUE(t.ok("set_network_mode", {{"mode", mode}}).is_null());
     EXPECT_EQ(t.ok("get_network_mode"), mode);
   }
@@ -86,7 +86,7 @@ TEST_F(SettingsCommands, SetServerPortTakesOnlyPortNumbers) {
   EXPECT_EQ(stored("server_port"), "0");
   struct Case {
     json port;
-    const char* reason;
+    std::string_view reason;
   };
   const Case cases[] = {
       {65536, "invalid value: integer `65536`, expected u16"},
@@ -96,7 +96,7 @@ TEST_F(SettingsCommands, SetServerPortTakesOnlyPortNumbers) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(t.fails("set_server_port", {{"port", c.port}}),
-              std::string("invalid args `port` for command `set_server_port`: ") + c.reason);
+              std::string("invalid args `port` for command `set_server_port`: ") + std::string(c.reason));
   EXPECT_EQ(stored("server_port"), "0");
 }
 
@@ -111,15 +111,15 @@ TEST_F(SettingsCommands, RemotePeersReadAndWriteSettingsButNotTheNetworkOnes) {
   EXPECT_EQ(remote(viewer, "set_setting", 5).error(),
             "Invalid parameters: invalid type: integer `5`, expected struct __Params");
 
-  for (const char* key : {"network_mode", "server_port"}) {
+  for (std::string_view key : {"network_mode", "server_port"}) {
     EXPECT_EQ(remote(viewer, "set_setting", {{"key", key}, {"value", "server"}}).error(),
               settings::texts::network_setting_local_only);
-    EXPECT_EQ(stored(key), std::nullopt);
+    EXPECT_EQ(stored(std::string(key)), std::nullopt);
   }
-  for (const char* local_only :
+  for (std::string_view local_only :
        {"get_network_mode", "set_network_mode", "get_server_port", "set_server_port", "get_server_lan_urls"})
-    EXPECT_EQ(remote(viewer, local_only, {{"mode", "server"}, {"port", 1}}).error(),
-              std::string("Unknown command: ") + local_only);
+    EXPECT_EQ(remote(viewer, std::string(local_only), {{"mode", "server"}, {"port", 1}}).error(),
+              std::string("Unknown command: ") + std::string(local_only));
   EXPECT_EQ(stored("network_mode"), std::nullopt);
 }
 
@@ -191,8 +191,8 @@ TEST_F(SettingsCommands, LanAddressesCarryTheStoredPort) {
 }
 
 TEST(SettingsFlags, OnlyOneAndTrueAreYes) {
-  for (const char* yes : {"1", "true"}) EXPECT_TRUE(settings::text_flag_is_true(yes)) << yes;
-  for (const char* no : {"0", "", "True", "TRUE", "yes", " true", "true ", "1 ", "false"})
+  for (std::string_view yes : {"1", "true"}) EXPECT_TRUE(settings::text_flag_is_true(yes)) << yes;
+  for (std::string_view no : {"0", "", "True", "TRUE", "yes", " true", "true ", "1 ", "false"})
     EXPECT_FALSE(settings::text_flag_is_true(no)) << "'" << no << "'";
 }
 

@@ -315,7 +315,7 @@ TEST_F(Window, ThePageNeverLeavesItsOrigin) {
 
   launched.clear();
   // A real click on a link that opens a new window, as the user makes it.
-  for (const char* href : {"ftp://example.org/x", "https://example.org/new"}) {
+  for (std::string_view href : {"ftp://example.org/x", "https://example.org/new"}) {
     js(host->view(), std::string(R"(
       document.querySelectorAll('a').forEach((a) => a.remove());
       const a = document.createElement('a');
