@@ -50,7 +50,7 @@ TEST(Serve, RequestPathsFindTheirFile) {
   for (const auto& c : cases) {
     const EmbeddedFile* f = resolve_path(orv_fixture_table, c.path);
     ASSERT_NE(f, nullptr) << c.path;
-    EXPECT_STREQ(f->key, c.key) << c.path;
+    EXPECT_EQ(std::string_view(f->key), c.key) << c.path;
   }
 }
 

@@ -64,7 +64,7 @@ const Rules& groups() {
     r["cashflow"] = base;
     r["money"] = {"contacts", "settings", "ledger"};
     r["documents"] = {"money", "inventory", "contacts", "settings", "ledger"};
-    for (std::string_view top : {"accounts", "reports", "repairs"}) r[top] = r["documents"], r[top].insert("documents");
+    for (std::string top : {"accounts", "reports", "repairs"}) r[top] = r["documents"], r[top].insert("documents");
     r["crm_sms"] = base;
     r["calendar"] = base;
     r["data"] = {"reports", "accounts", "documents", "money", "inventory", "contacts", "auth", "settings", "ledger"};

@@ -319,7 +319,7 @@ TEST_F(Window, ThePageNeverLeavesItsOrigin) {
     js(host->view(), std::string(R"(
       document.querySelectorAll('a').forEach((a) => a.remove());
       const a = document.createElement('a');
-      a.href = ')") + href +
+      a.href = ')") + std::string(href) +
                          R"('; a.target = '_blank'; a.textContent = 'link';
       a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:200px;display:block;z-index:9';
       a.addEventListener('click', () => { window.clicks = (window.clicks || 0) + 1; }); document.body.appendChild(a); return null;)");
