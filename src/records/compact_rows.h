@@ -49,6 +49,7 @@
 
 #include "records/fields.h"
 #include "records/json.h"
+#include "records/reply_stream.h"
 #include "records/write.h"
 
 namespace orv::rec {
@@ -526,7 +527,10 @@ void CompactRows<R>::write(std::string& out, KeyOrder order) const {
         bytes += list_room(f, r.slot_[f], std::make_index_sequence<kFields>());
     }
   }
-  reserve_reply(out, bytes);
+  out += '[';
+  // A streamed list hands its text on in pieces, and needs room for one.
+  const bool streams = stream_claim(out);
+  reserve_reply(out, streams ? std::min(bytes, 2 * kStreamPiece) : bytes);
 
   // Each row is written through a pointer into room made for it (its
   // literals, texts and numbers at their longest), and the text is then cut
@@ -537,8 +541,8 @@ void CompactRows<R>::write(std::string& out, KeyOrder order) const {
     std::uint32_t at, size;
   };
   Piece pieces[kFields];
-  out += '[';
   for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (streams && i) stream_rows(out);
     const Row& r = rows_[order_[i]];
     const Shape& shape = shape_of(r.present_);
     aside.clear();

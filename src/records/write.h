@@ -181,15 +181,23 @@ void write_value(std::string& out, const T& v, KeyOrder order) {
       out += "null";
   } else if constexpr (detail::is_std_vector<T>::value) {
     out += '[';
+    const bool streams = stream_claim(out);
     bool first = true;
     for (const auto& e : v) {
-      if (!first) out += ',';
+      if (!first) {
+        if (streams) stream_rows(out);
+        out += ',';
+      }
       if (first && v.size() > 16) {
         // A long list makes room once, from the size of its first element,
-        // instead of growing its text again and again.
+        // instead of growing its text again and again; a streamed one needs
+        // room for a piece only.
         std::size_t before = out.size();
         write_value(out, e, order);
-        reserve_reply(out, (out.size() - before + 1) * (v.size() - 1) * 3 / 2);
+        if (streams)
+          reserve_reply(out, 2 * kStreamPiece);
+        else
+          reserve_reply(out, (out.size() - before + 1) * (v.size() - 1) * 3 / 2);
       } else {
         write_value(out, e, order);
       }
