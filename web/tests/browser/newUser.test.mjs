@@ -12,6 +12,7 @@ import {
   lowContrastTexts,
   menuLabels,
   poll,
+  settled,
   screenshotPath,
   signIn,
   startInstance,
@@ -273,6 +274,13 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
       await page.evaluate(() => document.activeElement?.id),
       'username',
       'the new-user dialog opens in its first field',
+    );
+    // The dialog puts the keyboard in its first field once its opening has
+    // ended; the walk below starts from no focus, so it waits for that end.
+    await settled(page);
+    await poll(
+      () => page.evaluate(() => [...(document.querySelector('.user-dialog')?.classList ?? [])].join(' ')),
+      (classes) => classes !== '' && !/-(appear|enter)/.test(classes),
     );
     assert.deepEqual(
       await keyboardReport(page, '.user-dialog'),
