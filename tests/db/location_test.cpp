@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-
 #include "db/db_support.h"
 #include "db/location.h"
 #include "support/test_app.h"
@@ -11,15 +9,6 @@
 namespace orv::test::dbtest {
 namespace {
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& p, const std::string& content) {
-  std::ofstream out(p, std::ios::binary);
-  out << content;
-}
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(DbLocation, DefaultFileAndOlderNames) {
   struct Case {
@@ -64,9 +53,9 @@ TEST(DbLocation, SavedOverrideIsTheTrimmedPathOnly) {
   TempDir dir;
   auto app_data = dir.path() / "missing" / "app";
   ASSERT_TRUE(db::save_db_path_override(app_data, "  /x/y.db \n").ok());
-  EXPECT_EQ(read_file(app_data / "database_path.txt"), "/x/y.db");
+  EXPECT_EQ(file_bytes(app_data / "database_path.txt"), "/x/y.db");
   ASSERT_TRUE(db::save_db_path_override(app_data, "/z.db").ok());
-  EXPECT_EQ(read_file(app_data / "database_path.txt"), "/z.db");
+  EXPECT_EQ(file_bytes(app_data / "database_path.txt"), "/z.db");
   EXPECT_EQ(*db::resolve_db_path(app_data), fs::path("/z.db"));
 }
 
@@ -202,7 +191,7 @@ TEST(DbOpen, NotADatabaseFailsWithTheDatabasesMessageAndStaysUnchanged) {
   auto r = db::open_database(file);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "file is not a database");
-  EXPECT_EQ(read_file(file), content);
+  EXPECT_EQ(file_bytes(file), content);
   EXPECT_FALSE(fs::exists(dir.path() / "notes.db-wal"));
 }
 

@@ -18,7 +18,7 @@ struct Probe {
 };
 
 // Counts stored in 32 bits (an installment's number, a day count).
-struct Counted {
+struct StoredCounts {
   std::int32_t number = 0;
   std::optional<std::int32_t> days;
 };
@@ -30,8 +30,8 @@ ORV_RECORD(orv::test::Probe, "Probe", field("id", &orv::test::Probe::id), field(
            field("note", &orv::test::Probe::note), field("owner", &orv::test::Probe::owner),
            field("amount", &orv::test::Probe::amount), field("active", &orv::test::Probe::active),
            field("tags", &orv::test::Probe::tags));
-ORV_RECORD(orv::test::Counted, "Counted", field("number", &orv::test::Counted::number),
-           field("days", &orv::test::Counted::days));
+ORV_RECORD(orv::test::StoredCounts, "Counted", field("number", &orv::test::StoredCounts::number),
+           field("days", &orv::test::StoredCounts::days));
 
 namespace orv::test {
 namespace {
@@ -190,7 +190,7 @@ TEST_F(RecordRow, ReadsThirtyTwoBitFieldsWithinTheirRange) {
     std::string got;
     try {
       auto s = c->prepare(k.sql);
-      db::RecordReader<Counted> rows(s, k.reads);
+      db::RecordReader<StoredCounts> rows(s, k.reads);
       ASSERT_TRUE(s.step()) << k.name;
       auto r = rows.read(s);
       got = std::to_string(r.number) + "|" + (r.days ? std::to_string(*r.days) : "-");

@@ -20,7 +20,7 @@ Result<std::string> host_test_echo(App&, std::string text) {
   ++echo_runs;
   return text;
 }
-const Registration reg{command("host_test_echo", Runs::inline_, host_test_echo, arg<std::string>("text"))};
+const Registration echo_probes{command("host_test_echo", Runs::inline_, host_test_echo, arg<std::string>("text"))};
 
 struct FakeFrontend : Frontend {
   std::vector<std::string> opened;

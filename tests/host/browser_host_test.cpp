@@ -59,9 +59,9 @@ Result<std::int64_t> host_test_task(App&, std::int64_t n) {
   task_threads.insert(std::this_thread::get_id());
   return n + 1;
 }
-const Registration reg{command("host_test_probe", Runs::inline_, host_test_probe, arg<std::int64_t>("n")),
-                       command("host_test_hold", Runs::inline_, host_test_hold),
-                       command("host_test_task", Runs::task, host_test_task, arg<std::int64_t>("n"))};
+const Registration host_probes{command("host_test_probe", Runs::inline_, host_test_probe, arg<std::int64_t>("n")),
+                               command("host_test_hold", Runs::inline_, host_test_hold),
+                               command("host_test_task", Runs::task, host_test_task, arg<std::int64_t>("n"))};
 
 class Browser : public ::testing::Test {
  protected:

@@ -5,10 +5,9 @@
 #include <brotli/encode.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "host/serve.h"
+#include "support/test_app.h"
 
 extern const orv::host::EmbeddedTable orv_fixture_table;
 
@@ -16,14 +15,8 @@ namespace orv::host {
 namespace {
 
 namespace fs = std::filesystem;
+using test::file_bytes;
 const fs::path kSite = fs::path(ORV_SOURCE_DIR) / "tests/host/fixture_site";
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(Serve, RequestPathsFindTheirFile) {
   struct Case {
@@ -65,7 +58,7 @@ TEST(Serve, EveryStoredFileDecompressesToItsBytesWithItsType) {
     auto r = serve_path(orv_fixture_table, url);
     ASSERT_TRUE(r.ok()) << key << ": " << r.error();
     EXPECT_EQ(r->key, key);
-    EXPECT_EQ(r->body, read_file(e.path())) << key;
+    EXPECT_EQ(r->body, file_bytes(e.path())) << key;
   }
   EXPECT_EQ(orv_fixture_table.count, files);
 

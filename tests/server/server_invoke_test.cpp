@@ -52,8 +52,8 @@ Result<rec::Rows<Tag>> server_test_paused_tags(db::Connection& db) {
                         0};
 }
 
-const Registration reg{command("server_test_overlap", Runs::task, server_test_overlap),
-                       command("server_test_paused_tags", Runs::task, server_test_paused_tags)};
+const Registration overlap_probes{command("server_test_overlap", Runs::task, server_test_overlap),
+                                  command("server_test_paused_tags", Runs::task, server_test_paused_tags)};
 
 using ServerInvoke = ServerHttpTest;
 

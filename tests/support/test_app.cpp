@@ -1,6 +1,9 @@
 #include "support/test_app.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,6 +25,21 @@ bool ScriptedHost::open_with_system(const std::string& target) {
 }
 
 std::string ScriptedHost::name() const { return "OrvandiMax host"; }
+
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string write_file(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p.string();
+}
+
+std::time_t utc(int y, unsigned m, unsigned d, int hour) {
+  using namespace std::chrono;
+  return system_clock::to_time_t(sys_days(year(y) / month(m) / day(d)) + hours(hour));
+}
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "orv-test-XXXXXX").string();

@@ -3,12 +3,14 @@
 // that call commands the way the page does. The bodies are in test_app.cpp,
 // compiled once instead of in each of the many test files that include this.
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/db_state.h"
@@ -34,6 +36,12 @@ class ScriptedHost : public host::Host {
  private:
   std::mutex m_;
 };
+
+// A file's bytes as they stand, and a file written whole (its path back).
+std::string file_bytes(const std::filesystem::path& p);
+std::string write_file(const std::filesystem::path& p, std::string_view bytes);
+// An hour of a day in UTC, for the tests that set the clock.
+std::time_t utc(int y, unsigned m, unsigned d, int hour);
 
 class TempDir {
  public:

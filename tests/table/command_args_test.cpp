@@ -46,7 +46,7 @@ Result<std::optional<std::string>> probe_none(App&) { return std::optional<std::
 Result<std::string> probe_escape(App&) { return std::string("خط\n\"/\x01"); }
 Result<std::vector<std::uint8_t>> probe_bytes(App&, std::vector<std::uint8_t> b) { return b; }
 
-const Registration reg{
+const Registration arg_probes{
     command("probe_i64", Runs::inline_, probe_i64, arg<std::int64_t>("contactId")),
     command("probe_i32", Runs::task, probe_i32, arg<std::int32_t>("days")),
     command("probe_u16", Runs::inline_, probe_u16, arg<std::uint16_t>("port")),

@@ -27,7 +27,7 @@ Result<void> run_half_write(db::Connection& db, std::string text) {
 Result<std::int64_t> run_count(db::Connection& db) { return db.one_i64("SELECT COUNT(*) FROM seq").value_or(0); }
 Result<void> run_throw_std(db::Connection&) { throw std::runtime_error("disk I/O error"); }
 
-const Registration reg{
+const Registration run_probes{
     command("run_append", Runs::task, run_append, arg<std::int64_t>("n")),
     command("run_half_write", Runs::task, run_half_write, arg<std::string>("text")),
     command("run_count", Runs::inline_, run_count),

@@ -41,7 +41,7 @@ Result<rec::Rows<Tag>> paused_tags(db::Connection& db) {
                         0};
 }
 
-const Registration reg{command("paused_tags", Runs::task, paused_tags)};
+const Registration paused_probes{command("paused_tags", Runs::task, paused_tags)};
 
 using Answer = std::future<std::pair<bool, std::string>>;
 

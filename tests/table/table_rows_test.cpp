@@ -37,7 +37,7 @@ Result<void> table_test_hold_database(db::Connection& db, std::int64_t ms) {
 Result<std::int64_t> table_test_first(db::Connection&) { return 1; }
 Result<std::int64_t> table_test_second(db::Connection&) { return 2; }
 
-const Registration reg{
+const Registration row_probes{
     command("table_test_hold_database", Runs::task, table_test_hold_database, arg<std::int64_t>("ms")),
     command("table_test_duplicate", Runs::task, table_test_first),
 };

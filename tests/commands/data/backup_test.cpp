@@ -320,11 +320,6 @@ TEST(Restore, SwitchesToABackupAndKeepsTheCurrentFileForAnythingElse) {
   EXPECT_EQ(count(g.conn(), "SELECT COUNT(*) FROM tags"), 1);
 }
 
-std::string bytes_of(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Files this program must not take, however they look: each is refused with
 // its own text and left byte for byte as it was, and the current file stays.
 TEST(Restore, RefusesWhatItMustNotTakeAndLeavesTheFileAsItWas) {
@@ -371,15 +366,15 @@ TEST(Restore, RefusesWhatItMustNotTakeAndLeavesTheFileAsItWas) {
       {"view", view_named_as_table, std::string(backup::texts::foreign_objects) + "contacts"},
   };
   for (const auto& c : refused) {
-    const std::string before = bytes_of(c.file);
+    const std::string before = file_bytes(c.file);
     auto text = t.fails("restore_database", {{"sourcePath", c.file.string()}});
     if (c.prefix)
       EXPECT_EQ(text.rfind(c.text, 0), 0u) << c.name << ": " << text;
     else
       EXPECT_EQ(text, c.text) << c.name;
-    EXPECT_EQ(bytes_of(c.file), before) << c.name;
+    EXPECT_EQ(file_bytes(c.file), before) << c.name;
     EXPECT_FALSE(fs::exists(c.file.string() + "-wal")) << c.name;
-    EXPECT_EQ(bytes_of(override_file), first) << c.name;
+    EXPECT_EQ(file_bytes(override_file), first) << c.name;
     EXPECT_EQ(t.state->path(), first) << c.name;
   }
   // The trial leaves nothing behind in the program's folder.

@@ -1,9 +1,6 @@
 // Whole-file reads and writes of the page, through the gate as the page calls them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "server/dispatch.h"
 #include "support/test_app.h"
 
@@ -12,27 +9,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void put(const fs::path& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
-
 TEST(FileBytes, ReadGivesTheBytesInOrderAndWriteReplacesTheFile) {
   TestApp t;
   auto pdf = t.dir.path() / "a.pdf";
-  put(pdf, "%PDF");
+  write_file(pdf, "%PDF");
   EXPECT_EQ(t.ok("read_file_bytes", {{"path", pdf.string()}}).dump(), "[37,80,68,70]");
 
   auto empty = t.dir.path() / "empty.bin";
-  put(empty, "");
+  write_file(empty, "");
   EXPECT_EQ(t.ok("read_file_bytes", {{"path", empty.string()}}), json::array());
 
   // every byte value survives the round trip; an existing longer file is cut
   json all = json::array();
   for (int b = 255; b >= 0; --b) all.push_back(b);
-  put(pdf, std::string(1000, 'x'));
+  write_file(pdf, std::string(1000, 'x'));
   EXPECT_EQ(t.ok("write_file_bytes", {{"path", pdf.string()}, {"bytes", all}}), nullptr);
   EXPECT_EQ(t.ok("read_file_bytes", {{"path", pdf.string()}}), all);
 
@@ -91,15 +81,15 @@ TEST(FileBase64, DecodesStrictlyAndLeavesTheFileAloneOnAnyFault) {
   TestApp t;
   auto out = t.dir.path() / "codes.txt";
   for (const auto& c : cases) {
-    put(out, "before");
+    write_file(out, "before");
     auto r = t.call("write_file_base64", {{"path", out.string()}, {"base64Data", c.text}});
     if (c.error) {
       EXPECT_FALSE(r.ok) << c.name;
       EXPECT_EQ(r.text, std::string("Base64 decode error: ") + c.error) << c.name;
-      EXPECT_EQ(slurp(out), "before") << c.name;
+      EXPECT_EQ(file_bytes(out), "before") << c.name;
     } else {
       EXPECT_TRUE(r.ok) << c.name << ": " << r.text;
-      EXPECT_EQ(slurp(out), c.bytes) << c.name;
+      EXPECT_EQ(file_bytes(out), c.bytes) << c.name;
     }
   }
 }

@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <fstream>
 #include <sstream>
 
 #include "core/clock.h"
@@ -28,11 +27,6 @@ using qx::null;
 using qx::v;
 
 const std::string kFailed = "ورود داده انجام نشد و هیچ تغییری در پایگاه داده ثبت نشد: ";
-
-std::string write_file(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-  return p.string();
-}
 
 // The first line where two dumps of the tables differ.
 std::string first_difference(const std::string& a, const std::string& b) {

@@ -18,16 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string write_file(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-  return p.string();
-}
-
-std::string bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Sources : ::testing::Test {
   TestApp t;
   void SetUp() override { sign_in_admin(t); }
@@ -176,12 +166,12 @@ TEST_F(Sources, DatabaseFilesAreInspectedWithoutAChange) {
   write_file(text_db, "just text");
   auto damaged = at("damaged.db");
   {
-    std::string b = bytes_of(own);
+    std::string b = file_bytes(own);
     b.replace(100, 4000, std::string(4000, '\x5a'));
     write_file(damaged, b);
   }
   std::map<fs::path, std::string> before;
-  for (const auto& p : {own, foreign, text_db, damaged}) before[p] = bytes_of(p);
+  for (const auto& p : {own, foreign, text_db, damaged}) before[p] = file_bytes(p);
 
   auto p = t.ok("preview_import", {{"sourcePath", own.string()}});
   EXPECT_EQ(p["source_kind"], "orvandi_max_sqlite_db");
@@ -194,7 +184,7 @@ TEST_F(Sources, DatabaseFilesAreInspectedWithoutAChange) {
   for (const auto& f : {foreign, text_db, damaged})
     EXPECT_EQ(t.fails("preview_import", {{"sourcePath", f.string()}}), "این فایل پایگاه داده OrvandiMax نیست.") << f;
   for (const auto& [path, bytes] : before) {
-    EXPECT_EQ(bytes_of(path), bytes) << path;
+    EXPECT_EQ(file_bytes(path), bytes) << path;
     EXPECT_FALSE(fs::exists(path.string() + "-wal")) << path;
     EXPECT_FALSE(fs::exists(path.string() + "-shm")) << path;
   }

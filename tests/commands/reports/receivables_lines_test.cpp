@@ -19,10 +19,7 @@
 namespace orv {
 namespace {
 
-std::time_t utc(int y, unsigned m, unsigned d, int hour) {
-  using namespace std::chrono;
-  return system_clock::to_time_t(sys_days(year(y) / month(m) / day(d)) + hours(hour));
-}
+using test::utc;
 
 class ReceivableLines : public ::testing::Test {
  protected:

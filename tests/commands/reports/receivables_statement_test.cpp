@@ -36,16 +36,13 @@
 namespace orv {
 namespace {
 
+using test::utc;
+
 using test::money::Cheque;
 using test::money::Debt;
 using test::money::Doc;
 using test::money::Manual;
 using test::money::Pay;
-
-std::time_t utc(int y, unsigned m, unsigned d, int hour) {
-  using namespace std::chrono;
-  return system_clock::to_time_t(sys_days(year(y) / month(m) / day(d)) + hours(hour));
-}
 
 struct Book {
   std::int64_t k, a, b, c, dn;

@@ -76,7 +76,7 @@ Result<rec::TextRows<std::string>> window_test_stream(App&, std::int64_t count, 
   return rows;
 }
 
-const Registration reg{
+const Registration window_probes{
     command("window_test_mark", Runs::inline_, window_test_mark),
     command("window_test_stream", Runs::task, window_test_stream, arg<std::int64_t>("count"),
             arg<std::int64_t>("failAt")),
