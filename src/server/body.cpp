@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/ascii.h"
 #include "records/strict_json.h"
 
 namespace orv::server {
@@ -102,14 +103,7 @@ bool is_token_char(unsigned char c) {
   }
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+using ascii::iequals;
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ascii.h"
 #include "records/write.h"
 #include "server/send.h"
 
@@ -213,14 +214,7 @@ std::string peer_address(int sock) {
 
 namespace {
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  return true;
-}
+using ascii::iequals;
 
 std::string_view trim(std::string_view v) {
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
@@ -391,18 +385,6 @@ std::size_t worker_count() {
   return std::max<std::size_t>(64, static_cast<std::size_t>(hw) * 8);
 }
 
-// What the server holds of a connection between its requests.
-struct Conn {
-  int fd = -1;
-  std::uint64_t id = 0;  // the connection's own number, never used again
-  std::string address;
-  std::string in;             // read, not yet handed on
-  std::size_t left = 1;       // requests the connection may still carry
-  bool started = false;       // a request's first byte has come
-  bool header_ended = false;  // the bytes read hold a whole header
-  Clock::time_point until;    // idle: the next request's first byte by then; started: its last byte
-};
-
 // The event of the wake-up that ends the workers; connections count from 1.
 constexpr std::uint64_t kWakeEvent = 0;
 
@@ -416,6 +398,18 @@ constexpr std::uint64_t kWakeEvent = 0;
 // thread for every call. A connection waiting to be read is held by no worker.
 class GuardedServer::Reader {
  public:
+  // What the server holds of a connection between its requests.
+  struct Conn {
+    int fd = -1;
+    std::uint64_t id = 0;  // the connection's own number, never used again
+    std::string address;
+    std::string in;             // read, not yet handed on
+    std::size_t left = 1;       // requests the connection may still carry
+    bool started = false;       // a request's first byte has come
+    bool header_ended = false;  // the bytes read hold a whole header
+    Clock::time_point until;    // idle: the next request's first byte by then; started: its last byte
+  };
+
   explicit Reader(GuardedServer& owner) : owner_(owner) {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -700,7 +694,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     close_socket(sock);
     return false;
   }
-  Conn c;
+  Reader::Conn c;
   c.fd = sock;
   c.address = std::move(address);
   c.left = std::max<std::size_t>(keep_alive_max_count_, 1);

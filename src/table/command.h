@@ -2,9 +2,12 @@
 // The command table. Each command is declared once, next to its body:
 //
 //   Result<std::int64_t> add_tag(db::Connection& db, const std::string& name);
-//   static const Registration reg{
+//   static const Registration tags_commands{
 //       command("add_tag", Runs::task, add_tag, arg<std::string>("name")),
 //   };
+//
+// (A family's registration is named after its file: files compile in
+// batches, where two of one name would clash.)
 //
 // Every fact about a command is on that one row: from it come the page's
 // reader (camelCase keys, "invalid args" texts), the network server's reader
@@ -280,7 +283,11 @@ Result<std::string> reply_text(Result<T>&& r, rec::KeyOrder order = rec::KeyOrde
   if (!r.ok()) return err(r.error());
   std::string out = rec::take_reply_room();
   rec::ReplyTarget target(out);
-  rec::write_value(out, r.value(), order);
+  // Unqualified after the using: a list type's own writer (a TextRows's)
+  // is found by its argument's namespace wherever it was declared, before or
+  // after this header.
+  using rec::write_value;
+  write_value(out, r.value(), order);
   return out;
 }
 inline Result<std::string> reply_text(Result<void>&& r, rec::KeyOrder = rec::KeyOrder::declared) {

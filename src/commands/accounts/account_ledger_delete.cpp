@@ -175,7 +175,7 @@ Result<void> delete_financial_account(db::Connection& db, std::int64_t id) {
 
 namespace {
 
-const Registration reg{
+const Registration account_ledger_delete_commands{
     command("delete_account_ledger_entry", Runs::task, delete_account_ledger_entry, arg<std::int64_t>("entryId"),
             arg<bool>("cascade")),
     command("delete_financial_account", Runs::task, delete_financial_account, arg<std::int64_t>("id")),

@@ -68,7 +68,7 @@ Result<std::pair<std::int64_t, std::int64_t>> get_accounts_summary(db::Connectio
   return std::pair<std::int64_t, std::int64_t>{total, count};
 }
 
-static const Registration reg{
+static const Registration account_ledger_list_commands{
     command("get_account_ledger", Runs::task, get_account_ledger, arg<std::int64_t>("accountId")),
     command("get_accounts_summary", Runs::task, get_accounts_summary),
 };

@@ -216,7 +216,7 @@ Result<void> cancel_account_transfer(db::Connection& db, std::int64_t transfer_i
 }
 
 namespace {
-const Registration reg{
+const Registration accounts_commands{
     command("get_financial_accounts", Runs::task, get_financial_accounts),
     command("get_default_financial_account_id", Runs::task, get_default_financial_account_id),
     command("add_financial_account", Runs::task, add_financial_account, arg<FinancialAccountInput>("account")),

@@ -190,7 +190,7 @@ Result<bool> is_admin_password_default(db::Connection& db) {
 }
 
 namespace {
-const Registration reg{
+const Registration auth_commands{
     command("login", Runs::task, login, arg<LoginInput>("payload"))
         .not_offered(),  // the server signs in on its own route
     command("logout", Runs::task, logout),

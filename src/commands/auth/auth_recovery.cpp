@@ -142,7 +142,7 @@ Result<void> reset_admin_password_with_recovery_code(App& app, const ResetAdminW
 }
 
 namespace {
-const Registration reg{
+const Registration auth_recovery_commands{
     command("generate_admin_recovery_codes", Runs::task, generate_admin_recovery_codes),
     command("get_admin_recovery_codes_info", Runs::task, get_admin_recovery_codes_info),
     command("reset_admin_password_with_recovery_code", Runs::task, reset_admin_password_with_recovery_code,

@@ -207,7 +207,7 @@ Result<std::vector<UserActivity>> get_activity_report(db::Connection& db) {
 }
 
 namespace {
-const Registration reg{
+const Registration auth_users_commands{
     command("get_users", Runs::task, get_users),
     command("create_user", Runs::task, create_user, arg<UserInput>("payload")),
     command("update_user", Runs::task, update_user, arg<UpdateUserInput>("payload")),

@@ -46,7 +46,7 @@ Result<void> set_role_permissions(db::Connection& db, const RolePermissionInput&
 }
 
 namespace {
-const Registration reg{
+const Registration rbac_commands{
     command("get_roles", Runs::task, get_roles),
     command("get_permissions", Runs::task, get_permissions),
     command("get_role_permission_ids", Runs::task, get_role_permission_ids, arg<std::int64_t>("roleId")),

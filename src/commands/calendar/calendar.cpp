@@ -362,7 +362,7 @@ Result<void> toggle_calendar_reminder(db::Connection& db, std::int64_t id, bool 
   return ok();
 }
 
-const Registration reg{
+const Registration calendar_commands{
     command("get_financial_events", Runs::inline_, get_financial_events, arg<std::string>("startDate"),
             arg<std::string>("endDate")),
     command("get_calendar_reminders", Runs::inline_, get_calendar_reminders, arg<std::string>("startDate"),

@@ -219,7 +219,7 @@ Result<void> delete_expense(db::Connection& db, std::int64_t id) { return delete
 Result<rec::TextRows<Income>> get_incomes(db::Connection& db) { return list_records<Income>(db, income_kind); }
 Result<rec::TextRows<Expense>> get_expenses(db::Connection& db) { return list_records<Expense>(db, expense_kind); }
 
-const Registration reg{
+const Registration cashflow_commands{
     command("add_income", Runs::task, add_income, arg<IncomeInput>("income")),
     command("update_income", Runs::task, update_income, arg<std::int64_t>("id"), arg<IncomeInput>("income")),
     command("delete_income", Runs::task, delete_income, arg<std::int64_t>("id")),

@@ -47,7 +47,7 @@ Result<std::int64_t> add_expense_category(db::Connection& db, CategoryInput cate
   return add_category(db, expense_kind, category);
 }
 
-const Registration reg{
+const Registration categories_commands{
     command("get_income_categories", Runs::task, get_income_categories),
     command("get_expense_categories", Runs::task, get_expense_categories),
     command("add_income_category", Runs::task, add_income_category, arg<CategoryInput>("category")),

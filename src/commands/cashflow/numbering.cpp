@@ -64,7 +64,7 @@ namespace {
 Result<std::string> generate_income_number(db::Connection& db) { return generate_prefixed_number(db, income_kind); }
 Result<std::string> generate_expense_number(db::Connection& db) { return generate_prefixed_number(db, expense_kind); }
 
-const Registration reg{
+const Registration numbering_commands{
     command("generate_income_number", Runs::task, generate_income_number),
     command("generate_expense_number", Runs::task, generate_expense_number),
 };

@@ -851,7 +851,7 @@ Result<ContactBalance> get_contact_ledger(db::Connection& db, std::int64_t conta
   return build_contact_balance(db, contact_id);
 }
 
-static const Registration reg{
+static const Registration contact_ledger_commands{
     command("get_contact_transactions", Runs::task, get_contact_transactions, arg<std::int64_t>("contactId")),
     command("get_contact_ledger", Runs::task, get_contact_ledger, arg<std::int64_t>("contactId")),
 };

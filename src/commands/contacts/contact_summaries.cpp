@@ -156,7 +156,7 @@ Result<ContactSummaries> get_contact_summaries(db::Connection& db) {
   });
 }
 
-static const Registration reg{
+static const Registration contact_summaries_commands{
     command("get_contact_summaries", Runs::task, get_contact_summaries),
 };
 

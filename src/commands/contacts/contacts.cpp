@@ -235,7 +235,7 @@ Result<BulkImportResult> bulk_import_contacts(db::Connection& db, const std::vec
   return result;
 }
 
-static const Registration reg{
+static const Registration contacts_commands{
     command("add_contact", Runs::task, add_contact, arg<ContactInput>("contact")),
     command("update_contact", Runs::task, update_contact, arg<std::int64_t>("id"), arg<ContactInput>("contact")),
     command("delete_contact", Runs::task, delete_contact, arg<std::int64_t>("id")),

@@ -65,7 +65,7 @@ Result<void> set_contact_tags(db::Connection& db, const ContactTagInput& payload
   return ok();
 }
 
-static const Registration reg{
+static const Registration tags_commands{
     command("get_tags", Runs::task, get_tags),
     command("add_tag", Runs::task, add_tag, arg<std::string>("name")),
     command("update_tag", Runs::task, update_tag, arg<std::int64_t>("id"), arg<std::string>("name")),

@@ -243,7 +243,7 @@ Result<std::int64_t> sync_remote_announcements(App& app) {
   return added;
 }
 
-const Registration reg{
+const Registration announcements_commands{
     command("sync_remote_announcements", Runs::task, sync_remote_announcements).not_offered().waits_on_network(),
 };
 

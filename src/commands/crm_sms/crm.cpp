@@ -151,7 +151,7 @@ Result<rec::WrittenList<CrmTask>> get_overdue_crm_tasks(db::Connection& db) {
 
 namespace {
 
-const Registration reg{
+const Registration crm_commands{
     command("get_crm_interactions", Runs::task, get_crm_interactions, arg<std::int64_t>("contactId")).not_offered(),
     command("add_crm_interaction", Runs::task, add_crm_interaction, arg<CrmInteractionInput>("interaction"))
         .not_offered(),

@@ -54,7 +54,7 @@ Result<void> clear_all_notifications(db::Connection& db) {
   return ok();
 }
 
-const Registration reg{
+const Registration notifications_commands{
     command("add_notification", Runs::task, add_notification, arg<std::string>("level"), arg<std::string>("title"),
             arg<std::optional<std::string>>("message"))
         .not_offered(),

@@ -380,7 +380,7 @@ Result<std::int64_t> get_sms_log_count(db::Connection& db, std::optional<std::st
 
 namespace {
 
-const Registration reg{
+const Registration sms_commands{
     command("get_sms_settings", Runs::task, get_sms_settings).not_offered(),
     command("set_sms_setting", Runs::task, set_sms_setting, arg<std::string>("key"), arg<std::string>("value"))
         .not_offered(),

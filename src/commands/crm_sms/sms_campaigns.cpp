@@ -250,7 +250,7 @@ Result<void> delete_sms_campaign(db::Connection& db, std::int64_t id) {
   return ok();
 }
 
-const Registration reg{
+const Registration sms_campaigns_commands{
     command("create_sms_campaign", Runs::task, create_sms_campaign, arg<SmsCampaignInput>("campaign"))
         .not_offered()
         .waits_on_network(),

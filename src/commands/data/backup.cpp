@@ -662,7 +662,7 @@ Result<void> force_exit(App&) {
   _exit(0);
 }
 
-const Registration reg{
+const Registration backup_commands{
     command("backup_database", Runs::task, backup_database, arg<std::string>("targetPath")).local_only(),
     command("restore_database", Runs::task, restore_database, arg<std::string>("sourcePath")).local_only(),
     command("check_restore_file", Runs::task, check_restore_file, arg<std::string>("sourcePath")).local_only(),

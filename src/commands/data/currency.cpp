@@ -196,7 +196,7 @@ Result<CurrencyConversionResult> apply_currency_conversion(App& app, std::string
                                   std::string(d->to_label),  std::string(d->target_preset)};
 }
 
-const Registration reg{
+const Registration currency_commands{
     command("preview_currency_conversion", Runs::task, preview_currency_conversion, arg<std::string>("direction")),
     command("apply_currency_conversion", Runs::task, apply_currency_conversion, arg<std::string>("direction"),
             arg<bool>("force")),

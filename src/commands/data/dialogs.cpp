@@ -62,7 +62,7 @@ Result<std::optional<std::string>> save_text_file_dialog(App& app, const std::op
 
 using OptText = std::optional<std::string>;
 
-const Registration reg{
+const Registration dialogs_commands{
     command("pick_image_file", Runs::task, pick_image_file).local_only(),
     command("pick_excel_file", Runs::task, pick_excel_file).local_only(),
     command("show_open_dialog", Runs::task, show_open_dialog).local_only(),

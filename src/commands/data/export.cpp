@@ -319,7 +319,7 @@ Result<DataExport> export_all_data_body(db::Connection& db, std::optional<std::v
   return export_all_data(db, only);
 }
 
-const Registration reg{
+const Registration export_commands{
     command("export_all_data", Runs::task, export_all_data_body, arg<std::optional<std::vector<std::string>>>("only")),
 };
 

@@ -166,7 +166,7 @@ Result<void> write_file_base64(App&, const std::string& path, const std::string&
   return write_file_bytes(path, *bytes);
 }
 
-const Registration reg{
+const Registration file_contents_commands{
     command("read_file_bytes", Runs::task, read_file_bytes_cmd, arg<std::string>("path")).local_only(),
     command("write_file_bytes", Runs::task, write_file_bytes_cmd, arg<std::string>("path"),
             arg<std::vector<std::uint8_t>>("bytes"))

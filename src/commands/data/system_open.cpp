@@ -77,7 +77,7 @@ Result<void> show_file_in_file_manager_cmd(App& app, const std::string& path) {
 
 Result<void> open_telegram(App& app) { return open_telegram_web(app); }
 
-const Registration reg{
+const Registration system_open_commands{
     command("open_folder_in_file_manager", Runs::task, open_folder_in_file_manager, arg<std::string>("path"))
         .local_only(),
     command("show_file_in_file_manager", Runs::task, show_file_in_file_manager_cmd, arg<std::string>("path"))

@@ -125,7 +125,7 @@ Result<TelegramBackupFile> prepare_backup_for_telegram(App& app) {
   return TelegramBackupFile{archive.string(), zip_name, folder->string()};
 }
 
-const Registration reg{
+const Registration telegram_backup_commands{
     command("prepare_backup_for_telegram", Runs::task, prepare_backup_for_telegram).local_only(),
 };
 

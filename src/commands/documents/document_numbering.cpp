@@ -180,7 +180,7 @@ Result<std::string> generate_invoice_number(db::Connection& db, std::optional<st
 
 namespace {
 
-const Registration reg{
+const Registration document_numbering_commands{
     command("generate_invoice_number", Runs::task, generate_invoice_number,
             arg<std::optional<std::string>>("documentType"), arg<std::optional<std::string>>("invoiceKind"),
             arg<std::optional<std::string>>("year")),

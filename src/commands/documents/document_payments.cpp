@@ -188,7 +188,7 @@ Result<std::vector<DocumentPayment>> get_document_payments(db::Connection& db, s
 
 namespace {
 
-const Registration reg{
+const Registration document_payments_commands{
     command("add_document_payment", Runs::task, add_document_payment, arg<std::int64_t>("documentId"),
             arg<DocumentPaymentInput>("payment")),
     command("delete_document_payment", Runs::task, delete_document_payment, arg<std::int64_t>("paymentId")),

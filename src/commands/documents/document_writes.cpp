@@ -297,7 +297,7 @@ Result<void> delete_document(db::Connection& db, std::int64_t id) {
 
 namespace {
 
-const Registration reg{
+const Registration document_writes_commands{
     command("create_document", Runs::task, create_document, arg<DocumentInput>("document"),
             arg<std::vector<DocumentItemInput>>("items")),
     command("update_document", Runs::task, update_document, arg<std::int64_t>("id"), arg<DocumentInput>("document"),

@@ -321,7 +321,7 @@ Result<DocumentDetail> get_document_detail(db::Connection& db, std::int64_t id) 
 
 namespace {
 
-const Registration reg{
+const Registration documents_commands{
     command("get_documents", Runs::task, get_documents),
     command("get_document_detail", Runs::task, get_document_detail, arg<std::int64_t>("id")),
 };

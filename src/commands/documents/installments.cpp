@@ -730,7 +730,7 @@ Result<std::vector<OverdueInstallment>> list_overdue_installments(db::Connection
   return fetch_overdue_installments(db);
 }
 
-const Registration reg{
+const Registration installments_commands{
     command("create_installment_plan", Runs::task, create_installment_plan, arg<std::int64_t>("documentId"),
             arg<CreateInstallmentPlanInput>("plan")),
     command("pay_installment", Runs::task, pay_installment, arg<std::int64_t>("installmentId"),

@@ -24,24 +24,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-namespace texts {
+namespace command_texts {
 inline constexpr std::string_view pick_cancelled = "انتخاب فایل لغو شد.";
 inline constexpr std::string_view bad_mode = "mode باید merge یا replace باشد.";
 inline constexpr std::string_view use_restore = "برای فایل .db از «بازیابی» در بخش دیتابیس استفاده کنید.";
 inline constexpr std::string_view unknown_kind = "نوع فایل شناخته نشد.";
 inline constexpr std::string_view auto_backup = "پشتیبان خودکار: ";
 inline constexpr std::string_view failed = "ورود داده انجام نشد و هیچ تغییری در پایگاه داده ثبت نشد: ";
-}  // namespace texts
+}  // namespace command_texts
 
 Result<std::optional<std::string>> pick_import_file(App& app) {
-  if (!app.host) return err(texts::pick_cancelled);
+  if (!app.host) return err(command_texts::pick_cancelled);
   host::DialogRequest request;
   request.kind = host::DialogRequest::Kind::open_file;
   request.filters.push_back(host::FileFilter{"پشتیبان Quenlix / OrvandiMax", {"sql", "db", "sqlite", "sqlite3"}});
   try {
     return app.host->file_dialog(request);
   } catch (const std::exception&) {
-    return err(texts::pick_cancelled);
+    return err(command_texts::pick_cancelled);
   }
 }
 
@@ -79,7 +79,7 @@ std::string pre_import_name(const std::string& db_path) {
 }
 
 Result<ImportReport> run_import(App& app, std::string source_path, std::string mode) {
-  if (mode != "merge" && mode != "replace") return err(texts::bad_mode);
+  if (mode != "merge" && mode != "replace") return err(command_texts::bad_mode);
   const bool replace = mode == "replace";
   ProgressScope scope;
   auto file = check_source(source_path);
@@ -97,11 +97,11 @@ Result<ImportReport> run_import(App& app, std::string source_path, std::string m
   } else if (file->ext == "db" || file->ext == "sqlite" || file->ext == "sqlite3") {
     auto p = preview_database_file(source_path, *file);
     if (!p) return err(p.error());
-    return refused_report(*p, mode, texts::use_restore, false);
+    return refused_report(*p, mode, command_texts::use_restore, false);
   } else {
     return err(import::texts::unsupported);
   }
-  if (preview.source_kind == kind::unknown) return refused_report(preview, mode, texts::unknown_kind, true);
+  if (preview.source_kind == kind::unknown) return refused_report(preview, mode, command_texts::unknown_kind, true);
 
   auto g = app.db->lock();
   auto& conn = g.conn();
@@ -125,15 +125,15 @@ Result<ImportReport> run_import(App& app, std::string source_path, std::string m
     report = run_qx_import(conn, params);
     tx.commit();
   } catch (const Failure& e) {
-    return err(std::string(texts::failed) + e.what());
+    return err(std::string(command_texts::failed) + e.what());
   } catch (const std::bad_alloc&) {
-    return err(std::string(texts::failed) + sqlite3_errstr(SQLITE_NOMEM));
+    return err(std::string(command_texts::failed) + sqlite3_errstr(SQLITE_NOMEM));
   }
-  if (copy) report.warnings.push_back(std::string(texts::auto_backup) + *copy);
+  if (copy) report.warnings.push_back(std::string(command_texts::auto_backup) + *copy);
   return report;
 }
 
-const Registration reg{
+const Registration import_commands_commands{
     command("pick_import_file", Runs::task, pick_import_file).local_only(),
     command("preview_import", Runs::task, preview_import, arg<std::string>("sourcePath")).local_only(),
     command("get_import_progress", Runs::inline_, get_import_progress).local_only(),

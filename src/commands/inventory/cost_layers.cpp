@@ -580,7 +580,7 @@ Result<FifoPricePreview> preview_fifo_sale_price(db::Connection& db, std::int64_
 }
 
 namespace {
-const Registration reg{
+const Registration cost_layers_commands{
     command("get_product_cost_layers", Runs::task, get_product_cost_layers, arg<std::int64_t>("productId")),
     command("update_product_cost_layer_sale_price", Runs::task, update_product_cost_layer_sale_price,
             arg<std::int64_t>("layerId"), arg<std::int64_t>("suggestedSalePrice")),

@@ -430,7 +430,7 @@ Result<std::tuple<std::optional<std::string>>> read_remote_start_code(const json
   return std::tuple<std::optional<std::string>>(std::move(start));
 }
 
-const Registration reg{
+const Registration products_commands{
     command("add_product", Runs::task, add_product, arg<ProductInput>("product")),
     command("update_product", Runs::task, update_product, arg<std::int64_t>("id"), arg<ProductInput>("product")),
     command("get_products", Runs::task, get_products),

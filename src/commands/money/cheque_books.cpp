@@ -149,7 +149,7 @@ Result<std::int64_t> get_pending_cheque_total_by_bank(db::Connection& db, const 
       .value_or(0);
 }
 
-const Registration reg{
+const Registration cheque_books_commands{
     command("create_cheque_book", Runs::inline_, create_cheque_book, arg<ChequeBookInput>("input")),
     command("get_cheque_books", Runs::inline_, get_cheque_books),
     command("update_cheque_book", Runs::inline_, update_cheque_book, arg<ChequeBookUpdate>("book")),

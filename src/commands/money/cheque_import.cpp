@@ -366,7 +366,7 @@ Result<ChequeImportSummary> import_dravelin_database(App& app, const std::string
 // The path names a file on the machine that runs the command, so only the
 // desktop's own page may ask for it; it runs as a task because a large file
 // takes a while.
-const Registration reg{
+const Registration cheque_import_commands{
     command("import_dravelin_database", Runs::task, import_dravelin_database, arg<std::string>("sourcePath"))
         .local_only(),
 };

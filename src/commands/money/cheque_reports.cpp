@@ -86,7 +86,7 @@ Result<std::vector<ChequeExportRow>> get_cheques_for_export(db::Connection& db, 
   return db::read_records<ChequeExportRow>(s);
 }
 
-const Registration reg{
+const Registration cheque_reports_commands{
     command("get_cheque_report_stats", Runs::inline_, get_cheque_report_stats, arg<ChequeReportFilters>("filters")),
     command("get_cheques_for_export", Runs::inline_, get_cheques_for_export, arg<ChequeReportFilters>("filters")),
 };

@@ -63,7 +63,7 @@ Result<void> delete_cheque_print_template(db::Connection& db, std::int64_t id) {
   return ok();
 }
 
-const Registration reg{
+const Registration cheque_templates_commands{
     command("get_cheque_print_templates", Runs::inline_, get_cheque_print_templates),
     command("get_default_cheque_print_template", Runs::inline_, get_default_cheque_print_template),
     command("save_cheque_print_template", Runs::inline_, save_cheque_print_template,

@@ -588,7 +588,7 @@ Result<void> link_cheque_to_manual_payment(db::Connection& db, const std::string
 // The two lists are long listings: like the others they run on a worker and
 // read their rows apart from the lock, so that neither the window's thread
 // nor a call behind them waits for the whole list.
-const Registration reg{
+const Registration cheques_commands{
     command("get_cheques_issued", Runs::task, get_cheques_issued),
     command("get_cheque_issued_by_id", Runs::inline_, get_cheque_issued_by_id, arg<std::int64_t>("id")),
     command("get_cheques_received", Runs::task, get_cheques_received),

@@ -910,7 +910,7 @@ Result<void> cancel_contact_manual_payment(db::Connection& db, std::int64_t paym
   return ok();
 }
 
-const Registration reg{
+const Registration contact_money_commands{
     command("apply_contact_receipt_command", Runs::task, apply_contact_receipt_command, arg<std::int64_t>("contactId"),
             arg<ContactMoneyInput>("payment")),
     command("apply_contact_payment_out_command", Runs::task, apply_contact_payment_out_command,

@@ -206,7 +206,7 @@ Result<std::vector<ManualDebt>> get_manual_debts(db::Connection& db) {
 
 namespace {
 
-const Registration reg{
+const Registration manual_debts_commands{
     command("add_manual_debt", Runs::task, add_manual_debt, arg<ManualDebtInput>("debt")),
     command("update_manual_debt", Runs::task, update_manual_debt, arg<std::int64_t>("id"),
             arg<ManualDebtInput>("debt")),

@@ -668,7 +668,7 @@ const Check kChecks[] = {
 // state of the file.
 Result<HealthReport> check_accounting_health(db::Connection& db) { return build_health_report(db); }
 
-const Registration reg{
+const Registration accounting_health_commands{
     command("check_accounting_health", Runs::task, check_accounting_health),
 };
 

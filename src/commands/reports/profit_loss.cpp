@@ -362,7 +362,7 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
 
 namespace {
 
-const Registration reg{
+const Registration profit_loss_commands{
     command("get_profit_loss_report", Runs::inline_, get_profit_loss_report, arg<ProfitLossFilters>("filters")),
 };
 

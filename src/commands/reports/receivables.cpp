@@ -472,7 +472,7 @@ Result<ReceivablesSummary> get_receivables_summary(db::Connection& db) {
   return s;
 }
 
-static const Registration reg{
+static const Registration receivables_commands{
     command("get_receivables", Runs::task, get_receivables),
     command("get_payables", Runs::task, get_payables),
     command("get_receivables_summary", Runs::task, get_receivables_summary),

@@ -69,7 +69,7 @@ Result<std::tuple<std::string, std::string>> read_remote_setting(const json& pay
   return args;
 }
 
-const Registration reg{
+const Registration settings_commands{
     command("get_setting", Runs::task, get_setting_body, arg<std::string>("key")),
     command("set_setting", Runs::task, set_setting_body, arg<std::string>("key"), arg<std::string>("value"))
         .remote_decoder(read_remote_setting),
