@@ -112,13 +112,29 @@ export function installDialogFocus(doc: Document = document): () => void {
     const top = topOpenDialog(doc);
     if (top && e.target instanceof Node && top.contains(e.target)) e.stopImmediatePropagation();
   };
+  // A dialog opened over another one does not always take the keyboard at
+  // all: the kit may leave it on the control beneath that opened the dialog,
+  // where no focus comes into the new frame for the rule above to move on.
+  // Once the topmost dialog's opening animation has ended, a keyboard still
+  // outside it goes to its first field.
+  const onOpened = (e: Event) => {
+    const top = topOpenDialog(doc);
+    if (!top || e.target !== top) return;
+    const active = doc.activeElement;
+    if (active && top.contains(active)) return;
+    focusFirstField(top.querySelector('.ant-modal-body, .ant-drawer-body'));
+  };
   const win = doc.defaultView;
   doc.addEventListener('keydown', onKeyDown, true);
   doc.addEventListener('focusin', onFocusIn, true);
+  doc.addEventListener('animationend', onOpened, true);
+  doc.addEventListener('transitionend', onOpened, true);
   win?.addEventListener('focusin', onWindowFocusIn);
   return () => {
     doc.removeEventListener('keydown', onKeyDown, true);
     doc.removeEventListener('focusin', onFocusIn, true);
+    doc.removeEventListener('animationend', onOpened, true);
+    doc.removeEventListener('transitionend', onOpened, true);
     win?.removeEventListener('focusin', onWindowFocusIn);
   };
 }

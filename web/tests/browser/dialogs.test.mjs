@@ -60,9 +60,10 @@ const HEARD_SCREENS = [
   ['/products/new', '.product-form'],
   ['/contacts/new', '.contact-form'],
   ['/contacts/:contact/ledger', '.contact-ledger'],
-  ['/cheques/books', '.cheques-hub'],
-  ['/cheques/templates', '.cheques-hub'],
-  ['/cheques/reports', '.cheques-hub'],
+  // each tab's own content, which comes after the hub around it
+  ['/cheques/books', '.cheque-books-tab'],
+  ['/cheques/templates', '.cheque-template-designer'],
+  ['/cheques/reports', '.cheque-figure-received'],
   ['/cheques/print/:cheque', '.cheque-print-preview'],
 ];
 

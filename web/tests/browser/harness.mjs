@@ -533,6 +533,8 @@ const LATIN_BY_NATURE = [
   /\b(?:localhost|\d{1,3}(?:\.\d{1,3}){3})(?::\d+)?\b/gi,
   /\b(?:Ctrl|Alt|Shift)\+\S+/g,
   /\b[A-Za-z]*\d[\w-]*\b/g,
+  // a file's name with its kind, as it lies on the disk
+  /\b[\w-]+\.(?:db|sql|xlsx|csv|json|pdf)\b/gi,
 ];
 // The few words the page shows as they are, in Latin, in its own Persian
 // labels; a control's name holds its visible words, so the screen reader
@@ -540,8 +542,9 @@ const LATIN_BY_NATURE = [
 // text), "CRM" the customer-relations screen's name in the menu, "PDF" the
 // file kind on the buttons that save or print one, "admin" the built-in
 // administrator's user name, typed as it is shown, "API" the SMS gateway
-// key's own label («کلید API»).
-const LATIN_WORDS_SHOWN = new Set(['OrvandiMax', 'CRM', 'PDF', 'admin', 'API']);
+// key's own label («کلید API»), "dravelin" the older cheque program whose
+// file the cheque reports import, named as that program names itself.
+const LATIN_WORDS_SHOWN = new Set(['OrvandiMax', 'CRM', 'PDF', 'admin', 'API', 'dravelin']);
 
 /** The Latin words of a name that are neither a technical text nor one the page shows on purpose. */
 export function englishWords(name) {
