@@ -14,8 +14,15 @@ stage() {
   stage_start=$SECONDS
   printf '\n== %s\n' "$1"
 }
+# A job the caller started in the background in a session of its own
+# (background_pid) is ended with the run, all its processes.
+background_pid=""
 finish() {
   local rc=$?
+  if [ -n "$background_pid" ]; then
+    kill -- "-$background_pid" 2>/dev/null || true
+    wait "$background_pid" 2>/dev/null || true
+  fi
   stage_end
   if [ -n "${test_home:-}" ]; then rm -rf "$test_home"; fi
   if [ $rc -eq 0 ]; then

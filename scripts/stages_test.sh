@@ -17,4 +17,20 @@ run_case "passed" "== all passed" "true"
 run_case "failed" "== FAILED (exit 3)" "false || exit 3"
 run_case "stopped" "== FAILED (exit 143)" 'sleep 5 >/dev/null 2>&1 & kill -TERM $$; wait'
 run_case "interrupted" "== FAILED (exit 130)" 'sleep 5 >/dev/null 2>&1 & kill -INT $$; wait'
+# A stopped run ends the job it started beside its stages, with the job's own
+# children (a build's compilers).
+pidfile="$(mktemp)"
+run_case "stopped with a job beside it" "== FAILED (exit 143)" \
+  "setsid bash -c 'sleep 30 & echo \$! >$pidfile; wait' >/dev/null 2>&1 & background_pid=\$!
+   until [ -s $pidfile ]; do sleep 0.05; done; kill -TERM \$\$; wait"
+for _ in $(seq 40); do
+  if ! kill -0 "$(cat "$pidfile")" 2>/dev/null; then break; fi
+  sleep 0.05
+done
+if kill -0 "$(cat "$pidfile")" 2>/dev/null; then
+  echo "FAIL stopped with a job beside it: the job's child still runs"
+  kill "$(cat "$pidfile")"
+  fails=1
+fi
+rm -f "$pidfile"
 exit $fails
