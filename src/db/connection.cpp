@@ -30,6 +30,10 @@ Stmt& Stmt::bind(int idx, std::nullopt_t) {
   check_bind(st_, sqlite3_bind_null(st_, idx));
   return *this;
 }
+Stmt& Stmt::bind_pointer(int idx, void* p, const char* type) {
+  check_bind(st_, sqlite3_bind_pointer(st_, idx, p, type, nullptr));
+  return *this;
+}
 
 bool Stmt::step() {
   int rc = sqlite3_step(st_);

@@ -34,6 +34,11 @@ class Stmt {
   Stmt& bind(int idx, const std::string& v) { return bind(idx, std::string_view(v)); }
   Stmt& bind(int idx, const char* v) { return bind(idx, std::string_view(v)); }
   Stmt& bind(int idx, std::nullopt_t);
+  // A pointer that only our own SQL functions read back, with
+  // sqlite3_value_pointer and the same `type`. SQLite takes `type` as a
+  // terminated string and compares it by address, so both sides name one
+  // constant; the pointer is not SQLite's to free.
+  Stmt& bind_pointer(int idx, void* p, const char* type);
   template <class T>
   Stmt& bind(int idx, const std::optional<T>& v) {
     return v ? bind(idx, *v) : bind(idx, std::nullopt);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <future>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/console.h"
 #include "db/text.h"
@@ -32,7 +33,7 @@ constexpr std::size_t kMaxBody = 256u * 1024 * 1024;  // write_file_bytes carrie
 std::string random_token() {
   unsigned char raw[32];
   if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no random source for the bridge token");
-  static const char* hex = "0123456789abcdef";
+  constexpr std::string_view hex = "0123456789abcdef";
   std::string out;
   for (unsigned char c : raw) {
     out += hex[c >> 4];

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "access_control/access.h"
 #include "local_session/current_user.h"
@@ -83,13 +84,13 @@ class ReadRights : public ServerHttpTest {
   }
 
   // The page's answer for `user`: the reply's text, or the refusal's.
-  std::string local(std::optional<std::int64_t> user, const std::string& name, const json& args) {
+  std::string local(std::optional<std::int64_t> user, std::string_view name, const json& args) {
     DesktopUser as(user);
-    return t.call(name, args).text;
+    return t.call(std::string(name), args).text;
   }
   // The server's answer: its status and body.
-  std::string remote(const std::string& token, const std::string& name, const json& payload) {
-    auto r = invoke(token, name, payload);
+  std::string remote(const std::string& token, std::string_view name, const json& payload) {
+    auto r = invoke(token, std::string(name), payload);
     return r ? std::to_string(r->status) + " " + r->body : "no reply";
   }
 
@@ -100,10 +101,10 @@ class ReadRights : public ServerHttpTest {
 };
 
 struct ReadCase {
-  const char* command;
-  const char* args;     // the page's arguments
-  const char* payload;  // the server's parameters
-  const char* readers;  // the seeded roles that may read it
+  std::string_view command;
+  std::string_view args;     // the page's arguments
+  std::string_view payload;  // the server's parameters
+  std::string_view readers;  // the seeded roles that may read it
 };
 
 // Each seeded role against the reads of each screen, on both paths.
@@ -150,7 +151,7 @@ TEST_F(ReadRights, EachSeededRoleReadsWhatItsScreensShowOnBothPaths) {
     ASSERT_EQ(admin_remote.substr(0, 4), "200 ");
     ASSERT_EQ(admin_remote.find(R"("success":false)"), std::string::npos) << admin_remote;
     for (const auto& [letter, role] : kRoles) {
-      bool reads = std::string(c.readers).find(letter) != std::string::npos;
+      bool reads = c.readers.find(letter) != std::string_view::npos;
       SCOPED_TRACE(std::string("role ") + letter);
       EXPECT_EQ(local(users[letter], c.command, args), reads ? admin_local : std::string(access_denied));
       EXPECT_EQ(remote(tokens[letter], c.command, payload), reads ? admin_remote : refused_remotely);
@@ -202,7 +203,7 @@ TEST_F(ReadRights, ARefusedReadChangesNothing) {
 // Sign-in, the settings the page starts with and the connection heartbeat run
 // before anyone signs in, as they always did.
 TEST_F(ReadRights, TheSignInScreensCommandsRunWithNobodySignedIn) {
-  const std::pair<const char*, const char*> open[] = {
+  const std::pair<std::string_view, std::string_view> open[] = {
       {"get_session_info", "{}"},
       {"get_setting", R"({"key": "theme"})"},
       {"get_roles", "{}"},
@@ -215,7 +216,7 @@ TEST_F(ReadRights, TheSignInScreensCommandsRunWithNobodySignedIn) {
   for (const auto& [name, args] : open) {
     auto r = [&] {
       DesktopUser nobody(std::nullopt);
-      return t.call(name, json::parse(args));
+      return t.call(std::string(name), json::parse(args));
     }();
     EXPECT_TRUE(r.ok) << name << ": " << r.text;
   }
@@ -348,7 +349,7 @@ TEST_F(ReadRights, OnlyTheAdministratorReadsOrWritesTheSmsKey) {
     // Refused by the gate (no SMS screen) or by the body (not the administrator).
     std::string wrote = local(users[letter], "set_sms_setting", {{"key", "api_key"}, {"value", "MINE"}});
     EXPECT_TRUE(wrote == access_denied || wrote == access::texts::admin_only) << wrote;
-    for (const char* name : {"get_sms_settings", "set_sms_setting"}) {
+    for (std::string_view name : {"get_sms_settings", "set_sms_setting"}) {
       auto answer = remote(tokens[letter], name, {{"key", "api_key"}, {"value", "MINE"}});
       EXPECT_NE(answer.find(R"("success":false)"), std::string::npos) << answer;
       EXPECT_EQ(answer.find("SECRET-KEY"), std::string::npos) << answer;

@@ -1,9 +1,12 @@
 // The statement wrapper answers what the bodies ask of a row besides its
 // values: the kind of value a column holds, the column's name, a reset that
-// runs the statement again with its bound values, and what the connection
-// counts of changes and of its last failure.
+// runs the statement again with its bound values, a pointer handed to our
+// own SQL function, and what the connection counts of changes and of its
+// last failure.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,33 @@ TEST_F(Statement, ResetRunsAgainWithTheBoundValues) {
   ASSERT_TRUE(r.step());
   ASSERT_TRUE(r.step());
   EXPECT_EQ(r.i64(0), 8);
+}
+
+// A pointer bound to a statement reaches the SQL function that asks for its
+// type. A value can be bound again only once the statement is reset; a bind
+// while it is still on its rows is refused rather than left undone, so a
+// pointer cannot outlive what it points at by a silently ignored unbind.
+constexpr char kProbeType[] = "orv_statement_probe";
+void probe_pointer(sqlite3_context* ctx, int, sqlite3_value** v) {
+  const auto* n = static_cast<const std::int64_t*>(sqlite3_value_pointer(v[0], kProbeType));
+  sqlite3_result_int64(ctx, n ? *n : -1);
+}
+
+TEST_F(Statement, BindsAPointerForOurOwnFunctionAndLetsItGoOnlyAfterAReset) {
+  ASSERT_EQ(sqlite3_create_function_v2(c->raw(), "orv_probe", 1, SQLITE_UTF8, nullptr, probe_pointer, nullptr, nullptr,
+                                       nullptr),
+            SQLITE_OK);
+  std::int64_t n = 42;
+  auto s = c->prepare("SELECT orv_probe(?1)");
+  s.bind_pointer(1, &n, kProbeType);
+  ASSERT_TRUE(s.step());
+  EXPECT_EQ(s.i64(0), 42);
+  EXPECT_FALSE(s.step());
+  EXPECT_THROW(s.bind(1, std::nullopt), Failure);
+  s.reset();
+  s.bind(1, std::nullopt);
+  ASSERT_TRUE(s.step());
+  EXPECT_EQ(s.i64(0), -1);
 }
 
 // A piece of work tells whether it changed anything before it failed by the

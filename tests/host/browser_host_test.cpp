@@ -13,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "host/browser_host.h"
@@ -337,7 +338,7 @@ TEST_F(Browser, BridgeRequestsWithoutTokenHostOrOwnOriginRunNothing) {
   const std::string own_host = "127.0.0.1:" + std::to_string(host->port());
   const std::string own_origin = host->origin();
   struct Case {
-    const char* what;
+    std::string_view what;
     httplib::Headers headers;
   } refused[] = {
       {"no token", {}},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "support/qx_dump.h"
 
@@ -33,7 +35,7 @@ Read read(const std::string& text, const std::string& table) {
 }
 
 struct Case {
-  const char* name;
+  std::string_view name;
   std::string text;
   std::vector<Row> rows;
   std::vector<std::size_t> broken = {};
@@ -147,7 +149,7 @@ TEST(DumpReader, GeneratedRowsReadBackExactly) {
 
 TEST(DumpReader, NumbersTrimRoundAndRefuseWhatDoesNotFit) {
   struct N {
-    const char* text;
+    std::string_view text;
     std::int64_t i;
     double f;
   };
@@ -161,15 +163,16 @@ TEST(DumpReader, NumbersTrimRoundAndRefuseWhatDoesNotFit) {
                                    {"+", 0, 0},
                                    {"۱۲", 0, 0},
                                    {"", 0, 0}}) {
-    Row row{v(n.text)};
+    Row row{v(std::string(n.text))};
     EXPECT_EQ(field_i64(row, 0), n.i) << n.text;
     EXPECT_DOUBLE_EQ(field_f64(row, 0), n.f) << n.text;
   }
   EXPECT_EQ(field_i64({null}, 0), 0);
   EXPECT_EQ(field_i64({}, 3), 0);
-  for (const char* bad : {"9223372036854775808", "-9223372036854775809", "1e19", "inf", "nan", "-Infinity"})
-    EXPECT_THROW(field_i64({v(bad)}, 0), RowRefused) << bad;
-  for (const char* bad : {"inf", "nan", "1e400"}) EXPECT_THROW(field_f64({v(bad)}, 0), RowRefused) << bad;
+  for (std::string_view bad : {"9223372036854775808", "-9223372036854775809", "1e19", "inf", "nan", "-Infinity"})
+    EXPECT_THROW(field_i64({v(std::string(bad))}, 0), RowRefused) << bad;
+  for (std::string_view bad : {"inf", "nan", "1e400"})
+    EXPECT_THROW(field_f64({v(std::string(bad))}, 0), RowRefused) << bad;
   EXPECT_EQ(field_i64({v("9223372036854775807")}, 0), INT64_MAX);
 }
 
@@ -177,7 +180,7 @@ TEST(DumpReader, NumbersTrimRoundAndRefuseWhatDoesNotFit) {
 // its Gregorian day, an impossible one is told apart from no date at all.
 TEST(DumpReader, DatesMustBeRealDaysAndLandInTheGregorianCalendar) {
   struct D {
-    const char* text;
+    std::string_view text;
     std::optional<std::string> date;
     bool impossible, converted;
   };
@@ -198,7 +201,7 @@ TEST(DumpReader, DatesMustBeRealDaysAndLandInTheGregorianCalendar) {
                                    {"2023/05/01", std::nullopt, false, false},
                                    {"2023-5-1", std::nullopt, false, false}}) {
     DateRead how;
-    EXPECT_EQ(field_date(v(d.text), &how), d.date) << d.text;
+    EXPECT_EQ(field_date(v(std::string(d.text)), &how), d.date) << d.text;
     EXPECT_EQ(how.impossible, d.impossible) << d.text;
     EXPECT_EQ(how.converted, d.converted) << d.text;
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -129,7 +130,7 @@ TEST(ReplyStream, OnlyALongListThatIsTheWholeReplyStreams) {
   const std::pair<std::int64_t, std::vector<Entry>> pair{7, v};
   const std::vector<Entry> short_list = entries(50);
   struct Case {
-    const char* what;
+    std::string_view what;
     std::string whole;
     std::pair<std::vector<std::string>, std::string> got;
   };

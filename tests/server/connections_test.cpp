@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <future>
+#include <string_view>
 
 #include "core/memory.h"
 #include "server/body.h"
@@ -139,7 +140,7 @@ TEST_F(ServerSlowClients, SlowHeadersBodiesAndIdleConnectionsAreClosed) {
   std::string token = token_for("admin", std::string(kAdminPassword));
   std::string body = R"({"command":"get_products","payload":null})" + std::string(200, ' ');
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string start;    // sent at once
     std::string trickle;  // then one byte every 100 ms
     std::chrono::milliseconds closed_within;
@@ -342,7 +343,7 @@ TEST(RequestScan, ARequestIsHandedOnWhenWholeOrWhenInDoubt) {
   using State = server::RequestScan::State;
   const std::string post = "POST /api/invoke HTTP/1.1\r\nHost: x\r\n";
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string in;
     State state;
     std::size_t end = 0;  // for whole ones

@@ -1,5 +1,8 @@
 // The server's front: cross-origin handling, the origin check, the router's
 // refusals, the health probe and the refusals of request bodies, over HTTP.
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "server/body.h"
@@ -14,12 +17,12 @@ constexpr std::string_view kVary = "origin, access-control-request-method, acces
 
 TEST_F(ServerHttp, OriginCheck) {
   struct Case {
-    const char* origin;  // nullptr: no Origin header
+    std::optional<std::string_view> origin;  // none: no Origin header
     int status;
     bool echoed;
   };
   const Case cases[] = {
-      {nullptr, 200, false},
+      {std::nullopt, 200, false},
       {"http://orvandimax.localhost", 200, true},
       {"https://orvandimax.localhost", 200, true},
       {"orvandimax://localhost", 200, true},
@@ -33,14 +36,15 @@ TEST_F(ServerHttp, OriginCheck) {
   };
   for (const auto& c : cases) {
     httplib::Headers h;
-    if (c.origin) h.emplace("Origin", c.origin);
+    if (c.origin) h.emplace("Origin", *c.origin);
     auto cl = client();
     auto r = cl.Get("/api/health", h);
-    ASSERT_TRUE(r) << (c.origin ? c.origin : "none");
-    EXPECT_EQ(r->status, c.status) << (c.origin ? c.origin : "none");
-    EXPECT_EQ(r->has_header("Access-Control-Allow-Origin"), c.echoed) << (c.origin ? c.origin : "none");
+    const std::string_view shown = c.origin.value_or("none");
+    ASSERT_TRUE(r) << shown;
+    EXPECT_EQ(r->status, c.status) << shown;
+    EXPECT_EQ(r->has_header("Access-Control-Allow-Origin"), c.echoed) << shown;
     if (c.echoed) {
-      EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), c.origin);
+      EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), *c.origin);
     }
     EXPECT_EQ(r->get_header_value("Vary"), kVary);
     EXPECT_FALSE(r->has_header("Access-Control-Allow-Credentials"));
@@ -80,30 +84,25 @@ TEST_F(ServerHttp, PreflightIsAnsweredForEveryOrigin) {
 
 TEST_F(ServerHttp, RouterRefusals) {
   struct Case {
-    const char* method;
-    const char* path;
-    const char* origin;
+    std::string_view method;
+    std::string path;
+    std::optional<std::string_view> origin;  // none: no Origin header
     int status;
   };
   const Case cases[] = {
-      {"GET", "/api/invoke", nullptr, 405},
-      {"GET", "/api/auth/login", nullptr, 405},
-      {"POST", "/api/health", nullptr, 405},
-      {"DELETE", "/api/auth/logout", nullptr, 405},
-      {"GET", "/nowhere", nullptr, 404},
-      {"GET", "/nowhere", "http://localhost:1930", 404},
-      {"GET", "/nowhere", "http://evil.example", 403},
-      {"GET", "/api/health/", nullptr, 404},
-      {"GET", "/API/health", nullptr, 404},
-      {"POST", "/api/invoke/", nullptr, 404},
+      {"GET", "/api/invoke", std::nullopt, 405},       {"GET", "/api/auth/login", std::nullopt, 405},
+      {"POST", "/api/health", std::nullopt, 405},      {"DELETE", "/api/auth/logout", std::nullopt, 405},
+      {"GET", "/nowhere", std::nullopt, 404},          {"GET", "/nowhere", "http://localhost:1930", 404},
+      {"GET", "/nowhere", "http://evil.example", 403}, {"GET", "/api/health/", std::nullopt, 404},
+      {"GET", "/API/health", std::nullopt, 404},       {"POST", "/api/invoke/", std::nullopt, 404},
   };
   for (const auto& c : cases) {
     httplib::Headers h;
-    if (c.origin) h.emplace("Origin", c.origin);
+    if (c.origin) h.emplace("Origin", *c.origin);
     auto cl = client();
-    httplib::Result r = std::string(c.method) == "GET"    ? cl.Get(c.path, h)
-                        : std::string(c.method) == "POST" ? cl.Post(c.path, h, "", "application/json")
-                                                          : cl.Delete(c.path, h);
+    httplib::Result r = c.method == "GET"    ? cl.Get(c.path, h)
+                        : c.method == "POST" ? cl.Post(c.path, h, "", "application/json")
+                                             : cl.Delete(c.path, h);
     ASSERT_TRUE(r) << c.method << " " << c.path;
     EXPECT_EQ(r->status, c.status) << c.method << " " << c.path;
     if (c.status != 403) {
@@ -153,9 +152,9 @@ TEST_F(ServerHttp, HealthAndLogoutAnswerWhileTheRequestLockIsHeld) {
 
 TEST_F(ServerHttp, BodyRefusals) {
   struct Case {
-    const char* what;
+    std::string_view what;
     std::string body;
-    const char* content_type;
+    std::string_view content_type;
     int status;
     std::string text;
   };
@@ -177,7 +176,7 @@ TEST_F(ServerHttp, BodyRefusals) {
        syntax + "trailing characters at line 1 column 10"},
   };
   for (const auto& c : cases) {
-    auto r = post("/api/auth/login", c.body, {}, c.content_type);
+    auto r = post("/api/auth/login", c.body, {}, std::string(c.content_type));
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->status, c.status) << c.what;
     EXPECT_EQ(r->body, c.text) << c.what;
@@ -279,7 +278,7 @@ TEST_F(ServerHttp, ConflictingOrMalformedContentLengthsAreRefused) {
   std::snprintf(size_line, sizeof size_line, "%zx\r\n", body.size());
   const std::string chunked = size_line + body + "\r\n0\r\n\r\n";
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string lengths;  // the Content-Length lines
     bool refused;
     bool chunked = false;  // the body sent in chunks

@@ -2,6 +2,9 @@
 // user's activity and rights, the dispatcher's answers and the request lock.
 #include <algorithm>
 #include <future>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -68,25 +71,25 @@ TEST_F(ServerInvoke, LocalOnlyCommandsAreRefusedBeforeThePermissionCheck) {
   std::int64_t viewer = add_user("viewer", "viewer-pass", 6);
   ASSERT_NE(viewer, 0);
   std::string weak = token_for("viewer", "viewer-pass");
-  for (const char* name : {"backup_database", "get_network_mode", "set_server_port", "connect_database",
-                           "reset_admin_password_with_recovery_code", "clear_all_data", "write_file_bytes",
-                           "run_import", "import_dravelin_database"}) {
+  for (std::string_view name : {"backup_database", "get_network_mode", "set_server_port", "connect_database",
+                                "reset_admin_password_with_recovery_code", "clear_all_data", "write_file_bytes",
+                                "run_import", "import_dravelin_database"}) {
     for (const std::string& token : {admin, weak}) {
-      auto r = invoke(token, name, {{"source_path", "/etc/passwd"}, {"mode", "replace"}});
+      auto r = invoke(token, std::string(name), {{"source_path", "/etc/passwd"}, {"mode", "replace"}});
       ASSERT_TRUE(r) << name;
       EXPECT_EQ(r->status, 200) << name;
       EXPECT_EQ(r->body, kLocalOnly) << name;
     }
-    auto stranger = invoke("", name);
+    auto stranger = invoke("", std::string(name));
     ASSERT_TRUE(stranger) << name;
     EXPECT_EQ(stranger->status, 401) << name;
     EXPECT_EQ(stranger->body, kAuthRequired) << name;
   }
   // The list is matched byte for byte.
-  for (const char* near : {"Backup_database", "get_network_mode "}) {
-    auto r = invoke(admin, near);
+  for (std::string_view near : {"Backup_database", "get_network_mode "}) {
+    auto r = invoke(admin, std::string(near));
     ASSERT_TRUE(r);
-    EXPECT_EQ(body_json(r)["error"], std::string("Unknown command: ") + near);
+    EXPECT_EQ(body_json(r)["error"], "Unknown command: " + std::string(near));
   }
 }
 
@@ -115,13 +118,14 @@ TEST_F(ServerInvoke, MissingUnknownAndExpiredTokens) {
 // both paths, and the session that made the change goes on.
 TEST_F(ServerInvoke, PasswordChangesAndDeactivationEndTheUsersOtherSessions) {
   std::int64_t clerk = add_user("clerk", "clerk-pass", 3);
-  auto update = [&](std::int64_t id, const char* name, bool active, std::int64_t role, const char* password) {
+  auto update = [&](std::int64_t id, std::string_view name, bool active, std::int64_t role,
+                    std::optional<std::string_view> password) {
     json u = {{"id", id},
               {"username", name},
               {"full_name", nullptr},
               {"is_active", active},
               {"role_ids", {role}},
-              {"password", password ? json(password) : json(nullptr)}};
+              {"password", password ? json(*password) : json(nullptr)}};
     return json{{"payload", u}};
   };
   auto works = [&](const std::string& token) { return invoke(token, "get_products")->status == 200; };
@@ -140,7 +144,7 @@ TEST_F(ServerInvoke, PasswordChangesAndDeactivationEndTheUsersOtherSessions) {
   EXPECT_TRUE(works(admin_b));
   // Other changes to the account leave its sessions alone.
   std::string clerk_c = token_for("clerk", "new-pass");
-  EXPECT_EQ(invoke(admin_a, "update_user", update(clerk, "clerk2", true, 3, nullptr))->status, 200);
+  EXPECT_EQ(invoke(admin_a, "update_user", update(clerk, "clerk2", true, 3, std::nullopt))->status, 200);
   EXPECT_TRUE(works(clerk_c));
 
   // The administrator changes its own password: the other session ends, this one goes on.
@@ -150,8 +154,8 @@ TEST_F(ServerInvoke, PasswordChangesAndDeactivationEndTheUsersOtherSessions) {
 
   // Switched off at the desktop and on again before the session is used.
   session::set_desktop_user(admin_id);
-  ASSERT_TRUE(t.call("update_user", update(clerk, "clerk2", false, 3, nullptr)).ok);
-  ASSERT_TRUE(t.call("update_user", update(clerk, "clerk2", true, 3, nullptr)).ok);
+  ASSERT_TRUE(t.call("update_user", update(clerk, "clerk2", false, 3, std::nullopt)).ok);
+  ASSERT_TRUE(t.call("update_user", update(clerk, "clerk2", true, 3, std::nullopt)).ok);
   EXPECT_FALSE(works(clerk_c));
 
   // Removed: no session of it is left to be taken for a later account's.
@@ -195,7 +199,7 @@ TEST_F(ServerInvoke, ARefusedPermissionKeepsTheSession) {
 TEST_F(ServerInvoke, DispatcherAnswers) {
   std::string admin = token_for("admin", std::string(kAdminPassword));
   struct Case {
-    const char* command;
+    std::string_view command;
     json payload;
     std::string error;  // empty: success
   };
@@ -220,7 +224,7 @@ TEST_F(ServerInvoke, DispatcherAnswers) {
       {"get_products", nullptr, ""},
   };
   for (const auto& c : cases) {
-    auto r = invoke(admin, c.command, c.payload);
+    auto r = invoke(admin, std::string(c.command), c.payload);
     ASSERT_TRUE(r) << c.command;
     EXPECT_EQ(r->status, 200) << c.command;
     json b = body_json(r);
@@ -287,8 +291,9 @@ TEST_F(ServerInvoke, RequestsBehindAListingAreAnsweredWhileItReadsItsRows) {
   // until the listing is let go, and the bound makes that fault fail here.
   // A call held behind it is kept until the listing ends rather than waited for here.
   std::vector<std::future<httplib::Result>> held;
-  auto behind = [&](const std::string& token, const char* command, json payload) {
-    auto call = std::async(std::launch::async, [&, command, payload] { return invoke(token, command, payload); });
+  auto behind = [&](const std::string& token, std::string_view command, json payload) {
+    auto call =
+        std::async(std::launch::async, [&, command, payload] { return invoke(token, std::string(command), payload); });
     if (call.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       held.push_back(std::move(call));
       return std::string("held behind");
@@ -319,10 +324,10 @@ TEST(ServerDispatch, NamesTheServerDoesNotOfferAreUnknownWhateverTheirRows) {
     ASSERT_FALSE(r.ok()) << c->name;
     EXPECT_EQ(r.error(), "Unknown command: " + c->name);
   }
-  for (const char* name : {"add_crm_task", "send_bulk_sms", "get_notifications", "get_server_lan_urls", "login"}) {
+  for (std::string_view name : {"add_crm_task", "send_bulk_sms", "get_notifications", "get_server_lan_urls", "login"}) {
     auto r = orv::test::parsed(server::dispatch_command(app, name, nullptr));
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), std::string("Unknown command: ") + name);
+    EXPECT_EQ(r.error(), "Unknown command: " + std::string(name));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "db/connection.h"
 
@@ -16,8 +17,8 @@ namespace orv::test {
 
 inline ::testing::AssertionResult cheque_cashing_consistent(db::Connection& c) {
   std::string bad;
-  for (const char* table : {"cheques_received", "cheques_issued"}) {
-    const bool received = std::string(table) == "cheques_received";
+  for (std::string_view table : {"cheques_received", "cheques_issued"}) {
+    const bool received = table == "cheques_received";
     const std::string dir = received ? "'in'" : "'out'";
     const std::string sign = received ? "c.amount" : "-c.amount";
     const std::string rows =
@@ -27,11 +28,11 @@ inline ::testing::AssertionResult cheque_cashing_consistent(db::Connection& c) {
     auto s = c.prepare(
         "SELECT id, status, n, fitting FROM (SELECT c.id, c.status, c.cashed_account_id AS account, (SELECT COUNT(*) " +
         rows + ") AS n, (SELECT COUNT(*) " + rows + " AND l.amount = " + sign +
-        " AND l.account_id IS c.cashed_account_id) AS fitting FROM " + table +
+        " AND l.account_id IS c.cashed_account_id) AS fitting FROM " + std::string(table) +
         " c) WHERE CASE WHEN status = 'cashed' THEN NOT ((n = 1 AND fitting = 1) OR (n = 0 AND account IS NULL)) "
         "ELSE n <> 0 END ORDER BY id");
     while (s.step())
-      bad += std::string(" ") + table + " " + s.text(0) + " (" + s.text(1) + ") has " + s.text(2) + " rows, " +
+      bad += " " + std::string(table) + " " + s.text(0) + " (" + s.text(1) + ") has " + s.text(2) + " rows, " +
              s.text(3) + " of its amount on its account;";
   }
   auto orphans = c.prepare(

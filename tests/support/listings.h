@@ -12,6 +12,7 @@
 // and a manual debt are added beside them, since the generator writes none.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/data_gen.h"
@@ -61,16 +62,16 @@ inline ListingIds fill_listings(db::Connection& c, const bench::GenOptions& o) {
                .account = n++ % 2 ? ids.cash : ids.bank});
   for (int i = 0; i < 8; ++i) {
     const std::string day = "2024-0" + std::to_string(1 + i % 6) + "-1" + std::to_string(i % 10);
-    const char* bank = i % 2 ? "ملت" : "صادرات";
+    const std::string_view bank = i % 2 ? "ملت" : "صادرات";
     w.cheque_received({.contact = i % 3 ? std::optional<std::int64_t>(ids.customer) : std::nullopt,
                        .number = "R-" + std::to_string(i),
-                       .bank = bank,
+                       .bank = std::string(bank),
                        .amount = 20000 + i,
                        .due_date = day,
                        .status = i % 4 == 3 ? "cashed" : "pending"});
     w.cheque_issued({.contact = i % 2 ? std::optional<std::int64_t>(ids.customer) : std::nullopt,
                      .number = "I-" + std::to_string(i),
-                     .bank = bank,
+                     .bank = std::string(bank),
                      .amount = i % 4 == 2 ? 0 : 30000 + i,
                      .due_date = day,
                      .status = i % 4 == 2 ? "unused" : "issued"});

@@ -6,15 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "db/connection.h"
 
 namespace orv::test {
 
 namespace detail {
-inline void offenders(db::Connection& c, const char* what, const char* sql, std::string& bad) {
+inline void offenders(db::Connection& c, std::string_view what, std::string_view sql, std::string& bad) {
   auto s = c.prepare(sql);
-  while (s.step()) bad += std::string(" ") + what + " " + s.text(0) + ";";
+  while (s.step()) bad += " " + std::string(what) + " " + s.text(0) + ";";
 }
 }  // namespace detail
 

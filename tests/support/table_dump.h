@@ -8,6 +8,7 @@
 // A whole table can be named instead of a query (dump_tables).
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "db/connection.h"
 
@@ -15,9 +16,9 @@ namespace orv::test {
 
 // Each query's text, then its rows (values separated by "|", NULL as "∅"),
 // then "--".
-inline std::string dump_queries(db::Connection& c, std::initializer_list<const char*> queries) {
+inline std::string dump_queries(db::Connection& c, std::initializer_list<std::string_view> queries) {
   std::string out;
-  for (const char* sql : queries) {
+  for (std::string_view sql : queries) {
     out += sql;
     out += "\n";
     auto s = c.prepare(sql);
@@ -31,11 +32,11 @@ inline std::string dump_queries(db::Connection& c, std::initializer_list<const c
 }
 
 // Every row of each table in the order it was written.
-inline std::string dump_tables(db::Connection& c, std::initializer_list<const char*> tables) {
+inline std::string dump_tables(db::Connection& c, std::initializer_list<std::string_view> tables) {
   std::string out;
-  for (const char* table : tables) {
-    std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY rowid";
-    out += dump_queries(c, {sql.c_str()});
+  for (std::string_view table : tables) {
+    const std::string sql = "SELECT * FROM " + std::string(table) + " ORDER BY rowid";
+    out += dump_queries(c, {sql});
   }
   return out;
 }

@@ -2,6 +2,9 @@
 // and the remote path, with commands registered only for these tests.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "db/db_state.h"
 #include "support/harness.h"
 
@@ -63,10 +66,10 @@ const Registration arg_probes{
 };
 
 struct ArgCase {
-  const char* command;
-  const char* args;
+  std::string_view command;
+  std::string_view args;
   bool ok;
-  const char* text;
+  std::string_view text;
 };
 
 class CommandArgs : public ::testing::Test {
@@ -128,7 +131,7 @@ TEST_F(CommandArgs, ReadsEachKindWithItsTexts) {
       {"probe_escape", R"({})", true, R"("خط\n\"/\u0001")"},
   };
   for (const auto& c : cases) {
-    auto r = test::call(app, c.command, json::parse(c.args));
+    auto r = test::call(app, std::string(c.command), json::parse(c.args));
     EXPECT_EQ(r.ok, c.ok) << c.command << " " << c.args << " -> " << r.text;
     EXPECT_EQ(r.text, c.text) << c.command << " " << c.args;
   }
@@ -158,7 +161,7 @@ TEST_F(CommandArgs, RecordsInMapAndArrayForm) {
        "invalid args `input` for command `probe_record`: invalid type: null, expected a boolean"},
   };
   for (const auto& c : cases) {
-    auto r = test::call(app, c.command, json::parse(c.args));
+    auto r = test::call(app, std::string(c.command), json::parse(c.args));
     EXPECT_EQ(r.ok, c.ok) << c.args << " -> " << r.text;
     EXPECT_EQ(r.text, c.text) << c.args;
   }
@@ -166,10 +169,10 @@ TEST_F(CommandArgs, RecordsInMapAndArrayForm) {
 
 TEST_F(CommandArgs, RemotePathReadsSnakeCaseInItsThreeForms) {
   struct RemoteCase {
-    const char* command;
-    const char* payload;
+    std::string_view command;
+    std::string_view payload;
     bool ok;
-    const char* dumped;
+    std::string_view dumped;
   };
   const RemoteCase cases[] = {
       {"probe_i64", R"({"contact_id": 4})", true, "4"},
@@ -197,10 +200,10 @@ TEST_F(CommandArgs, RemotePathReadsSnakeCaseInItsThreeForms) {
 
 TEST_F(CommandArgs, NamesMatchByteForByte) {
   EXPECT_TRUE(test::call(app, "probe_text", {{"kind", "x"}}).ok);
-  for (const char* name : {"Probe_text", "probe_text ", "probe_tex", ""}) {
-    auto r = test::call(app, name, {{"kind", "x"}});
+  for (std::string_view name : {"Probe_text", "probe_text ", "probe_tex", ""}) {
+    auto r = test::call(app, std::string(name), {{"kind", "x"}});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.text, std::string("Command ") + name + " not found");
+    EXPECT_EQ(r.text, "Command " + std::string(name) + " not found");
   }
 }
 

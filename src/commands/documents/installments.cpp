@@ -67,7 +67,7 @@ Installment read_installment(const db::RecordReader<Installment>& rows, const db
 // A stored percentage that is not finite reads as none.
 InstallmentSale read_sale(const db::Stmt& s) {
   InstallmentSale x = db::RecordReader<InstallmentSale>(s, db::Reads::strict, {}, {"profit_percentage"}).read(s);
-  if (double pct = t::f64(s, 5); std::isfinite(pct)) x.profit_percentage = pct;
+  if (double pct = t::f64(s, db::column_named(s, "profit_percentage")); std::isfinite(pct)) x.profit_percentage = pct;
   return x;
 }
 

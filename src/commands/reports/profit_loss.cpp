@@ -277,10 +277,13 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
       Walk walk(days, products, report.summary);
       auto s = db.prepare(items_sql(from.has_value(), to.has_value()));
       bind_bounds(s, from, to);
-      if (sqlite3_bind_pointer(s.raw(), 3, &walk, kWalkPointer, nullptr) != SQLITE_OK) db::throw_db_error(db.raw());
+      s.bind_pointer(3, &walk, kWalkPointer);
       while (s.step()) {
       }
-      sqlite3_bind_null(s.raw(), 3);
+      // The walk is let go before it ends. A statement takes a new value only
+      // once it is reset, so it is reset first.
+      s.reset();
+      s.bind(3, std::nullopt);
       if (walk.failure) fail(*walk.failure);
     }
 
@@ -295,7 +298,7 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
           db.prepare(cashflow_by_day_sql(src.table, src.category_table, src.date, from.has_value(), to.has_value()));
       bind_bounds(s, from, to);
       while (s.step()) {
-        auto& d = days[sqlite3_column_type(s.raw(), 0) == SQLITE_NULL ? std::string() : t::text(s, 0)];
+        auto& d = days[s.is_null(0) ? std::string() : t::text(s, 0)];
         std::string category = t::text(s, 1);
         std::int64_t total = t::i64(s, 2);
         d.*src.figure = add(d.*src.figure, total);

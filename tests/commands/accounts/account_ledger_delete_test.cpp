@@ -3,6 +3,10 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "commands/accounts/account_ledger_delete.h"
 #include "commands/documents/installments_fixture.h"
 #include "commands/ledger/payment_settlement.h"
@@ -27,10 +31,11 @@ class LedgerDelete : public ContactMoneyTest {
   }
 
   // The one ledger row of a source (the direction tells cheque rows apart).
-  std::int64_t entry_of(const std::string& kind, std::int64_t source, const char* direction = nullptr) {
+  std::int64_t entry_of(const std::string& kind, std::int64_t source,
+                        std::optional<std::string_view> direction = std::nullopt) {
     auto g = t.db();
     std::string sql = "SELECT id FROM account_ledger_entries WHERE source_type = ?1 AND source_id = ?2";
-    if (direction) sql += std::string(" AND direction = '") + direction + "'";
+    if (direction) sql += " AND direction = '" + std::string(*direction) + "'";
     return g->one_i64(sql + " ORDER BY id LIMIT 1", kind, source).value_or(-1);
   }
   std::int64_t rows_of(const std::string& kind, std::int64_t source) {
@@ -92,7 +97,7 @@ class LedgerDelete : public ContactMoneyTest {
 
 TEST_F(LedgerDelete, IncomesAndExpensesLoseTheirAccountOrGoWithTheRow) {
   struct Case {
-    const char* name;
+    std::string_view name;
     bool is_income;
     bool cascade;
   };
@@ -116,7 +121,7 @@ TEST_F(LedgerDelete, IncomesAndExpensesLoseTheirAccountOrGoWithTheRow) {
 }
 
 TEST_F(LedgerDelete, EitherRowOfATransferTakesTheWholeTransfer) {
-  for (const char* direction : {"out", "in"}) {
+  for (std::string_view direction : {"out", "in"}) {
     for (bool cascade : {false, true}) {
       const std::int64_t cash_before = balance(), bank_before = bank_balance();
       t.ok("transfer_between_accounts", {{"transfer",
@@ -388,7 +393,7 @@ TEST_F(LedgerDelete, RowsWithoutARecordGoAloneAndRefusalsChangeNothing) {
     g->run("UPDATE account_ledger_entries SET source_id = 9999 WHERE id = ?1", paid_row);
   }
   struct Case {
-    const char* name;
+    std::string_view name;
     std::int64_t entry;
     bool cascade;
     std::string text;
@@ -413,7 +418,7 @@ TEST_F(LedgerDelete, RowsWithoutARecordGoAloneAndRefusalsChangeNothing) {
 }
 
 TEST_F(LedgerDelete, AnAccountGoesOnlyWhenNothingNamesIt) {
-  auto add = [&](const char* name, json over = json::object()) {
+  auto add = [&](std::string_view name, json over = json::object()) {
     json a = {{"name", name}};
     for (auto it = over.begin(); it != over.end(); ++it) a[it.key()] = it.value();
     return t.ok("add_financial_account", {{"account", a}}).get<std::int64_t>();
@@ -430,7 +435,7 @@ TEST_F(LedgerDelete, AnAccountGoesOnlyWhenNothingNamesIt) {
   ASSERT_EQ(value("SELECT COUNT(*) FROM account_ledger_entries WHERE account_id = ?1", cheque_account), 0);
 
   struct Case {
-    const char* name;
+    std::string_view name;
     std::int64_t id;
     std::string text;
   };

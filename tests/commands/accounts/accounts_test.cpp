@@ -3,6 +3,10 @@
 // balance in the ledger, and the account record's JSON forms.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "core/clock.h"
 #include "support/admin.h"
 #include "support/ledger_invariant.h"
@@ -40,7 +44,7 @@ class AccountTest : public ::testing::Test {
     while (s.step()) out.push_back(s.i64(0));
     return out;
   }
-  std::int64_t count(const char* sql) { return *t.db()->one_i64(sql); }
+  std::int64_t count(std::string_view sql) { return *t.db()->one_i64(sql); }
   json ledger_rows(std::int64_t account) {
     json out = json::array();
     auto g = t.db();
@@ -57,7 +61,7 @@ class AccountTest : public ::testing::Test {
 };
 
 TEST_F(AccountTest, NameIsRequiredAndStoredTrimmed) {
-  for (const char* blank : {"", "   ", "\u00a0\t"})
+  for (std::string_view blank : {"", "   ", "\u00a0\t"})
     EXPECT_EQ(t.fails("add_financial_account", {{"account", {{"name", blank}, {"initial_balance", 500}}}}),
               "نام حساب الزامی است");
   EXPECT_EQ(t.fails("update_financial_account", {{"id", cash_box}, {"account", {{"name", "  "}}}}),
@@ -75,7 +79,7 @@ TEST_F(AccountTest, NameIsRequiredAndStoredTrimmed) {
 TEST_F(AccountTest, AccountTypeNormalisation) {
   struct Case {
     json type;
-    const char* stored;
+    std::string_view stored;
   };
   const Case cases[] = {{" صندوق ", "cash"}, {"نقد", "cash"},  {"cash", "cash"}, {"\tcash\n", "cash"},
                         {"Cash", "bank"},    {"bank", "bank"}, {"حساب", "bank"}, {nullptr, "bank"}};
@@ -93,7 +97,7 @@ TEST_F(AccountTest, BankDetailsOnlyOnBankAccounts) {
   cash["name"] = "صندوق دوم";
   cash["account_type"] = "cash";
   json c = row(add(cash));
-  for (const char* k : {"bank_name", "account_number", "card_number", "iban", "branch_name", "holder_name"})
+  for (std::string_view k : {"bank_name", "account_number", "card_number", "iban", "branch_name", "holder_name"})
     EXPECT_TRUE(c[k].is_null()) << k;
   EXPECT_EQ(c["color"], "#0a0");
   EXPECT_TRUE(c["notes"].is_null());
@@ -241,19 +245,19 @@ TEST_F(AccountTest, RecordCarriesEverySixteenKeysInOrder) {
 TEST_F(AccountTest, PageArgumentDecoding) {
   struct Case {
     json account;
-    const char* error;  // null: decodes and the account is added
+    std::optional<std::string_view> error;  // none: decodes and the account is added
   };
   const std::string prefix = "invalid args `account` for command `add_financial_account`: ";
   const Case cases[] = {
-      {{{"name", "x"}}, nullptr},
-      {{{"name", "x"}, {"initial_balance", nullptr}, {"accountType", "cash"}}, nullptr},
+      {{{"name", "x"}}, std::nullopt},
+      {{{"name", "x"}, {"initial_balance", nullptr}, {"accountType", "cash"}}, std::nullopt},
       {{{"Name", "x"}}, "missing field `name`"},
       {{{"name", nullptr}}, "invalid type: null, expected a string"},
       {{{"name", "x"}, {"initial_balance", "1000"}}, "invalid type: string \"1000\", expected i64"},
       {{{"name", "x"}, {"initial_balance", 1000.0}}, "invalid type: floating point `1000.0`, expected i64"},
       {{{"name", "x"}, {"is_default", 1}}, "invalid type: integer `1`, expected a boolean"},
       {json::array({"x", "cash", 10, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr}),
-       nullptr},
+       std::nullopt},
       {json::array({"x", "cash", 10, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false}),
        "invalid length 11, expected struct FinancialAccountInput with 12 elements"},
       {"x", "invalid type: string \"x\", expected struct FinancialAccountInput"},
@@ -261,7 +265,7 @@ TEST_F(AccountTest, PageArgumentDecoding) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.account.dump());
     if (c.error)
-      EXPECT_EQ(t.fails("add_financial_account", {{"account", c.account}}), prefix + c.error);
+      EXPECT_EQ(t.fails("add_financial_account", {{"account", c.account}}), prefix + std::string(*c.error));
     else
       t.ok("add_financial_account", {{"account", c.account}});
   }
@@ -273,7 +277,7 @@ TEST_F(AccountTest, PageArgumentDecoding) {
 }
 
 TEST_F(AccountTest, RemotePayloads) {
-  auto remote = [&](const char* name, json payload) {
+  auto remote = [&](std::string_view name, json payload) {
     return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
   };
 

@@ -1,6 +1,10 @@
 // The user activity report on a small fixture of documents, products and contacts.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "access/users_fixture.h"
 #include "access_control/access.h"
 
@@ -9,19 +13,20 @@ namespace {
 
 class AuthActivity : public UsersTest {
  protected:
-  void doc(std::optional<std::int64_t> by, const char* kind, std::int64_t amount, std::optional<std::int64_t> contact,
-           const char* date, std::optional<std::string> created_at = "2000-01-01 10:00:00") {
+  void doc(std::optional<std::int64_t> by, std::optional<std::string_view> kind, std::int64_t amount,
+           std::optional<std::int64_t> contact, std::string_view date,
+           std::optional<std::string> created_at = "2000-01-01 10:00:00") {
     auto g = t.db();
     g->run(
         "INSERT INTO documents (type, date, invoice_kind, payable_amount, contact_id, created_by, created_at) "
         "VALUES ('sale', ?1, ?2, ?3, ?4, ?5, ?6)",
-        date, kind ? std::optional<std::string>(kind) : std::nullopt, amount, contact, by, created_at);
+        date, kind, amount, contact, by, created_at);
   }
-  std::int64_t contact(std::optional<std::int64_t> by, const char* name) {
+  std::int64_t contact(std::optional<std::int64_t> by, std::string_view name) {
     auto g = t.db();
     return g->insert("INSERT INTO contacts (name, created_by) VALUES (?1, ?2)", name, by);
   }
-  void product(std::optional<std::int64_t> by, const char* code) {
+  void product(std::optional<std::int64_t> by, std::string_view code) {
     auto g = t.db();
     g->run("INSERT INTO products (code, name, created_by) VALUES (?1, ?1, ?2)", code, by);
   }
@@ -44,7 +49,7 @@ TEST_F(AuthActivity, CountsWhatEachUserCreated) {
   product(std::nullopt, "P3");
 
   // sara's invoices: NULL, empty, blank and "Proforma" kinds all count as invoices.
-  doc(sara, nullptr, 1000, c1, "1402-01-10");
+  doc(sara, std::nullopt, 1000, c1, "1402-01-10");
   doc(sara, "", 2000, c1, "1402-01-11");
   doc(sara, "   ", 300, std::nullopt, "1402-01-12", std::nullopt);  // no creation time: never recent
   doc(sara, "Proforma", 40, c2, "1402-01-13");

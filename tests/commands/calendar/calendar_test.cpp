@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "commands/calendar/calendar.h"
 #include "support/admin.h"
@@ -20,10 +22,10 @@ class Calendar : public ::testing::Test {
   std::int64_t insert(const std::string& sql, A&&... args) {
     return t.db()->insert(sql, std::forward<A>(args)...);
   }
-  std::int64_t document(const char* type, const char* date, std::optional<std::string> due,
+  std::int64_t document(std::string_view type, std::string_view date, std::optional<std::string> due,
                         std::optional<std::string> number, std::optional<std::int64_t> payable,
-                        std::optional<std::string> payment_status, const char* kind = "invoice",
-                        const char* status = "confirmed") {
+                        std::optional<std::string> payment_status, std::string_view kind = "invoice",
+                        std::string_view status = "confirmed") {
     return insert(
         "INSERT INTO documents (type, document_type, invoice_kind, contact_id, date, due_date, invoice_number, "
         "payable_amount, payment_status, status) VALUES (?1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
@@ -45,7 +47,7 @@ class Calendar : public ::testing::Test {
 };
 
 TEST_F(Calendar, AmountsArePersianDigitsInGroupsOfThree) {
-  const std::pair<std::int64_t, const char*> cases[] = {
+  const std::pair<std::int64_t, std::string_view> cases[] = {
       {0, "۰"},
       {123, "۱۲۳"},
       {1234, "۱,۲۳۴"},
@@ -120,7 +122,7 @@ TEST_F(Calendar, AMonthOfEveryKindInKindOrderPerDayTheSameOnBothPaths) {
   insert(
       "INSERT INTO manual_debts (contact_name, debt_type, amount, remaining_amount, issue_date, due_date, status) "
       "VALUES ('x', 'receivable', 70, 0, '2024-01-01', '2024-03-11', 'paid')");
-  auto s = [](const char* prefix, std::int64_t id) { return prefix + std::to_string(id); };
+  auto s = [](std::string_view prefix, std::int64_t id) { return std::string(prefix) + std::to_string(id); };
 
   json args = {{"startDate", "2024-03-01"}, {"endDate", "2024-03-31"}};
   auto local = t.ok("get_financial_events", args);
@@ -148,12 +150,12 @@ TEST_F(Calendar, AMonthOfEveryKindInKindOrderPerDayTheSameOnBothPaths) {
                         }));
   struct Expect {
     std::string id;
-    const char* title;  // empty: checked below
+    std::string_view title;  // empty: checked below
     json description;
     json amount;
     json contact;
     json status;
-    const char* color;
+    std::string_view color;
   };
   const Expect expected[] = {
       {s("cheque_recv_", r1), "سررسید چک دریافتی #111", "بانک: ملت", 1500000, "حسن", "pending", "#52c41a"},
@@ -176,7 +178,7 @@ TEST_F(Calendar, AMonthOfEveryKindInKindOrderPerDayTheSameOnBothPaths) {
   for (const auto& x : expected) {
     const json* e = find(local, x.id);
     ASSERT_NE(e, nullptr) << x.id;
-    if (*x.title) {
+    if (!x.title.empty()) {
       EXPECT_EQ((*e)["title"], x.title) << x.id;
     }
     EXPECT_EQ((*e)["description"], x.description) << x.id;
@@ -206,7 +208,7 @@ TEST_F(Calendar, RefusedParametersOnEitherPath) {
   EXPECT_EQ(t.fails("get_financial_events", {{"startDate", "2024-01-01"}}),
             "invalid args `endDate` for command `get_financial_events`: command get_financial_events missing required "
             "key endDate");
-  auto remote = [&](const char* name, const char* payload) {
+  auto remote = [&](std::string_view name, std::string_view payload) {
     auto r = find_command(name)->run_remote(t.app, json::parse(payload));
     return r.ok() ? std::string("ok") : r.error();
   };
@@ -252,8 +254,9 @@ TEST_F(Calendar, RemindersTakeTheirDefaultsAndAnUpdateReplacesTheWholeReminder) 
   t.db()->run("UPDATE calendar_reminders SET is_completed = 2 WHERE id = ?1", c);
   EXPECT_EQ(t.ok("get_calendar_reminders", {{"startDate", "2024-05-31"}, {"endDate", "2024-05-31"}})[0]["is_completed"],
             true);
-  for (const char* name : {"update_calendar_reminder", "toggle_calendar_reminder", "delete_calendar_reminder"})
-    EXPECT_EQ(t.ok(name, {{"id", 999}, {"isCompleted", true}, {"reminder", {{"event_date", "x"}, {"title", "y"}}}}),
+  for (std::string_view name : {"update_calendar_reminder", "toggle_calendar_reminder", "delete_calendar_reminder"})
+    EXPECT_EQ(t.ok(std::string(name),
+                   {{"id", 999}, {"isCompleted", true}, {"reminder", {{"event_date", "x"}, {"title", "y"}}}}),
               json())
         << name;
   // An id is never given out twice.

@@ -3,6 +3,9 @@
 // argument writes nothing.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "commands/cashflow/cashflow_fixture.h"
 
 namespace orv::test {
@@ -14,15 +17,15 @@ json sixteen(std::int64_t category) {
 }
 
 TEST_F(CashflowTest, PageArgumentsAreReadStrictlyWithTheHostsTexts) {
-  auto inv = [](const char* key, const char* command, const std::string& why) {
-    return "invalid args `" + std::string(key) + "` for command `" + command + "`: " + why;
+  auto inv = [](std::string_view key, std::string_view command, const std::string& why) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + why;
   };
   json fifteen = sixteen(income_category);
   fifteen.erase(15);
   json seventeen = sixteen(income_category);
   seventeen.push_back(nullptr);
   struct Case {
-    const char* command;
+    std::string_view command;
     json args;
     std::string text;
   };
@@ -90,13 +93,14 @@ TEST_F(CashflowTest, PageArgumentsAreReadStrictlyWithTheHostsTexts) {
        inv("filters", "get_profit_loss_report", "invalid type: integer `5`, expected a string")},
   };
   const std::string before = state();
-  for (const auto& c : cases) EXPECT_EQ(t.fails(c.command, c.args), c.text) << c.command << " " << c.args.dump();
+  for (const auto& c : cases)
+    EXPECT_EQ(t.fails(std::string(c.command), c.args), c.text) << c.command << " " << c.args.dump();
   EXPECT_EQ(state(), before);
 
   // Accepted forms: every optional key null, the array of sixteen, a name
   // followed by null, keys of the other kind ignored whatever they hold.
   json nulls = income(100);
-  for (const char* k :
+  for (std::string_view k :
        {"income_number", "total_amount", "description", "payment_method", "payment_status", "reference_number",
         "receipt_number", "customer_name", "customer_phone", "customer_address", "tax_amount", "notes", "account_id"})
     nulls[k] = nullptr;
@@ -113,7 +117,7 @@ TEST_F(CashflowTest, RemoteParametersAreReadWithTheServersTexts) {
   fifteen.erase(15);
   json record = income(100);
   struct Case {
-    const char* command;
+    std::string_view command;
     json payload;
     std::string text;
   };
@@ -158,7 +162,7 @@ TEST_F(CashflowTest, RemoteParametersAreReadWithTheServersTexts) {
   };
   const std::string before = state();
   for (const auto& c : cases) {
-    auto r = remote(t.app, c.command, c.payload);
+    auto r = remote(t.app, std::string(c.command), c.payload);
     EXPECT_FALSE(r.ok()) << c.command << " " << c.payload.dump();
     if (!r.ok()) {
       EXPECT_EQ(r.error(), c.text) << c.command << " " << c.payload.dump();

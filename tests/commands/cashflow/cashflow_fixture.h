@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/ledger/ledger.h"
@@ -57,10 +58,10 @@ class CashflowTest : public ::testing::Test {
     while (s.step()) out.push_back(s.text(0));
     return out;
   }
-  std::string row(std::int64_t account, std::int64_t amount, const char* direction, const char* source, std::int64_t id,
-                  const char* date = "2024-03-01", const char* description = "-") {
-    return std::to_string(account) + " " + std::to_string(amount) + " " + direction + " " + source + " " +
-           std::to_string(id) + " " + date + " " + description;
+  std::string row(std::int64_t account, std::int64_t amount, std::string_view direction, std::string_view source,
+                  std::int64_t id, std::string_view date = "2024-03-01", std::string_view description = "-") {
+    return std::to_string(account) + " " + std::to_string(amount) + " " + std::string(direction) + " " +
+           std::string(source) + " " + std::to_string(id) + " " + std::string(date) + " " + std::string(description);
   }
   std::map<std::int64_t, std::int64_t> balances() {
     auto g = t.db();

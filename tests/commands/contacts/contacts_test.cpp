@@ -2,7 +2,9 @@
 // not be deleted, and the bulk import as one all-or-nothing step.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/contacts/contacts.h"
@@ -57,7 +59,7 @@ class ContactsTest : public ::testing::Test {
 
 TEST_F(ContactsTest, TypedTextIsTrimmedOfUnicodeWhiteSpaceAndBlankOptionalsBecomeNull) {
   struct Case {
-    const char* what;
+    std::string_view what;
     json contact;
     std::vector<std::pair<std::string, json>> expect;  // column -> stored value
   };
@@ -131,9 +133,9 @@ TEST_F(ContactsTest, ABlankNameIsRefusedAndNothingIsWritten) {
 
 TEST_F(ContactsTest, TheContactRecordDecodesOnlyItsJsonForms) {
   struct Case {
-    const char* what;
+    std::string_view what;
     json contact;
-    const char* error;  // nullptr: accepted
+    std::optional<std::string_view> error;  // none: accepted
   };
   json nine = {"n", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "021"};
   json eight = nine;
@@ -142,7 +144,7 @@ TEST_F(ContactsTest, TheContactRecordDecodesOnlyItsJsonForms) {
   for (int i = 0; i < 3; ++i) twelve.push_back(nullptr);
   twelve[10] = json::array();
   const std::vector<Case> cases = {
-      {"array of nine", nine, nullptr},
+      {"array of nine", nine, std::nullopt},
       {"array of eight", eight, "invalid length 8, expected struct ContactInput with 11 elements"},
       {"array of twelve", twelve, "invalid length 12, expected fewer elements in array"},
       {"national id as a number",
@@ -160,7 +162,7 @@ TEST_F(ContactsTest, TheContactRecordDecodesOnlyItsJsonForms) {
       EXPECT_TRUE(r.ok) << r.text;
     } else {
       EXPECT_FALSE(r.ok);
-      EXPECT_NE(r.text.find(c.error), std::string::npos) << r.text;
+      EXPECT_NE(r.text.find(*c.error), std::string::npos) << r.text;
     }
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM contacts"), 1);
@@ -180,7 +182,7 @@ TEST_F(ContactsTest, UpdateOverwritesEveryEditableFieldAndKeepsTheRest) {
   auto row = stored(id);
   EXPECT_EQ(row["name"], "b");
   EXPECT_EQ(row["province"], "فارس");
-  for (const char* col : {"city", "notes", "phone_fax", "phone", "address_detail", "address"})
+  for (std::string_view col : {"city", "notes", "phone_fax", "phone", "address_detail", "address"})
     EXPECT_EQ(row[col], nullptr) << col;
   EXPECT_EQ(row["type"], "supplier");
   EXPECT_EQ(row["created_by"], before["created_by"]);
@@ -197,8 +199,8 @@ TEST_F(ContactsTest, UpdateOfAMissingContactSaysSo) {
 
 TEST_F(ContactsTest, DeleteIsRefusedWhileDocumentsOrMoneyRecordsUseTheContact) {
   struct Case {
-    const char* what;
-    const char* sql;  // ?1 = the contact
+    std::string_view what;
+    std::string_view sql;  // ?1 = the contact
     std::string_view error;
   };
   const std::vector<Case> cases = {
@@ -387,7 +389,7 @@ TEST_F(ContactsImportTest, InsertsUpdatesAndAssignsTagsByName) {
   // Only the name was given: every other editable column is cleared, the rest stays.
   auto row = stored(kept);
   EXPECT_EQ(row["name"], "به‌روز");
-  for (const char* col : {"city", "phone_fax", "phone", "notes"}) EXPECT_EQ(row[col], nullptr) << col;
+  for (std::string_view col : {"city", "phone_fax", "phone", "notes"}) EXPECT_EQ(row[col], nullptr) << col;
   EXPECT_EQ(row["type"], "supplier");
   EXPECT_EQ(row["created_by"], before["created_by"]);
   EXPECT_EQ(row["created_at"], before["created_at"]);
@@ -434,9 +436,9 @@ TEST_F(ContactsImportTest, ABadRowFailsTheWholeImportWithItsRowNumber) {
 
 TEST_F(ContactsImportTest, AnItemThatDoesNotDecodeStopsTheCallBeforeAnythingIsWritten) {
   struct Case {
-    const char* what;
+    std::string_view what;
     json bad;
-    const char* error;
+    std::string_view error;
   };
   const std::vector<Case> cases = {
       {"no name", {{"city", "c"}}, "missing field `name`"},
@@ -474,7 +476,7 @@ TEST_F(ContactsImportTest, CreatorIsNullWithNobodySignedIn) {
 // ---- the network server's forms -------------------------------------------
 
 TEST_F(ContactsTest, RemoteCallsReadTheirPayloadForms) {
-  auto remote = [&](const char* name, const json& payload) {
+  auto remote = [&](std::string_view name, const json& payload) {
     return orv::test::parsed(find_command(name)->run_remote(t.app, payload));
   };
 

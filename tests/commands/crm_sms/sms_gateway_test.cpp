@@ -3,6 +3,9 @@
 // is no header value, the allowed addresses and the settings commands.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "commands/crm_sms/crm_sms_fixture.h"
 #include "commands/crm_sms/sms.h"
 #include "net/http_client.h"
@@ -21,7 +24,7 @@ class SmsGateway : public CrmSmsTest {
 };
 
 TEST(MobileNumbers, AreDigitsWithoutLeadingZerosAfter98) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string_view, std::string_view> cases[] = {
       {"", "98"},
       {"9", "989"},
       {"98", "98"},
@@ -42,7 +45,7 @@ TEST(MobileNumbers, AreDigitsWithoutLeadingZerosAfter98) {
 }
 
 TEST(HttpAddresses, AreHttpsOrPlainHttpToThisMachineOnly) {
-  const std::pair<const char*, bool> cases[] = {
+  const std::pair<std::string_view, bool> cases[] = {
       {"https://sms.example.com", true},
       {"HTTPS://sms.example.com/x", true},
       {"http://127.0.0.1:8080", true},
@@ -56,7 +59,7 @@ TEST(HttpAddresses, AreHttpsOrPlainHttpToThisMachineOnly) {
       {"", false},
       {"http://localhost\r\n", false},
   };
-  for (const auto& [url, allowed] : cases) EXPECT_EQ(net::allowed_origin(url), allowed) << url;
+  for (const auto& [url, allowed] : cases) EXPECT_EQ(net::allowed_origin(std::string(url)), allowed) << url;
 }
 
 TEST_F(SmsGateway, TheBulkRequestCarriesTheKeyAndACompactBodyInOrder) {
@@ -88,11 +91,11 @@ TEST_F(SmsGateway, TheBulkRequestCarriesTheKeyAndACompactBodyInOrder) {
 
 TEST_F(SmsGateway, EachKindOfReplyIsReadAsThePartsSay) {
   struct Case {
-    const char* name;
+    std::string_view name;
     bool credit;
     int status;
-    const char* body;
-    const char* text;  // the error, or "" for success
+    std::string_view body;
+    std::string_view text;  // the error, or "" for success
   };
   const Case cases[] = {
       {"bulk-200", false, 200, R"({"ok":true})", ""},
@@ -108,7 +111,7 @@ TEST_F(SmsGateway, EachKindOfReplyIsReadAsThePartsSay) {
       {"credit-no-data", true, 200, "{}", "فرمان اعتبار نامعتبر"},
   };
   for (const auto& c : cases) {
-    fake.then({c.status, c.body});
+    fake.then({c.status, std::string(c.body)});
     std::string got;
     if (c.credit) {
       auto r = sms::fetch_sms_credit(gateway());
@@ -178,7 +181,7 @@ TEST_F(SmsGateway, SettingsAreListedByKeyAndTheConnectionTestAsksForTheCredit) {
 TEST_F(SmsGateway, OnlyTheAdministratorMovesTheServiceAddressesOnEitherPath) {
   auto cashier = user_with_role("cashier1", 3);
   session::set_desktop_user(cashier);
-  for (const char* key : {"sms_gateway_url", "announcements_url"}) {
+  for (std::string_view key : {"sms_gateway_url", "announcements_url"}) {
     EXPECT_EQ(t.fails("set_setting", {{"key", key}, {"value", "http://127.0.0.1:1"}}),
               "این عملیات فقط برای مدیر سیستم مجاز است")
         << key;
@@ -206,7 +209,7 @@ TEST_F(SmsGateway, HostileRepliesFailOnlyTheirOwnCall) {
   const std::string too_large = "پاسخ سرویس بزرگ‌تر از اندازه مجاز است";
   const std::string late = "پاسخی در زمان مقرر دریافت نشد";
   struct Case {
-    const char* name;
+    std::string_view name;
     FakeAnswer answer;
     std::string bulk, credit;
   };

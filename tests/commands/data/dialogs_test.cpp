@@ -1,7 +1,10 @@
 // The image picker: the dialog it asks for and what it answers.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "server/dispatch.h"
 #include "support/test_app.h"
@@ -76,16 +79,16 @@ TEST(PickImageFile, IsNotOfferedToTheNetwork) {
 
 TEST(FileDialogs, EachAsksForItsOwnKindAndFilter) {
   struct Case {
-    const char* command;
+    std::string_view command;
     Kind kind;
-    const char* filter;  // null: no filter
+    std::optional<std::string_view> filter;  // none: no filter
     std::vector<std::string> extensions;
     bool takes_name;
   };
   const Case cases[] = {
       {"show_save_dialog", Kind::save_file, "SQLite Database", {"db"}, true},
       {"show_open_dialog", Kind::open_file, "SQLite Database", {"db"}, false},
-      {"show_open_directory_dialog", Kind::pick_folder, nullptr, {}, false},
+      {"show_open_directory_dialog", Kind::pick_folder, std::nullopt, {}, false},
       {"save_pdf_file_dialog", Kind::save_file, "PDF", {"pdf"}, true},
       {"save_excel_file_dialog", Kind::save_file, "Excel", {"xlsx"}, true},
       {"save_text_file_dialog", Kind::save_file, "Text", {"txt"}, true},
@@ -96,14 +99,14 @@ TEST(FileDialogs, EachAsksForItsOwnKindAndFilter) {
     t.host.answers.push_back("/home/u/out");
     // a folder part stays in the proposed name; `filters` from the page changes nothing
     json args = {{"defaultPath", "/home/u/Documents/products-2024.xlsx"}, {"filters", json::array()}};
-    EXPECT_EQ(t.ok(c.command, args), "/home/u/out") << c.command;  // no extension added
+    EXPECT_EQ(t.ok(std::string(c.command), args), "/home/u/out") << c.command;  // no extension added
     ASSERT_EQ(t.host.requests.size(), 1u) << c.command;
     const auto& r = t.host.requests[0];
     EXPECT_EQ(r.kind, c.kind) << c.command;
     EXPECT_TRUE(r.title.empty()) << c.command;
     if (c.filter) {
       ASSERT_EQ(r.filters.size(), 1u) << c.command;
-      EXPECT_EQ(r.filters[0].name, c.filter) << c.command;
+      EXPECT_EQ(r.filters[0].name, *c.filter) << c.command;
       EXPECT_EQ(r.filters[0].extensions, c.extensions) << c.command;
     } else {
       EXPECT_TRUE(r.filters.empty()) << c.command;
@@ -113,7 +116,7 @@ TEST(FileDialogs, EachAsksForItsOwnKindAndFilter) {
     else
       EXPECT_FALSE(r.default_path.has_value()) << c.command;
     // closing without a choice is null, not an error
-    EXPECT_EQ(t.ok(c.command), nullptr) << c.command;
+    EXPECT_EQ(t.ok(std::string(c.command)), nullptr) << c.command;
     EXPECT_TRUE(server::is_local_only_command(c.command)) << c.command;
   }
 }

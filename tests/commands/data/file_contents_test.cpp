@@ -1,6 +1,10 @@
 // Whole-file reads and writes of the page, through the gate as the page calls them.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "server/dispatch.h"
 #include "support/test_app.h"
 
@@ -55,16 +59,16 @@ TEST(FileBytes, BytesMustBeAListOfSmallWholeNumbers) {
 
 TEST(FileBase64, DecodesStrictlyAndLeavesTheFileAloneOnAnyFault) {
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string text;
-    const char* error;  // null: decodes to `bytes`
+    std::optional<std::string_view> error;  // none: decodes to `bytes`
     std::string bytes;
   };
   const Case cases[] = {
-      {"empty", "", nullptr, ""},
-      {"one-pad", "QUI=", nullptr, "AB"},
-      {"two-pad", "QQ==", nullptr, "A"},
-      {"full", "UERGLTEuNw==", nullptr, "PDF-1.7"},
+      {"empty", "", std::nullopt, ""},
+      {"one-pad", "QUI=", std::nullopt, "AB"},
+      {"two-pad", "QQ==", std::nullopt, "A"},
+      {"full", "UERGLTEuNw==", std::nullopt, "PDF-1.7"},
       {"missing-pad", "QUI", "Invalid padding", ""},
       {"half-pad", "QQ=", "Invalid padding", ""},
       {"one-symbol", "QUJDR", "Invalid input length: 5", ""},
@@ -85,7 +89,7 @@ TEST(FileBase64, DecodesStrictlyAndLeavesTheFileAloneOnAnyFault) {
     auto r = t.call("write_file_base64", {{"path", out.string()}, {"base64Data", c.text}});
     if (c.error) {
       EXPECT_FALSE(r.ok) << c.name;
-      EXPECT_EQ(r.text, std::string("Base64 decode error: ") + c.error) << c.name;
+      EXPECT_EQ(r.text, "Base64 decode error: " + std::string(*c.error)) << c.name;
       EXPECT_EQ(file_bytes(out), "before") << c.name;
     } else {
       EXPECT_TRUE(r.ok) << c.name << ": " << r.text;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "server/dispatch.h"
 #include "support/test_app.h"
@@ -32,14 +35,14 @@ TEST(OpenFolder, OpensTheFolderOrTheFolderOfAFile) {
   auto folder = (t.dir.path() / "پشتیبان ها").string();
   std::ofstream(folder + "/b.db") << "x";
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string path;
-    const char* error;  // null: opens `folder`
+    std::optional<std::string_view> error;  // none: opens `folder`
   };
   const Case cases[] = {
-      {"folder-with-blanks-around", "  " + folder + "\t", nullptr},
-      {"existing-file", folder + "/b.db", nullptr},
-      {"missing-file-in-folder", folder + "/not-yet.db", nullptr},
+      {"folder-with-blanks-around", "  " + folder + "\t", std::nullopt},
+      {"existing-file", folder + "/b.db", std::nullopt},
+      {"missing-file-in-folder", folder + "/not-yet.db", std::nullopt},
       {"blanks-only", "   ", "مسیر معتبر نیست"},
       {"missing-folder", folder + "/gone/x.db", "پوشه موردنظر پیدا نشد"},
       {"bare-name", "backup.db", "پوشه موردنظر پیدا نشد"},
@@ -48,7 +51,7 @@ TEST(OpenFolder, OpensTheFolderOrTheFolderOfAFile) {
     t.host.opened.clear();
     auto r = t.call("open_folder_in_file_manager", {{"path", c.path}});
     if (c.error) {
-      EXPECT_EQ(r.text, c.error) << c.name;
+      EXPECT_EQ(r.text, *c.error) << c.name;
       EXPECT_TRUE(t.host.opened.empty()) << c.name;
     } else {
       ASSERT_TRUE(r.ok) << c.name << ": " << r.text;

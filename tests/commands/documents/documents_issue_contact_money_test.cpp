@@ -6,6 +6,9 @@
 // create, update and delete.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "commands/ledger/payment_settlement.h"
 #include "commands/money/cheque_engine.h"
 #include "commands/money/contact_money_fixture.h"
@@ -98,8 +101,8 @@ class IssueContactMoney : public ContactMoneyTest {
 
 TEST_F(IssueContactMoney, ASurplusBecomesTheContactsReceiptOrPaymentOut) {
   struct Case {
-    const char* name;
-    const char* type;
+    std::string_view name;
+    std::string_view type;
     std::int64_t payable, paid;
     std::vector<std::string> manual;  // the contact's manual payments afterwards
     std::string movements;
@@ -144,9 +147,9 @@ TEST_F(IssueContactMoney, ASurplusBecomesTheContactsReceiptOrPaymentOut) {
        -50},
   };
   for (const auto& c : cases) {
-    const std::int64_t contact = add_contact(c.name);
+    const std::int64_t contact = add_contact(std::string(c.name));
     const std::int64_t cash_before = balance();
-    Reply r = issue(contact, c.type, c.payable, partial(c.paid));
+    Reply r = issue(contact, std::string(c.type), c.payable, partial(c.paid));
     ASSERT_TRUE(r.ok) << c.name << ": " << r.text;
     const json saved = r.value();
     const std::int64_t id = saved["id"];
@@ -182,10 +185,10 @@ TEST_F(IssueContactMoney, ASurplusPaysThisDocumentFirstThenTheContactsOlderInvoi
 // a receipt consumes what the contact owes back first.
 TEST_F(IssueContactMoney, ALaterInvoicesMoneyConsumesTheCredit) {
   struct Case {
-    const char* name;
-    const char* first_type;
+    std::string_view name;
+    std::string_view first_type;
     std::int64_t first_payable, first_paid;
-    const char* later_type;
+    std::string_view later_type;
     std::int64_t later_payable, later_paid;
   };
   const Case cases[] = {
@@ -193,12 +196,12 @@ TEST_F(IssueContactMoney, ALaterInvoicesMoneyConsumesTheCredit) {
       {"owed-back-taken-by-a-sale", "purchase", 500000, 800000, "sale", 500000, 800000},
   };
   for (const auto& c : cases) {
-    const std::int64_t contact = add_contact(c.name);
-    const std::int64_t first = issued(contact, c.first_type, c.first_payable, partial(c.first_paid));
+    const std::int64_t contact = add_contact(std::string(c.name));
+    const std::int64_t first = issued(contact, std::string(c.first_type), c.first_payable, partial(c.first_paid));
     const std::int64_t credit_row = value(
         "SELECT id FROM contact_manual_payments WHERE contact_id = ?1 AND status = 'active' AND remaining_amount > 0",
         contact);
-    const std::int64_t later = issued(contact, c.later_type, c.later_payable, partial(c.later_paid));
+    const std::int64_t later = issued(contact, std::string(c.later_type), c.later_payable, partial(c.later_paid));
     EXPECT_EQ(paid_state(first), std::to_string(c.first_payable) + "|0|paid|cash") << c.name;
     EXPECT_EQ(paid_state(later), std::to_string(c.later_payable) + "|0|paid|cash") << c.name;
     EXPECT_EQ(mp_remaining(credit_row), 0) << c.name;
@@ -280,8 +283,8 @@ class IssueCheque : public IssueContactMoney {
 
 TEST_F(IssueCheque, AChequeAtIssueIsStoredAndBookedAgainstTheDocument) {
   struct Case {
-    const char* name;
-    const char* type;
+    std::string_view name;
+    std::string_view type;
     std::int64_t payable;
     json settlement;
     bool received;
@@ -334,9 +337,9 @@ TEST_F(IssueCheque, AChequeAtIssueIsStoredAndBookedAgainstTheDocument) {
        -300000},
   };
   for (const auto& c : cases) {
-    const std::int64_t contact = add_contact(c.name);
+    const std::int64_t contact = add_contact(std::string(c.name));
     const std::int64_t cash_before = balance();
-    Reply r = issue(contact, c.type, c.payable, c.settlement);
+    Reply r = issue(contact, std::string(c.type), c.payable, c.settlement);
     ASSERT_TRUE(r.ok) << c.name << ": " << r.text;
     const std::int64_t id = r.value()["id"];
     const std::int64_t cheque = cheque_id(c.received);

@@ -2,6 +2,11 @@
 // transaction, typed numbers and their uniqueness within one document type.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "commands/documents/document_issue_money_internal.h"
 #include "commands/documents/documents_fixture.h"
 
@@ -12,11 +17,11 @@ using documents::NumberingConfig;
 
 TEST(InvoiceNumberFormat, FillsThePlaceholdersAndTheWidth) {
   struct Case {
-    const char* name;
+    std::string_view name;
     NumberingConfig c;
     std::int64_t n;
-    const char* year;
-    const char* want;
+    std::string_view year;
+    std::string_view want;
   };
   const Case cases[] = {
       {"pad-year", {"F-{year}-", "", "", 4, 1, 1, false}, 7, "1403", "F-1403-0007"},
@@ -57,7 +62,7 @@ class InvoiceNumbering : public DocumentsTest {
 
 TEST_F(InvoiceNumbering, ThePreviewAndTheFallback) {
   EXPECT_EQ(preview(), "INV-1");
-  for (const char* n : {"A", "B", "INV-4"})
+  for (std::string_view n : {"A", "B", "INV-4"})
     create(doc("sale", {{"invoice_number", n}}), json::array({line(svc, 1, 1)}));
   EXPECT_EQ(preview(), "INV-4");  // not tested for uniqueness
   number_sales();
@@ -76,7 +81,7 @@ TEST_F(InvoiceNumbering, ThePreviewAndTheFallback) {
 
 TEST_F(InvoiceNumbering, SettingsAreReadByTheirRules) {
   number_sales("purchase_invoice");
-  const std::pair<std::vector<std::pair<const char*, const char*>>, const char*> cases[] = {
+  const std::pair<std::vector<std::pair<std::string_view, std::string_view>>, std::string_view> cases[] = {
       {{{"start", "abc"}}, "1"},
       {{{"start", "5"}}, "5"},
       {{{"start", "5"}, {"next", " 12 "}}, "12"},
@@ -96,7 +101,7 @@ TEST_F(InvoiceNumbering, SettingsAreReadByTheirRules) {
       auto g = t.db();
       g->exec("DELETE FROM settings WHERE key LIKE 'numbering.purchase_invoice.%' AND key NOT LIKE '%.enabled'");
     }
-    for (const auto& [k, v] : keys) set(std::string("numbering.purchase_invoice.") + k, v);
+    for (const auto& [k, v] : keys) set("numbering.purchase_invoice." + std::string(k), std::string(v));
     // A purchase pre-invoice is numbered with the purchase settings.
     EXPECT_EQ(preview({{"documentType", "buy"}, {"invoiceKind", "proforma"}, {"year", "1403"}}), want)
         << keys.front().first << "=" << keys.front().second;

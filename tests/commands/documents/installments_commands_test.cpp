@@ -189,7 +189,7 @@ TEST_F(InstallmentsTest, PlanRefusalsInTheirOrderChangeNothing) {
   std::int64_t blank_type = sale(1000000);
   exec("UPDATE documents SET document_type = '  ', type = 'purchase' WHERE id = " + std::to_string(blank_type));
   struct Case {
-    const char* name;
+    std::string_view name;
     std::int64_t document;
     json plan;
     std::string text;
@@ -293,8 +293,8 @@ TEST_F(InstallmentsTest, PaymentRefusalsChangeNothing) {
     return json{{"payment_amount", amount}, {"payment_date", "2024-02-10"}, {"payment_method", "cash"}};
   };
   struct Case {
-    const char* name;
-    const char* command;
+    std::string_view name;
+    std::string_view command;
     json args;
     std::string text;
   };
@@ -334,7 +334,7 @@ TEST_F(InstallmentsTest, PaymentRefusalsChangeNothing) {
   };
   const std::string before = state();
   for (const auto& c : cases) {
-    EXPECT_EQ(t.fails(c.command, c.args), c.text) << c.name;
+    EXPECT_EQ(t.fails(std::string(c.command), c.args), c.text) << c.name;
     EXPECT_EQ(state(), before) << c.name;
   }
 }
@@ -465,7 +465,7 @@ TEST_F(InstallmentsTest, RemotePayloadsTakeTheirThreeForms) {
   EXPECT_EQ(paid["installments"][0]["status"], "paid");
   EXPECT_EQ(paid["installments"][0]["payment_method"], "card");
   struct Case {
-    const char* command;
+    std::string_view command;
     json payload;
     std::string text;
   };
@@ -485,7 +485,7 @@ TEST_F(InstallmentsTest, RemotePayloadsTakeTheirThreeForms) {
        "Invalid param (document_id): invalid type: null, expected i64"},
   };
   for (const auto& c : cases) {
-    auto r = test::remote(t.app, c.command, c.payload);
+    auto r = test::remote(t.app, std::string(c.command), c.payload);
     ASSERT_FALSE(r.ok()) << c.command << " " << c.payload.dump();
     EXPECT_EQ(r.error(), c.text) << c.command << " " << c.payload.dump();
   }

@@ -6,7 +6,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "core/clock.h"
 #include "db/open.h"
@@ -47,10 +50,10 @@ struct Import : ::testing::Test {
     auto g = t.db();
     return g->one_i64(sql).value_or(-1);
   }
-  json run(const std::string& path, const char* mode) {
+  json run(const std::string& path, std::string_view mode) {
     return t.ok("run_import", {{"sourcePath", path}, {"mode", mode}});
   }
-  std::string dump_path(const std::string& text, const char* name = "backup.sql") {
+  std::string dump_path(const std::string& text, std::string_view name = "backup.sql") {
     return write_file(t.dir.path() / name, text);
   }
   // Every table the import writes or clears, row by row (the stamps that the
@@ -288,8 +291,8 @@ TEST_F(Import, AFatalFaultLeavesEveryRowAsItWas) {
   std::string text = qx::generate(other);
   auto path = dump_path(text, "other.sql");
   struct Fault {
-    const char* name;
-    const char* when;
+    std::string_view name;
+    std::string_view when;
     int code;
     std::string answer;
   };
@@ -309,7 +312,7 @@ TEST_F(Import, AFatalFaultLeavesEveryRowAsItWas) {
        kFailed + "SQL logic error"},
   };
   for (const auto& f : faults) {
-    inject(f.when, "SELECT fault(" + std::to_string(f.code) + ")");
+    inject(std::string(f.when), "SELECT fault(" + std::to_string(f.code) + ")");
     EXPECT_EQ(t.fails("run_import", {{"sourcePath", path}, {"mode", "replace"}}), f.answer) << f.name;
     clear_fault();
     EXPECT_TRUE(state() == before) << f.name << first_difference(state(), before);
@@ -348,22 +351,23 @@ TEST_F(Import, AnInstallmentSaleStandsOrFallsWithItsInstallments) {
     return w.text();
   };
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string dump;
-    const char* refusing_trigger;  // a rule the payments of installments break
-    std::string failing_row;       // the text that names the tuple that broke a rule
-    const char* reason;
-    const char* error_label;
+    std::optional<std::string_view> refusing_trigger;  // a rule the payments of installments break
+    std::string failing_row;                           // the text that names the tuple that broke a rule
+    std::string_view reason;
+    std::string_view error_label;
   };
   const Case cases[] = {
-      {"an installment number used twice in its plan", plain + plans.text() + installments(1), nullptr, "'second'",
+      {"an installment number used twice in its plan", plain + plans.text() + installments(1), std::nullopt, "'second'",
        "ثبت نشد: مقدار تکراری است.", "قسط 2: "},
       {"an installment whose payment breaks a rule", plain + plans.text() + installments(2),
        "BEFORE INSERT ON main.document_payments WHEN NEW.installment_id IS NOT NULL", "'first'",
        "ثبت نشد: با قواعد پایگاه داده سازگار نیست.", "پرداخت قسط 1: "},
   };
   for (const auto& c : cases) {
-    if (c.refusing_trigger) inject(c.refusing_trigger, "SELECT RAISE(ABORT, 'installment payments refused')");
+    if (c.refusing_trigger)
+      inject(std::string(*c.refusing_trigger), "SELECT RAISE(ABORT, 'installment payments refused')");
     auto report = run(dump_path(c.dump), "replace");
     clear_fault();
     EXPECT_FALSE(report["success"].get<bool>()) << c.name;

@@ -2,6 +2,8 @@
 // prices and layers change, the refusals in their order, and all or nothing.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "commands/inventory/products_fixture.h"
 
 namespace orv::test {
@@ -9,8 +11,8 @@ namespace {
 
 class BulkPrices : public ProductsTest {
  protected:
-  static json input(std::vector<std::int64_t> ids, const std::string& field, const std::string& mode,
-                    const std::string& direction, double value, json round_to = nullptr) {
+  static json input(std::vector<std::int64_t> ids, std::string_view field, std::string_view mode,
+                    std::string_view direction, double value, json round_to = nullptr) {
     return {{"ids", ids},     {"field", field},      {"mode", mode}, {"direction", direction},
             {"value", value}, {"round_to", round_to}};
   }
@@ -30,9 +32,9 @@ TEST_F(BulkPrices, NewPricesAreRoundedToTheStepThenToAWholeNumber) {
   auto id = add(product("1"));
   struct Case {
     std::int64_t sale, purchase;
-    const char* field;
-    const char* mode;
-    const char* direction;
+    std::string_view field;
+    std::string_view mode;
+    std::string_view direction;
     double value;
     json round_to;
     std::int64_t want_sale, want_purchase;

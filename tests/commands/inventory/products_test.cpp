@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <string_view>
 
 #include "commands/inventory/products_fixture.h"
 #include "table/command.h"
@@ -61,13 +63,13 @@ TEST_F(ProductCommands, AddingAProductRecordsItsOpeningStock) {
 }
 
 TEST_F(ProductCommands, ItemTypesAndStoredValues) {
-  const std::pair<const char*, const char*> types[] = {
+  const std::pair<std::string_view, std::string_view> types[] = {
       {"service", "service"}, {"Service", "good"}, {"SERVICE", "good"},
       {"service ", "good"},   {"", "good"},        {"good", "good"},
   };
   int n = 0;
   for (auto [given, stored] : types) {
-    auto p = product("t" + std::to_string(n++), 0, 0, 0, given);
+    auto p = product("t" + std::to_string(n++), 0, 0, 0, std::string(given));
     p["reorder_point"] = -2;
     p["category"] = "";
     auto id = add(p);
@@ -83,7 +85,7 @@ TEST_F(ProductCommands, RefusalsComeBeforeAnythingIsWritten) {
     return product("x", sale, purchase, initial);
   };
   struct Case {
-    const char* command;
+    std::string_view command;
     json args;
     std::string text;
   };
@@ -107,7 +109,7 @@ TEST_F(ProductCommands, RefusalsComeBeforeAnythingIsWritten) {
        "invalid args `product` for command `add_product`: invalid length 9, expected struct ProductInput with 10 "
        "elements"},
   };
-  for (const auto& c : cases) EXPECT_EQ(t.fails(c.command, c.args), c.text) << c.args.dump();
+  for (const auto& c : cases) EXPECT_EQ(t.fails(std::string(c.command), c.args), c.text) << c.args.dump();
   EXPECT_EQ(count("SELECT COUNT(*) FROM products"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM stock_movements"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_cost_layers"), 1);
@@ -181,7 +183,7 @@ TEST_F(ProductCommands, AnUpdateRefusedByTheDatabaseLeavesTheStockAsItWas) {
 }
 
 TEST_F(ProductCommands, TheListOrdersByLeadingNumberAndCarriesTotals) {
-  for (const char* code : {"9", "A1", "100", " 12abc", "B2", "10"}) add(product(code));
+  for (std::string_view code : {"9", "A1", "100", " 12abc", "B2", "10"}) add(product(std::string(code)));
   std::vector<std::string> order;
   for (const auto& p : t.ok("get_products")) order.push_back(p["code"]);
   EXPECT_EQ(order, (std::vector<std::string>{"100", " 12abc", "10", "9", "B2", "A1"}));
@@ -294,7 +296,8 @@ TEST_F(ProductCommands, TheNextProductCode) {
     EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, payload)).value(), "1") << payload.dump();
   EXPECT_EQ(orv::test::parsed(cmd->run_remote(t.app, {{"start_code", "X-5"}})).value(), "X-5");
 
-  for (const char* c : {"7", "0012", "-50", "X9", "+30", "4.5", "+-3", "99999999999999999999"}) add(product(c));
+  for (std::string_view c : {"7", "0012", "-50", "X9", "+30", "4.5", "+-3", "99999999999999999999"})
+    add(product(std::string(c)));
   EXPECT_EQ(code({{"startCode", "1000"}}), "31");
   add(product(" 9223372036854775807 "));
   EXPECT_EQ(code(json::object()), "9223372036854775808");

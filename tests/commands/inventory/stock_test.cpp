@@ -3,6 +3,9 @@
 // document's movements back.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "commands/inventory/products_fixture.h"
 
 namespace orv::test {
@@ -136,8 +139,8 @@ TEST_F(StockTest, TheStockCheckRefusesSellingMoreThanThereIs) {
 
 TEST_F(StockTest, SellingBeyondStockNeedsTheExactSetting) {
   auto p = add(product("1", 0, 0, 5));
-  for (const char* off : {"TRUE", " true", "yes"}) {
-    allow_out_over_stock(off);
+  for (std::string_view off : {"TRUE", " true", "yes"}) {
+    allow_out_over_stock(std::string(off));
     EXPECT_EQ(check({}, {{p, 8}}), shortage("کالا 1", "5")) << off;
   }
   allow_out_over_stock("true");
@@ -181,7 +184,7 @@ TEST_F(StockTest, ANegativeLineIsTakenBackExactly) {
 }
 
 TEST_F(StockTest, QuantitiesInMessages) {
-  const std::pair<double, const char*> cases[] = {
+  const std::pair<double, std::string_view> cases[] = {
       {5, "5"}, {2.5, "2.50"}, {-3, "-3"}, {4.9999999999, "5"}, {1e30, "9223372036854775807"},
   };
   for (auto [x, want] : cases) EXPECT_EQ(stock::format_stock_quantity(x), want) << x;

@@ -180,8 +180,8 @@ TEST_F(PaymentSettlement, InsertedPaymentsLandOnTheirAccountAndMoveMoneyByDocume
     g->insert("INSERT INTO financial_accounts (name, account_type, is_active) VALUES ('بسته', 'bank', 0)");
   }
   struct Case {
-    const char* type;
-    const char* method;
+    std::string_view type;
+    std::string_view method;
     std::optional<std::int64_t> account;
     bool book;
     std::optional<std::int64_t> stored_account;  // -1: the default one
@@ -197,8 +197,8 @@ TEST_F(PaymentSettlement, InsertedPaymentsLandOnTheirAccountAndMoveMoneyByDocume
       {"sale", "cash", std::nullopt, false, -1, 0},  // money moved with its receipt
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.type) + " " + c.method);
-    std::int64_t id = create(doc(c.type), sale(1000))["id"];
+    SCOPED_TRACE(std::string(c.type) + " " + std::string(c.method));
+    std::int64_t id = create(doc(std::string(c.type)), sale(1000))["id"];
     const std::int64_t target = !c.stored_account || *c.stored_account == -1 ? fallback : *c.stored_account;
     std::int64_t before;
     {
@@ -210,7 +210,7 @@ TEST_F(PaymentSettlement, InsertedPaymentsLandOnTheirAccountAndMoveMoneyByDocume
     auto pid = payment_settlement::insert_document_payment(g.conn(), {.document_id = id,
                                                                       .payment_date = "  2024-02-01 ",
                                                                       .payment_amount = 250,
-                                                                      .payment_method = c.method,
+                                                                      .payment_method = std::string(c.method),
                                                                       .account_id = c.account,
                                                                       .reference_number = {},
                                                                       .bank_name = {},
@@ -267,8 +267,8 @@ TEST_F(PaymentSettlement, APaymentOnAnInactiveAccountFailsAndLeavesNoRow) {
 // the page or of older data is stored in its canonical form on both.
 TEST_F(PaymentSettlement, APaymentAcrossInstallmentsRecordsTheCanonicalMethodOnEach) {
   struct Case {
-    const char* label;
-    const char* stored;
+    std::string_view label;
+    std::string_view stored;
   } cases[] = {{"کارت به کارت", "card"}, {" واریز بانکی ", "transfer"}, {"چیزی دیگر", "cash"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -288,7 +288,7 @@ TEST_F(PaymentSettlement, APaymentAcrossInstallmentsRecordsTheCanonicalMethodOnE
     auto ids = payment_settlement::pay_open_installments(g.conn(), {.document_id = id,
                                                                     .payment_date = "2024-02-01",
                                                                     .payment_amount = 450,
-                                                                    .payment_method = c.label,
+                                                                    .payment_method = std::string(c.label),
                                                                     .account_id = account,
                                                                     .reference_number = "R-9",
                                                                     .bank_name = {},
@@ -310,7 +310,7 @@ TEST_F(PaymentSettlement, APaymentAcrossInstallmentsRecordsTheCanonicalMethodOnE
       got.push_back(std::to_string(rows.i64(0)) + " " + std::to_string(rows.i64(1)) + " " + rows.text(2) + " " +
                     rows.opt_text(3).value_or("-") + " " + rows.opt_text(4).value_or("-") + " " +
                     (rows.is_null(5) ? "-" : std::to_string(rows.i64(5))) + " " + rows.opt_text(6).value_or("-"));
-    const std::string m = c.stored;
+    const std::string m(c.stored);
     EXPECT_EQ(got, (std::vector<std::string>{"1 300 paid " + m + " R-9 300 " + m,
                                              "2 150 partial " + m + " R-9 150 " + m, "3 0 unpaid - - - -"}));
     EXPECT_TRUE(ledger_consistent(g.conn()));

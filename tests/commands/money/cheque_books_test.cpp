@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/money/cheque_books.h"
@@ -62,14 +63,14 @@ class ChequeBooksTest : public ::testing::Test {
 
 TEST_F(ChequeBooksTest, LeavesAreNumberedFromTheDigitsOfTheStart) {
   struct Case {
-    const char* name;
-    const char* start;
-    std::optional<const char*> sayadi;
+    std::string_view name;
+    std::string_view start;
+    std::optional<std::string_view> sayadi;
     std::int64_t pages;
     std::int64_t stored_pages;
-    const char* first;
-    const char* last;
-    std::optional<const char*> first_sayadi, last_sayadi;
+    std::string_view first;
+    std::string_view last;
+    std::optional<std::string_view> first_sayadi, last_sayadi;
   };
   const Case cases[] = {
       {"plain", "457", std::nullopt, 25, 25, "457", "481", std::nullopt, std::nullopt},
@@ -91,7 +92,7 @@ TEST_F(ChequeBooksTest, LeavesAreNumberedFromTheDigitsOfTheStart) {
        std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    json b = book(c.start, c.pages);
+    json b = book(std::string(c.start), c.pages);
     if (c.sayadi) b["start_sayadi_num"] = *c.sayadi;
     auto r = t.call("create_cheque_book", {{"input", b}});
     ASSERT_TRUE(r.ok) << c.name << ": " << r.text;
@@ -113,8 +114,8 @@ TEST_F(ChequeBooksTest, LeavesAreNumberedFromTheDigitsOfTheStart) {
 
 TEST_F(ChequeBooksTest, AStartThatCannotNumberEveryLeafStoresNothing) {
   struct Case {
-    const char* name;
-    const char* start;
+    std::string_view name;
+    std::string_view start;
     std::int64_t pages;
   };
   const Case cases[] = {
@@ -126,7 +127,7 @@ TEST_F(ChequeBooksTest, AStartThatCannotNumberEveryLeafStoresNothing) {
       {"clamped-run-overflows", "18446744073709551200", 900},
   };
   for (const auto& c : cases) {
-    auto r = t.call("create_cheque_book", {{"input", book(c.start, c.pages)}});
+    auto r = t.call("create_cheque_book", {{"input", book(std::string(c.start), c.pages)}});
     EXPECT_FALSE(r.ok) << c.name;
     EXPECT_EQ(r.text, bt::invalid_start) << c.name;
   }
@@ -214,7 +215,7 @@ TEST_F(ChequeBooksTest, ListsFilterByExactBankAndPendingCountsOnlyOpenCheques) {
   create(book("1", 2));
   create(book("50", 1, {{"bank_name", "صادرات"}}));
   struct Case {
-    const char* name;
+    std::string_view name;
     json args;
     std::size_t leaves;
   };
@@ -227,7 +228,7 @@ TEST_F(ChequeBooksTest, ListsFilterByExactBankAndPendingCountsOnlyOpenCheques) {
 
   {
     auto g = t.db();
-    for (auto [status, amount] : std::vector<std::pair<const char*, int>>{
+    for (auto [status, amount] : std::vector<std::pair<std::string_view, int>>{
              {"issued", 100}, {"delivered", 20}, {"cashed", 3000}, {"bounced", 4000}, {"cancelled", 5000}})
       g->run(
           "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, "
@@ -295,12 +296,12 @@ TEST_F(ChequeBooksTest, DeletingAnUnusedBookTakesItsLeavesOnly) {
 
 TEST_F(ChequeBooksTest, RecordsDecodeOnBothPaths) {
   struct Case {
-    const char* name;
-    const char* command;
-    json payload;  // remote payload; the local call sends its record under the key
-    const char* key;
+    std::string_view name;
+    std::string_view command;
+    json payload;                         // remote payload; the local call sends its record under the key
+    std::optional<std::string_view> key;  // none: the remote path only
     bool ok;
-    const char* remote_text;
+    std::string_view remote_text;
   };
   json only_required = {{"bank_name", "ملت"}, {"start_cheque_num", "457"}, {"page_count", 25}};
   json twelve =
@@ -311,7 +312,7 @@ TEST_F(ChequeBooksTest, RecordsDecodeOnBothPaths) {
   thirteen.push_back(nullptr);
   const Case cases[] = {
       {"input-required-only", "create_cheque_book", {{"input", only_required}}, "input", true, ""},
-      {"input-as-payload", "create_cheque_book", only_required, nullptr, true, ""},
+      {"input-as-payload", "create_cheque_book", only_required, std::nullopt, true, ""},
       {"input-array-12", "create_cheque_book", {{"input", twelve}}, "input", true, ""},
       {"input-array-11",
        "create_cheque_book",
@@ -356,23 +357,23 @@ TEST_F(ChequeBooksTest, RecordsDecodeOnBothPaths) {
        "book",
        false,
        "Invalid parameters: invalid length 9, expected struct ChequeBookUpdate with 10 elements"},
-      {"pending-no-bank", "get_pending_cheque_total_by_bank", json::object(), nullptr, false,
+      {"pending-no-bank", "get_pending_cheque_total_by_bank", json::object(), std::nullopt, false,
        "Invalid param (bank_name): invalid type: null, expected a string"},
       {"unused-bank-number",
        "get_unused_cheques",
        {{"bank_name", 5}},
-       nullptr,
+       std::nullopt,
        false,
        "Invalid param (bank_name): invalid type: integer `5`, expected a string"},
   };
   for (const auto& c : cases) {
-    auto r = test::remote(t.app, c.command, c.payload);
+    auto r = test::remote(t.app, std::string(c.command), c.payload);
     EXPECT_EQ(r.ok(), c.ok) << c.name << ": " << (r.ok() ? r.value().dump() : r.error());
     if (!c.ok) {
       EXPECT_EQ(r.error(), c.remote_text) << c.name;
     }
     if (c.key) {
-      auto l = t.call(c.command, {{c.key, c.payload[c.key]}});
+      auto l = t.call(std::string(c.command), {{*c.key, c.payload[std::string(*c.key)]}});
       EXPECT_EQ(l.ok, c.ok) << c.name << " (local): " << l.text;
     }
   }

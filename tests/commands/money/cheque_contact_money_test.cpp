@@ -75,13 +75,13 @@ struct After {
 };
 
 struct LifeStep {
-  const char* what;
+  std::string_view what;
   json status;  // the status change; null: the cheque is deleted
   After after;
 };
 
 struct LifeCycle {
-  const char* name;
+  std::string_view name;
   std::int64_t amount;
   json settlement;  // merged into the cheque record
   After booked;
@@ -419,7 +419,7 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
   std::int64_t issued_on_m, cancelled;
   {
     auto g = t.db();
-    const char* insert =
+    std::string_view insert =
         "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status, "
         "contact_id) VALUES ('5', 'ملی', 2500, '2024-02-01', '2024-04-01', 'مشتری', ?1, ?2)";
     issued_on_m = g->insert(insert, "issued", customer);
@@ -431,7 +431,7 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
   for (const auto& p : t.ok("get_linkable_manual_payments", {{"kind", "received"}, {"id", id}}))
     offered.push_back(p["id"].get<std::int64_t>());
   EXPECT_EQ(offered, (std::vector<std::int64_t>{m}));
-  auto link = [&](const char* kind, std::int64_t cheque, std::int64_t payment) {
+  auto link = [&](std::string_view kind, std::int64_t cheque, std::int64_t payment) {
     return t.call("link_cheque_to_manual_payment", {{"kind", kind}, {"id", cheque}, {"manualPaymentId", payment}});
   };
   {
@@ -439,8 +439,8 @@ TEST_F(ChequeMoneyTest, LinkingBooksAChequeOntoAStandingPayment) {
     g->run("UPDATE cheques_issued SET manual_payment_id = ?1 WHERE id = ?2", out, issued_on_m);
   }
   struct Refusal {
-    const char* name;
-    const char* kind;
+    std::string_view name;
+    std::string_view kind;
     std::int64_t cheque, payment;
     std::string text;
   };
@@ -625,9 +625,9 @@ TEST_F(ChequeMoneyTest, RandomHistoriesKeepEveryInvariant) {
         p["settlement_mode"] = "manual";
         p["allocations"] = json::array({{{"document_id", docs[pick(docs.size())]}, {"amount", 100}}});
       }
-      const char* command = op == 0 ? "apply_contact_receipt_command" : "apply_contact_payment_out_command";
+      std::string_view command = op == 0 ? "apply_contact_receipt_command" : "apply_contact_payment_out_command";
       what = std::string(command) + " " + p.dump();
-      r = t.call(command, {{"contactId", contact}, {"payment", p}});
+      r = t.call(std::string(command), {{"contactId", contact}, {"payment", p}});
     } else if (op == 2 || op == 3) {
       const bool rec = op == 2;
       auto cs = ids(rec ? "SELECT id FROM cheques_received ORDER BY id" : "SELECT id FROM cheques_issued ORDER BY id");

@@ -44,9 +44,9 @@ class ChequeListRows : public ::testing::Test {
 
   // The list read whole with the same statement, then written.
   template <class R>
-  std::string whole(std::string_view select, const char* tail, rec::KeyOrder order) {
+  std::string whole(std::string_view select, std::string_view tail, rec::KeyOrder order) {
     auto g = t.db();
-    auto s = g->prepare(std::string(select) + tail);
+    auto s = g->prepare(std::string(select) + std::string(tail));
     return rec::to_json_text(db::read_records<R>(s), order);
   }
 
@@ -55,7 +55,7 @@ class ChequeListRows : public ::testing::Test {
 
 TEST_F(ChequeListRows, AnswerTheTextOfTheWholeListOnBothPaths) {
   struct Case {
-    const char* command;
+    std::string_view command;
     std::string page, peer;
   } cases[] = {
       {"get_cheques_issued",
@@ -70,7 +70,7 @@ TEST_F(ChequeListRows, AnswerTheTextOfTheWholeListOnBothPaths) {
                                       rec::KeyOrder::sorted)},
   };
   for (const auto& c : cases) {
-    auto page = t.call(c.command);
+    auto page = t.call(std::string(c.command));
     ASSERT_TRUE(page.ok) << c.command << ": " << page.text;
     EXPECT_EQ(page.text, c.page) << c.command;
     EXPECT_GT(json::parse(page.text).size(), 30u) << c.command;
@@ -129,7 +129,7 @@ TEST(ChequeListText, EveryFieldInTheRecordsOrder) {
         contact, doc);
   }
   const struct {
-    const char* command;
+    std::string_view command;
     std::string want;
   } cases[] = {
       {"get_cheques_issued",
@@ -152,7 +152,7 @@ TEST(ChequeListText, EveryFieldInTheRecordsOrder) {
        R"("created_at":"2024-01-05 09:00:00","updated_at":"2024-03-06 12:00:00"}])"},
   };
   for (const auto& c : cases) {
-    auto page = t.call(c.command);
+    auto page = t.call(std::string(c.command));
     ASSERT_TRUE(page.ok) << c.command << ": " << page.text;
     EXPECT_EQ(page.text, c.want) << c.command;
   }

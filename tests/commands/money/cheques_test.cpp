@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "commands/ledger/payment_settlement.h"
 #include "commands/money/cheques.h"
@@ -118,21 +120,21 @@ struct Expect {
 
 TEST_F(ChequesTest, LifeCyclesKeepInvoicesAndLedgerInStep) {
   struct Step {
-    const char* what;
+    std::string_view what;
     std::function<json(std::int64_t id)> run;  // answers the reply
     json reply;
     Expect e;
   };
   struct Cycle {
-    const char* name;
-    const char* kind;
+    std::string_view name;
+    std::string_view kind;
     std::function<std::int64_t()> add;
     std::vector<Step> steps;
   };
   const std::int64_t s = sale, p = purchase;
-  auto status = [&](const char* kind, json input) {
+  auto status = [&](std::string_view kind, json input) {
     return [this, kind, input](std::int64_t id) {
-      return t.ok(std::string("update_cheque_") + kind + "_status_cascade", {{"id", id}, {"input", input}});
+      return t.ok("update_cheque_" + std::string(kind) + "_status_cascade", {{"id", id}, {"input", input}});
     };
   };
   auto cascade = [](bool deleted) { return json{{"payment_deleted", deleted}}; };
@@ -239,14 +241,14 @@ TEST_F(ChequesTest, LifeCyclesKeepInvoicesAndLedgerInStep) {
     for (const auto& step : c.steps) {
       SCOPED_TRACE(step.what);
       EXPECT_EQ(step.run(id), step.reply);
-      EXPECT_EQ(state_of(c.kind, id), step.e.state);
+      EXPECT_EQ(state_of(std::string(c.kind), id), step.e.state);
       EXPECT_EQ(doc(step.e.document == 0 ? s : p), step.e.doc);
       EXPECT_EQ(balance(cash_box), step.e.cash_box);
       EXPECT_EQ(balance(bank), step.e.bank);
       EXPECT_EQ(cashing_rows(), step.e.cashing_rows);
     }
     // Deleting the cheque takes its invoice payment with it.
-    t.ok(std::string("delete_cheque_") + c.kind, {{"id", id}});
+    t.ok("delete_cheque_" + std::string(c.kind), {{"id", id}});
     EXPECT_EQ(doc(s), (DocState{0, 1000, 0}));
     EXPECT_EQ(doc(p), (DocState{0, 800, 0}));
     EXPECT_EQ(cashing_rows(), 0);
@@ -437,8 +439,8 @@ TEST_F(ChequesTest, RefusalsAnswerTheirTextAndChangeNothing) {
   }();
   t.ok("add_cheque_issued", {{"cheque", issued(100, {{"unused_cheque_id", leaf}})}});
   struct Case {
-    const char* name;
-    const char* command;
+    std::string_view name;
+    std::string_view command;
     json args;
     std::string text;
   };
@@ -492,7 +494,7 @@ TEST_F(ChequesTest, RefusalsAnswerTheirTextAndChangeNothing) {
     SCOPED_TRACE(c.name);
     auto before = snapshot();
     std::string expected = c.text.empty() ? "مبلغ تراکنش باید بیشتر از صفر باشد" : c.text;
-    EXPECT_EQ(t.fails(c.command, c.args), expected);
+    EXPECT_EQ(t.fails(std::string(c.command), c.args), expected);
     EXPECT_EQ(snapshot(), before);
   }
   // With no active account at all, cashing names that.
@@ -546,9 +548,9 @@ TEST_F(ChequesTest, RecordsDecodeInObjectAndArrayFormWithTheirTexts) {
   json status9 = json::array({"cashed", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
 
   struct Case {
-    const char* name;
-    const char* command;
-    const char* key;
+    std::string_view name;
+    std::string_view command;
+    std::string_view key;
     json value;
     std::string detail;  // empty: accepted
   };
@@ -595,20 +597,21 @@ TEST_F(ChequesTest, RecordsDecodeInObjectAndArrayFormWithTheirTexts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     json args = {{c.key, c.value}};
-    if (std::string(c.command).starts_with("update")) args["id"] = 1;
-    auto r = t.call(c.command, args);
+    if (c.command.starts_with("update")) args["id"] = 1;
+    auto r = t.call(std::string(c.command), args);
     if (c.detail.empty()) {
       EXPECT_TRUE(r.ok) << r.text;
     } else {
-      EXPECT_EQ(r.text, "invalid args `" + std::string(c.key) + "` for command `" + c.command + "`: " + c.detail);
+      EXPECT_EQ(r.text,
+                "invalid args `" + std::string(c.key) + "` for command `" + std::string(c.command) + "`: " + c.detail);
     }
   }
 }
 
 TEST_F(ChequesTest, RemoteParametersFollowTheServersRules) {
   struct Case {
-    const char* name;
-    const char* command;
+    std::string_view name;
+    std::string_view command;
     json payload;
     std::string error;  // empty: runs
   };
@@ -640,7 +643,7 @@ TEST_F(ChequesTest, RemoteParametersFollowTheServersRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = test::remote(t.app, c.command, c.payload);
+    auto r = test::remote(t.app, std::string(c.command), c.payload);
     if (c.error.empty())
       EXPECT_TRUE(r.ok()) << r.error();
     else

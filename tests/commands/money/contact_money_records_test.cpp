@@ -3,6 +3,10 @@
 // parameters, with the exact texts of every refusal.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "commands/money/contact_money_fixture.h"
 
 namespace orv::test {
@@ -10,16 +14,16 @@ namespace {
 
 class MoneyRecords : public ContactMoneyTest {};
 
-json parse(const char* text) { return json::parse(text); }
+json parse(std::string_view text) { return json::parse(text); }
 
 TEST_F(MoneyRecords, AReceiptRecordIsReadOwnKeysFirstThenItsMoneyPart) {
   struct Case {
-    const char* name;
-    const char* payment;
-    const char* text;  // nullptr: accepted
+    std::string_view name;
+    std::string_view payment;
+    std::optional<std::string_view> text;  // none: accepted
   };
   const Case cases[] = {
-      {"minimal", R"({"payment_date":"2024-01-01","payment_amount":1000,"payment_method":"cash"})", nullptr},
+      {"minimal", R"({"payment_date":"2024-01-01","payment_amount":1000,"payment_method":"cash"})", std::nullopt},
       {"float-amount", R"({"payment_date":"2024-01-01","payment_amount":1000.0,"payment_method":"cash"})",
        "invalid type: floating point `1000.0`, expected i64"},
       {"exponent-amount", R"({"payment_date":"2024-01-01","payment_amount":2e0,"payment_method":"cash"})",
@@ -29,7 +33,7 @@ TEST_F(MoneyRecords, AReceiptRecordIsReadOwnKeysFirstThenItsMoneyPart) {
       {"huge-amount", R"({"payment_date":"d","payment_amount":9223372036854775808,"payment_method":"cash"})",
        "invalid value: integer `9223372036854775808`, expected i64"},
       {"allocations-empty", R"({"payment_date":"d","payment_amount":1,"payment_method":"cash","allocations":[]})",
-       nullptr},
+       std::nullopt},
       {"allocations-map", R"({"payment_date":"d","payment_amount":1,"payment_method":"cash","allocations":{}})",
        "invalid type: map, expected a sequence"},
       {"allocation-missing-id", R"({"payment_date":"d","payment_amount":1,"payment_method":"c","allocations":[{}]})",
@@ -41,14 +45,14 @@ TEST_F(MoneyRecords, AReceiptRecordIsReadOwnKeysFirstThenItsMoneyPart) {
       {"amount-then-method", R"({"payment_date":"d"})", "missing field `payment_amount`"},
       {"array", R"([])", "invalid type: sequence, expected struct ContactMoneyInput"},
       {"null", R"(null)", "invalid type: null, expected struct ContactMoneyInput"},
-      {"cheque-null", R"({"payment_date":"d","payment_amount":1,"payment_method":"cash","cheque":null})", nullptr},
+      {"cheque-null", R"({"payment_date":"d","payment_amount":1,"payment_method":"cash","cheque":null})", std::nullopt},
       {"cheque-empty", R"({"payment_date":"d","payment_amount":1,"payment_method":"cash","cheque":{}})",
        "missing field `cheque_number`"},
       {"cheque-short-array", R"({"payment_date":"d","payment_amount":1,"payment_method":"cash","cheque":["1","b"]})",
        "invalid length 2, expected struct ChequeDetailsInput with 13 elements"},
       {"cheque-error-before-money", R"({"cheque":5})", "invalid type: integer `5`, expected struct ChequeDetailsInput"},
       {"top-level-due-date-ignored", R"({"payment_date":"d","payment_amount":1,"payment_method":"cash","due_date":5})",
-       nullptr},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,25 +62,25 @@ TEST_F(MoneyRecords, AReceiptRecordIsReadOwnKeysFirstThenItsMoneyPart) {
       continue;
     }
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.text, std::string("invalid args `payment` for command `apply_contact_receipt_command`: ") + c.text);
+    EXPECT_EQ(r.text, "invalid args `payment` for command `apply_contact_receipt_command`: " + std::string(*c.text));
     auto remote =
         test::remote(t.app, "apply_contact_receipt_command", {{"contact_id", customer}, {"payment", parse(c.payment)}});
     ASSERT_FALSE(remote.ok());
-    EXPECT_EQ(remote.error(), std::string("Invalid parameters: ") + c.text);
+    EXPECT_EQ(remote.error(), "Invalid parameters: " + std::string(*c.text));
   }
 }
 
 TEST_F(MoneyRecords, ServerParametersOfTheMoneyCommands) {
   const json pay = {{"payment_date", "2024-01-01"}, {"payment_amount", 500}, {"payment_method", "cash"}};
   struct Case {
-    const char* name;
-    const char* command;
+    std::string_view name;
+    std::string_view command;
     json payload;
-    const char* text;  // nullptr: accepted
+    std::optional<std::string_view> text;  // none: accepted
   };
   const Case cases[] = {
-      {"receipt-object", "apply_contact_receipt_command", {{"contact_id", customer}, {"payment", pay}}, nullptr},
-      {"receipt-array", "apply_contact_receipt_command", json::array({customer, pay}), nullptr},
+      {"receipt-object", "apply_contact_receipt_command", {{"contact_id", customer}, {"payment", pay}}, std::nullopt},
+      {"receipt-array", "apply_contact_receipt_command", json::array({customer, pay}), std::nullopt},
       {"receipt-camel",
        "apply_contact_receipt_command",
        {{"contactId", 0}, {"payment", pay}},
@@ -135,13 +139,13 @@ TEST_F(MoneyRecords, ServerParametersOfTheMoneyCommands) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = test::remote(t.app, c.command, c.payload);
+    auto r = test::remote(t.app, std::string(c.command), c.payload);
     if (!c.text) {
       EXPECT_TRUE(r.ok()) << r.error();
       continue;
     }
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), c.text);
+    EXPECT_EQ(r.error(), *c.text);
   }
   // A receipt over the server answers its result with the keys in byte order.
   auto r = test::remote(t.app, "apply_contact_receipt_command", {{"contact_id", customer}, {"payment", pay}});
@@ -158,13 +162,13 @@ TEST_F(MoneyRecords, AManualDebtIsReadAsAnObjectOrAnArrayOfNineOrTen) {
     return out;
   };
   struct Case {
-    const char* name;
+    std::string_view name;
     json debt;
-    const char* text;
+    std::optional<std::string_view> text;  // none: accepted
   };
   const Case cases[] = {
-      {"ten", array(10), nullptr},
-      {"nine", array(9), nullptr},
+      {"ten", array(10), std::nullopt},
+      {"nine", array(9), std::nullopt},
       {"eight", array(8), "invalid length 8, expected struct ManualDebtInput with 10 elements"},
       {"eleven", array(11), "invalid length 11, expected fewer elements in array"},
       {"moves-money-int",
@@ -188,7 +192,7 @@ TEST_F(MoneyRecords, AManualDebtIsReadAsAnObjectOrAnArrayOfNineOrTen) {
       EXPECT_TRUE(r.ok) << r.text;
     } else {
       EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.text, std::string("invalid args `debt` for command `add_manual_debt`: ") + c.text);
+      EXPECT_EQ(r.text, "invalid args `debt` for command `add_manual_debt`: " + std::string(*c.text));
     }
     // The server takes the debt under its key or as the whole payload, alike.
     for (const json& payload : {json{{"debt", c.debt}}, c.debt}) {
@@ -196,7 +200,8 @@ TEST_F(MoneyRecords, AManualDebtIsReadAsAnObjectOrAnArrayOfNineOrTen) {
       if (!c.text)
         EXPECT_TRUE(remote.ok()) << remote.error();
       else
-        EXPECT_EQ(remote.ok() ? std::string("accepted") : remote.error(), std::string("Invalid parameters: ") + c.text);
+        EXPECT_EQ(remote.ok() ? std::string("accepted") : remote.error(),
+                  "Invalid parameters: " + std::string(*c.text));
     }
   }
   // update_manual_debt takes the nine-element array inside its parameters.

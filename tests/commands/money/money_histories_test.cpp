@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/documents/installments_fixture.h"
@@ -47,7 +48,7 @@ std::string as_calls(const History& h) {
 
 // ---- the invariants, as SQL listing what breaks them ----------------------------------
 
-void rows_breaking(db::Connection& c, const char* rule, const char* sql, std::string& bad) {
+void rows_breaking(db::Connection& c, std::string_view rule, std::string_view sql, std::string& bad) {
   auto s = c.prepare(sql);
   std::string rows;
   while (s.step()) rows += " " + s.text(0) + ";";
@@ -201,7 +202,7 @@ std::string money_digest(db::Connection& c) {
 // A refusal the user would see as a database's or the program's own words
 // rather than a sentence of this program.
 bool raw_refusal(const std::string& text) {
-  for (const char* w : {"constraint", "SQLITE", "sqlite", "no such", "timed out", "not found", "syntax", "bad_"})
+  for (std::string_view w : {"constraint", "SQLITE", "sqlite", "no such", "timed out", "not found", "syntax", "bad_"})
     if (text.find(w) != std::string::npos) return true;
   return false;
 }
@@ -784,11 +785,11 @@ TEST(MoneyCoreHistories, EveryStepKeepsTheMoneyInvariants) {
 
 // Histories that once broke an invariant, as the driver printed them.
 struct Recorded {
-  const char* what;
-  const char* calls;  // a JSON array of [name, args]
+  std::string_view what;
+  std::string_view calls;  // a JSON array of [name, args]
   // When given, what the last call answers: "" for success, else its
   // refusal; so that a history cannot pass by missing the rows it aims at.
-  const char* last_reply = nullptr;
+  std::optional<std::string_view> last_reply;
 };
 
 const Recorded kRecorded[] = {
@@ -863,7 +864,7 @@ TEST(MoneyCoreHistories, RecordedHistoriesStayMended) {
     Outcome o = replay(h);
     EXPECT_EQ(o.failure, "") << "at call " << o.at << "\n" << as_calls(h);
     if (r.last_reply && o.failure.empty()) {
-      const std::string expected = r.last_reply;
+      const std::string expected(*r.last_reply);
       EXPECT_EQ(o.last.ok, expected.empty()) << o.last.text;
       if (!expected.empty()) {
         EXPECT_EQ(o.last.text, expected);

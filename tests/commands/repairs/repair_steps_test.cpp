@@ -3,7 +3,9 @@
 // before its step), opened through the real opening sequence.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/db_support.h"
@@ -19,17 +21,17 @@ namespace {
 
 // ---- fixture rows -------------------------------------------------------------
 
-std::string q(const std::string& s) { return "'" + s + "'"; }
+std::string q(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 std::string contact(int id) { return "INSERT INTO contacts (id, name) VALUES (" + std::to_string(id) + ", 'c');"; }
 
 struct Doc {
   int id, contact;
-  const char* type;
+  std::string_view type;
   long long payable;
-  const char* date = "2024-01-01";
-  const char* kind = "invoice";
-  const char* created = "2024-01-01 00:00:00";
+  std::string_view date = "2024-01-01";
+  std::string_view kind = "invoice";
+  std::string_view created = "2024-01-01 00:00:00";
 };
 std::string doc(const Doc& d) {
   return "INSERT INTO documents (id, type, document_type, invoice_kind, contact_id, date, invoice_number, "
@@ -41,22 +43,22 @@ std::string doc(const Doc& d) {
 
 struct Money {  // a row of contact_manual_payments
   int id, contact;
-  const char* type;  // receive_from_customer / pay_to_customer
+  std::string_view type;  // receive_from_customer / pay_to_customer
   long long amount, remaining;
-  const char* status = "active";
-  const char* date = "2024-01-01";
-  const char* method = "cash";
-  const char* cheque = nullptr;
+  std::string_view status = "active";
+  std::string_view date = "2024-01-01";
+  std::string_view method = "cash";
+  std::optional<std::string_view> cheque;
   int auto_credit = 0;
   int batch = 0;
-  const char* created = "2024-01-05 00:00:00";
+  std::string_view created = "2024-01-05 00:00:00";
 };
 std::string money(const Money& m) {
   return "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, status, "
          "payment_date, payment_method, cheque_number, is_auto_credit, batch_source_id, created_at) VALUES (" +
          std::to_string(m.id) + ", " + std::to_string(m.contact) + ", " + q(m.type) + ", " + std::to_string(m.amount) +
          ", " + std::to_string(m.remaining) + ", " + q(m.status) + ", " + q(m.date) + ", " + q(m.method) + ", " +
-         (m.cheque ? q(m.cheque) : "NULL") + ", " + std::to_string(m.auto_credit) + ", " +
+         (m.cheque ? q(*m.cheque) : "NULL") + ", " + std::to_string(m.auto_credit) + ", " +
          (m.batch ? std::to_string(m.batch) : "NULL") + ", " + q(m.created) + ");";
 }
 
@@ -64,24 +66,24 @@ struct Pay {  // a row of document_payments
   int id, document;
   long long amount;
   int manual = 0;
-  const char* method = "cash";
-  const char* cheque = nullptr;
-  const char* description = nullptr;
-  const char* created = "2024-01-05 00:00:00";
+  std::string_view method = "cash";
+  std::optional<std::string_view> cheque;
+  std::optional<std::string_view> description;
+  std::string_view created = "2024-01-05 00:00:00";
 };
 std::string pay(const Pay& p) {
   return "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, payment_method, "
          "cheque_number, description, status, manual_payment_id, created_at) VALUES (" +
          std::to_string(p.id) + ", " + std::to_string(p.document) + ", '2024-01-05', " + std::to_string(p.amount) +
-         ", " + q(p.method) + ", " + (p.cheque ? q(p.cheque) : "NULL") + ", " +
-         (p.description ? q(p.description) : "NULL") + ", 'completed', " +
+         ", " + q(p.method) + ", " + (p.cheque ? q(*p.cheque) : "NULL") + ", " +
+         (p.description ? q(*p.description) : "NULL") + ", 'completed', " +
          (p.manual ? std::to_string(p.manual) : "NULL") + ", " + q(p.created) + ");";
 }
 
-std::string cheque(const char* table, int id, int contact, const char* number, long long amount, int manual = 0,
-                   int transferred_payment = 0) {
-  const bool received = std::string(table) == "cheques_received";
-  return std::string("INSERT INTO ") + table + " (id, cheque_number, bank_name, amount, issue_date, due_date, " +
+std::string cheque(std::string_view table, int id, int contact, std::string_view number, long long amount,
+                   int manual = 0, int transferred_payment = 0) {
+  const bool received = table == "cheques_received";
+  return "INSERT INTO " + std::string(table) + " (id, cheque_number, bank_name, amount, issue_date, due_date, " +
          (received ? "contact_name" : "payee_name") + ", contact_id, manual_payment_id" +
          (received ? ", transferred_payment_id" : "") + ") VALUES (" + std::to_string(id) + ", " + q(number) +
          ", 'b', " + std::to_string(amount) + ", '2024-01-01', '2024-02-01', 'c', " +
@@ -264,7 +266,7 @@ TEST_F(Repairs, ReceiptCreditAndPaymentSurplusesSettleOpenReturns) {
          doc({3, 2, "return_purchase", 100, "2024-01-02"});
   // A surplus of 400 of a payment to contact 4, and its sale return of 400.
   sql += money({3, 4, "pay_to_customer", 400, 0}) +
-         money({4, 4, "receive_from_customer", 400, 400, "active", "2024-01-01", "cash", nullptr, 1, 3}) +
+         money({4, 4, "receive_from_customer", 400, 400, "active", "2024-01-01", "cash", std::nullopt, 1, 3}) +
          doc({4, 4, "return_sale", 400});
   fault(2, sql);
   auto o = open();
@@ -286,7 +288,7 @@ TEST_F(Repairs, ReceiptCreditAndPaymentSurplusesSettleOpenReturns) {
 
 TEST_F(Repairs, CreditsThatMustNotSettleAReturnAreLeftAlone) {
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string sql;
   };
   const Case cases[] = {
@@ -303,7 +305,7 @@ TEST_F(Repairs, CreditsThatMustNotSettleAReturnAreLeftAlone) {
        money({1, 1, "receive_from_customer", 500, 500}) + doc({1, 1, "return_sale", 300})},
       {"surplus already partly used",
        money({3, 1, "pay_to_customer", 400, 0}) +
-           money({4, 1, "receive_from_customer", 400, 300, "active", "2024-01-01", "cash", nullptr, 1, 3}) +
+           money({4, 1, "receive_from_customer", 400, 300, "active", "2024-01-01", "cash", std::nullopt, 1, 3}) +
            doc({1, 1, "return_sale", 400})},
   };
   for (const auto& k : cases) {
@@ -319,22 +321,22 @@ TEST_F(Repairs, CreditsThatMustNotSettleAReturnAreLeftAlone) {
 }
 
 TEST_F(Repairs, OldInvoicePaymentsAreLinkedToTheReceiptTheyMatchExactly) {
-  const char* a = "دریافت دستی — فاکتور F-1";
-  const char* b = "دریافت دستی — فاکتور F-2";
-  const char* t = "2024-01-05 10:00:00";
+  std::string_view a = "دریافت دستی — فاکتور F-1";
+  std::string_view b = "دریافت دستی — فاکتور F-2";
+  std::string_view t = "2024-01-05 10:00:00";
   std::string sql = contact(1) + contact(2) + contact(3);
   // 1000 untraced, slices of 600 and 400 of the same second: linked.
-  sql += money({1, 1, "receive_from_customer", 1000, 0, "settled", "2024-01-05", "cash", nullptr, 0, 0, t}) +
-         doc({1, 1, "sale", 600}) + doc({2, 1, "sale", 400}) + pay({1, 1, 600, 0, "cash", nullptr, a, t}) +
-         pay({2, 2, 400, 0, "cash", nullptr, b, t});
+  sql += money({1, 1, "receive_from_customer", 1000, 0, "settled", "2024-01-05", "cash", std::nullopt, 0, 0, t}) +
+         doc({1, 1, "sale", 600}) + doc({2, 1, "sale", 400}) + pay({1, 1, 600, 0, "cash", std::nullopt, a, t}) +
+         pay({2, 2, 400, 0, "cash", std::nullopt, b, t});
   // Slices of 600 and 300 against 1000: nothing.
-  sql += money({2, 2, "receive_from_customer", 1000, 0, "settled", "2024-01-05", "cash", nullptr, 0, 0, t}) +
-         doc({3, 2, "sale", 600}) + doc({4, 2, "sale", 300}) + pay({3, 3, 600, 0, "cash", nullptr, a, t}) +
-         pay({4, 4, 300, 0, "cash", nullptr, b, t});
+  sql += money({2, 2, "receive_from_customer", 1000, 0, "settled", "2024-01-05", "cash", std::nullopt, 0, 0, t}) +
+         doc({3, 2, "sale", 600}) + doc({4, 2, "sale", 300}) + pay({3, 3, 600, 0, "cash", std::nullopt, a, t}) +
+         pay({4, 4, 300, 0, "cash", std::nullopt, b, t});
   // Two receipts of one second: neither is a candidate.
-  sql += money({3, 3, "receive_from_customer", 500, 0, "settled", "2024-01-05", "cash", nullptr, 0, 0, t}) +
-         money({4, 3, "receive_from_customer", 500, 500, "active", "2024-01-05", "cash", nullptr, 0, 0, t}) +
-         doc({5, 3, "sale", 500}) + pay({5, 5, 500, 0, "cash", nullptr, a, t});
+  sql += money({3, 3, "receive_from_customer", 500, 0, "settled", "2024-01-05", "cash", std::nullopt, 0, 0, t}) +
+         money({4, 3, "receive_from_customer", 500, 500, "active", "2024-01-05", "cash", std::nullopt, 0, 0, t}) +
+         doc({5, 3, "sale", 500}) + pay({5, 5, 500, 0, "cash", std::nullopt, a, t});
   fault(3, sql);
   auto o = open();
   ASSERT_TRUE(o.c);
@@ -380,7 +382,7 @@ TEST_F(Repairs, CreditLostWithDeletedInvoicesComesBack) {
 
 TEST_F(Repairs, ShortfallsThatAreNotLostCreditStayAsTheyAre) {
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string sql;
   };
   const Case cases[] = {
@@ -426,10 +428,10 @@ TEST_F(Repairs, ChequesAreLinkedToTheOneReceiptOrPaymentTheyWereBookedAs) {
 
 TEST_F(Repairs, ChequesWithoutExactlyOneFreeFitStayUnlinked) {
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string sql;
   };
-  auto r = [](int id, const char* number, const char* status = "active", int auto_credit = 0) {
+  auto r = [](int id, std::string_view number, std::string_view status = "active", int auto_credit = 0) {
     return money({id, 1, "receive_from_customer", 500, 500, status, "2024-01-01", "cheque", number, auto_credit,
                   auto_credit ? 9 : 0});
   };
@@ -582,8 +584,8 @@ std::string eaten_excess(int contact_id, int base, long long paid_out) {
   auto id = [&](int n) { return base + n; };
   return contact(contact_id) + money({id(1), contact_id, "receive_from_customer", 1000, 0, "settled"}) +
          doc({id(1), contact_id, "sale", 700}) + pay({id(1), id(1), 700, id(1)}) +
-         money(
-             {id(2), contact_id, "receive_from_customer", 300, 0, "settled", "2024-01-01", "cash", nullptr, 1, id(1)}) +
+         money({id(2), contact_id, "receive_from_customer", 300, 0, "settled", "2024-01-01", "cash", std::nullopt, 1,
+                id(1)}) +
          money({id(3), contact_id, "pay_to_customer", paid_out, 0, "active", "2024-02-01"});
 }
 
@@ -613,7 +615,7 @@ TEST_F(Repairs, ExcessEatenByALaterPaymentIsRestoredAndItsOwnExcessRecreated) {
 
 TEST_F(Repairs, EatenExcessIsRestoredOnlyWhereItExplainsEverything) {
   struct Case {
-    const char* name;
+    std::string_view name;
     std::string sql;
   };
   const Case cases[] = {

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "commands/documents/installments_fixture.h"
 #include "commands/reports/accounting_health.h"
@@ -68,13 +71,13 @@ void write_rows(TestApp& t, const std::string& sql) {
 constexpr std::string_view kContact = "INSERT INTO contacts (id, name) VALUES (3, 'رضا');";
 
 struct BrokenCase {
-  const char* name;
-  const char* rows;
-  const char* key;
+  std::string_view name;
+  std::string_view rows;
+  std::string_view key;
   std::uint64_t count;
-  const char* label;
-  const char* detail;
-  const char* link_kind;  // nullptr: the finding has no link
+  std::string_view label;
+  std::string_view detail;
+  std::optional<std::string_view> link_kind;  // none: the finding has no link
   std::int64_t link_id;
   // Other checks the same rows rightly trip, when there are any.
   std::set<std::string> also = {};
@@ -147,7 +150,7 @@ const BrokenCase kBroken[] = {
     {"orphan-payment-1: a payment whose invoice was deleted",
      "INSERT INTO document_payments (id, document_id, payment_date, payment_amount, status) "
      "  VALUES (9, 404, '2024-03-01', 2500, 'completed');",
-     "orphan_document_payments", 1, "پرداخت #9 — 2024-03-01", "مبلغ 2,500 ؛ فاکتور #404 وجود ندارد", nullptr, 0},
+     "orphan_document_payments", 1, "پرداخت #9 — 2024-03-01", "مبلغ 2,500 ؛ فاکتور #404 وجود ندارد", std::nullopt, 0},
     {"orphan-payment-2: a payment whose manual payment is gone",
      "INSERT INTO documents (id, type, date, invoice_number, payable_amount, paid_amount, remaining_amount, "
      "  payment_status) VALUES (7, 'sale', '2024-01-01', 'S-7', 300, 300, 0, 'paid');"
@@ -253,7 +256,7 @@ const BrokenCase kBroken[] = {
     {"debt-amounts-1: a debt without contact that owes more than its amount",
      "INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, status) "
      "  VALUES (7, NULL, NULL, 'receivable', 100, 150, '2024-01-01', 'active');",
-     "manual_debt_amounts", 1, " — سند #7", "مبلغ 100 ، مانده 150 ، وضعیت «active»", nullptr, 0},
+     "manual_debt_amounts", 1, " — سند #7", "مبلغ 100 ، مانده 150 ، وضعیت «active»", std::nullopt, 0},
     {"debt-amounts-2: an active debt with nothing left; a missing status reads empty",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
      "INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, issue_date, status) "
@@ -275,7 +278,7 @@ const BrokenCase kBroken[] = {
      "  VALUES (20, 3, 'receive_from_customer', 400, 0, '2024-01-01', 'settled');"
      "INSERT INTO manual_payment_settlements (id, manual_payment_id, target_kind, target_id, amount) "
      "  VALUES (5, 20, 'manual_debt', 88, 400);",
-     "dangling_settlements", 1, "پیوند #5", "دریافت/پرداخت #20 → سند طلب/بدهی #88 ، مبلغ 400", nullptr, 0},
+     "dangling_settlements", 1, "پیوند #5", "دریافت/پرداخت #20 → سند طلب/بدهی #88 ، مبلغ 400", std::nullopt, 0},
     {"untraceable-1: part of a receipt used by nothing",
      "INSERT INTO contacts (id, name) VALUES (3, 'رضا');"
      "INSERT INTO contact_manual_payments (id, contact_id, payment_type, amount, remaining_amount, payment_date, "
@@ -373,10 +376,10 @@ TEST(AccountingHealth, EachBrokenRowIsFoundByItsCheck) {
     SCOPED_TRACE(c.name);
     TestApp t;
     sign_in_admin(t);
-    write_rows(t, c.rows);
+    write_rows(t, std::string(c.rows));
     json report = t.ok("check_accounting_health");
 
-    std::map<std::string, std::uint64_t> expected{{c.key, c.count}};
+    std::map<std::string, std::uint64_t> expected{{std::string(c.key), c.count}};
     auto found = findings(report);
     for (const auto& other : c.also) {
       EXPECT_TRUE(found.count(other)) << other;
@@ -384,13 +387,13 @@ TEST(AccountingHealth, EachBrokenRowIsFoundByItsCheck) {
     }
     EXPECT_EQ(found, expected) << report.dump();
 
-    const json& check = check_of(report, c.key);
+    const json& check = check_of(report, std::string(c.key));
     ASSERT_FALSE(check["items"].empty());
     const json& item = check["items"][0];
     EXPECT_EQ(item["label"], c.label);
     EXPECT_EQ(item["detail"], c.detail);
     if (c.link_kind)
-      EXPECT_EQ(item["link"], (json{{"kind", c.link_kind}, {"id", c.link_id}}));
+      EXPECT_EQ(item["link"], (json{{"kind", *c.link_kind}, {"id", c.link_id}}));
     else
       EXPECT_TRUE(item["link"].is_null()) << item.dump();
   }
@@ -587,10 +590,10 @@ TEST(AccountingHealth, BooksWrittenByTheCommandsAreHealthy) {
   EXPECT_EQ(report["warnings"], 0);
   auto g = t.db();
   // The file does hold what the checks look at.
-  for (const char* table : {"stock_movements", "product_cost_layers", "document_item_cost_allocations",
-                            "document_payments", "contact_manual_payments", "manual_payment_settlements",
-                            "installment_sales", "cheques_received", "cheques_issued", "account_transfers"})
-    EXPECT_GT(g->one_i64(std::string("SELECT COUNT(*) FROM ") + table).value_or(0), 0) << table;
+  for (std::string_view table : {"stock_movements", "product_cost_layers", "document_item_cost_allocations",
+                                 "document_payments", "contact_manual_payments", "manual_payment_settlements",
+                                 "installment_sales", "cheques_received", "cheques_issued", "account_transfers"})
+    EXPECT_GT(g->one_i64("SELECT COUNT(*) FROM " + std::string(table)).value_or(0), 0) << table;
 }
 
 // All findings are counted; the first 50 in the check's order are described.
@@ -629,9 +632,9 @@ TEST(AccountingHealth, FindingsBeyondFiftyAreCountedNotDescribed) {
 TEST(AccountingHealth, AFailingCheckEndsTheWholeReport) {
   InvariantsUnchecked damaged_on_purpose;
   struct Case {
-    const char* name;
-    const char* damage;
-    const char* text;
+    std::string_view name;
+    std::string_view damage;
+    std::string_view text;
   } cases[] = {
       {"missing-table-1", "DROP TABLE account_ledger_entries;",
        "account_balance: no such table: account_ledger_entries"},
@@ -650,7 +653,7 @@ TEST(AccountingHealth, AFailingCheckEndsTheWholeReport) {
     SCOPED_TRACE(c.name);
     TestApp t;
     sign_in_admin(t);
-    write_rows(t, c.damage);
+    write_rows(t, std::string(c.damage));
     EXPECT_EQ(t.fails("check_accounting_health"), c.text);
     EXPECT_EQ(t.fails("export_all_data", {{"only", {"health"}}}), c.text);
   }
@@ -662,7 +665,7 @@ TEST(AccountingHealth, TheExportAndTheServerCarryTheSameReport) {
   InvariantsUnchecked damaged_on_purpose;
   TestApp t;
   sign_in_admin(t);
-  write_rows(t, kBroken[0].rows);
+  write_rows(t, std::string(kBroken[0].rows));
   write_rows(t,
              "INSERT INTO manual_debts (id, contact_id, contact_name, debt_type, amount, remaining_amount, "
              "issue_date, status) VALUES (7, NULL, NULL, 'receivable', 100, 150, '2024-01-01', 'active');");
@@ -685,7 +688,7 @@ TEST(AccountingHealth, TheExportAndTheServerCarryTheSameReport) {
 }
 
 TEST(AccountingHealthTexts, AmountsQuantitiesAndLabels) {
-  const std::pair<std::int64_t, const char*> amounts[] = {
+  const std::pair<std::int64_t, std::string_view> amounts[] = {
       {0, "0"},
       {100, "100"},
       {999, "999"},
@@ -699,7 +702,7 @@ TEST(AccountingHealthTexts, AmountsQuantitiesAndLabels) {
   };
   for (const auto& [v, text] : amounts) EXPECT_EQ(accounting_health::format_health_amount(v), text) << v;
 
-  const std::pair<double, const char*> quantities[] = {
+  const std::pair<double, std::string_view> quantities[] = {
       {3, "3"},
       {-2, "-2"},
       {0, "0"},
@@ -713,7 +716,7 @@ TEST(AccountingHealthTexts, AmountsQuantitiesAndLabels) {
   };
   for (const auto& [v, text] : quantities) EXPECT_EQ(accounting_health::format_quantity(v), text) << v;
 
-  const std::pair<const char*, const char*> labels[] = {
+  const std::pair<std::string_view, std::string_view> labels[] = {
       {"sale", "فروش"},
       {"return_purchase", "برگشت از خرید"},
       {"transfer", "انتقال بین حساب\u200cها"},

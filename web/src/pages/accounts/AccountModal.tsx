@@ -17,7 +17,7 @@ import { ChoiceGroup } from '../../components/ChoiceGroup';
 import { WideSection as FormSection } from '../../widgets/money/WideSection';
 import { errorText } from '../../formatting/errorText';
 import { useAccountStore } from '../../stores/accountStore';
-import { AmountField, thousands } from '../../widgets/money/AmountField';
+import { AmountField, thousands, unthousands } from '../../widgets/money/AmountField';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { REQUIRED_WARNING } from '../../widgets/money/paymentWizardLogic';
 import { accountFormValues, accountInput, type AccountValues } from './accountsLogic';
@@ -109,11 +109,7 @@ export function AccountModal({
                   name="initial_balance"
                   label={<Tooltip title="تغییر این مقدار باعث تعدیل موجودی حساب می‌شود">موجودی اولیه</Tooltip>}
                 >
-                  <NumberInput<number>
-                    style={{ width: '100%' }}
-                    formatter={thousands}
-                    parser={(t) => Number(String(t ?? '').replace(/,/g, '')) || 0}
-                  />
+                  <NumberInput<number> style={{ width: '100%' }} formatter={thousands} parser={unthousands} />
                 </Form.Item>
               ) : (
                 <AmountField

@@ -45,6 +45,7 @@ import { InvoiceSettlementPicker } from '../../widgets/money/InvoiceSettlementPi
 import { EMPTY_SETTLEMENT, settlementExceedsAmount, type SettlementValue } from '../../widgets/money/settlement';
 import {
   BlankLeafField,
+  ChequeDueDateField,
   ChequeNumberField,
   leafDetails,
   OptionalLeafField,
@@ -233,13 +234,7 @@ function ChequeFormBody({ kind, cheque, onClose, onSaved, moneyOpts }: Props) {
               </Form.Item>
             </Col>
             <Col span={8}>
-              <Form.Item
-                name="due_date"
-                label="تاریخ سررسید"
-                rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}
-              >
-                <JalaliDatePicker style={{ width: '100%' }} />
-              </Form.Item>
+              <ChequeDueDateField />
             </Col>
           </Row>
         </FormSection>

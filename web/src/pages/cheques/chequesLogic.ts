@@ -178,7 +178,7 @@ export type SummaryCard = {
 
 /** The four cards above a list, each with the cheques its pop-up lists. */
 export function summaryCards(kind: ChequeKind, rows: readonly AnyCheque[], stats: ChequeStats | null): SummaryCard[] {
-  const pendingLabel = kind === 'received' ? 'در جریان' : 'در انتظار';
+  const pendingLabel = kind === 'received' ? CHEQUE_STATUS_WORDS.pending : 'در انتظار';
   const pending =
     kind === 'received'
       ? rows.filter((r) => r.status === 'pending')
@@ -209,9 +209,9 @@ export function summaryCards(kind: ChequeKind, rows: readonly AnyCheque[], stats
       color: '#52c41a',
       light: '#f0fdf4',
       dark: '#1a2e1a',
-      label: 'نقد شده:',
+      label: `${CHEQUE_STATUS_WORDS.cashed}:`,
       amount: stats?.cashed_amount ?? 0,
-      title: 'چک‌های نقد شده',
+      title: `چک‌های ${CHEQUE_STATUS_WORDS.cashed}`,
       rows: rows.filter((r) => r.status === 'cashed'),
     },
     {
@@ -219,9 +219,9 @@ export function summaryCards(kind: ChequeKind, rows: readonly AnyCheque[], stats
       color: '#ff4d4f',
       light: '#fff1f0',
       dark: '#2e1010',
-      label: 'برگشتی:',
+      label: `${CHEQUE_STATUS_WORDS.bounced}:`,
       amount: stats?.bounced_amount ?? 0,
-      title: 'چک‌های برگشتی',
+      title: `چک‌های ${CHEQUE_STATUS_WORDS.bounced}`,
       rows: rows.filter((r) => r.status === 'bounced'),
     },
   ];

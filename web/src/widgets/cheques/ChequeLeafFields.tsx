@@ -1,11 +1,13 @@
 // The fields of a cheque's leaf that the cheque form and the contact's payment
 // wizard both ask for: the blank leaf picked from a cheque book of the chosen
-// bank, the cheque's number, its Sayad number and the optional details.
+// bank, the cheque's number, its due date, its Sayad number and the optional
+// details.
 import Form from 'antd/es/form';
 import Input from 'antd/es/input';
 import Select from 'antd/es/select';
 import { useEffect, useState } from 'react';
 import DigitInput from '../../components/DigitInput';
+import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { useChequeBookStore } from '../../stores/chequeBookStore';
 import type { ChequeIssued } from '../../transport/commands.gen';
 import { sayadiRules } from './chequeNumberFormat';
@@ -72,6 +74,14 @@ export function ChequeNumberField() {
   return (
     <Form.Item name="cheque_number" label="شماره چک" rules={[{ required: true, message: 'شماره چک الزامی است' }]}>
       <DigitInput placeholder="مثلاً ۱۲۳۴۵۶۷" />
+    </Form.Item>
+  );
+}
+
+export function ChequeDueDateField() {
+  return (
+    <Form.Item name="due_date" label="تاریخ سررسید" rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}>
+      <JalaliDatePicker style={{ width: '100%' }} />
     </Form.Item>
   );
 }

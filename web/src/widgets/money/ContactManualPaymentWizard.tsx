@@ -23,6 +23,7 @@ import { AccountSelect } from './AccountSelect';
 import { BANK_OPTIONS } from '../cheques/banks';
 import {
   BlankLeafField,
+  ChequeDueDateField,
   ChequeNumberField,
   leafDetails,
   OptionalLeafField,
@@ -248,13 +249,7 @@ function WizardBody({
                 <ChequeNumberField />
               </Col>
               <Col span={8}>
-                <Form.Item
-                  name="due_date"
-                  label="تاریخ سررسید"
-                  rules={[{ required: true, message: 'تاریخ سررسید الزامی است' }]}
-                >
-                  <JalaliDatePicker placeholder="انتخاب تاریخ" style={{ width: '100%' }} />
-                </Form.Item>
+                <ChequeDueDateField />
               </Col>
               <Col span={8}>
                 <SayadiField />
