@@ -143,6 +143,23 @@ int main(int argc, char** argv) {
         }
       };
       return true;)");
+    // The program's page opens its first screen and reads its settings for a
+    // few seconds after it loads; a call timed in that time waits behind them
+    // on the page's thread. The timing starts once no answer has come to the
+    // page for two seconds.
+    js(page_window.view(), R"(
+      const h = window.__orvandimaxHost;
+      window.lastHostCallAt = performance.now();
+      for (const name of ['resolve', 'held']) {
+        const answer = h[name];
+        h[name] = (...a) => { window.lastHostCallAt = performance.now(); return answer.apply(h, a); };
+      }
+      return true;)");
+    if (!spin_until([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          return js(page_window.view(), "return performance.now() - window.lastHostCallAt > 2000;") == true;
+        }))
+      die("the page did not settle");
 
     const json everything = {{"startDate", "2023-01-01"}, {"endDate", "2025-12-31"}};
     const std::pair<const char*, json> listings[] = {{"get_documents", json::object()},
