@@ -262,14 +262,16 @@ int main(int argc, char** argv) {
       if (std::getenv("ORV_BENCH_SPLIT")) {
         // Where the window's time goes: the call up to the ticket in the page
         // (the command, its text, the hand-over), the fetch of the held text
-        // read as bytes and nothing more (the web view's transfer), and the
-        // page's full path for comparison.
+        // in the form the page's reader asks for, read as bytes and nothing
+        // more (the web view's transfer), and the page's full path for
+        // comparison.
         const std::string split_call =
             "const h = window.__orvandimaxHost; const orig = h.held; let heldAt = 0, readMs = 0, bytes = 0, "
             "firstByte = 0;"
             "h.held = async (id, r) => { heldAt = performance.now();"
             "  const res = await fetch(r.address + '/__host/reply', {method: 'POST', headers: {'Content-Type': "
-            "'application/json', 'X-Orvandimax-Token': r.token}, body: JSON.stringify({ticket: r.ticket})});"
+            "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': 'keys-once'}, body: "
+            "JSON.stringify({ticket: r.ticket})});"
             "  const rd = res.body.getReader();"
             "  for (;;) { const {value, done} = await rd.read(); if (done) break; if (!bytes) firstByte = "
             "performance.now() - heldAt; bytes += value.length; }"

@@ -10,8 +10,18 @@
 // the list's own level ends a row. The structural characters are ASCII and
 // no byte of a multibyte UTF-8 character is below 0x80, so the bytes are read
 // as they are, without decoding them first.
+//
+// A reader that asks for it (`KEYS_ONCE_HEADER`) may get a long list naming
+// its keys once, most of its rows as arrays of their values under them:
+// `{"ok":true,"keys":["id","name"],"value":[[1,"a"],{"id":2}]}`. The
+// cutter writes each such row back as the record it was, key by key, so
+// that what it hands on is the same list of records either way.
 
 const LIST_START = new TextEncoder().encode('{"ok":true,"value":[');
+const KEYS_START = new TextEncoder().encode('{"ok":true,"keys":[');
+const VALUE_AFTER_KEYS = new TextEncoder().encode(',"value":[');
+/** The header by which a reader asks for a long list that names its keys once. */
+export const KEYS_ONCE_HEADER = { 'X-Orvandimax-Rows': 'keys-once' } as const;
 export const REPLY_UNREADABLE_TEXT = 'پاسخ برنامه ناقص رسید. دوباره تلاش کنید.';
 
 const QUOTE = 0x22;
@@ -41,14 +51,38 @@ export class ListCutter {
   private closed = false; // the list's closing bracket was read
   private tail: Uint8Array[] = []; // what follows it, decoded at the end (a character may cross pieces)
 
+  // A list that names its keys once: each key's `"key":`, and the rows
+  // written back as records so far (from the slice's opening bracket).
+  private readonly prefixes: Uint8Array[] | null;
+  private readonly room: number;
+  private out = new Uint8Array(0);
+  private outLen = 0;
+  private arrayRow = false; // the current row is an array of values
+  private field = 0; // its value being read
+  private needKey = false; // the value's key is not written yet
+
   constructor(
     private readonly sliceRows: number,
     private readonly onSlice: (bytes: Uint8Array) => void,
-  ) {}
+    keys: string[] | null = null,
+  ) {
+    const encoder = new TextEncoder();
+    this.prefixes = keys && keys.map((key) => encoder.encode(`${JSON.stringify(key)}:`));
+    this.room = 2 + (this.prefixes ?? []).reduce((n, p) => Math.max(n, p.length), 0);
+    if (this.prefixes) {
+      this.out = new Uint8Array(1 << 16);
+      this.out[0] = OPEN_BRACKET;
+      this.outLen = 1;
+    }
+  }
 
   push(chunk: Uint8Array) {
     if (this.closed) {
       this.tail.push(chunk.slice());
+      return;
+    }
+    if (this.prefixes) {
+      this.scanKeyed(chunk, this.prefixes);
       return;
     }
     this.hold(chunk);
@@ -132,6 +166,95 @@ export class ListCutter {
     this.rows = rows;
   }
 
+  // The rows of a list that names its keys once, written back as records
+  // into `out` as they are read; a row of other keys came as a record and
+  // stays as it is.
+  private scanKeyed(chunk: Uint8Array, prefixes: Uint8Array[]) {
+    let { depth, inString, escaped, rows, arrayRow, field, needKey, out } = this;
+    let o = this.outLen;
+    const room = this.room;
+    const keys = prefixes.length;
+    for (let i = 0; i < chunk.length; i++) {
+      const c = chunk[i];
+      if (o + room > out.length) out = this.grown(o);
+      if (inString) {
+        out[o++] = c;
+        if (escaped) escaped = false;
+        else if (c === BACKSLASH) escaped = true;
+        else if (c === QUOTE) inString = false;
+        continue;
+      }
+      if (depth === 0) {
+        if (c === OPEN_BRACKET) {
+          depth = 1;
+          arrayRow = true;
+          field = 0;
+          needKey = true;
+          out[o++] = OPEN_BRACE;
+        } else if (c === OPEN_BRACE) {
+          depth = 1;
+          arrayRow = false;
+          out[o++] = c;
+        } else if (c === COMMA) {
+          if (rows === this.sliceRows) {
+            out[o++] = CLOSE_BRACKET;
+            this.onSlice(out.slice(0, o));
+            o = 1;
+            rows = 0;
+          } else {
+            out[o++] = COMMA;
+          }
+        } else if (c === CLOSE_BRACKET) {
+          if (rows > 0) {
+            out[o++] = CLOSE_BRACKET;
+            this.onSlice(out.slice(0, o));
+          }
+          this.closed = true;
+          this.tail.push(chunk.slice(i + 1));
+          this.out = new Uint8Array(0);
+          return;
+        } else if (!isSpace(c)) {
+          throw new Error(REPLY_UNREADABLE_TEXT); // a row that is no record
+        }
+        continue;
+      }
+      if (depth === 1 && arrayRow) {
+        if (isSpace(c)) continue;
+        if (c === CLOSE_BRACKET) {
+          if ((needKey ? field : field + 1) !== keys) throw new Error(REPLY_UNREADABLE_TEXT);
+          out[o++] = CLOSE_BRACE;
+          depth = 0;
+          rows++;
+          continue;
+        }
+        if (c === COMMA) {
+          field++;
+          needKey = true;
+          out[o++] = COMMA;
+          continue;
+        }
+        if (needKey) {
+          if (field >= keys) throw new Error(REPLY_UNREADABLE_TEXT);
+          const key = prefixes[field];
+          for (let k = 0; k < key.length; k++) out[o++] = key[k];
+          needKey = false;
+        }
+      }
+      out[o++] = c;
+      if (c === QUOTE) inString = true;
+      else if (c === OPEN_BRACE || c === OPEN_BRACKET) depth++;
+      else if ((c === CLOSE_BRACE || c === CLOSE_BRACKET) && --depth === 0) rows++;
+    }
+    Object.assign(this, { depth, inString, escaped, rows, arrayRow, field, needKey, out, outLen: o });
+  }
+
+  private grown(used: number): Uint8Array<ArrayBuffer> {
+    const grown = new Uint8Array(this.out.length * 2 + this.room);
+    grown.set(this.out.subarray(0, used));
+    this.out = grown;
+    return grown;
+  }
+
   // The rows from `start` to `end` as a JSON list of their own.
   private slice(end: number) {
     let from = this.start;
@@ -187,12 +310,20 @@ export async function readReplyStream(
     size += value.length;
     if (whole || size < LIST_START.length) continue;
     const head = joined(held, size);
-    if (!LIST_START.every((b, k) => head[k] === b)) {
+    held.length = 0;
+    held.push(head);
+    if (startsWith(head, LIST_START)) {
+      cutter = new ListCutter(sliceRows, onSlice);
+      cutter.push(head.subarray(LIST_START.length));
+    } else if (startsWith(head, KEYS_START)) {
+      const keys = keysOf(head);
+      if (keys === undefined) continue; // not all in yet
+      cutter = new ListCutter(sliceRows, onSlice, keys.names);
+      cutter.push(head.subarray(keys.end));
+    } else {
       whole = true;
       continue;
     }
-    cutter = new ListCutter(sliceRows, onSlice);
-    cutter.push(head.subarray(LIST_START.length));
     held.length = 0;
   }
   if (cutter) {
@@ -200,6 +331,42 @@ export async function readReplyStream(
     return { list: true };
   }
   return { list: false, text: new TextDecoder().decode(joined(held, size)) };
+}
+
+function startsWith(bytes: Uint8Array, start: Uint8Array): boolean {
+  return bytes.length >= start.length && start.every((b, k) => bytes[k] === b);
+}
+
+// The keys at the head of a list that names them once, and where its rows
+// begin; undefined while the head is not all in. Fails on a head that is
+// not one.
+function keysOf(head: Uint8Array): { names: string[]; end: number } | undefined {
+  let inString = false;
+  let escaped = false;
+  for (let i = KEYS_START.length; i < head.length; i++) {
+    const c = head[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c === BACKSLASH) escaped = true;
+      else if (c === QUOTE) inString = false;
+    } else if (c === QUOTE) {
+      inString = true;
+    } else if (c === CLOSE_BRACKET) {
+      const end = i + 1 + VALUE_AFTER_KEYS.length;
+      if (head.length < end) return undefined;
+      let names: unknown = null;
+      if (startsWith(head.subarray(i + 1), VALUE_AFTER_KEYS)) {
+        try {
+          names = JSON.parse(new TextDecoder().decode(head.subarray(KEYS_START.length - 1, i + 1)));
+        } catch {
+          names = null;
+        }
+      }
+      if (!Array.isArray(names) || !names.every((n) => typeof n === 'string')) throw new Error(REPLY_UNREADABLE_TEXT);
+      return { names, end };
+    }
+  }
+  return undefined;
 }
 
 function joined(parts: Uint8Array[], size: number): Uint8Array {

@@ -100,4 +100,60 @@ describe('reading a reply while it arrives', () => {
     ])
       await expect(read(`{"ok":true,"value":[1,2]${tail}`, 3), tail).rejects.toThrow(REPLY_UNREADABLE_TEXT);
   });
+
+  // The host's form of a list that names its keys once: a row with just the
+  // keys, in their order, as its values; any other row as it is.
+  function keysOnce(list: unknown[], keys: string[], tail = '}') {
+    const same = (r: unknown): r is Record<string, unknown> =>
+      typeof r === 'object' &&
+      r !== null &&
+      !Array.isArray(r) &&
+      JSON.stringify(Object.keys(r)) === JSON.stringify(keys);
+    const text = list.map((r) => JSON.stringify(same(r) ? keys.map((k) => r[k]) : r));
+    return `{"ok":true,"keys":${JSON.stringify(keys)},"value":[${text.join(',')}]${tail}`;
+  }
+  const keys = ['id', 'name "quoted", [x]', 'نام', 'items'];
+  const records: unknown[] = [
+    { id: 1, 'name "quoted", [x]': 'سلام, "جهان" ]}', نام: null, items: [{ a: [1, { b: '],}' }] }, []] },
+    { id: 2, 'name "quoted", [x]': '', نام: '😀 \\ \u0041', items: {} },
+    { id: 3, other: 'keys of its own', items: [] },
+    { نام: 'another order', id: 4, 'name "quoted", [x]': 'x', items: null },
+    { id: -5.5e3, 'name "quoted", [x]': 'x\n', نام: true, items: [',', ['{']] },
+    {},
+  ];
+
+  it('writes a list that names its keys once back as its records, whatever the pieces it arrives in', async () => {
+    const text = keysOnce(records, keys);
+    for (const size of [1, 2, 3, 7, 64, text.length]) {
+      const { result, slices, all } = await read(text, size, 4);
+      expect(result, `pieces of ${size}`).toEqual({ list: true });
+      expect(all, `pieces of ${size}`).toEqual(records);
+      expect(slices.map((s) => s.length)).toEqual([4, 2]);
+      // the keys of a record written back keep their order
+      expect(all.map((r) => Object.keys(r as object))).toEqual(records.map((r) => Object.keys(r as object)));
+    }
+    const many = Array.from({ length: 3000 }, (_, i) => ({ id: i, text: `ردیف ${i}, "${'x'.repeat(i % 300)}"` }));
+    const long = await read(keysOnce(many, ['id', 'text']), 9973, 1000);
+    expect(long.all).toEqual(many);
+    expect(long.slices.map((s) => s.length)).toEqual([1000, 1000, 1000]);
+    const noKeys = await read(keysOnce([{}, {}, { a: 1 }], []), 2);
+    expect(noKeys.all).toEqual([{}, {}, { a: 1 }]);
+  });
+
+  it('fails on a list that names its keys once and does not hold to them, or is cut off', async () => {
+    const good = keysOnce(records, keys);
+    for (const text of [
+      '{"ok":true,"keys":["a","b"],"value":[[1,2],[1]]}',
+      '{"ok":true,"keys":["a","b"],"value":[[1,2],[1,2,3]]}',
+      '{"ok":true,"keys":["a"],"value":[[1],2]}',
+      '{"ok":true,"keys":["a",1],"value":[[1,2]]}',
+      '{"ok":true,"keys":["a"],"rows":[[1]]}',
+      good.slice(0, good.indexOf('"value":') + 20),
+      good.slice(0, -2),
+    ])
+      await expect(read(text, 3), text).rejects.toThrow(REPLY_UNREADABLE_TEXT);
+    const error = 'فهرست نیمه‌کاره ماند: "دیسک" پر است';
+    const failed = keysOnce(records, keys, `,"ok":false,"error":${JSON.stringify(error)}}`);
+    for (const size of [1, 5, failed.length]) await expect(read(failed, size)).rejects.toThrow(error);
+  });
 });
