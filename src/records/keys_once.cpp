@@ -117,7 +117,11 @@ void KeysOnce::element(std::string_view row, std::string& out) {
     as_values = keyed_ && split(row, false);
   }
   if (!as_values) {
+    // An array in a list of values would be read as values: any other row
+    // of a list that names its keys goes in a record of its own.
+    if (keyed_) out += R"({"row":)";
     out.append(row);
+    if (keyed_) out += '}';
     return;
   }
   out += '[';

@@ -5,13 +5,13 @@
 // window's web view takes its bytes at 50–130 MB/s), a list whose reader
 // asks for it goes out naming its keys once:
 //
-//   {"ok":true,"keys":["id","name"],"value":[[1,"a"],[2,"b"],{"id":3}]}
+//   {"ok":true,"keys":["id","name"],"value":[[1,"a"],[2,"b"],{"row":{"id":3}}]}
 //
 // The first row's keys, in their order, are the list's; every row with just
 // those keys in that order goes as the array of its values, any other row
-// (other keys, another order, not a record) as it was. A list whose first
-// row is no record goes as it was: {"ok":true,"value":[…]}. What follows the
-// list goes as it was.
+// (other keys, another order, not a record) as {"row": <the row>}. A list
+// whose first row is no record goes as it was: {"ok":true,"value":[…]}.
+// What follows the list goes as it was.
 #include <cstddef>
 #include <string>
 #include <string_view>

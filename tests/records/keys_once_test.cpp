@@ -21,7 +21,7 @@ const Case kCases[] = {
      R"("keys":["a","b"],"value":[[1,"x"],[2,"y"]])"},
     {"rows of other keys, another order, no record; values that hold brackets and quotes",
      R"([{"a":1,"b":2},{"b":3,"a":4},{"a":5},{"a":6,"b":7,"c":8},[1,2],"s",null,{"a":{"b":[1,"],}"]},"b":"\"}"}])",
-     R"("keys":["a","b"],"value":[[1,2],{"b":3,"a":4},{"a":5},{"a":6,"b":7,"c":8},[1,2],"s",null,[{"b":[1,"],}"]},"\"}"]])"},
+     R"("keys":["a","b"],"value":[[1,2],{"row":{"b":3,"a":4}},{"row":{"a":5}},{"row":{"a":6,"b":7,"c":8}},{"row":[1,2]},{"row":"s"},{"row":null},[{"b":[1,"],}"]},"\"}"]])"},
     {"keys that hold escapes and Persian", R"([{"a\"b":1,"نام":"رضا, \"ع\""},{"a\"b":-2.5e3,"نام":true}])",
      R"("keys":["a\"b","نام"],"value":[[1,"رضا, \"ع\""],[-2.5e3,true]])"},
     {"spaces between the parts", "[ {\"a\" : 1 ,\n \"b\":[ 2 ]} , {\"a\":3,\"b\":4}\t]",

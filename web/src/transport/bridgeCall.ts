@@ -49,14 +49,15 @@ export type WorkerCall = { id: number; op: string; body: string; token: string; 
 /**
  * What the worker answers for one call: a long list comes as slices in order
  * (`part`, or `rows`: the JSON text of a list of the slice's rows, decoded
- * here and parsed by the page) and ends with its last slice (`end: 'rows'`); any other value
+ * here and parsed by the page, with the list's `keys` when it names them
+ * once: see `recordsOf`) and ends with its last slice (`end: 'rows'`); any other value
  * comes whole (`end: 'value'`); a failure comes as its text, `network` when
  * the request could not be made at all.
  */
 export type WorkerReply =
   | { ready: true }
   | { id: number; part: unknown[] }
-  | { id: number; rows: string }
+  | { id: number; rows: string; keys?: string[] }
   | { id: number; end: 'rows'; part: unknown[] }
   | { id: number; end: 'value'; value: unknown }
   | { id: number; end: 'error'; text: string; network: boolean };
@@ -102,7 +103,9 @@ export async function runWorkerCall(
     const response = await bridgeRequest(call.op, call.body, call.token, call.base, true);
     // The page's thread parses every slice; the decoding of its bytes, a
     // fifth of that work again, is done here.
-    const read = await readReplyStream(response, SLICE_ROWS, (rows) => post({ id, rows: sliceText.decode(rows) }));
+    const read = await readReplyStream(response, SLICE_ROWS, (rows, keys) =>
+      post(keys ? { id, rows: sliceText.decode(rows), keys } : { id, rows: sliceText.decode(rows) }),
+    );
     messages = read.list ? [{ id, end: 'rows', part: [] }] : replyMessages(id, replyValue(read.text, response.status));
   } catch (error) {
     messages = [failureMessage(id, error)];

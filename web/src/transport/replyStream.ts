@@ -12,10 +12,12 @@
 // as they are, without decoding them first.
 //
 // A reader that asks for it (`KEYS_ONCE_HEADER`) may get a long list naming
-// its keys once, most of its rows as arrays of their values under them:
-// `{"ok":true,"keys":["id","name"],"value":[[1,"a"],{"id":2}]}`. The
-// cutter writes each such row back as the record it was, key by key, so
-// that what it hands on is the same list of records either way.
+// its keys once, most of its rows as arrays of their values under them, any
+// other as a record of its own:
+// `{"ok":true,"keys":["id","name"],"value":[[1,"a"],{"row":{"id":2}}]}`. Its rows
+// are cut as any list's and handed on with the keys; `recordsOf` makes each
+// array the record it was. The text to carry, decode and parse is then a
+// third of the records' or less.
 
 const LIST_START = new TextEncoder().encode('{"ok":true,"value":[');
 const KEYS_START = new TextEncoder().encode('{"ok":true,"keys":[');
@@ -51,38 +53,14 @@ export class ListCutter {
   private closed = false; // the list's closing bracket was read
   private tail: Uint8Array[] = []; // what follows it, decoded at the end (a character may cross pieces)
 
-  // A list that names its keys once: each key's `"key":`, and the rows
-  // written back as records so far (from the slice's opening bracket).
-  private readonly prefixes: Uint8Array[] | null;
-  private readonly room: number;
-  private out = new Uint8Array(0);
-  private outLen = 0;
-  private arrayRow = false; // the current row is an array of values
-  private field = 0; // its value being read
-  private needKey = false; // the value's key is not written yet
-
   constructor(
     private readonly sliceRows: number,
     private readonly onSlice: (bytes: Uint8Array) => void,
-    keys: string[] | null = null,
-  ) {
-    const encoder = new TextEncoder();
-    this.prefixes = keys && keys.map((key) => encoder.encode(`${JSON.stringify(key)}:`));
-    this.room = 2 + (this.prefixes ?? []).reduce((n, p) => Math.max(n, p.length), 0);
-    if (this.prefixes) {
-      this.out = new Uint8Array(1 << 16);
-      this.out[0] = OPEN_BRACKET;
-      this.outLen = 1;
-    }
-  }
+  ) {}
 
   push(chunk: Uint8Array) {
     if (this.closed) {
       this.tail.push(chunk.slice());
-      return;
-    }
-    if (this.prefixes) {
-      this.scanKeyed(chunk, this.prefixes);
       return;
     }
     this.hold(chunk);
@@ -166,95 +144,6 @@ export class ListCutter {
     this.rows = rows;
   }
 
-  // The rows of a list that names its keys once, written back as records
-  // into `out` as they are read; a row of other keys came as a record and
-  // stays as it is.
-  private scanKeyed(chunk: Uint8Array, prefixes: Uint8Array[]) {
-    let { depth, inString, escaped, rows, arrayRow, field, needKey, out } = this;
-    let o = this.outLen;
-    const room = this.room;
-    const keys = prefixes.length;
-    for (let i = 0; i < chunk.length; i++) {
-      const c = chunk[i];
-      if (o + room > out.length) out = this.grown(o);
-      if (inString) {
-        out[o++] = c;
-        if (escaped) escaped = false;
-        else if (c === BACKSLASH) escaped = true;
-        else if (c === QUOTE) inString = false;
-        continue;
-      }
-      if (depth === 0) {
-        if (c === OPEN_BRACKET) {
-          depth = 1;
-          arrayRow = true;
-          field = 0;
-          needKey = true;
-          out[o++] = OPEN_BRACE;
-        } else if (c === OPEN_BRACE) {
-          depth = 1;
-          arrayRow = false;
-          out[o++] = c;
-        } else if (c === COMMA) {
-          if (rows === this.sliceRows) {
-            out[o++] = CLOSE_BRACKET;
-            this.onSlice(out.slice(0, o));
-            o = 1;
-            rows = 0;
-          } else {
-            out[o++] = COMMA;
-          }
-        } else if (c === CLOSE_BRACKET) {
-          if (rows > 0) {
-            out[o++] = CLOSE_BRACKET;
-            this.onSlice(out.slice(0, o));
-          }
-          this.closed = true;
-          this.tail.push(chunk.slice(i + 1));
-          this.out = new Uint8Array(0);
-          return;
-        } else if (!isSpace(c)) {
-          throw new Error(REPLY_UNREADABLE_TEXT); // a row that is no record
-        }
-        continue;
-      }
-      if (depth === 1 && arrayRow) {
-        if (isSpace(c)) continue;
-        if (c === CLOSE_BRACKET) {
-          if ((needKey ? field : field + 1) !== keys) throw new Error(REPLY_UNREADABLE_TEXT);
-          out[o++] = CLOSE_BRACE;
-          depth = 0;
-          rows++;
-          continue;
-        }
-        if (c === COMMA) {
-          field++;
-          needKey = true;
-          out[o++] = COMMA;
-          continue;
-        }
-        if (needKey) {
-          if (field >= keys) throw new Error(REPLY_UNREADABLE_TEXT);
-          const key = prefixes[field];
-          for (let k = 0; k < key.length; k++) out[o++] = key[k];
-          needKey = false;
-        }
-      }
-      out[o++] = c;
-      if (c === QUOTE) inString = true;
-      else if (c === OPEN_BRACE || c === OPEN_BRACKET) depth++;
-      else if ((c === CLOSE_BRACE || c === CLOSE_BRACKET) && --depth === 0) rows++;
-    }
-    Object.assign(this, { depth, inString, escaped, rows, arrayRow, field, needKey, out, outLen: o });
-  }
-
-  private grown(used: number): Uint8Array<ArrayBuffer> {
-    const grown = new Uint8Array(this.out.length * 2 + this.room);
-    grown.set(this.out.subarray(0, used));
-    this.out = grown;
-    return grown;
-  }
-
   // The rows from `start` to `end` as a JSON list of their own.
   private slice(end: number) {
     let from = this.start;
@@ -280,17 +169,45 @@ function failureAfterList(tail: string): string | null {
   }
 }
 
+/**
+ * The records of a slice of a list that names its keys once: each array of
+ * values under `keys`, any other row out of the record it came in. Fails on
+ * an array of another length or anything else.
+ */
+export function recordsOf(rows: unknown[], keys: readonly string[]): unknown[] {
+  // A key the page's objects would take for their prototype is set as data.
+  const plain = !keys.includes('__proto__');
+  const out = new Array<unknown>(rows.length);
+  for (let i = 0; i < rows.length; i++) {
+    const row = rows[i];
+    if (!Array.isArray(row)) {
+      if (typeof row !== 'object' || row === null || !Object.hasOwn(row, 'row')) throw new Error(REPLY_UNREADABLE_TEXT);
+      out[i] = (row as { row: unknown }).row;
+      continue;
+    }
+    if (row.length !== keys.length) throw new Error(REPLY_UNREADABLE_TEXT);
+    const record: Record<string, unknown> = {};
+    for (let k = 0; k < keys.length; k++)
+      if (plain) record[keys[k]] = row[k];
+      else
+        Object.defineProperty(record, keys[k], { value: row[k], writable: true, enumerable: true, configurable: true });
+    out[i] = record;
+  }
+  return out;
+}
+
 /** A reply read: a list whose rows went to `onSlice`, or a value read whole (its text). */
 export type ReplyRead = { list: true } | { list: false; text: string };
 
 /**
  * Reads `response`'s body: a list's rows go to `onSlice` a slice at a time
- * as they arrive; any other reply comes back as its whole text.
+ * as they arrive, with the list's keys when it names them once (its rows
+ * are then for `recordsOf`); any other reply comes back as its whole text.
  */
 export async function readReplyStream(
   response: Response,
   sliceRows: number,
-  onSlice: (bytes: Uint8Array) => void,
+  onSlice: (bytes: Uint8Array, keys: string[] | null) => void,
 ): Promise<ReplyRead> {
   const reader = response.body?.getReader();
   if (!reader) return { list: false, text: await response.text() };
@@ -313,12 +230,12 @@ export async function readReplyStream(
     held.length = 0;
     held.push(head);
     if (startsWith(head, LIST_START)) {
-      cutter = new ListCutter(sliceRows, onSlice);
+      cutter = new ListCutter(sliceRows, (bytes) => onSlice(bytes, null));
       cutter.push(head.subarray(LIST_START.length));
     } else if (startsWith(head, KEYS_START)) {
       const keys = keysOf(head);
       if (keys === undefined) continue; // not all in yet
-      cutter = new ListCutter(sliceRows, onSlice, keys.names);
+      cutter = new ListCutter(sliceRows, (bytes) => onSlice(bytes, keys.names));
       cutter.push(head.subarray(keys.end));
     } else {
       whole = true;
