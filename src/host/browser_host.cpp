@@ -562,11 +562,11 @@ void BrowserHost::send_held(const std::string& body, bool keys_once, httplib::Re
             std::lock_guard<std::mutex> l(m_);
             return stopped = stopping_;
           });
-          // A host that stops ends the connection without
-          // the last chunk: the reader sees a broken reply.
+          // A host that stops ends the connection without the last chunk:
+          // the reader sees a broken reply.
           if (stopped) return false;
-          // Each part goes out as it comes: the server
-          // otherwise gathers a small one until the reply ends.
+          // Each part goes out as it comes: the server otherwise gathers a
+          // small one until the reply ends.
           if (!chunk->empty() && !(sink.write(chunk->data(), chunk->size()) && server::send_written_now()))
             return false;
           if (!more) sink.done();
