@@ -143,6 +143,23 @@ int main(int argc, char** argv) {
         }
       };
       return true;)");
+    // The program's page opens its first screen and reads its settings for a
+    // few seconds after it loads; a call timed in that time waits behind them
+    // on the page's thread. The timing starts once no answer has come to the
+    // page for two seconds.
+    js(page_window.view(), R"(
+      const h = window.__orvandimaxHost;
+      window.lastHostCallAt = performance.now();
+      for (const name of ['resolve', 'held']) {
+        const answer = h[name];
+        h[name] = (...a) => { window.lastHostCallAt = performance.now(); return answer.apply(h, a); };
+      }
+      return true;)");
+    if (!spin_until([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          return js(page_window.view(), "return performance.now() - window.lastHostCallAt > 2000;") == true;
+        }))
+      die("the page did not settle");
 
     const json everything = {{"startDate", "2023-01-01"}, {"endDate", "2025-12-31"}};
     const std::pair<const char*, json> listings[] = {{"get_documents", json::object()},
@@ -245,14 +262,16 @@ int main(int argc, char** argv) {
       if (std::getenv("ORV_BENCH_SPLIT")) {
         // Where the window's time goes: the call up to the ticket in the page
         // (the command, its text, the hand-over), the fetch of the held text
-        // read as bytes and nothing more (the web view's transfer), and the
-        // page's full path for comparison.
+        // in the form the page's reader asks for, read as bytes and nothing
+        // more (the web view's transfer), and the page's full path for
+        // comparison.
         const std::string split_call =
             "const h = window.__orvandimaxHost; const orig = h.held; let heldAt = 0, readMs = 0, bytes = 0, "
             "firstByte = 0;"
             "h.held = async (id, r) => { heldAt = performance.now();"
             "  const res = await fetch(r.address + '/__host/reply', {method: 'POST', headers: {'Content-Type': "
-            "'application/json', 'X-Orvandimax-Token': r.token}, body: JSON.stringify({ticket: r.ticket})});"
+            "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': 'keys-once'}, body: "
+            "JSON.stringify({ticket: r.ticket})});"
             "  const rd = res.body.getReader();"
             "  for (;;) { const {value, done} = await rd.read(); if (done) break; if (!bytes) firstByte = "
             "performance.now() - heldAt; bytes += value.length; }"

@@ -66,6 +66,7 @@ void json_reply(httplib::Response& res, int status, std::string body) {
 // An answer of the bridge: a value's text goes out as the command wrote it,
 // with the answer's record around it.
 constexpr std::string_view kValueBefore = R"({"ok":true,"value":)";
+constexpr std::string_view kReplyOpen = R"({"ok":true,)";
 void answer_reply(httplib::Response& res, bool ok, std::string&& payload) {
   if (!ok) return json_reply(res, 200, answer_json(false, payload));
   server::Reply r{200, std::string(server::kJsonContentType), std::move(payload)};
@@ -490,12 +491,25 @@ bool StreamedReply::take(std::string& into, const std::function<bool()>& stoppin
     if (stopping()) return false;
     cv_.wait_for(l, std::chrono::milliseconds(200));
   }
-  into.swap(waiting_);
+  if (!keys_) {
+    into.swap(waiting_);
+    if (!sent_head_) {
+      into.insert(0, kValueBefore);
+      sent_head_ = true;
+    }
+    return !ended_;
+  }
+  // Rewritten off the lock: the command writes on meanwhile.
+  taken_.clear();
+  taken_.swap(waiting_);
+  const bool more = !ended_;
+  l.unlock();
   if (!sent_head_) {
-    into.insert(0, kValueBefore);
+    into = kReplyOpen;
     sent_head_ = true;
   }
-  return !ended_;
+  keys_->feed(taken_, into);
+  return more;
 }
 
 void BrowserHost::hold_stream(std::shared_ptr<StreamedReply> reply) {
@@ -514,7 +528,7 @@ void BrowserHost::hold_stream(std::shared_ptr<StreamedReply> reply) {
   streams_[std::move(ticket)] = HeldStream{std::move(reply), now};
 }
 
-void BrowserHost::send_held(const std::string& body, httplib::Response& res) {
+void BrowserHost::send_held(const std::string& body, bool keys_once, httplib::Response& res) {
   json request = json::parse(body, nullptr, false);
   auto it = request.is_object() ? request.find("ticket") : request.end();
   if (it == request.end() || !it->is_string()) {
@@ -535,26 +549,30 @@ void BrowserHost::send_held(const std::string& body, httplib::Response& res) {
     }
   }
   if (stream) {
+    if (keys_once) stream->keys_once();
     page_headers(res);
     res.set_header("Cache-Control", "no-store");
     // Sent in chunks as the command writes them. Not of a JSON type: the
     // library compresses a chunked reply of one whenever the reader accepts
     // it, which would cost more than the transfer it saves on loopback.
     auto chunk = std::make_shared<std::string>();
-    res.set_chunked_content_provider("application/octet-stream",
-                                     [this, stream, chunk](std::size_t, httplib::DataSink& sink) {
-                                       bool stopped = false;
-                                       const bool more = stream->take(*chunk, [&] {
-                                         std::lock_guard<std::mutex> l(m_);
-                                         return stopped = stopping_;
-                                       });
-                                       // A host that stops ends the connection without
-                                       // the last chunk: the reader sees a broken reply.
-                                       if (stopped) return false;
-                                       if (!chunk->empty() && !sink.write(chunk->data(), chunk->size())) return false;
-                                       if (!more) sink.done();
-                                       return true;
-                                     });
+    res.set_chunked_content_provider(
+        "application/octet-stream", [this, stream, chunk](std::size_t, httplib::DataSink& sink) {
+          bool stopped = false;
+          const bool more = stream->take(*chunk, [&] {
+            std::lock_guard<std::mutex> l(m_);
+            return stopped = stopping_;
+          });
+          // A host that stops ends the connection without the last chunk:
+          // the reader sees a broken reply.
+          if (stopped) return false;
+          // Each part goes out as it comes: the server otherwise gathers a
+          // small one until the reply ends.
+          if (!chunk->empty() && !(sink.write(chunk->data(), chunk->size()) && server::send_written_now()))
+            return false;
+          if (!more) sink.done();
+          return true;
+        });
     return;
   }
   if (!text) {
@@ -590,7 +608,7 @@ void BrowserHost::install_reply_routes() {
       if (req.path == "/__host/reply" && req.get_header_value("Host") == "127.0.0.1:" + std::to_string(port_) &&
           for_page(req, res)) {
         res.set_header("Access-Control-Allow-Methods", "POST");
-        res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Orvandimax-Token");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Orvandimax-Token, X-Orvandimax-Rows");
         res.set_header("Access-Control-Max-Age", "600");
         res.status = 204;
       } else {
@@ -606,8 +624,9 @@ void BrowserHost::install_reply_routes() {
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  s.Post("/__host/reply",
-         with_body([this](const Request&, const std::string& body, Response& res) { send_held(body, res); }));
+  s.Post("/__host/reply", with_body([this](const Request& req, const std::string& body, Response& res) {
+           send_held(body, req.get_header_value("X-Orvandimax-Rows") == "keys-once", res);
+         }));
   auto elsewhere = with_body(
       [](const Request&, const std::string&, Response& res) { json_reply(res, 404, answer_json(false, "Not found")); });
   s.Post(".*", elsewhere);

@@ -24,6 +24,7 @@
 #include "config/embedded.h"
 #include "core/result.h"
 #include "host/bridge.h"
+#include "records/keys_once.h"
 #include "records/reply_stream.h"
 #include "table/host_api.h"
 
@@ -67,6 +68,9 @@ class StreamedReply : public rec::ReplyStream, public std::enable_shared_from_th
   // The sender's side: waits for what is there to send and moves it into
   // `into`; false once everything has been taken.
   bool take(std::string& into, const std::function<bool()>& stopping);
+  // Sends the list naming its keys once (records/keys_once.h), for a reader
+  // that asked for it; before the first take.
+  void keys_once() { keys_ = std::make_unique<rec::KeysOnce>(); }
 
  private:
   const std::string ticket_;
@@ -77,6 +81,8 @@ class StreamedReply : public rec::ReplyStream, public std::enable_shared_from_th
   bool started_ = false;
   bool ended_ = false;
   bool sent_head_ = false;
+  std::unique_ptr<rec::KeysOnce> keys_;  // the sender's alone
+  std::string taken_;                    // what it took, to be rewritten
 };
 
 class BrowserHost : public Host, public Frontend {
@@ -137,7 +143,7 @@ class BrowserHost : public Host, public Frontend {
   void emit(const std::string& event);
   void run_operation(const std::string& op, const std::string& body, httplib::Response& res);
   void install_reply_routes();
-  void send_held(const std::string& body, httplib::Response& res);
+  void send_held(const std::string& body, bool keys_once, httplib::Response& res);
 
   const EmbeddedTable& files_;
   BrowserOptions options_;

@@ -156,8 +156,9 @@ TEST(WindowBridge, StreamsAListWhileItIsWrittenAndEndsItAsItsOutcome) {
   const httplib::Headers page{{"X-Orvandimax-Token", bridge.token()}, {"Origin", "orvandimax://localhost"}};
   const std::string host = "127.0.0.1:" + std::to_string(bridge.port());
 
-  for (const bool fails : {false, true}) {
+  for (const auto& [fails, keys_once] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     SCOPED_TRACE(fails ? "failing" : "complete");
+    SCOPED_TRACE(keys_once ? "keys once" : "records");
     std::promise<std::string> opened;
     auto stream = std::make_shared<StreamedReply>(BrowserHost::new_ticket(), [&](StreamedReply& r) {
       bridge.hold_stream(r.shared_from_this());
@@ -200,6 +201,7 @@ TEST(WindowBridge, StreamsAListWhileItIsWrittenAndEndsItAsItsOutcome) {
     req.headers = page;
     req.set_header("Accept-Encoding", "gzip, deflate, br");
     req.set_header("Content-Type", "application/json");
+    if (keys_once) req.set_header("X-Orvandimax-Rows", "keys-once");
     req.body = json{{"ticket", ticket}}.dump();
     req.content_receiver = [&](const char* data, std::size_t n, std::uint64_t, std::uint64_t) {
       body.append(data, n);
@@ -219,15 +221,21 @@ TEST(WindowBridge, StreamsAListWhileItIsWrittenAndEndsItAsItsOutcome) {
     EXPECT_EQ(res.get_header_value("Content-Encoding"), "");
     EXPECT_EQ(res.get_header_value("Access-Control-Allow-Origin"), "orvandimax://localhost");
     json got = json::parse(body);
+    // Asked for, the rows come as their values under keys named once.
+    EXPECT_EQ(
+        body.find(keys_once ? R"({"ok":true,"keys":["id","name"],"value":[[0,)" : R"({"ok":true,"value":[{"id":0,)"),
+        0u);
     if (fails) {
       EXPECT_EQ(got["ok"], false);
       EXPECT_EQ(got["error"], "پایگاه داده در دست برنامه دیگری است");
-      EXPECT_EQ(body.find(R"({"ok":true,"value":[{"id":0,)"), 0u);
     } else {
       EXPECT_EQ(got["ok"], true);
       ASSERT_EQ(got["value"].size(), 3000u);
-      for (int i = 0; i < 3000; ++i) ASSERT_EQ(got["value"][i]["id"], i);
-      EXPECT_EQ(got["value"][2999]["name"], "ردیف 2999 \"،\"");
+      for (int i = 0; i < 3000; ++i) {
+        const json& row = got["value"][i];
+        ASSERT_EQ(keys_once ? row[0] : row["id"], i);
+      }
+      EXPECT_EQ(keys_once ? got["value"][2999][1] : got["value"][2999]["name"], "ردیف 2999 \"،\"");
     }
     auto again = c.Post("/__host/reply", page, json{{"ticket", ticket}}.dump(), "application/json");
     ASSERT_TRUE(again);

@@ -2,7 +2,7 @@
 // reading of its reply. The page's thread runs it where no worker can, and the
 // reply worker runs it everywhere else: both make the same request and read a
 // whole reply the same way; the worker alone hands a list on while it arrives.
-import { readReplyStream } from './replyStream';
+import { KEYS_ONCE_HEADER, readReplyStream } from './replyStream';
 
 const sliceText = new TextDecoder();
 
@@ -10,10 +10,16 @@ export const BRIDGE_ERROR_TEXT = (status: number) => `Host bridge error (${statu
 
 // `base`: the bridge's address; none for the page's own origin (browser
 // mode), the window's loopback bridge for the window's long replies.
-function bridgeRequest(op: string, body: string, token: string, base = ''): Promise<Response> {
+// `keysOnce`: the reply is read by the list reader, which takes a long list
+// that names its keys once.
+function bridgeRequest(op: string, body: string, token: string, base = '', keysOnce = false): Promise<Response> {
   return fetch(`${base}/__host/${op}`, {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': token },
+    headers: {
+      'Content-Type': 'application/json',
+      'X-Orvandimax-Token': token,
+      ...(keysOnce ? KEYS_ONCE_HEADER : {}),
+    },
     body,
   });
 }
@@ -43,14 +49,15 @@ export type WorkerCall = { id: number; op: string; body: string; token: string; 
 /**
  * What the worker answers for one call: a long list comes as slices in order
  * (`part`, or `rows`: the JSON text of a list of the slice's rows, decoded
- * here and parsed by the page) and ends with its last slice (`end: 'rows'`); any other value
+ * here and parsed by the page, with the list's `keys` when it names them
+ * once: see `recordsOf`) and ends with its last slice (`end: 'rows'`); any other value
  * comes whole (`end: 'value'`); a failure comes as its text, `network` when
  * the request could not be made at all.
  */
 export type WorkerReply =
   | { ready: true }
   | { id: number; part: unknown[] }
-  | { id: number; rows: string }
+  | { id: number; rows: string; keys?: string[] }
   | { id: number; end: 'rows'; part: unknown[] }
   | { id: number; end: 'value'; value: unknown }
   | { id: number; end: 'error'; text: string; network: boolean };
@@ -93,10 +100,12 @@ export async function runWorkerCall(
   const { id } = call;
   let messages: WorkerReply[];
   try {
-    const response = await bridgeRequest(call.op, call.body, call.token, call.base);
+    const response = await bridgeRequest(call.op, call.body, call.token, call.base, true);
     // The page's thread parses every slice; the decoding of its bytes, a
     // fifth of that work again, is done here.
-    const read = await readReplyStream(response, SLICE_ROWS, (rows) => post({ id, rows: sliceText.decode(rows) }));
+    const read = await readReplyStream(response, SLICE_ROWS, (rows, keys) =>
+      post(keys ? { id, rows: sliceText.decode(rows), keys } : { id, rows: sliceText.decode(rows) }),
+    );
     messages = read.list ? [{ id, end: 'rows', part: [] }] : replyMessages(id, replyValue(read.text, response.status));
   } catch (error) {
     messages = [failureMessage(id, error)];

@@ -7,6 +7,7 @@
 // while it arrives and off the page's thread: one reader for both carriers.
 
 import { postBridgeCall, type WorkerCall, type WorkerReply } from './bridgeCall';
+import { recordsOf } from './replyStream';
 
 export type HostEvent = 'close-requested';
 
@@ -167,6 +168,14 @@ function onWorkerReply(reply: WorkerReply) {
       call.reject(new Error(REPLY_WORKER_FAILED_TEXT));
       return;
     }
+    if (reply.keys)
+      try {
+        rows = recordsOf(rows, reply.keys);
+      } catch (error) {
+        workerCalls.delete(reply.id);
+        call.reject(error instanceof Error ? error : new Error(REPLY_WORKER_FAILED_TEXT));
+        return;
+      }
     for (const row of rows) call.rows.push(row);
     return;
   }

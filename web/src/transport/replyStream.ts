@@ -10,8 +10,20 @@
 // the list's own level ends a row. The structural characters are ASCII and
 // no byte of a multibyte UTF-8 character is below 0x80, so the bytes are read
 // as they are, without decoding them first.
+//
+// A reader that asks for it (`KEYS_ONCE_HEADER`) may get a long list naming
+// its keys once, most of its rows as arrays of their values under them, any
+// other as a record of its own:
+// `{"ok":true,"keys":["id","name"],"value":[[1,"a"],{"row":{"id":2}}]}`. Its rows
+// are cut as any list's and handed on with the keys; `recordsOf` makes each
+// array the record it was. The text to carry, decode and parse is then a
+// third of the records' or less.
 
 const LIST_START = new TextEncoder().encode('{"ok":true,"value":[');
+const KEYS_START = new TextEncoder().encode('{"ok":true,"keys":[');
+const VALUE_AFTER_KEYS = new TextEncoder().encode(',"value":[');
+/** The header by which a reader asks for a long list that names its keys once. */
+export const KEYS_ONCE_HEADER = { 'X-Orvandimax-Rows': 'keys-once' } as const;
 export const REPLY_UNREADABLE_TEXT = 'پاسخ برنامه ناقص رسید. دوباره تلاش کنید.';
 
 const QUOTE = 0x22;
@@ -157,17 +169,45 @@ function failureAfterList(tail: string): string | null {
   }
 }
 
+/**
+ * The records of a slice of a list that names its keys once: each array of
+ * values under `keys`, any other row out of the record it came in. Fails on
+ * an array of another length or anything else.
+ */
+export function recordsOf(rows: unknown[], keys: readonly string[]): unknown[] {
+  // A key the page's objects would take for their prototype is set as data.
+  const plain = !keys.includes('__proto__');
+  const out = new Array<unknown>(rows.length);
+  for (let i = 0; i < rows.length; i++) {
+    const row = rows[i];
+    if (!Array.isArray(row)) {
+      if (typeof row !== 'object' || row === null || !Object.hasOwn(row, 'row')) throw new Error(REPLY_UNREADABLE_TEXT);
+      out[i] = (row as { row: unknown }).row;
+      continue;
+    }
+    if (row.length !== keys.length) throw new Error(REPLY_UNREADABLE_TEXT);
+    const record: Record<string, unknown> = {};
+    for (let k = 0; k < keys.length; k++)
+      if (plain) record[keys[k]] = row[k];
+      else
+        Object.defineProperty(record, keys[k], { value: row[k], writable: true, enumerable: true, configurable: true });
+    out[i] = record;
+  }
+  return out;
+}
+
 /** A reply read: a list whose rows went to `onSlice`, or a value read whole (its text). */
 export type ReplyRead = { list: true } | { list: false; text: string };
 
 /**
  * Reads `response`'s body: a list's rows go to `onSlice` a slice at a time
- * as they arrive; any other reply comes back as its whole text.
+ * as they arrive, with the list's keys when it names them once (its rows
+ * are then for `recordsOf`); any other reply comes back as its whole text.
  */
 export async function readReplyStream(
   response: Response,
   sliceRows: number,
-  onSlice: (bytes: Uint8Array) => void,
+  onSlice: (bytes: Uint8Array, keys: string[] | null) => void,
 ): Promise<ReplyRead> {
   const reader = response.body?.getReader();
   if (!reader) return { list: false, text: await response.text() };
@@ -187,12 +227,20 @@ export async function readReplyStream(
     size += value.length;
     if (whole || size < LIST_START.length) continue;
     const head = joined(held, size);
-    if (!LIST_START.every((b, k) => head[k] === b)) {
+    held.length = 0;
+    held.push(head);
+    if (startsWith(head, LIST_START)) {
+      cutter = new ListCutter(sliceRows, (bytes) => onSlice(bytes, null));
+      cutter.push(head.subarray(LIST_START.length));
+    } else if (startsWith(head, KEYS_START)) {
+      const keys = keysOf(head);
+      if (keys === undefined) continue; // not all in yet
+      cutter = new ListCutter(sliceRows, (bytes) => onSlice(bytes, keys.names));
+      cutter.push(head.subarray(keys.end));
+    } else {
       whole = true;
       continue;
     }
-    cutter = new ListCutter(sliceRows, onSlice);
-    cutter.push(head.subarray(LIST_START.length));
     held.length = 0;
   }
   if (cutter) {
@@ -200,6 +248,42 @@ export async function readReplyStream(
     return { list: true };
   }
   return { list: false, text: new TextDecoder().decode(joined(held, size)) };
+}
+
+function startsWith(bytes: Uint8Array, start: Uint8Array): boolean {
+  return bytes.length >= start.length && start.every((b, k) => bytes[k] === b);
+}
+
+// The keys at the head of a list that names them once, and where its rows
+// begin; undefined while the head is not all in. Fails on a head that is
+// not one.
+function keysOf(head: Uint8Array): { names: string[]; end: number } | undefined {
+  let inString = false;
+  let escaped = false;
+  for (let i = KEYS_START.length; i < head.length; i++) {
+    const c = head[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c === BACKSLASH) escaped = true;
+      else if (c === QUOTE) inString = false;
+    } else if (c === QUOTE) {
+      inString = true;
+    } else if (c === CLOSE_BRACKET) {
+      const end = i + 1 + VALUE_AFTER_KEYS.length;
+      if (head.length < end) return undefined;
+      let names: unknown = null;
+      if (startsWith(head.subarray(i + 1), VALUE_AFTER_KEYS)) {
+        try {
+          names = JSON.parse(new TextDecoder().decode(head.subarray(KEYS_START.length - 1, i + 1)));
+        } catch {
+          names = null;
+        }
+      }
+      if (!Array.isArray(names) || !names.every((n) => typeof n === 'string')) throw new Error(REPLY_UNREADABLE_TEXT);
+      return { names, end };
+    }
+  }
+  return undefined;
 }
 
 function joined(parts: Uint8Array[], size: number): Uint8Array {

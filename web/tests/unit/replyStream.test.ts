@@ -4,7 +4,7 @@
 // is tried on rows that hold every character that matters to it, arriving in
 // pieces of every size.
 import { describe, expect, it } from 'vitest';
-import { readReplyStream, REPLY_UNREADABLE_TEXT } from '../../src/transport/replyStream';
+import { readReplyStream, recordsOf, REPLY_UNREADABLE_TEXT } from '../../src/transport/replyStream';
 
 const rows: unknown[] = [
   { id: 1, name: 'سلام "quoted", back\\slash {not} [nested]', note: null, n: -1.5e3 },
@@ -32,9 +32,10 @@ function arriving(text: string, size: number, status = 200): Response {
 
 async function read(text: string, size: number, sliceRows = 3) {
   const slices: unknown[][] = [];
-  const result = await readReplyStream(arriving(text, size), sliceRows, (bytes) =>
-    slices.push(JSON.parse(new TextDecoder().decode(bytes))),
-  );
+  const result = await readReplyStream(arriving(text, size), sliceRows, (bytes, keys) => {
+    const slice = JSON.parse(new TextDecoder().decode(bytes));
+    slices.push(keys ? recordsOf(slice, keys) : slice);
+  });
   const all: unknown[] = [];
   for (const slice of slices) all.push(...slice);
   return { result, slices, all };
@@ -99,5 +100,71 @@ describe('reading a reply while it arrives', () => {
       ',"ok":false,"error":"x"} ]',
     ])
       await expect(read(`{"ok":true,"value":[1,2]${tail}`, 3), tail).rejects.toThrow(REPLY_UNREADABLE_TEXT);
+  });
+
+  // The host's form of a list that names its keys once: a row with just the
+  // keys, in their order, as its values; any other row in a record of its own.
+  function keysOnce(list: unknown[], keys: string[], tail = '}') {
+    const same = (r: unknown): r is Record<string, unknown> =>
+      typeof r === 'object' &&
+      r !== null &&
+      !Array.isArray(r) &&
+      JSON.stringify(Object.keys(r)) === JSON.stringify(keys);
+    const text = list.map((r) => JSON.stringify(same(r) ? keys.map((k) => r[k]) : { row: r }));
+    return `{"ok":true,"keys":${JSON.stringify(keys)},"value":[${text.join(',')}]${tail}`;
+  }
+  const keys = ['id', 'name "quoted", [x]', 'نام', 'items'];
+  const records: unknown[] = [
+    { id: 1, 'name "quoted", [x]': 'سلام, "جهان" ]}', نام: null, items: [{ a: [1, { b: '],}' }] }, []] },
+    { id: 2, 'name "quoted", [x]': '', نام: '😀 \\ \u0041', items: {} },
+    { id: 3, other: 'keys of its own', items: [] },
+    { نام: 'another order', id: 4, 'name "quoted", [x]': 'x', items: null },
+    { id: -5.5e3, 'name "quoted", [x]': 'x\n', نام: true, items: [',', ['{']] },
+    {},
+    [1, 2, 3, 4],
+    null,
+  ];
+
+  it('makes a list that names its keys once its records again, whatever the pieces it arrives in', async () => {
+    const text = keysOnce(records, keys);
+    for (const size of [1, 2, 3, 7, 64, text.length]) {
+      const { result, slices, all } = await read(text, size, 4);
+      expect(result, `pieces of ${size}`).toEqual({ list: true });
+      expect(all, `pieces of ${size}`).toEqual(records);
+      expect(slices.map((s) => s.length)).toEqual([4, 4]);
+      // the keys of a record made again keep their order
+      expect(all.map((r) => Object.keys(r ?? {}))).toEqual(records.map((r) => Object.keys(r ?? {})));
+    }
+    const many = Array.from({ length: 3000 }, (_, i) => ({ id: i, text: `ردیف ${i}, "${'x'.repeat(i % 300)}"` }));
+    const long = await read(keysOnce(many, ['id', 'text']), 9973, 1000);
+    expect(long.all).toEqual(many);
+    expect(long.slices.map((s) => s.length)).toEqual([1000, 1000, 1000]);
+    const noKeys = await read(keysOnce([{}, {}, { a: 1 }], []), 2);
+    expect(noKeys.all).toEqual([{}, {}, { a: 1 }]);
+    // a key that names an object's prototype is the record's own
+    const proto = (await read('{"ok":true,"keys":["__proto__","b"],"value":[[{"x":1},2]]}', 5)).all[0] as object;
+    expect(Object.getPrototypeOf(proto)).toBe(Object.prototype);
+    expect(Object.entries(proto)).toEqual([
+      ['__proto__', { x: 1 }],
+      ['b', 2],
+    ]);
+  });
+
+  it('fails on a list that names its keys once and does not hold to them, or is cut off', async () => {
+    const good = keysOnce(records, keys);
+    for (const text of [
+      '{"ok":true,"keys":["a","b"],"value":[[1,2],[1]]}',
+      '{"ok":true,"keys":["a","b"],"value":[[1,2],[1,2,3]]}',
+      '{"ok":true,"keys":["a"],"value":[[1],2]}',
+      '{"ok":true,"keys":["a"],"value":[[1],{"a":2}]}',
+      '{"ok":true,"keys":["a",1],"value":[[1,2]]}',
+      '{"ok":true,"keys":["a"],"rows":[[1]]}',
+      good.slice(0, good.indexOf('"value":') + 20),
+      good.slice(0, -2),
+    ])
+      await expect(read(text, 3), text).rejects.toThrow(REPLY_UNREADABLE_TEXT);
+    const error = 'فهرست نیمه‌کاره ماند: "دیسک" پر است';
+    const failed = keysOnce(records, keys, `,"ok":false,"error":${JSON.stringify(error)}}`);
+    for (const size of [1, 5, failed.length]) await expect(read(failed, size)).rejects.toThrow(error);
   });
 });

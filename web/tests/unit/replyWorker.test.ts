@@ -11,6 +11,7 @@ import {
   REPLY_WORKER_FAILED_TEXT,
   resetHostBridgeForTests,
 } from '../../src/transport/hostBridge';
+import { REPLY_UNREADABLE_TEXT } from '../../src/transport/replyStream';
 import { jsonResponse } from './fakeHost';
 
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -103,6 +104,26 @@ describe('replies through the reply worker', () => {
     expect(workers).toHaveLength(1);
     expect(workers[0].calls.map((c) => JSON.parse(c.body).cmd)).toEqual(names);
     expect(workers[0].calls.every((c) => c.token === 't0k')).toBe(true);
+  });
+
+  it('a long list that names its keys once reaches the page as its records; one that breaks its keys fails', async () => {
+    const records = rows(2500, 'keyed').map((r, i) => (i === 1700 ? { tag: 'another order', id: r.id } : r));
+    const asked: unknown[] = [];
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (_url: string, init: RequestInit) => {
+        asked.push((init.headers as Record<string, string>)['X-Orvandimax-Rows']);
+        const { cmd } = JSON.parse(String(init.body));
+        const values: unknown[] = records.map((r, i) => (i === 1700 ? { row: r } : [r.id, r.tag]));
+        if (cmd === 'short_row') values[2100] = [1];
+        return new Response(JSON.stringify({ ok: true, keys: ['id', 'tag'], value: values }), { status: 200 });
+      }),
+    );
+    const got = (await hostInvoke('keyed', {})) as unknown[];
+    expect(got).toEqual(records);
+    expect(Object.keys(got[1700] as object)).toEqual(['tag', 'id']);
+    await expect(hostInvoke('short_row', {})).rejects.toThrow(REPLY_UNREADABLE_TEXT);
+    expect(asked).toEqual(['keys-once', 'keys-once']);
   });
 
   it('fails with the host’s text, and a refused request with its status', async () => {
