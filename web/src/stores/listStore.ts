@@ -155,7 +155,10 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
         tracked(async () => {
           const reply = await ask();
           if (reply === DENIED) set({ ...options?.whenDenied, denied: true } as Partial<S>);
-          else if (reply !== STALE) set({ ...apply(reply), ...(rights ? { denied: false } : {}) } as Partial<S>);
+          // the reply and the end of loading in one change, so that a screen
+          // draws its rows once rather than again as its spinner stops
+          else if (reply !== STALE)
+            set({ ...apply(reply), ...(rights ? { denied: false } : {}), loading: false } as Partial<S>);
         });
       const reads = joinable(options?.quiet ? () => loud().catch(() => undefined) : loud);
       return { ...reads, write: writesOf(reads.fetch) };

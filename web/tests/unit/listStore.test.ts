@@ -302,6 +302,15 @@ describe('a list store', () => {
     expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'get_items', 'get_items', 'get_items']);
   });
 
+  it("hands a read's reply over in the same change that ends its loading", async () => {
+    const service = fakeService();
+    const store = itemStore(service);
+    const seen: { names: string[]; loading: boolean }[] = [];
+    store.subscribe((state) => seen.push({ names: names(state.items), loading: state.loading }));
+    await store.getState().fetchItems();
+    expect(seen.find((s) => s.names.length > 0)).toEqual({ names: ['الف'], loading: false });
+  });
+
   it('stays busy until the read after a write answered', async () => {
     const service = fakeService();
     const store = itemStore(service);
