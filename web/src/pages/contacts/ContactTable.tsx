@@ -12,12 +12,12 @@ import {
 } from '../../components/icons';
 import Popconfirm from '../../components/Popconfirm';
 import Pagination from 'antd/es/pagination';
-import Spin from 'antd/es/spin';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
 import { memo, useCallback, useMemo } from 'react';
 import { namedFilterIcon } from '../../components/FilterIcon';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
+import { tableLoading } from '../../components/tableLoading';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { ToneTag } from '../../components/ToneTag';
@@ -120,11 +120,6 @@ export const ContactTable = memo(function ContactTable({
   onPageChange,
 }: ContactTableProps) {
   const totals = useMemo(() => contactTotals(shown), [shown]);
-  // While the first reads are on the way the table has no rows, and the spinner
-  // stands in their place. As the table's loading state it dims what the table
-  // holds, and that dimming ended a render after the rows came in, so every
-  // cell of the page had its style worked out a second time before the paint.
-  const firstRead = loading && shown.length === 0;
   const money = useCallback((v: number) => (v ? formatMoney(v, '', precision) : '—'), [precision]);
 
   const columns = useMemo<ColumnsType<ContactRow>>(
@@ -289,8 +284,7 @@ export const ContactTable = memo(function ContactTable({
       <Table<ContactRow>
         rowKey="id"
         size="small"
-        loading={loading && !firstRead}
-        locale={firstRead ? FIRST_READ_LOCALE : undefined}
+        {...tableLoading(loading, shown.length)}
         dataSource={shown}
         columns={columns}
         scroll={TABLE_SCROLL}
@@ -300,7 +294,7 @@ export const ContactTable = memo(function ContactTable({
         summary={summary}
       />
       {/* a row's tags, buttons and the pager under the rows, while the list is on the way */}
-      <KitStyleWarmer active={firstRead}>
+      <KitStyleWarmer active={loading && shown.length === 0}>
         <ToneTag color="geekblue">—</ToneTag>
         <PastelRowButton variant="green" title="" icon={<FileExcelOutlined />} loading />
         <Pagination size="small" total={1} showSizeChanger />
@@ -314,4 +308,3 @@ export const ContactTable = memo(function ContactTable({
 // position no column lies under the pinned operations column.
 const TABLE_SCROLL = { x: true } as const;
 const SORTER_TOOLTIP = { title: 'مرتب‌سازی' };
-const FIRST_READ_LOCALE = { emptyText: <Spin /> };
