@@ -67,8 +67,8 @@ const OWN_READS_WAIT_MS = 5_000;
 
 /**
  * Calls `start` once every command asked for so far has been answered (or
- * OWN_READS_WAIT_MS have passed) and the frame after is painted; the answer
- * stops the wait.
+ * OWN_READS_WAIT_MS have passed) and the frame after is painted; the function
+ * it answers stops the wait.
  */
 function afterCallsInFlight(start: () => void): () => void {
   let stopped = false;
@@ -77,7 +77,10 @@ function afterCallsInFlight(start: () => void): () => void {
   const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, OWN_READS_WAIT_MS)));
   void Promise.race([Promise.allSettled(callsInFlight()), limit]).then(() => {
     clearTimeout(timer);
-    if (!stopped) stopPaint = afterFirstPaint(start);
+    if (stopped) return;
+    // a hidden page paints no frames: nothing to wait for
+    if (document.hidden) start();
+    else stopPaint = afterFirstPaint(start);
   });
   return () => {
     stopped = true;
