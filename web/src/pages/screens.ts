@@ -41,3 +41,18 @@ export function preloadScreenAt(path: string): Promise<void> {
   const row = ROUTES.find((route) => matchPath(route.path, path));
   return (row && SCREENS[row.screen]?.preload()) ?? Promise.resolve();
 }
+
+// Screens whose first paint needs only the lists they read themselves. Opened
+// at sign-in, the shell's loads of the other screens' lists and of the notices
+// wait until these reads are answered and drawn instead of arriving amid them.
+const DRAWN_FROM_OWN_READS: ReadonlySet<ScreenName> = new Set<ScreenName>([
+  'ContactList',
+  'CashflowPage',
+  'FinancialCalendarPage',
+]);
+
+/** Whether the screen that `path` opens is drawn from its own reads alone. */
+export function drawnFromOwnReads(path: string): boolean {
+  const row = ROUTES.find((route) => matchPath(route.path, path));
+  return !!row && DRAWN_FROM_OWN_READS.has(row.screen);
+}

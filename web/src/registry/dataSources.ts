@@ -6,7 +6,10 @@ import type { Product } from '../services/products';
 
 export type StartupLoad = 'products' | 'contacts' | 'documents' | 'cashflow' | 'installments' | 'accounts';
 
-const loaders = new Map<StartupLoad, () => unknown>();
+// A load given `since` may take a list read since then instead of reading it
+// again (see Read.join).
+type Load = (since?: number) => unknown;
+const loaders = new Map<StartupLoad, Load>();
 
 // Whether the signed-in session's loads have been asked for. A store whose
 // module arrives later (its screen's chunk loads after the shell signed in, as
@@ -14,28 +17,32 @@ const loaders = new Map<StartupLoad, () => unknown>();
 // standing empty until the next sign-in.
 let sessionLoading = false;
 
-async function runLoad(load: () => unknown): Promise<void> {
+async function runLoad(load: Load, since?: number): Promise<void> {
   try {
-    await load();
+    await load(since);
   } catch (error) {
     console.error(error);
   }
 }
 
-export function registerStartupLoad(name: StartupLoad, load: () => unknown) {
+export function registerStartupLoad(name: StartupLoad, load: Load) {
   const known = loaders.has(name);
   loaders.set(name, load);
   if (sessionLoading && !known) void runLoad(load);
 }
 
-/** Runs the named loads (all by default) together; their failures are the stores' own business. */
-export async function runStartupLoads(names?: StartupLoad[]): Promise<void> {
+/**
+ * Runs the named loads (all by default) together; their failures are the
+ * stores' own business. With `since`, a list already read since then is not
+ * read again.
+ */
+export async function runStartupLoads(names?: StartupLoad[], since?: number): Promise<void> {
   if (!names) sessionLoading = true;
   const chosen = names ?? [...loaders.keys()];
   await Promise.all(
     chosen.map(async (name) => {
       const load = loaders.get(name);
-      if (load) await runLoad(load);
+      if (load) await runLoad(load, since);
     }),
   );
 }

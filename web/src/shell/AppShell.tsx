@@ -2,7 +2,7 @@ import App from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
 import theme from 'antd/es/theme';
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
-import { currentNetworkMode } from '../transport/commandClient';
+import { callsInFlight, currentNetworkMode } from '../transport/commandClient';
 import { endStartupLoads, runStartupLoads } from '../registry/dataSources';
 import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
 import { exitProgram, PROGRAM_ENDED_EVENT } from '../services/system';
@@ -27,6 +27,7 @@ import {
 import { errorText } from '../formatting/errorText';
 import { installDialogFocus } from '../components/dialogFocus';
 import { preloadable } from '../components/preloadable';
+import { afterFirstPaint } from '../components/afterPaint';
 import { useKitApp } from '../components/kitApp';
 
 // The sign-in screen and the signed-in layout are chunks of their own: the
@@ -59,6 +60,33 @@ function BootLoading() {
       <div>در حال بارگذاری برنامه…</div>
     </div>
   );
+}
+
+/** The longest the sign-in loads wait behind the reads of the screen opened at sign-in. */
+const OWN_READS_WAIT_MS = 5_000;
+
+/**
+ * Calls `start` once every command asked for so far has been answered (or
+ * OWN_READS_WAIT_MS have passed) and the frame after is painted; the function
+ * it answers stops the wait.
+ */
+function afterCallsInFlight(start: () => void): () => void {
+  let stopped = false;
+  let stopPaint: (() => void) | undefined;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<void>((resolve) => (timer = setTimeout(resolve, OWN_READS_WAIT_MS)));
+  void Promise.race([Promise.allSettled(callsInFlight()), limit]).then(() => {
+    clearTimeout(timer);
+    if (stopped) return;
+    // a hidden page paints no frames: nothing to wait for
+    if (document.hidden) start();
+    else stopPaint = afterFirstPaint(start);
+  });
+  return () => {
+    stopped = true;
+    clearTimeout(timer);
+    stopPaint?.();
+  };
 }
 
 export const ANNOUNCEMENT_SYNC_MS = 4 * 60 * 60 * 1000;
@@ -237,18 +265,31 @@ export function AppShell() {
   // drawn, after the reads of the screen it opens: that screen's lists come
   // first (a load that asks for the same list shares its read), and the long
   // lists of the other screens no longer arrive while the layout is drawn.
+  // A screen drawn from its own reads alone is drawn before they start: they
+  // wait for its reads and its paint, and take the lists it has just read.
   useEffect(() => {
     if (!signedIn || ended || !layoutReady) return undefined;
     let live = true;
+    let stopWaiting: (() => void) | undefined;
     const notifications = useNotificationStore.getState();
-    void runStartupLoads();
-    void (async () => {
-      await notifications.fetchNotifications();
-      if (live) await notifications.syncRemoteAnnouncements();
-    })();
+    const start = (since?: number) => {
+      void runStartupLoads(undefined, since);
+      void (async () => {
+        await notifications.fetchNotifications();
+        if (live) await notifications.syncRemoteAnnouncements();
+      })();
+    };
+    const due = performance.now();
+    const path = window.location.pathname;
+    void import('../pages/screens').then((screens) => {
+      if (!live) return;
+      if (screens.drawnFromOwnReads(path)) stopWaiting = afterCallsInFlight(() => start(due));
+      else start();
+    });
     const syncTimer = setInterval(() => void notifications.syncRemoteAnnouncements(), ANNOUNCEMENT_SYNC_MS);
     return () => {
       live = false;
+      stopWaiting?.();
       endStartupLoads();
       clearInterval(syncTimer);
     };

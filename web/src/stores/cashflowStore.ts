@@ -14,7 +14,7 @@ type CashflowState = LoadState & {
   incomeCategories: CashflowCategory[];
   fetchAll: () => Promise<void>;
   /** The four lists, from the read on the way when one is (see Read.join). */
-  loadAll: () => Promise<void>;
+  loadAll: (since?: number) => Promise<void>;
   addExpenseCategory: (category: api.CategoryInput) => Promise<number>;
   addIncomeCategory: (category: api.CategoryInput) => Promise<number>;
   generateExpenseNumber: () => Promise<string>;
@@ -67,4 +67,4 @@ export const useCashflowStore = listStore<CashflowState>(({ get, read }) => {
   };
 });
 
-registerStartupLoad('cashflow', () => useCashflowStore.getState().loadAll());
+registerStartupLoad('cashflow', (since) => useCashflowStore.getState().loadAll(since));

@@ -16,7 +16,7 @@ type ContactState = LoadState & {
   contacts: Contact[];
   fetchContacts: () => Promise<Contact[]>;
   /** The contacts, from the read on the way when one is (see Read.join). */
-  loadContacts: () => Promise<Contact[]>;
+  loadContacts: (since?: number) => Promise<Contact[]>;
   addContact: (contact: ContactInput) => Promise<number>;
   updateContact: (id: number, contact: ContactInput) => Promise<void>;
   deleteContact: (id: number) => Promise<void>;
@@ -67,5 +67,5 @@ export const useTagStore = listStore<TagState>(({ list }) => {
   };
 });
 
-registerStartupLoad('contacts', () => useContactStore.getState().loadContacts());
+registerStartupLoad('contacts', (since) => useContactStore.getState().loadContacts(since));
 registerSearchSource('contacts', () => useContactStore.getState().contacts);

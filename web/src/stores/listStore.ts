@@ -27,9 +27,12 @@ export type Read<T> = {
    * The read on the way, when there is one and no write of the store has
    * succeeded since it began; otherwise a new read. A screen opened while the
    * sign-in loads are still arriving then waits for them instead of asking for
-   * the same long lists a second time.
+   * the same long lists a second time. Given `since` (a `performance.now()`
+   * time), a read answered since then, with no write since it began, is taken
+   * too: the sign-in loads that wait behind a screen's own reads take the lists
+   * that screen has just read.
    */
-  join: () => Promise<T>;
+  join: (since?: number) => Promise<T>;
   /**
    * Wraps a command as a write of this read: tracked like every change, and
    * once the command succeeded the read runs again, then `after` (a second
@@ -90,20 +93,30 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
 
     // `fetch` with the join that shares the latest of its reads still on the way.
     function joinable<T>(fetch: () => Promise<T>): Pick<Read<T>, 'fetch' | 'join'> {
-      let onTheWay: { reply: Promise<T>; writes: number } | null = null;
+      type Entry = { reply: Promise<T>; writes: number };
+      let onTheWay: Entry | null = null;
+      // the latest read's reply once it succeeded, and when
+      let answered: (Entry & { at: number }) | null = null;
       const started = () => {
         const entry = { reply: fetch(), writes: writesDone };
         onTheWay = entry;
+        answered = null;
         const clear = () => {
           if (onTheWay === entry) onTheWay = null;
         };
-        entry.reply.then(clear, clear);
+        entry.reply.then(() => {
+          if (onTheWay === entry) answered = { ...entry, at: performance.now() };
+          clear();
+        }, clear);
         return entry.reply;
       };
-      return {
-        fetch: started,
-        join: () => (onTheWay && onTheWay.writes === writesDone ? onTheWay.reply : started()),
+      const join = (since?: number) => {
+        if (onTheWay && onTheWay.writes === writesDone) return onTheWay.reply;
+        if (since !== undefined && answered && answered.writes === writesDone && answered.at >= since)
+          return answered.reply;
+        return started();
       };
+      return { fetch: started, join };
     }
 
     async function tracked<T>(work: () => Promise<T>): Promise<T> {
@@ -142,7 +155,10 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
         tracked(async () => {
           const reply = await ask();
           if (reply === DENIED) set({ ...options?.whenDenied, denied: true } as Partial<S>);
-          else if (reply !== STALE) set({ ...apply(reply), ...(rights ? { denied: false } : {}) } as Partial<S>);
+          // the reply and the end of loading in one change, so that a screen
+          // draws its rows once rather than again as its spinner stops
+          else if (reply !== STALE)
+            set({ ...apply(reply), ...(rights ? { denied: false } : {}), loading: false } as Partial<S>);
         });
       const reads = joinable(options?.quiet ? () => loud().catch(() => undefined) : loud);
       return { ...reads, write: writesOf(reads.fetch) };
@@ -159,7 +175,7 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
       });
       const held = () => get()[key];
       const fetch = () => inner.fetch().then(held);
-      return { fetch, join: () => inner.join().then(held), write: writesOf(fetch) };
+      return { fetch, join: (since) => inner.join(since).then(held), write: writesOf(fetch) };
     }
 
     return { loading: false, error: null, denied: false, ...configure({ set, get, tracked, list, read }) } as S;

@@ -219,10 +219,27 @@ async function remoteInvoke(name: string, args: Record<string, unknown>): Promis
   return envelope.data ?? null;
 }
 
-async function send(name: string, args: Record<string, unknown>, local: boolean): Promise<unknown> {
+async function sendNow(name: string, args: Record<string, unknown>, local: boolean): Promise<unknown> {
   if (networkMode === 'client' && !local) return remoteInvoke(name, args);
   if (!hasNativeHost()) throw new Error(noHostText());
   return hostInvoke(name, args);
+}
+
+// The commands asked for and not answered yet, so that work of lower rank can
+// wait behind those asked before it (see callsInFlight).
+const inFlight = new Set<Promise<unknown>>();
+
+function send(name: string, args: Record<string, unknown>, local: boolean): Promise<unknown> {
+  const reply = sendNow(name, args, local);
+  inFlight.add(reply);
+  const done = () => inFlight.delete(reply);
+  reply.then(done, done);
+  return reply;
+}
+
+/** The replies of every command asked for so far and not answered yet. */
+export function callsInFlight(): Promise<unknown>[] {
+  return [...inFlight];
 }
 
 /** Runs a native command of the contract; fails with one text. */

@@ -61,4 +61,29 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
     assert.equal(asked.filter((c) => c === 'get_incomes').length, 1, asked.join(' '));
     assert.ok(asked.indexOf('get_expenses') < asked.indexOf('get_documents'), asked.join(' '));
   });
+
+  test("on the contact list the other screens' lists are asked for once its own are answered, and its own once", async () => {
+    const hash = new URL(app.url).hash;
+    const { page } = await openPage(browser.context, `${app.origin}/contacts${hash}`);
+    const seen = [];
+    const note = (what) => (request) => {
+      const cmd = /"cmd":"([a-z_]+)"/.exec(request.postData() ?? '')?.[1];
+      if (cmd) seen.push(`${what} ${cmd}`);
+    };
+    page.on('request', note('asked'));
+    const answered = note('answered');
+    page.on('response', (response) => answered(response.request()));
+    await page.locator('#password, .contact-list').first().waitFor({ timeout: 20_000 });
+    if (await page.locator('#password').isVisible()) await signInAsAdmin(app, page);
+    await page.locator('.contact-list').waitFor();
+    await settled(page);
+    await page.waitForTimeout(1_000);
+    const at = (event) => seen.indexOf(event);
+    assert.ok(at('asked get_documents') > 0, seen.join(', '));
+    for (const own of ['get_contacts', 'get_contact_summaries'])
+      assert.ok(at(`answered ${own}`) >= 0 && at(`answered ${own}`) < at('asked get_documents'), seen.join(', '));
+    assert.ok(at('asked get_notifications') > at('answered get_contacts'), seen.join(', '));
+    // the sign-in load of the contacts takes the list the screen has just read
+    assert.equal(seen.filter((e) => e === 'asked get_contacts').length, 1, seen.join(', '));
+  });
 });

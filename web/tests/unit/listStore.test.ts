@@ -68,7 +68,7 @@ type ItemState = LoadState & {
   total: number;
   removedIds: number[];
   fetchItems: () => Promise<Item[]>;
-  joinItems: () => Promise<Item[]>;
+  joinItems: (since?: number) => Promise<Item[]>;
   fetchTotal: () => Promise<void>;
   addItem: (name: string) => Promise<number>;
   renameItem: (id: number, name: string) => Promise<void>;
@@ -264,6 +264,51 @@ describe('a list store', () => {
     await older;
     expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'rename_item', 'get_items', 'get_items']);
     expect(store.getState().items).toEqual([{ id: 1, name: 'تازه' }]);
+  });
+
+  it('takes, given a time, a read answered since then with no write since it began, and reads otherwise', async () => {
+    const service = fakeService();
+    const store = itemStore(service);
+    const due = performance.now();
+    await store.getState().fetchItems();
+    expect(service.log).toEqual(['get_items']);
+    // answered after `due`: taken as it is
+    await expect(store.getState().joinItems(due)).resolves.toEqual([{ id: 1, name: 'الف' }]);
+    expect(service.log).toEqual(['get_items']);
+    // answered before the time asked for: read again
+    await store.getState().joinItems(performance.now() + 1);
+    expect(service.log).toEqual(['get_items', 'get_items']);
+
+    // a read that a newer one overtook is not the one answered
+    const older = service.hold('get_items');
+    const newer = service.hold('get_items');
+    const first = store.getState().fetchItems();
+    const second = store.getState().fetchItems();
+    older.resolve([{ id: 1, name: 'کهنه' }]);
+    await first;
+    const overtaken = performance.now();
+    newer.resolve([{ id: 1, name: 'تازه' }]);
+    await second;
+    await expect(store.getState().joinItems(overtaken)).resolves.toEqual([{ id: 1, name: 'تازه' }]);
+    expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'get_items']);
+
+    // the last read failed: nothing answered to take
+    const beforeFailure = performance.now();
+    const failed = service.hold('get_items');
+    const failing = store.getState().fetchItems();
+    failed.reject(new Error('خطا'));
+    await failing.catch(() => undefined);
+    await store.getState().joinItems(beforeFailure);
+    expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'get_items', 'get_items', 'get_items']);
+  });
+
+  it("hands a read's reply over in the same change that ends its loading", async () => {
+    const service = fakeService();
+    const store = itemStore(service);
+    const seen: { names: string[]; loading: boolean }[] = [];
+    store.subscribe((state) => seen.push({ names: names(state.items), loading: state.loading }));
+    await store.getState().fetchItems();
+    expect(seen.find((s) => s.names.length > 0)).toEqual({ names: ['الف'], loading: false });
   });
 
   it('stays busy until the read after a write answered', async () => {

@@ -7,6 +7,7 @@ import Card from 'antd/es/card';
 import Col from 'antd/es/col';
 import Input from 'antd/es/input';
 import Popconfirm from '../../components/Popconfirm';
+import Pagination from 'antd/es/pagination';
 import Popover from 'antd/es/popover';
 import Row from 'antd/es/row';
 import Select from 'antd/es/select';
@@ -16,13 +17,14 @@ import type { TableProps } from 'antd/es/table';
 import Tabs from 'antd/es/tabs';
 import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
-import { memo, startTransition, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useHeadFirst } from '../../components/afterPaint';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { LtrRun } from '../../components/MixedText';
 import { HELP_SLUGS } from '../../components/help';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
+import { tableLoading } from '../../components/tableLoading';
 import { NoAccessState } from '../../components/NoAccessState';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { useListTableScrollY } from '../../components/useListTableScrollY';
@@ -157,6 +159,16 @@ type RecordColumns = NonNullable<TableProps<CashflowRecord>['columns']>;
 // renders for a key typed or a dialog leave its rows as they were. Of a newly
 // read list, the rows in view are drawn first and the rest of the page of
 // rows from the frame after.
+type RecordTableProps = {
+  rows: CashflowRecord[];
+  list: CashflowRecord[];
+  tab: CashflowKind;
+  loading: boolean;
+  columns: RecordColumns;
+  paging: { current: number; pageSize: number };
+  setPaging: (paging: { current: number; pageSize: number }) => void;
+};
+
 const RecordTable = memo(function RecordTable({
   rows,
   list,
@@ -166,16 +178,7 @@ const RecordTable = memo(function RecordTable({
   scrollY,
   paging,
   setPaging,
-}: {
-  rows: CashflowRecord[];
-  list: CashflowRecord[];
-  tab: CashflowKind;
-  loading: boolean;
-  columns: RecordColumns;
-  scrollY: number | undefined;
-  paging: { current: number; pageSize: number };
-  setPaging: (paging: { current: number; pageSize: number }) => void;
-}) {
+}: RecordTableProps & { scrollY: number | undefined }) {
   const pageRows = useMemo(
     () => rows.slice((paging.current - 1) * paging.pageSize, paging.current * paging.pageSize),
     [rows, paging],
@@ -197,15 +200,48 @@ const RecordTable = memo(function RecordTable({
       className="cashflow-table"
       size="small"
       rowKey="id"
-      loading={loading}
+      {...tableLoading(loading, rows.length, tab === 'expense' ? EMPTY_EXPENSES : EMPTY_INCOMES)}
       dataSource={drawn}
       columns={columns}
       scroll={scroll}
       pagination={pagination}
-      locale={tab === 'expense' ? EMPTY_EXPENSES : EMPTY_INCOMES}
     />
   );
 });
+// The table's box: the table's height follows the room the box has, and the
+// box's own state, so that the height found once the rows are in redraws the
+// table alone and not the page's filters around it.
+const RecordTableBox = memo(function RecordTableBox({
+  onBox,
+  ...table
+}: RecordTableProps & { onBox: (box: HTMLDivElement | null) => void }) {
+  const { wrapperRef, scrollY } = useListTableScrollY(0, table.tab);
+  const ref = useCallback(
+    (box: HTMLDivElement | null) => {
+      wrapperRef(box);
+      onBox(box);
+    },
+    [wrapperRef, onBox],
+  );
+  return (
+    <div ref={ref}>
+      <SharedPopups>
+        <RecordTable {...table} scrollY={scrollY} />
+      </SharedPopups>
+      <KitStyleWarmer active={table.loading}>
+        <Tag color="green" />
+        <Tag color="orange" />
+        <Tag />
+        <Space size={4}>
+          <Button size="small" type="link" />
+          <Button size="small" type="link" danger />
+        </Space>
+        <Pagination size="small" total={1} showSizeChanger />
+      </KitStyleWarmer>
+    </div>
+  );
+});
+
 const EMPTY_EXPENSES = { emptyText: 'هزینه‌ای ثبت نشده' };
 const EMPTY_INCOMES = { emptyText: 'درآمدی ثبت نشده' };
 
@@ -215,7 +251,6 @@ const FOLD_BELOW = 900;
 export default function CashflowPage() {
   const page = useCashflowPage();
   const denied = useCashflowStore((s) => s.denied);
-  const { wrapperRef, scrollY } = useListTableScrollY(0, page.kind.tab);
   const [tableBox, setTableBox] = useState<HTMLDivElement | null>(null);
   // Where the nine columns do not fit (a large zoom, a small window), the
   // method goes under the status and the party under the description, so
@@ -428,34 +463,16 @@ export default function CashflowPage() {
           />
           {filtersSet(filters) ? <Button onClick={page.filters.clear}>پاک کردن فیلترها</Button> : null}
         </div>
-        <div
-          ref={(el) => {
-            wrapperRef(el);
-            setTableBox(el);
-          }}
-        >
-          <SharedPopups>
-            <RecordTable
-              rows={shown}
-              list={tab === 'expense' ? page.records.expenses : page.records.incomes}
-              tab={tab}
-              loading={page.records.loading}
-              columns={columns}
-              scrollY={scrollY}
-              paging={page.filters.paging}
-              setPaging={page.filters.setPaging}
-            />
-          </SharedPopups>
-          <KitStyleWarmer active={page.records.loading}>
-            <Tag color="green" />
-            <Tag color="orange" />
-            <Tag />
-            <Space size={4}>
-              <Button size="small" type="link" />
-              <Button size="small" type="link" danger />
-            </Space>
-          </KitStyleWarmer>
-        </div>
+        <RecordTableBox
+          onBox={setTableBox}
+          rows={shown}
+          list={tab === 'expense' ? page.records.expenses : page.records.incomes}
+          tab={tab}
+          loading={page.records.loading}
+          columns={columns}
+          paging={page.filters.paging}
+          setPaging={page.filters.setPaging}
+        />
       </Card>
       {page.editor.form ? (
         <CashflowRecordForm

@@ -17,6 +17,7 @@ import type { ColumnsType } from 'antd/es/table';
 import { memo, useCallback, useMemo } from 'react';
 import { namedFilterIcon } from '../../components/FilterIcon';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
+import { tableLoading } from '../../components/tableLoading';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { ToneTag } from '../../components/ToneTag';
@@ -283,7 +284,7 @@ export const ContactTable = memo(function ContactTable({
       <Table<ContactRow>
         rowKey="id"
         size="small"
-        loading={loading}
+        {...tableLoading(loading, shown.length)}
         dataSource={shown}
         columns={columns}
         scroll={TABLE_SCROLL}

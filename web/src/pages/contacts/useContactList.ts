@@ -34,6 +34,7 @@ import { useKitApp } from '../../components/kitApp';
 import { usePainted } from '../../components/afterPaint';
 
 type Summaries = Record<string, ContactSummary>;
+const NO_ROWS: ContactRow[] = [];
 const loadSummaries = latestOnly(() => useContactStore.getState().getContactSummaries());
 
 function initialPageSize(): number {
@@ -62,6 +63,10 @@ export function useContactList() {
   const precision = useSettingsStore((s) => (Number(s.currencyPrecision) === 2 ? 2 : 0));
   const [summaries, setSummaries] = useState<Summaries>({});
   const [summariesLoading, setSummariesLoading] = useState(false);
+  // Opened with no contacts in hand, the table waits for both first reads:
+  // drawn with the contacts alone, its rows were drawn again as soon as their
+  // money figures came, one after the other on the first paint.
+  const [figuresAwaited, setFiguresAwaited] = useState(() => useContactStore.getState().contacts.length === 0);
   const [search, setSearch] = useState('');
   const [searchKey, setSearchKey] = useState(0);
   const [chosenTags, setChosenTags] = useState<string[]>([]);
@@ -84,6 +89,7 @@ export function useContactList() {
       setSummaries({});
     } finally {
       setSummariesLoading(false);
+      setFiguresAwaited(false);
     }
   }, []);
 
@@ -239,7 +245,16 @@ export function useContactList() {
   };
 
   return {
-    list: { shown, summariesLoading, highlight, page, pageSize, changePage, exportingId, actions },
+    list: {
+      shown: figuresAwaited ? NO_ROWS : shown,
+      summariesLoading,
+      highlight,
+      page,
+      pageSize,
+      changePage,
+      exportingId,
+      actions,
+    },
     format: { currencyLabel, precision },
     filters: { search, setSearch, searchKey, chosenTags, setChosenTags, tagOptions },
     editor: { editing, setEditing, saved: contactSaved },
