@@ -11,6 +11,7 @@
 // numbers as null); tests/records/write_test.cpp holds the two together.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -72,6 +73,9 @@ void drop_reply_room();
 // listing's room does not stay resident for good).
 void keep_sent_room(std::string&& text);
 std::string release_sent_room();
+// The same, only once no long reply has been kept for `unused`: an empty
+// text while the lists keep coming.
+std::string release_sent_room_unused_for(std::chrono::steady_clock::duration unused);
 // The calling thread never takes the kept room: a server whose workers free
 // a long reply's room once it is sent would take the room from the page for
 // nothing.

@@ -597,7 +597,7 @@ class GuardedServer::Reader {
     while (!stopping_) {
       sweep_cv_.wait_for(l, std::chrono::milliseconds(50));
       const auto now = Clock::now();
-      free_quiet_room(l, now);
+      free_quiet_room(l);
       for (auto it = waiting_.begin(); it != waiting_.end();) {
         if (now < it->second.until) {
           ++it;
@@ -611,15 +611,15 @@ class GuardedServer::Reader {
     }
   }
 
-  // The kept room of a long reply, once no request has ended for the time
-  // it is kept.
-  void free_quiet_room(std::unique_lock<std::mutex>& l, Clock::time_point now) {
+  // The kept room of a long reply, once no long reply has been sent for the
+  // time it is kept (short ones, however many, do not hold it).
+  void free_quiet_room(std::unique_lock<std::mutex>& l) {
     const auto kept = owner_.limits_.sent_room_kept;
-    if (kept.count() == 0 || room_freed_.load()) return;
-    if (now - Clock::time_point(Clock::duration(last_served_.load())) < kept) return;
-    room_freed_ = true;
+    if (kept.count() == 0) return;
+    std::string room = rec::release_sent_room_unused_for(kept);
+    if (room.capacity() == 0) return;
     l.unlock();
-    if (std::string room = rec::release_sent_room(); room.capacity() > 0) free_large_text(std::move(room));
+    free_large_text(std::move(room));
     l.lock();
   }
 
@@ -636,8 +636,6 @@ class GuardedServer::Reader {
     serving = nullptr;
     if (!strm.flush()) ret = false;
     forget_large_reply();
-    last_served_ = Clock::now().time_since_epoch().count();
-    room_freed_ = false;
     if (!ret || closed || reply_closes || --c.left == 0) {
       finish(c);
       return false;
@@ -663,10 +661,6 @@ class GuardedServer::Reader {
   bool stopping_ = false;
   // Bytes read and not yet handed on, of the connections waiting.
   std::atomic<std::size_t> held_{0};
-  // When a request last ended (on Clock), and whether the kept room was
-  // freed since.
-  std::atomic<Clock::rep> last_served_{0};
-  std::atomic<bool> room_freed_{true};
 };
 
 GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {

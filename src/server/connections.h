@@ -25,8 +25,8 @@ struct ConnectionLimits {
   // A body up to this long is read before its request is handed on.
   std::size_t body_read_ahead = 4 * 1024 * 1024;
   // A long reply's room, once sent, is kept for the next long reply any
-  // worker writes (rec::keep_sent_room), and freed once no request has come
-  // for this long; zero: the workers never take it.
+  // worker writes (rec::keep_sent_room), and freed once no long reply has
+  // been sent for this long; zero: the workers never take it.
   std::chrono::milliseconds sent_room_kept{0};
 };
 

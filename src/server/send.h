@@ -38,9 +38,9 @@ inline constexpr auto kSentRoomKept = std::chrono::seconds(5);
 // Above this a reply's room is not kept by its thread for the next reply: it
 // would stay resident for good, once per thread.
 inline constexpr std::size_t kKeptReplyRoom = 8 * 1024 * 1024;
-// How long the LAN server keeps the room of its longest reply once no
-// request comes: a client's screen reads its lists one after another, and the
-// room of a listing of the whole file is not held for long.
+// How long the LAN server keeps the room of its longest reply once no long
+// reply follows: a client's screen reads its lists one after another, and
+// the room of a listing of the whole file is not held for long.
 inline constexpr auto kLanSentRoomKept = std::chrono::seconds(2);
 // Frees a text too large to keep, and gives back to the system the pages it
 // and the rows read for it left free.

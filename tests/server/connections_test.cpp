@@ -433,9 +433,9 @@ TEST_F(ServerMemory, LargeBodiesLeaveResidentMemoryBounded) {
 }
 
 // A reply longer than a worker keeps for itself leaves its room for the next
-// long reply of any worker, and the room goes once no request has come for
-// a while.
-TEST_F(ServerMemory, TheRoomOfTheLongestReplyIsKeptForTheNextUntilTheServerIsQuiet) {
+// long reply of any worker, and the room goes once no long reply has come
+// for a while, however many short ones come meanwhile.
+TEST_F(ServerMemory, TheRoomOfTheLongestReplyIsKeptForTheNextUntilNoLongReplyFollows) {
   (void)rec::release_sent_room();
   const std::size_t length = server::kKeptReplyRoom + (1u << 20);
   t.db()->run("INSERT OR REPLACE INTO settings (key, value) VALUES ('long', ?1)", std::string(length, 'a'));
@@ -446,8 +446,14 @@ TEST_F(ServerMemory, TheRoomOfTheLongestReplyIsKeptForTheNextUntilTheServerIsQui
   std::string kept = rec::release_sent_room();
   EXPECT_GE(kept.capacity(), length) << "the room of the reply was freed once it was sent";
   rec::keep_sent_room(std::move(kept));
-  std::this_thread::sleep_for(server::kLanSentRoomKept + std::chrono::milliseconds(500));
-  EXPECT_LT(rec::release_sent_room().capacity(), length) << "the room outlived the quiet";
+  const auto until = std::chrono::steady_clock::now() + server::kLanSentRoomKept + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until) {
+    auto small =
+        post("/api/invoke", R"({"command":"get_setting","payload":{"key":"theme"}})", {{"X-Session-Token", token}});
+    ASSERT_TRUE(small && small->status == 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(rec::release_sent_room().capacity(), length) << "short replies kept the room of a long one";
 }
 
 }  // namespace
