@@ -63,6 +63,7 @@
 #include "db/open.h"
 #include "host/browser_host.h"
 #include "local_session/current_user.h"
+#include "records/write.h"
 #include "server/server.h"
 #include "support/data_gen.h"
 #include "support/held_call.h"
@@ -171,14 +172,18 @@ struct Stack {
     c->set_read_timeout(600, 0);
     return c;
   }
-  // The page's path: the command's reader, body and reply text.
+  // The page's path: the command's reader, body and reply text. Its room is
+  // kept for its next reply, as a carrier keeps it (this thread leaves the
+  // bridge's kept room to the bridge: see main).
   std::size_t page(const std::string& name, const json& args) {
     Invoke inv;
     inv.name = name;
     inv.args = args;
     auto r = find_command(name)->run_local(app, inv, nullptr);
     if (!r.ok()) die(name + ": " + r.error());
-    return r.value().size();
+    const std::size_t size = r.value().size();
+    rec::give_back_reply_room(std::move(r).value());
+    return size;
   }
   // The same where statements_of traces its statements.
   std::size_t held_page(const std::string& name, const json& args) {
@@ -1006,6 +1011,10 @@ void memory(std::int64_t documents) {
 
 int main(int argc, char** argv) {
   bound_heap_memory();  // as main does, before any thread starts
+  // The in-process calls on this thread do not take the room the bridge keeps
+  // for its next long reply, which no thread of the program but the bridge's
+  // would take between the page's calls.
+  rec::leave_sent_room();
   std::string section = argc > 1 ? argv[1] : "";
   std::int64_t n = argc > 2 ? std::atoll(argv[2]) : 100000;
   std::vector<std::int64_t> sizes;

@@ -256,7 +256,7 @@ void profit_loss_section(const std::vector<std::int64_t>& sizes) {
     std::vector<double> ms, bare;
     b.page("get_profit_loss_report", month);
     b.step_bare(month_aggregate_sql());
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0, runs = bench::runs_or(9); i < runs; ++i) {
       auto a = Clock::now();
       b.page("get_profit_loss_report", month);
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());

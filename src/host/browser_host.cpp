@@ -85,6 +85,9 @@ std::unique_ptr<httplib::Server> make_server() {
   server::ConnectionLimits limits;
   limits.per_address = 64;
   limits.request_deadline = std::chrono::minutes(1);
+  // The page's calls run on the workers; a screen reads its lists one after
+  // another, each written into the room the one before it was sent from.
+  limits.sent_room_kept = server::kSentRoomKept;
   return std::make_unique<server::GuardedServer>(limits);
 }
 constexpr std::size_t kCallsPerConnection = 1000;
@@ -196,14 +199,7 @@ void BrowserHost::dispatch_loop() {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> l(m_);
-      // The room of a long reply that went out is kept for the next listing
-      // (a screen reads its lists one after another), and freed once the
-      // page has called nothing for a while.
-      if (!cv_.wait_for(l, server::kSentRoomKept, [&] { return stopping_ || !jobs_.empty(); })) {
-        l.unlock();
-        if (std::string room = rec::release_sent_room(); room.capacity() > 0) server::free_large_text(std::move(room));
-        continue;
-      }
+      cv_.wait(l, [&] { return stopping_ || !jobs_.empty(); });
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

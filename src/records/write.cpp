@@ -23,7 +23,8 @@ namespace orv::rec {
 namespace {
 
 std::mutex sent_room_m;
-std::string sent_room;  // guarded by sent_room_m
+std::string sent_room;                               // guarded by sent_room_m
+std::chrono::steady_clock::time_point sent_room_at;  // when a long reply was last kept; guarded by sent_room_m
 thread_local bool leaves_sent_room = false;
 
 // The kept room in place of `out`, with what `out` holds, when `out` lacks
@@ -48,6 +49,7 @@ void keep_sent_room(std::string&& text) {
   std::string dropped;
   {
     std::lock_guard<std::mutex> l(sent_room_m);
+    sent_room_at = std::chrono::steady_clock::now();
     if (text.capacity() <= sent_room.capacity()) return;
     dropped.swap(sent_room);
     sent_room.swap(text);
@@ -60,6 +62,13 @@ std::string release_sent_room() {
   std::string out;
   std::lock_guard<std::mutex> l(sent_room_m);
   out.swap(sent_room);
+  return out;
+}
+
+std::string release_sent_room_unused_for(std::chrono::steady_clock::duration unused) {
+  std::string out;
+  std::lock_guard<std::mutex> l(sent_room_m);
+  if (std::chrono::steady_clock::now() - sent_room_at >= unused) out.swap(sent_room);
   return out;
 }
 

@@ -11,6 +11,7 @@
 // numbers as null); tests/records/write_test.cpp holds the two together.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -62,19 +63,22 @@ std::string take_reply_room();
 void give_back_reply_room(std::string&& text);
 void drop_reply_room();
 
-// The room of a long reply that one thread wrote and another sent (the
-// browser-mode bridge writes a reply on a worker and sends it on its
-// connection's thread, so neither can keep it for its own next reply): kept
+// The room of a long reply whose next one any of several threads may write
+// (the browser-mode bridge and the LAN server write each call's reply on
+// whichever worker read it, so none can keep it for its own next reply): kept
 // for the next long reply, whichever thread writes it, which takes it over
 // when it makes room for itself (reserve_reply) and the kept room holds it.
 // One room at most is kept, the larger; release_sent_room hands it over to
-// be freed (the bridge does once it has been idle a while, so that a
+// be freed (a server does once it has been idle a while, so that a
 // listing's room does not stay resident for good).
 void keep_sent_room(std::string&& text);
 std::string release_sent_room();
-// The calling thread never takes the kept room: the LAN server's workers
-// free a long reply's room once it is sent, which would take the room from
-// the page for nothing.
+// The same, only once no long reply has been kept for `unused`: an empty
+// text while the lists keep coming.
+std::string release_sent_room_unused_for(std::chrono::steady_clock::duration unused);
+// The calling thread never takes the kept room: a server whose workers free
+// a long reply's room once it is sent would take the room from the page for
+// nothing.
 void leave_sent_room();
 
 template <class T>

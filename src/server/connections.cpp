@@ -568,7 +568,7 @@ class GuardedServer::Reader {
 
   // A worker: one ready connection at a time.
   void work() {
-    rec::leave_sent_room();
+    if (owner_.limits_.sent_room_kept.count() == 0) rec::leave_sent_room();
     for (;;) {
       epoll_event ev{};
       int n = ::epoll_wait(epoll_, &ev, 1, -1);
@@ -591,6 +591,7 @@ class GuardedServer::Reader {
     while (!stopping_) {
       sweep_cv_.wait_for(l, std::chrono::milliseconds(50));
       const auto now = Clock::now();
+      free_quiet_room(l);
       for (auto it = waiting_.begin(); it != waiting_.end();) {
         if (now < it->second.until) {
           ++it;
@@ -602,6 +603,18 @@ class GuardedServer::Reader {
         it = waiting_.erase(it);
       }
     }
+  }
+
+  // The kept room of a long reply, once no long reply has been sent for the
+  // time it is kept (short ones, however many, do not hold it).
+  void free_quiet_room(std::unique_lock<std::mutex>& l) {
+    const auto kept = owner_.limits_.sent_room_kept;
+    if (kept.count() == 0) return;
+    std::string room = rec::release_sent_room_unused_for(kept);
+    if (room.capacity() == 0) return;
+    l.unlock();
+    free_large_text(std::move(room));
+    l.lock();
   }
 
   // Serves the whole request at the start of `c.in`; false when the

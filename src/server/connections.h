@@ -24,6 +24,10 @@ struct ConnectionLimits {
   std::size_t per_address = 8;
   // A body up to this long is read before its request is handed on.
   std::size_t body_read_ahead = 4 * 1024 * 1024;
+  // A long reply's room, once sent, is kept for the next long reply any
+  // worker writes (rec::keep_sent_room), and freed once no long reply has
+  // been sent for this long; zero: the workers never take it.
+  std::chrono::milliseconds sent_room_kept{0};
 };
 
 // How far the bytes of a request have come.

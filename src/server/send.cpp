@@ -17,7 +17,7 @@ void free_large_text(std::string&& text) {
 
 void send_reply(httplib::Response& res, Reply r, ReplyRoom room) {
   send_reply(res, std::move(r), [room](std::string&& text) {
-    if (room == ReplyRoom::given_back)
+    if (room == ReplyRoom::given_back && text.capacity() <= kKeptReplyRoom)
       rec::give_back_reply_room(std::move(text));
     else
       rec::keep_sent_room(std::move(text));

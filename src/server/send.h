@@ -13,7 +13,8 @@ namespace orv::server {
 
 // What becomes of a long reply's memory once it is sent.
 enum class ReplyRoom {
-  given_back,  // kept by this thread for the next reply it writes itself
+  given_back,  // kept by this thread for the next reply it writes itself; one
+               // longer than kKeptReplyRoom for the next long reply of any thread
   kept,        // another thread wrote it: kept for the next long reply of any thread (rec::keep_sent_room)
 };
 
@@ -34,9 +35,13 @@ inline constexpr std::size_t kLongReply = 64 * 1024;
 // the window) is kept while the page calls for nothing: a screen reads its
 // lists one after another; after that the listing's memory is freed.
 inline constexpr auto kSentRoomKept = std::chrono::seconds(5);
-// Above this a reply's room is not kept for the next reply: it would stay
-// resident for good, once per thread.
+// Above this a reply's room is not kept by its thread for the next reply: it
+// would stay resident for good, once per thread.
 inline constexpr std::size_t kKeptReplyRoom = 8 * 1024 * 1024;
+// How long the LAN server keeps the room of its longest reply once no long
+// reply follows: a client's screen reads its lists one after another, and
+// the room of a listing of the whole file is not held for long.
+inline constexpr auto kLanSentRoomKept = std::chrono::seconds(2);
 // Frees a text too large to keep, and gives back to the system the pages it
 // and the rows read for it left free.
 void free_large_text(std::string&& text);

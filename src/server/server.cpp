@@ -53,7 +53,8 @@ bool body_reaches_handler(const httplib::Request& req) {
 constexpr std::size_t kDrainLimit = 2 * kMaxBodyBytes;
 
 // The LAN server's bodies run on the thread that sends their reply, which
-// writes its next reply into the same room.
+// writes its next reply into the same room; the room of a listing longer
+// than a thread keeps goes to the next long reply of any worker.
 void send(httplib::Response& res, Reply r) { send_reply(res, std::move(r), ReplyRoom::given_back); }
 
 void drain(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res) {
@@ -199,6 +200,7 @@ struct Http {
 namespace {
 
 std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state, ConnectionLimits limits) {
+  limits.sent_room_kept = kLanSentRoomKept;
   auto owner = std::make_unique<Http>(limits);
   httplib::Server* http = &owner->server;
   // A quiet connection is closed soon; a request's body that was not read

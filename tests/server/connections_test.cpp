@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "core/memory.h"
+#include "records/write.h"
 #include "server/body.h"
 #include "server/connections.h"
+#include "server/send.h"
 #include "server/server_http_support.h"
 
 namespace orv::test {
@@ -429,6 +431,30 @@ TEST_F(ServerMemory, LargeBodiesLeaveResidentMemoryBounded) {
   EXPECT_EQ(send_many(1000, "", 401), 0);
   EXPECT_EQ(send_many(150, token, 200), 0);
   EXPECT_LT(resident_bytes(), 150u * 1000 * 1000);
+}
+
+// A reply longer than a worker keeps for itself leaves its room for the next
+// long reply of any worker, and the room goes once no long reply has come
+// for a while, however many short ones come meanwhile.
+TEST_F(ServerMemory, TheRoomOfTheLongestReplyIsKeptForTheNextUntilNoLongReplyFollows) {
+  (void)rec::release_sent_room();
+  const std::size_t length = server::kKeptReplyRoom + (1u << 20);
+  t.db()->run("INSERT OR REPLACE INTO settings (key, value) VALUES ('long', ?1)", std::string(length, 'a'));
+  const std::string token = token_for("admin", std::string(kAdminPassword));
+  auto r = post("/api/invoke", R"({"command":"get_setting","payload":{"key":"long"}})", {{"X-Session-Token", token}});
+  ASSERT_TRUE(r && r->status == 200);
+  ASSERT_GT(r->body.size(), length);
+  std::string kept = rec::release_sent_room();
+  EXPECT_GE(kept.capacity(), length) << "the room of the reply was freed once it was sent";
+  rec::keep_sent_room(std::move(kept));
+  const auto until = std::chrono::steady_clock::now() + server::kLanSentRoomKept + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until) {
+    auto small =
+        post("/api/invoke", R"({"command":"get_setting","payload":{"key":"theme"}})", {{"X-Session-Token", token}});
+    ASSERT_TRUE(small && small->status == 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(rec::release_sent_room().capacity(), length) << "short replies kept the room of a long one";
 }
 
 }  // namespace

@@ -335,15 +335,22 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
                      [](const CategoryTotal& a, const CategoryTotal& b) { return a.total > b.total; });
 
     // Each product netted and named: an item whose product is gone finds no
-    // name and gives no line. Only the ids the period sold are looked up.
+    // name and gives no line. Only the ids the period sold are looked up,
+    // the products and the sums both in id order. The lines are put in order
+    // of their profit by their places, not moved about themselves.
     if (!products.empty()) {
-      std::vector<std::pair<double, ProductProfit>> lines;
+      std::vector<ProductProfit> lines;
+      std::vector<std::pair<double, std::size_t>> by_profit;
+      lines.reserve(products.size());
+      by_profit.reserve(products.size());
       auto s = db.prepare("SELECT id, code, name FROM products WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
       s.bind(1, products.begin()->first);
       s.bind(2, products.rbegin()->first);
-      while (s.step()) {
-        auto it = products.find(t::i64(s, 0));
-        if (it == products.end()) continue;
+      auto it = products.begin();
+      while (it != products.end() && s.step()) {
+        const std::int64_t id = t::i64(s, 0);
+        while (it != products.end() && it->first < id) ++it;
+        if (it == products.end() || it->first != id) continue;
         const Gathered& g = it->second;
         ProductProfit p{.product_id = it->first, .code = t::text(s, 1), .name = t::text(s, 2)};
         p.quantity = g.sold_quantity - g.returned_quantity;
@@ -353,10 +360,13 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
         p.cost = round_cost(cost);
         p.profit = sub(p.revenue, p.cost);
         p.margin_percent = p.revenue != 0 ? static_cast<double>(p.profit) / static_cast<double>(p.revenue) * 100 : 0;
-        lines.emplace_back(static_cast<double>(p.revenue) - cost, std::move(p));
+        by_profit.emplace_back(static_cast<double>(p.revenue) - cost, lines.size());
+        lines.push_back(std::move(p));
       }
-      std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-      for (auto& l : lines) report.products.push_back(std::move(l.second));
+      std::stable_sort(by_profit.begin(), by_profit.end(),
+                       [](const auto& a, const auto& b) { return a.first > b.first; });
+      report.products.reserve(by_profit.size());
+      for (const auto& [profit, at] : by_profit) report.products.push_back(std::move(lines[at]));
     }
     report.imported_lines_without_cost = imported_lines_without_cost(db, from, to);
     return report;
