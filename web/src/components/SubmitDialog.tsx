@@ -5,7 +5,7 @@ import Button from 'antd/es/button';
 import Modal, { type ModalProps } from 'antd/es/modal';
 import type { ReactNode } from 'react';
 
-type Props = Omit<ModalProps, 'open' | 'footer' | 'onCancel' | 'onOk' | 'maskClosable'> & {
+type Props = Omit<ModalProps, 'open' | 'footer' | 'onCancel' | 'onOk' | 'mask'> & {
   busy: boolean;
   submitText: ReactNode;
   onSubmit: () => unknown;
@@ -17,7 +17,7 @@ export function SubmitDialog({ busy, submitText, onSubmit, onClose, ...modal }: 
     <Modal
       open
       onCancel={busy ? undefined : onClose}
-      maskClosable={false}
+      mask={{ closable: false }}
       footer={[
         <Button key="cancel" onClick={onClose} disabled={busy}>
           انصراف

@@ -74,7 +74,7 @@ export function AccountModal({
       width={800}
       title={editing ? 'ویرایش حساب' : 'ایجاد حساب جدید'}
       onCancel={onClose}
-      maskClosable={false}
+      mask={{ closable: false }}
       footer={[
         <Button key="c" onClick={onClose}>
           انصراف

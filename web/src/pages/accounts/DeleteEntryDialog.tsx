@@ -52,7 +52,7 @@ export function DeleteEntryDialog({
       width={560}
       title="حذف تراکنش از گردش حساب"
       closable={!busy}
-      maskClosable={false}
+      mask={{ closable: false }}
       onCancel={busy ? undefined : onClose}
       footer={[
         <Button key="c" disabled={busy} onClick={onClose}>

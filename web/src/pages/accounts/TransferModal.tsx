@@ -68,7 +68,7 @@ export function TransferModal({
       width={480}
       title="انتقال بین حساب‌ها"
       onCancel={onClose}
-      maskClosable={false}
+      mask={{ closable: false }}
       footer={[
         <Button key="c" onClick={onClose}>
           انصراف

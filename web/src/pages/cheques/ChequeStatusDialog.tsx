@@ -120,7 +120,7 @@ function StatusBody({ target, onClose, onSaved, moneyOpts }: Props & { target: N
       confirmLoading={busy}
       onOk={() => void submit()}
       onCancel={busy ? undefined : onClose}
-      maskClosable={false}
+      mask={{ closable: false }}
     >
       <Form form={form} layout="vertical" className="cheque-status-form">
         <Form.Item name="status" label="وضعیت جدید" rules={[{ required: true, message: 'وضعیت را انتخاب کنید' }]}>

@@ -90,7 +90,7 @@ export function ContactList() {
         title={editor.editing?.id ? `ویرایش شخص شماره ${formatNumber(editor.editing.id)}` : 'شخص جدید'}
         width={820}
         footer={null}
-        maskClosable={false}
+        mask={{ closable: false }}
         destroyOnHidden
         onCancel={() => editor.setEditing(null)}
         className="contact-form-dialog"

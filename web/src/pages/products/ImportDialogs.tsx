@@ -119,7 +119,7 @@ export function ProductImportFlow({ guideOpen, onCloseGuide }: { guideOpen: bool
         cancelText="انصراف"
         confirmLoading={running}
         closable={!running}
-        maskClosable={!running}
+        mask={{ closable: !running }}
         cancelButtonProps={{ disabled: running }}
         onOk={() => void start()}
         onCancel={() => !running && setRows(null)}

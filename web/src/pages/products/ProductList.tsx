@@ -261,7 +261,7 @@ export function ProductList() {
         title={editing?.id ? 'ویرایش آیتم' : 'آیتم جدید'}
         width={900}
         footer={null}
-        maskClosable={false}
+        mask={{ closable: false }}
         destroyOnHidden
         onCancel={() => setEditing(null)}
         className="product-form-dialog"

@@ -74,7 +74,7 @@ function ReportDialog({ report, onClose, notify }: { report: ImportReport; onClo
       open
       centered
       width={720}
-      maskClosable={false}
+      mask={{ closable: false }}
       keyboard={false}
       closable={!report.success}
       onCancel={onClose}

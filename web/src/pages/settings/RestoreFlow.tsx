@@ -51,7 +51,7 @@ export function useRestoreFlow(notify: Notify) {
     const health = await restoredHealthLine();
     modal.success({
       centered: true,
-      maskClosable: false,
+      mask: { closable: false },
       keyboard: false,
       className: 'restore-done-dialog',
       title: RESTORE_TEXTS.doneTitle,

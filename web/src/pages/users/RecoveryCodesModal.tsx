@@ -42,7 +42,7 @@ export function RecoveryCodesModal({ codes, onClose }: { codes: string[] | null;
       width={520}
       destroyOnHidden
       closable={false}
-      maskClosable={false}
+      mask={{ closable: false }}
       className="recovery-codes-dialog"
       footer={[
         <Button key="save" onClick={() => void saveFile()}>
