@@ -7,6 +7,8 @@
 #   bash bench/run.sh [build folder]        (default build-release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+here=$PWD
+source scripts/node_env.sh
 build=${1:-build-release}
 sizes=${ORV_BENCH_SIZES:-"10000 100000 1000000"}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null

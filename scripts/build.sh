@@ -9,6 +9,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$here/scripts/install-deps.sh"
+source "$here/scripts/node_env.sh"
 if [ -f "$here/web/package.json" ]; then
   (cd "$here/web" && npm run build --silent)
 fi

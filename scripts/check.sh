@@ -10,6 +10,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 bash scripts/install-deps.sh >/dev/null
+source scripts/node_env.sh
 started=$SECONDS
 step() { printf 'check: %s (at %d s)\n' "$1" $((SECONDS - started)); }
 

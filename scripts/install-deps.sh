@@ -24,6 +24,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The page's tools want a newer Node.js than some machines' packages hold.
+bash "$here/scripts/install-node.sh"
+source "$here/scripts/node_env.sh"
+
 if [ -f "$here/web/package.json" ]; then
   cd "$here/web"
   stamp="node_modules/.install-stamp"

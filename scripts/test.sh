@@ -26,6 +26,8 @@ source "$here/scripts/stages.sh"
 
 stage "native build"
 bash "$here/scripts/build.sh" --all
+# The Node.js the build's install step chose, where it put one of its own.
+source "$here/scripts/node_env.sh"
 
 # The compiler cache stays where it is: the tests below get a home folder of
 # their own, the builds after them must not start a cache in it.
