@@ -26,7 +26,7 @@ import type { ColumnsType } from 'antd/es/table';
 import { memo, useCallback, useMemo, useState } from 'react';
 import { useHeadFirst } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
-import { PastelIconButton } from '../../components/PastelIconButton';
+import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups } from '../../components/SharedPopups';
 import { tableLoading } from '../../components/tableLoading';
 import { toJalali } from '../../formatting/dates';
@@ -223,7 +223,7 @@ export const LedgerTable = memo(function LedgerTable({
         render: (_v, r) => (
           <Space size={2} wrap={false}>
             {r.source === 'document' && (r.status === 'unpaid' || r.status === 'partial') ? (
-              <PastelIconButton
+              <PastelRowButton
                 variant="edit"
                 title="تسویه"
                 tooltip="تسویه این فاکتور"
@@ -232,7 +232,7 @@ export const LedgerTable = memo(function LedgerTable({
               />
             ) : null}
             {r.cheque_id ? (
-              <PastelIconButton
+              <PastelRowButton
                 variant="blue"
                 title="مشاهده چک‌ها"
                 icon={<BankOutlined />}
@@ -240,7 +240,7 @@ export const LedgerTable = memo(function LedgerTable({
               />
             ) : null}
             {r.document_id ? (
-              <PastelIconButton
+              <PastelRowButton
                 variant="blue"
                 title="مشاهده فاکتور"
                 icon={<EyeOutlined />}
@@ -252,7 +252,7 @@ export const LedgerTable = memo(function LedgerTable({
               />
             ) : null}
             {(r.source === 'manual' && r.manual_payment_id) || (isChequeRow(r) && r.cheque_id) ? (
-              <PastelIconButton
+              <PastelRowButton
                 variant="delete"
                 title="حذف / لغو"
                 icon={<DeleteOutlined />}
@@ -324,10 +324,12 @@ export const LedgerTable = memo(function LedgerTable({
       />
       {/* a row's tags and buttons and the pager under the rows, while the statement is on the way */}
       <KitStyleWarmer active={loading && shown.length === 0}>
-        <ToneTag color="blue" icon={<FileTextOutlined />}>—</ToneTag>
+        <ToneTag color="blue" icon={<FileTextOutlined />}>
+          —
+        </ToneTag>
         <Tag color="error" />
         <Space size={2} wrap={false}>
-          <PastelIconButton variant="blue" title="" icon={<EyeOutlined />} />
+          <EyeOutlined />
         </Space>
         <Pagination size="small" total={1} showSizeChanger />
       </KitStyleWarmer>
