@@ -1,7 +1,7 @@
 // What the page benchmarks share: a program instance whose database is filled
 // by SQL while it is stopped, a page that notes when each answer of the
 // measured commands is parsed (on the page's thread or in its reply worker)
-// and when the first row of a table is painted,
+// and when the first visible row of a table is painted,
 // and the commands alone through the page's own bridge.
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
@@ -75,13 +75,30 @@ export async function watchFirstPaint(context, commands, rowSelector) {
         };
         return response;
       };
-      new MutationObserver((_, observer) => {
-        if (document.querySelector(rowSelector)) {
+      // A row drawn out of sight (in a tab not chosen yet) is not painted: the
+      // first row counts once it can be seen, which a class or style change
+      // of a box around it may bring as well as its insertion. Whether it can
+      // is asked in the frame, whose own style pass follows at once, so that
+      // the asking costs the page no style pass of its own.
+      const shown = () => [...document.querySelectorAll(rowSelector)].some((row) => row.checkVisibility());
+      let pending = null;
+      const observer = new MutationObserver(() => {
+        if (pending !== null || !document.querySelector(rowSelector)) return;
+        pending = performance.now();
+        requestAnimationFrame(() => {
+          const seen = pending;
+          pending = null;
+          if (!shown()) return;
           observer.disconnect();
-          const seen = performance.now();
-          requestAnimationFrame(() => setTimeout(() => (window.__firstRow = { seen, painted: performance.now() })));
-        }
-      }).observe(document, { childList: true, subtree: true });
+          setTimeout(() => (window.__firstRow = { seen, painted: performance.now() }));
+        });
+      });
+      observer.observe(document, {
+        childList: true,
+        subtree: true,
+        attributes: true,
+        attributeFilter: ['class', 'style', 'hidden'],
+      });
     },
     { commands, rowSelector },
   );

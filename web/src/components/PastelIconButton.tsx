@@ -65,6 +65,8 @@ export default PastelIconButton;
 type RowButtonProps = {
   variant?: PastelVariant;
   title: string;
+  /** The tooltip's text when it says more than the button's name. */
+  tooltip?: string;
   icon: ReactNode;
   loading?: boolean;
   disabled?: boolean;
@@ -81,6 +83,7 @@ type RowButtonProps = {
 export function PastelRowButton({
   variant = 'edit',
   title,
+  tooltip = title,
   icon,
   loading = false,
   disabled = false,
@@ -94,11 +97,11 @@ export function PastelRowButton({
       aria-label={title}
       aria-busy={loading || undefined}
       disabled={disabled}
-      {...(shared ? { [TIP_ATTRIBUTE]: title } : null)}
+      {...(shared ? { [TIP_ATTRIBUTE]: tooltip } : null)}
       onClick={loading ? undefined : onClick}
     >
       {loading ? <LoadingOutlined /> : icon}
     </button>
   );
-  return shared ? button : <Tooltip title={title}>{button}</Tooltip>;
+  return shared ? button : <Tooltip title={tooltip}>{button}</Tooltip>;
 }

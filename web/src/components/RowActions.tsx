@@ -5,6 +5,7 @@ import Space from 'antd/es/space';
 import type { ReactNode } from 'react';
 import { errorText } from '../formatting/errorText';
 import { useKitApp } from './kitApp';
+import { useSharedPopups } from './SharedPopups';
 
 /**
  * A table row's edit button and its delete behind a confirmation. A delete
@@ -23,25 +24,48 @@ export function RowActions({
   before?: ReactNode;
 }) {
   const { message } = useKitApp();
+  const shared = useSharedPopups();
+  const remove = async () => {
+    try {
+      await onDelete();
+      message.success('حذف شد');
+    } catch (e) {
+      message.error(errorText(e) || 'خطا');
+    }
+  };
+  // Inside a table's shared popups the button asks through the one shared
+  // confirmation, so that a page of rows mounts none of its own.
+  const deleteButton = (
+    <Button
+      size="small"
+      type="text"
+      danger
+      icon={<DeleteOutlined />}
+      aria-label="حذف"
+      onClick={
+        shared
+          ? (e) =>
+              shared.confirm(e.currentTarget, {
+                title: confirm,
+                okText: 'بله',
+                cancelText: 'خیر',
+                onConfirm: () => void remove(),
+              })
+          : undefined
+      }
+    />
+  );
   return (
     <Space>
       {before}
       {onEdit && <Button size="small" type="text" icon={<EditOutlined />} aria-label="ویرایش" onClick={onEdit} />}
-      <Popconfirm
-        title={confirm}
-        okText="بله"
-        cancelText="خیر"
-        onConfirm={async () => {
-          try {
-            await onDelete();
-            message.success('حذف شد');
-          } catch (e) {
-            message.error(errorText(e) || 'خطا');
-          }
-        }}
-      >
-        <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
-      </Popconfirm>
+      {shared ? (
+        deleteButton
+      ) : (
+        <Popconfirm title={confirm} okText="بله" cancelText="خیر" onConfirm={remove}>
+          {deleteButton}
+        </Popconfirm>
+      )}
     </Space>
   );
 }

@@ -31,6 +31,7 @@ function table(onConfirm = () => undefined) {
       <SharedPopups>
         <PastelIconButton title="ویرایش" icon={<span />} />
         <PastelIconButton title="تسویه" tooltip="تسویه این فاکتور" icon={<span />} />
+        <PastelRowButton title="مشاهده" tooltip="مشاهده فاکتور" icon={<span />} />
         <Asking onConfirm={onConfirm} />
       </SharedPopups>
       <p>بیرون</p>
@@ -60,11 +61,14 @@ describe('one tooltip and one confirmation for the rows of a table', () => {
     expect(document.querySelectorAll('.ant-tooltip')).toHaveLength(0);
   });
 
-  it('a tooltip text other than the button name is the one shown', async () => {
+  it.each([
+    ['the kit button', 'تسویه', 'تسویه این فاکتور'],
+    ['the plain row button', 'مشاهده', 'مشاهده فاکتور'],
+  ])('a tooltip text other than the button name is the one shown, on %s', async (_, name, text) => {
     table();
-    fireEvent.mouseOver(screen.getByRole('button', { name: 'تسویه' }));
+    fireEvent.mouseOver(screen.getByRole('button', { name }));
     await wait(150);
-    expect(tooltip()).toBe('تسویه این فاکتور');
+    expect(tooltip()).toBe(text);
   });
 
   it('the confirmation runs the action only on yes, and closes either way', async () => {

@@ -121,6 +121,7 @@ export function ContactLedgerPage() {
         </div>
         <LedgerTable
           shown={statement.shown}
+          list={statement.rows}
           loading={statement.loading}
           totals={statement.totals}
           splits={statement.splits}

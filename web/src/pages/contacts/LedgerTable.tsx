@@ -17,14 +17,18 @@ const TONES: Record<string, TagTone> = {
   '#fa8c16': 'orange',
 };
 import { BankOutlined, DeleteOutlined, DollarOutlined, EyeOutlined, FileTextOutlined } from '../../components/icons';
+import Pagination from 'antd/es/pagination';
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import type { ColumnsType } from 'antd/es/table';
-import { memo, useCallback, useMemo } from 'react';
-import { PastelIconButton } from '../../components/PastelIconButton';
+import { memo, useCallback, useMemo, useState } from 'react';
+import { useHeadFirst } from '../../components/afterPaint';
+import { KitStyleWarmer } from '../../components/KitStyleWarmer';
+import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups } from '../../components/SharedPopups';
+import { tableLoading } from '../../components/tableLoading';
 import { toJalali } from '../../formatting/dates';
 import {
   directionText,
@@ -46,6 +50,8 @@ export type LedgerRowActions = {
 
 type LedgerTableProps = {
   shown: NumberedRow[];
+  /** The statement as read: a new one draws its rows in view first. */
+  list: unknown;
   loading: boolean;
   totals: { debit: number; credit: number; installments: number };
   splits: Map<number, { count: number; sum: number }>;
@@ -56,7 +62,6 @@ type LedgerTableProps = {
 
 const LEDGER_SCROLL = { x: 980 };
 const LEDGER_LOCALE = { emptyText: 'تراکنشی ثبت نشده' };
-const LEDGER_PAGINATION = { defaultPageSize: 20, showSizeChanger: true };
 const ledgerRowClass = (r: NumberedRow) =>
   [
     'ledger-row',
@@ -71,6 +76,7 @@ const ledgerRowClass = (r: NumberedRow) =>
 // a dialog or the summary panel leaves its rows and columns as they were.
 export const LedgerTable = memo(function LedgerTable({
   shown,
+  list,
   loading,
   totals,
   splits,
@@ -217,7 +223,7 @@ export const LedgerTable = memo(function LedgerTable({
         render: (_v, r) => (
           <Space size={2} wrap={false}>
             {r.source === 'document' && (r.status === 'unpaid' || r.status === 'partial') ? (
-              <PastelIconButton
+              <PastelRowButton
                 variant="edit"
                 title="تسویه"
                 tooltip="تسویه این فاکتور"
@@ -226,7 +232,7 @@ export const LedgerTable = memo(function LedgerTable({
               />
             ) : null}
             {r.cheque_id ? (
-              <PastelIconButton
+              <PastelRowButton
                 variant="blue"
                 title="مشاهده چک‌ها"
                 icon={<BankOutlined />}
@@ -234,7 +240,7 @@ export const LedgerTable = memo(function LedgerTable({
               />
             ) : null}
             {r.document_id ? (
-              <PastelIconButton
+              <PastelRowButton
                 variant="blue"
                 title="مشاهده فاکتور"
                 icon={<EyeOutlined />}
@@ -246,7 +252,7 @@ export const LedgerTable = memo(function LedgerTable({
               />
             ) : null}
             {(r.source === 'manual' && r.manual_payment_id) || (isChequeRow(r) && r.cheque_id) ? (
-              <PastelIconButton
+              <PastelRowButton
                 variant="delete"
                 title="حذف / لغو"
                 icon={<DeleteOutlined />}
@@ -282,21 +288,51 @@ export const LedgerTable = memo(function LedgerTable({
     [shown.length, totals, money],
   );
 
+  // Of a newly read statement, the rows in view are drawn first and the rest
+  // of the page from the frame after.
+  const [paging, setPaging] = useState({ current: 1, pageSize: 20 });
+  const current = Math.min(paging.current, Math.max(1, Math.ceil(shown.length / paging.pageSize)));
+  const pageRows = useMemo(
+    () => shown.slice((current - 1) * paging.pageSize, current * paging.pageSize),
+    [shown, current, paging.pageSize],
+  );
+  const drawn = useHeadFirst(pageRows, list, undefined);
+  const pagination = useMemo(
+    () => ({
+      current,
+      pageSize: paging.pageSize,
+      total: shown.length,
+      showSizeChanger: true,
+      onChange: (page: number, pageSize: number) => setPaging({ current: page, pageSize }),
+    }),
+    [current, paging.pageSize, shown.length],
+  );
+
   // the row buttons share one tooltip rather than mounting one each
   return (
     <SharedPopups>
       <Table<NumberedRow>
         rowKey="row_key"
         size="small"
-        loading={loading}
-        dataSource={shown}
+        {...tableLoading(loading, shown.length, LEDGER_LOCALE)}
+        dataSource={drawn}
         columns={columns}
-        locale={LEDGER_LOCALE}
         scroll={LEDGER_SCROLL}
-        pagination={LEDGER_PAGINATION}
+        pagination={pagination}
         rowClassName={ledgerRowClass}
         summary={summary}
       />
+      {/* a row's tags and buttons and the pager under the rows, while the statement is on the way */}
+      <KitStyleWarmer active={loading && shown.length === 0}>
+        <ToneTag color="blue" icon={<FileTextOutlined />}>
+          —
+        </ToneTag>
+        <Tag color="error" />
+        <Space size={2} wrap={false}>
+          <EyeOutlined />
+        </Space>
+        <Pagination size="small" total={1} showSizeChanger />
+      </KitStyleWarmer>
     </SharedPopups>
   );
 });

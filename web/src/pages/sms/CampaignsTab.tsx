@@ -5,9 +5,14 @@ import Progress from 'antd/es/progress';
 import Table from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import Typography from 'antd/es/typography';
-import { useState } from 'react';
+import Pagination from 'antd/es/pagination';
+import Space from 'antd/es/space';
+import { useMemo, useState } from 'react';
+import { useHeadFirst } from '../../components/afterPaint';
+import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { useKitApp } from '../../components/kitApp';
 import { RowActions } from '../../components/RowActions';
+import { SharedPopups } from '../../components/SharedPopups';
 import { toJalaliFromUtc } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import type { SmsCampaign } from '../../services/sms';
@@ -20,6 +25,16 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
   const campaigns = useSmsStore((s) => s.campaigns);
   const loading = useSmsStore((s) => s.loading);
   const [viewing, setViewing] = useState<SmsCampaign | null>(null);
+  const [paging, setPaging] = useState({ current: 1, pageSize: 20 });
+  // Of a newly read list, the rows in view are drawn first and the rest of
+  // the page from the frame after.
+  const lastPage = Math.max(1, Math.ceil(campaigns.length / paging.pageSize));
+  const current = Math.min(paging.current, lastPage);
+  const pageRows = useMemo(
+    () => campaigns.slice((current - 1) * paging.pageSize, current * paging.pageSize),
+    [campaigns, current, paging.pageSize],
+  );
+  const drawn = useHeadFirst(pageRows, campaigns, undefined);
   const openRecipients = (c: SmsCampaign) => {
     setViewing(c);
     useSmsStore
@@ -43,56 +58,75 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
       {campaigns.length === 0 && !loading ? (
         <Empty description="کمپینی ثبت نشده" />
       ) : (
-        <Table<SmsCampaign>
-          rowKey="id"
-          size="small"
-          className="sms-campaigns"
-          dataSource={campaigns}
-          scroll={{ x: 720 }}
-          pagination={{ pageSize: 20, showSizeChanger: true }}
-          columns={[
-            { title: 'عنوان', key: 'title', render: (_, c) => <strong>{c.title}</strong> },
-            {
-              title: 'وضعیت',
-              key: 'status',
-              render: (_, c) => <Tag color={campaignStatus(c.status).color}>{campaignStatus(c.status).label}</Tag>,
-            },
-            {
-              title: 'پیشرفت',
-              key: 'progress',
-              width: 200,
-              render: (_, c) => (
-                <>
-                  <Progress
-                    percent={progressPercent(c)}
-                    size="small"
-                    status={c.status === 'failed' ? 'exception' : undefined}
+        <SharedPopups>
+          <Table<SmsCampaign>
+            rowKey="id"
+            size="small"
+            className="sms-campaigns"
+            dataSource={drawn}
+            scroll={{ x: 720 }}
+            pagination={{
+              current,
+              pageSize: paging.pageSize,
+              total: campaigns.length,
+              showSizeChanger: true,
+              onChange: (page, pageSize) => setPaging({ current: page, pageSize }),
+            }}
+            columns={[
+              { title: 'عنوان', key: 'title', render: (_, c) => <strong>{c.title}</strong> },
+              {
+                title: 'وضعیت',
+                key: 'status',
+                render: (_, c) => <Tag color={campaignStatus(c.status).color}>{campaignStatus(c.status).label}</Tag>,
+              },
+              {
+                title: 'پیشرفت',
+                key: 'progress',
+                width: 200,
+                render: (_, c) => (
+                  <>
+                    <Progress
+                      percent={progressPercent(c)}
+                      size="small"
+                      status={c.status === 'failed' ? 'exception' : undefined}
+                    />
+                    <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+                      {progressLine(c)}
+                    </Typography.Text>
+                  </>
+                ),
+              },
+              { title: 'تاریخ', key: 'at', render: (_, c) => toJalaliFromUtc(c.created_at, STAMP) },
+              {
+                title: 'عملیات',
+                key: 'actions',
+                render: (_, c) => (
+                  <RowActions
+                    confirm="حذف این کمپین؟"
+                    onDelete={() => useSmsStore.getState().deleteCampaign(c.id)}
+                    before={
+                      <Button size="small" type="primary" ghost onClick={() => openRecipients(c)}>
+                        مشاهده گیرندگان
+                      </Button>
+                    }
                   />
-                  <Typography.Text type="secondary" style={{ fontSize: 12 }}>
-                    {progressLine(c)}
-                  </Typography.Text>
-                </>
-              ),
-            },
-            { title: 'تاریخ', key: 'at', render: (_, c) => toJalaliFromUtc(c.created_at, STAMP) },
-            {
-              title: 'عملیات',
-              key: 'actions',
-              render: (_, c) => (
-                <RowActions
-                  confirm="حذف این کمپین؟"
-                  onDelete={() => useSmsStore.getState().deleteCampaign(c.id)}
-                  before={
-                    <Button size="small" type="primary" ghost onClick={() => openRecipients(c)}>
-                      مشاهده گیرندگان
-                    </Button>
-                  }
-                />
-              ),
-            },
-          ]}
-        />
+                ),
+              },
+            ]}
+          />
+        </SharedPopups>
       )}
+      {/* a row's tag, progress and buttons and the pager, while the campaigns are on the way */}
+      <KitStyleWarmer active={loading && campaigns.length === 0}>
+        <Tag color="green" />
+        <Progress percent={50} size="small" status="exception" />
+        <Typography.Text type="secondary" />
+        <Space>
+          <Button size="small" type="primary" ghost />
+          <Button size="small" type="text" danger />
+        </Space>
+        <Pagination size="small" total={1} showSizeChanger />
+      </KitStyleWarmer>
       <CampaignRecipientsDialog campaign={viewing} onClose={closeRecipients} />
     </>
   );

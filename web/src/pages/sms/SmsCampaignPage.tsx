@@ -2,7 +2,8 @@
 // recipients, new campaigns, templates, the full log and the gateway settings.
 import Card from 'antd/es/card';
 import Tabs from 'antd/es/tabs';
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
+import { afterFirstPaint } from '../../components/afterPaint';
 import { useKitApp } from '../../components/kitApp';
 import { useContactStore } from '../../stores/contactStore';
 import { useSmsStore } from '../../stores/smsStore';
@@ -21,14 +22,28 @@ export function SmsCampaignPage() {
   const templates = useSmsStore((s) => s.templates);
   const sendResult = useSmsStore((s) => s.sendResult);
   const [tab, setTab] = useState('campaigns');
+  // The log tab is drawn out of sight once the campaigns the screen opens on
+  // are painted, so that choosing it only shows it: drawn on the click, its
+  // table held up the tab's first paint many times over the log's own reads.
+  const [logDrawn, setLogDrawn] = useState(false);
 
   useEffect(() => {
     const s = useSmsStore.getState();
+    let stop: (() => void) | undefined;
+    let gone = false;
     useContactStore.getState().fetchContacts().catch(ignore);
     s.fetchSettings().catch(ignore);
     s.fetchTemplates().catch(ignore);
-    s.fetchCampaigns().catch(ignore);
+    s.fetchCampaigns()
+      .catch(ignore)
+      .then(() => {
+        if (!gone) stop = afterFirstPaint(() => setLogDrawn(true));
+      });
     loadLog(1, '');
+    return () => {
+      gone = true;
+      stop?.();
+    };
   }, []);
 
   // A send started elsewhere reports here how it went.
@@ -38,6 +53,19 @@ export function SmsCampaignPage() {
     else message.error(sendResult.message);
     useSmsStore.getState().clearSendResult();
   }, [sendResult, message]);
+
+  // Each tab's content made once: choosing a tab then redraws the tab bar and
+  // shows its pane, and leaves the panes already drawn as they were.
+  const panes = useMemo(
+    () => ({
+      campaigns: <CampaignsTab onNewCampaign={() => setTab('new_campaign')} />,
+      newCampaign: <NewCampaignTab onSent={() => setTab('campaigns')} />,
+      templates: <TemplatesTab />,
+      log: <SmsLogTab />,
+      settings: <GatewaySettingsTab />,
+    }),
+    [],
+  );
 
   const completed = campaigns.filter((c) => c.status === 'completed').length;
   return (
@@ -58,19 +86,11 @@ export function SmsCampaignPage() {
           activeKey={tab}
           onChange={setTab}
           items={[
-            {
-              key: 'campaigns',
-              label: 'کمپین‌ها',
-              children: <CampaignsTab onNewCampaign={() => setTab('new_campaign')} />,
-            },
-            {
-              key: 'new_campaign',
-              label: 'کمپین جدید',
-              children: <NewCampaignTab onSent={() => setTab('campaigns')} />,
-            },
-            { key: 'templates', label: 'قالب‌ها', children: <TemplatesTab /> },
-            { key: 'sms_log', label: 'سابقه پیامک', children: <SmsLogTab /> },
-            { key: 'settings', label: 'تنظیمات', children: <GatewaySettingsTab /> },
+            { key: 'campaigns', label: 'کمپین‌ها', children: panes.campaigns },
+            { key: 'new_campaign', label: 'کمپین جدید', children: panes.newCampaign },
+            { key: 'templates', label: 'قالب‌ها', children: panes.templates },
+            { key: 'sms_log', label: 'سابقه پیامک', children: panes.log, forceRender: logDrawn },
+            { key: 'settings', label: 'تنظیمات', children: panes.settings },
           ]}
         />
       </Card>
