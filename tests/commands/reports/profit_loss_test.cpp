@@ -188,6 +188,59 @@ TEST_F(ProfitLoss, AProductSoldAndReturnedInFullIsLeftOutAndOneGivenAwayKept) {
   EXPECT_EQ(april["products"][0]["margin_percent"], 0.0);
 }
 
+// Which documents count is decided on their stored texts as SQL's TRIM,
+// NULLIF and COALESCE would decide it: only spaces are trimmed, a blank or
+// missing value takes its default, the type falls back to the older column,
+// and the words are compared exactly. Each document's one line has its own
+// power of two, so the revenue and returns show which ones counted.
+TEST_F(ProfitLoss, DocumentsCountByTheirStoredTextsAsTheRuleReadsThem) {
+  struct Case {
+    std::optional<std::string> document_type, type, status, kind;
+    const char* counts;  // "sale", "return" or nothing
+  };
+  const std::optional<std::string> none;
+  const Case cases[] = {
+      {none, none, none, none, "sale"},
+      {"", "  ", "", "", "sale"},
+      {"  ", "return_sale", none, none, "return"},
+      {none, " return_sale", "confirmed", "invoice", "return"},
+      {"sale", "return_sale", none, none, "sale"},
+      {"\tsale", "sale", none, none, nullptr},
+      {"Sale", none, none, none, nullptr},
+      {"purchase", "sale", none, none, nullptr},
+      {"sale", none, " confirmed ", none, "sale"},
+      {"sale", none, "Confirmed", none, nullptr},
+      {"sale", none, "confirmed\n", none, nullptr},
+      {"sale", none, "draft", none, nullptr},
+      {"sale", none, none, " proforma ", nullptr},
+      {"sale", none, none, "PROFORMA", "sale"},
+      {"sale", none, none, "\tproforma", "sale"},
+      {"5", none, none, none, nullptr},
+  };
+  std::int64_t sold = 0, returned = 0, line = 1;
+  {
+    auto g = t.db();
+    auto& c = g.conn();
+    for (const auto& k : cases) {
+      auto d = c.insert(
+          // The older type column holds no NULL: none there is stored blank.
+          "INSERT INTO documents (date, document_type, type, status, invoice_kind) VALUES ('2027-03-03', ?1, "
+          "COALESCE(?2, ''), ?3, ?4)",
+          k.document_type, k.type, k.status, k.kind);
+      c.run(
+          "INSERT INTO document_items (document_id, product_id, quantity, unit_cost, line_total) VALUES (?1, ?2, 1, 0, ?3)",
+          d, pen, line);
+      if (k.counts) (std::string_view(k.counts) == "sale" ? sold : returned) += line;
+      line *= 2;
+    }
+    // A number stored as the type is read as its digits, as TRIM reads it.
+    c.run("UPDATE documents SET document_type = 5 WHERE document_type = '5'");
+  }
+  json march = report({{"from_date", "2027-03-01"}});
+  EXPECT_EQ(march["summary"]["revenue"], sold);
+  EXPECT_EQ(march["summary"]["sales_returns"], returned);
+}
+
 // The lines an import brought without a cost are counted for the period,
 // as the import marks its documents: only counted sales, only lines of no
 // cost, only documents with an import row; a line the user entered at no
