@@ -119,14 +119,25 @@ void counted_step(sqlite3_context* ctx, int, sqlite3_value** v) {
 
 // Only the fixed pairs of tables and date columns below reach this text. The
 // records lead, found by their date, each finding its category; led by the
-// few categories, every record of each would be read for a month.
-std::string cashflow_by_day_sql(std::string_view table, std::string_view category_table, std::string_view date,
-                                bool from, bool to) {
+// few categories, every record of each would be read for a month. Each
+// record comes as it is stored and is summed by its day and category here
+// (cashflow_by_day), where grouping them in SQL sorted them first and
+// copied each one's status to trim it.
+std::string cashflow_rows_sql(std::string_view table, std::string_view category_table, std::string_view date, bool from,
+                              bool to) {
   const std::string col = "t." + std::string(date);
-  return "SELECT substr(" + col + ", 1, 10) AS day, c.name AS category, COALESCE(SUM(t.total_amount), 0) FROM " +
-         std::string(table) + " t CROSS JOIN " + std::string(category_table) +
-         " c ON t.category_id = c.id WHERE COALESCE(NULLIF(TRIM(t.payment_status), ''), 'paid') != 'cancelled'" +
-         period(col, from, to) + " GROUP BY day, category";
+  const std::string bounds = period(col, from, to);
+  return "SELECT " + col + " AS day, c.name AS category, t.total_amount AS total, t.payment_status FROM " +
+         std::string(table) + " t CROSS JOIN " + std::string(category_table) + " c ON t.category_id = c.id" +
+         (bounds.empty() ? std::string() : " WHERE" + bounds.substr(4));
+}
+
+// The first `n` characters of a UTF-8 text, as SQL's substr counts them.
+std::string_view first_characters(std::string_view s, std::size_t n) {
+  std::size_t at = 0;
+  for (; at < s.size(); ++at)
+    if ((static_cast<unsigned char>(s[at]) & 0xC0) != 0x80 && n-- == 0) break;
+  return s.substr(0, at);
 }
 
 std::int64_t add(std::int64_t a, std::int64_t b) { return db::checked_add(a, b, texts::amounts_too_large); }
@@ -322,15 +333,24 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
     };
     for (const Source& src : {Source{"expense", "expenses", "expense_categories", "expense_date", &Gathered::expenses},
                               Source{"income", "incomes", "income_categories", "income_date", &Gathered::incomes}}) {
-      auto s =
-          db.prepare(cashflow_by_day_sql(src.table, src.category_table, src.date, from.has_value(), to.has_value()));
+      auto s = db.prepare(cashflow_rows_sql(src.table, src.category_table, src.date, from.has_value(), to.has_value()));
       bind_bounds(s, from, to);
+      std::pair<std::string, std::string> key{std::string(src.kind), std::string()};
       while (s.step()) {
-        auto& d = days[s.is_null(0) ? std::string() : t::text(s, 0)];
-        std::string category = t::text(s, 1);
-        std::int64_t total = t::i64(s, 2);
+        // Not cancelled: its trimmed status, blank for paid.
+        if (first_filled({sqlite3_column_value(s.raw(), 3)}, "paid") == "cancelled") continue;
+        // Its day: the date's first ten characters, of a number's digits
+        // too; none for no date. A blob is refused as the text read refuses it.
+        std::string_view day;
+        if (sqlite3_column_type(s.raw(), 0) == SQLITE_BLOB) (void)t::text(s, 0);
+        if (const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.raw(), 0)))
+          day = first_characters(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s.raw(), 0))), 10);
+        auto& d = days[std::string(day)];
+        key.second = t::text(s, 1);
+        // No total (which the table does not hold) counts as SUM counts it.
+        const std::int64_t total = s.is_null(2) ? 0 : t::i64(s, 2);
         d.*src.figure = add(d.*src.figure, total);
-        auto& c = categories[{std::string(src.kind), std::move(category)}];
+        auto& c = categories[key];
         c = add(c, total);
       }
     }
