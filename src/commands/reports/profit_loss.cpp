@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "core/calendar.h"
@@ -47,11 +49,16 @@ std::string period(std::string_view column, bool from, bool to) {
 constexpr const char* kWalkFunction = "orv_profit_loss_walk";
 constexpr const char* kWalkPointer = "orv_profit_loss_walk";
 
+// Whether a document counts is asked of kCountedFunction, once per document
+// and before its items are read: the same test as kDocType and kCounted, made
+// on the stored texts without the copies SQL's TRIM and NULLIF make of each.
+constexpr const char* kCountedFunction = "orv_profit_loss_counted";
+
 std::string items_sql(bool from, bool to) {
   return std::string("SELECT ") + std::string(kWalkFunction) +
          "(?3, d.id, di.line_total, d.date, d.document_type, d.type, di.product_id, di.quantity, di.unit_cost) "
          "FROM documents d CROSS JOIN document_items di ON di.document_id = d.id WHERE " +
-         std::string(kDocType) + " IN ('sale', 'return_sale') AND " + std::string(kCounted) +
+         std::string(kCountedFunction) + "(d.document_type, d.type, d.status, d.invoice_kind)" +
          period("d.date", from, to);
 }
 
@@ -79,30 +86,58 @@ std::optional<std::string_view> text_arg(sqlite3_value** v, Arg a) {
   return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v[a])));
 }
 
-// The effective type the query selected on, worked out as it does (SQL's
-// TRIM takes spaces only).
-bool is_sale(sqlite3_value** v) {
-  for (Arg a : {kDocumentType, kType}) {
-    auto t = text_arg(v, a);
-    if (!t) continue;
-    std::string_view x = *t;
-    while (!x.empty() && x.front() == ' ') x.remove_prefix(1);
-    while (!x.empty() && x.back() == ' ') x.remove_suffix(1);
-    if (!x.empty()) return x == "sale";
-  }
-  return true;
+// A stored value as SQL's TRIM gives it: the text of any kind (a number's
+// digits, a blob's bytes) without its leading and trailing spaces (only
+// spaces); none for NULL.
+std::optional<std::string_view> trimmed_value(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  std::string_view x(p ? p : "", p ? static_cast<std::size_t>(sqlite3_value_bytes(v)) : 0);
+  while (!x.empty() && x.front() == ' ') x.remove_prefix(1);
+  while (!x.empty() && x.back() == ' ') x.remove_suffix(1);
+  return x;
+}
+
+// COALESCE(NULLIF(TRIM(a), ''), NULLIF(TRIM(b), ''), ..., fallback).
+std::string_view first_filled(std::initializer_list<sqlite3_value*> values, std::string_view fallback) {
+  for (sqlite3_value* v : values)
+    if (auto t = trimmed_value(v); t && !t->empty()) return *t;
+  return fallback;
+}
+
+// The effective type the query selected on, worked out as it does.
+bool is_sale(sqlite3_value** v) { return first_filled({v[kDocumentType], v[kType]}, "sale") == "sale"; }
+
+// kDocType IN ('sale', 'return_sale') AND kCounted, of a document's
+// document_type, type, status and invoice_kind.
+void counted_step(sqlite3_context* ctx, int, sqlite3_value** v) {
+  const std::string_view type = first_filled({v[0], v[1]}, "sale");
+  const bool counted = (type == "sale" || type == "return_sale") && first_filled({v[2]}, "confirmed") == "confirmed" &&
+                       first_filled({v[3]}, "invoice") != "proforma";
+  sqlite3_result_int(ctx, counted ? 1 : 0);
 }
 
 // Only the fixed pairs of tables and date columns below reach this text. The
 // records lead, found by their date, each finding its category; led by the
-// few categories, every record of each would be read for a month.
-std::string cashflow_by_day_sql(std::string_view table, std::string_view category_table, std::string_view date,
-                                bool from, bool to) {
+// few categories, every record of each would be read for a month. Each
+// record comes as it is stored and is summed by its day and category here
+// (cashflow_by_day), where grouping them in SQL sorted them first and
+// copied each one's status to trim it.
+std::string cashflow_rows_sql(std::string_view table, std::string_view category_table, std::string_view date, bool from,
+                              bool to) {
   const std::string col = "t." + std::string(date);
-  return "SELECT substr(" + col + ", 1, 10) AS day, c.name AS category, COALESCE(SUM(t.total_amount), 0) FROM " +
-         std::string(table) + " t CROSS JOIN " + std::string(category_table) +
-         " c ON t.category_id = c.id WHERE COALESCE(NULLIF(TRIM(t.payment_status), ''), 'paid') != 'cancelled'" +
-         period(col, from, to) + " GROUP BY day, category";
+  const std::string bounds = period(col, from, to);
+  return "SELECT " + col + " AS day, c.name AS category, t.total_amount AS total, t.payment_status FROM " +
+         std::string(table) + " t CROSS JOIN " + std::string(category_table) + " c ON t.category_id = c.id" +
+         (bounds.empty() ? std::string() : " WHERE" + bounds.substr(4));
+}
+
+// The first `n` characters of a UTF-8 text, as SQL's substr counts them.
+std::string_view first_characters(std::string_view s, std::size_t n) {
+  std::size_t at = 0;
+  for (; at < s.size(); ++at)
+    if ((static_cast<unsigned char>(s[at]) & 0xC0) != 0x80 && n-- == 0) break;
+  return s.substr(0, at);
 }
 
 std::int64_t add(std::int64_t a, std::int64_t b) { return db::checked_add(a, b, texts::amounts_too_large); }
@@ -181,10 +216,10 @@ std::string persian_month_of(std::string_view day) {
 // What the aggregate pass hands each item to. A failure inside is kept and
 // raised once the pass is over, since nothing may be thrown through SQLite.
 struct Walk {
-  Walk(std::map<std::string, Gathered>& d, std::map<std::int64_t, Gathered>& p, ProfitLossSummary& s)
+  Walk(std::map<std::string, Gathered>& d, std::unordered_map<std::int64_t, Gathered>& p, ProfitLossSummary& s)
       : days(d), products(p), summary(s) {}
   std::map<std::string, Gathered>& days;
-  std::map<std::int64_t, Gathered>& products;
+  std::unordered_map<std::int64_t, Gathered>& products;
   ProfitLossSummary& summary;
   Gathered* day = nullptr;
   std::string day_key;
@@ -241,16 +276,19 @@ void walk_step(sqlite3_context*, int, sqlite3_value** v) {
 void walk_final(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
 
 // Registered once on each connection, for direct use in statements only (no
-// trigger or view of a file can call it).
+// trigger or view of a file can call them).
 void ensure_walk_function(db::Connection& db) {
   sqlite3_stmt* probe = nullptr;
-  const std::string sql =
-      std::string("SELECT ") + std::string(kWalkFunction) + "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)";
+  const std::string sql = std::string("SELECT ") + std::string(kWalkFunction) +
+                          "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), " + std::string(kCountedFunction) +
+                          "(NULL, NULL, NULL, NULL)";
   const int rc = sqlite3_prepare_v2(db.raw(), sql.c_str(), -1, &probe, nullptr);
   sqlite3_finalize(probe);
   if (rc == SQLITE_OK) return;
   if (sqlite3_create_function_v2(db.raw(), kWalkFunction, 9, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
-                                 walk_step, walk_final, nullptr) != SQLITE_OK)
+                                 walk_step, walk_final, nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db.raw(), kCountedFunction, 4, SQLITE_UTF8 | SQLITE_DIRECTONLY | SQLITE_DETERMINISTIC,
+                                 nullptr, counted_step, nullptr, nullptr, nullptr) != SQLITE_OK)
     db::throw_db_error(db.raw());
 }
 
@@ -269,7 +307,8 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
   return db::with_sums_checked(texts::amounts_too_large, [&]() -> Result<ProfitLossReport> {
     const auto from = bound(filters.from_date), to = bound(filters.to_date);
     std::map<std::string, Gathered> days;
-    std::map<std::int64_t, Gathered> products;
+    // Met in the items' order; put in id order once the walk is over.
+    std::unordered_map<std::int64_t, Gathered> products;
     ProfitLossReport report;
 
     {
@@ -294,15 +333,24 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
     };
     for (const Source& src : {Source{"expense", "expenses", "expense_categories", "expense_date", &Gathered::expenses},
                               Source{"income", "incomes", "income_categories", "income_date", &Gathered::incomes}}) {
-      auto s =
-          db.prepare(cashflow_by_day_sql(src.table, src.category_table, src.date, from.has_value(), to.has_value()));
+      auto s = db.prepare(cashflow_rows_sql(src.table, src.category_table, src.date, from.has_value(), to.has_value()));
       bind_bounds(s, from, to);
+      std::pair<std::string, std::string> key{std::string(src.kind), std::string()};
       while (s.step()) {
-        auto& d = days[s.is_null(0) ? std::string() : t::text(s, 0)];
-        std::string category = t::text(s, 1);
-        std::int64_t total = t::i64(s, 2);
+        // Not cancelled: its trimmed status, blank for paid.
+        if (first_filled({sqlite3_column_value(s.raw(), 3)}, "paid") == "cancelled") continue;
+        // Its day: the date's first ten characters, of a number's digits
+        // too; none for no date. A blob is refused as the text read refuses it.
+        std::string_view day;
+        if (sqlite3_column_type(s.raw(), 0) == SQLITE_BLOB) (void)t::text(s, 0);
+        if (const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.raw(), 0)))
+          day = first_characters(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s.raw(), 0))), 10);
+        auto& d = days[std::string(day)];
+        key.second = t::text(s, 1);
+        // No total (which the table does not hold) counts as SUM counts it.
+        const std::int64_t total = s.is_null(2) ? 0 : t::i64(s, 2);
         d.*src.figure = add(d.*src.figure, total);
-        auto& c = categories[{std::string(src.kind), std::move(category)}];
+        auto& c = categories[key];
         c = add(c, total);
       }
     }
@@ -339,19 +387,23 @@ Result<ProfitLossReport> get_profit_loss_report(db::Connection& db, ProfitLossFi
     // the products and the sums both in id order. The lines are put in order
     // of their profit by their places, not moved about themselves.
     if (!products.empty()) {
+      std::vector<std::pair<std::int64_t, const Gathered*>> sold;
+      sold.reserve(products.size());
+      for (const auto& [id, g] : products) sold.emplace_back(id, &g);
+      std::sort(sold.begin(), sold.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       std::vector<ProductProfit> lines;
       std::vector<std::pair<double, std::size_t>> by_profit;
-      lines.reserve(products.size());
-      by_profit.reserve(products.size());
+      lines.reserve(sold.size());
+      by_profit.reserve(sold.size());
       auto s = db.prepare("SELECT id, code, name FROM products WHERE id BETWEEN ?1 AND ?2 ORDER BY id");
-      s.bind(1, products.begin()->first);
-      s.bind(2, products.rbegin()->first);
-      auto it = products.begin();
-      while (it != products.end() && s.step()) {
+      s.bind(1, sold.front().first);
+      s.bind(2, sold.back().first);
+      auto it = sold.begin();
+      while (it != sold.end() && s.step()) {
         const std::int64_t id = t::i64(s, 0);
-        while (it != products.end() && it->first < id) ++it;
-        if (it == products.end() || it->first != id) continue;
-        const Gathered& g = it->second;
+        while (it != sold.end() && it->first < id) ++it;
+        if (it == sold.end() || it->first != id) continue;
+        const Gathered& g = *it->second;
         ProductProfit p{.product_id = it->first, .code = t::text(s, 1), .name = t::text(s, 2)};
         p.quantity = g.sold_quantity - g.returned_quantity;
         p.revenue = sub(g.sold, g.returned);

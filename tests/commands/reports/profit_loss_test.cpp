@@ -188,6 +188,92 @@ TEST_F(ProfitLoss, AProductSoldAndReturnedInFullIsLeftOutAndOneGivenAwayKept) {
   EXPECT_EQ(april["products"][0]["margin_percent"], 0.0);
 }
 
+// Which documents count is decided on their stored texts as SQL's TRIM,
+// NULLIF and COALESCE would decide it: only spaces are trimmed, a blank or
+// missing value takes its default, the type falls back to the older column,
+// and the words are compared exactly. Each document's one line has its own
+// power of two, so the revenue and returns show which ones counted.
+TEST_F(ProfitLoss, DocumentsCountByTheirStoredTextsAsTheRuleReadsThem) {
+  struct Case {
+    std::optional<std::string> document_type, type, status, kind;
+    const char* counts;  // "sale", "return" or nothing
+  };
+  const std::optional<std::string> none;
+  const Case cases[] = {
+      {none, none, none, none, "sale"},
+      {"", "  ", "", "", "sale"},
+      {"  ", "return_sale", none, none, "return"},
+      {none, " return_sale", "confirmed", "invoice", "return"},
+      {"sale", "return_sale", none, none, "sale"},
+      {"\tsale", "sale", none, none, nullptr},
+      {"Sale", none, none, none, nullptr},
+      {"purchase", "sale", none, none, nullptr},
+      {"sale", none, " confirmed ", none, "sale"},
+      {"sale", none, "Confirmed", none, nullptr},
+      {"sale", none, "confirmed\n", none, nullptr},
+      {"sale", none, "draft", none, nullptr},
+      {"sale", none, none, " proforma ", nullptr},
+      {"sale", none, none, "PROFORMA", "sale"},
+      {"sale", none, none, "\tproforma", "sale"},
+      {"5", none, none, none, nullptr},
+  };
+  std::int64_t sold = 0, returned = 0, line = 1;
+  {
+    auto g = t.db();
+    auto& c = g.conn();
+    for (const auto& k : cases) {
+      auto d = c.insert(
+          // The older type column holds no NULL: none there is stored blank.
+          "INSERT INTO documents (date, document_type, type, status, invoice_kind) VALUES ('2027-03-03', ?1, "
+          "COALESCE(?2, ''), ?3, ?4)",
+          k.document_type, k.type, k.status, k.kind);
+      c.run(
+          "INSERT INTO document_items (document_id, product_id, quantity, unit_cost, line_total) VALUES (?1, ?2, 1, 0, ?3)",
+          d, pen, line);
+      if (k.counts) (std::string_view(k.counts) == "sale" ? sold : returned) += line;
+      line *= 2;
+    }
+    // A number stored as the type is read as its digits, as TRIM reads it.
+    c.run("UPDATE documents SET document_type = 5 WHERE document_type = '5'");
+  }
+  json march = report({{"from_date", "2027-03-01"}});
+  EXPECT_EQ(march["summary"]["revenue"], sold);
+  EXPECT_EQ(march["summary"]["sales_returns"], returned);
+}
+
+// Incomes and expenses are summed by the day their date's first ten
+// characters name (a time after it counts for that day), by their month in
+// both calendars and by category; a record of 0 still names its category
+// and month, and the status is read trimmed (none is paid).
+TEST_F(ProfitLoss, IncomesAndExpensesAreSummedByTheirDayAndCategory) {
+  {
+    auto g = t.db();
+    auto& c = g.conn();
+    auto rent = c.insert("INSERT INTO expense_categories (name) VALUES ('کرایه')");
+    auto gift = c.insert("INSERT INTO income_categories (name) VALUES ('هدیه')");
+    auto spend = [&](std::string_view date, std::optional<std::int64_t> total, std::optional<std::string> status) {
+      c.run(
+          "INSERT INTO expenses (expense_date, category_id, amount, total_amount, payment_status) VALUES (?1, ?2, 1, "
+          "?3, ?4)",
+          date, rent, total, status);
+    };
+    spend("2028-05-10 09:30", 40, "paid");
+    spend("2028-05-10", 2, std::nullopt);
+    spend("2028-05-11T23:59:59", 100, "  cancelled  ");
+    spend("2028-05-31 23:00", 7, "");
+    c.run("INSERT INTO incomes (income_date, category_id, amount, total_amount) VALUES ('2028-06-02', ?1, 1, 0)", gift);
+  }
+  json r = report({{"from_date", "2028"}});
+  EXPECT_EQ(r["monthly"], json::array({month("2028-05", 0, 0, 49, 0), month("2028-06", 0, 0, 0, 0)}));
+  EXPECT_EQ(r["categories"], json::array({category("expense", "کرایه", 49), category("income", "هدیه", 0)}));
+  // 31 May falls in the Persian month that began on 21 May (1407/03); the
+  // days before it in the one before.
+  std::vector<std::pair<std::string, std::int64_t>> persian;
+  for (const auto& m : r["persian_monthly"])
+    persian.emplace_back(m["persian_month"].get<std::string>(), m["operating_expenses"].get<std::int64_t>());
+  EXPECT_EQ(persian, (std::vector<std::pair<std::string, std::int64_t>>{{"1407/02", 42}, {"1407/03", 7}}));
+}
+
 // The lines an import brought without a cost are counted for the period,
 // as the import marks its documents: only counted sales, only lines of no
 // cost, only documents with an import row; a line the user entered at no
