@@ -1,5 +1,7 @@
 #include "records/keys_once.h"
 
+#include <cstring>
+
 namespace orv::rec {
 
 namespace {
@@ -84,7 +86,7 @@ void KeysOnce::feed(std::string_view text, std::string& out) {
       return;
     }
     if (in[at] == ',') {
-      out += ',';
+      out += ",\n";
       ++at;
       continue;
     }
@@ -112,24 +114,31 @@ void KeysOnce::element(std::string_view row, std::string& out) {
       }
       out += "],";
     }
-    out += R"("value":[)";
+    // The line break tells the reader that each row has a line of its own.
+    out += "\"value\":[\n";
   } else {
     as_values = keyed_ && split(row, false);
   }
+  const std::size_t row_start = out.size();
   if (!as_values) {
     // An array in a list of values would be read as values: any other row
     // of a list that names its keys goes in a record of its own.
     if (keyed_) out += R"({"row":)";
     out.append(row);
     if (keyed_) out += '}';
-    return;
+  } else {
+    out += '[';
+    for (std::size_t k = 0; k < values_.size(); ++k) {
+      if (k) out += ',';
+      out.append(values_[k]);
+    }
+    out += ']';
   }
-  out += '[';
-  for (std::size_t k = 0; k < values_.size(); ++k) {
-    if (k) out += ',';
-    out.append(values_[k]);
-  }
-  out += ']';
+  // A raw line break is never inside a JSON string: any the row held was a
+  // space between its parts, and the only ones left are those between rows.
+  for (char* c = out.data() + row_start;
+       (c = static_cast<char*>(std::memchr(c, '\n', static_cast<std::size_t>(out.data() + out.size() - c))));)
+    *c++ = ' ';
 }
 
 bool KeysOnce::split(std::string_view row, bool collect) {

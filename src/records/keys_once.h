@@ -5,13 +5,22 @@
 // window's web view takes its bytes at 50–130 MB/s), a list whose reader
 // asks for it goes out naming its keys once:
 //
-//   {"ok":true,"keys":["id","name"],"value":[[1,"a"],[2,"b"],{"row":{"id":3}}]}
+//   {"ok":true,"keys":["id","name"],"value":[
+//   [1,"a"],
+//   [2,"b"],
+//   {"row":{"id":3}}]}
 //
 // The first row's keys, in their order, are the list's; every row with just
 // those keys in that order goes as the array of its values, any other row
 // (other keys, another order, not a record) as {"row": <the row>}. A list
 // whose first row is no record goes as it was: {"ok":true,"value":[…]}.
 // What follows the list goes as it was.
+//
+// Each row has a line of its own: a line break after the list's opening
+// bracket and after every comma between rows, and none anywhere else (a raw
+// line break is never inside a JSON string, so one between a row's parts
+// becomes a space). The reader finds the rows by their line breaks, with no
+// pass of its own over the text in between.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -221,10 +222,12 @@ TEST(WindowBridge, StreamsAListWhileItIsWrittenAndEndsItAsItsOutcome) {
     EXPECT_EQ(res.get_header_value("Content-Encoding"), "");
     EXPECT_EQ(res.get_header_value("Access-Control-Allow-Origin"), "orvandimax://localhost");
     json got = json::parse(body);
-    // Asked for, the rows come as their values under keys named once.
-    EXPECT_EQ(
-        body.find(keys_once ? R"({"ok":true,"keys":["id","name"],"value":[[0,)" : R"({"ok":true,"value":[{"id":0,)"),
-        0u);
+    // Asked for, the rows come as their values under keys named once, each
+    // on a line of its own.
+    EXPECT_EQ(body.find(keys_once ? "{\"ok\":true,\"keys\":[\"id\",\"name\"],\"value\":[\n[0,"
+                                  : R"({"ok":true,"value":[{"id":0,)"),
+              0u);
+    if (keys_once) EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 3000);
     if (fails) {
       EXPECT_EQ(got["ok"], false);
       EXPECT_EQ(got["error"], "پایگاه داده در دست برنامه دیگری است");

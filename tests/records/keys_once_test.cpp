@@ -1,7 +1,8 @@
 // A long list that names its keys once must read back as the list it was: a
 // value cut at a comma or bracket inside a string, a row taken for one of the
 // list's keys when its keys differ, or a row lost where the text was cut into
-// parts would change the figures a screen shows.
+// parts would change the figures a screen shows; a line break left inside a
+// row would cut it in two for the reader, which finds the rows by their lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,20 +19,42 @@ struct Case {
 
 const Case kCases[] = {
     {"records of one set of keys", R"([{"a":1,"b":"x"},{"a":2,"b":"y"}])",
-     R"("keys":["a","b"],"value":[[1,"x"],[2,"y"]])"},
+     R"("keys":["a","b"],"value":[
+[1,"x"],
+[2,"y"]])"},
     {"rows of other keys, another order, no record; values that hold brackets and quotes",
      R"([{"a":1,"b":2},{"b":3,"a":4},{"a":5},{"a":6,"b":7,"c":8},[1,2],"s",null,{"a":{"b":[1,"],}"]},"b":"\"}"}])",
-     R"("keys":["a","b"],"value":[[1,2],{"row":{"b":3,"a":4}},{"row":{"a":5}},{"row":{"a":6,"b":7,"c":8}},{"row":[1,2]},{"row":"s"},{"row":null},[{"b":[1,"],}"]},"\"}"]])"},
+     R"("keys":["a","b"],"value":[
+[1,2],
+{"row":{"b":3,"a":4}},
+{"row":{"a":5}},
+{"row":{"a":6,"b":7,"c":8}},
+{"row":[1,2]},
+{"row":"s"},
+{"row":null},
+[{"b":[1,"],}"]},"\"}"]])"},
     {"keys that hold escapes and Persian", R"([{"a\"b":1,"نام":"رضا, \"ع\""},{"a\"b":-2.5e3,"نام":true}])",
-     R"("keys":["a\"b","نام"],"value":[[1,"رضا, \"ع\""],[-2.5e3,true]])"},
-    {"spaces between the parts", "[ {\"a\" : 1 ,\n \"b\":[ 2 ]} , {\"a\":3,\"b\":4}\t]",
-     R"("keys":["a","b"],"value":[[1,[ 2 ]],[3,4]])"},
-    {"records without keys", "[{},{}]", R"("keys":[],"value":[[],[]])"},
-    {"a list whose first row is no record", R"([1,{"a":1},{"a":2}])", R"("value":[1,{"a":1},{"a":2}])"},
+     R"("keys":["a\"b","نام"],"value":[
+[1,"رضا, \"ع\""],
+[-2.5e3,true]])"},
+    {"spaces and line breaks between the parts", "[ {\"a\" : 1 ,\n \"b\":[ 2,\n3 ]} , {\"a\":3,\"b\":4}\t,\n[\n]]",
+     R"("keys":["a","b"],"value":[
+[1,[ 2, 3 ]],
+[3,4],
+{"row":[ ]}])"},
+    {"records without keys", "[{},{}]", R"("keys":[],"value":[
+[],
+[]])"},
+    {"a list whose first row is no record", R"([1,{"a":1},{"a":2}])", R"("value":[
+1,
+{"a":1},
+{"a":2}])"},
     {"an empty list", "[]", R"("value":[])"},
     {"no list", R"({"a":1})", R"("value":{"a":1})"},
     {"a list its command's failure closed", R"([{"a":1},{"a":2}],"ok":false,"error":"خطا: \"دیسک\""})",
-     R"("keys":["a"],"value":[[1],[2]],"ok":false,"error":"خطا: \"دیسک\""})"},
+     R"("keys":["a"],"value":[
+[1],
+[2]],"ok":false,"error":"خطا: \"دیسک\""})"},
 };
 
 TEST(KeysOnce, AListOfRecordsNamesItsKeysOnceInWhateverPartsItComes) {
@@ -52,10 +75,14 @@ TEST(KeysOnce, ARowCutOffIsHeldUntilItsRestComes) {
   KeysOnce keys;
   std::string out;
   keys.feed(R"([{"a":1},{"a":"2,)", out);
-  EXPECT_EQ(out, R"("keys":["a"],"value":[[1],)");
+  EXPECT_EQ(out, R"("keys":["a"],"value":[
+[1],
+)");
   EXPECT_EQ(keys.held(), 8u);
   keys.feed(R"(3"}])", out);
-  EXPECT_EQ(out, R"("keys":["a"],"value":[[1],["2,3"]])");
+  EXPECT_EQ(out, R"("keys":["a"],"value":[
+[1],
+["2,3"]])");
   EXPECT_EQ(keys.held(), 0u);
 }
 

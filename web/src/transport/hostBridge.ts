@@ -7,7 +7,7 @@
 // while it arrives and off the page's thread: one reader for both carriers.
 
 import { postBridgeCall, type WorkerCall, type WorkerReply } from './bridgeCall';
-import { recordsOf } from './replyStream';
+import { appendRecordsOf } from './replyStream';
 
 export type HostEvent = 'close-requested';
 
@@ -144,13 +144,121 @@ export function hasNativeHost(): boolean {
 
 // Browser mode reads replies in a worker when the browser has one (see
 // replyWorker.ts); the calls keep their order there, one fetch after another.
-type WorkerPending = Pending & { op: string; body: string; token: string; base: string; rows: unknown[] };
+//
+// The slices of a list wait here and are parsed in tasks of this thread's
+// own, a few milliseconds at a time, rather than each in the task of its
+// message: a short list whose reply is all in then goes ahead of a long one's
+// slices still waiting, instead of behind every one of them (handled in the
+// order they came, the long list's slices held a short list of a few hundred
+// rows for as long as the long one took).
+type Waiting = { text: string; keys?: string[] } | { part: unknown[] };
+type WorkerPending = Pending & {
+  op: string;
+  body: string;
+  token: string;
+  base: string;
+  rows: unknown[];
+  waiting: Waiting[];
+  /** The reply is all in: the call ends once its waiting slices are taken. */
+  ended: boolean;
+};
 const workerCalls = new Map<number, WorkerPending>();
 // undefined: not started yet; null: none, the calls run on this thread.
 let replyWorker: Worker | null | undefined;
 let workerRan = false;
 
 export const REPLY_WORKER_FAILED_TEXT = 'پاسخ برنامه خوانده نشد. صفحه را دوباره بارگذاری کنید.';
+
+// The time a task of slices takes before it lets other tasks (a paint, the
+// next messages) run.
+const SLICES_TASK_MS = 8;
+let slicesTaskPosted = false;
+let postSlicesTask: (() => void) | null = null;
+
+// A task of its own, posted to this window: a chain of zero timeouts waits
+// 4 ms before each, and a message channel's message goes through another
+// process in the window's web view, tens of milliseconds while a reply
+// arrives.
+const SLICES_TASK = 'orvandimax-slices';
+function queueSlicesTask() {
+  if (slicesTaskPosted) return;
+  slicesTaskPosted = true;
+  if (!postSlicesTask) {
+    if (typeof window === 'undefined' || typeof window.postMessage !== 'function') {
+      postSlicesTask = () => setTimeout(takeSlices, 0);
+    } else {
+      // Posted by anyone else, it would only take the waiting slices sooner.
+      window.addEventListener('message', (event) => {
+        if (event.data === SLICES_TASK) takeSlices();
+      });
+      postSlicesTask = () => window.postMessage(SLICES_TASK, '*');
+    }
+  }
+  postSlicesTask();
+}
+
+// The call whose slice goes next: one whose reply is all in before one
+// still arriving, the fewest slices left first; else the earliest call.
+function nextSliceCall(): [number, WorkerPending] | null {
+  let best: [number, WorkerPending] | null = null;
+  for (const entry of workerCalls) {
+    const call = entry[1];
+    if (!call.waiting.length) continue;
+    if (!best) {
+      best = entry;
+      continue;
+    }
+    const other = best[1];
+    if (call.ended && (!other.ended || call.waiting.length < other.waiting.length)) best = entry;
+  }
+  return best;
+}
+
+function takeSlices() {
+  slicesTaskPosted = false;
+  const until = performance.now() + SLICES_TASK_MS;
+  for (;;) {
+    const next = nextSliceCall();
+    if (!next) return;
+    takeSlice(next[0], next[1]);
+    if (performance.now() >= until) {
+      if (nextSliceCall()) queueSlicesTask();
+      return;
+    }
+  }
+}
+
+function failCall(id: number, call: WorkerPending, error: Error) {
+  workerCalls.delete(id);
+  call.waiting.length = 0;
+  call.reject(error);
+}
+
+// The records of one waiting slice go onto the call's list; the last one ends the call.
+function takeSlice(id: number, call: WorkerPending) {
+  const slice = call.waiting.shift()!;
+  if ('part' in slice) {
+    for (const row of slice.part) call.rows.push(row);
+  } else {
+    let rows: unknown[];
+    try {
+      rows = JSON.parse(slice.text);
+    } catch {
+      return failCall(id, call, new Error(REPLY_WORKER_FAILED_TEXT));
+    }
+    if (slice.keys)
+      try {
+        appendRecordsOf(rows, slice.keys, call.rows);
+      } catch (error) {
+        return failCall(id, call, error instanceof Error ? error : new Error(REPLY_WORKER_FAILED_TEXT));
+      }
+    else for (const row of rows) call.rows.push(row);
+  }
+  if (call.ended && !call.waiting.length) {
+    workerCalls.delete(id);
+    call.resolve(call.rows);
+  }
+}
 
 function onWorkerReply(reply: WorkerReply) {
   if ('ready' in reply) {
@@ -160,31 +268,26 @@ function onWorkerReply(reply: WorkerReply) {
   const call = workerCalls.get(reply.id);
   if (!call) return;
   if ('rows' in reply) {
-    let rows: unknown[];
-    try {
-      rows = JSON.parse(reply.rows);
-    } catch {
-      workerCalls.delete(reply.id);
-      call.reject(new Error(REPLY_WORKER_FAILED_TEXT));
-      return;
-    }
-    if (reply.keys)
-      try {
-        rows = recordsOf(rows, reply.keys);
-      } catch (error) {
-        workerCalls.delete(reply.id);
-        call.reject(error instanceof Error ? error : new Error(REPLY_WORKER_FAILED_TEXT));
-        return;
-      }
-    for (const row of rows) call.rows.push(row);
+    call.waiting.push(reply.keys ? { text: reply.rows, keys: reply.keys } : { text: reply.rows });
+    queueSlicesTask();
     return;
   }
-  if ('part' in reply) for (const row of reply.part) call.rows.push(row);
-  if (!('end' in reply)) return;
-  workerCalls.delete(reply.id);
-  if (reply.end === 'value') call.resolve(reply.value);
-  else if (reply.end === 'rows') call.resolve(call.rows);
-  else call.reject(reply.network ? new TypeError(reply.text) : new Error(reply.text));
+  if ('part' in reply && reply.part.length) call.waiting.push({ part: reply.part });
+  if (!('end' in reply)) {
+    queueSlicesTask();
+    return;
+  }
+  if (reply.end === 'rows') {
+    call.ended = true;
+    if (call.waiting.length) return queueSlicesTask();
+    workerCalls.delete(reply.id);
+    call.resolve(call.rows);
+  } else if (reply.end === 'value') {
+    workerCalls.delete(reply.id);
+    call.resolve(reply.value);
+  } else {
+    failCall(reply.id, call, reply.network ? new TypeError(reply.text) : new Error(reply.text));
+  }
 }
 
 // A worker that never ran made no request, so its calls are made here instead;
@@ -193,9 +296,10 @@ function onWorkerReply(reply: WorkerReply) {
 function onWorkerFailed() {
   replyWorker?.terminate();
   replyWorker = null;
-  const waiting = [...workerCalls.values()];
-  workerCalls.clear();
-  for (const call of waiting) {
+  // A call whose reply is all in still ends from its waiting slices.
+  const waiting = [...workerCalls].filter(([, call]) => !call.ended);
+  for (const [id] of waiting) workerCalls.delete(id);
+  for (const [, call] of waiting) {
     if (workerRan) call.reject(new Error(REPLY_WORKER_FAILED_TEXT));
     else postBridgeCall(call.op, call.body, call.token, call.base).then(call.resolve, call.reject);
   }
@@ -225,7 +329,7 @@ function bridgeCall(op: string, body: string, token: string, base = ''): Promise
   if (!worker) return postBridgeCall(op, body, token, base);
   const id = nextId++;
   return new Promise((resolve, reject) => {
-    workerCalls.set(id, { resolve, reject, op, body, token, base, rows: [] });
+    workerCalls.set(id, { resolve, reject, op, body, token, base, rows: [], waiting: [], ended: false });
     worker.postMessage({ id, op, body, token, base } satisfies WorkerCall);
   });
 }
@@ -332,4 +436,5 @@ export function resetHostBridgeForTests() {
   replyWorker = undefined;
   workerRan = false;
   workerCalls.clear();
+  slicesTaskPosted = false;
 }

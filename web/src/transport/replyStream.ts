@@ -26,6 +26,7 @@ const VALUE_AFTER_KEYS = new TextEncoder().encode(',"value":[');
 export const KEYS_ONCE_HEADER = { 'X-Orvandimax-Rows': 'keys-once' } as const;
 export const REPLY_UNREADABLE_TEXT = 'پاسخ برنامه ناقص رسید. دوباره تلاش کنید.';
 
+const LINE_BREAK = 0x0a;
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
 const COMMA = 0x2c;
@@ -52,6 +53,10 @@ export class ListCutter {
   private escaped = false;
   private closed = false; // the list's closing bracket was read
   private tail: Uint8Array[] = []; // what follows it, decoded at the end (a character may cross pieces)
+  // Whether each row comes on a line of its own (a list that opens with a
+  // line break; see `KEYS_ONCE_HEADER`): its rows are then found by their
+  // line breaks alone, and only the last row is read byte by byte, at the end.
+  private lines: boolean | null = null;
 
   constructor(
     private readonly sliceRows: number,
@@ -64,7 +69,9 @@ export class ListCutter {
       return;
     }
     this.hold(chunk);
-    this.scan();
+    if (this.lines === null && this.len > 0) this.lines = this.buf[0] === LINE_BREAK;
+    if (this.lines) this.scanLines();
+    else if (this.lines === false) this.scan();
   }
 
   /**
@@ -74,6 +81,9 @@ export class ListCutter {
    * the error, and the rows already handed on count for nothing.
    */
   finish() {
+    // The last row has no line break after it: it and the list's end are
+    // found the long way.
+    if (this.lines && !this.closed) this.scan();
     if (!this.closed) throw new Error(REPLY_UNREADABLE_TEXT);
     const tail = new TextDecoder()
       .decode(
@@ -106,6 +116,27 @@ export class ListCutter {
     }
     this.buf.set(chunk, this.len);
     this.len += chunk.length;
+  }
+
+  // Each line break after the first ends a row, with the comma before it.
+  private scanLines() {
+    const buf = this.buf.subarray(0, this.len);
+    let at = this.at;
+    let rows = this.rows;
+    for (;;) {
+      const end = buf.indexOf(LINE_BREAK, at);
+      if (end < 0) break;
+      at = end + 1;
+      if (end === 0) continue; // the list's own line
+      if (buf[end - 1] !== COMMA) throw new Error(REPLY_UNREADABLE_TEXT);
+      if (++rows === this.sliceRows) {
+        this.slice(end - 1);
+        this.start = at;
+        rows = 0;
+      }
+    }
+    this.at = at;
+    this.rows = rows;
   }
 
   private scan() {
@@ -175,14 +206,18 @@ function failureAfterList(tail: string): string | null {
  * an array of another length or anything else.
  */
 export function recordsOf(rows: unknown[], keys: readonly string[]): unknown[] {
+  return appendRecordsOf(rows, keys, []);
+}
+
+/** `recordsOf`, appended to `into` as they are made; the records before a failing row stay there. */
+export function appendRecordsOf(rows: unknown[], keys: readonly string[], into: unknown[]): unknown[] {
   // A key the page's objects would take for their prototype is set as data.
   const plain = !keys.includes('__proto__');
-  const out = new Array<unknown>(rows.length);
   for (let i = 0; i < rows.length; i++) {
     const row = rows[i];
     if (!Array.isArray(row)) {
       if (typeof row !== 'object' || row === null || !Object.hasOwn(row, 'row')) throw new Error(REPLY_UNREADABLE_TEXT);
-      out[i] = (row as { row: unknown }).row;
+      into.push((row as { row: unknown }).row);
       continue;
     }
     if (row.length !== keys.length) throw new Error(REPLY_UNREADABLE_TEXT);
@@ -191,9 +226,9 @@ export function recordsOf(rows: unknown[], keys: readonly string[]): unknown[] {
       if (plain) record[keys[k]] = row[k];
       else
         Object.defineProperty(record, keys[k], { value: row[k], writable: true, enumerable: true, configurable: true });
-    out[i] = record;
+    into.push(record);
   }
-  return out;
+  return into;
 }
 
 /** A reply read: a list whose rows went to `onSlice`, or a value read whole (its text). */

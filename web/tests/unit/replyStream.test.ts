@@ -58,6 +58,9 @@ describe('reading a reply while it arrives', () => {
     const long = await read(JSON.stringify({ ok: true, value: many }), 9973, 1000);
     expect(long.all).toEqual(many);
     expect(long.slices.map((s) => s.length)).toEqual([1000, 1000, 1000]);
+    // the host's form with a line for each row reads the same
+    const lined = `{"ok":true,"value":[\n${rows.map((r) => JSON.stringify(r)).join(',\n')}]}`;
+    for (const size of [1, 3, 64, lined.length]) expect((await read(lined, size)).all).toEqual(rows);
     const empty = await read('{"ok":true,"value":[]}', 4);
     expect(empty).toEqual({ result: { list: true }, slices: [], all: [] });
   });
@@ -103,15 +106,17 @@ describe('reading a reply while it arrives', () => {
   });
 
   // The host's form of a list that names its keys once: a row with just the
-  // keys, in their order, as its values; any other row in a record of its own.
-  function keysOnce(list: unknown[], keys: string[], tail = '}') {
+  // keys, in their order, as its values; any other row in a record of its own;
+  // each row on a line of its own, or (`lines` false) all on one.
+  function keysOnce(list: unknown[], keys: string[], tail = '}', lines = true) {
     const same = (r: unknown): r is Record<string, unknown> =>
       typeof r === 'object' &&
       r !== null &&
       !Array.isArray(r) &&
       JSON.stringify(Object.keys(r)) === JSON.stringify(keys);
     const text = list.map((r) => JSON.stringify(same(r) ? keys.map((k) => r[k]) : { row: r }));
-    return `{"ok":true,"keys":${JSON.stringify(keys)},"value":[${text.join(',')}]${tail}`;
+    const open = lines ? '[\n' : '[';
+    return `{"ok":true,"keys":${JSON.stringify(keys)},"value":${open}${text.join(lines ? ',\n' : ',')}]${tail}`;
   }
   const keys = ['id', 'name "quoted", [x]', 'نام', 'items'];
   const records: unknown[] = [
@@ -126,19 +131,23 @@ describe('reading a reply while it arrives', () => {
   ];
 
   it('makes a list that names its keys once its records again, whatever the pieces it arrives in', async () => {
-    const text = keysOnce(records, keys);
-    for (const size of [1, 2, 3, 7, 64, text.length]) {
-      const { result, slices, all } = await read(text, size, 4);
-      expect(result, `pieces of ${size}`).toEqual({ list: true });
-      expect(all, `pieces of ${size}`).toEqual(records);
-      expect(slices.map((s) => s.length)).toEqual([4, 4]);
-      // the keys of a record made again keep their order
-      expect(all.map((r) => Object.keys(r ?? {}))).toEqual(records.map((r) => Object.keys(r ?? {})));
+    for (const lines of [true, false]) {
+      const text = keysOnce(records, keys, '}', lines);
+      for (const size of [1, 2, 3, 7, 64, text.length]) {
+        const { result, slices, all } = await read(text, size, 4);
+        expect(result, `pieces of ${size}`).toEqual({ list: true });
+        expect(all, `pieces of ${size}`).toEqual(records);
+        expect(slices.map((s) => s.length)).toEqual([4, 4]);
+        // the keys of a record made again keep their order
+        expect(all.map((r) => Object.keys(r ?? {}))).toEqual(records.map((r) => Object.keys(r ?? {})));
+      }
+      const many = Array.from({ length: 3000 }, (_, i) => ({ id: i, text: `ردیف ${i}, "${'x'.repeat(i % 300)}"` }));
+      const long = await read(keysOnce(many, ['id', 'text'], '}', lines), 9973, 1000);
+      expect(long.all).toEqual(many);
+      expect(long.slices.map((s) => s.length)).toEqual([1000, 1000, 1000]);
+      const one = await read(keysOnce(many.slice(0, 1), ['id', 'text'], '}', lines), 5, 1000);
+      expect(one.all).toEqual(many.slice(0, 1));
     }
-    const many = Array.from({ length: 3000 }, (_, i) => ({ id: i, text: `ردیف ${i}, "${'x'.repeat(i % 300)}"` }));
-    const long = await read(keysOnce(many, ['id', 'text']), 9973, 1000);
-    expect(long.all).toEqual(many);
-    expect(long.slices.map((s) => s.length)).toEqual([1000, 1000, 1000]);
     const noKeys = await read(keysOnce([{}, {}, { a: 1 }], []), 2);
     expect(noKeys.all).toEqual([{}, {}, { a: 1 }]);
     // a key that names an object's prototype is the record's own
@@ -152,7 +161,13 @@ describe('reading a reply while it arrives', () => {
 
   it('fails on a list that names its keys once and does not hold to them, or is cut off', async () => {
     const good = keysOnce(records, keys);
+    const goodOnOneLine = keysOnce(records, keys, '}', false);
     for (const text of [
+      goodOnOneLine.slice(0, goodOnOneLine.indexOf('"value":') + 20),
+      goodOnOneLine.slice(0, -2),
+      // cut off just after a row's line, or with a line break that ends no row
+      good.slice(0, good.lastIndexOf('\n') + 1),
+      '{"ok":true,"keys":["a","b"],"value":[\n[1,2]\n,[3,4]]}',
       '{"ok":true,"keys":["a","b"],"value":[[1,2],[1]]}',
       '{"ok":true,"keys":["a","b"],"value":[[1,2],[1,2,3]]}',
       '{"ok":true,"keys":["a"],"value":[[1],2]}',
@@ -164,7 +179,9 @@ describe('reading a reply while it arrives', () => {
     ])
       await expect(read(text, 3), text).rejects.toThrow(REPLY_UNREADABLE_TEXT);
     const error = 'فهرست نیمه‌کاره ماند: "دیسک" پر است';
-    const failed = keysOnce(records, keys, `,"ok":false,"error":${JSON.stringify(error)}}`);
-    for (const size of [1, 5, failed.length]) await expect(read(failed, size)).rejects.toThrow(error);
+    for (const lines of [true, false]) {
+      const failed = keysOnce(records, keys, `,"ok":false,"error":${JSON.stringify(error)}}`, lines);
+      for (const size of [1, 5, failed.length]) await expect(read(failed, size)).rejects.toThrow(error);
+    }
   });
 });

@@ -42,11 +42,23 @@ class StandInWorker {
   answer(call: WorkerCall) {
     // each message reaches the page in a task of its own, in the order posted
     void runWorkerCall(call, (message) => {
+      if (this.holding) {
+        this.held.push(structuredClone(message));
+        return;
+      }
       this.delivered = this.delivered.then(async () => {
         await nextTask();
         if (this.running) this.deliver(structuredClone(message));
       });
     });
+  }
+  // While the page's thread is busy, the worker's messages wait for it: the
+  // held ones come in one go, as the messages queued by then would.
+  holding = false;
+  held: unknown[] = [];
+  release() {
+    this.holding = false;
+    for (const message of this.held.splice(0)) this.deliver(message);
   }
   deliver(data: unknown) {
     this.onmessage?.({ data });
@@ -124,6 +136,34 @@ describe('replies through the reply worker', () => {
     expect(Object.keys(got[1700] as object)).toEqual(['tag', 'id']);
     await expect(hostInvoke('short_row', {})).rejects.toThrow(REPLY_UNREADABLE_TEXT);
     expect(asked).toEqual(['keys-once', 'keys-once']);
+  });
+
+  it('a short list whose reply is all in goes ahead of the slices a long one has waiting', async () => {
+    const values = { long: rows(20000, 'long'), short: rows(300, 'short'), again: rows(2500, 'again') };
+    answering(values);
+    await nextTask(); // the worker ran
+    const worker = workers[0];
+    worker.holding = true;
+    const ended = (count: number) => worker.held.filter((m) => 'end' in (m as object)).length === count;
+    const order: string[] = [];
+    const call = (name: keyof typeof values) =>
+      hostInvoke(name, {}).then((value) => {
+        order.push(name);
+        return value;
+      });
+    const long = call('long');
+    while (!ended(1)) await nextTask();
+    const short = call('short');
+    const again = call('again');
+    while (!ended(3)) await nextTask();
+    worker.release();
+    // every reply is all in: a worker that fails now takes none of them with it
+    worker.fail();
+    expect(await long).toEqual(values.long);
+    expect(await short).toEqual(values.short);
+    expect(await again).toEqual(values.again);
+    // the fewest slices left first, each list whole and in its order
+    expect(order).toEqual(['short', 'again', 'long']);
   });
 
   it('fails with the host’s text, and a refused request with its status', async () => {
