@@ -227,7 +227,9 @@ TEST(WindowBridge, StreamsAListWhileItIsWrittenAndEndsItAsItsOutcome) {
     EXPECT_EQ(body.find(keys_once ? "{\"ok\":true,\"keys\":[\"id\",\"name\"],\"value\":[\n[0,"
                                   : R"({"ok":true,"value":[{"id":0,)"),
               0u);
-    if (keys_once) EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 3000);
+    if (keys_once) {
+      EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 3000);
+    }
     if (fails) {
       EXPECT_EQ(got["ok"], false);
       EXPECT_EQ(got["error"], "پایگاه داده در دست برنامه دیگری است");
