@@ -137,15 +137,30 @@ TEST_F(Program, ServerModeStartsTheServerAndSaysSo) {
     p->terminate();
     p->wait_exit(30s);
   }
-  int port = free_port();
-  set_settings(app_data() / "orvandimax.db", {{"network_mode", "server"}, {"server_port", std::to_string(port)}});
-  auto p = run({"--browser", "--port", "0"});
+  // The port is free when it is chosen, but until the server binds it another
+  // test's outgoing connection may take it as its own: the server then says
+  // so, and the test tries another.
+  int port = 0;
+  std::unique_ptr<Process> p;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = free_port();
+    set_settings(app_data() / "orvandimax.db", {{"network_mode", "server"}, {"server_port", std::to_string(port)}});
+    p = run({"--browser", "--port", "0"});
+    auto listening = "[Server] HTTP server listening on 0.0.0.0:" + std::to_string(port);
+    auto until = std::chrono::steady_clock::now() + 30s;
+    while (!p->any_line_starting(listening, 100ms) && p->err().find("Address already in use") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    if (p->err().find("Address already in use") == std::string::npos) break;
+    p->terminate();
+    p->wait_exit(30s);
+  }
   std::string expect = "[Server] Network mode is 'server', starting HTTP server on port " + std::to_string(port);
   auto line = p->line_starting("[Server] Network mode", 30s);
   ASSERT_TRUE(line) << p->out() << p->err();
   EXPECT_EQ(*line, expect);
   EXPECT_TRUE(p->any_line_starting("[Server] HTTP server listening on 0.0.0.0:" + std::to_string(port), 30s))
-      << p->out();
+      << p->out() << p->err();
   EXPECT_TRUE(p->any_line_starting("http://127.0.0.1:", 30s)) << p->out();
   p->terminate();
   p->wait_exit(30s);
