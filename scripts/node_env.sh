@@ -15,7 +15,7 @@ node_bin="$node_tools/node_modules/$node_package/bin"
 
 # Whether the version text $1 (as `node --version` prints it) is at least $node_wanted.
 node_is_recent() {
-  local have="${1#v}" IFS=.
+  local have="${1#v}" IFS=. i
   local -a h w
   read -r -a h <<<"$have"
   read -r -a w <<<"$node_wanted"
