@@ -185,12 +185,17 @@ TEST_F(ServerAuthManyConnections, ABurstOfSignInsLeavesOtherCallsAnswering) {
     ASSERT_LT(std::chrono::steady_clock::now(), until) << "the sign-ins never filled the verification turns";
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  auto started = std::chrono::steady_clock::now();
   auto read = invoke(token, "get_session_info");
-  auto took = std::chrono::steady_clock::now() - started;
+  // The call waits at most behind the sign-ins already verified and in line
+  // for the database, never behind the burst's later verifications: when it
+  // is answered, some of the burst are still to be answered. (A time bound
+  // here measured the machine's load, not the order.)
+  const auto answered = std::count_if(signins.begin(), signins.end(), [](const std::future<int>& f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
   ASSERT_TRUE(read);
   EXPECT_EQ(read->status, 200);
-  EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  EXPECT_LT(answered, n);
   for (auto& f : signins) EXPECT_EQ(f.get(), 200);
 }
 
