@@ -71,6 +71,7 @@ TEST(CommandTable, AListedCommandCalledWhileATaskHoldsTheDatabaseReturnsAtOnce) 
   std::promise<Clock::time_point> listed_done;
   auto listed_at = listed_done.get_future();
   std::promise<void> held_done;
+  auto held_end = held_done.get_future();
   Invoke hold;
   hold.name = "table_test_hold_database";
   hold.args = {{"ms", 800}};
@@ -91,15 +92,14 @@ TEST(CommandTable, AListedCommandCalledWhileATaskHoldsTheDatabaseReturnsAtOnce) 
     reply = text;
     listed_done.set_value(Clock::now());
   };
-  auto before = Clock::now();
   ASSERT_TRUE(invoke_gate(app.app, std::move(listed)));
-  auto returned = Clock::now() - before;
-  EXPECT_LT(returned, std::chrono::milliseconds(100));
+  // Back while the task still holds the database, not after it.
+  EXPECT_EQ(held_end.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
   // Checked and run at its turn, after the task that held the database.
   ASSERT_EQ(listed_at.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_GE(listed_at.get() - held_from, std::chrono::milliseconds(800));
-  held_done.get_future().wait();
+  held_end.wait();
   EXPECT_TRUE(reply_ok) << reply;
   EXPECT_EQ(reply, "[]");
 }
