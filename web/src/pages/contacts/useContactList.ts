@@ -31,7 +31,6 @@ import {
   type DebtorsKind,
 } from './contactsLogic';
 import { useKitApp } from '../../components/kitApp';
-import { usePainted } from '../../components/afterPaint';
 
 type Summaries = Record<string, ContactSummary>;
 const NO_ROWS: ContactRow[] = [];
@@ -141,10 +140,15 @@ export function useContactList() {
   // The list filters its rows a moment after the box shows the key, so a key
   // never waits for the table.
   const shown = useSameRows(useMemo(() => filterContactRows(rows, search, chosenTags), [rows, search, chosenTags]));
-  // The tag filter's choices read every contact's tags: they follow the first
-  // paint of the list, which they would otherwise hold up.
-  const tagsPainted = usePainted(contacts);
-  const tagNames = useMemo(() => (tagsPainted ? collectTagNames(contacts, tags) : []), [tagsPainted, contacts, tags]);
+  // The tag filter's choices read every contact's tags: they are worked out
+  // once the filter is first reached for (or a tag is chosen), not on the way
+  // to the list's first paint, which they would otherwise hold up.
+  const [tagsWanted, setTagsWanted] = useState(false);
+  const wantTags = useCallback(() => setTagsWanted(true), []);
+  const tagNames = useMemo(
+    () => (tagsWanted || chosenTags.length ? collectTagNames(contacts, tags) : []),
+    [tagsWanted, chosenTags.length, contacts, tags],
+  );
   const tagOptions = useMemo(() => tagNames.map((t) => ({ value: t, label: t })), [tagNames]);
 
   const importer = useContactImport({ onImported: () => void reloadSummaries() });
@@ -209,7 +213,7 @@ export function useContactList() {
     [pageSize],
   );
 
-  const openDebtors = async () => {
+  const openDebtors = useCallback(async () => {
     setDebtorsLoading(true);
     try {
       const list = await getReceivables();
@@ -220,7 +224,7 @@ export function useContactList() {
     } finally {
       setDebtorsLoading(false);
     }
-  };
+  }, [message]);
   const debtorsHtml = useMemo(() => {
     if (!debtors) return '';
     try {
@@ -233,6 +237,11 @@ export function useContactList() {
       return '';
     }
   }, [debtors, debtorsKind, contacts, currencyLabel, message]);
+
+  const filters = useMemo(
+    () => ({ search, setSearch, searchKey, chosenTags, setChosenTags, tagOptions, wantTags }),
+    [search, searchKey, chosenTags, tagOptions, wantTags],
+  );
 
   /** The contact dialog saved: the list and the money figures are read again. */
   const contactSaved = () => {
@@ -247,6 +256,7 @@ export function useContactList() {
   return {
     list: {
       shown: figuresAwaited ? NO_ROWS : shown,
+      read: figuresAwaited ? NO_ROWS : rows,
       summariesLoading,
       highlight,
       page,
@@ -256,7 +266,7 @@ export function useContactList() {
       actions,
     },
     format: { currencyLabel, precision },
-    filters: { search, setSearch, searchKey, chosenTags, setChosenTags, tagOptions },
+    filters,
     editor: { editing, setEditing, saved: contactSaved },
     importer,
     wizard,
