@@ -21,7 +21,13 @@ import { memo, useCallback, useMemo } from 'react';
 import { namedFilterIcon } from '../../components/FilterIcon';
 import { useHeadCount } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
-import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows, useSortedColumn } from '../../components/LightRows';
+import {
+  LIGHT_BODY,
+  LIGHT_ROWS_CLASS,
+  LIGHT_ROWS_HEAD_CLASS,
+  LightRows,
+  useSortedColumn,
+} from '../../components/LightRows';
 import { tableLoading } from '../../components/tableLoading';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
@@ -253,7 +259,8 @@ export const ContactTable = memo(function ContactTable({
   );
   const [sortedKey, onChange] = useSortedColumn<ContactRow>();
   // Of a newly read list, the rows in view are drawn first and the rest of
-  // the page from the frame after.
+  // the page from the frame after: the other rows, the totals under them and
+  // the pager, which meanwhile keeps its place unseen.
   const head = useHeadCount(read, undefined);
 
   const rowClassName = useCallback(
@@ -297,7 +304,7 @@ export const ContactTable = memo(function ContactTable({
       {tones.styles}
       <LightRows columns={columns} sortedKey={sortedKey} rowClassName={rowClassName} head={head}>
         <Table<ContactRow>
-          className={LIGHT_ROWS_CLASS}
+          className={head === null ? LIGHT_ROWS_CLASS : `${LIGHT_ROWS_CLASS} ${LIGHT_ROWS_HEAD_CLASS}`}
           rowKey="id"
           size="small"
           {...tableLoading(loading, shown.length)}
@@ -307,7 +314,7 @@ export const ContactTable = memo(function ContactTable({
           scroll={TABLE_SCROLL}
           showSorterTooltip={SORTER_TOOLTIP}
           pagination={pagination}
-          summary={summary}
+          summary={head === null ? summary : undefined}
           onChange={onChange}
         />
       </LightRows>
