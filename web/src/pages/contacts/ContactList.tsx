@@ -106,7 +106,7 @@ export function ContactList() {
       <ContactTable
         shown={list.shown}
         read={list.read}
-        loading={list.summariesLoading}
+        loading={list.loading}
         highlight={list.highlight}
         page={list.page}
         pageSize={list.pageSize}

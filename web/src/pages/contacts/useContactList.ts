@@ -64,8 +64,11 @@ export function useContactList() {
   const [summariesLoading, setSummariesLoading] = useState(false);
   // Opened with no contacts in hand, the table waits for both first reads:
   // drawn with the contacts alone, its rows were drawn again as soon as their
-  // money figures came, one after the other on the first paint.
+  // money figures came, one after the other on the first paint; with the
+  // figures in first, it showed the kit's "no data" until the contacts came.
   const [figuresAwaited, setFiguresAwaited] = useState(() => useContactStore.getState().contacts.length === 0);
+  const contactsAwaited = useContactStore((s) => s.loading && s.contacts.length === 0);
+  const awaited = figuresAwaited || contactsAwaited;
   const [search, setSearch] = useState('');
   const [searchKey, setSearchKey] = useState(0);
   const [chosenTags, setChosenTags] = useState<string[]>([]);
@@ -255,9 +258,9 @@ export function useContactList() {
 
   return {
     list: {
-      shown: figuresAwaited ? NO_ROWS : shown,
-      read: figuresAwaited ? NO_ROWS : rows,
-      summariesLoading,
+      shown: awaited ? NO_ROWS : shown,
+      read: awaited ? NO_ROWS : rows,
+      loading: summariesLoading || contactsAwaited,
       highlight,
       page,
       pageSize,
