@@ -35,6 +35,8 @@ const NAMED = new Set([
 export type PlainTags = {
   /** The class list of a filled tag of `color`. */
   classOf: (color: string) => string;
+  /** The class list of a filled tag given no colour (coloured by its own style). */
+  base: string;
   /** The kit's colour styles: placed once beside the tags (they draw nothing). */
   styles: ReactNode;
 };
@@ -50,6 +52,7 @@ export function usePlainTags(): PlainTags {
   );
   return {
     classOf,
+    base,
     styles: (
       <>
         <TagPresetStyle prefixCls={prefix} />

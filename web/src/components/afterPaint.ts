@@ -44,3 +44,41 @@ export function useHeadFirst<T, L>(rows: T[], list: L, viewHeight: number | unde
   const head = viewHeight ? Math.ceil(viewHeight / LEAST_ROW_HEIGHT) + 1 : DEFAULT_HEAD;
   return painted || rows.length <= head ? rows : rows.slice(0, head);
 }
+
+/**
+ * How many rows of a table page to draw, for a table that cuts its page itself
+ * (LightRows' `head`): while a newly arrived `list` has not been painted, as
+ * many as useHeadFirst draws of a view of `viewHeight` pixels; from the frame
+ * after, null (all of them).
+ */
+export function useHeadCount<L>(list: L, viewHeight: number | undefined): number | null {
+  const painted = usePainted(list);
+  return painted ? null : viewHeight ? Math.ceil(viewHeight / LEAST_ROW_HEIGHT) + 1 : DEFAULT_HEAD;
+}
+
+/**
+ * Whether the render for `key` has been painted, as usePainted, for work that
+ * is only `needed` sometimes (a long list): while it is not, the answer is
+ * true at once and nothing is drawn again after the paint.
+ */
+export function usePaintedWhen<T>(key: T, needed: boolean): boolean {
+  const [painted, setPainted] = useState<{ key: T } | null>(null);
+  useEffect(() => (needed ? afterFirstPaint(() => setPainted({ key })) : undefined), [key, needed]);
+  return !needed || (painted !== null && painted.key === key);
+}
+
+/**
+ * `value` once the render that brought `key` (a newly read list, say) has been
+ * painted; until then the value it had when the key before was painted. A
+ * screen draws what a first look needs of a new list at once, and the parts
+ * around it (totals, a side panel) from the frame after. The first key counts
+ * as painted: nothing is held or drawn again at the start.
+ */
+export function useHeldUntilPainted<T, K>(value: T, key: K): T {
+  const [painted, setPainted] = useState(() => ({ key, value }));
+  const fresh = painted.key === key;
+  // the value shown last for the painted key: what is held once a new key comes
+  if (fresh) painted.value = value;
+  useEffect(() => (fresh ? undefined : afterFirstPaint(() => setPainted({ key, value }))), [fresh, key, value]);
+  return fresh ? value : painted.value;
+}

@@ -1,8 +1,8 @@
 // The contact screens against the real program: a contact made in the form
 // with a new tag, an invoice and a receipt that the list and the ledger page
 // show with the right balance, the statement workbook read back, a statement
-// printed to PDF and turned into PNG, a manual receipt cancelled, and a
-// workbook the test writes imported with its report.
+// printed to PDF and turned into PNG, a manual receipt cancelled, a workbook
+// the test writes imported with its report, and the tag filter narrowing the list.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
@@ -251,6 +251,27 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     assert.equal(byName['علی ر.'], undefined);
     assert.deepEqual(byName['علی رضایی'].tags, ['عمده']);
     await listRow('زهرا کریمی').waitFor();
+  });
+
+  test('the tag filter offers the tags of the list and keeps the rows that carry the one chosen', async () => {
+    const filter = page.locator('.contact-toolbar .ant-select');
+    await filter.click();
+    const option = page.locator('.ant-select-dropdown:visible .ant-select-item-option', { hasText: 'خرده' });
+    await option.waitFor();
+    await option.click();
+    await page.keyboard.press('Escape');
+    const rows = page.locator('.contact-list .ant-table-tbody tr.ant-table-row');
+    await poll(
+      () => rows.count(),
+      (n) => n === 1,
+    );
+    assert.match(await rows.first().innerText(), /زهرا کریمی/);
+    await filter.hover();
+    await filter.locator('.ant-select-clear').click();
+    await poll(
+      () => rows.count(),
+      (n) => n > 1,
+    );
   });
 
   test('dark mode, and a refused delete shows its text', async () => {

@@ -1,6 +1,14 @@
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { afterFirstPaint, useHeadFirst, usePainted } from '../../src/components/afterPaint';
+import { useState } from 'react';
+import {
+  afterFirstPaint,
+  useHeadCount,
+  useHeadFirst,
+  useHeldUntilPainted,
+  usePainted,
+  usePaintedWhen,
+} from '../../src/components/afterPaint';
 
 afterEach(cleanup);
 
@@ -85,5 +93,109 @@ describe('the rows in view first', () => {
     expect(drawn()).toBeLessThan(20);
     await frame();
     expect(drawn()).toBe(20);
+  });
+});
+
+describe('a count of rows to draw for a table that cuts its page itself', () => {
+  function Count({ list, view }: { list: string[]; view?: number }) {
+    return <div data-testid="count">{String(useHeadCount(list, view))}</div>;
+  }
+  const count = () => screen.getByTestId('count').textContent;
+
+  it('is the head of a new list until it is painted, then all of it', async () => {
+    const list = ['الف'];
+    const { rerender } = render(<Count list={list} view={200} />);
+    expect(count()).toBe('8');
+    await frame();
+    expect(count()).toBe('null');
+    rerender(<Count list={['ب']} />);
+    expect(Number(count())).toBeGreaterThan(0);
+    await frame();
+    expect(count()).toBe('null');
+  });
+});
+
+describe('work after the first paint only when it is needed', () => {
+  function Long({ list, needed, onRender }: { list: string[]; needed: boolean; onRender: () => void }) {
+    const painted = usePaintedWhen(list, needed);
+    onRender();
+    return <div data-testid="long">{String(painted)}</div>;
+  }
+
+  it('answers painted at once, and draws nothing again, when the work is not needed', async () => {
+    const renders = vi.fn();
+    const { rerender } = render(<Long list={['الف']} needed={false} onRender={renders} />);
+    expect(screen.getByTestId('long').textContent).toBe('true');
+    await frame();
+    expect(renders).toHaveBeenCalledTimes(1);
+
+    // needed: not painted in the render that brings the list, painted from the frame after
+    rerender(<Long list={['ب']} needed onRender={renders} />);
+    expect(screen.getByTestId('long').textContent).toBe('false');
+    await frame();
+    expect(screen.getByTestId('long').textContent).toBe('true');
+  });
+});
+
+describe('a value held until the render of a new key is painted', () => {
+  function Held({ value, keyOf }: { value: string; keyOf: string[] }) {
+    return <div data-testid="held">{useHeldUntilPainted(value, keyOf)}</div>;
+  }
+  const held = () => screen.getByTestId('held').textContent;
+
+  it('shows the first value at once, the value of a new key from the frame after, and a new value of the same key at once', async () => {
+    const first = ['الف'];
+    const renders = vi.fn();
+    function Counted(props: { value: string; keyOf: string[] }) {
+      renders();
+      return <Held {...props} />;
+    }
+    const { rerender } = render(<Counted value="یک" keyOf={first} />);
+    expect(held()).toBe('یک');
+    await frame();
+    // the first key counts as painted: nothing drawn again
+    expect(renders).toHaveBeenCalledTimes(1);
+    expect(held()).toBe('یک');
+
+    rerender(<Counted value="دو" keyOf={first} />);
+    expect(held()).toBe('دو');
+
+    const second = ['ب'];
+    rerender(<Counted value="سه" keyOf={second} />);
+    expect(held()).toBe('دو');
+    await frame();
+    expect(held()).toBe('سه');
+  });
+
+  it('takes the value the key has when its render is painted', async () => {
+    function Changing() {
+      const [key, setKey] = useState(['الف']);
+      const [value, setValue] = useState('یک');
+      return (
+        <>
+          <Held value={value} keyOf={key} />
+          <button
+            type="button"
+            onClick={() => {
+              setKey(['ب']);
+              setValue('دو');
+            }}
+          >
+            بعدی
+          </button>
+          <button type="button" onClick={() => setValue('سه')}>
+            دیگر
+          </button>
+        </>
+      );
+    }
+    render(<Changing />);
+    act(() => screen.getByText('بعدی').click());
+    expect(held()).toBe('یک');
+    // a later value of the new key, before its paint, is the one shown after it
+    act(() => screen.getByText('دیگر').click());
+    expect(held()).toBe('یک');
+    await frame();
+    expect(held()).toBe('سه');
   });
 });

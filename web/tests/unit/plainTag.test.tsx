@@ -1,8 +1,10 @@
 import ConfigProvider from 'antd/es/config-provider';
 import Tag from 'antd/es/tag';
+import antdTheme from 'antd/es/theme';
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { usePlainTags } from '../../src/components/PlainTag';
+import { ToneTag, useToneTags } from '../../src/components/ToneTag';
 
 afterEach(cleanup);
 
@@ -58,6 +60,49 @@ describe('plain tags', () => {
         // a colour of its own is an inline style of the kit's, which the plain tag leaves out: it is the grey default
         expect(classes(plain), c).toEqual(classes(container.querySelector('[data-kit="default"]')));
       } else expect(classes(plain), c).toEqual(classes(kit));
+    }
+  });
+});
+
+// The palettes the screens' tone tags take, and a colour ToneTag draws as the plain grey tag.
+const TONES = ['geekblue', 'blue', 'green', 'red', 'purple', 'gold', '#123456'];
+
+function ToneRow() {
+  const tones = useToneTags();
+  return (
+    <>
+      {tones.styles}
+      {TONES.map((c) => (
+        <span key={c} data-tone={c}>
+          {tones.tag(c, `برچسب ${c}`)}
+        </span>
+      ))}
+    </>
+  );
+}
+
+describe('plain tone tags', () => {
+  it.each([
+    ['rtl', 'light'],
+    ['ltr', 'light'],
+    ['rtl', 'dark'],
+  ] as const)('are the markup of ToneTag, classes and colours (%s, %s theme)', (direction, look) => {
+    const { container } = render(
+      <ConfigProvider
+        direction={direction}
+        theme={{ algorithm: look === 'dark' ? antdTheme.darkAlgorithm : antdTheme.defaultAlgorithm }}
+      >
+        <ToneRow />
+        {TONES.map((c) => (
+          <span key={c} data-kit={c}>
+            <ToneTag color={c}>{`برچسب ${c}`}</ToneTag>
+          </span>
+        ))}
+      </ConfigProvider>,
+    );
+    for (const c of TONES) {
+      const kit = container.querySelector(`[data-kit="${c}"]`)!.innerHTML;
+      expect(container.querySelector(`[data-tone="${c}"]`)!.innerHTML, c).toBe(kit);
     }
   });
 });

@@ -19,9 +19,11 @@ import {
   RightOutlined,
   UnorderedListOutlined,
 } from '../../components/icons';
+import { memo, useCallback, useMemo } from 'react';
 import { useNavigate } from 'react-router';
-import { usePainted } from '../../components/afterPaint';
+import { useHeldUntilPainted, usePaintedWhen } from '../../components/afterPaint';
 import { MixedText } from '../../components/MixedText';
+import { usePlainBadges } from '../../components/PlainBadge';
 import { JALALI_MONTHS, formatJalaliPattern, readDate, toJalali } from '../../formatting/dates';
 import { toPersianDigits } from '../../formatting/digits';
 import { formatMoney } from '../../formatting/numberFormat';
@@ -33,6 +35,7 @@ import {
   WEEK_HEADERS,
   accentColor,
   categoryEntries,
+  commitmentCards,
   cutTitle,
   dayDots,
   documentIdOf,
@@ -41,11 +44,13 @@ import {
   kindLabel,
   statusLabel,
   sumAmounts,
+  type CategoryKey,
   type CommitmentCard,
   type DayCell,
+  type YearMonth,
 } from './calendarLogic';
 import { ReminderEditDialog } from './ReminderEditDialog';
-import { useCalendarPage } from './useCalendarPage';
+import { useCalendarPage, type CalendarPageState } from './useCalendarPage';
 
 /** The day's events drawn in the first paint of a month; the box shows fewer. */
 const FIRST_CARDS = 12;
@@ -57,31 +62,74 @@ const CARD_BACKGROUNDS: Record<string, [string, string]> = {
   purchase: ['#f5f3ff', '#221a2e'],
 };
 
-export function FinancialCalendarPage() {
-  const page = useCalendarPage();
-  const dark = useSettingsStore((s) => s.theme) === 'dark';
-  const money = useMoneyOpts();
-  const navigate = useNavigate();
-  const plain = (v: unknown) => formatMoney(v, '', money.precision);
-  const full = (v: unknown) => formatMoney(v, money.currencyLabel, money.precision);
+type Money = (v: unknown) => string;
 
-  const commitment = (card: CommitmentCard) => (
-    <Card
-      key={card.key}
-      size="small"
-      style={{ background: CARD_BACKGROUNDS[card.key][dark ? 1 : 0], flex: '1 1 200px' }}
-      data-card={card.key}
-    >
-      <Space>
-        <Popover title={card.title} trigger="click" content={<CommitmentList card={card} full={full} />}>
-          <Button type="text" icon={<UnorderedListOutlined />} aria-label={card.title} />
-        </Popover>
-        <span>{card.label}</span>
-        <strong style={{ color: card.color }}>{full(sumAmounts(card.events))}</strong>
-      </Space>
-    </Card>
+// The month's commitments over the grid.
+const CommitmentCards = memo(function CommitmentCards({
+  events,
+  dark,
+  full,
+}: {
+  events: FinancialEvent[];
+  dark: boolean;
+  full: Money;
+}) {
+  const cards = useMemo(() => commitmentCards(events), [events]);
+  return (
+    <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
+      {cards.map((card) => (
+        <Card
+          key={card.key}
+          size="small"
+          style={{ background: CARD_BACKGROUNDS[card.key][dark ? 1 : 0], flex: '1 1 200px' }}
+          data-card={card.key}
+        >
+          <Space>
+            <Popover title={card.title} trigger="click" content={<CommitmentList card={card} full={full} />}>
+              <Button type="text" icon={<UnorderedListOutlined />} aria-label={card.title} />
+            </Popover>
+            <span>{card.label}</span>
+            <strong style={{ color: card.color }}>{full(sumAmounts(card.events))}</strong>
+          </Space>
+        </Card>
+      ))}
+    </div>
   );
+});
 
+// The month's name and its steps, drawn again only when the month changes.
+const MonthTitle = memo(function MonthTitle({ month, step, goToday }: Pick<GridProps, 'month' | 'step' | 'goToday'>) {
+  return (
+    <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 12 }}>
+      <Typography.Title level={4} style={{ margin: 0 }}>
+        <CalendarOutlined /> تقویم مالی
+      </Typography.Title>
+      <Space>
+        <Button icon={<RightOutlined />} aria-label="ماه قبل" onClick={() => step(-1)} />
+        <strong className="calendar-title">{toPersianDigits(`${JALALI_MONTHS[month.jm - 1]} ${month.jy}`)}</strong>
+        <Button icon={<LeftOutlined />} aria-label="ماه بعد" onClick={() => step(1)} />
+        <Button onClick={goToday}>امروز</Button>
+      </Space>
+    </div>
+  );
+});
+
+type GridProps = {
+  month: YearMonth;
+  step: (by: 1 | -1) => void;
+  goToday: () => void;
+  cells: (DayCell | null)[];
+  selected: string | null;
+  choose: (cell: DayCell) => void;
+  dark: boolean;
+  plain: Money;
+};
+
+// The month's box: its title and steps, and the days with their counts. Its
+// badges are plain ones with the kit's classes (PlainBadge), resolved once for
+// the month rather than by a kit badge in each day.
+const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selected, choose, dark, plain }: GridProps) {
+  const badge = usePlainBadges();
   const dayCell = (cell: DayCell | null, index: number) => {
     if (!cell)
       return (
@@ -91,11 +139,11 @@ export function FinancialCalendarPage() {
           style={{ background: dark ? '#1a1a1a' : '#fafafa', borderRadius: 8 }}
         />
       );
-    const selected = page.day.selected === cell.date;
+    const isSelected = selected === cell.date;
     const accent = accentColor(cell);
     const sales = sumAmounts(eventsOfType(cell.events, 'sale'));
     const purchases = sumAmounts(eventsOfType(cell.events, 'purchase'));
-    const background = selected
+    const background = isSelected
       ? dark
         ? '#0d2137'
         : '#d6e8ff'
@@ -106,7 +154,7 @@ export function FinancialCalendarPage() {
         : dark
           ? '#1f1f1f'
           : '#fff';
-    const border = selected
+    const border = isSelected
       ? { border: '2px solid #1677ff' }
       : cell.isToday
         ? { border: '1.5px solid #1677ff' }
@@ -121,9 +169,9 @@ export function FinancialCalendarPage() {
         data-date={cell.date}
         role="button"
         tabIndex={0}
-        onClick={() => page.day.choose(cell)}
+        onClick={() => choose(cell)}
         onKeyDown={(e) => {
-          if (e.key === 'Enter' || e.key === ' ') page.day.choose(cell);
+          if (e.key === 'Enter' || e.key === ' ') choose(cell);
         }}
         style={{ minHeight: 102, borderRadius: 8, padding: 6, cursor: 'pointer', background, ...border }}
       >
@@ -131,7 +179,7 @@ export function FinancialCalendarPage() {
           <span style={cell.isToday ? { fontWeight: 700, color: '#1677ff' } : undefined}>
             {toPersianDigits(cell.day)}
           </span>
-          {cell.count > 0 && <Badge count={toPersianDigits(cell.count)} color="#1677ff" size="small" />}
+          {cell.count > 0 && badge(toPersianDigits(cell.count), '#1677ff')}
         </div>
         <div style={{ display: 'flex', gap: 3, margin: '4px 0', flexWrap: 'wrap' }}>
           {dayDots(cell).map((color, i) => (
@@ -151,6 +199,37 @@ export function FinancialCalendarPage() {
       </div>
     );
   };
+
+  return (
+    <Card style={{ flex: '3 1 560px' }}>
+      <MonthTitle month={month} step={step} goToday={goToday} />
+      <div style={{ display: 'grid', gridTemplateColumns: 'repeat(7, 1fr)', gap: 6 }}>
+        {WEEK_HEADERS.map((h) => (
+          <div key={h} style={{ textAlign: 'center', fontWeight: 600, color: h === 'ج' ? '#ff4d4f' : undefined }}>
+            {h}
+          </div>
+        ))}
+        {cells.map(dayCell)}
+      </div>
+    </Card>
+  );
+});
+
+type PanelProps = {
+  cell: DayCell | null;
+  tab: CategoryKey;
+  setTab: (tab: CategoryKey) => void;
+  actions: CalendarPageState['reminders'];
+  dark: boolean;
+  full: Money;
+};
+
+// The chosen day: its totals, and its events and reminders by category.
+const DayPanel = memo(function DayPanel({ cell, tab, setTab, actions, dark, full }: PanelProps) {
+  const navigate = useNavigate();
+  // A busy day holds hundreds of events behind a box that shows a few: the
+  // first paint of a day draws the head of its list, the rest follows.
+  const listPainted = usePaintedWhen(cell, cell !== null && cell.events.length > FIRST_CARDS);
 
   const eventCard = (e: FinancialEvent, clickable: boolean) => {
     const documentId = clickable ? documentIdOf(e) : null;
@@ -196,13 +275,9 @@ export function FinancialCalendarPage() {
     );
   };
 
-  const cell = page.day.selectedCell;
-  // A busy day holds hundreds of events behind a box that shows a few: the
-  // first paint of the month draws the head of the day's list, the rest follows.
-  const listPainted = usePainted(page.calendar.cards);
   const reminderList = cell && (
     <div>
-      <Button type="link" onClick={page.reminder.openNew}>
+      <Button type="link" onClick={actions.openNew}>
         افزودن یادآوری
       </Button>
       {cell.reminders.length === 0 ? (
@@ -213,7 +288,7 @@ export function FinancialCalendarPage() {
             <Checkbox
               aria-label={`انجام شد: ${r.title}`}
               checked={r.is_completed}
-              onChange={(e) => void page.reminder.toggle(r.id, e.target.checked)}
+              onChange={(e) => void actions.toggle(r.id, e.target.checked)}
             />
             <div style={{ flex: 1 }}>
               <div style={r.is_completed ? { textDecoration: 'line-through', opacity: 0.5 } : undefined}>{r.title}</div>
@@ -227,13 +302,13 @@ export function FinancialCalendarPage() {
               type="text"
               icon={<EditOutlined />}
               aria-label="ویرایش"
-              onClick={() => page.reminder.openEdit(r)}
+              onClick={() => actions.openEdit(r)}
             />
             <Popconfirm
               title="آیا از حذف این یادآوری مطمئن هستید؟"
               okText="بله"
               cancelText="خیر"
-              onConfirm={() => page.reminder.remove(r.id)}
+              onConfirm={() => actions.remove(r.id)}
             >
               <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
             </Popconfirm>
@@ -243,7 +318,7 @@ export function FinancialCalendarPage() {
     </div>
   );
 
-  const dayPanel = (
+  return (
     <Card title="جزئیات روز" style={{ minHeight: 420 }} className="calendar-day-panel">
       {!cell ? (
         <Typography.Text type="secondary">یک روز از تقویم را انتخاب کنید</Typography.Text>
@@ -262,8 +337,8 @@ export function FinancialCalendarPage() {
             )}
           </div>
           <Tabs
-            activeKey={page.day.tab}
-            onChange={(k) => page.day.setTab(k as typeof page.day.tab)}
+            activeKey={tab}
+            onChange={(k) => setTab(k as CategoryKey)}
             size="small"
             items={CATEGORIES.map((c) => {
               const count = categoryEntries(cell, c.key);
@@ -295,37 +370,45 @@ export function FinancialCalendarPage() {
       )}
     </Card>
   );
+});
+
+export function FinancialCalendarPage() {
+  const page = useCalendarPage();
+  const dark = useSettingsStore((s) => s.theme) === 'dark';
+  const { currencyLabel, precision } = useMoneyOpts();
+  const plain = useCallback((v: unknown) => formatMoney(v, '', precision), [precision]);
+  const full = useCallback((v: unknown) => formatMoney(v, currencyLabel, precision), [currencyLabel, precision]);
+  const { month, cells, events, step, goToday } = page.calendar;
+  // The days' counts are the first look at a newly read month: the month's
+  // commitments above them and the chosen day's panel beside them follow
+  // from the frame after.
+  const shownEvents = useHeldUntilPainted(events, cells);
+  const shownCell = useHeldUntilPainted(page.day.selectedCell, cells);
 
   return (
     <div className="financial-calendar">
-      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
-        {page.calendar.cards.map(commitment)}
-      </div>
+      <CommitmentCards events={shownEvents} dark={dark} full={full} />
       <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap' }}>
-        <Card style={{ flex: '3 1 560px' }}>
-          <div style={{ display: 'flex', alignItems: 'center', justifyContent: 'space-between', marginBottom: 12 }}>
-            <Typography.Title level={4} style={{ margin: 0 }}>
-              <CalendarOutlined /> تقویم مالی
-            </Typography.Title>
-            <Space>
-              <Button icon={<RightOutlined />} aria-label="ماه قبل" onClick={() => page.calendar.step(-1)} />
-              <strong className="calendar-title">
-                {toPersianDigits(`${JALALI_MONTHS[page.calendar.month.jm - 1]} ${page.calendar.month.jy}`)}
-              </strong>
-              <Button icon={<LeftOutlined />} aria-label="ماه بعد" onClick={() => page.calendar.step(1)} />
-              <Button onClick={page.calendar.goToday}>امروز</Button>
-            </Space>
-          </div>
-          <div style={{ display: 'grid', gridTemplateColumns: 'repeat(7, 1fr)', gap: 6 }}>
-            {WEEK_HEADERS.map((h) => (
-              <div key={h} style={{ textAlign: 'center', fontWeight: 600, color: h === 'ج' ? '#ff4d4f' : undefined }}>
-                {h}
-              </div>
-            ))}
-            {page.calendar.cells.map(dayCell)}
-          </div>
-        </Card>
-        <div style={{ flex: '1 1 320px' }}>{dayPanel}</div>
+        <MonthCard
+          month={month}
+          step={step}
+          goToday={goToday}
+          cells={cells}
+          selected={page.day.selected}
+          choose={page.day.choose}
+          dark={dark}
+          plain={plain}
+        />
+        <div style={{ flex: '1 1 320px' }}>
+          <DayPanel
+            cell={shownCell}
+            tab={page.day.tab}
+            setTab={page.day.setTab}
+            actions={page.reminders}
+            dark={dark}
+            full={full}
+          />
+        </div>
       </div>
       <ReminderEditDialog reminder={page.reminder} />
     </div>

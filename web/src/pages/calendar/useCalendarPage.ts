@@ -5,7 +5,6 @@ import { errorText } from '../../formatting/errorText';
 import { useCalendarStore } from '../../stores/calendarStore';
 import type { CalendarReminder } from '../../services/calendar';
 import {
-  commitmentCards,
   firstCategory,
   jalaliOf,
   monthGrid,
@@ -54,33 +53,41 @@ export function useCalendarPage() {
   }, [reload]);
 
   const cells = useMemo(() => monthGrid(month, reminders, events, today), [month, reminders, events, today]);
-  const cards = useMemo(() => commitmentCards(events), [events]);
   const selectedCell = useMemo<DayCell | null>(
     () => (selected ? (cells.find((c) => c?.date === selected) ?? null) : null),
     [cells, selected],
   );
 
-  const moveTo = (next: YearMonth) => {
-    setMonth(next);
-    setSelected(selectionForMonth(next, today));
-    setTab('sales');
-  };
-  const step = (by: 1 | -1) => moveTo(shiftMonth(month, by));
-  const goToday = () => {
+  // The month's and the days' actions keep their identity between renders, so
+  // that the parts of the page drawn apart (the header, the grid, the day's
+  // panel) are not drawn again with each read.
+  const moveTo = useCallback(
+    (next: YearMonth) => {
+      setMonth(next);
+      setSelected(selectionForMonth(next, today));
+      setTab('sales');
+    },
+    [today],
+  );
+  const step = useCallback((by: 1 | -1) => moveTo(shiftMonth(month, by)), [moveTo, month]);
+  const goToday = useCallback(() => {
     const j = jalaliOf(new Date());
     moveTo({ jy: j.jy, jm: j.jm });
-  };
-  const choose = (cell: DayCell) => {
+  }, [moveTo]);
+  const choose = useCallback((cell: DayCell) => {
     setSelected(cell.date);
     setTab(firstCategory(cell));
-  };
+  }, []);
 
-  const openNew = () => setDialog({ editing: null, draft: { ...NEW_REMINDER } });
-  const openEdit = (r: CalendarReminder) =>
-    setDialog({
-      editing: r,
-      draft: { title: r.title, description: r.description ?? '', event_type: r.event_type, color: r.color },
-    });
+  const openNew = useCallback(() => setDialog({ editing: null, draft: { ...NEW_REMINDER } }), []);
+  const openEdit = useCallback(
+    (r: CalendarReminder) =>
+      setDialog({
+        editing: r,
+        draft: { title: r.title, description: r.description ?? '', event_type: r.event_type, color: r.color },
+      }),
+    [],
+  );
   const setDraft = (patch: Partial<ReminderDraft>) =>
     setDialog((d) => (d ? { ...d, draft: { ...d.draft, ...patch } } : d));
 
@@ -104,25 +111,33 @@ export function useCalendarPage() {
       setSaving(false);
     }
   };
-  const remove = async (id: number) => {
-    try {
-      await useCalendarStore.getState().deleteReminder(id);
-      message.success('یادآوری حذف شد');
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در حذف');
-    }
-  };
-  const toggle = async (id: number, done: boolean) => {
-    try {
-      await useCalendarStore.getState().toggleReminder(id, done);
-    } catch (e) {
-      message.error(errorText(e) || 'خطا در بروزرسانی');
-    }
-  };
+  const remove = useCallback(
+    async (id: number) => {
+      try {
+        await useCalendarStore.getState().deleteReminder(id);
+        message.success('یادآوری حذف شد');
+      } catch (e) {
+        message.error(errorText(e) || 'خطا در حذف');
+      }
+    },
+    [message],
+  );
+  const toggle = useCallback(
+    async (id: number, done: boolean) => {
+      try {
+        await useCalendarStore.getState().toggleReminder(id, done);
+      } catch (e) {
+        message.error(errorText(e) || 'خطا در بروزرسانی');
+      }
+    },
+    [message],
+  );
+  const reminderActions = useMemo(() => ({ openNew, openEdit, remove, toggle }), [openNew, openEdit, remove, toggle]);
 
   return {
-    calendar: { month, cells, cards, loading, step, goToday },
+    calendar: { month, cells, events, loading, step, goToday },
     day: { selected, selectedCell, choose, tab, setTab },
+    reminders: reminderActions,
     reminder: {
       dialog,
       saving,

@@ -3,7 +3,7 @@
 import Alert from 'antd/es/alert';
 import Checkbox from 'antd/es/checkbox';
 import Modal from 'antd/es/modal';
-import { useMemo, useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { pickExcelFileBytes } from '../../output/fileTransfer';
 import { errorText } from '../../formatting/errorText';
 import { formatNumber } from '../../formatting/numberFormat';
@@ -40,7 +40,7 @@ export function useContactImport({ onImported }: { onImported: () => void }) {
   const [running, setRunning] = useState(false);
   const prepared = useMemo(() => (rows ? prepareImportRows(rows) : null), [rows]);
 
-  const pick = async () => {
+  const pick = useCallback(async () => {
     try {
       const file = await pickExcelFileBytes();
       if (!file) return;
@@ -53,23 +53,28 @@ export function useContactImport({ onImported }: { onImported: () => void }) {
     } catch (error) {
       message.error(errorText(error) || CONTACT_IMPORT_TEXTS.readFailed);
     }
-  };
+  }, [message]);
 
-  const openGuide = () =>
-    modal.confirm({
-      title: 'راهنمای ورود اشخاص از اکسل',
-      width: 620,
-      okText: 'انتخاب فایل',
-      cancelText: 'انصراف',
-      content: (
-        <div>
-          <p>ردیف اول فایل باید عنوان ستون‌ها باشد، مثلاً:</p>
-          <p style={{ fontWeight: 600 }}>نام | تلفن | برچسب | ...</p>
-          <Rules withNotes={false} />
-        </div>
-      ),
-      onOk: () => void pick(),
-    });
+  // One function for the screen's life, so that the toolbar holding its
+  // button is not drawn again with the list.
+  const openGuide = useCallback(
+    () =>
+      modal.confirm({
+        title: 'راهنمای ورود اشخاص از اکسل',
+        width: 620,
+        okText: 'انتخاب فایل',
+        cancelText: 'انصراف',
+        content: (
+          <div>
+            <p>ردیف اول فایل باید عنوان ستون‌ها باشد، مثلاً:</p>
+            <p style={{ fontWeight: 600 }}>نام | تلفن | برچسب | ...</p>
+            <Rules withNotes={false} />
+          </div>
+        ),
+        onOk: () => void pick(),
+      }),
+    [modal, pick],
+  );
 
   const start = async () => {
     if (!prepared) return;

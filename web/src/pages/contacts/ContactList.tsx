@@ -8,7 +8,7 @@ import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
-import { startTransition, useState } from 'react';
+import { memo, startTransition, useState } from 'react';
 import { PrintPreviewModal } from '../../output/PrintPreviewModal';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { formatNumber } from '../../formatting/numberFormat';
@@ -43,6 +43,52 @@ function SearchBox({ initial, onChange }: { initial: string; onChange: (text: st
   );
 }
 
+type ToolbarProps = {
+  filters: ReturnType<typeof useContactList>['filters'];
+  openImport: () => void;
+  debtorsLoading: boolean;
+  openDebtors: () => Promise<void>;
+  openNew: (editing: { id?: number }) => void;
+};
+
+// The toolbar, drawn apart from the list: the list's arrival or a page turn
+// leaves its search box, tag filter and buttons as they were.
+const ContactToolbar = memo(function ContactToolbar({
+  filters,
+  openImport,
+  debtorsLoading,
+  openDebtors,
+  openNew,
+}: ToolbarProps) {
+  return (
+    <div className="contact-toolbar" style={{ display: 'flex', gap: 8, flexWrap: 'wrap', marginBottom: 12 }}>
+      <SearchBox key={filters.searchKey} initial={filters.search} onChange={filters.setSearch} />
+      <Select
+        mode="multiple"
+        allowClear
+        aria-label="فیلتر برچسب"
+        placeholder="فیلتر برچسب"
+        value={filters.chosenTags}
+        onChange={filters.setChosenTags}
+        onFocus={filters.wantTags}
+        onOpenChange={filters.wantTags}
+        options={filters.tagOptions}
+        style={{ minWidth: 180 }}
+      />
+      <Space style={{ marginInlineStart: 'auto' }} wrap>
+        <Button onClick={openImport}>ورود از اکسل</Button>
+        <Button danger loading={debtorsLoading} onClick={() => void openDebtors()}>
+          لیست بدهکاران
+        </Button>
+        <Button type="primary" onClick={() => openNew({})}>
+          شخص جدید
+        </Button>
+        <DocHelpLink slug={HELP_SLUGS.contacts} label="راهنمای اشخاص" iconOnly />
+      </Space>
+    </div>
+  );
+});
+
 export function ContactList() {
   const { list, format, filters, editor, importer, wizard, debtors } = useContactList();
   const denied = useContactStore((st) => st.denied);
@@ -50,32 +96,17 @@ export function ContactList() {
   if (denied) return <NoAccessState />;
   return (
     <div className="contact-list">
-      <div className="contact-toolbar" style={{ display: 'flex', gap: 8, flexWrap: 'wrap', marginBottom: 12 }}>
-        <SearchBox key={filters.searchKey} initial={filters.search} onChange={filters.setSearch} />
-        <Select
-          mode="multiple"
-          allowClear
-          aria-label="فیلتر برچسب"
-          placeholder="فیلتر برچسب"
-          value={filters.chosenTags}
-          onChange={filters.setChosenTags}
-          options={filters.tagOptions}
-          style={{ minWidth: 180 }}
-        />
-        <Space style={{ marginInlineStart: 'auto' }} wrap>
-          <Button onClick={importer.openGuide}>ورود از اکسل</Button>
-          <Button danger loading={debtors.loading} onClick={() => void debtors.open()}>
-            لیست بدهکاران
-          </Button>
-          <Button type="primary" onClick={() => editor.setEditing({})}>
-            شخص جدید
-          </Button>
-          <DocHelpLink slug={HELP_SLUGS.contacts} label="راهنمای اشخاص" iconOnly />
-        </Space>
-      </div>
+      <ContactToolbar
+        filters={filters}
+        openImport={importer.openGuide}
+        debtorsLoading={debtors.loading}
+        openDebtors={debtors.open}
+        openNew={editor.setEditing}
+      />
       <ContactTable
         shown={list.shown}
-        loading={list.summariesLoading}
+        read={list.read}
+        loading={list.loading}
         highlight={list.highlight}
         page={list.page}
         pageSize={list.pageSize}

@@ -1,6 +1,9 @@
 // The contact list's table: a row per contact with its money figures, the
 // totals over every shown row, and the row buttons. It is drawn apart from the
 // screen, so typing in the search box or opening a dialog leaves it as it was.
+// Its body rows are light rows with the kit's classes (LightRows) and its tags
+// plain spans with the kit's tag classes: the kit's own cells and tags made
+// most of the time of a page of contacts.
 import {
   DeleteOutlined,
   DollarOutlined,
@@ -16,11 +19,19 @@ import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
 import { memo, useCallback, useMemo } from 'react';
 import { namedFilterIcon } from '../../components/FilterIcon';
+import { useHeadCount } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
+import {
+  LIGHT_BODY,
+  LIGHT_ROWS_CLASS,
+  LIGHT_ROWS_HEAD_CLASS,
+  LightRows,
+  useSortedColumn,
+} from '../../components/LightRows';
 import { tableLoading } from '../../components/tableLoading';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
-import { ToneTag } from '../../components/ToneTag';
+import { ToneTag, useToneTags } from '../../components/ToneTag';
 import { normalizePhone } from '../../formatting/digits';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import { normalizeTags } from '../../widgets/contacts/contactTags';
@@ -94,6 +105,8 @@ export type ContactRowActions = {
 
 type ContactTableProps = {
   shown: ContactRow[];
+  /** Every row read, before the search and the tag filter. */
+  read: ContactRow[];
   loading: boolean;
   highlight: number | null;
   page: number;
@@ -109,6 +122,7 @@ type ContactTableProps = {
 // dialog leaves the rows, the columns and the totals as they were.
 export const ContactTable = memo(function ContactTable({
   shown,
+  read,
   loading,
   highlight,
   page,
@@ -121,6 +135,8 @@ export const ContactTable = memo(function ContactTable({
 }: ContactTableProps) {
   const totals = useMemo(() => contactTotals(shown), [shown]);
   const money = useCallback((v: number) => (v ? formatMoney(v, '', precision) : '—'), [precision]);
+  const tones = useToneTags();
+  const tone = tones.tag;
 
   const columns = useMemo<ColumnsType<ContactRow>>(
     () => [
@@ -135,6 +151,7 @@ export const ContactTable = memo(function ContactTable({
       // of the table and broke most names over three lines
       {
         title: 'نام',
+        key: 'name',
         dataIndex: 'name',
         width: 180,
         className: 'contact-list-wrap',
@@ -147,17 +164,12 @@ export const ContactTable = memo(function ContactTable({
         className: 'contact-list-wrap contact-list-tags',
         render: (_v, r) => {
           const list = normalizeTags(r.tags);
-          return list.length
-            ? list.map((t) => (
-                <ToneTag key={t} color="geekblue">
-                  {t}
-                </ToneTag>
-              ))
-            : '—';
+          return list.length ? list.map((t) => tone('geekblue', t, t)) : '—';
         },
       },
       {
         title: 'تلفن / نمابر',
+        key: 'phone_fax',
         dataIndex: 'phone_fax',
         className: 'contact-list-phone',
         align: 'center',
@@ -177,19 +189,22 @@ export const ContactTable = memo(function ContactTable({
       },
       {
         title: 'تعداد فاکتور',
+        key: '_docCount',
         dataIndex: '_docCount',
         align: 'center',
         sorter: (a, b) => a._docCount - b._docCount,
-        render: (v: number) => (v > 0 ? <ToneTag color="blue">{formatNumber(v)}</ToneTag> : '—'),
+        render: (v: number) => (v > 0 ? tone('blue', formatNumber(v)) : '—'),
       },
       ...MONEY_COLUMNS.map((c) => ({
         title: `${c.label} (${currencyLabel})`,
+        key: c.field,
         dataIndex: c.field,
         sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
         render: (v: number) => <span style={v > 0 ? MONEY_STYLES[c.field] : NOWRAP}>{money(v)}</span>,
       })),
       {
         title: 'چک',
+        key: '_hasCheque',
         dataIndex: '_hasCheque',
         align: 'center',
         filters: [
@@ -240,8 +255,13 @@ export const ContactTable = memo(function ContactTable({
         ),
       },
     ],
-    [page, pageSize, currencyLabel, money, exportingId, actions],
+    [page, pageSize, currencyLabel, money, exportingId, actions, tone],
   );
+  const [sortedKey, onChange] = useSortedColumn<ContactRow>();
+  // Of a newly read list, the rows in view are drawn first and the rest of
+  // the page from the frame after: the other rows, the totals under them and
+  // the pager, which meanwhile keeps its place unseen.
+  const head = useHeadCount(read, undefined);
 
   const rowClassName = useCallback(
     (r: ContactRow) => (r.id === highlight ? 'global-search-highlight-row' : ''),
@@ -281,27 +301,40 @@ export const ContactTable = memo(function ContactTable({
 
   return (
     <SharedPopups>
-      <Table<ContactRow>
-        rowKey="id"
-        size="small"
-        {...tableLoading(loading, shown.length)}
-        dataSource={shown}
-        columns={columns}
-        scroll={TABLE_SCROLL}
-        showSorterTooltip={SORTER_TOOLTIP}
-        rowClassName={rowClassName}
-        pagination={pagination}
-        summary={summary}
-      />
-      {/* a row's tags, buttons and the pager under the rows, while the list is on the way */}
-      <KitStyleWarmer active={loading && shown.length === 0}>
-        <ToneTag color="geekblue">—</ToneTag>
-        <PastelRowButton variant="green" title="" icon={<FileExcelOutlined />} loading />
-        <Pagination size="small" total={1} showSizeChanger />
-      </KitStyleWarmer>
+      {tones.styles}
+      <LightRows columns={columns} sortedKey={sortedKey} rowClassName={rowClassName} head={head}>
+        <Table<ContactRow>
+          className={head === null ? LIGHT_ROWS_CLASS : `${LIGHT_ROWS_CLASS} ${LIGHT_ROWS_HEAD_CLASS}`}
+          rowKey="id"
+          size="small"
+          {...tableLoading(loading, shown.length)}
+          dataSource={shown}
+          columns={columns}
+          components={LIGHT_BODY}
+          scroll={TABLE_SCROLL}
+          showSorterTooltip={SORTER_TOOLTIP}
+          pagination={pagination}
+          summary={head === null ? summary : undefined}
+          onChange={onChange}
+        />
+      </LightRows>
+      {/* a row's tags, buttons and the pager under the rows, until the first rows
+          are painted: gone in the same render as the rows came, the pager's and
+          the tags' styles were dropped and made again */}
+      <KitStyleWarmer active={shown.length === 0 || head !== null}>{WARMED}</KitStyleWarmer>
     </SharedPopups>
   );
 });
+
+// What the warmer draws, made once: the same elements are not drawn again
+// with each render of the table while it stays.
+const WARMED = (
+  <>
+    <ToneTag color="geekblue">—</ToneTag>
+    <PastelRowButton variant="green" title="" icon={<FileExcelOutlined />} loading />
+    <Pagination size="small" total={1} showSizeChanger />
+  </>
+);
 
 // The list narrows to its window before it scrolls sideways (names and tags
 // wrap, phones and figures stay whole), so that at the starting scroll

@@ -31,7 +31,6 @@ import {
   type DebtorsKind,
 } from './contactsLogic';
 import { useKitApp } from '../../components/kitApp';
-import { usePainted } from '../../components/afterPaint';
 
 type Summaries = Record<string, ContactSummary>;
 const NO_ROWS: ContactRow[] = [];
@@ -65,8 +64,11 @@ export function useContactList() {
   const [summariesLoading, setSummariesLoading] = useState(false);
   // Opened with no contacts in hand, the table waits for both first reads:
   // drawn with the contacts alone, its rows were drawn again as soon as their
-  // money figures came, one after the other on the first paint.
+  // money figures came, one after the other on the first paint; with the
+  // figures in first, it showed the kit's "no data" until the contacts came.
   const [figuresAwaited, setFiguresAwaited] = useState(() => useContactStore.getState().contacts.length === 0);
+  const contactsAwaited = useContactStore((s) => s.loading && s.contacts.length === 0);
+  const awaited = figuresAwaited || contactsAwaited;
   const [search, setSearch] = useState('');
   const [searchKey, setSearchKey] = useState(0);
   const [chosenTags, setChosenTags] = useState<string[]>([]);
@@ -141,10 +143,15 @@ export function useContactList() {
   // The list filters its rows a moment after the box shows the key, so a key
   // never waits for the table.
   const shown = useSameRows(useMemo(() => filterContactRows(rows, search, chosenTags), [rows, search, chosenTags]));
-  // The tag filter's choices read every contact's tags: they follow the first
-  // paint of the list, which they would otherwise hold up.
-  const tagsPainted = usePainted(contacts);
-  const tagNames = useMemo(() => (tagsPainted ? collectTagNames(contacts, tags) : []), [tagsPainted, contacts, tags]);
+  // The tag filter's choices read every contact's tags: they are worked out
+  // once the filter is first reached for (or a tag is chosen), not on the way
+  // to the list's first paint, which they would otherwise hold up.
+  const [tagsWanted, setTagsWanted] = useState(false);
+  const wantTags = useCallback(() => setTagsWanted(true), []);
+  const tagNames = useMemo(
+    () => (tagsWanted || chosenTags.length ? collectTagNames(contacts, tags) : []),
+    [tagsWanted, chosenTags.length, contacts, tags],
+  );
   const tagOptions = useMemo(() => tagNames.map((t) => ({ value: t, label: t })), [tagNames]);
 
   const importer = useContactImport({ onImported: () => void reloadSummaries() });
@@ -209,7 +216,7 @@ export function useContactList() {
     [pageSize],
   );
 
-  const openDebtors = async () => {
+  const openDebtors = useCallback(async () => {
     setDebtorsLoading(true);
     try {
       const list = await getReceivables();
@@ -220,7 +227,7 @@ export function useContactList() {
     } finally {
       setDebtorsLoading(false);
     }
-  };
+  }, [message]);
   const debtorsHtml = useMemo(() => {
     if (!debtors) return '';
     try {
@@ -234,6 +241,11 @@ export function useContactList() {
     }
   }, [debtors, debtorsKind, contacts, currencyLabel, message]);
 
+  const filters = useMemo(
+    () => ({ search, setSearch, searchKey, chosenTags, setChosenTags, tagOptions, wantTags }),
+    [search, searchKey, chosenTags, tagOptions, wantTags],
+  );
+
   /** The contact dialog saved: the list and the money figures are read again. */
   const contactSaved = () => {
     setEditing(null);
@@ -246,8 +258,9 @@ export function useContactList() {
 
   return {
     list: {
-      shown: figuresAwaited ? NO_ROWS : shown,
-      summariesLoading,
+      shown: awaited ? NO_ROWS : shown,
+      read: awaited ? NO_ROWS : rows,
+      loading: summariesLoading || contactsAwaited,
       highlight,
       page,
       pageSize,
@@ -256,7 +269,7 @@ export function useContactList() {
       actions,
     },
     format: { currencyLabel, precision },
-    filters: { search, setSearch, searchKey, chosenTags, setChosenTags, tagOptions },
+    filters,
     editor: { editing, setEditing, saved: contactSaved },
     importer,
     wizard,

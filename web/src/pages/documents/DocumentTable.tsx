@@ -7,31 +7,14 @@
 // confirmation were most of what a page of 100 rows cost to draw. Its tags
 // are plain spans with the kit's tag classes, resolved once for the table.
 //
-// The kit's table keeps the header, the sorting, the paging, the totals and
-// the pinned column's scroll shadow; the body rows are our own light rows with
-// the kit's classes (LightBody). The kit draws each cell through a component
-// of a dozen hooks, which made most of the time of a page of 100 rows, and it
-// keys its rows by document, so the next page built every row anew; ours are
-// keyed by their place on the page, so a new page rewrites the text of the
-// rows already there.
+// The body's rows are light rows with the kit's classes (LightRows): the
+// kit's own cells made most of the time of a page of 100 rows.
 import Space from 'antd/es/space';
 import Table from 'antd/es/table';
-import type { ColumnsType, ColumnType } from 'antd/es/table';
-import type { SorterResult } from 'antd/es/table/interface';
-import {
-  Children,
-  createContext,
-  isValidElement,
-  memo,
-  useCallback,
-  useContext,
-  useMemo,
-  useState,
-  type CSSProperties,
-  type MouseEvent,
-  type ReactNode,
-} from 'react';
+import type { ColumnsType } from 'antd/es/table';
+import { memo, useCallback, useMemo, useState, type MouseEvent } from 'react';
 import type { Document } from '../../services/documents';
+import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows, useSortedColumn } from '../../components/LightRows';
 import { usePlainTags } from '../../components/PlainTag';
 import { PRESSABLE } from '../../components/pressable';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
@@ -100,80 +83,6 @@ function DeleteButton({ onConfirm }: { onConfirm: () => void }) {
     </RowButton>
   );
 }
-
-// What the light rows draw: the table's columns, the sorted one and the row
-// a global search pointed at.
-type BodyView = { columns: ColumnsType<Document>; sortedKey: string | null; highlight: number | null };
-const BodyViewContext = createContext<BodyView | null>(null);
-
-const ROW_CLASS = 'ant-table-row ant-table-row-level-0';
-const HIGHLIGHT_ROW_CLASS = `${ROW_CLASS} global-search-highlight-row`;
-// The last column is pinned to the inline end, as the kit pins it; its scroll
-// shadow follows the table's own shadow class (index.css), so scrolling
-// redraws no row.
-const PINNED_CLASS = 'ant-table-cell ant-table-cell-fix ant-table-cell-fix-end ant-table-cell-fix-end-shadow';
-const pinnedStyle = (columnCount: number): CSSProperties =>
-  ({ insetInlineEnd: 0, '--z-offset': columnCount - 1, '--z-offset-reverse': 1 }) as CSSProperties;
-
-function cellClass(column: ColumnType<Document>, sorted: boolean) {
-  if (column.fixed) return PINNED_CLASS;
-  let name = column.className ? `ant-table-cell ${column.className}` : 'ant-table-cell';
-  if (sorted) name += ' ant-table-column-sort';
-  return name;
-}
-
-const LightRow = memo(function LightRow({ d, index, view }: { d: Document; index: number; view: BodyView }) {
-  const { columns, sortedKey } = view;
-  return (
-    <tr className={d.id === view.highlight ? HIGHLIGHT_ROW_CLASS : ROW_CLASS} data-row-key={d.id}>
-      {columns.map((c) => {
-        const column = c as ColumnType<Document>;
-        return (
-          <td
-            key={String(column.key)}
-            className={cellClass(column, column.key === sortedKey)}
-            style={column.fixed ? pinnedStyle(columns.length) : undefined}
-          >
-            {column.render?.(undefined, d, index) as ReactNode}
-          </td>
-        );
-      })}
-    </tr>
-  );
-});
-
-/**
- * The kit's table body with our rows: of the kit's children it keeps all but
- * its rows (the row that measures the columns, the empty state) and draws a
- * light row for each of its rows' documents, in the kit's order (sorted and
- * paged), keyed by place.
- */
-function LightBody({
-  children,
-  className,
-  style,
-}: {
-  children?: ReactNode;
-  className?: string;
-  style?: CSSProperties;
-}) {
-  const view = useContext(BodyViewContext)!;
-  const drawn: ReactNode[] = [];
-  let at = 0;
-  for (const child of Children.toArray(children)) {
-    const record = isValidElement<{ record?: Document }>(child) ? child.props.record : undefined;
-    if (record) {
-      drawn.push(<LightRow key={`row-${at}`} d={record} index={at} view={view} />);
-      at += 1;
-    } else drawn.push(child);
-  }
-  return (
-    <tbody className={className} style={style}>
-      {drawn}
-    </tbody>
-  );
-}
-const LIGHT_BODY = { body: { wrapper: LightBody } };
 
 export type DocumentRowActions = {
   /** A type or kind tag clicked: that filter, or back to all when it is already set. */
@@ -379,14 +288,11 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
     [cur, discount, tax, profit, actions, tag],
   );
 
-  // The sorted column, as the kit's header last reported it: its cells take
-  // the kit's sorted tint.
-  const [sortedKey, setSortedKey] = useState<string | null>(null);
-  const onChange = useCallback((_: unknown, __: unknown, sorter: SorterResult<Document> | SorterResult<Document>[]) => {
-    const s = Array.isArray(sorter) ? sorter[0] : sorter;
-    setSortedKey(s?.order && s.columnKey !== undefined ? String(s.columnKey) : null);
-  }, []);
-  const view = useMemo<BodyView>(() => ({ columns, sortedKey, highlight }), [columns, sortedKey, highlight]);
+  const [sortedKey, onChange] = useSortedColumn<Document>();
+  const rowClassName = useCallback(
+    (d: Document) => (d.id === highlight ? 'global-search-highlight-row' : ''),
+    [highlight],
+  );
   const pagination = useMemo(
     () => ({
       pageSize,
@@ -431,8 +337,9 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
   return (
     <SharedPopups>
       {tags.styles}
-      <BodyViewContext.Provider value={view}>
+      <LightRows columns={columns} sortedKey={sortedKey} rowClassName={rowClassName}>
         <Table<Document>
+          className={LIGHT_ROWS_CLASS}
           rowKey="id"
           size="small"
           dataSource={shown}
@@ -445,7 +352,7 @@ export const DocumentTable = memo(function DocumentTable({ shown, totals, option
           summary={summary}
           onChange={onChange}
         />
-      </BodyViewContext.Provider>
+      </LightRows>
     </SharedPopups>
   );
 });
