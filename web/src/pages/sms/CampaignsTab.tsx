@@ -24,6 +24,12 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
   const { message } = useKitApp();
   const campaigns = useSmsStore((s) => s.campaigns);
   const loading = useSmsStore((s) => s.loading);
+  // The store's busy flag is shared by all its reads: the settings or the
+  // templates answered first end it while the campaigns are still on the way,
+  // so the empty state waits for the campaigns' own answer. Until then the
+  // table stands (its components' styles made while the list is on the way).
+  const read = useSmsStore((s) => s.campaignsRead);
+  const waiting = !read && campaigns.length === 0;
   const [viewing, setViewing] = useState<SmsCampaign | null>(null);
   const [paging, setPaging] = useState({ current: 1, pageSize: 20 });
   // Of a newly read list, the rows in view are drawn first and the rest of
@@ -55,7 +61,7 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
           کمپین جدید
         </Button>
       </div>
-      {campaigns.length === 0 && !loading ? (
+      {campaigns.length === 0 && !loading && read ? (
         <Empty description="کمپینی ثبت نشده" />
       ) : (
         <SharedPopups>
@@ -117,7 +123,7 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
         </SharedPopups>
       )}
       {/* a row's tag, progress and buttons and the pager, while the campaigns are on the way */}
-      <KitStyleWarmer active={loading && campaigns.length === 0}>
+      <KitStyleWarmer active={waiting}>
         <Tag color="green" />
         <Progress percent={50} size="small" status="exception" />
         <Typography.Text type="secondary" />
