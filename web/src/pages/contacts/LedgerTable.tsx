@@ -28,6 +28,7 @@ import { useHeadFirst } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups } from '../../components/SharedPopups';
+import { Sideways } from '../../components/Sideways';
 import { tableLoading } from '../../components/tableLoading';
 import { toJalali } from '../../formatting/dates';
 import {
@@ -60,7 +61,6 @@ type LedgerTableProps = {
   actions: LedgerRowActions;
 };
 
-const LEDGER_SCROLL = { x: 980 };
 const LEDGER_LOCALE = { emptyText: 'تراکنشی ثبت نشده' };
 const ledgerRowClass = (r: NumberedRow) =>
   [
@@ -311,17 +311,18 @@ export const LedgerTable = memo(function LedgerTable({
   // the row buttons share one tooltip rather than mounting one each
   return (
     <SharedPopups>
-      <Table<NumberedRow>
-        rowKey="row_key"
-        size="small"
-        {...tableLoading(loading, shown.length, LEDGER_LOCALE)}
-        dataSource={drawn}
-        columns={columns}
-        scroll={LEDGER_SCROLL}
-        pagination={pagination}
-        rowClassName={ledgerRowClass}
-        summary={summary}
-      />
+      <Sideways minWidth={980}>
+        <Table<NumberedRow>
+          rowKey="row_key"
+          size="small"
+          {...tableLoading(loading, shown.length, LEDGER_LOCALE)}
+          dataSource={drawn}
+          columns={columns}
+          pagination={pagination}
+          rowClassName={ledgerRowClass}
+          summary={summary}
+        />
+      </Sideways>
       {/* a row's tags and buttons and the pager under the rows, while the statement is on the way */}
       <KitStyleWarmer active={loading && shown.length === 0}>
         <ToneTag color="blue" icon={<FileTextOutlined />}>

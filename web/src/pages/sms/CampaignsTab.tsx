@@ -12,6 +12,7 @@ import { useHeadFirst } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { useKitApp } from '../../components/kitApp';
 import { RowActions } from '../../components/RowActions';
+import { Sideways } from '../../components/Sideways';
 import { SharedPopups } from '../../components/SharedPopups';
 import { toJalaliFromUtc } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
@@ -65,61 +66,62 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
         <Empty description="کمپینی ثبت نشده" />
       ) : (
         <SharedPopups>
-          <Table<SmsCampaign>
-            rowKey="id"
-            size="small"
-            className="sms-campaigns"
-            dataSource={drawn}
-            scroll={{ x: 720 }}
-            pagination={{
-              current,
-              pageSize: paging.pageSize,
-              total: campaigns.length,
-              showSizeChanger: true,
-              onChange: (page, pageSize) => setPaging({ current: page, pageSize }),
-            }}
-            columns={[
-              { title: 'عنوان', key: 'title', render: (_, c) => <strong>{c.title}</strong> },
-              {
-                title: 'وضعیت',
-                key: 'status',
-                render: (_, c) => <Tag color={campaignStatus(c.status).color}>{campaignStatus(c.status).label}</Tag>,
-              },
-              {
-                title: 'پیشرفت',
-                key: 'progress',
-                width: 200,
-                render: (_, c) => (
-                  <>
-                    <Progress
-                      percent={progressPercent(c)}
-                      size="small"
-                      status={c.status === 'failed' ? 'exception' : undefined}
+          <Sideways minWidth={720}>
+            <Table<SmsCampaign>
+              rowKey="id"
+              size="small"
+              className="sms-campaigns"
+              dataSource={drawn}
+              pagination={{
+                current,
+                pageSize: paging.pageSize,
+                total: campaigns.length,
+                showSizeChanger: true,
+                onChange: (page, pageSize) => setPaging({ current: page, pageSize }),
+              }}
+              columns={[
+                { title: 'عنوان', key: 'title', render: (_, c) => <strong>{c.title}</strong> },
+                {
+                  title: 'وضعیت',
+                  key: 'status',
+                  render: (_, c) => <Tag color={campaignStatus(c.status).color}>{campaignStatus(c.status).label}</Tag>,
+                },
+                {
+                  title: 'پیشرفت',
+                  key: 'progress',
+                  width: 200,
+                  render: (_, c) => (
+                    <>
+                      <Progress
+                        percent={progressPercent(c)}
+                        size="small"
+                        status={c.status === 'failed' ? 'exception' : undefined}
+                      />
+                      <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+                        {progressLine(c)}
+                      </Typography.Text>
+                    </>
+                  ),
+                },
+                { title: 'تاریخ', key: 'at', render: (_, c) => toJalaliFromUtc(c.created_at, STAMP) },
+                {
+                  title: 'عملیات',
+                  key: 'actions',
+                  render: (_, c) => (
+                    <RowActions
+                      confirm="حذف این کمپین؟"
+                      onDelete={() => useSmsStore.getState().deleteCampaign(c.id)}
+                      before={
+                        <Button size="small" type="primary" ghost onClick={() => openRecipients(c)}>
+                          مشاهده گیرندگان
+                        </Button>
+                      }
                     />
-                    <Typography.Text type="secondary" style={{ fontSize: 12 }}>
-                      {progressLine(c)}
-                    </Typography.Text>
-                  </>
-                ),
-              },
-              { title: 'تاریخ', key: 'at', render: (_, c) => toJalaliFromUtc(c.created_at, STAMP) },
-              {
-                title: 'عملیات',
-                key: 'actions',
-                render: (_, c) => (
-                  <RowActions
-                    confirm="حذف این کمپین؟"
-                    onDelete={() => useSmsStore.getState().deleteCampaign(c.id)}
-                    before={
-                      <Button size="small" type="primary" ghost onClick={() => openRecipients(c)}>
-                        مشاهده گیرندگان
-                      </Button>
-                    }
-                  />
-                ),
-              },
-            ]}
-          />
+                  ),
+                },
+              ]}
+            />
+          </Sideways>
         </SharedPopups>
       )}
       {/* a row's tag, progress and buttons and the pager, while the campaigns are on the way */}
