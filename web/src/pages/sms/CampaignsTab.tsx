@@ -3,6 +3,7 @@ import Button from 'antd/es/button';
 import Empty from 'antd/es/empty';
 import Progress from 'antd/es/progress';
 import Table from 'antd/es/table';
+import type { ColumnsType } from 'antd/es/table';
 import Tag from 'antd/es/tag';
 import Typography from 'antd/es/typography';
 import Pagination from 'antd/es/pagination';
@@ -42,13 +43,58 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
     [campaigns, current, paging.pageSize],
   );
   const drawn = useHeadFirst(pageRows, campaigns, undefined);
-  const openRecipients = (c: SmsCampaign) => {
-    setViewing(c);
-    useSmsStore
-      .getState()
-      .fetchCampaignRecipients(c.id, null)
-      .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری گیرندگان'));
-  };
+  // Made once, so that a render of the tab (a dialog opened, the rest of a
+  // page drawn) leaves the rows already drawn as they were.
+  const columns = useMemo<ColumnsType<SmsCampaign>>(() => {
+    const openRecipients = (c: SmsCampaign) => {
+      setViewing(c);
+      useSmsStore
+        .getState()
+        .fetchCampaignRecipients(c.id, null)
+        .catch((e) => message.error(errorText(e) || 'خطا در بارگذاری گیرندگان'));
+    };
+    return [
+      { title: 'عنوان', key: 'title', render: (_, c) => <strong>{c.title}</strong> },
+      {
+        title: 'وضعیت',
+        key: 'status',
+        render: (_, c) => <Tag color={campaignStatus(c.status).color}>{campaignStatus(c.status).label}</Tag>,
+      },
+      {
+        title: 'پیشرفت',
+        key: 'progress',
+        width: 200,
+        render: (_, c) => (
+          <>
+            <Progress
+              percent={progressPercent(c)}
+              size="small"
+              status={c.status === 'failed' ? 'exception' : undefined}
+            />
+            <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+              {progressLine(c)}
+            </Typography.Text>
+          </>
+        ),
+      },
+      { title: 'تاریخ', key: 'at', render: (_, c) => toJalaliFromUtc(c.created_at, STAMP) },
+      {
+        title: 'عملیات',
+        key: 'actions',
+        render: (_, c) => (
+          <RowActions
+            confirm="حذف این کمپین؟"
+            onDelete={() => useSmsStore.getState().deleteCampaign(c.id)}
+            before={
+              <Button size="small" type="primary" ghost onClick={() => openRecipients(c)}>
+                مشاهده گیرندگان
+              </Button>
+            }
+          />
+        ),
+      },
+    ];
+  }, [message]);
   const closeRecipients = () => {
     setViewing(null);
     useSmsStore.getState().clearCampaignRecipients();
@@ -79,47 +125,7 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
                 showSizeChanger: true,
                 onChange: (page, pageSize) => setPaging({ current: page, pageSize }),
               }}
-              columns={[
-                { title: 'عنوان', key: 'title', render: (_, c) => <strong>{c.title}</strong> },
-                {
-                  title: 'وضعیت',
-                  key: 'status',
-                  render: (_, c) => <Tag color={campaignStatus(c.status).color}>{campaignStatus(c.status).label}</Tag>,
-                },
-                {
-                  title: 'پیشرفت',
-                  key: 'progress',
-                  width: 200,
-                  render: (_, c) => (
-                    <>
-                      <Progress
-                        percent={progressPercent(c)}
-                        size="small"
-                        status={c.status === 'failed' ? 'exception' : undefined}
-                      />
-                      <Typography.Text type="secondary" style={{ fontSize: 12 }}>
-                        {progressLine(c)}
-                      </Typography.Text>
-                    </>
-                  ),
-                },
-                { title: 'تاریخ', key: 'at', render: (_, c) => toJalaliFromUtc(c.created_at, STAMP) },
-                {
-                  title: 'عملیات',
-                  key: 'actions',
-                  render: (_, c) => (
-                    <RowActions
-                      confirm="حذف این کمپین؟"
-                      onDelete={() => useSmsStore.getState().deleteCampaign(c.id)}
-                      before={
-                        <Button size="small" type="primary" ghost onClick={() => openRecipients(c)}>
-                          مشاهده گیرندگان
-                        </Button>
-                      }
-                    />
-                  ),
-                },
-              ]}
+              columns={columns}
             />
           </Sideways>
         </SharedPopups>
