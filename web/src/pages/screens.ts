@@ -47,8 +47,10 @@ export function preloadScreenAt(path: string): Promise<void> {
 // wait until these reads are answered and drawn instead of arriving amid them.
 const DRAWN_FROM_OWN_READS: ReadonlySet<ScreenName> = new Set<ScreenName>([
   'ContactList',
+  'ContactLedgerPage',
   'CashflowPage',
   'FinancialCalendarPage',
+  'SmsCampaignPage',
 ]);
 
 /** Whether the screen that `path` opens is drawn from its own reads alone. */

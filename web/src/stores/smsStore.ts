@@ -19,6 +19,8 @@ type SmsState = LoadState & {
   settings: SmsSetting[];
   templates: SmsTemplate[];
   campaigns: SmsCampaign[];
+  /** Whether the campaigns have been answered once, so that an empty list is known to be empty. */
+  campaignsRead: boolean;
   campaignRecipients: SmsCampaignRecipient[];
   smsLog: SmsLogEntry[];
   smsLogTotal: number;
@@ -59,14 +61,28 @@ type SmsState = LoadState & {
 
 const listOf = <T>(v: T[] | null | undefined): T[] => (Array.isArray(v) ? v : []);
 
-export const useSmsStore = listStore<SmsState>(({ list, set, get, tracked }) => {
+export const useSmsStore = listStore<SmsState>(({ list, read, set, get, tracked }) => {
   const settings = list('settings', api.getSmsSettings, { rights: ['get_sms_settings'] });
   const templates = list('templates', api.getSmsTemplates, { rights: ['get_sms_templates'] });
-  const campaigns = list('campaigns', api.getSmsCampaigns, { rights: ['get_sms_campaigns'] });
+  // The list and the mark that it has been answered come in one change, so that
+  // its screen draws the rows once rather than the empty state first.
+  const campaigns = read(api.getSmsCampaigns, (reply) => ({ campaigns: listOf(reply), campaignsRead: true }), {
+    rights: ['get_sms_campaigns'],
+    whenDenied: { campaigns: [], campaignsRead: true },
+  });
+  const fetchCampaigns = () =>
+    campaigns.fetch().then(
+      () => get().campaigns,
+      (error: unknown) => {
+        set({ campaignsRead: true });
+        throw error;
+      },
+    );
   return {
     settings: [],
     templates: [],
     campaigns: [],
+    campaignsRead: false,
     campaignRecipients: [],
     smsLog: [],
     smsLogTotal: 0,
@@ -94,7 +110,7 @@ export const useSmsStore = listStore<SmsState>(({ list, set, get, tracked }) => 
     addTemplate: templates.write(api.addSmsTemplate),
     updateTemplate: templates.write(api.updateSmsTemplate),
     deleteTemplate: templates.write(api.deleteSmsTemplate),
-    fetchCampaigns: campaigns.fetch,
+    fetchCampaigns,
     createCampaign: campaigns.write(api.createSmsCampaign),
     deleteCampaign: campaigns.write(api.deleteSmsCampaign),
     fetchCampaignRecipients: (campaignId, status = null) =>

@@ -86,4 +86,59 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
     // the sign-in load of the contacts takes the list the screen has just read
     assert.equal(seen.filter((e) => e === 'asked get_contacts').length, 1, seen.join(', '));
   });
+
+  test("on a contact's statement and on the SMS screen the other screens' lists wait for the screen's own", async () => {
+    const contactId = await app.invoke('add_contact', { contact: { name: 'صورت‌حساب آزمایشی' } });
+    // each screen's slowest read, held back a while so that it is still on the way when the layout is drawn
+    const screens = [
+      {
+        path: `/contacts/${contactId}/ledger`,
+        ready: '.contact-ledger',
+        slow: 'get_contact_transactions',
+        own: ['get_contact_ledger', 'get_contact_transactions'],
+        once: [],
+      },
+      {
+        path: '/sms-campaigns',
+        ready: '.sms-page',
+        slow: 'get_sms_campaigns',
+        own: ['get_sms_campaigns', 'get_sms_log', 'get_sms_templates'],
+        // the sign-in load of the contacts takes the list the screen has just read
+        once: ['get_contacts'],
+      },
+    ];
+    const hash = new URL(app.url).hash;
+    const commandOf = (request) => /"cmd":"([a-z_]+)"/.exec(request.postData() ?? '')?.[1];
+    for (const screen of screens) {
+      const page = await browser.context.newPage();
+      await page.route('**/__host/invoke', async (route) => {
+        if (commandOf(route.request()) !== screen.slow) return route.continue();
+        const response = await route.fetch();
+        await new Promise((resolve) => setTimeout(resolve, 1_500));
+        await route.fulfill({ response });
+      });
+      const seen = [];
+      const note = (what) => (request) => {
+        const cmd = commandOf(request);
+        if (cmd) seen.push(`${what} ${cmd}`);
+      };
+      page.on('request', note('asked'));
+      const answered = note('answered');
+      page.on('response', (response) => answered(response.request()));
+      await page.goto(`${app.origin}${screen.path}${hash}`);
+      await page.locator(`#password, ${screen.ready}`).first().waitFor({ timeout: 20_000 });
+      if (await page.locator('#password').isVisible()) await signInAsAdmin(app, page);
+      await page.locator(screen.ready).waitFor();
+      await settled(page);
+      await page.waitForTimeout(2_500);
+      const at = (event) => seen.indexOf(event);
+      const log = `${screen.path}: ${seen.join(', ')}`;
+      assert.ok(at('asked get_documents') > 0, log);
+      for (const own of screen.own)
+        assert.ok(at(`answered ${own}`) >= 0 && at(`answered ${own}`) < at('asked get_documents'), log);
+      assert.ok(at('asked get_notifications') > at(`answered ${screen.slow}`), log);
+      for (const cmd of screen.once) assert.equal(seen.filter((e) => e === `asked ${cmd}`).length, 1, log);
+      await page.close();
+    }
+  });
 });

@@ -126,6 +126,47 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
     assert.deepEqual(await problems(), []);
   });
 
+  test('a log wider than its window scrolls sideways, with a shadow on each side that has more to show', async () => {
+    // a narrower window at a larger zoom draws the screen anew, on its first tab
+    await page.setViewportSize({ width: 1200, height: 700 });
+    for (let i = 0; i < 3; i++) await page.keyboard.press('Control+Equal');
+    await page.getByRole('tab', { name: 'سابقه پیامک' }).click();
+    await page.locator('.sms-log tr.ant-table-row').first().waitFor();
+    const table = page.locator('.sideways-table', { has: page.locator('.sms-log') });
+    const seen = () =>
+      table.evaluate((box) => {
+        const content = box.querySelector('.ant-table-content');
+        const container = box.querySelector('.ant-table-container');
+        const shadow = (side) => getComputedStyle(container, side).boxShadow !== 'none';
+        return {
+          wider: content.scrollWidth > content.clientWidth + 1,
+          start: shadow('::before'),
+          end: shadow('::after'),
+        };
+      });
+    const scrollTo = (part) =>
+      table.evaluate((box, part) => {
+        const content = box.querySelector('.ant-table-content');
+        // a right-to-left page scrolls towards negative positions
+        content.scrollLeft = -part * (content.scrollWidth - content.clientWidth);
+      }, part);
+    try {
+      assert.deepEqual(await poll(seen, (s) => s.wider && s.end && !s.start, { what: 'at the start' }), {
+        wider: true,
+        start: false,
+        end: true,
+      });
+      await scrollTo(0.5);
+      await poll(seen, (s) => s.start && s.end, { what: 'half way' });
+      await scrollTo(1);
+      await poll(seen, (s) => s.start && !s.end, { what: 'at the end' });
+      await page.screenshot({ path: screenshotPath('sms-log-sideways.png') });
+    } finally {
+      await page.keyboard.press('Control+0');
+      await page.setViewportSize({ width: 1400, height: 900 });
+    }
+  });
+
   test("the settings tab opens the gateway's web site with the system", async () => {
     const launches = async () => {
       const response = await fetch(`${app.origin}/__host/test/launches`, {

@@ -19,6 +19,7 @@ import {
   settleAmount,
   shownTotals,
   splitPayments,
+  statementHead,
   trendPoints,
   withRunningBalance,
 } from '../../src/pages/contacts/ledgerLogic';
@@ -142,6 +143,59 @@ describe('order and running balance', () => {
       ['man-2', 400],
       ['man-3', 400],
     ]);
+  });
+  // A statement as it is read: newest date first, and within a date the
+  // kinds in the order they are collected (documents, their payments, manual
+  // receipts, installments, debts, cheques), each kind newest first.
+  function asRead(days: number, perDay: number): ContactLedgerRow[] {
+    const kinds = [
+      { source: 'document', key: 'doc', flow: 'debit' },
+      { source: 'document_payment', key: 'pay', flow: 'credit' },
+      { source: 'manual', key: 'manual', flow: 'credit' },
+      { source: 'installment', key: 'inst', flow: 'debit' },
+      { source: 'manual_debt', key: 'mdebt', flow: 'debit' },
+      { source: 'cheque_received', key: 'cheque-recv', flow: 'neutral' },
+    ] as const;
+    const out: ContactLedgerRow[] = [];
+    let id = days * perDay * kinds.length;
+    for (let d = days; d >= 1; d--) {
+      const date = `2024-02-${String(d).padStart(2, '0')}`;
+      kinds.forEach((kind, k) => {
+        // not every kind on every day; the ids of a kind fall as the dates do
+        for (let i = 0; i < perDay; i++)
+          if ((d + k + i) % 3 !== 0)
+            out.push(
+              row({
+                row_key: `${kind.key}-${id--}`,
+                source: kind.source,
+                flow: kind.flow,
+                transaction_date: date,
+                amount: 100 + ((d * 7 + i * 13 + k) % 50) * 10,
+                remaining_amount: kind.source === 'manual' ? 40 : undefined,
+              }),
+            );
+      });
+    }
+    return out;
+  }
+  it.each([
+    { case: 'a long statement, a page of it', days: 28, perDay: 3, count: 20 },
+    { case: 'the first row alone', days: 28, perDay: 3, count: 1 },
+    { case: 'a page ending inside a day of many rows', days: 4, perDay: 9, count: 20 },
+    { case: 'a statement shorter than the page', days: 2, perDay: 1, count: 20 },
+    { case: 'an empty statement', days: 0, perDay: 1, count: 20 },
+  ])(
+    'the first page worked out from the oldest rows is that of the whole statement: $case',
+    ({ days, perDay, count }) => {
+      const read = asRead(days, perDay);
+      const whole = withRunningBalance(read);
+      expect(statementHead(read, count)).toEqual(whole.slice(0, count));
+    },
+  );
+  it('a statement that does not come newest first is ordered whole', () => {
+    const read = asRead(5, 2);
+    [read[3], read[read.length - 2]] = [read[read.length - 2], read[3]];
+    expect(statementHead(read, 20)).toBeNull();
   });
   it('totals leave installments out; the summary row keeps them apart', () => {
     expect(ledgerTotals(all)).toEqual({ debit: 1000, credit: 600, net: 400 });

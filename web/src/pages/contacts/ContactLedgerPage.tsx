@@ -106,7 +106,7 @@ export function ContactLedgerPage() {
             style={{ width: 210 }}
           />
           <Button
-            disabled={statement.shown.length === 0}
+            disabled={statement.shownCount === 0}
             loading={output.exporting}
             onClick={() => void output.exportWorkbook()}
           >
@@ -121,6 +121,7 @@ export function ContactLedgerPage() {
         </div>
         <LedgerTable
           shown={statement.shown}
+          shownCount={statement.shownCount}
           list={statement.rows}
           loading={statement.loading}
           totals={statement.totals}

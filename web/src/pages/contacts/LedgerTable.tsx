@@ -28,12 +28,14 @@ import { useHeadFirst } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups } from '../../components/SharedPopups';
+import { Sideways } from '../../components/Sideways';
 import { tableLoading } from '../../components/tableLoading';
 import { toJalali } from '../../formatting/dates';
 import {
   directionText,
   displayAmount,
   isChequeRow,
+  LEDGER_PAGE_ROWS,
   ledgerDetailLine,
   ledgerRowTitle,
   ledgerTitleNote,
@@ -50,6 +52,8 @@ export type LedgerRowActions = {
 
 type LedgerTableProps = {
   shown: NumberedRow[];
+  /** How many rows are shown: `shown` may hold only the first page while the statement opens. */
+  shownCount: number;
   /** The statement as read: a new one draws its rows in view first. */
   list: unknown;
   loading: boolean;
@@ -60,7 +64,6 @@ type LedgerTableProps = {
   actions: LedgerRowActions;
 };
 
-const LEDGER_SCROLL = { x: 980 };
 const LEDGER_LOCALE = { emptyText: 'تراکنشی ثبت نشده' };
 const ledgerRowClass = (r: NumberedRow) =>
   [
@@ -76,6 +79,7 @@ const ledgerRowClass = (r: NumberedRow) =>
 // a dialog or the summary panel leaves its rows and columns as they were.
 export const LedgerTable = memo(function LedgerTable({
   shown,
+  shownCount,
   list,
   loading,
   totals,
@@ -268,11 +272,11 @@ export const LedgerTable = memo(function LedgerTable({
 
   const summary = useCallback(
     () =>
-      shown.length === 0 ? null : (
+      shownCount === 0 ? null : (
         <Table.Summary>
           <Table.Summary.Row className="ledger-totals" style={{ fontWeight: 700 }}>
             <Table.Summary.Cell index={0} colSpan={3}>
-              {`جمع (${shown.length} ردیف)`}
+              {`جمع (${shownCount} ردیف)`}
               {totals.installments > 0 ? ` · سررسید اقساط: ${money(totals.installments)}` : ''}
             </Table.Summary.Cell>
             <Table.Summary.Cell index={3}>
@@ -285,13 +289,13 @@ export const LedgerTable = memo(function LedgerTable({
           </Table.Summary.Row>
         </Table.Summary>
       ),
-    [shown.length, totals, money],
+    [shownCount, totals, money],
   );
 
   // Of a newly read statement, the rows in view are drawn first and the rest
   // of the page from the frame after.
-  const [paging, setPaging] = useState({ current: 1, pageSize: 20 });
-  const current = Math.min(paging.current, Math.max(1, Math.ceil(shown.length / paging.pageSize)));
+  const [paging, setPaging] = useState({ current: 1, pageSize: LEDGER_PAGE_ROWS });
+  const current = Math.min(paging.current, Math.max(1, Math.ceil(shownCount / paging.pageSize)));
   const pageRows = useMemo(
     () => shown.slice((current - 1) * paging.pageSize, current * paging.pageSize),
     [shown, current, paging.pageSize],
@@ -301,29 +305,30 @@ export const LedgerTable = memo(function LedgerTable({
     () => ({
       current,
       pageSize: paging.pageSize,
-      total: shown.length,
+      total: shownCount,
       showSizeChanger: true,
       onChange: (page: number, pageSize: number) => setPaging({ current: page, pageSize }),
     }),
-    [current, paging.pageSize, shown.length],
+    [current, paging.pageSize, shownCount],
   );
 
   // the row buttons share one tooltip rather than mounting one each
   return (
     <SharedPopups>
-      <Table<NumberedRow>
-        rowKey="row_key"
-        size="small"
-        {...tableLoading(loading, shown.length, LEDGER_LOCALE)}
-        dataSource={drawn}
-        columns={columns}
-        scroll={LEDGER_SCROLL}
-        pagination={pagination}
-        rowClassName={ledgerRowClass}
-        summary={summary}
-      />
+      <Sideways minWidth={980}>
+        <Table<NumberedRow>
+          rowKey="row_key"
+          size="small"
+          {...tableLoading(loading, shownCount, LEDGER_LOCALE)}
+          dataSource={drawn}
+          columns={columns}
+          pagination={pagination}
+          rowClassName={ledgerRowClass}
+          summary={summary}
+        />
+      </Sideways>
       {/* a row's tags and buttons and the pager under the rows, while the statement is on the way */}
-      <KitStyleWarmer active={loading && shown.length === 0}>
+      <KitStyleWarmer active={loading && shownCount === 0}>
         <ToneTag color="blue" icon={<FileTextOutlined />}>
           —
         </ToneTag>

@@ -63,6 +63,30 @@ export function withRunningBalance(rows: readonly LedgerRow[]): BalancedRow[] {
   });
 }
 
+/** The rows of the statement's first page as the page opens. */
+export const LEDGER_PAGE_ROWS = 20;
+
+const dateText = (row: Pick<LedgerRow, 'transaction_date'>) => String(row.transaction_date ?? '');
+
+/**
+ * The first `count` rows of `withRunningBalance(rows)`, worked out from the
+ * oldest rows alone, or null when `rows` do not come newest first (each date
+ * at most the one before it), as the statement is read. The balance of a row
+ * depends only on the rows before it, and every row of a later date than the
+ * `count`-th oldest comes after all of those: so the first page and its
+ * balances need only the rows up to that date, and the whole statement can
+ * be ordered once the first page is on screen.
+ */
+export function statementHead(rows: readonly LedgerRow[], count: number): BalancedRow[] | null {
+  for (let i = 1; i < rows.length; i++) if (dateText(rows[i]) > dateText(rows[i - 1])) return null;
+  let start = Math.max(0, rows.length - count);
+  if (start < rows.length) {
+    const last = dateText(rows[start]);
+    while (start > 0 && dateText(rows[start - 1]) === last) start--;
+  }
+  return withRunningBalance(rows.slice(start)).slice(0, count);
+}
+
 export function ledgerTotals(rows: readonly LedgerRow[]): { debit: number; credit: number; net: number } {
   let debit = 0;
   let credit = 0;

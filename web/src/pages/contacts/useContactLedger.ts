@@ -2,6 +2,7 @@
 // balance, the tab, period and search that hide rows, the summary panel, the
 // row being removed, the money wizard, the workbook and the printable reports.
 import { useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
+import { usePainted } from '../../components/afterPaint';
 import { useNavigate, useParams } from 'react-router';
 import { buildStyledWorkbook, safeFileNamePart, saveWorkbookWithDialog, todayStamp } from '../../output/excelStyle';
 import type { ContactBalance } from '../../services/contacts';
@@ -17,11 +18,13 @@ import type { WizardMode } from '../../widgets/money/paymentWizardLogic';
 import type { LedgerRowActions } from './LedgerTable';
 import {
   filterLedgerRows,
+  LEDGER_PAGE_ROWS,
   ledgerRemoval,
   ledgerTabCounts,
   settleAmount,
   shownTotals,
   splitPayments,
+  statementHead,
   withRunningBalance,
   type LedgerPeriod,
   type LedgerRow,
@@ -44,6 +47,8 @@ export function useContactLedger() {
   const hardDeleteFirst = useSettingsStore((s) => s.hardDeleteManualPayments);
   const [summary, setSummary] = useState<ContactBalance | null>(null);
   const [rows, setRows] = useState<LedgerRow[]>([]);
+  // How many statements have been read: the first one opens the screen.
+  const [reads, setReads] = useState(0);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [summaryOpen, setSummaryOpen] = useState(() => localStorage.getItem(SUMMARY_OPEN_KEY) === '1');
@@ -66,6 +71,7 @@ export function useContactLedger() {
       ]);
       setSummary(ledger);
       setRows(transactions ?? []);
+      setReads((n) => n + 1);
     } catch (e) {
       const text = errorText(e) || LOAD_FAILED;
       setError(text);
@@ -82,12 +88,23 @@ export function useContactLedger() {
   const name = summary ? contactToProfile(summary.contact).name : '';
   const net = summary?.net_balance ?? 0;
   const money = useCallback((v: unknown) => formatMoney(v, '', precision), [precision]);
-  const balanced = useMemo(() => withRunningBalance(rows), [rows]);
   // The box shows each key at once; the statement filters its rows a moment later.
   const query = useDeferredValue(search);
-  const shown = useMemo(() => filterLedgerRows(balanced, period, tab, query), [balanced, period, tab, query]);
+  // The statement that opens the screen, shown whole and unfiltered, draws its
+  // first page from its oldest rows alone; the whole of it is ordered, with
+  // every balance, from the frame after (a long statement took as long again
+  // as the rest of its first paint). Its counts and totals are of every row.
+  const painted = usePainted(rows);
+  const opening = !painted && reads === 1 && !summaryOpen && tab === 'all' && period === 'all' && query.trim() === '';
+  const head = useMemo(() => (opening ? statementHead(rows, LEDGER_PAGE_ROWS) : null), [opening, rows]);
+  const balanced = useMemo(() => (head ? [] : withRunningBalance(rows)), [head, rows]);
+  const shown = useMemo(
+    () => filterLedgerRows(head ?? balanced, period, tab, query),
+    [head, balanced, period, tab, query],
+  );
+  const shownCount = head ? rows.length : shown.length;
   const counts = useMemo(() => ledgerTabCounts(rows), [rows]);
-  const totals = useMemo(() => shownTotals(shown), [shown]);
+  const totals = useMemo(() => shownTotals(head ? rows : shown), [head, rows, shown]);
   const splits = useMemo(() => splitPayments(rows), [rows]);
 
   const toggleSummary = () => {
@@ -140,10 +157,12 @@ export function useContactLedger() {
   };
 
   const exportWorkbook = async () => {
-    if (shown.length === 0) return void message.warning('داده‌ای برای دانلود وجود ندارد');
+    if (shownCount === 0) return void message.warning('داده‌ای برای دانلود وجود ندارد');
     setExporting(true);
     try {
-      const bytes = await buildStyledWorkbook([statementSheet(shown, name, summary, currencyLabel)]);
+      // the whole statement, even in the frame its first page alone was ready
+      const saved = head ? filterLedgerRows(withRunningBalance(rows), period, tab, query) : shown;
+      const bytes = await buildStyledWorkbook([statementSheet(saved, name, summary, currencyLabel)]);
       const path = await saveWorkbookWithDialog(
         bytes,
         `ریز-حساب-${safeFileNamePart(name || String(contactId), String(contactId))}-${todayStamp()}.xlsx`,
@@ -176,7 +195,7 @@ export function useContactLedger() {
   return {
     contact: { contactId, navigate, summary, name, net },
     format: { currencyLabel, precision, money },
-    statement: { rows, loading, error, load, balanced, shown, counts, totals, splits },
+    statement: { rows, loading, error, load, balanced, shown, shownCount, counts, totals, splits },
     filters: { tab, setTab, period, setPeriod, search, setSearch },
     summaryPanel: { open: summaryOpen, toggle: toggleSummary },
     settle: { openWizard, wizard, actions },

@@ -1,0 +1,84 @@
+import { act, cleanup, render, screen } from '@testing-library/react';
+import AntApp from 'antd/es/app';
+import ConfigProvider from 'antd/es/config-provider';
+import { afterEach, describe, expect, it } from 'vitest';
+import { CampaignsTab } from '../../src/pages/sms/CampaignsTab';
+import type { SmsCampaign } from '../../src/services/sms';
+import { useSmsStore } from '../../src/stores/smsStore';
+import { installFakeHost, removeFakeHost, signInForTests, signOutForTests } from './fakeHost';
+
+const EMPTY = 'کمپینی ثبت نشده';
+const tick = () => act(() => new Promise((r) => setTimeout(r, 30)));
+
+const campaign = (id: number): SmsCampaign =>
+  ({
+    id,
+    title: `کمپین ${id}`,
+    message_text: 'متن',
+    status: 'completed',
+    recipient_count: 2,
+    sent_count: 2,
+    failed_count: 0,
+    created_at: '2024-01-01 10:00:00',
+  }) as SmsCampaign;
+
+/** A host whose templates answer at once and whose campaigns wait for `answer`. */
+function slowCampaignsHost() {
+  let answer!: (reply: SmsCampaign[] | Error) => void;
+  const held = new Promise<SmsCampaign[] | Error>((resolve) => (answer = resolve));
+  installFakeHost(async (cmd) => {
+    if (cmd === 'get_sms_campaigns') {
+      const reply = await held;
+      if (reply instanceof Error) throw reply;
+      return reply;
+    }
+    if (cmd === 'get_sms_templates') return [];
+    return null;
+  });
+  return { answer: (reply: SmsCampaign[] | Error) => act(async () => answer(reply)) };
+}
+
+function showTab() {
+  render(
+    <ConfigProvider direction="rtl">
+      <AntApp>
+        <CampaignsTab onNewCampaign={() => undefined} />
+      </AntApp>
+    </ConfigProvider>,
+  );
+}
+
+afterEach(() => {
+  cleanup();
+  removeFakeHost();
+  signOutForTests();
+  useSmsStore.setState({ campaigns: [], campaignsRead: false, templates: [], loading: false, error: null });
+});
+
+describe("the SMS screen's campaigns tab", () => {
+  it.each([
+    { case: 'an empty list', reply: [] as SmsCampaign[], rows: 0, empty: true },
+    { case: 'campaigns', reply: [campaign(1), campaign(2)], rows: 2, empty: false },
+    { case: 'a failed read', reply: new Error('خطای آزمایشی'), rows: 0, empty: true },
+  ])(
+    'says there are no campaigns only once the campaigns themselves are answered: $case',
+    async ({ reply, rows, empty }) => {
+      signInForTests();
+      const host = slowCampaignsHost();
+      showTab();
+      const store = useSmsStore.getState();
+      const campaigns = store.fetchCampaigns().catch(() => undefined);
+      // another read of the same store is answered first and ends its busy flag
+      await act(() => store.fetchTemplates());
+      await tick();
+      expect(useSmsStore.getState().loading).toBe(false);
+      expect(screen.queryByText(EMPTY)).toBeNull();
+
+      await host.answer(reply);
+      await act(() => campaigns);
+      await tick();
+      expect(screen.queryByText(EMPTY) !== null).toBe(empty);
+      expect(document.querySelectorAll('.sms-campaigns tr.ant-table-row').length).toBe(rows);
+    },
+  );
+});
