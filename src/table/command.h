@@ -15,7 +15,10 @@
 // command may run (`.local_only()`, `.not_offered()`) and the page's typed
 // contract (tools/gen_contract.cpp). A body whose first parameter is
 // db::Connection& runs with the database lock held for its whole run; a body
-// that takes App& reaches the state and the host itself and holds no lock.
+// that takes App& reaches the state and the host itself and holds no lock. A
+// listing that writes before it lists names that write on its row
+// (`.refreshes_first()`), so that its rows can still be read apart from the
+// lock.
 //
 // Naming rules of the command families:
 // - A family lives in src/commands/<group>/<family>.cpp with its records,
