@@ -259,6 +259,8 @@ class CompactRows {
 
   std::size_t size() const { return order_.size(); }
 
+  // The i-th row in the order of the rows.
+  const Row& row(std::size_t i) const { return rows_[order_[i]]; }
   // The record of the i-th row in the order of the rows.
   R record(std::size_t i) const {
     R out;
@@ -266,9 +268,37 @@ class CompactRows {
     return out;
   }
 
+  // The record a row filled with this store's texts and lists stands for,
+  // whether it was added or not.
+  R record_of(const Row& r) const {
+    R out;
+    fill(out, r, std::make_index_sequence<kFields>());
+    return out;
+  }
+  // The text of field M in a row of this store (a text that every row holds).
+  template <auto M>
+  std::string_view text(const Row& r) const {
+    constexpr std::size_t f = place<M>();
+    static_assert(KindOf<f>::kind == compact::Kind::text && !KindOf<f>::optional, "a text that every row holds");
+    return view(r.span(f));
+  }
+
   // The JSON array of the rows in their order, as write_value writes the
   // records, in one step of room for the whole text.
   void write(std::string& out, KeyOrder order) const;
+
+  // Writes rows one at a time, each the moment it is ready, for a list that
+  // goes into its reply a row at a time (a rec::TextRows): the object of a
+  // row filled with this store's texts, added to it or not, is the text
+  // write gives that row.
+  class RowWriter;
+
+  // The bytes the texts kept so far take, and a cut back to such a size: the
+  // texts kept since are let go (their rows must not be written after). A
+  // store that holds one row at a time keeps its fixed texts, then each row's
+  // texts until that row is written.
+  std::size_t texts_size() const { return text_.size(); }
+  void drop_texts_from(std::size_t size) { text_.resize(size); }
 
  private:
   // Rows in blocks that never move: a growing vector would copy every row
@@ -503,69 +533,46 @@ struct CompactRows<R>::Shape {
 };
 
 template <class R>
-void CompactRows<R>::write(std::string& out, KeyOrder order) const {
-  using compact::Kind;
-  const KeyTexts& keys = KeyTexts::of(order);
-  std::vector<Shape> shapes;
-  auto shape_of = [&](Mask mask) -> const Shape& {
-    for (const auto& s : shapes)
-      if (s.present == mask) return s;
-    return shapes.emplace_back(mask, keys);
-  };
-  // Room for the whole reply at once: the literals, each text (escapes
-  // aside), each number at its longest, each list about as it will be.
-  std::size_t bytes = 2 + rows_.size();
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const Row& r = rows_[i];
-    const Shape& shape = shape_of(r.present_);
-    bytes += shape.literal_bytes + shape.number_bytes;
-    for (const auto& part : shape.parts) {
-      const std::size_t f = part.field;
-      if (kKinds[f] == Kind::text)
-        bytes += r.slot_[f] & 0xffffffffu;
-      else if (kKinds[f] == Kind::list)
-        bytes += list_room(f, r.slot_[f], std::make_index_sequence<kFields>());
-    }
-  }
-  out += '[';
-  // A streamed list hands its text on in pieces, and needs room for one.
-  const bool streams = stream_claim(out);
-  reserve_reply(out, streams ? std::min(bytes, 2 * kStreamPiece) : bytes);
+class CompactRows<R>::RowWriter {
+ public:
+  RowWriter(const CompactRows& store, KeyOrder order) : store_(store), keys_(KeyTexts::of(order)), order_(order) {}
 
-  // Each row is written through a pointer into room made for it (its
-  // literals, texts and numbers at their longest), and the text is then cut
-  // to what was written. A text that needs escapes and the lists are
-  // written the general way aside first and copied in.
-  std::string aside;
-  struct Piece {
-    std::uint32_t at, size;
-  };
-  Piece pieces[kFields];
-  for (std::size_t i = 0; i < order_.size(); ++i) {
-    if (streams && i) stream_rows(out);
-    const Row& r = rows_[order_[i]];
+  // The literal parts of rows holding these fields.
+  const Shape& shape_of(Mask mask) {
+    for (const auto& s : shapes_)
+      if (s.present == mask) return s;
+    return shapes_.emplace_back(mask, keys_);
+  }
+
+  // Appends the object of `r`, after a comma when `comma`. The row is
+  // written through a pointer into room made for it (its literals, texts and
+  // numbers at their longest), and the text is then cut to what was
+  // written. A text that needs escapes and the lists are written the general
+  // way aside first and copied in.
+  void write(std::string& out, const Row& r, bool comma) {
+    using compact::Kind;
     const Shape& shape = shape_of(r.present_);
-    aside.clear();
+    aside_.clear();
     Mask set_aside = 0;
     std::size_t room = shape.literal_bytes + 1;
     for (const auto& part : shape.parts) {
       const std::size_t f = part.field;
       switch (kKinds[f]) {
         case Kind::text: {
-          const std::string_view v = view(r.span(f));
+          const std::string_view v = store_.view(r.span(f));
           if (verbatim_end(v) == v.size()) {  // needs no escape
             room += v.size();
             continue;
           }
-          const std::size_t at = aside.size();
-          write_string(aside, v);
-          pieces[f] = {static_cast<std::uint32_t>(at + 1), static_cast<std::uint32_t>(aside.size() - at - 2)};
+          const std::size_t at = aside_.size();
+          write_string(aside_, v);
+          pieces_[f] = {static_cast<std::uint32_t>(at + 1), static_cast<std::uint32_t>(aside_.size() - at - 2)};
           break;
         }
         case Kind::list: {
-          const std::size_t at = aside.size();
-          write_list(f, aside, r.slot_[f], order, std::make_index_sequence<kFields>());
-          pieces[f] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(aside.size() - at)};
+          const std::size_t at = aside_.size();
+          store_.write_list(f, aside_, r.slot_[f], order_, std::make_index_sequence<kFields>());
+          pieces_[f] = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(aside_.size() - at)};
           break;
         }
         case Kind::integer:
@@ -576,7 +583,7 @@ void CompactRows<R>::write(std::string& out, KeyOrder order) const {
           continue;
       }
       set_aside |= Mask{1} << f;
-      room += pieces[f].size;
+      room += pieces_[f].size;
     }
     const std::size_t start = out.size();
     out.resize(start + room);
@@ -585,17 +592,17 @@ void CompactRows<R>::write(std::string& out, KeyOrder order) const {
       std::memcpy(p, d, n);
       p += n;
     };
-    if (i) *p++ = ',';
+    if (comma) *p++ = ',';
     for (const auto& part : shape.parts) {
       put(part.before.data(), part.before.size());
       const std::size_t f = part.field;
       if ((set_aside >> f) & 1u) {
-        put(aside.data() + pieces[f].at, pieces[f].size);
+        put(aside_.data() + pieces_[f].at, pieces_[f].size);
         continue;
       }
       switch (kKinds[f]) {
         case Kind::text: {
-          const std::string_view v = view(r.span(f));
+          const std::string_view v = store_.view(r.span(f));
           put(v.data(), v.size());
           break;
         }
@@ -614,6 +621,46 @@ void CompactRows<R>::write(std::string& out, KeyOrder order) const {
     }
     put(shape.tail.data(), shape.tail.size());
     out.resize(static_cast<std::size_t>(p - out.data()));
+  }
+
+ private:
+  struct Piece {
+    std::uint32_t at, size;
+  };
+  const CompactRows& store_;
+  const KeyTexts& keys_;
+  KeyOrder order_;
+  std::vector<Shape> shapes_;
+  std::string aside_;
+  Piece pieces_[kFields];
+};
+
+template <class R>
+void CompactRows<R>::write(std::string& out, KeyOrder order) const {
+  using compact::Kind;
+  RowWriter writer(*this, order);
+  // Room for the whole reply at once: the literals, each text (escapes
+  // aside), each number at its longest, each list about as it will be.
+  std::size_t bytes = 2 + rows_.size();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& r = rows_[i];
+    const Shape& shape = writer.shape_of(r.present_);
+    bytes += shape.literal_bytes + shape.number_bytes;
+    for (const auto& part : shape.parts) {
+      const std::size_t f = part.field;
+      if (kKinds[f] == Kind::text)
+        bytes += r.slot_[f] & 0xffffffffu;
+      else if (kKinds[f] == Kind::list)
+        bytes += list_room(f, r.slot_[f], std::make_index_sequence<kFields>());
+    }
+  }
+  out += '[';
+  // A streamed list hands its text on in pieces, and needs room for one.
+  const bool streams = stream_claim(out);
+  reserve_reply(out, streams ? std::min(bytes, 2 * kStreamPiece) : bytes);
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (streams && i) stream_rows(out);
+    writer.write(out, rows_[order_[i]], i != 0);
   }
   out += ']';
 }

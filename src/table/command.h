@@ -15,7 +15,10 @@
 // command may run (`.local_only()`, `.not_offered()`) and the page's typed
 // contract (tools/gen_contract.cpp). A body whose first parameter is
 // db::Connection& runs with the database lock held for its whole run; a body
-// that takes App& reaches the state and the host itself and holds no lock.
+// that takes App& reaches the state and the host itself and holds no lock. A
+// listing that writes before it lists names that write on its row
+// (`.refreshes_first()`), so that its rows can still be read apart from the
+// lock.
 //
 // Naming rules of the command families:
 // - A family lives in src/commands/<group>/<family>.cpp with its records,
@@ -165,6 +168,18 @@ template <class... A>
 struct Row : Command {
   using Decoded = std::tuple<A...>;
   std::function<Result<std::string>(App&, Decoded&)> run_decoded;
+  // What the body brings up to date first (refreshes_first); read by the
+  // row's runner on every call.
+  std::shared_ptr<void (*)(db::Connection&)> refresh;
+
+  // A listing that first brings what it lists up to date: `fn` writes under
+  // the lock, on the connection that writes, before the body runs; a body
+  // whose rows are read apart from the lock then reads them from a reading
+  // that begins after those writes. A failure `fn` throws fails the call.
+  Row&& refreshes_first(void (*fn)(db::Connection&)) && {
+    *refresh = fn;
+    return std::move(*this);
+  }
 
   Row&& remote_decoder(Result<Decoded> (*decode)(const json& payload)) && {
     run_remote = [decode, run = run_decoded](App& app, const json& payload) -> Result<std::string> {
@@ -408,8 +423,10 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
   // hands its result to `finish` before the lock is let go. A listing whose
   // rows are written as they are read reads them apart from the lock when
   // it may, so that a cheap call behind it does not wait for the whole list:
-  // its reading begins under the lock and sees every write called before it.
-  auto run_with = [fn](App& app, db::DbState::Guard* held, auto& tup, auto&& finish) {
+  // its reading begins under the lock and sees every write called before it,
+  // the row's own refresh among them.
+  auto refresh = std::make_shared<void (*)(db::Connection&)>(nullptr);
+  auto run_with = [fn, refresh](App& app, db::DbState::Guard* held, auto& tup, auto&& finish) {
     return std::apply(
         [&](auto&... a) {
           if constexpr (takes_db) {
@@ -417,6 +434,14 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
             if (!held) {
               held = &own.emplace(app.db->lock());
               held->may_end_early();
+            }
+            if (*refresh) {
+              db::Connection& w = held->conn();
+              auto r = detail::guarded(&w, [&]() -> Result<void> {
+                (*refresh)(w);
+                return ok();
+              });
+              if (!r.ok()) return decltype(finish(std::declval<R>()))(err(r.error()));
             }
             if constexpr (rec::is_rows<Value>::value) {
               if (held->ends_early()) {
@@ -454,6 +479,7 @@ Row<A...> command(std::string name, Runs runs, Ret (*fn)(First, P...), Arg<A>...
   };
 
   Row<A...> c;
+  c.refresh = refresh;
   c.name = name;
   c.runs = runs;
   c.takes_db = takes_db;

@@ -1,12 +1,15 @@
 // The compact store against the general writer: whatever rows it holds, in
 // whatever order it sorted them, its text must be that of the same records
-// written by write_value, in the page's key order and in a peer's, and the
-// records it gives back must be the records it was filled from.
+// written by write_value, in the page's key order and in a peer's, whether
+// it writes them all at once or a row at a time, and the records it gives
+// back must be the records it was filled from. A merge of sources of such
+// rows must be the stable sort of all of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "records/compact_rows.h"
+#include "records/merged_rows.h"
+#include "records/text_rows.h"
 #include "records/write.h"
 
 namespace probe {
@@ -54,8 +59,9 @@ using probe::Line;
 using probe::Part;
 using Store = CompactRows<Line>;
 
-// Fills a row from a record, leaving every absent optional unset.
-void add(Store& store, const Line& l) {
+// Fills a row from a record, leaving every absent optional unset, and adds
+// it to the store unless told not to.
+Store::Row add(Store& store, const Line& l, bool keep_row = true) {
   Store::Row r;
   r.set<&Line::title>(store.keep(l.title));
   r.set<&Line::note>(store.keep(l.note));
@@ -67,7 +73,8 @@ void add(Store& store, const Line& l) {
   if (l.parts) r.set<&Line::parts>(store.add_list<&Line::parts>(*l.parts));
   r.set<&Line::always>(store.add_list<&Line::always>(l.always));
   r.set<&Line::date>(store.keep(l.date));
-  store.add(r);
+  if (keep_row) store.add(r);
+  return r;
 }
 
 std::vector<Line> records_of(const Store& store) {
@@ -76,14 +83,33 @@ std::vector<Line> records_of(const Store& store) {
   return out;
 }
 
-void expect_text_of(const Store& store, const std::vector<Line>& lines) {
+// The rows of a store in its order, written one at a time as a list that
+// goes into its reply a row at a time does.
+TextRows<Line> one_at_a_time(const Store& store, std::vector<Store::Row> rows) {
+  TextRows<Line> list;
+  auto writer = std::make_shared<std::optional<Store::RowWriter>>();
+  auto at = std::make_shared<std::size_t>(0);
+  list.write_next = [&store, rows = std::move(rows), writer, at](std::string& out, KeyOrder order) {
+    if (*at == rows.size()) return false;
+    if (!*writer) writer->emplace(store, order);
+    (*writer)->write(out, rows[(*at)++], false);
+    return true;
+  };
+  return list;
+}
+
+void expect_text_of(const Store& store, const std::vector<Line>& lines, std::vector<Store::Row> rows = {}) {
   for (KeyOrder order : {KeyOrder::declared, KeyOrder::sorted}) {
     SCOPED_TRACE(order == KeyOrder::declared ? "declared" : "sorted");
     std::string out;
     store.write(out, order);
     EXPECT_EQ(out, to_json_text(lines, order));
+    if (!rows.empty()) {
+      EXPECT_EQ(to_json_text(one_at_a_time(store, rows), order), out);
+    }
   }
   EXPECT_EQ(records_of(store), lines);
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(store.record_of(rows[i]), lines[i]) << i;
 }
 
 const std::vector<Line>& odd_lines() {
@@ -117,8 +143,9 @@ const std::vector<Line>& odd_lines() {
 
 TEST(CompactRows, WritesTheTextOfItsRecordsInBothKeyOrders) {
   Store store;
-  for (const auto& l : odd_lines()) add(store, l);
-  expect_text_of(store, odd_lines());
+  std::vector<Store::Row> rows;
+  for (const auto& l : odd_lines()) rows.push_back(add(store, l));
+  expect_text_of(store, odd_lines(), rows);
 }
 
 TEST(CompactRows, AnEmptyStoreWritesAnEmptyList) {
@@ -130,20 +157,22 @@ TEST(CompactRows, AnEmptyStoreWritesAnEmptyList) {
 }
 
 // Many rows over several blocks, of many shapes (each field there or not),
-// dated in a few stretches that are each in order, with ties inside and
-// across stretches: the sort must be the stable sort of the records.
-TEST(CompactRows, SortsStablyByATextInEitherDirection) {
+// dated in a few stretches that are each in descending order, with ties
+// inside and across stretches.
+std::vector<std::vector<Line>> dated_stretches() {
   std::mt19937 rng(7);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  std::vector<Line> lines;
+  std::vector<std::vector<Line>> stretches;
+  std::size_t made = 0;
   for (int stretch = 0; stretch < 5; ++stretch) {
     std::vector<std::string> dates;
     for (int i = 0; i < 700; ++i)
       dates.push_back("1403/" + std::to_string(10 + pick(3)) + "/" + std::to_string(10 + pick(20)));
     std::sort(dates.begin(), dates.end(), std::greater<>());
+    auto& lines = stretches.emplace_back();
     for (const auto& d : dates) {
       Line l;
-      l.title = "ردیف " + std::to_string(lines.size());
+      l.title = "ردیف " + std::to_string(made++);
       if (pick(2)) l.note = pick(4) ? "یادداشت" : "\"q\"";
       l.amount = pick(1000) - 500;
       if (pick(2)) l.ref = pick(100000);
@@ -159,16 +188,73 @@ TEST(CompactRows, SortsStablyByATextInEitherDirection) {
       lines.push_back(std::move(l));
     }
   }
+  return stretches;
+}
+
+void stable_sort_by_date(std::vector<Line>& lines, TextOrder direction) {
+  std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
+    return direction == TextOrder::descending ? a.date > b.date : a.date < b.date;
+  });
+}
+
+// The sort must be the stable sort of the records.
+TEST(CompactRows, SortsStablyByATextInEitherDirection) {
+  std::vector<Line> lines;
+  for (const auto& stretch : dated_stretches()) lines.insert(lines.end(), stretch.begin(), stretch.end());
   for (TextOrder direction : {TextOrder::descending, TextOrder::ascending}) {
     SCOPED_TRACE(direction == TextOrder::descending ? "descending" : "ascending");
     Store store;
     for (const auto& l : lines) add(store, l);
     store.sort_by_text<&Line::date>(direction);
     auto want = lines;
-    std::stable_sort(want.begin(), want.end(), [&](const Line& a, const Line& b) {
-      return direction == TextOrder::descending ? a.date > b.date : a.date < b.date;
-    });
-    expect_text_of(store, want);
+    stable_sort_by_date(want, direction);
+    // The same records' rows, kept in the store after its sort but not added.
+    std::vector<Store::Row> rows;
+    for (const auto& l : want) rows.push_back(add(store, l, false));
+    expect_text_of(store, want, rows);
+  }
+}
+
+// Sources that each give their rows in the merge's order, an empty one and
+// one of a single row among them, each with a fixed text of its own that its
+// rows name: the merge is the stable sort of all their rows (a tie goes to
+// the source added first), as a list written a row at a time and as the
+// records it hands on one by one.
+TEST(MergedRows, IsTheStableSortOfItsSourcesRows) {
+  for (TextOrder direction : {TextOrder::descending, TextOrder::ascending}) {
+    SCOPED_TRACE(direction == TextOrder::descending ? "descending" : "ascending");
+    std::vector<std::vector<Line>> sources = dated_stretches();
+    sources.insert(sources.begin() + 1, std::vector<Line>{});
+    sources.push_back({odd_lines()[1]});
+    std::vector<Line> want;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      stable_sort_by_date(sources[k], direction);
+      for (auto& l : sources[k]) l.note = "منبع " + std::to_string(k);
+      want.insert(want.end(), sources[k].begin(), sources[k].end());
+    }
+    stable_sort_by_date(want, direction);
+    auto merge = [&] {
+      auto merged = std::make_unique<MergedRows<Line, &Line::date>>(direction);
+      for (std::size_t k = 0; k < sources.size(); ++k)
+        merged->add([&, k](Store& texts) {
+          const TextSpan fixed = texts.keep("منبع " + std::to_string(k));
+          auto at = std::make_shared<std::size_t>(0);
+          return [&lines = sources[k], fixed, at](Store& texts, Store::Row& r) {
+            if (*at == lines.size()) return false;
+            r = add(texts, lines[(*at)++], false);
+            r.set<&Line::note>(fixed);
+            return true;
+          };
+        });
+      return merged;
+    };
+    for (KeyOrder order : {KeyOrder::declared, KeyOrder::sorted})
+      EXPECT_EQ(to_json_text(std::move(*merge()).rows(), order), to_json_text(want, order));
+    std::vector<Line> got;
+    auto merged = merge();
+    while (merged->next([&](const Store& texts, const Store::Row& r) { got.push_back(texts.record_of(r)); })) {
+    }
+    EXPECT_EQ(got, want);
   }
 }
 

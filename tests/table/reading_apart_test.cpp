@@ -41,7 +41,16 @@ Result<rec::Rows<Tag>> paused_tags(db::Connection& db) {
                         0};
 }
 
-const Registration paused_probes{command("paused_tags", Runs::task, paused_tags)};
+// The same listing after a write of its own: a tag it adds, or a failure.
+constexpr std::string_view kRefreshFailed = "برچسب‌ها به‌روز نشدند";
+void add_fresh_tag(db::Connection& db) { db.run("INSERT INTO tags (name) VALUES ('تازه')"); }
+void refresh_that_fails(db::Connection&) { fail(kRefreshFailed); }
+
+const Registration paused_probes{
+    command("paused_tags", Runs::task, paused_tags),
+    command("refreshed_tags", Runs::task, paused_tags).refreshes_first(add_fresh_tag),
+    command("unrefreshed_tags", Runs::task, paused_tags).refreshes_first(refresh_that_fails),
+};
 
 using Answer = std::future<std::pair<bool, std::string>>;
 
@@ -96,6 +105,29 @@ TEST(ReadingApart, CallsBehindAListingGoOnAndTheListingKeepsItsMoment) {
   auto a = answered(again);
   ASSERT_TRUE(a.first) << a.second;
   EXPECT_EQ(names(a.second), (std::vector<std::string>{"الف", "ب", "پ"}));
+}
+
+// A listing that brings what it lists up to date first writes under the
+// lock, then reads apart from a moment after its own write: a call behind it
+// goes on while it reads, and its rows show its write but not the later
+// one. A refresh that fails fails the call with its text, and lists nothing.
+TEST(ReadingApart, AListingThatRefreshesFirstReadsFromAfterItsRefresh) {
+  test::TestApp t;
+  t.db()->run("INSERT INTO tags (name) VALUES ('الف')");
+  g_pause = std::make_shared<Pause>();
+  Answer listing = send(t.app, "refreshed_tags");
+  ASSERT_EQ(g_pause->reached.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  Answer write = send(t.app, "add_tag", {{"name", "پ"}});
+  auto w = answered(write);
+  g_pause->resume.set_value();
+  auto l = answered(listing);
+  g_pause.reset();
+  EXPECT_TRUE(w.first) << w.second;
+  ASSERT_TRUE(l.first) << l.second;
+  EXPECT_EQ(names(l.second), (std::vector<std::string>{"الف", "تازه"}));
+
+  Answer failed = send(t.app, "unrefreshed_tags");
+  EXPECT_EQ(answered(failed), std::make_pair(false, std::string(kRefreshFailed)));
 }
 
 // Where a reading apart would see something else than the lock's holder

@@ -9,6 +9,7 @@
 #include "db/typed_read.h"
 #include "local_session/current_user.h"
 #include "records/compact_rows.h"
+#include "records/merged_rows.h"
 #include "table/command.h"
 
 namespace orv::calendar {
@@ -48,11 +49,14 @@ db::Stmt range_query(db::Connection& db, const std::string& sql, const std::stri
   return s;
 }
 
-// The events held compactly while they are gathered, sorted by day and
-// written: a row is a slot per field and its texts sit in one block.
+// The events of each kind come from a statement that reads them by day;
+// the kinds are merged into one list by day as it is written, each kind's
+// next event held as a row of slots with its texts in a block of its own.
 using Events = rec::CompactRows<FinancialEvent>;
 using Row = Events::Row;
 using E = FinancialEvent;
+using Merged = rec::MergedRows<FinancialEvent, &FinancialEvent::event_date>;
+using Statement = std::shared_ptr<db::Stmt>;
 
 // "<prefix><id>"
 rec::TextSpan id_text(Events& out, std::string_view prefix, std::int64_t id) {
@@ -61,86 +65,95 @@ rec::TextSpan id_text(Events& out, std::string_view prefix, std::int64_t id) {
   return out.join({prefix, std::string_view(digits, static_cast<std::size_t>(end - digits))});
 }
 
-void cheques(db::Connection& db, Events& out, const std::string& start, const std::string& end, bool received) {
-  auto s = range_query(
+void cheques(Merged& m, db::Connection& db, const std::string& start, const std::string& end, bool received) {
+  Statement s = std::make_shared<db::Stmt>(range_query(
       db,
       std::string("SELECT id, due_date, cheque_number, bank_name, amount, ") +
           (received ? "contact_name, status FROM cheques_received" : "payee_name, status FROM cheques_issued") +
           " WHERE due_date >= ?1 AND due_date <= ?2 AND status NOT IN ('cashed', 'cancelled', "
           "'returned') ORDER BY due_date ASC",
-      start, end);
-  const rec::TextSpan type = out.keep(received ? "cheque_received" : "cheque_issued");
-  const rec::TextSpan color = out.keep(received ? "#52c41a" : "#ff4d4f");
-  while (s.step()) {
-    Row e;
-    e.set<&E::id>(id_text(out, received ? "cheque_recv_" : "cheque_iss_", t::i64(s, 0)));
-    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
-    e.set<&E::title>(out.join({received ? texts::cheque_received : texts::cheque_issued, t::text_view(s, 2)}));
-    e.set<&E::description>(out.join({texts::bank, t::text_view(s, 3)}));
-    e.set<&E::event_type>(type);
-    e.set<&E::color>(color);
-    e.set<&E::amount>(t::i64(s, 4));
-    e.set<&E::contact_name>(out.keep(t::text_view(s, 5)));
-    e.set<&E::status>(out.keep(t::text_view(s, 6)));
-    out.add(e);
-  }
+      start, end));
+  m.add([&](Events& out) {
+    const rec::TextSpan type = out.keep(received ? "cheque_received" : "cheque_issued");
+    const rec::TextSpan color = out.keep(received ? "#52c41a" : "#ff4d4f");
+    return [s, type, color, received](Events& out, Row& e) {
+      if (!s->step()) return false;
+      e.set<&E::id>(id_text(out, received ? "cheque_recv_" : "cheque_iss_", t::i64(*s, 0)));
+      e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
+      e.set<&E::title>(out.join({received ? texts::cheque_received : texts::cheque_issued, t::text_view(*s, 2)}));
+      e.set<&E::description>(out.join({texts::bank, t::text_view(*s, 3)}));
+      e.set<&E::event_type>(type);
+      e.set<&E::color>(color);
+      e.set<&E::amount>(t::i64(*s, 4));
+      e.set<&E::contact_name>(out.keep(t::text_view(*s, 5)));
+      e.set<&E::status>(out.keep(t::text_view(*s, 6)));
+      return true;
+    };
+  });
 }
 
-void installments(db::Connection& db, Events& out, const std::string& start, const std::string& end) {
-  auto s = range_query(db,
-                       "SELECT i.id, i.due_date, i.installment_number, i.amount, i.status, i.remaining_amount, "
-                       "d.invoice_number, c.name FROM installments i JOIN documents d ON d.id = i.document_id "
-                       "LEFT JOIN contacts c ON c.id = d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 "
-                       "AND i.status != 'paid' ORDER BY i.due_date ASC",
-                       start, end);
-  const rec::TextSpan type = out.keep("installment"), color = out.keep("#faad14");
-  while (s.step()) {
-    Row e;
-    e.set<&E::id>(id_text(out, "installment_", t::i64(s, 0)));
-    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
-    auto number = t::opt_text_view(s, 6);
-    const std::string n = to_persian_digits(std::to_string(t::i64(s, 2)));
-    e.set<&E::title>(number ? out.join({texts::installment, n, texts::dash, texts::invoice_hash, *number})
-                            : out.join({texts::installment, n, texts::dash, texts::invoice}));
-    std::int64_t left = t::i64(s, 5);
-    e.set<&E::description>(out.join({texts::installment_amount, format_amount_persian(t::i64(s, 3)), texts::remaining,
-                                     format_amount_persian(left)}));
-    e.set<&E::event_type>(type);
-    e.set<&E::color>(color);
-    e.set<&E::amount>(left);
-    e.set<&E::contact_name>(out.keep(t::opt_text_view(s, 7)));
-    e.set<&E::status>(out.keep(t::text_view(s, 4)));
-    out.add(e);
-  }
+void installments(Merged& m, db::Connection& db, const std::string& start, const std::string& end) {
+  Statement s = std::make_shared<db::Stmt>(
+      range_query(db,
+                  "SELECT i.id, i.due_date, i.installment_number, i.amount, i.status, i.remaining_amount, "
+                  "d.invoice_number, c.name FROM installments i JOIN documents d ON d.id = i.document_id "
+                  "LEFT JOIN contacts c ON c.id = d.contact_id WHERE i.due_date >= ?1 AND i.due_date <= ?2 "
+                  "AND i.status != 'paid' ORDER BY i.due_date ASC",
+                  start, end));
+  m.add([&](Events& out) {
+    const rec::TextSpan type = out.keep("installment"), color = out.keep("#faad14");
+    return [s, type, color](Events& out, Row& e) {
+      if (!s->step()) return false;
+      e.set<&E::id>(id_text(out, "installment_", t::i64(*s, 0)));
+      e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
+      auto number = t::opt_text_view(*s, 6);
+      const std::string n = to_persian_digits(std::to_string(t::i64(*s, 2)));
+      e.set<&E::title>(number ? out.join({texts::installment, n, texts::dash, texts::invoice_hash, *number})
+                              : out.join({texts::installment, n, texts::dash, texts::invoice}));
+      std::int64_t left = t::i64(*s, 5);
+      e.set<&E::description>(out.join({texts::installment_amount, format_amount_persian(t::i64(*s, 3)),
+                                       texts::remaining, format_amount_persian(left)}));
+      e.set<&E::event_type>(type);
+      e.set<&E::color>(color);
+      e.set<&E::amount>(left);
+      e.set<&E::contact_name>(out.keep(t::opt_text_view(*s, 7)));
+      e.set<&E::status>(out.keep(t::text_view(*s, 4)));
+      return true;
+    };
+  });
 }
 
 // An expense or income whose payment status is NULL is listed with no status
 // rather than failing the whole month.
-void expenses_or_incomes(db::Connection& db, Events& out, const std::string& start, const std::string& end,
+void expenses_or_incomes(Merged& m, db::Connection& db, const std::string& start, const std::string& end,
                          bool expense) {
-  auto s = range_query(db,
-                       expense ? "SELECT e.id, e.expense_date, e.description, e.total_amount, e.payment_status, "
-                                 "ec.name FROM expenses e LEFT JOIN expense_categories ec ON ec.id = e.category_id "
-                                 "WHERE e.expense_date >= ?1 AND e.expense_date <= ?2 ORDER BY e.expense_date ASC"
-                               : "SELECT i.id, i.income_date, i.description, i.total_amount, i.payment_status, "
-                                 "ic.name FROM incomes i LEFT JOIN income_categories ic ON ic.id = i.category_id "
-                                 "WHERE i.income_date >= ?1 AND i.income_date <= ?2 ORDER BY i.income_date ASC",
-                       start, end);
-  const rec::TextSpan type = out.keep(expense ? "expense" : "income");
-  const rec::TextSpan color = out.keep(expense ? "#eb2f96" : "#13c2c2");
-  while (s.step()) {
-    Row e;
-    e.set<&E::id>(id_text(out, expense ? "expense_" : "income_", t::i64(s, 0)));
-    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
-    auto category = t::opt_text_view(s, 5);
-    e.set<&E::title>(out.join({expense ? texts::expense : texts::income, category ? *category : texts::miscellaneous}));
-    e.set<&E::description>(out.keep(t::opt_text_view(s, 2)));
-    e.set<&E::event_type>(type);
-    e.set<&E::color>(color);
-    e.set<&E::amount>(t::i64(s, 3));
-    e.set<&E::status>(out.keep(t::opt_text_view(s, 4)));
-    out.add(e);
-  }
+  Statement s = std::make_shared<db::Stmt>(
+      range_query(db,
+                  expense ? "SELECT e.id, e.expense_date, e.description, e.total_amount, e.payment_status, "
+                            "ec.name FROM expenses e LEFT JOIN expense_categories ec ON ec.id = e.category_id "
+                            "WHERE e.expense_date >= ?1 AND e.expense_date <= ?2 ORDER BY e.expense_date ASC"
+                          : "SELECT i.id, i.income_date, i.description, i.total_amount, i.payment_status, "
+                            "ic.name FROM incomes i LEFT JOIN income_categories ic ON ic.id = i.category_id "
+                            "WHERE i.income_date >= ?1 AND i.income_date <= ?2 ORDER BY i.income_date ASC",
+                  start, end));
+  m.add([&](Events& out) {
+    const rec::TextSpan type = out.keep(expense ? "expense" : "income");
+    const rec::TextSpan color = out.keep(expense ? "#eb2f96" : "#13c2c2");
+    return [s, type, color, expense](Events& out, Row& e) {
+      if (!s->step()) return false;
+      e.set<&E::id>(id_text(out, expense ? "expense_" : "income_", t::i64(*s, 0)));
+      e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
+      auto category = t::opt_text_view(*s, 5);
+      e.set<&E::title>(
+          out.join({expense ? texts::expense : texts::income, category ? *category : texts::miscellaneous}));
+      e.set<&E::description>(out.keep(t::opt_text_view(*s, 2)));
+      e.set<&E::event_type>(type);
+      e.set<&E::color>(color);
+      e.set<&E::amount>(t::i64(*s, 3));
+      e.set<&E::status>(out.keep(t::opt_text_view(*s, 4)));
+      return true;
+    };
+  });
 }
 
 constexpr std::string_view kNotProforma = "COALESCE(NULLIF(TRIM(d.invoice_kind), ''), 'invoice') != 'proforma'";
@@ -152,9 +165,9 @@ std::string effective_type(std::string_view fallback) {
 
 // Open balances by due date. A NULL payable amount counts as 0, so such a
 // document has no balance instead of failing the month.
-void open_balances(db::Connection& db, Events& out, const std::string& start, const std::string& end, bool receivable) {
+void open_balances(Merged& m, db::Connection& db, const std::string& start, const std::string& end, bool receivable) {
   std::string type = effective_type(receivable ? "sale" : "purchase");
-  auto s = range_query(
+  Statement s = std::make_shared<db::Stmt>(range_query(
       db,
       "SELECT d.id, d.due_date, d.invoice_number, COALESCE(d.payable_amount, 0), "
       "COALESCE(d.payment_status, 'unpaid'), c.name, "
@@ -164,96 +177,111 @@ void open_balances(db::Connection& db, Events& out, const std::string& start, co
           std::string(kNotProforma) +
           " AND COALESCE(d.payment_status, 'unpaid') IN ('unpaid', 'partial') AND d.due_date IS NOT NULL AND "
           "TRIM(d.due_date) != '' AND d.due_date >= ?1 AND d.due_date <= ?2 ORDER BY d.due_date ASC",
-      start, end);
-  const rec::TextSpan kind = out.keep(receivable ? "receivable" : "payable");
-  const rec::TextSpan color = out.keep(receivable ? "#fa8c16" : "#f5222d");
-  while (s.step()) {
-    std::int64_t balance = t::i64(s, 3) - t::i64(s, 6);
-    if (balance <= 0) continue;
-    Row e;
-    e.set<&E::id>(id_text(out, receivable ? "receivable_" : "payable_", t::i64(s, 0)));
-    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
-    auto number = t::opt_text_view(s, 2);
-    auto head = receivable ? texts::receivable : texts::payable;
-    e.set<&E::title>(number ? out.join({head, " #", *number}) : out.keep(head));
-    e.set<&E::description>(out.join({texts::balance, format_amount_persian(balance)}));
-    e.set<&E::event_type>(kind);
-    e.set<&E::color>(color);
-    e.set<&E::amount>(balance);
-    e.set<&E::contact_name>(out.keep(t::opt_text_view(s, 5)));
-    e.set<&E::status>(out.keep(t::text_view(s, 4)));
-    out.add(e);
-  }
+      start, end));
+  m.add([&](Events& out) {
+    const rec::TextSpan kind = out.keep(receivable ? "receivable" : "payable");
+    const rec::TextSpan color = out.keep(receivable ? "#fa8c16" : "#f5222d");
+    return [s, kind, color, receivable](Events& out, Row& e) {
+      while (s->step()) {
+        std::int64_t balance = t::i64(*s, 3) - t::i64(*s, 6);
+        if (balance <= 0) continue;
+        e.set<&E::id>(id_text(out, receivable ? "receivable_" : "payable_", t::i64(*s, 0)));
+        e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
+        auto number = t::opt_text_view(*s, 2);
+        auto head = receivable ? texts::receivable : texts::payable;
+        e.set<&E::title>(number ? out.join({head, " #", *number}) : out.keep(head));
+        e.set<&E::description>(out.join({texts::balance, format_amount_persian(balance)}));
+        e.set<&E::event_type>(kind);
+        e.set<&E::color>(color);
+        e.set<&E::amount>(balance);
+        e.set<&E::contact_name>(out.keep(t::opt_text_view(*s, 5)));
+        e.set<&E::status>(out.keep(t::text_view(*s, 4)));
+        return true;
+      }
+      return false;
+    };
+  });
 }
 
-// Both kinds come from one statement; `may` says which of them to list.
-template <class May>
-void manual_debts(db::Connection& db, Events& out, const std::string& start, const std::string& end, May&& may) {
-  auto s = range_query(db,
-                       "SELECT id, debt_type, due_date, contact_name, description, remaining_amount FROM "
-                       "manual_debts WHERE status = 'active' AND remaining_amount > 0 AND due_date IS NOT NULL AND "
-                       "TRIM(due_date) != '' AND due_date >= ?1 AND due_date <= ?2 ORDER BY due_date ASC",
-                       start, end);
-  const bool receivables = may("manual_receivable"), payables = may("manual_payable");
-  const rec::TextSpan receivable_kind = out.keep("manual_receivable"), payable_kind = out.keep("manual_payable");
-  const rec::TextSpan receivable_color = out.keep("#fa8c16"), payable_color = out.keep("#f5222d");
-  const rec::TextSpan receivable_title = out.keep(texts::manual_receivable);
-  const rec::TextSpan payable_title = out.keep(texts::manual_payable), active = out.keep("active");
-  while (s.step()) {
-    bool receivable = t::text_view(s, 1) == "receivable";
-    if (!(receivable ? receivables : payables)) continue;
-    Row e;
-    e.set<&E::event_type>(receivable ? receivable_kind : payable_kind);
-    e.set<&E::id>(id_text(out, receivable ? "manual_receivable_" : "manual_payable_", t::i64(s, 0)));
-    e.set<&E::event_date>(out.keep(t::text_view(s, 2)));
-    e.set<&E::title>(receivable ? receivable_title : payable_title);
-    e.set<&E::color>(receivable ? receivable_color : payable_color);
-    auto name = t::opt_text_view(s, 3);
-    std::int64_t left = t::i64(s, 5);
-    const std::string amount = format_amount_persian(left);
-    e.set<&E::description>(name ? out.join({*name, texts::dash, texts::balance, amount})
-                                : out.join({texts::balance, amount}));
-    e.set<&E::amount>(left);
-    e.set<&E::contact_name>(out.keep(name));
-    e.set<&E::status>(active);
-    out.add(e);
-  }
+// Both kinds come from one statement; `receivables` and `payables` say
+// which of them to list.
+void manual_debts(Merged& m, db::Connection& db, const std::string& start, const std::string& end, bool receivables,
+                  bool payables) {
+  Statement s = std::make_shared<db::Stmt>(
+      range_query(db,
+                  "SELECT id, debt_type, due_date, contact_name, description, remaining_amount FROM "
+                  "manual_debts WHERE status = 'active' AND remaining_amount > 0 AND due_date IS NOT NULL AND "
+                  "TRIM(due_date) != '' AND due_date >= ?1 AND due_date <= ?2 ORDER BY due_date ASC",
+                  start, end));
+  m.add([&](Events& out) {
+    struct Fixed {
+      rec::TextSpan receivable_kind, payable_kind, receivable_color, payable_color, receivable_title, payable_title,
+          active;
+    };
+    const Fixed f{
+        out.keep("manual_receivable"),      out.keep("manual_payable"),      out.keep("#fa8c16"), out.keep("#f5222d"),
+        out.keep(texts::manual_receivable), out.keep(texts::manual_payable), out.keep("active")};
+    return [s, f, receivables, payables](Events& out, Row& e) {
+      while (s->step()) {
+        bool receivable = t::text_view(*s, 1) == "receivable";
+        if (!(receivable ? receivables : payables)) continue;
+        e.set<&E::event_type>(receivable ? f.receivable_kind : f.payable_kind);
+        e.set<&E::id>(id_text(out, receivable ? "manual_receivable_" : "manual_payable_", t::i64(*s, 0)));
+        e.set<&E::event_date>(out.keep(t::text_view(*s, 2)));
+        e.set<&E::title>(receivable ? f.receivable_title : f.payable_title);
+        e.set<&E::color>(receivable ? f.receivable_color : f.payable_color);
+        auto name = t::opt_text_view(*s, 3);
+        std::int64_t left = t::i64(*s, 5);
+        const std::string amount = format_amount_persian(left);
+        e.set<&E::description>(name ? out.join({*name, texts::dash, texts::balance, amount})
+                                    : out.join({texts::balance, amount}));
+        e.set<&E::amount>(left);
+        e.set<&E::contact_name>(out.keep(name));
+        e.set<&E::status>(f.active);
+        return true;
+      }
+      return false;
+    };
+  });
 }
 
 // Sales (with sale returns) or purchases (with purchase returns) on their
 // issue dates, paid or not; cancelled ones are left out.
-void issued_documents(db::Connection& db, Events& out, const std::string& start, const std::string& end, bool sale) {
+void issued_documents(Merged& m, db::Connection& db, const std::string& start, const std::string& end, bool sale) {
   std::string type = effective_type(sale ? "sale" : "purchase");
-  auto s = range_query(db,
-                       "SELECT d.id, d.date, d.invoice_number, COALESCE(d.payable_amount, 0), "
-                       "COALESCE(d.payment_status, 'unpaid'), " +
-                           type +
-                           ", c.name FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE d.date >= "
-                           "?1 AND d.date <= ?2 AND " +
-                           type + (sale ? " IN ('sale', 'return_sale')" : " IN ('purchase', 'return_purchase')") +
-                           " AND " + std::string(kNotProforma) +
-                           " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') != 'cancelled' "
-                           "ORDER BY d.date ASC, d.id DESC",
-                       start, end);
-  const rec::TextSpan kind = out.keep(sale ? "sale" : "purchase");
-  const rec::TextSpan color = out.keep(sale ? "#1677ff" : "#722ed1");
-  while (s.step()) {
-    std::int64_t id = t::i64(s, 0);
-    auto number = t::opt_text_view(s, 2);
-    bool is_return = t::text_view(s, 5) == (sale ? "return_sale" : "return_purchase");
-    const std::string_view head =
-        sale ? (is_return ? texts::sale_return : texts::sale) : (is_return ? texts::purchase_return : texts::purchase);
-    Row e;
-    e.set<&E::id>(id_text(out, sale ? "sale_" : "purchase_", id));
-    e.set<&E::event_date>(out.keep(t::text_view(s, 1)));
-    e.set<&E::title>(number ? out.join({head, "#", *number}) : out.join({head, "#", std::to_string(id)}));
-    e.set<&E::event_type>(kind);
-    e.set<&E::color>(color);
-    e.set<&E::amount>(t::i64(s, 3));
-    e.set<&E::contact_name>(out.keep(t::opt_text_view(s, 6)));
-    e.set<&E::status>(out.keep(t::text_view(s, 4)));
-    out.add(e);
-  }
+  Statement s = std::make_shared<db::Stmt>(
+      range_query(db,
+                  "SELECT d.id, d.date, d.invoice_number, COALESCE(d.payable_amount, 0), "
+                  "COALESCE(d.payment_status, 'unpaid'), " +
+                      type +
+                      ", c.name FROM documents d LEFT JOIN contacts c ON c.id = d.contact_id WHERE d.date >= "
+                      "?1 AND d.date <= ?2 AND " +
+                      type + (sale ? " IN ('sale', 'return_sale')" : " IN ('purchase', 'return_purchase')") + " AND " +
+                      std::string(kNotProforma) +
+                      " AND COALESCE(NULLIF(TRIM(d.status), ''), 'confirmed') != 'cancelled' "
+                      "ORDER BY d.date ASC, d.id DESC",
+                  start, end));
+  m.add([&](Events& out) {
+    const rec::TextSpan kind = out.keep(sale ? "sale" : "purchase");
+    const rec::TextSpan color = out.keep(sale ? "#1677ff" : "#722ed1");
+    return [s, kind, color, sale](Events& out, Row& e) {
+      if (!s->step()) return false;
+      std::int64_t id = t::i64(*s, 0);
+      auto number = t::opt_text_view(*s, 2);
+      bool is_return = t::text_view(*s, 5) == (sale ? "return_sale" : "return_purchase");
+      const std::string_view head = sale ? (is_return ? texts::sale_return : texts::sale)
+                                         : (is_return ? texts::purchase_return : texts::purchase);
+      e.set<&E::id>(id_text(out, sale ? "sale_" : "purchase_", id));
+      e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
+      e.set<&E::title>(number ? out.join({head, "#", *number}) : out.join({head, "#", std::to_string(id)}));
+      e.set<&E::event_type>(kind);
+      e.set<&E::color>(color);
+      e.set<&E::amount>(t::i64(*s, 3));
+      e.set<&E::contact_name>(out.keep(t::opt_text_view(*s, 6)));
+      e.set<&E::status>(out.keep(t::text_view(*s, 4)));
+      return true;
+    };
+  });
 }
 
 }  // namespace
@@ -285,13 +313,12 @@ std::string format_amount_persian(std::int64_t amount) {
   return to_persian_digits((amount < 0 ? "-" : "") + grouped);
 }
 
-// The kinds are gathered in a fixed order and sorted stably by day, so the
-// events of one day keep that order. Each user gets only the kinds whose
-// read is open to them (the reminders beside them are everyone's own
-// calendar, and are not money); a kind nobody may see is not even queried.
-// Each kind's statement reads its rows by day already, so the sort merges
-// those stretches.
-Result<rec::WrittenList<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end) {
+// The kinds are merged by day in a fixed order, so the events of one day
+// keep that order (each kind's statement reads its rows by day already).
+// Each user gets only the kinds whose read is open to them (the reminders
+// beside them are everyone's own calendar, and are not money); a kind nobody
+// may see is not even queried.
+Result<rec::TextRows<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end) {
   const auto user = session::current_session_user();
   std::map<std::string, bool, std::less<>> seen;
   auto may = [&](std::string_view kind) {
@@ -299,21 +326,19 @@ Result<rec::WrittenList<FinancialEvent>> get_financial_events(db::Connection& db
     if (it == seen.end()) it = seen.emplace(std::string(kind), access::may_see_event_kind(db, user, kind)).first;
     return it->second;
   };
-  auto out = std::make_shared<Events>();
-  if (may("cheque_received")) cheques(db, *out, start, end, true);
-  if (may("cheque_issued")) cheques(db, *out, start, end, false);
-  if (may("installment")) installments(db, *out, start, end);
-  if (may("expense")) expenses_or_incomes(db, *out, start, end, true);
-  if (may("income")) expenses_or_incomes(db, *out, start, end, false);
-  if (may("receivable")) open_balances(db, *out, start, end, true);
-  if (may("payable")) open_balances(db, *out, start, end, false);
-  if (may("manual_receivable") || may("manual_payable")) manual_debts(db, *out, start, end, may);
-  if (may("sale")) issued_documents(db, *out, start, end, true);
-  if (may("purchase")) issued_documents(db, *out, start, end, false);
-  out->sort_by_text<&FinancialEvent::event_date>(rec::TextOrder::ascending);
-  rec::WrittenList<FinancialEvent> list;
-  list.write = [out](std::string& text, rec::KeyOrder order) { out->write(text, order); };
-  return list;
+  Merged m(rec::TextOrder::ascending);
+  if (may("cheque_received")) cheques(m, db, start, end, true);
+  if (may("cheque_issued")) cheques(m, db, start, end, false);
+  if (may("installment")) installments(m, db, start, end);
+  if (may("expense")) expenses_or_incomes(m, db, start, end, true);
+  if (may("income")) expenses_or_incomes(m, db, start, end, false);
+  if (may("receivable")) open_balances(m, db, start, end, true);
+  if (may("payable")) open_balances(m, db, start, end, false);
+  if (may("manual_receivable") || may("manual_payable"))
+    manual_debts(m, db, start, end, may("manual_receivable"), may("manual_payable"));
+  if (may("sale")) issued_documents(m, db, start, end, true);
+  if (may("purchase")) issued_documents(m, db, start, end, false);
+  return std::move(m).rows();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "db/connection.h"
 #include "records/json.h"
 #include "records/rows.h"
+#include "records/text_rows.h"
 
 namespace orv::calendar {
 
@@ -55,7 +56,8 @@ std::string to_persian_digits(std::string_view s);
 // first digit, then Persian digits: -1234567 gives "-۱,۲۳۴,۵۶۷".
 std::string format_amount_persian(std::int64_t amount);
 
-Result<rec::WrittenList<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end);
+// Written into the reply by day as each kind's statement steps.
+Result<rec::TextRows<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end);
 
 }  // namespace orv::calendar
 

@@ -14,6 +14,7 @@
 #include "db/checked_sum.h"
 #include "db/typed_read.h"
 #include "records/compact_rows.h"
+#include "records/merged_rows.h"
 #include "records/write.h"
 #include "table/command.h"
 
@@ -77,9 +78,10 @@ class Dec {
   char* end_;
 };
 
-// The statement held compactly while it is collected and sorted, and its
-// reply written straight from what it holds (records/compact_rows.h), with
-// the fixed texts its rows share kept once.
+// Each kind of row comes from a statement that reads it newest first, and
+// the kinds are merged into one statement as it is written
+// (records/merged_rows.h): each kind holds its next row in slots, its texts
+// in a block of its own beside the fixed texts its rows share, kept once.
 using Line = ContactLedgerRow;
 using Span = rec::TextSpan;
 
@@ -116,8 +118,7 @@ class Ledger : public rec::CompactRows<Line> {
   Span fixed(Fixed f) const { return fixed_[f]; }
 
   // Newest first by the date text, byte by byte; equal dates keep the order
-  // in which the rows were added. Each kind of row is read newest first
-  // already, so the sort merges a few stretches that are in order each.
+  // in which the rows were added.
   void sort() { sort_by_text<&Line::transaction_date>(rec::TextOrder::descending); }
 
  private:
@@ -147,370 +148,438 @@ class Ledger : public rec::CompactRows<Line> {
 };
 
 using Row = Ledger::Row;
+// The kinds newest first by date, a tie going to the kind added first.
+using Merged = rec::MergedRows<Line, &Line::transaction_date, Ledger>;
+using Statement = std::shared_ptr<db::Stmt>;
+
+Statement of_contact(db::Connection& db, std::string_view sql, std::int64_t contact) {
+  auto s = std::make_shared<db::Stmt>(db.prepare(sql));
+  s->bind(1, contact);
+  return s;
+}
+
+// The next row of `s` that `fill` lists into `r`: it answers false for a row
+// the statement leaves out, and a row whose columns do not fit is left out
+// too, as the statement does for every kind of row but the manual debts. A
+// failing step still ends the statement.
+template <class F>
+bool next_readable_row(db::Stmt& s, Row& r, F&& fill) {
+  while (s.step()) {
+    try {
+      if (fill()) return true;
+    } catch (const Failure&) {
+    }
+    r = Row();
+  }
+  return false;
+}
 
 Span with_remaining(Ledger& l, std::string_view status, std::int64_t remaining) {
   return l.join({status, texts::remaining_label, Dec(remaining), ")"});
 }
 
-void append_documents(db::Connection& db, std::int64_t contact, Ledger& l) {
-  auto s = db.prepare(
-      "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, d.paid_amount, "
-      "d.remaining_amount, " ORV_LEDGER_DOC_TYPE ", " ORV_OWES_NOTHING
-      " FROM documents d WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA " AND " ORV_LEDGER_DOC_TYPE
-      " IN ('sale', 'purchase', 'return_sale', 'return_purchase') "
-      "ORDER BY d.date DESC, d.id DESC");
-  s.bind(1, contact);
-  each_readable_row(s, [&] {
-    std::int64_t id = typed::i64(s, 0);
-    auto date = typed::text_view(s, 1);
-    auto number = typed::opt_text_view(s, 2);
-    std::int64_t amount = typed::i64(s, 3);
-    auto status = typed::text_view(s, 4);
-    std::int64_t paid = typed::i64(s, 5);
-    std::int64_t remaining = typed::i64(s, 6);
-    auto type = typed::text_view(s, 7);
-    bool owes_nothing = typed::i64(s, 8) != 0;
-    std::string_view lt = ledger_type_of(type);
-    std::string_view label = lt == "purchase"          ? texts::purchase_invoice
-                             : lt == "return_sale"     ? texts::sale_return
-                             : lt == "return_purchase" ? texts::purchase_return
-                                                       : texts::sale_invoice;
-    Dec id_text(id);
-    Row r;
-    r.set<&Line::row_key>(l.join({"doc-", id_text}));
-    r.set<&Line::source>(l.fixed(Ledger::kDocument));
-    r.set<&Line::transaction_date>(l.keep(date));
-    r.set<&Line::title>(l.join({label, " ", number ? *number : std::string_view(id_text)}));
-    r.set<&Line::amount>(amount);
-    r.set<&Line::flow>(l.fixed(owes_nothing           ? Ledger::kNeutral
-                               : is_purchase_side(lt) ? Ledger::kCredit
-                                                      : Ledger::kDebit));
-    r.set<&Line::document_id>(id);
-    r.set<&Line::invoice_number>(l.keep(number));
-    r.set<&Line::status>(l.keep(status));
-    r.set<&Line::paid_amount>(paid);
-    r.set<&Line::remaining_amount>(remaining);
-    r.set<&Line::document_type>(l.keep(type));
-    l.add(r);
+void add_documents(Merged& m, db::Connection& db, std::int64_t contact) {
+  Statement held =
+      of_contact(db,
+                 "SELECT d.id, d.date, d.invoice_number, d.payable_amount, d.payment_status, "
+                 "d.paid_amount, d.remaining_amount, " ORV_LEDGER_DOC_TYPE ", " ORV_OWES_NOTHING
+                 " FROM documents d WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA " AND " ORV_LEDGER_DOC_TYPE
+                 " IN ('sale', 'purchase', 'return_sale', 'return_purchase') "
+                 "ORDER BY d.date DESC, d.id DESC",
+                 contact);
+  m.add([&](Ledger&) {
+    return [held](Ledger& l, Row& r) {
+      db::Stmt& s = *held;
+      return next_readable_row(s, r, [&] {
+        std::int64_t id = typed::i64(s, 0);
+        auto date = typed::text_view(s, 1);
+        auto number = typed::opt_text_view(s, 2);
+        std::int64_t amount = typed::i64(s, 3);
+        auto status = typed::text_view(s, 4);
+        std::int64_t paid = typed::i64(s, 5);
+        std::int64_t remaining = typed::i64(s, 6);
+        auto type = typed::text_view(s, 7);
+        bool owes_nothing = typed::i64(s, 8) != 0;
+        std::string_view lt = ledger_type_of(type);
+        std::string_view label = lt == "purchase"          ? texts::purchase_invoice
+                                 : lt == "return_sale"     ? texts::sale_return
+                                 : lt == "return_purchase" ? texts::purchase_return
+                                                           : texts::sale_invoice;
+        Dec id_text(id);
+        r.set<&Line::row_key>(l.join({"doc-", id_text}));
+        r.set<&Line::source>(l.fixed(Ledger::kDocument));
+        r.set<&Line::transaction_date>(l.keep(date));
+        r.set<&Line::title>(l.join({label, " ", number ? *number : std::string_view(id_text)}));
+        r.set<&Line::amount>(amount);
+        r.set<&Line::flow>(l.fixed(owes_nothing           ? Ledger::kNeutral
+                                   : is_purchase_side(lt) ? Ledger::kCredit
+                                                          : Ledger::kDebit));
+        r.set<&Line::document_id>(id);
+        r.set<&Line::invoice_number>(l.keep(number));
+        r.set<&Line::status>(l.keep(status));
+        r.set<&Line::paid_amount>(paid);
+        r.set<&Line::remaining_amount>(remaining);
+        r.set<&Line::document_type>(l.keep(type));
+        return true;
+      });
+    };
   });
 }
 
 // Payments made by a manual payment are shown in that payment's row instead.
-void append_document_payments(db::Connection& db, std::int64_t contact, Ledger& l) {
-  auto s = db.prepare(
-      "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, dp.status, "
-      "dp.document_id, d.invoice_number, " ORV_LEDGER_DOC_TYPE
-      ", dp.manual_payment_id "
-      "FROM document_payments dp JOIN documents d ON d.id = dp.document_id "
-      "WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA " ORDER BY dp.payment_date DESC, dp.id DESC");
-  s.bind(1, contact);
-  each_readable_row(s, [&] {
-    std::int64_t id = typed::i64(s, 0);
-    auto date = typed::text_view(s, 1);
-    std::int64_t amount = typed::i64(s, 2);
-    auto method = typed::text_view(s, 3);
-    auto description = typed::opt_text_view(s, 4);
-    auto status = typed::text_view(s, 5);
-    std::int64_t doc = typed::i64(s, 6);
-    auto number = typed::opt_text_view(s, 7);
-    auto type = typed::text_view(s, 8);
-    if (typed::opt_i64(s, 9)) return;
-    bool purchase = is_purchase_side(ledger_type_of(type));
-    Row r;
-    r.set<&Line::row_key>(l.join({"pay-", Dec(id)}));
-    r.set<&Line::source>(l.fixed(Ledger::kDocumentPayment));
-    r.set<&Line::transaction_date>(l.keep(date));
-    r.set<&Line::title>(description ? l.keep(*description)
-                                    : l.join({purchase ? texts::purchase_payment : texts::sale_receipt,
-                                              number ? *number : std::string_view(Dec(doc))}));
-    r.set<&Line::amount>(amount);
-    r.set<&Line::flow>(l.fixed(purchase ? Ledger::kDebit : Ledger::kCredit));
-    r.set<&Line::document_id>(doc);
-    r.set<&Line::invoice_number>(l.keep(number));
-    r.set<&Line::status>(l.keep(status));
-    r.set<&Line::payment_method>(l.keep(method));
-    r.set<&Line::document_type>(l.keep(type));
-    l.add(r);
+void add_document_payments(Merged& m, db::Connection& db, std::int64_t contact) {
+  Statement held =
+      of_contact(db,
+                 "SELECT dp.id, dp.payment_date, dp.payment_amount, dp.payment_method, dp.description, "
+                 "dp.status, dp.document_id, d.invoice_number, " ORV_LEDGER_DOC_TYPE
+                 ", dp.manual_payment_id "
+                 "FROM document_payments dp JOIN documents d ON d.id = dp.document_id "
+                 "WHERE d.contact_id = ?1 AND " ORV_NOT_PROFORMA " ORDER BY dp.payment_date DESC, dp.id DESC",
+                 contact);
+  m.add([&](Ledger&) {
+    return [held](Ledger& l, Row& r) {
+      db::Stmt& s = *held;
+      return next_readable_row(s, r, [&] {
+        std::int64_t id = typed::i64(s, 0);
+        auto date = typed::text_view(s, 1);
+        std::int64_t amount = typed::i64(s, 2);
+        auto method = typed::text_view(s, 3);
+        auto description = typed::opt_text_view(s, 4);
+        auto status = typed::text_view(s, 5);
+        std::int64_t doc = typed::i64(s, 6);
+        auto number = typed::opt_text_view(s, 7);
+        auto type = typed::text_view(s, 8);
+        if (typed::opt_i64(s, 9)) return false;
+        bool purchase = is_purchase_side(ledger_type_of(type));
+        r.set<&Line::row_key>(l.join({"pay-", Dec(id)}));
+        r.set<&Line::source>(l.fixed(Ledger::kDocumentPayment));
+        r.set<&Line::transaction_date>(l.keep(date));
+        r.set<&Line::title>(description ? l.keep(*description)
+                                        : l.join({purchase ? texts::purchase_payment : texts::sale_receipt,
+                                                  number ? *number : std::string_view(Dec(doc))}));
+        r.set<&Line::amount>(amount);
+        r.set<&Line::flow>(l.fixed(purchase ? Ledger::kDebit : Ledger::kCredit));
+        r.set<&Line::document_id>(doc);
+        r.set<&Line::invoice_number>(l.keep(number));
+        r.set<&Line::status>(l.keep(status));
+        r.set<&Line::payment_method>(l.keep(method));
+        r.set<&Line::document_type>(l.keep(type));
+        return true;
+      });
+    };
   });
 }
 
-void append_manual_payments(db::Connection& db, std::int64_t contact, Ledger& l) {
-  // What stays open of the auto-credit rows a payment out left, by that payment.
-  std::unordered_map<std::int64_t, std::int64_t> batch_open;
-  {
-    auto s = db.prepare(
-        "SELECT x.batch_source_id, COALESCE(SUM(MAX(x.remaining_amount, 0)), 0) FROM contact_manual_payments x "
-        "JOIN contact_manual_payments p ON p.id = x.batch_source_id WHERE x.contact_id = ?1 "
-        "AND COALESCE(x.is_auto_credit, 0) = 1 AND x.status <> 'cancelled' AND p.status <> 'cancelled' "
-        "GROUP BY x.batch_source_id");
-    s.bind(1, contact);
-    each_readable_row(s, [&] { batch_open[typed::i64(s, 0)] = typed::i64(s, 1); });
-  }
-  // The invoice payments, debt settlements and cheques of all the contact's
-  // manual payments, each in one pass, by payment.
-  std::unordered_map<std::int64_t, rec::ListRun> allocations;  // each payment's run
-  {
-    std::vector<std::pair<std::int64_t, AllocatedInvoice>> read;
-    // The contact's payments first, then each one's rows by its index (CROSS
-    // JOIN holds that order): with statistics that show most invoice
-    // payments linked to no manual payment, the planner would rather read
-    // every invoice payment of the file in id order.
-    auto s = db.prepare(
-        "SELECT dp.manual_payment_id, dp.document_id, d.invoice_number, dp.payment_amount "
-        "FROM contact_manual_payments m CROSS JOIN document_payments dp ON dp.manual_payment_id = m.id "
-        "LEFT JOIN documents d ON d.id = dp.document_id WHERE m.contact_id = ?1 ORDER BY dp.id");
-    s.bind(1, contact);
-    each_readable_row(s, [&] {
-      std::int64_t mp = typed::i64(s, 0);
-      std::int64_t doc = typed::i64(s, 1);
-      auto number = typed::opt_text_view(s, 2);
-      std::int64_t amount = typed::i64(s, 3);
-      read.push_back({mp, AllocatedInvoice{doc, number ? std::optional<std::string>(*number) : std::nullopt, amount}});
-    });
-    // Each payment's entries together, still in the order of the payments' ids.
-    std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<AllocatedInvoice> entries;
-    entries.reserve(read.size());
-    for (auto& e : read) entries.push_back(std::move(e.second));
-    for (std::size_t i = 0; i < read.size();) {
-      std::size_t j = i;
-      while (j < read.size() && read[j].first == read[i].first) ++j;
-      allocations[read[i].first] = l.add_list<&Line::allocations>(std::span(entries).subspan(i, j - i));
-      i = j;
+void add_manual_payments(Merged& m, db::Connection& db, std::int64_t contact) {
+  m.add([&](Ledger& l) {
+    struct PaymentCheque {
+      std::int64_t id = 0;
+      bool received = true;
+      std::optional<Span> number, due_date, bank_name, status;
+    };
+    // What each payment's row shows beside its own columns, found for all the
+    // contact's payments before their rows are read.
+    struct Found {
+      std::unordered_map<std::int64_t, std::int64_t> batch_open;
+      std::unordered_map<std::int64_t, rec::ListRun> allocations;
+      std::unordered_map<std::int64_t, std::int64_t> debt_part;
+      std::unordered_map<std::int64_t, PaymentCheque> cheques;
+    };
+    auto found = std::make_shared<Found>();
+    // What stays open of the auto-credit rows a payment out left, by that payment.
+    auto& batch_open = found->batch_open;
+    {
+      auto s = db.prepare(
+          "SELECT x.batch_source_id, COALESCE(SUM(MAX(x.remaining_amount, 0)), 0) FROM contact_manual_payments x "
+          "JOIN contact_manual_payments p ON p.id = x.batch_source_id WHERE x.contact_id = ?1 "
+          "AND COALESCE(x.is_auto_credit, 0) = 1 AND x.status <> 'cancelled' AND p.status <> 'cancelled' "
+          "GROUP BY x.batch_source_id");
+      s.bind(1, contact);
+      each_readable_row(s, [&] { batch_open[typed::i64(s, 0)] = typed::i64(s, 1); });
     }
-  }
-  std::unordered_map<std::int64_t, std::int64_t> debt_part;
-  {
-    // Settlements whose debt no longer exists are not counted. The
-    // contact's payments first, each one's settlements by its index: led by
-    // the settlements, the statement reads those of every contact.
-    auto s = db.prepare(
-        "SELECT s.manual_payment_id, COALESCE(SUM(s.amount), 0) FROM contact_manual_payments m "
-        "CROSS JOIN manual_payment_settlements s ON s.manual_payment_id = m.id "
-        "JOIN manual_debts md ON md.id = s.target_id WHERE m.contact_id = ?1 AND s.target_kind = 'manual_debt' "
-        "GROUP BY s.manual_payment_id");
-    s.bind(1, contact);
-    while (s.step()) debt_part[typed::i64(s, 0)] = typed::i64(s, 1);
-  }
-  struct PaymentCheque {
-    std::int64_t id = 0;
-    bool received = true;
-    std::optional<Span> number, due_date, bank_name, status;
-  };
-  std::unordered_map<std::int64_t, PaymentCheque> cheques;  // the first one per payment, received first
-  {
-    auto s = db.prepare(
-        "SELECT c.manual_payment_id, 0 AS k, c.id, c.cheque_number, c.due_date, c.bank_name, c.status "
-        "FROM contact_manual_payments m CROSS JOIN cheques_received c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
-        "UNION ALL SELECT c.manual_payment_id, 1 AS k, c.id, c.cheque_number, c.due_date, c.bank_name, c.status "
-        "FROM contact_manual_payments m CROSS JOIN cheques_issued c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
-        "ORDER BY 1, 2, 3");
-    s.bind(1, contact);
-    while (s.step()) {
-      std::int64_t mp = typed::i64(s, 0);
-      if (cheques.count(mp)) continue;
-      PaymentCheque c;
-      c.received = typed::i64(s, 1) == 0;
-      c.id = typed::i64(s, 2);
-      auto number = typed::opt_text_view(s, 3);
-      auto due_date = typed::opt_text_view(s, 4);
-      auto bank_name = typed::opt_text_view(s, 5);
-      auto status = typed::opt_text_view(s, 6);
-      c.number = l.keep(number);
-      c.due_date = l.keep(due_date);
-      c.bank_name = l.keep(bank_name);
-      c.status = l.keep(status);
-      cheques.emplace(mp, c);
-    }
-  }
-
-  auto s = db.prepare(
-      "SELECT id, payment_type, payment_date, amount, payment_method, description, status, remaining_amount, "
-      "is_auto_credit, batch_source_id FROM contact_manual_payments WHERE contact_id = ?1 AND status <> 'cancelled' "
-      "ORDER BY payment_date DESC, id DESC");
-  s.bind(1, contact);
-  each_readable_row(s, [&] {
-    std::int64_t id = typed::i64(s, 0);
-    auto type = typed::text_view(s, 1);
-    auto date = typed::text_view(s, 2);
-    std::int64_t amount = typed::i64(s, 3);
-    auto method = typed::text_view(s, 4);
-    auto description = typed::opt_text_view(s, 5);
-    auto status = typed::text_view(s, 6);
-    std::int64_t remaining = typed::i64(s, 7);
-    bool auto_credit = typed::i64(s, 8) != 0;
-    auto batch = typed::opt_i64(s, 9);
-    // An open auto-credit row is shown on its payment out's row.
-    if (auto_credit && batch && batch_open.count(*batch)) return;
-
-    auto own_open = batch_open.find(id);
-    std::int64_t credit = remaining + (own_open == batch_open.end() ? 0 : own_open->second);
-    Ledger::Fixed type_title, flow;
-    if (auto_credit) {
-      type_title = Ledger::kSurplusCredit;
-      flow = Ledger::kDebit;
-    } else if (type == "pay_to_customer") {
-      type_title = Ledger::kPaidToCustomer;
-      flow = Ledger::kDebit;
-    } else {
-      type_title = Ledger::kReceivedFromCustomer;
-      flow = Ledger::kCredit;
-    }
-    Row r;
-    r.set<&Line::row_key>(l.join({"manual-", Dec(id)}));
-    r.set<&Line::source>(l.fixed(Ledger::kManual));
-    r.set<&Line::transaction_date>(l.keep(date));
-    r.set<&Line::title>(description ? l.keep(*description) : l.fixed(type_title));
-    r.set<&Line::amount>(amount);
-    r.set<&Line::flow>(l.fixed(flow));
-    r.set<&Line::manual_payment_id>(batch ? *batch : id);
-    r.set<&Line::status>(with_remaining(l, status, credit));
-    r.set<&Line::payment_method>(l.keep(method));
-    r.set<&Line::remaining_amount>(credit);
-    if (credit > 0) r.set<&Line::credit_portion>(credit);
-    if (auto a = allocations.find(id); a != allocations.end()) r.set<&Line::allocations>(a->second);
-    if (auto d = debt_part.find(id); d != debt_part.end() && d->second > 0)
-      r.set<&Line::debt_settled_amount>(d->second);
-    if (!auto_credit) {
-      if (auto c = cheques.find(id); c != cheques.end()) {
-        r.set<&Line::cheque_id>(c->second.id);
-        r.set<&Line::cheque_kind>(l.fixed(c->second.received ? Ledger::kReceived : Ledger::kIssued));
-        r.set<&Line::cheque_number>(c->second.number);
-        r.set<&Line::cheque_due_date>(c->second.due_date);
-        r.set<&Line::cheque_bank_name>(c->second.bank_name);
-        r.set<&Line::cheque_status>(c->second.status);
+    // The invoice payments, debt settlements and cheques of all the contact's
+    // manual payments, each in one pass, by payment.
+    auto& allocations = found->allocations;  // each payment's run
+    {
+      std::vector<std::pair<std::int64_t, AllocatedInvoice>> read;
+      // The contact's payments first, then each one's rows by its index (CROSS
+      // JOIN holds that order): with statistics that show most invoice
+      // payments linked to no manual payment, the planner would rather read
+      // every invoice payment of the file in id order.
+      auto s = db.prepare(
+          "SELECT dp.manual_payment_id, dp.document_id, d.invoice_number, dp.payment_amount "
+          "FROM contact_manual_payments m CROSS JOIN document_payments dp ON dp.manual_payment_id = m.id "
+          "LEFT JOIN documents d ON d.id = dp.document_id WHERE m.contact_id = ?1 ORDER BY dp.id");
+      s.bind(1, contact);
+      each_readable_row(s, [&] {
+        std::int64_t mp = typed::i64(s, 0);
+        std::int64_t doc = typed::i64(s, 1);
+        auto number = typed::opt_text_view(s, 2);
+        std::int64_t amount = typed::i64(s, 3);
+        read.push_back(
+            {mp, AllocatedInvoice{doc, number ? std::optional<std::string>(*number) : std::nullopt, amount}});
+      });
+      // Each payment's entries together, still in the order of the payments' ids.
+      std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<AllocatedInvoice> entries;
+      entries.reserve(read.size());
+      for (auto& e : read) entries.push_back(std::move(e.second));
+      for (std::size_t i = 0; i < read.size();) {
+        std::size_t j = i;
+        while (j < read.size() && read[j].first == read[i].first) ++j;
+        allocations[read[i].first] = l.add_list<&Line::allocations>(std::span(entries).subspan(i, j - i));
+        i = j;
       }
     }
-    r.set<&Line::manual_payment_type>(auto_credit ? l.fixed(Ledger::kPayToCustomer) : l.keep(type));
-    r.set<&Line::is_payment_excess>(auto_credit);
-    l.add(r);
+    auto& debt_part = found->debt_part;
+    {
+      // Settlements whose debt no longer exists are not counted. The
+      // contact's payments first, each one's settlements by its index: led by
+      // the settlements, the statement reads those of every contact.
+      auto s = db.prepare(
+          "SELECT s.manual_payment_id, COALESCE(SUM(s.amount), 0) FROM contact_manual_payments m "
+          "CROSS JOIN manual_payment_settlements s ON s.manual_payment_id = m.id "
+          "JOIN manual_debts md ON md.id = s.target_id WHERE m.contact_id = ?1 AND s.target_kind = 'manual_debt' "
+          "GROUP BY s.manual_payment_id");
+      s.bind(1, contact);
+      while (s.step()) debt_part[typed::i64(s, 0)] = typed::i64(s, 1);
+    }
+    auto& cheques = found->cheques;  // the first one per payment, received first
+    {
+      auto s = db.prepare(
+          "SELECT c.manual_payment_id, 0 AS k, c.id, c.cheque_number, c.due_date, c.bank_name, c.status "
+          "FROM contact_manual_payments m CROSS JOIN cheques_received c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
+          "UNION ALL SELECT c.manual_payment_id, 1 AS k, c.id, c.cheque_number, c.due_date, c.bank_name, c.status "
+          "FROM contact_manual_payments m CROSS JOIN cheques_issued c ON c.manual_payment_id = m.id WHERE m.contact_id = ?1 "
+          "ORDER BY 1, 2, 3");
+      s.bind(1, contact);
+      while (s.step()) {
+        std::int64_t mp = typed::i64(s, 0);
+        if (cheques.count(mp)) continue;
+        PaymentCheque c;
+        c.received = typed::i64(s, 1) == 0;
+        c.id = typed::i64(s, 2);
+        auto number = typed::opt_text_view(s, 3);
+        auto due_date = typed::opt_text_view(s, 4);
+        auto bank_name = typed::opt_text_view(s, 5);
+        auto status = typed::opt_text_view(s, 6);
+        c.number = l.keep(number);
+        c.due_date = l.keep(due_date);
+        c.bank_name = l.keep(bank_name);
+        c.status = l.keep(status);
+        cheques.emplace(mp, c);
+      }
+    }
+
+    Statement held = of_contact(
+        db,
+        "SELECT id, payment_type, payment_date, amount, payment_method, description, status, remaining_amount, "
+        "is_auto_credit, batch_source_id FROM contact_manual_payments WHERE contact_id = ?1 AND status <> 'cancelled' "
+        "ORDER BY payment_date DESC, id DESC",
+        contact);
+    return [held, found](Ledger& l, Row& r) {
+      db::Stmt& s = *held;
+      const Found& f = *found;
+      return next_readable_row(s, r, [&] {
+        std::int64_t id = typed::i64(s, 0);
+        auto type = typed::text_view(s, 1);
+        auto date = typed::text_view(s, 2);
+        std::int64_t amount = typed::i64(s, 3);
+        auto method = typed::text_view(s, 4);
+        auto description = typed::opt_text_view(s, 5);
+        auto status = typed::text_view(s, 6);
+        std::int64_t remaining = typed::i64(s, 7);
+        bool auto_credit = typed::i64(s, 8) != 0;
+        auto batch = typed::opt_i64(s, 9);
+        // An open auto-credit row is shown on its payment out's row.
+        if (auto_credit && batch && f.batch_open.count(*batch)) return false;
+
+        auto own_open = f.batch_open.find(id);
+        std::int64_t credit = remaining + (own_open == f.batch_open.end() ? 0 : own_open->second);
+        Ledger::Fixed type_title, flow;
+        if (auto_credit) {
+          type_title = Ledger::kSurplusCredit;
+          flow = Ledger::kDebit;
+        } else if (type == "pay_to_customer") {
+          type_title = Ledger::kPaidToCustomer;
+          flow = Ledger::kDebit;
+        } else {
+          type_title = Ledger::kReceivedFromCustomer;
+          flow = Ledger::kCredit;
+        }
+        r.set<&Line::row_key>(l.join({"manual-", Dec(id)}));
+        r.set<&Line::source>(l.fixed(Ledger::kManual));
+        r.set<&Line::transaction_date>(l.keep(date));
+        r.set<&Line::title>(description ? l.keep(*description) : l.fixed(type_title));
+        r.set<&Line::amount>(amount);
+        r.set<&Line::flow>(l.fixed(flow));
+        r.set<&Line::manual_payment_id>(batch ? *batch : id);
+        r.set<&Line::status>(with_remaining(l, status, credit));
+        r.set<&Line::payment_method>(l.keep(method));
+        r.set<&Line::remaining_amount>(credit);
+        if (credit > 0) r.set<&Line::credit_portion>(credit);
+        if (auto a = f.allocations.find(id); a != f.allocations.end()) r.set<&Line::allocations>(a->second);
+        if (auto d = f.debt_part.find(id); d != f.debt_part.end() && d->second > 0)
+          r.set<&Line::debt_settled_amount>(d->second);
+        if (!auto_credit) {
+          if (auto c = f.cheques.find(id); c != f.cheques.end()) {
+            r.set<&Line::cheque_id>(c->second.id);
+            r.set<&Line::cheque_kind>(l.fixed(c->second.received ? Ledger::kReceived : Ledger::kIssued));
+            r.set<&Line::cheque_number>(c->second.number);
+            r.set<&Line::cheque_due_date>(c->second.due_date);
+            r.set<&Line::cheque_bank_name>(c->second.bank_name);
+            r.set<&Line::cheque_status>(c->second.status);
+          }
+        }
+        r.set<&Line::manual_payment_type>(auto_credit ? l.fixed(Ledger::kPayToCustomer) : l.keep(type));
+        r.set<&Line::is_payment_excess>(auto_credit);
+        return true;
+      });
+    };
   });
 }
 
-void append_installments(db::Connection& db, std::int64_t contact, Ledger& l) {
-  auto s = db.prepare(
+void add_installments(Merged& m, db::Connection& db, std::int64_t contact) {
+  Statement held = of_contact(
+      db,
       "SELECT i.id, i.due_date, i.amount, i.remaining_amount, i.status, i.installment_number, d.id, d.invoice_number "
       "FROM installments i JOIN documents d ON d.id = i.document_id WHERE d.contact_id = ?1 "
-      "ORDER BY i.due_date DESC, i.id DESC");
-  s.bind(1, contact);
-  each_readable_row(s, [&] {
-    std::int64_t id = typed::i64(s, 0);
-    auto date = typed::text_view(s, 1);
-    std::int64_t amount = typed::i64(s, 2);
-    std::int64_t remaining = typed::i64(s, 3);
-    auto status = typed::text_view(s, 4);
-    std::int64_t number = typed::i64(s, 5);
-    if (number < INT32_MIN || number > INT32_MAX) return;
-    std::int64_t doc = typed::i64(s, 6);
-    auto invoice = typed::opt_text_view(s, 7);
-    Row r;
-    r.set<&Line::row_key>(l.join({"inst-", Dec(id)}));
-    r.set<&Line::source>(l.fixed(Ledger::kInstallment));
-    r.set<&Line::transaction_date>(l.keep(date));
-    r.set<&Line::title>(l.join({texts::installment, Dec(number), texts::installment_invoice,
-                                invoice ? *invoice : std::string_view(Dec(doc))}));
-    r.set<&Line::amount>(amount);
-    r.set<&Line::flow>(l.fixed(remaining > 0 ? Ledger::kDebit : Ledger::kCredit));
-    r.set<&Line::document_id>(doc);
-    r.set<&Line::invoice_number>(l.keep(invoice));
-    r.set<&Line::status>(with_remaining(l, status, remaining));
-    r.set<&Line::remaining_amount>(remaining);
-    l.add(r);
+      "ORDER BY i.due_date DESC, i.id DESC",
+      contact);
+  m.add([&](Ledger&) {
+    return [held](Ledger& l, Row& r) {
+      db::Stmt& s = *held;
+      return next_readable_row(s, r, [&] {
+        std::int64_t id = typed::i64(s, 0);
+        auto date = typed::text_view(s, 1);
+        std::int64_t amount = typed::i64(s, 2);
+        std::int64_t remaining = typed::i64(s, 3);
+        auto status = typed::text_view(s, 4);
+        std::int64_t number = typed::i64(s, 5);
+        if (number < INT32_MIN || number > INT32_MAX) return false;
+        std::int64_t doc = typed::i64(s, 6);
+        auto invoice = typed::opt_text_view(s, 7);
+        r.set<&Line::row_key>(l.join({"inst-", Dec(id)}));
+        r.set<&Line::source>(l.fixed(Ledger::kInstallment));
+        r.set<&Line::transaction_date>(l.keep(date));
+        r.set<&Line::title>(l.join({texts::installment, Dec(number), texts::installment_invoice,
+                                    invoice ? *invoice : std::string_view(Dec(doc))}));
+        r.set<&Line::amount>(amount);
+        r.set<&Line::flow>(l.fixed(remaining > 0 ? Ledger::kDebit : Ledger::kCredit));
+        r.set<&Line::document_id>(doc);
+        r.set<&Line::invoice_number>(l.keep(invoice));
+        r.set<&Line::status>(with_remaining(l, status, remaining));
+        r.set<&Line::remaining_amount>(remaining);
+        return true;
+      });
+    };
   });
 }
 
 // A debt's row shows what its repayments and settlements explain; a paid part
 // nothing explains is taken off its amount. Rows here are read strictly: one
-// that does not fit fails the statement.
-void append_manual_debts(db::Connection& db, std::int64_t contact, Ledger& l) {
-  struct Entry {
-    std::int64_t id;
-    Span date;
-    std::int64_t amount;
-    std::optional<Span> description;
-  };
-  std::unordered_map<std::int64_t, std::vector<Entry>> entries;
-  {
-    // The contact's debts first, each one's ledger rows by their source
-    // (CROSS JOIN holds that order): led by the ledger, the statement reads
-    // the repayments of every debt in the file.
-    auto s = db.prepare(
-        "SELECT e.source_id, e.id, e.entry_date, ABS(e.amount), e.description FROM manual_debts m "
-        "CROSS JOIN account_ledger_entries e ON e.source_type = 'manual_debt_payment' AND e.source_id = m.id "
-        "WHERE m.contact_id = ?1 AND COALESCE(m.status, '') <> 'cancelled' ORDER BY e.entry_date, e.id");
-    s.bind(1, contact);
-    while (s.step()) {
-      std::int64_t debt = typed::i64(s, 0);
-      std::int64_t id = typed::i64(s, 1);
-      auto date = typed::text_view(s, 2);
-      std::int64_t amount = typed::i64(s, 3);
-      auto description = typed::opt_text_view(s, 4);
-      entries[debt].push_back(Entry{id, l.keep(date), amount, l.keep(description)});
-    }
-  }
-  auto s = db.prepare(
-      "SELECT m.id, m.debt_type, m.amount, m.remaining_amount, m.issue_date, m.description, m.status, "
-      "(SELECT COALESCE(SUM(s.amount), 0) FROM manual_payment_settlements s "
-      " WHERE s.target_kind = 'manual_debt' AND s.target_id = m.id) "
-      "FROM manual_debts m WHERE m.contact_id = ?1 AND COALESCE(m.status, '') <> 'cancelled' "
-      "ORDER BY m.issue_date DESC, m.id DESC");
-  s.bind(1, contact);
-  while (s.step()) {
-    std::int64_t id = typed::i64(s, 0);
-    auto debt_type = typed::text_view(s, 1);
-    std::int64_t amount = typed::i64(s, 2);
-    std::int64_t remaining = typed::i64(s, 3);
-    auto issue_date = typed::text_view(s, 4);
-    auto description = typed::opt_text_view(s, 5);
-    auto status = typed::text_view(s, 6);
-    std::int64_t settled = typed::i64(s, 7);
-    bool payable = debt_type == "payable";
-
-    std::int64_t traced = settled;
-    auto it = entries.find(id);
-    if (it != entries.end()) {
-      for (const auto& e : it->second) {
-        traced += e.amount;
-        Row r;
-        r.set<&Line::row_key>(l.join({"mdpay-", Dec(e.id)}));
-        r.set<&Line::source>(l.fixed(Ledger::kManualDebtPayment));
-        r.set<&Line::transaction_date>(e.date);
-        r.set<&Line::title>(e.description ? *e.description
-                                          : l.fixed(payable ? Ledger::kDebtPayment : Ledger::kClaimCollection));
-        r.set<&Line::amount>(e.amount);
-        r.set<&Line::flow>(l.fixed(payable ? Ledger::kDebit : Ledger::kCredit));
-        r.set<&Line::manual_debt_id>(id);
-        r.set<&Line::manual_payment_type>(l.fixed(payable ? Ledger::kPayToCustomer : Ledger::kReceiveFromCustomer));
-        l.add(r);
+// that does not fit fails the statement. A debt's repayments are dated on
+// their own, so its rows are gathered before the others are read and sorted
+// newest first among themselves.
+void add_manual_debts(Merged& m, db::Connection& db, std::int64_t contact) {
+  m.add([&](Ledger& l) {
+    struct Entry {
+      std::int64_t id;
+      Span date;
+      std::int64_t amount;
+      std::optional<Span> description;
+    };
+    std::unordered_map<std::int64_t, std::vector<Entry>> entries;
+    {
+      // The contact's debts first, each one's ledger rows by their source
+      // (CROSS JOIN holds that order): led by the ledger, the statement reads
+      // the repayments of every debt in the file.
+      auto s = db.prepare(
+          "SELECT e.source_id, e.id, e.entry_date, ABS(e.amount), e.description FROM manual_debts m "
+          "CROSS JOIN account_ledger_entries e ON e.source_type = 'manual_debt_payment' AND e.source_id = m.id "
+          "WHERE m.contact_id = ?1 AND COALESCE(m.status, '') <> 'cancelled' ORDER BY e.entry_date, e.id");
+      s.bind(1, contact);
+      while (s.step()) {
+        std::int64_t debt = typed::i64(s, 0);
+        std::int64_t id = typed::i64(s, 1);
+        auto date = typed::text_view(s, 2);
+        std::int64_t amount = typed::i64(s, 3);
+        auto description = typed::opt_text_view(s, 4);
+        entries[debt].push_back(Entry{id, l.keep(date), amount, l.keep(description)});
       }
     }
-    std::int64_t paid = amount - remaining;
-    std::int64_t untraced = std::max<std::int64_t>(paid - traced, 0);
-    std::int64_t shown = amount - untraced;
-    if (shown <= 0) continue;
-    std::string_view title = texts::lent_claim;
-    if (description && !text::trim(*description).empty())
-      title = text::trim(*description);
-    else if (payable)
-      title = texts::borrowed_debt;
-    Row r;
-    r.set<&Line::row_key>(l.join({"mdebt-", Dec(id)}));
-    r.set<&Line::source>(l.fixed(Ledger::kManualDebt));
-    r.set<&Line::transaction_date>(l.keep(issue_date));
-    r.set<&Line::title>(l.keep(title));
-    r.set<&Line::amount>(shown);
-    r.set<&Line::flow>(l.fixed(payable ? Ledger::kCredit : Ledger::kDebit));
-    r.set<&Line::manual_debt_id>(id);
-    r.set<&Line::status>(with_remaining(l, status, remaining));
-    r.set<&Line::paid_amount>(paid);
-    r.set<&Line::remaining_amount>(remaining);
-    l.add(r);
-  }
+    auto s = db.prepare(
+        "SELECT m.id, m.debt_type, m.amount, m.remaining_amount, m.issue_date, m.description, m.status, "
+        "(SELECT COALESCE(SUM(s.amount), 0) FROM manual_payment_settlements s "
+        " WHERE s.target_kind = 'manual_debt' AND s.target_id = m.id) "
+        "FROM manual_debts m WHERE m.contact_id = ?1 AND COALESCE(m.status, '') <> 'cancelled' "
+        "ORDER BY m.issue_date DESC, m.id DESC");
+    s.bind(1, contact);
+    while (s.step()) {
+      std::int64_t id = typed::i64(s, 0);
+      auto debt_type = typed::text_view(s, 1);
+      std::int64_t amount = typed::i64(s, 2);
+      std::int64_t remaining = typed::i64(s, 3);
+      auto issue_date = typed::text_view(s, 4);
+      auto description = typed::opt_text_view(s, 5);
+      auto status = typed::text_view(s, 6);
+      std::int64_t settled = typed::i64(s, 7);
+      bool payable = debt_type == "payable";
+
+      std::int64_t traced = settled;
+      auto it = entries.find(id);
+      if (it != entries.end()) {
+        for (const auto& e : it->second) {
+          traced += e.amount;
+          Row r;
+          r.set<&Line::row_key>(l.join({"mdpay-", Dec(e.id)}));
+          r.set<&Line::source>(l.fixed(Ledger::kManualDebtPayment));
+          r.set<&Line::transaction_date>(e.date);
+          r.set<&Line::title>(e.description ? *e.description
+                                            : l.fixed(payable ? Ledger::kDebtPayment : Ledger::kClaimCollection));
+          r.set<&Line::amount>(e.amount);
+          r.set<&Line::flow>(l.fixed(payable ? Ledger::kDebit : Ledger::kCredit));
+          r.set<&Line::manual_debt_id>(id);
+          r.set<&Line::manual_payment_type>(l.fixed(payable ? Ledger::kPayToCustomer : Ledger::kReceiveFromCustomer));
+          l.add(r);
+        }
+      }
+      std::int64_t paid = amount - remaining;
+      std::int64_t untraced = std::max<std::int64_t>(paid - traced, 0);
+      std::int64_t shown = amount - untraced;
+      if (shown <= 0) continue;
+      std::string_view title = texts::lent_claim;
+      if (description && !text::trim(*description).empty())
+        title = text::trim(*description);
+      else if (payable)
+        title = texts::borrowed_debt;
+      Row r;
+      r.set<&Line::row_key>(l.join({"mdebt-", Dec(id)}));
+      r.set<&Line::source>(l.fixed(Ledger::kManualDebt));
+      r.set<&Line::transaction_date>(l.keep(issue_date));
+      r.set<&Line::title>(l.keep(title));
+      r.set<&Line::amount>(shown);
+      r.set<&Line::flow>(l.fixed(payable ? Ledger::kCredit : Ledger::kDebit));
+      r.set<&Line::manual_debt_id>(id);
+      r.set<&Line::status>(with_remaining(l, status, remaining));
+      r.set<&Line::paid_amount>(paid);
+      r.set<&Line::remaining_amount>(remaining);
+      l.add(r);
+    }
+    l.sort();
+    auto at = std::make_shared<std::size_t>(0);
+    return [at](Ledger& l, Row& r) {
+      if (*at == l.size()) return false;
+      r = l.row((*at)++);
+      return true;
+    };
+  });
 }
 
 // Cheques held by a live manual payment are shown on that payment's row.
-void append_cheques(db::Connection& db, std::int64_t contact, bool received, Ledger& l) {
-  auto s = db.prepare(
+void add_cheques(Merged& m, db::Connection& db, std::int64_t contact, bool received) {
+  Statement held = of_contact(
+      db,
       received
           ? "SELECT c.id, c.cheque_number, c.bank_name, c.amount, c.issue_date, c.due_date, c.document_id, "
             "c.document_number, c.status, c.description, "
@@ -523,60 +592,65 @@ void append_cheques(db::Connection& db, std::int64_t contact, bool received, Led
             "(SELECT m.status FROM contact_manual_payments m WHERE m.id = c.manual_payment_id), "
             "EXISTS(SELECT 1 FROM document_payments dp WHERE dp.document_id = c.document_id "
             "AND dp.payment_method = 'cheque' AND dp.cheque_number = c.cheque_number AND dp.manual_payment_id IS NULL) "
-            "FROM cheques_issued c WHERE c.contact_id = ?1 ORDER BY c.due_date DESC, c.id DESC");
-  s.bind(1, contact);
-  each_readable_row(s, [&] {
-    std::int64_t id = typed::i64(s, 0);
-    auto number = typed::text_view(s, 1);
-    auto bank = typed::text_view(s, 2);
-    std::int64_t amount = typed::i64(s, 3);
-    typed::text_view(s, 4);  // the issue date must read, though it is not shown
-    auto due_date = typed::text_view(s, 5);
-    auto document = typed::opt_i64(s, 6);
-    auto document_number = typed::opt_text_view(s, 7);
-    auto status = typed::text_view(s, 8);
-    auto description = typed::opt_text_view(s, 9);
-    auto payment_status = typed::opt_text_view(s, 10);
-    bool applied = typed::i64(s, 11) != 0;
-    if (payment_status && *payment_status != "cancelled") return;
-    Ledger::Fixed flow = received                                                      ? Ledger::kNeutral
-                         : issued_cheque_flow(status, document.has_value()) == "debit" ? Ledger::kDebit
-                                                                                       : Ledger::kNeutral;
-    Span date = l.keep(due_date), status_text = l.keep(status);
-    Row r;
-    r.set<&Line::row_key>(l.join({received ? "cheque-recv-" : "cheque-issued-", Dec(id)}));
-    r.set<&Line::source>(l.fixed(received ? Ledger::kChequeReceived : Ledger::kChequeIssued));
-    r.set<&Line::transaction_date>(date);
-    r.set<&Line::title>(description ? l.keep(*description)
-                                    : l.join({received ? texts::received_cheque : texts::issued_cheque, number}));
-    r.set<&Line::amount>(amount);
-    r.set<&Line::flow>(l.fixed(flow));
-    r.set<&Line::document_id>(document);
-    r.set<&Line::invoice_number>(l.keep(document_number));
-    r.set<&Line::status>(status_text);
-    r.set<&Line::payment_method>(l.fixed(Ledger::kCheque));
-    r.set<&Line::cheque_id>(id);
-    r.set<&Line::cheque_kind>(l.fixed(received ? Ledger::kReceived : Ledger::kIssued));
-    r.set<&Line::cheque_number>(l.keep(number));
-    r.set<&Line::cheque_due_date>(date);
-    r.set<&Line::cheque_bank_name>(l.keep(bank));
-    r.set<&Line::cheque_status>(status_text);
-    r.set<&Line::cheque_unapplied>(!applied && !is_void_cheque_status(status) && (received || document.has_value()));
-    l.add(r);
+            "FROM cheques_issued c WHERE c.contact_id = ?1 ORDER BY c.due_date DESC, c.id DESC",
+      contact);
+  m.add([&](Ledger&) {
+    return [held, received](Ledger& l, Row& r) {
+      db::Stmt& s = *held;
+      return next_readable_row(s, r, [&] {
+        std::int64_t id = typed::i64(s, 0);
+        auto number = typed::text_view(s, 1);
+        auto bank = typed::text_view(s, 2);
+        std::int64_t amount = typed::i64(s, 3);
+        typed::text_view(s, 4);  // the issue date must read, though it is not shown
+        auto due_date = typed::text_view(s, 5);
+        auto document = typed::opt_i64(s, 6);
+        auto document_number = typed::opt_text_view(s, 7);
+        auto status = typed::text_view(s, 8);
+        auto description = typed::opt_text_view(s, 9);
+        auto payment_status = typed::opt_text_view(s, 10);
+        bool applied = typed::i64(s, 11) != 0;
+        if (payment_status && *payment_status != "cancelled") return false;
+        Ledger::Fixed flow = received                                                      ? Ledger::kNeutral
+                             : issued_cheque_flow(status, document.has_value()) == "debit" ? Ledger::kDebit
+                                                                                           : Ledger::kNeutral;
+        Span date = l.keep(due_date), status_text = l.keep(status);
+        r.set<&Line::row_key>(l.join({received ? "cheque-recv-" : "cheque-issued-", Dec(id)}));
+        r.set<&Line::source>(l.fixed(received ? Ledger::kChequeReceived : Ledger::kChequeIssued));
+        r.set<&Line::transaction_date>(date);
+        r.set<&Line::title>(description ? l.keep(*description)
+                                        : l.join({received ? texts::received_cheque : texts::issued_cheque, number}));
+        r.set<&Line::amount>(amount);
+        r.set<&Line::flow>(l.fixed(flow));
+        r.set<&Line::document_id>(document);
+        r.set<&Line::invoice_number>(l.keep(document_number));
+        r.set<&Line::status>(status_text);
+        r.set<&Line::payment_method>(l.fixed(Ledger::kCheque));
+        r.set<&Line::cheque_id>(id);
+        r.set<&Line::cheque_kind>(l.fixed(received ? Ledger::kReceived : Ledger::kIssued));
+        r.set<&Line::cheque_number>(l.keep(number));
+        r.set<&Line::cheque_due_date>(date);
+        r.set<&Line::cheque_bank_name>(l.keep(bank));
+        r.set<&Line::cheque_status>(status_text);
+        r.set<&Line::cheque_unapplied>(!applied && !is_void_cheque_status(status) &&
+                                       (received || document.has_value()));
+        return true;
+      });
+    };
   });
 }
 
-std::shared_ptr<Ledger> collect_contact_ledger(db::Connection& db, std::int64_t contact_id) {
-  auto l = std::make_shared<Ledger>();
-  append_documents(db, contact_id, *l);
-  append_document_payments(db, contact_id, *l);
-  append_manual_payments(db, contact_id, *l);
-  append_installments(db, contact_id, *l);
-  append_manual_debts(db, contact_id, *l);
-  append_cheques(db, contact_id, true, *l);
-  append_cheques(db, contact_id, false, *l);
-  l->sort();
-  return l;
+// Every kind of row of the contact's statement, in the order their ties take.
+Merged contact_rows(db::Connection& db, std::int64_t contact_id) {
+  Merged m(rec::TextOrder::descending);
+  add_documents(m, db, contact_id);
+  add_document_payments(m, db, contact_id);
+  add_manual_payments(m, db, contact_id);
+  add_installments(m, db, contact_id);
+  add_manual_debts(m, db, contact_id);
+  add_cheques(m, db, contact_id, true);
+  add_cheques(m, db, contact_id, false);
+  return m;
 }
 
 }  // namespace
@@ -598,10 +672,10 @@ std::string manual_debt_title(std::string_view debt_type, const std::optional<st
 }
 
 std::vector<ContactLedgerRow> build_contact_ledger(db::Connection& db, std::int64_t contact_id) {
-  auto l = collect_contact_ledger(db, contact_id);
+  Merged m = contact_rows(db, contact_id);
   std::vector<ContactLedgerRow> rows;
-  rows.reserve(l->size());
-  for (std::size_t i = 0; i < l->size(); ++i) rows.push_back(l->record(i));
+  while (m.next([&](const Ledger& l, const Row& r) { rows.push_back(l.record_of(r)); })) {
+  }
   return rows;
 }
 
@@ -839,12 +913,9 @@ ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id
   return b;
 }
 
-// The reply is written straight from the collected slots, after the lock is let go.
-Result<rec::WrittenList<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id) {
-  auto l = collect_contact_ledger(db, contact_id);
-  rec::WrittenList<ContactLedgerRow> list;
-  list.write = [l](std::string& out, rec::KeyOrder order) { l->write(out, order); };
-  return list;
+// Written into the reply a row at a time as the kinds' statements step.
+Result<rec::TextRows<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id) {
+  return contact_rows(db, contact_id).rows();
 }
 
 Result<ContactBalance> get_contact_ledger(db::Connection& db, std::int64_t contact_id) {

@@ -23,6 +23,7 @@
 #include "db/connection.h"
 #include "records/json.h"
 #include "records/rows.h"
+#include "records/text_rows.h"
 
 namespace orv {
 
@@ -181,7 +182,7 @@ void resettle_installment_documents(db::Connection& db, std::optional<std::int64
 
 ContactBalance build_contact_balance(db::Connection& db, std::int64_t contact_id);
 
-Result<rec::WrittenList<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id);
+Result<rec::TextRows<ContactLedgerRow>> get_contact_transactions(db::Connection& db, std::int64_t contact_id);
 Result<ContactBalance> get_contact_ledger(db::Connection& db, std::int64_t contact_id);
 
 }  // namespace orv::contact_ledger

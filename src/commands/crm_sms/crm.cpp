@@ -1,14 +1,10 @@
 #include "commands/crm_sms/crm.h"
 
-#include <memory>
-
 #include "core/clock.h"
 #include "core/trim.h"
 #include "db/record_row.h"
 #include "db/record_text.h"
-#include "db/typed_read.h"
 #include "local_session/current_user.h"
-#include "records/compact_rows.h"
 #include "table/command.h"
 
 namespace orv::crm {
@@ -64,6 +60,18 @@ Result<void> delete_crm_task(db::Connection& db, std::int64_t id) {
   return ok();
 }
 
+// Due dates compare as texts with today's local date: a date with a time
+// after it is not before today's date on that day, and an empty one is
+// before every date. A failed refresh still lists the open tasks as they are.
+void mark_overdue_crm_tasks(db::Connection& db) {
+  try {
+    db.run(
+        "UPDATE crm_tasks SET status = 'overdue' WHERE status = 'pending' AND due_date IS NOT NULL AND due_date < ?1",
+        clock::today());
+  } catch (const Failure&) {
+  }
+}
+
 }  // namespace
 
 Result<std::vector<CrmInteraction>> get_crm_interactions(db::Connection& db, std::int64_t contact_id) {
@@ -117,36 +125,11 @@ Result<std::int64_t> add_crm_task(db::Connection& db, CrmTaskInput in) {
       session::current_session_user());
 }
 
-// Due dates compare as texts with today's local date: a date with a time
-// after it is not before today's date on that day, and an empty one is
-// before every date. A failed refresh still lists the open tasks as they are.
-// The refresh writes, so the list is read under the lock, on the connection
-// that wrote, and held compactly to be written after the lock is let go.
-Result<rec::WrittenList<CrmTask>> get_overdue_crm_tasks(db::Connection& db) {
-  try {
-    db.run(
-        "UPDATE crm_tasks SET status = 'overdue' WHERE status = 'pending' AND due_date IS NOT NULL AND due_date < ?1",
-        clock::today());
-  } catch (const Failure&) {
-  }
-  auto s = db.prepare(std::string(kTaskColumns) + "WHERE t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC");
-  auto rows = std::make_shared<rec::CompactRows<CrmTask>>();
-  while (s.step()) {
-    rec::CompactRows<CrmTask>::Row r;
-    r.set<&CrmTask::id>(db::typed::i64(s, 0));
-    r.set<&CrmTask::contact_id>(db::typed::opt_i64(s, 1));
-    r.set<&CrmTask::contact_name>(rows->keep(db::typed::opt_text_view(s, 2)));
-    r.set<&CrmTask::title>(rows->keep(db::typed::text_view(s, 3)));
-    r.set<&CrmTask::description>(rows->keep(db::typed::opt_text_view(s, 4)));
-    r.set<&CrmTask::due_date>(rows->keep(db::typed::opt_text_view(s, 5)));
-    r.set<&CrmTask::status>(rows->keep(db::typed::text_view(s, 6)));
-    r.set<&CrmTask::created_at>(rows->keep(db::typed::text_view(s, 7)));
-    r.set<&CrmTask::created_by>(db::typed::opt_i64(s, 8));
-    rows->add(r);
-  }
-  rec::WrittenList<CrmTask> list;
-  list.write = [rows](std::string& out, rec::KeyOrder order) { rows->write(out, order); };
-  return list;
+// Written into the reply straight from its rows, which are read after the
+// overdue refresh (the row's refreshes_first) and see what it wrote.
+Result<rec::TextRows<CrmTask>> get_overdue_crm_tasks(db::Connection& db) {
+  return db::record_text_rows<CrmTask>(
+      db.prepare(std::string(kTaskColumns) + "WHERE t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC"), 0);
 }
 
 namespace {
@@ -167,7 +150,9 @@ const Registration crm_commands{
     command("update_crm_task", Runs::task, update_crm_task, arg<std::int64_t>("id"), arg<CrmTaskInput>("task"))
         .not_offered(),
     command("delete_crm_task", Runs::task, delete_crm_task, arg<std::int64_t>("id")).not_offered(),
-    command("get_overdue_crm_tasks", Runs::task, get_overdue_crm_tasks).not_offered(),
+    command("get_overdue_crm_tasks", Runs::task, get_overdue_crm_tasks)
+        .refreshes_first(mark_overdue_crm_tasks)
+        .not_offered(),
 };
 
 }  // namespace

@@ -67,7 +67,7 @@ Result<void> update_crm_interaction(db::Connection& db, std::int64_t id, CrmInte
 Result<rec::TextRows<CrmInteraction>> get_crm_interaction_reminders(db::Connection& db);
 Result<rec::TextRows<CrmTask>> get_crm_tasks(db::Connection& db);
 Result<std::int64_t> add_crm_task(db::Connection& db, CrmTaskInput in);
-Result<rec::WrittenList<CrmTask>> get_overdue_crm_tasks(db::Connection& db);
+Result<rec::TextRows<CrmTask>> get_overdue_crm_tasks(db::Connection& db);
 
 }  // namespace orv::crm
 

@@ -191,18 +191,38 @@ struct Invoice {
   DueKey due;
 };
 
-// What the summary adds up of one list.
-struct Figures {
-  std::int64_t total = 0, overdue = 0, current = 0, count = 0, overdue_count = 0, cheques = 0, manual = 0;
-};
-
 enum class Source : std::size_t { invoice, cheque, manual };
 constexpr std::string_view kSources[] = {"invoice", "cheque", "manual"};
 
-// One list while it is built: its invoice lines, what each party has open the
-// other way, and where the finished lines go. Both the lists and the summary
-// read every column of every line in the same order, so a line the lists
-// cannot read fails the summary too; only the lists keep the texts.
+// A finished line: its row, filled when the lists are built, and what the
+// summary adds up of it.
+struct Line {
+  Row row;
+  Source source = Source::invoice;
+  std::int64_t remaining = 0, days = 0;
+};
+
+// What the summary adds up of one list.
+struct Figures {
+  std::int64_t total = 0, overdue = 0, current = 0, count = 0, overdue_count = 0, cheques = 0, manual = 0;
+  void add(const Line& l) {
+    total += l.remaining;
+    ++count;
+    if (l.days > 0) {
+      overdue += l.remaining;
+      ++overdue_count;
+    } else {
+      current += l.remaining;
+    }
+    if (l.source == Source::cheque) ++cheques;
+    if (l.source == Source::manual) ++manual;
+  }
+};
+
+// One list while it is built: its invoice lines and what each party has open
+// the other way. Both the lists and the summary read every column of every
+// line in the same order, so a line the lists cannot read fails the summary
+// too; only the lists keep the texts.
 struct Building {
   Building(const Side& s, Rows& t, bool l) : side(s), texts(t), lists(l) {
     if (!lists) return;
@@ -216,28 +236,17 @@ struct Building {
   std::vector<Row> invoice_rows;  // the texts of each invoice line, when listed
   Balances opposite;
   rec::TextSpan source[std::size(kSources)], bucket[std::size(kBuckets)];
-  Figures figures;
 
-  // A finished line: into the list, or into the figures.
-  void put(Row& r, Source s, std::int64_t remaining, std::int64_t days) {
-    if (lists) {
-      r.set<&ReceivableItem::source_type>(source[static_cast<std::size_t>(s)]);
-      r.set<&ReceivableItem::remaining_amount>(remaining);
-      r.set<&ReceivableItem::days_overdue>(days);
-      r.set<&ReceivableItem::aging_bucket>(bucket[bucket_of(days)]);
-      texts.add(r);
-      return;
-    }
-    figures.total += remaining;
-    ++figures.count;
-    if (days > 0) {
-      figures.overdue += remaining;
-      ++figures.overdue_count;
-    } else {
-      figures.current += remaining;
-    }
-    if (s == Source::cheque) ++figures.cheques;
-    if (s == Source::manual) ++figures.manual;
+  // A line whose figures are known: its row is finished when listed.
+  void finish(Line& line, Source s, std::int64_t remaining, std::int64_t days) const {
+    line.source = s;
+    line.remaining = remaining;
+    line.days = days;
+    if (!lists) return;
+    line.row.set<&ReceivableItem::source_type>(source[static_cast<std::size_t>(s)]);
+    line.row.set<&ReceivableItem::remaining_amount>(remaining);
+    line.row.set<&ReceivableItem::days_overdue>(days);
+    line.row.set<&ReceivableItem::aging_bucket>(bucket[bucket_of(days)]);
   }
 };
 
@@ -314,90 +323,129 @@ void read_open_documents(db::Connection& db, Building* a, Building* b) {
   }
 }
 
-// Sets the invoices off, then adds the cheques and manual debts, and ages
-// every line.
-void finish(db::Connection& db, Building& l) {
-  const std::int64_t today = utc_today_days();
-  const Side& side = l.side;
-  const std::vector<Invoice>& invoices = l.invoices;
-  Balances& opposite = l.opposite;
+// The lines of one list in their order, one at a time: the invoices, set
+// off and aged once the walk has read them all, then the cheques not yet
+// settled and the active manual debts as their statements step. The lists
+// write each line as it comes; the summary adds them up.
+class Lines {
+ public:
+  Lines(db::Connection& db, Building& l) : db_(db), l_(l), today_(utc_today_days()) {
+    // Due first first (no due date before any), documents of one due date in
+    // the order they were written.
+    const std::vector<Invoice>& invoices = l.invoices;
+    order_.resize(invoices.size());
+    for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
+      return due_before(invoices[a].due, invoices[b].due, l.texts);
+    };
+    if (!std::is_sorted(order_.begin(), order_.end(), before)) std::stable_sort(order_.begin(), order_.end(), before);
+  }
 
-  // Due first first (no due date before any), documents of one due date in
-  // the order they were written.
-  std::vector<std::uint32_t> order(invoices.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto before = [&](std::uint32_t a, std::uint32_t b) { return due_before(invoices[a].due, invoices[b].due, l.texts); };
-  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
-
-  // 3. What the same party has open the other way is set off against these
-  // lines in their order, so the invoices due first absorb it first.
-  Row unlisted;
-  for (std::uint32_t i : order) {
-    const Invoice& v = invoices[i];
-    std::int64_t paid = v.paid, remaining = v.total - v.paid;
-    if (v.contact) {
-      std::int64_t* open = opposite.find(*v.contact);
-      if (open && *open > 0) {
-        std::int64_t applied = std::min(*open, remaining);
-        remaining -= applied;
-        paid += applied;
-        *open -= applied;
+  // The next line; false after the last.
+  bool next(Line& line) {
+    for (;;) {
+      switch (stage_) {
+        case Stage::invoices:
+          if (next_invoice(line)) return true;
+          stage_ = Stage::cheques;
+          s_.emplace(db_.prepare(l_.side.cheques_sql));
+          break;
+        case Stage::cheques:
+          if (next_cheque(line)) return true;
+          stage_ = Stage::debts;
+          s_.reset();
+          s_.emplace(db_.prepare(
+              "SELECT id, contact_id, contact_name, amount, remaining_amount, issue_date, due_date, description, "
+              "status FROM manual_debts WHERE debt_type = ?1 AND status = 'active' ORDER BY due_date"));
+          s_->bind(1, l_.side.debt_type);
+          break;
+        case Stage::debts:
+          if (next_debt(line)) return true;
+          stage_ = Stage::done;
+          s_.reset();
+          return false;
+        case Stage::done:
+          return false;
       }
     }
-    if (remaining <= 0) continue;
-    Row& r = l.lists ? l.invoice_rows[i] : unlisted;
-    if (l.lists) r.set<&ReceivableItem::paid_amount>(paid);
-    l.put(r, Source::invoice, remaining, days_past(v.ages_from, today));
+  }
+
+ private:
+  // 3. What the same party has open the other way is set off against the
+  // invoice lines in their order, so the invoices due first absorb it first.
+  bool next_invoice(Line& line) {
+    while (at_ < order_.size()) {
+      const std::uint32_t i = order_[at_++];
+      const Invoice& v = l_.invoices[i];
+      std::int64_t paid = v.paid, remaining = v.total - v.paid;
+      if (v.contact) {
+        std::int64_t* open = l_.opposite.find(*v.contact);
+        if (open && *open > 0) {
+          std::int64_t applied = std::min(*open, remaining);
+          remaining -= applied;
+          paid += applied;
+          *open -= applied;
+        }
+      }
+      if (remaining <= 0) continue;
+      if (l_.lists) {
+        line.row = l_.invoice_rows[i];
+        line.row.set<&ReceivableItem::paid_amount>(paid);
+      }
+      l_.finish(line, Source::invoice, remaining, days_past(v.ages_from, today_));
+      return true;
+    }
+    return false;
   }
 
   // 4. Cheques not yet settled, whatever their amount.
-  {
-    auto s = db.prepare(side.cheques_sql);
-    while (s.step()) {
-      Row r;
-      std::int64_t id = db::typed::i64(s, 0);
-      auto contact = db::typed::opt_i64(s, 1);
-      auto name = text_of(s, 2, l);
-      auto number = text_of(s, 3, l);
-      auto bank = db::typed::text_view(s, 4);
-      std::int64_t total = db::typed::i64(s, 5);
-      auto date = text_of(s, 6, l);
-      auto due = db::typed::text_view(s, 7);
-      auto status = db::typed::text_view(s, 8);
-      if (l.lists) {
-        r.set<&ReceivableItem::id>(id);
-        r.set<&ReceivableItem::contact_id>(contact);
-        r.set<&ReceivableItem::contact_name>(name);
-        r.set<&ReceivableItem::invoice_number>(number);
-        r.set<&ReceivableItem::description>(l.texts.join({side.cheque_prefix, bank}));
-        r.set<&ReceivableItem::total_amount>(total);
-        r.set<&ReceivableItem::date>(date);
-        r.set<&ReceivableItem::due_date>(l.texts.keep(due));
-        r.set<&ReceivableItem::payment_status>(l.texts.keep(status));
-      }
-      l.put(r, Source::cheque, total, days_past(ages_from(due, status), today));
+  bool next_cheque(Line& line) {
+    db::Stmt& s = *s_;
+    if (!s.step()) return false;
+    Row r;
+    std::int64_t id = db::typed::i64(s, 0);
+    auto contact = db::typed::opt_i64(s, 1);
+    auto name = text_of(s, 2, l_);
+    auto number = text_of(s, 3, l_);
+    auto bank = db::typed::text_view(s, 4);
+    std::int64_t total = db::typed::i64(s, 5);
+    auto date = text_of(s, 6, l_);
+    auto due = db::typed::text_view(s, 7);
+    auto status = db::typed::text_view(s, 8);
+    if (l_.lists) {
+      Rows& texts = l_.texts;
+      r.set<&ReceivableItem::id>(id);
+      r.set<&ReceivableItem::contact_id>(contact);
+      r.set<&ReceivableItem::contact_name>(name);
+      r.set<&ReceivableItem::invoice_number>(number);
+      r.set<&ReceivableItem::description>(texts.join({l_.side.cheque_prefix, bank}));
+      r.set<&ReceivableItem::total_amount>(total);
+      r.set<&ReceivableItem::date>(date);
+      r.set<&ReceivableItem::due_date>(texts.keep(due));
+      r.set<&ReceivableItem::payment_status>(texts.keep(status));
     }
+    line.row = r;
+    l_.finish(line, Source::cheque, total, days_past(ages_from(due, status), today_));
+    return true;
   }
 
   // 5. Active manual debts with something left.
-  {
-    auto s = db.prepare(
-        "SELECT id, contact_id, contact_name, amount, remaining_amount, issue_date, due_date, description, status "
-        "FROM manual_debts WHERE debt_type = ?1 AND status = 'active' ORDER BY due_date");
-    s.bind(1, side.debt_type);
+  bool next_debt(Line& line) {
+    db::Stmt& s = *s_;
     while (s.step()) {
       Row r;
       std::int64_t id = db::typed::i64(s, 0);
       auto contact = db::typed::opt_i64(s, 1);
-      auto name = opt_text_of(s, 2, l);
+      auto name = opt_text_of(s, 2, l_);
       std::int64_t total = db::typed::i64(s, 3);
       std::int64_t remaining = db::typed::i64(s, 4);
-      auto date = text_of(s, 5, l);
+      auto date = text_of(s, 5, l_);
       auto due = db::typed::opt_text_view(s, 6);
-      auto description = opt_text_of(s, 7, l);
+      auto description = opt_text_of(s, 7, l_);
       auto status = db::typed::text_view(s, 8);
       if (remaining <= 0) continue;
-      if (l.lists) {
+      if (l_.lists) {
+        Rows& texts = l_.texts;
         r.set<&ReceivableItem::id>(id);
         r.set<&ReceivableItem::contact_id>(contact);
         r.set<&ReceivableItem::contact_name>(name);
@@ -405,22 +453,61 @@ void finish(db::Connection& db, Building& l) {
         r.set<&ReceivableItem::total_amount>(total);
         r.set<&ReceivableItem::paid_amount>(total - remaining);
         r.set<&ReceivableItem::date>(date);
-        r.set<&ReceivableItem::due_date>(l.texts.keep(due));
-        r.set<&ReceivableItem::payment_status>(l.texts.keep(status));
+        r.set<&ReceivableItem::due_date>(texts.keep(due));
+        r.set<&ReceivableItem::payment_status>(texts.keep(status));
       }
-      l.put(r, Source::manual, remaining, days_past(ages_from(due, status), today));
+      line.row = r;
+      l_.finish(line, Source::manual, remaining, days_past(ages_from(due, status), today_));
+      return true;
     }
+    return false;
   }
+
+  db::Connection& db_;
+  Building& l_;
+  const std::int64_t today_;
+  std::vector<std::uint32_t> order_;  // the invoice lines by due date
+  std::size_t at_ = 0;
+  enum class Stage { invoices, cheques, debts, done } stage_ = Stage::invoices;
+  std::optional<db::Stmt> s_;  // the cheques' or the debts' statement
+};
+
+Figures sum_lines(db::Connection& db, Building& l) {
+  Figures f;
+  Lines lines(db, l);
+  Line line;
+  while (lines.next(line)) f.add(line);
+  return f;
 }
 
-// The list is written after the lock is let go, from the store it was built in.
-rec::WrittenList<ReceivableItem> list_side(db::Connection& db, const Side& side) {
-  auto rows = std::make_shared<Rows>();
-  Building l(side, *rows, true);
-  read_open_documents(db, &l, nullptr);
-  finish(db, l);
-  rec::WrittenList<ReceivableItem> list;
-  list.write = [rows](std::string& out, rec::KeyOrder order) { rows->write(out, order); };
+// A list goes into its reply a line at a time, each written from its row the
+// moment it is finished: the invoice lines once the walk has read every open
+// document (their texts are held until they are written), each cheque and
+// debt while its statement steps (only its own texts are held, until it is
+// written).
+rec::TextRows<ReceivableItem> list_side(db::Connection& db, const Side& side) {
+  struct Listing {
+    Listing(db::Connection& db, const Side& side) : building(side, texts, true) {
+      read_open_documents(db, &building, nullptr);
+      lines.emplace(db, building);
+      held = texts.texts_size();
+    }
+    Rows texts;
+    Building building;
+    std::optional<Lines> lines;
+    std::optional<Rows::RowWriter> writer;
+    std::size_t held = 0;  // the texts of the invoice lines and the fixed ones
+  };
+  auto l = std::make_shared<Listing>(db, side);
+  rec::TextRows<ReceivableItem> list;
+  list.write_next = [l](std::string& out, rec::KeyOrder order) {
+    Line line;
+    if (!l->lines->next(line)) return false;
+    if (!l->writer) l->writer.emplace(l->texts, order);
+    l->writer->write(out, line.row, false);
+    l->texts.drop_texts_from(l->held);
+    return true;
+  };
   return list;
 }
 
@@ -442,8 +529,8 @@ std::pair<std::int64_t, std::string> aging_bucket(const std::optional<std::strin
   return {d, std::string(kBuckets[bucket_of(d)])};
 }
 
-Result<rec::WrittenList<ReceivableItem>> get_receivables(db::Connection& db) { return list_side(db, kReceivable); }
-Result<rec::WrittenList<ReceivableItem>> get_payables(db::Connection& db) { return list_side(db, kPayable); }
+Result<rec::TextRows<ReceivableItem>> get_receivables(db::Connection& db) { return list_side(db, kReceivable); }
+Result<rec::TextRows<ReceivableItem>> get_payables(db::Connection& db) { return list_side(db, kPayable); }
 
 // Adds up the same two lists the list commands answer, built by the same
 // walk, set-off and aging, so the summary always agrees with lists built at
@@ -452,23 +539,22 @@ Result<ReceivablesSummary> get_receivables_summary(db::Connection& db) {
   Rows texts;  // only the long due dates the sort needs whole
   Building r(kReceivable, texts, false), p(kPayable, texts, false);
   read_open_documents(db, &r, &p);
-  finish(db, r);
-  finish(db, p);
+  const Figures fr = sum_lines(db, r), fp = sum_lines(db, p);
   ReceivablesSummary s;
-  s.total_receivables = r.figures.total;
-  s.overdue_receivables = r.figures.overdue;
-  s.current_receivables = r.figures.current;
-  s.receivables_count = r.figures.count;
-  s.overdue_receivables_count = r.figures.overdue_count;
-  s.cheques_received_count = r.figures.cheques;
-  s.manual_receivables_count = r.figures.manual;
-  s.total_payables = p.figures.total;
-  s.overdue_payables = p.figures.overdue;
-  s.current_payables = p.figures.current;
-  s.payables_count = p.figures.count;
-  s.overdue_payables_count = p.figures.overdue_count;
-  s.cheques_issued_count = p.figures.cheques;
-  s.manual_payables_count = p.figures.manual;
+  s.total_receivables = fr.total;
+  s.overdue_receivables = fr.overdue;
+  s.current_receivables = fr.current;
+  s.receivables_count = fr.count;
+  s.overdue_receivables_count = fr.overdue_count;
+  s.cheques_received_count = fr.cheques;
+  s.manual_receivables_count = fr.manual;
+  s.total_payables = fp.total;
+  s.overdue_payables = fp.overdue;
+  s.current_payables = fp.current;
+  s.payables_count = fp.count;
+  s.overdue_payables_count = fp.overdue_count;
+  s.cheques_issued_count = fp.cheques;
+  s.manual_payables_count = fp.manual;
   return s;
 }
 

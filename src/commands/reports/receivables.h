@@ -16,6 +16,7 @@
 #include "db/connection.h"
 #include "records/json.h"
 #include "records/rows.h"
+#include "records/text_rows.h"
 
 namespace orv {
 
@@ -103,12 +104,13 @@ std::pair<std::int64_t, std::string> aging_bucket(const std::optional<std::strin
 // Today's date in UTC as days since 1970-01-01, from the program's clock.
 std::int64_t utc_today_days();
 
-// The two lists, held compactly and written straight from what they hold; a
-// failing statement or a column of the wrong kind throws its database text.
-// The summary adds up the lines of both lists, built the same way, without
-// keeping their texts.
-Result<rec::WrittenList<ReceivableItem>> get_receivables(db::Connection& db);
-Result<rec::WrittenList<ReceivableItem>> get_payables(db::Connection& db);
+// The two lists, written into the reply a line at a time: the invoice lines
+// once every open document has been read and set off, the cheques and the
+// manual debts as their statements step. A failing statement or a column of
+// the wrong kind throws its database text. The summary adds up the lines of
+// both lists, built the same way, without keeping their texts.
+Result<rec::TextRows<ReceivableItem>> get_receivables(db::Connection& db);
+Result<rec::TextRows<ReceivableItem>> get_payables(db::Connection& db);
 Result<ReceivablesSummary> get_receivables_summary(db::Connection& db);
 
 }  // namespace orv::receivables

@@ -197,6 +197,8 @@ TEST_F(Crm, TheOverdueRefreshComparesDueDatesWithTodaysLocalDateAsText) {
 
   auto open = t.ok("get_overdue_crm_tasks");
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(status(ids[i]), cases[i].after_today) << cases[i].name;
+  // The list is read after the refresh and shows what it wrote.
+  for (const auto& listed : open) EXPECT_EQ(listed["status"], status(listed["id"].get<std::int64_t>())) << listed;
   EXPECT_EQ(status(done), "done");
   ASSERT_EQ(open.size(), std::size(cases));
   EXPECT_TRUE(open[0]["due_date"].is_null());  // no date first, then by date text

@@ -768,7 +768,7 @@ TEST_F(MoneyBook, StatementReplyIsTheTextOfItsRecords) {
       rows = contact_ledger::build_contact_ledger(g.conn(), c);
       auto list = contact_ledger::get_contact_transactions(g.conn(), c);
       ASSERT_TRUE(list.ok()) << list.error();
-      list.value().write(peer, rec::KeyOrder::sorted);
+      peer = rec::to_json_text(list.value(), rec::KeyOrder::sorted);
     }
     auto page = t.call("get_contact_transactions", {{"contactId", c}});
     ASSERT_TRUE(page.ok) << page.text;
@@ -881,8 +881,7 @@ TEST(ContactNetBalances, AgreeWithEachStatementOverRandomBooks) {
       // The reply of the same statement is the text of these rows.
       auto list = contact_ledger::get_contact_transactions(g.conn(), c);
       ASSERT_TRUE(list.ok()) << list.error();
-      std::string page;
-      list.value().write(page, rec::KeyOrder::declared);
+      const std::string page = rec::to_json_text(list.value(), rec::KeyOrder::declared);
       EXPECT_EQ(page, rec::to_json_text(rows, rec::KeyOrder::declared)) << "seed " << seed << " contact " << c;
     }
   }
