@@ -128,11 +128,23 @@ void KeysOnce::element(std::string_view row, std::string& out) {
     if (keyed_) out += '}';
   } else {
     out += '[';
+    const bool above = above_ends_.size() == values_.size();
     for (std::size_t k = 0; k < values_.size(); ++k) {
       if (k) out += ',';
-      out.append(values_[k]);
+      const std::string_view v = values_[k];
+      if (above && v[0] != '{' && v[0] != '[') {
+        const std::size_t from = k ? above_ends_[k - 1] : 0;
+        if (std::string_view(above_).substr(from, above_ends_[k] - from) == v) continue;
+      }
+      out.append(v);
     }
     out += ']';
+    above_.clear();
+    above_ends_.clear();
+    for (const std::string_view v : values_) {
+      above_.append(v);
+      above_ends_.push_back(above_.size());
+    }
   }
   // A raw line break is never inside a JSON string: any the row held was a
   // space between its parts, and the only ones left are those between rows.
