@@ -141,7 +141,8 @@ class BrowserHost : public Host, public Frontend {
   void post(std::function<void()> job);
   void dispatch_loop();
   void emit(const std::string& event);
-  void run_operation(const std::string& op, const std::string& body, httplib::Response& res);
+  // `keys_once`: the reader asked for a long list naming its keys once.
+  void run_operation(const std::string& op, const std::string& body, bool keys_once, httplib::Response& res);
   void install_reply_routes();
   void send_held(const std::string& body, bool keys_once, httplib::Response& res);
 

@@ -454,9 +454,14 @@ export class PackedRecords {
   private readonly texts: string[] = [];
   // A key the page's objects would take for their prototype is set as data.
   private readonly plain: boolean;
+  private readonly keys: string[];
 
-  constructor(private readonly keys: readonly string[]) {
+  constructor(keys: readonly string[]) {
     this.plain = !keys.includes('__proto__');
+    // The keys as the names of an object's properties: a key that came in a
+    // message is a text of its own, which every record's property would
+    // otherwise look up among the names anew.
+    this.keys = keys.map((key) => Object.keys({ [key]: null })[0]);
   }
 
   /** Appends the slice's records to `into`. */
