@@ -522,30 +522,36 @@ bool StreamedReply::finish(bool ok, const std::string& payload) {
 
 bool StreamedReply::take(std::string& into, const std::function<bool()>& stopping) {
   into.clear();
-  std::unique_lock<std::mutex> l(m_);
-  while (waiting_.empty() && !ended_) {
-    if (stopping()) return false;
-    cv_.wait_for(l, std::chrono::milliseconds(200));
-  }
-  if (!keys_) {
-    into.swap(waiting_);
-    if (!sent_head_) {
-      into.insert(0, kValueBefore);
-      sent_head_ = true;
+  if (!keys_ || taken_at_ == taken_.size()) {
+    std::unique_lock<std::mutex> l(m_);
+    while (waiting_.empty() && !ended_) {
+      if (stopping()) return false;
+      cv_.wait_for(l, std::chrono::milliseconds(200));
     }
-    return !ended_;
+    if (!keys_) {
+      into.swap(waiting_);
+      if (!sent_head_) {
+        into.insert(0, kValueBefore);
+        sent_head_ = true;
+      }
+      return !ended_;
+    }
+    taken_.clear();
+    taken_.swap(waiting_);
+    taken_at_ = 0;
+    taken_last_ = ended_;
   }
-  // Rewritten off the lock: the command writes on meanwhile.
-  taken_.clear();
-  taken_.swap(waiting_);
-  const bool more = !ended_;
-  l.unlock();
+  // Rewritten off the lock, the command writing on meanwhile, and a piece at
+  // a time: a list whose rows all came at once (a command that reads them
+  // all before it writes any) is on its way while the rest is rewritten.
   if (!sent_head_) {
     into = kReplyOpen;
     sent_head_ = true;
   }
-  keys_->feed(taken_, into);
-  return more;
+  const std::size_t n = std::min(rec::kStreamPiece, taken_.size() - taken_at_);
+  keys_->feed(std::string_view(taken_).substr(taken_at_, n), into);
+  taken_at_ += n;
+  return taken_at_ < taken_.size() || !taken_last_;
 }
 
 void BrowserHost::hold_stream(std::shared_ptr<StreamedReply> reply) {

@@ -83,6 +83,8 @@ class StreamedReply : public rec::ReplyStream, public std::enable_shared_from_th
   bool sent_head_ = false;
   std::unique_ptr<rec::KeysOnce> keys_;  // the sender's alone
   std::string taken_;                    // what it took, to be rewritten
+  std::size_t taken_at_ = 0;             // how much of it was
+  bool taken_last_ = false;              // it was the rest of the reply
 };
 
 class BrowserHost : public Host, public Frontend {

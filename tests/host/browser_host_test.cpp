@@ -277,6 +277,29 @@ TEST(WindowBridge, StreamsAListWhileItIsWrittenAndEndsItAsItsOutcome) {
   bridge.stop();
 }
 
+// A list whose rows all came at once goes out rewritten a piece at a time,
+// the same text as if it had been rewritten whole.
+TEST(WindowBridge, AListThatCameAtOnceGoesNamingItsKeysOnceInPieces) {
+  StreamedReply stream(BrowserHost::new_ticket(), nullptr);
+  stream.keys_once();
+  std::string rows = "[";
+  for (int i = 0; i < 20000; ++i)
+    rows += (i ? "," : "") + json{{"id", i}, {"name", "ردیف " + std::to_string(i)}, {"none", nullptr}}.dump();
+  stream.piece(rows);
+  ASSERT_TRUE(stream.finish(true, "]"));
+  std::string sent;
+  int chunks = 0;
+  for (bool more = true; more; ++chunks) {
+    std::string chunk;
+    more = stream.take(chunk, [] { return false; });
+    sent += chunk;
+  }
+  std::string whole = R"({"ok":true,)";
+  rec::KeysOnce().feed(rows + "]}", whole);
+  EXPECT_EQ(sent, whole);
+  EXPECT_GT(chunks, 2);
+}
+
 TEST_F(Browser, CommandRepliesAreNotCompressedForBrowsersThatAcceptBrotli) {
   start(false);
   client->set_decompress(false);
