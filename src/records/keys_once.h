@@ -48,11 +48,14 @@ class KeysOnce {
 
  private:
   enum class State { head, rows, after };
-  // Writes one whole element of the list.
-  void element(std::string_view row, std::string& out);
-  // Whether `row` is a record whose keys are the list's (or, with
-  // `collect`, takes its keys as the list's); its values' texts in values_.
-  bool split(std::string_view row, bool collect);
+  // Writes one whole element of the list, as the values in values_ or as it is.
+  void element(std::string_view row, bool as_values, std::string& out);
+  // Reads the record that opens at `at`: `values` when its keys are the
+  // list's (or, with `collect`, takes its keys as the list's), its values'
+  // texts in values_ and `end` just past it; `other` when it is any other
+  // row; `cut` when the text ends inside it.
+  enum class Split { values, other, cut };
+  Split split(std::string_view s, std::size_t at, bool collect, std::size_t& end);
 
   State state_ = State::head;
   bool first_ = true;   // no element written yet

@@ -53,6 +53,12 @@ const Case kCases[] = {
 [{"n":1},,],
 [{"n":1},,"\u0041"],
 [[],,]])"},
+    {"long texts with escaped quotes and backslashes on either side of where a text stops being short",
+     R"([{"a":"xxxxxxxxxxxxxxxxxxxxxx\"],{","b":"xxxxxxxxxxxxxxxxxxxxxxx\\"},)"
+     R"({"a":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\\"\\","b":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\""}])",
+     R"("keys":["a","b"],"value":[
+["xxxxxxxxxxxxxxxxxxxxxx\"],{","xxxxxxxxxxxxxxxxxxxxxxx\\"],
+["xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\\"\\","xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\""]])"},
     {"records without keys", "[{},{}]", R"("keys":[],"value":[
 [],
 []])"},

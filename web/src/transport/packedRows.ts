@@ -56,17 +56,9 @@ const isDigit = (c: number) => c >= ZERO && c <= NINE;
 
 // A column's texts are looked up among those it has sent until it has sent
 // this many different ones: a column of numbers, names or descriptions that
-// seldom repeat is not worth the look-ups (its repeats from one row to the
-// next are still found).
+// seldom repeat is not worth the look-ups (a text the same as the one above
+// it is left out by the host, see records/keys_once.h).
 const COLUMN_TEXTS_LOOKED_UP = 2048;
-
-type Column = {
-  /** The bytes of the last text of this column, and its place in the list's texts. */
-  last: Uint8Array;
-  lastLength: number;
-  lastPlace: number;
-  seen: SeenTexts | null;
-};
 
 // The texts a column has sent, found by their bytes: making a string of a
 // text to look it up costs the worker as much as the parse it saves the page.
@@ -135,7 +127,7 @@ function copy(from: Uint8Array, start: number, end: number, to: Uint8Array, at: 
 function hashOf(bytes: Uint8Array, from: number, to: number): number {
   let h = 0x811c9dc5;
   for (let i = from; i < to; i++) h = Math.imul(h ^ bytes[i], 0x01000193);
-  return h >>> 0;
+  return h | 0;
 }
 
 const unreadable = () => new Error(REPLY_UNREADABLE_TEXT);
@@ -145,7 +137,8 @@ const unreadable = () => new Error(REPLY_UNREADABLE_TEXT);
  * so that each goes to the page once.
  */
 export class RowPacker {
-  private readonly columns: Column[];
+  // Each column's texts sent so far; null once it has sent too many to look up.
+  private readonly seen: (SeenTexts | null)[];
   private texts = 0; // the texts sent so far
   private readonly decoder = new TextDecoder();
   // This slice's new texts, as bytes each after a NUL.
@@ -166,12 +159,7 @@ export class RowPacker {
     this.aboveKinds = new Uint8Array(width);
     this.aboveValues = new Float64Array(width);
     this.aboveOthers = new Array<unknown>(width);
-    this.columns = Array.from({ length: width }, () => ({
-      last: new Uint8Array(64),
-      lastLength: -1,
-      lastPlace: 0,
-      seen: new SeenTexts(),
-    }));
+    this.seen = Array.from({ length: width }, () => new SeenTexts());
   }
 
   /** The packed form of a slice's bytes (a JSON list of its rows); fails on anything that is not one. */
@@ -380,36 +368,19 @@ export class RowPacker {
     return i;
   }
 
-  // The place of the text in bytes [from, to) in the list's texts: the same
-  // as the column's last, one it has sent before, or a new one.
+  // The place of the text in bytes [from, to) in the list's texts: one its
+  // column has sent before, or a new one.
   private place(bytes: Uint8Array, from: number, to: number, column: number): number {
-    const col = this.columns[column];
-    const length = to - from;
-    if (length === col.lastLength) {
-      const last = col.last;
-      let k = 0;
-      while (k < length && last[k] === bytes[from + k]) k++;
-      if (k === length) return col.lastPlace;
-    }
-    let place = -1;
-    const seen = col.seen;
-    if (seen) {
+    const seen = this.seen[column];
+    if (seen !== null) {
       const hash = hashOf(bytes, from, to);
-      place = seen.find(bytes, from, to, hash);
-      if (place < 0) {
-        if (seen.size < COLUMN_TEXTS_LOOKED_UP) seen.add(bytes, from, to, hash, this.texts);
-        else col.seen = null;
-      }
+      const place = seen.find(bytes, from, to, hash);
+      if (place >= 0) return place;
+      if (seen.size < COLUMN_TEXTS_LOOKED_UP) seen.add(bytes, from, to, hash, this.texts);
+      else this.seen[column] = null;
     }
-    if (place < 0) {
-      place = this.texts++;
-      this.addFresh(bytes, from, to);
-    }
-    if (col.last.length < length) col.last = new Uint8Array(Math.max(length, col.last.length * 2));
-    copy(bytes, from, to, col.last, 0);
-    col.lastLength = length;
-    col.lastPlace = place;
-    return place;
+    this.addFresh(bytes, from, to);
+    return this.texts++;
   }
 
   private addFresh(bytes: Uint8Array, from: number, to: number) {
