@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
           super(...a);
           this.addEventListener('message', (e) => {
             const d = e.data;
-            if (d && ('rows' in d || 'part' in d)) {
+            if (d && ('rows' in d || 'part' in d || 'packed' in d)) {
               window.lastRowsAt = performance.now();
               if (!window.firstRowsAt) window.firstRowsAt = window.lastRowsAt;
             }

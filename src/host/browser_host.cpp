@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -67,8 +68,46 @@ void json_reply(httplib::Response& res, int status, std::string body) {
 // with the answer's record around it.
 constexpr std::string_view kValueBefore = R"({"ok":true,"value":)";
 constexpr std::string_view kReplyOpen = R"({"ok":true,)";
-void answer_reply(httplib::Response& res, bool ok, std::string&& payload) {
+// A reply's value sent for a reader that asked for a list naming its keys
+// once (records/keys_once.h), rewritten a piece at a time as it goes, so
+// that its first rows are on their way while the rest is rewritten; then
+// handed to `after`.
+void send_keys_once(httplib::Response& res, std::string&& value, std::function<void(std::string&&)> after) {
+  struct Rewrite {
+    explicit Rewrite(std::string&& v) : value(std::move(v)) {}
+    std::string value;
+    std::size_t at = 0;
+    rec::KeysOnce keys;
+    std::string chunk;
+  };
+  auto w = std::make_shared<Rewrite>(std::move(value));
+  page_headers(res);
+  res.set_header("Cache-Control", "no-store");
+  // Not of a JSON type, for the reason the streamed replies give.
+  res.set_chunked_content_provider(
+      "application/octet-stream", [w, after = std::move(after)](std::size_t, httplib::DataSink& sink) {
+        w->chunk.clear();
+        if (w->at == 0) w->chunk = kReplyOpen;
+        const std::size_t n = std::min(rec::kStreamPiece, w->value.size() - w->at);
+        w->keys.feed(std::string_view(w->value).substr(w->at, n), w->chunk);
+        w->at += n;
+        const bool end = w->at == w->value.size();
+        if (end) w->chunk += '}';
+        if (!w->chunk.empty() && !(sink.write(w->chunk.data(), w->chunk.size()) && server::send_written_now()))
+          return false;
+        if (end) {
+          sink.done();
+          if (after) after(std::move(w->value));
+        }
+        return true;
+      });
+}
+
+void answer_reply(httplib::Response& res, bool ok, std::string&& payload, bool keys_once = false) {
   if (!ok) return json_reply(res, 200, answer_json(false, payload));
+  // A long list of browser mode's goes as the window's do.
+  if (keys_once && payload.size() >= server::kLongReply)
+    return send_keys_once(res, std::move(payload), [](std::string&& t) { rec::keep_sent_room(std::move(t)); });
   server::Reply r{200, std::string(server::kJsonContentType), std::move(payload)};
   r.before = kValueBefore;
   r.after = "}";
@@ -238,7 +277,8 @@ bool BrowserHost::admitted(const httplib::Request& req, bool token_in_query) con
   return same_secret(token, token_);
 }
 
-void BrowserHost::run_operation(const std::string& op, const std::string& body, httplib::Response& res) {
+void BrowserHost::run_operation(const std::string& op, const std::string& body, bool keys_once,
+                                httplib::Response& res) {
   json request = json::object();
   if (!body.empty()) {
     auto decoded = server::decode_json_value(body);
@@ -279,7 +319,7 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
     }
   }
   auto [ok, payload] = fut.get();
-  answer_reply(res, ok, std::move(payload));
+  answer_reply(res, ok, std::move(payload), keys_once);
 }
 
 void BrowserHost::install_routes() {
@@ -368,7 +408,7 @@ void BrowserHost::install_routes() {
 
   s.Post(R"(/__host/(invoke|open|zoom|message|confirm|close))",
          with_body([this](const Request& req, const std::string& body, Response& res) {
-           run_operation(req.matches[1].str(), body, res);
+           run_operation(req.matches[1].str(), body, req.get_header_value("X-Orvandimax-Rows") == "keys-once", res);
          }));
   // Every other body is taken off the connection, within the same limit,
   // before the request is answered as not found: left to the library, a
@@ -482,30 +522,36 @@ bool StreamedReply::finish(bool ok, const std::string& payload) {
 
 bool StreamedReply::take(std::string& into, const std::function<bool()>& stopping) {
   into.clear();
-  std::unique_lock<std::mutex> l(m_);
-  while (waiting_.empty() && !ended_) {
-    if (stopping()) return false;
-    cv_.wait_for(l, std::chrono::milliseconds(200));
-  }
-  if (!keys_) {
-    into.swap(waiting_);
-    if (!sent_head_) {
-      into.insert(0, kValueBefore);
-      sent_head_ = true;
+  if (!keys_ || taken_at_ == taken_.size()) {
+    std::unique_lock<std::mutex> l(m_);
+    while (waiting_.empty() && !ended_) {
+      if (stopping()) return false;
+      cv_.wait_for(l, std::chrono::milliseconds(200));
     }
-    return !ended_;
+    if (!keys_) {
+      into.swap(waiting_);
+      if (!sent_head_) {
+        into.insert(0, kValueBefore);
+        sent_head_ = true;
+      }
+      return !ended_;
+    }
+    taken_.clear();
+    taken_.swap(waiting_);
+    taken_at_ = 0;
+    taken_last_ = ended_;
   }
-  // Rewritten off the lock: the command writes on meanwhile.
-  taken_.clear();
-  taken_.swap(waiting_);
-  const bool more = !ended_;
-  l.unlock();
+  // Rewritten off the lock, the command writing on meanwhile, and a piece at
+  // a time: a list whose rows all came at once (a command that reads them
+  // all before it writes any) is on its way while the rest is rewritten.
   if (!sent_head_) {
     into = kReplyOpen;
     sent_head_ = true;
   }
-  keys_->feed(taken_, into);
-  return more;
+  const std::size_t n = std::min(rec::kStreamPiece, taken_.size() - taken_at_);
+  keys_->feed(std::string_view(taken_).substr(taken_at_, n), into);
+  taken_at_ += n;
+  return taken_at_ < taken_.size() || !taken_last_;
 }
 
 void BrowserHost::hold_stream(std::shared_ptr<StreamedReply> reply) {
@@ -575,13 +621,14 @@ void BrowserHost::send_held(const std::string& body, bool keys_once, httplib::Re
     json_reply(res, 404, answer_json(false, std::string(kReplyGoneText)));
     return;
   }
+  auto after = after_sent_;
+  if (!after) after = [](std::string&& t) { rec::keep_sent_room(std::move(t)); };
+  if (keys_once) return send_keys_once(res, std::move(*text), std::move(after));
   server::Reply r{200, std::string(server::kJsonContentType), std::move(*text)};
   r.before = kValueBefore;
   r.after = "}";
   page_headers(res);
   res.set_header("Cache-Control", "no-store");
-  auto after = after_sent_;
-  if (!after) after = [](std::string&& t) { rec::keep_sent_room(std::move(t)); };
   server::send_reply(res, std::move(r), std::move(after));
 }
 

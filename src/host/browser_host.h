@@ -83,6 +83,8 @@ class StreamedReply : public rec::ReplyStream, public std::enable_shared_from_th
   bool sent_head_ = false;
   std::unique_ptr<rec::KeysOnce> keys_;  // the sender's alone
   std::string taken_;                    // what it took, to be rewritten
+  std::size_t taken_at_ = 0;             // how much of it was
+  bool taken_last_ = false;              // it was the rest of the reply
 };
 
 class BrowserHost : public Host, public Frontend {
@@ -141,7 +143,8 @@ class BrowserHost : public Host, public Frontend {
   void post(std::function<void()> job);
   void dispatch_loop();
   void emit(const std::string& event);
-  void run_operation(const std::string& op, const std::string& body, httplib::Response& res);
+  // `keys_once`: the reader asked for a long list naming its keys once.
+  void run_operation(const std::string& op, const std::string& body, bool keys_once, httplib::Response& res);
   void install_reply_routes();
   void send_held(const std::string& body, bool keys_once, httplib::Response& res);
 

@@ -1,5 +1,6 @@
 #include "records/keys_once.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv::rec {
@@ -15,13 +16,28 @@ std::size_t skip_space(std::string_view s, std::size_t i) {
   return i;
 }
 
-// Just past the string that opens at `i`, or kNone when the text ends inside it.
+// Just past the string that opens at `i`, or kNone when the text ends inside
+// it. Most strings (keys, codes, dates) are short and are read a character at
+// a time; past that the quotes are found by memchr, and a quote ends the
+// string unless an odd number of backslashes comes just before it.
 std::size_t string_end(std::string_view s, std::size_t i) {
-  for (++i; i < s.size(); ++i) {
-    if (s[i] == '\\')
-      ++i;
-    else if (s[i] == '"')
-      return i + 1;
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t j = i + 1;  // the next character that no backslash escapes
+  for (const std::size_t near = std::min(n, j + 24); j < near; ++j) {
+    if (p[j] == '\\')
+      ++j;
+    else if (p[j] == '"')
+      return j + 1;
+  }
+  while (j < n) {
+    const void* q = std::memchr(p + j, '"', n - j);
+    if (!q) return kNone;
+    const std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(q) - p);
+    std::size_t before = quote;
+    while (before > j && p[before - 1] == '\\') --before;
+    if ((quote - before) % 2 == 0) return quote + 1;
+    j = quote + 1;
   }
   return kNone;
 }
@@ -90,22 +106,33 @@ void KeysOnce::feed(std::string_view text, std::string& out) {
       ++at;
       continue;
     }
-    const std::size_t end = value_end(in, at);
-    if (end == kNone) {
-      pending_.assign(in.substr(at));
-      return;
+    // A record is read once, for its extent and its values together.
+    std::size_t end = kNone;
+    bool as_values = false;
+    if (in[at] == '{' && (first_ || keyed_)) {
+      const Split read = split(in, at, first_, end);
+      if (read == Split::cut) {
+        pending_.assign(in.substr(at));
+        return;
+      }
+      as_values = read == Split::values;
     }
-    element(in.substr(at, end - at), out);
+    if (!as_values) {
+      end = value_end(in, at);
+      if (end == kNone) {
+        pending_.assign(in.substr(at));
+        return;
+      }
+    }
+    element(in.substr(at, end - at), as_values, out);
     at = end;
   }
 }
 
-void KeysOnce::element(std::string_view row, std::string& out) {
-  bool as_values = false;
+void KeysOnce::element(std::string_view row, bool as_values, std::string& out) {
   if (first_) {
     first_ = false;
-    keyed_ = split(row, true);
-    as_values = keyed_;
+    keyed_ = as_values;
     if (keyed_) {
       out += R"("keys":[)";
       for (std::size_t k = 0; k < keys_.size(); ++k) {
@@ -116,8 +143,6 @@ void KeysOnce::element(std::string_view row, std::string& out) {
     }
     // The line break tells the reader that each row has a line of its own.
     out += "\"value\":[\n";
-  } else {
-    as_values = keyed_ && split(row, false);
   }
   const std::size_t row_start = out.size();
   if (!as_values) {
@@ -128,11 +153,23 @@ void KeysOnce::element(std::string_view row, std::string& out) {
     if (keyed_) out += '}';
   } else {
     out += '[';
+    const bool above = above_ends_.size() == values_.size();
     for (std::size_t k = 0; k < values_.size(); ++k) {
       if (k) out += ',';
-      out.append(values_[k]);
+      const std::string_view v = values_[k];
+      if (above && v[0] != '{' && v[0] != '[') {
+        const std::size_t from = k ? above_ends_[k - 1] : 0;
+        if (std::string_view(above_).substr(from, above_ends_[k] - from) == v) continue;
+      }
+      out.append(v);
     }
     out += ']';
+    above_.clear();
+    above_ends_.clear();
+    for (const std::string_view v : values_) {
+      above_.append(v);
+      above_ends_.push_back(above_.size());
+    }
   }
   // A raw line break is never inside a JSON string: any the row held was a
   // space between its parts, and the only ones left are those between rows.
@@ -141,35 +178,49 @@ void KeysOnce::element(std::string_view row, std::string& out) {
     *c++ = ' ';
 }
 
-bool KeysOnce::split(std::string_view row, bool collect) {
+KeysOnce::Split KeysOnce::split(std::string_view s, std::size_t at, bool collect, std::size_t& end) {
   values_.clear();
   auto refuse = [&] {
     if (collect) keys_.clear();
-    return false;
+    return Split::other;
   };
-  if (row.empty() || row[0] != '{') return refuse();
-  std::size_t i = skip_space(row, 1);
-  if (i < row.size() && row[i] == '}') return i + 1 == row.size() && keys_.empty();
+  auto cut = [&] {
+    if (collect) keys_.clear();
+    return Split::cut;
+  };
+  std::size_t i = skip_space(s, at + 1);
+  if (i >= s.size()) return cut();
+  if (s[i] == '}') {
+    end = i + 1;
+    return keys_.empty() ? Split::values : Split::other;
+  }
   for (std::size_t k = 0;; ++k) {
-    if (i >= row.size() || row[i] != '"') return refuse();
-    const std::size_t key_end = string_end(row, i);
-    if (key_end == kNone) return refuse();
-    const std::string_view key = row.substr(i, key_end - i);
+    if (s[i] != '"') return refuse();
+    const std::size_t key_end = string_end(s, i);
+    if (key_end == kNone) return cut();
+    const std::string_view key = s.substr(i, key_end - i);
     if (collect)
       keys_.emplace_back(key);
     else if (k >= keys_.size() || keys_[k] != key)
-      return false;
-    i = skip_space(row, key_end);
-    if (i >= row.size() || row[i] != ':') return refuse();
-    i = skip_space(row, i + 1);
-    if (i >= row.size()) return refuse();
-    const std::size_t end = value_end(row, i);
-    if (end == kNone) return refuse();
-    values_.push_back(row.substr(i, end - i));
-    i = skip_space(row, end);
-    if (i < row.size() && row[i] == '}') return i + 1 == row.size() && k + 1 == keys_.size() ? true : refuse();
-    if (i >= row.size() || row[i] != ',') return refuse();
-    i = skip_space(row, i + 1);
+      return Split::other;
+    i = skip_space(s, key_end);
+    if (i >= s.size()) return cut();
+    if (s[i] != ':') return refuse();
+    i = skip_space(s, i + 1);
+    if (i >= s.size()) return cut();
+    const std::size_t value = value_end(s, i);
+    if (value == kNone) return cut();
+    values_.push_back(s.substr(i, value - i));
+    i = skip_space(s, value);
+    if (i >= s.size()) return cut();
+    if (s[i] == '}') {
+      if (k + 1 != keys_.size()) return refuse();
+      end = i + 1;
+      return Split::values;
+    }
+    if (s[i] != ',') return refuse();
+    i = skip_space(s, i + 1);
+    if (i >= s.size()) return cut();
   }
 }
 

@@ -21,6 +21,13 @@
 // line break is never inside a JSON string, so one between a row's parts
 // becomes a space). The reader finds the rows by their line breaks, with no
 // pass of its own over the text in between.
+//
+// A value the same as the one above it (in the last row sent as values) is
+// left out: `[2,,"c"]` under `[1,"b","a"]` is `[2,"b","c"]`. Down a list the
+// same date, status, category or empty field comes row after row, and each
+// byte left out is one less to carry and to read. A nested value (an object
+// or an array) is always written. The text is then no longer JSON: only a
+// reader that asks for this form gets it.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,11 +48,14 @@ class KeysOnce {
 
  private:
   enum class State { head, rows, after };
-  // Writes one whole element of the list.
-  void element(std::string_view row, std::string& out);
-  // Whether `row` is a record whose keys are the list's (or, with
-  // `collect`, takes its keys as the list's); its values' texts in values_.
-  bool split(std::string_view row, bool collect);
+  // Writes one whole element of the list, as the values in values_ or as it is.
+  void element(std::string_view row, bool as_values, std::string& out);
+  // Reads the record that opens at `at`: `values` when its keys are the
+  // list's (or, with `collect`, takes its keys as the list's), its values'
+  // texts in values_ and `end` just past it; `other` when it is any other
+  // row; `cut` when the text ends inside it.
+  enum class Split { values, other, cut };
+  Split split(std::string_view s, std::size_t at, bool collect, std::size_t& end);
 
   State state_ = State::head;
   bool first_ = true;   // no element written yet
@@ -54,6 +64,10 @@ class KeysOnce {
   std::string pending_;  // text of an element not yet whole
   // The spans of one row's values, reused from row to row.
   std::vector<std::string_view> values_;
+  // The values of the last row sent as values, one after another, and where
+  // each ends; none before the first.
+  std::string above_;
+  std::vector<std::size_t> above_ends_;
 };
 
 }  // namespace orv::rec

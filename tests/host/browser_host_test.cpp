@@ -61,7 +61,15 @@ Result<std::int64_t> host_test_task(App&, std::int64_t n) {
   task_threads.insert(std::this_thread::get_id());
   return n + 1;
 }
+// `n` records, a day the same for a hundred of them.
+Result<json> host_test_list(App&, std::int64_t n) {
+  json rows = json::array();
+  for (std::int64_t i = 0; i < n; ++i) rows.push_back({{"id", i}, {"day", "1403-01-" + std::to_string(10 + i / 100)}});
+  return rows;
+}
+
 const Registration host_probes{command("host_test_probe", Runs::inline_, host_test_probe, arg<std::int64_t>("n")),
+                               command("host_test_list", Runs::inline_, host_test_list, arg<std::int64_t>("n")),
                                command("host_test_hold", Runs::inline_, host_test_hold),
                                command("host_test_task", Runs::task, host_test_task, arg<std::int64_t>("n"))};
 
@@ -123,6 +131,23 @@ TEST(WindowBridge, HandsHeldRepliesToTheWindowsPageAlone) {
   auto again = fetch(ticket, page);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 404);
+
+  // A held list of records asked for naming its keys once goes in that form,
+  // the same as if it had been rewritten whole, though it goes in pieces.
+  std::string records = "[";
+  for (int i = 0; i < 12000; ++i)
+    records += (i ? "," : "") + json{{"id", i}, {"day", "1403-01-" + std::to_string(10 + i / 1000)}}.dump();
+  records += "]";
+  ASSERT_GT(records.size(), rec::kStreamPiece);
+  httplib::Headers keyed = page;
+  keyed.emplace("X-Orvandimax-Rows", "keys-once");
+  auto once = fetch(bridge.hold_reply(std::string(records)), keyed);
+  ASSERT_TRUE(once);
+  EXPECT_EQ(once->status, 200);
+  std::string whole = R"({"ok":true,)";
+  rec::KeysOnce().feed(records, whole);
+  EXPECT_EQ(once->body, whole + "}");
+  EXPECT_EQ(once->body.find("{\"ok\":true,\"keys\":[\"day\",\"id\"],\"value\":[\n[\"1403-01-10\",0],\n[,1],"), 0u);
 
   httplib::Headers ask{{"Origin", "orvandimax://localhost"}, {"Access-Control-Request-Method", "POST"}};
   auto asked = c.Options("/__host/reply", ask);
@@ -252,6 +277,29 @@ TEST(WindowBridge, StreamsAListWhileItIsWrittenAndEndsItAsItsOutcome) {
   bridge.stop();
 }
 
+// A list whose rows all came at once goes out rewritten a piece at a time,
+// the same text as if it had been rewritten whole.
+TEST(WindowBridge, AListThatCameAtOnceGoesNamingItsKeysOnceInPieces) {
+  StreamedReply stream(BrowserHost::new_ticket(), nullptr);
+  stream.keys_once();
+  std::string rows = "[";
+  for (int i = 0; i < 20000; ++i)
+    rows += (i ? "," : "") + json{{"id", i}, {"name", "ردیف " + std::to_string(i)}, {"none", nullptr}}.dump();
+  stream.piece(rows);
+  ASSERT_TRUE(stream.finish(true, "]"));
+  std::string sent;
+  int chunks = 0;
+  for (bool more = true; more; ++chunks) {
+    std::string chunk;
+    more = stream.take(chunk, [] { return false; });
+    sent += chunk;
+  }
+  std::string whole = R"({"ok":true,)";
+  rec::KeysOnce().feed(rows + "]}", whole);
+  EXPECT_EQ(sent, whole);
+  EXPECT_GT(chunks, 2);
+}
+
 TEST_F(Browser, CommandRepliesAreNotCompressedForBrowsersThatAcceptBrotli) {
   start(false);
   client->set_decompress(false);
@@ -262,6 +310,29 @@ TEST_F(Browser, CommandRepliesAreNotCompressedForBrowsersThatAcceptBrotli) {
   EXPECT_EQ(r->get_header_value("Content-Encoding"), "");
   EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
   EXPECT_EQ(value_of(r)["value"], 42) << r->body;
+}
+
+// A long list goes to a reader that asks for it naming its keys once, as the
+// window's replies do; a short one, and one for any other reader, as ever.
+TEST_F(Browser, ALongListGoesNamingItsKeysOnceToAReaderThatAsks) {
+  start(false);
+  auto keyed = good();
+  keyed.emplace("X-Orvandimax-Rows", "keys-once");
+  auto list = [&](int n, const httplib::Headers& h) {
+    auto r = post("/__host/invoke", {{"cmd", "host_test_list"}, {"args", {{"n", n}}}}, h);
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? r->body : std::string();
+  };
+  const std::string plain = list(4000, good());
+  const std::string_view before = R"({"ok":true,"value":)";
+  ASSERT_EQ(plain.find(before), 0u);
+  ASSERT_EQ(json::parse(plain)["value"].size(), 4000u);
+  std::string once = R"({"ok":true,)";
+  rec::KeysOnce().feed(std::string_view(plain).substr(before.size(), plain.size() - before.size() - 1), once);
+  EXPECT_EQ(list(4000, keyed), once + "}");
+  EXPECT_EQ(once.find("{\"ok\":true,\"keys\":[\"day\",\"id\"],\"value\":[\n[\"1403-01-10\",0],\n[,1],"), 0u);
+  EXPECT_EQ(list(3, keyed), list(3, good()));
+  EXPECT_EQ(list(3, good()).find(R"({"ok":true,"value":[{"day":)"), 0u);
 }
 
 // Small calls on a kept connection answer at once: a reply whose header and

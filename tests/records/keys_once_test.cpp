@@ -3,6 +3,7 @@
 // list's keys when its keys differ, or a row lost where the text was cut into
 // parts would change the figures a screen shows; a line break left inside a
 // row would cut it in two for the reader, which finds the rows by their lines.
+// A value left out as the one above it must be just that value.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,6 +43,22 @@ const Case kCases[] = {
 [1,[ 2, 3 ]],
 [3,4],
 {"row":[ ]}])"},
+    {"values the same as the ones above them, left out unless nested; a row of its own is no row above",
+     R"([{"a":1,"b":"x","c":null},{"a":1,"b":"y","c":null},{"b":2,"a":1},{"a":{"n":1},"b":"y","c":null},)"
+     R"({"a":{"n":1},"b":"y","c":"\u0041"},{"a":[],"b":"y","c":"\u0041"}])",
+     R"("keys":["a","b","c"],"value":[
+[1,"x",null],
+[,"y",],
+{"row":{"b":2,"a":1}},
+[{"n":1},,],
+[{"n":1},,"\u0041"],
+[[],,]])"},
+    {"long texts with escaped quotes and backslashes on either side of where a text stops being short",
+     R"([{"a":"xxxxxxxxxxxxxxxxxxxxxx\"],{","b":"xxxxxxxxxxxxxxxxxxxxxxx\\"},)"
+     R"({"a":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\\"\\","b":"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\""}])",
+     R"("keys":["a","b"],"value":[
+["xxxxxxxxxxxxxxxxxxxxxx\"],{","xxxxxxxxxxxxxxxxxxxxxxx\\"],
+["xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\\"\\","xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\""]])"},
     {"records without keys", "[{},{}]", R"("keys":[],"value":[
 [],
 []])"},

@@ -47,9 +47,11 @@ Result<std::vector<std::string>> window_test_rows(App&, std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) rows.push_back("ردیف \"" + std::to_string(i) + "\", [سطر]");
   return rows;
 }
-// A long list written a row at a time, as the listings write theirs: it
-// stops halfway until the page says it holds the list's ticket (so that what
-// the page has then came before the list was whole), and fails at `fail_at`.
+// A long list of records written a row at a time, as the listings write
+// theirs, a day and an empty field the same from row to row: it stops
+// halfway until the page says it holds the list's ticket (so that what the
+// page has then came before the list was whole), and fails at `fail_at`.
+// (No page contract holds the probes: the rows' type names no fields.)
 std::atomic<bool> page_holds_ticket{false};
 std::atomic<bool> ticket_came_midway{false};
 constexpr std::string_view kStreamFailure = "فهرست نیمه‌کاره ماند: دیسک پر است";
@@ -69,7 +71,9 @@ Result<rec::TextRows<std::string>> window_test_stream(App&, std::int64_t count, 
       for (int i = 0; i < 1000 && !page_holds_ticket; ++i) std::this_thread::sleep_for(10ms);
       ticket_came_midway = page_holds_ticket.load();
     }
+    out += "{\"n\":" + std::to_string(*at) + ",\"text\":";
     rec::write_string(out, "ردیف \"" + std::to_string(*at) + "\", [سطر] " + std::string(100, 'x'));
+    out += ",\"day\":\"1403-01-" + std::to_string(10 + *at / 1000) + "\",\"none\":null}";
     ++*at;
     return true;
   };
@@ -518,8 +522,11 @@ TEST(WindowProgram, TheLongListsReachThePageWhileTheyAreWritten) {
       fetchHeld(id, reply);
     };
     const call = (args) => h.call('invoke', {cmd: 'window_test_stream', args}).then(
-      (rows) => ({rows: rows.length, ordered: rows.every((r, i) => r.startsWith('ردیف "' + i + '", [سطر] x')),
-                  last: rows[rows.length - 1]}),
+      (rows) => ({rows: rows.length,
+                  ordered: rows.every((r, i) => r.n === i && r.text.startsWith('ردیف "' + i + '", [سطر] x') &&
+                                                r.day === '1403-01-' + (10 + Math.floor(i / 1000)) && r.none === null &&
+                                                Object.keys(r).join() === 'n,text,day,none'),
+                  last: rows[rows.length - 1].text}),
       (e) => ({error: e.message}));
   )";
   json whole = js(host.view(), calls + "return await call({count: 20000, failAt: -1});");

@@ -2,6 +2,7 @@
 // reading of its reply. The page's thread runs it where no worker can, and the
 // reply worker runs it everywhere else: both make the same request and read a
 // whole reply the same way; the worker alone hands a list on while it arrives.
+import { RowPacker, type PackedRows } from './packedRows';
 import { KEYS_ONCE_HEADER, readReplyStream } from './replyStream';
 
 const sliceText = new TextDecoder();
@@ -48,16 +49,17 @@ export type WorkerCall = { id: number; op: string; body: string; token: string; 
 
 /**
  * What the worker answers for one call: a long list comes as slices in order
- * (`part`, or `rows`: the JSON text of a list of the slice's rows, decoded
- * here and parsed by the page, with the list's `keys` when it names them
- * once: see `recordsOf`) and ends with its last slice (`end: 'rows'`); any other value
- * comes whole (`end: 'value'`); a failure comes as its text, `network` when
- * the request could not be made at all.
+ * (`part`; `rows`: the JSON text of a list of the slice's rows, decoded here
+ * and parsed by the page; `packed`: the rows of a list that names its `keys`
+ * once, read here, see packedRows.ts) and ends with its last slice
+ * (`end: 'rows'`); any other value comes whole (`end: 'value'`); a failure
+ * comes as its text, `network` when the request could not be made at all.
  */
 export type WorkerReply =
   | { ready: true }
   | { id: number; part: unknown[] }
-  | { id: number; rows: string; keys?: string[] }
+  | { id: number; rows: string }
+  | { id: number; packed: PackedRows; keys: string[] }
   | { id: number; end: 'rows'; part: unknown[] }
   | { id: number; end: 'value'; value: unknown }
   | { id: number; end: 'error'; text: string; network: boolean };
@@ -101,11 +103,16 @@ export async function runWorkerCall(
   let messages: WorkerReply[];
   try {
     const response = await bridgeRequest(call.op, call.body, call.token, call.base, true);
-    // The page's thread parses every slice; the decoding of its bytes, a
-    // fifth of that work again, is done here.
-    const read = await readReplyStream(response, SLICE_ROWS, (rows, keys) =>
-      post(keys ? { id, rows: sliceText.decode(rows), keys } : { id, rows: sliceText.decode(rows) }),
-    );
+    // A list that names its keys once is read here and reaches the page as
+    // values; any other list's slices go as text for the page to parse, the
+    // decoding of their bytes done here.
+    let packer: RowPacker | null = null;
+    const read = await readReplyStream(response, SLICE_ROWS, (rows, keys) => {
+      if (!keys) return post({ id, rows: sliceText.decode(rows) });
+      packer ??= new RowPacker(keys.length);
+      const packed = packer.pack(rows);
+      post({ id, packed, keys }, [packed.values.buffer]);
+    });
     messages = read.list ? [{ id, end: 'rows', part: [] }] : replyMessages(id, replyValue(read.text, response.status));
   } catch (error) {
     messages = [failureMessage(id, error)];

@@ -7,7 +7,7 @@
 // while it arrives and off the page's thread: one reader for both carriers.
 
 import { postBridgeCall, type WorkerCall, type WorkerReply } from './bridgeCall';
-import { appendRecordsOf } from './replyStream';
+import { PackedRecords, type PackedRows } from './packedRows';
 
 export type HostEvent = 'close-requested';
 
@@ -151,13 +151,15 @@ export function hasNativeHost(): boolean {
 // slices still waiting, instead of behind every one of them (handled in the
 // order they came, the long list's slices held a short list of a few hundred
 // rows for as long as the long one took).
-type Waiting = { text: string; keys?: string[] } | { part: unknown[] };
+type Waiting = { text: string } | { packed: PackedRows; keys: string[] } | { part: unknown[] };
 type WorkerPending = Pending & {
   op: string;
   body: string;
   token: string;
   base: string;
   rows: unknown[];
+  /** The texts a packed list has sent so far, and its records' making. */
+  records?: PackedRecords;
   waiting: Waiting[];
   /** The reply is all in: the call ends once its waiting slices are taken. */
   ended: boolean;
@@ -239,6 +241,9 @@ function takeSlice(id: number, call: WorkerPending) {
   const slice = call.waiting.shift()!;
   if ('part' in slice) {
     for (const row of slice.part) call.rows.push(row);
+  } else if ('packed' in slice) {
+    call.records ??= new PackedRecords(slice.keys);
+    call.records.append(slice.packed, call.rows);
   } else {
     let rows: unknown[];
     try {
@@ -246,13 +251,7 @@ function takeSlice(id: number, call: WorkerPending) {
     } catch {
       return failCall(id, call, new Error(REPLY_WORKER_FAILED_TEXT));
     }
-    if (slice.keys)
-      try {
-        appendRecordsOf(rows, slice.keys, call.rows);
-      } catch (error) {
-        return failCall(id, call, error instanceof Error ? error : new Error(REPLY_WORKER_FAILED_TEXT));
-      }
-    else for (const row of rows) call.rows.push(row);
+    for (const row of rows) call.rows.push(row);
   }
   if (call.ended && !call.waiting.length) {
     workerCalls.delete(id);
@@ -268,7 +267,12 @@ function onWorkerReply(reply: WorkerReply) {
   const call = workerCalls.get(reply.id);
   if (!call) return;
   if ('rows' in reply) {
-    call.waiting.push(reply.keys ? { text: reply.rows, keys: reply.keys } : { text: reply.rows });
+    call.waiting.push({ text: reply.rows });
+    queueSlicesTask();
+    return;
+  }
+  if ('packed' in reply) {
+    call.waiting.push({ packed: reply.packed, keys: reply.keys });
     queueSlicesTask();
     return;
   }

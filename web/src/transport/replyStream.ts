@@ -12,12 +12,12 @@
 // as they are, without decoding them first.
 //
 // A reader that asks for it (`KEYS_ONCE_HEADER`) may get a long list naming
-// its keys once, most of its rows as arrays of their values under them, any
-// other as a record of its own:
-// `{"ok":true,"keys":["id","name"],"value":[[1,"a"],{"row":{"id":2}}]}`. Its rows
-// are cut as any list's and handed on with the keys; `recordsOf` makes each
-// array the record it was. The text to carry, decode and parse is then a
-// third of the records' or less.
+// its keys once, most of its rows as arrays of their values under them (a
+// value the same as the one above it left out), any other as a record of its
+// own: `{"ok":true,"keys":["id","name"],"value":[[1,"a"],[2,],{"row":{"id":3}}]}`.
+// Its rows are cut as any list's and handed on with the keys, for a
+// `RowPacker` (packedRows.ts) to read. The text to carry and read is then
+// often a fifth of the records'.
 
 const LIST_START = new TextEncoder().encode('{"ok":true,"value":[');
 const KEYS_START = new TextEncoder().encode('{"ok":true,"keys":[');
@@ -200,44 +200,13 @@ function failureAfterList(tail: string): string | null {
   }
 }
 
-/**
- * The records of a slice of a list that names its keys once: each array of
- * values under `keys`, any other row out of the record it came in. Fails on
- * an array of another length or anything else.
- */
-export function recordsOf(rows: unknown[], keys: readonly string[]): unknown[] {
-  return appendRecordsOf(rows, keys, []);
-}
-
-/** `recordsOf`, appended to `into` as they are made; the records before a failing row stay there. */
-export function appendRecordsOf(rows: unknown[], keys: readonly string[], into: unknown[]): unknown[] {
-  // A key the page's objects would take for their prototype is set as data.
-  const plain = !keys.includes('__proto__');
-  for (let i = 0; i < rows.length; i++) {
-    const row = rows[i];
-    if (!Array.isArray(row)) {
-      if (typeof row !== 'object' || row === null || !Object.hasOwn(row, 'row')) throw new Error(REPLY_UNREADABLE_TEXT);
-      into.push((row as { row: unknown }).row);
-      continue;
-    }
-    if (row.length !== keys.length) throw new Error(REPLY_UNREADABLE_TEXT);
-    const record: Record<string, unknown> = {};
-    for (let k = 0; k < keys.length; k++)
-      if (plain) record[keys[k]] = row[k];
-      else
-        Object.defineProperty(record, keys[k], { value: row[k], writable: true, enumerable: true, configurable: true });
-    into.push(record);
-  }
-  return into;
-}
-
 /** A reply read: a list whose rows went to `onSlice`, or a value read whole (its text). */
 export type ReplyRead = { list: true } | { list: false; text: string };
 
 /**
  * Reads `response`'s body: a list's rows go to `onSlice` a slice at a time
  * as they arrive, with the list's keys when it names them once (its rows
- * are then for `recordsOf`); any other reply comes back as its whole text.
+ * are then for a `RowPacker`); any other reply comes back as its whole text.
  */
 export async function readReplyStream(
   response: Response,

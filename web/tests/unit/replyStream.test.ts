@@ -4,7 +4,8 @@
 // is tried on rows that hold every character that matters to it, arriving in
 // pieces of every size.
 import { describe, expect, it } from 'vitest';
-import { readReplyStream, recordsOf, REPLY_UNREADABLE_TEXT } from '../../src/transport/replyStream';
+import { PackedRecords, RowPacker } from '../../src/transport/packedRows';
+import { readReplyStream, REPLY_UNREADABLE_TEXT } from '../../src/transport/replyStream';
 
 const rows: unknown[] = [
   { id: 1, name: 'سلام "quoted", back\\slash {not} [nested]', note: null, n: -1.5e3 },
@@ -30,11 +31,19 @@ function arriving(text: string, size: number, status = 200): Response {
   return new Response(body, { status });
 }
 
+// A list that names its keys once is read as the reply worker reads it, and
+// its records made as the page makes them from what the worker hands over.
 async function read(text: string, size: number, sliceRows = 3) {
   const slices: unknown[][] = [];
+  let packer: RowPacker | null = null;
+  let records: PackedRecords | null = null;
   const result = await readReplyStream(arriving(text, size), sliceRows, (bytes, keys) => {
-    const slice = JSON.parse(new TextDecoder().decode(bytes));
-    slices.push(keys ? recordsOf(slice, keys) : slice);
+    if (!keys) return void slices.push(JSON.parse(new TextDecoder().decode(bytes)));
+    packer ??= new RowPacker(keys.length);
+    records ??= new PackedRecords(keys);
+    const slice: unknown[] = [];
+    records.append(structuredClone(packer.pack(bytes)), slice);
+    slices.push(slice);
   });
   const all: unknown[] = [];
   for (const slice of slices) all.push(...slice);
@@ -106,15 +115,23 @@ describe('reading a reply while it arrives', () => {
   });
 
   // The host's form of a list that names its keys once: a row with just the
-  // keys, in their order, as its values; any other row in a record of its own;
-  // each row on a line of its own, or (`lines` false) all on one.
+  // keys, in their order, as its values, a value the same as the one above
+  // it left out unless nested; any other row in a record of its own; each
+  // row on a line of its own, or (`lines` false) all on one.
   function keysOnce(list: unknown[], keys: string[], tail = '}', lines = true) {
     const same = (r: unknown): r is Record<string, unknown> =>
       typeof r === 'object' &&
       r !== null &&
       !Array.isArray(r) &&
       JSON.stringify(Object.keys(r)) === JSON.stringify(keys);
-    const text = list.map((r) => JSON.stringify(same(r) ? keys.map((k) => r[k]) : { row: r }));
+    let above: string[] | null = null;
+    const text = list.map((r) => {
+      if (!same(r)) return JSON.stringify({ row: r });
+      const values = keys.map((k) => JSON.stringify(r[k]));
+      const written = values.map((v, k) => (above?.[k] === v && !'{['.includes(v[0]) ? '' : v));
+      above = values;
+      return `[${written.join(',')}]`;
+    });
     const open = lines ? '[\n' : '[';
     return `{"ok":true,"keys":${JSON.stringify(keys)},"value":${open}${text.join(lines ? ',\n' : ',')}]${tail}`;
   }
@@ -122,9 +139,11 @@ describe('reading a reply while it arrives', () => {
   const records: unknown[] = [
     { id: 1, 'name "quoted", [x]': 'سلام, "جهان" ]}', نام: null, items: [{ a: [1, { b: '],}' }] }, []] },
     { id: 2, 'name "quoted", [x]': '', نام: '😀 \\ \u0041', items: {} },
+    { id: 2, 'name "quoted", [x]': '', نام: 'x\n', items: {} },
     { id: 3, other: 'keys of its own', items: [] },
     { نام: 'another order', id: 4, 'name "quoted", [x]': 'x', items: null },
     { id: -5.5e3, 'name "quoted", [x]': 'x\n', نام: true, items: [',', ['{']] },
+    { id: -5.5e3, 'name "quoted", [x]': 'x\n', نام: true, items: null },
     {},
     [1, 2, 3, 4],
     null,
@@ -137,15 +156,20 @@ describe('reading a reply while it arrives', () => {
         const { result, slices, all } = await read(text, size, 4);
         expect(result, `pieces of ${size}`).toEqual({ list: true });
         expect(all, `pieces of ${size}`).toEqual(records);
-        expect(slices.map((s) => s.length)).toEqual([4, 4]);
+        expect(slices.map((s) => s.length)).toEqual([4, 4, 2]);
         // the keys of a record made again keep their order
         expect(all.map((r) => Object.keys(r ?? {}))).toEqual(records.map((r) => Object.keys(r ?? {})));
       }
-      const many = Array.from({ length: 3000 }, (_, i) => ({ id: i, text: `ردیف ${i}, "${'x'.repeat(i % 300)}"` }));
-      const long = await read(keysOnce(many, ['id', 'text'], '}', lines), 9973, 1000);
+      const many = Array.from({ length: 3000 }, (_, i) => ({
+        id: i,
+        text: `ردیف ${i}, "${'x'.repeat(i % 300)}"`,
+        day: `2024-01-${10 + (Math.floor(i / 7) % 20)}`,
+        none: i % 500 ? null : [i],
+      }));
+      const long = await read(keysOnce(many, ['id', 'text', 'day', 'none'], '}', lines), 9973, 1000);
       expect(long.all).toEqual(many);
       expect(long.slices.map((s) => s.length)).toEqual([1000, 1000, 1000]);
-      const one = await read(keysOnce(many.slice(0, 1), ['id', 'text'], '}', lines), 5, 1000);
+      const one = await read(keysOnce(many.slice(0, 1), ['id', 'text', 'day', 'none'], '}', lines), 5, 1000);
       expect(one.all).toEqual(many.slice(0, 1));
     }
     const noKeys = await read(keysOnce([{}, {}, { a: 1 }], []), 2);
