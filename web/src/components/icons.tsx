@@ -216,13 +216,6 @@ export const KIT_ICONS = {
   },
 } satisfies ConfigProviderProps;
 
-// The kit draws each icon through two components, a theme look-up and an
-// effect that looks its style sheet up among the page's styles on every
-// mount; the six icon buttons of each row of a long table made that the most
-// of the row's own time. A plain icon is the same markup made once as an
-// element, quiet, which every row then shows as it is. Its look is the kit's
-// .anticon style, which the kit's icons elsewhere on the page (the menu's,
-// the toolbar's) have already put on the page.
 // The definition's attributes by React's names, as the kit's component names them.
 function reactAttrs(attrs: AbstractNode['attrs']): Record<string, string> {
   return Object.fromEntries(
@@ -241,6 +234,13 @@ function plainNode(node: AbstractNode, key: string): ReactElement {
   );
 }
 
+// The kit draws each icon through two components, a theme look-up and an
+// effect that looks its style sheet up among the page's styles on every
+// mount; the six icon buttons of each row of a long table made that the most
+// of the row's own time. A plain icon is the same markup made once as an
+// element, quiet, which every row then shows as it is. Its look is the kit's
+// .anticon style, which the kit's icons elsewhere on the page (the menu's,
+// the toolbar's) have already put on the page.
 /** A one-colour kit icon as a plain, decorative element: the markup the kit's component draws. */
 export function plainIcon({ name, icon }: IconDefinition): ReactElement {
   if (typeof icon === 'function') throw new Error(`two-tone icon ${name} has no plain form`);
