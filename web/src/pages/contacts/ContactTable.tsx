@@ -125,7 +125,6 @@ export const ContactTable = memo(function ContactTable({
   actions,
   onPageChange,
 }: ContactTableProps) {
-  const totals = useMemo(() => contactTotals(shown), [shown]);
   const money = useCallback((v: number) => (v ? formatMoney(v, '', precision) : '—'), [precision]);
   const tones = useToneTags();
   const tone = tones.tag;
@@ -277,23 +276,29 @@ export const ContactTable = memo(function ContactTable({
     }),
     [page, pageSize, onPageChange, shown.length],
   );
-  const summary = useCallback(
-    () => (
-      <Table.Summary>
-        <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
-          <Table.Summary.Cell index={0} colSpan={4}>
-            جمع کل
-          </Table.Summary.Cell>
-          <Table.Summary.Cell index={4} />
-          {MONEY_COLUMNS.map((c, i) => (
-            <Table.Summary.Cell key={c.field} index={5 + i}>
-              <span style={MONEY_STYLES[c.field]}>{money(totals[c.field])}</span>
+  // The totals are worked out for the render that draws them, the one after
+  // the head of a newly read list is on screen.
+  const drawsTotals = head === null;
+  const totals = useMemo(() => (drawsTotals ? contactTotals(shown) : null), [drawsTotals, shown]);
+  const summary = useMemo(
+    () =>
+      totals &&
+      (() => (
+        <Table.Summary>
+          <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
+            <Table.Summary.Cell index={0} colSpan={4}>
+              جمع کل
             </Table.Summary.Cell>
-          ))}
-          <Table.Summary.Cell index={11} colSpan={2} />
-        </Table.Summary.Row>
-      </Table.Summary>
-    ),
+            <Table.Summary.Cell index={4} />
+            {MONEY_COLUMNS.map((c, i) => (
+              <Table.Summary.Cell key={c.field} index={5 + i}>
+                <span style={MONEY_STYLES[c.field]}>{money(totals[c.field])}</span>
+              </Table.Summary.Cell>
+            ))}
+            <Table.Summary.Cell index={11} colSpan={2} />
+          </Table.Summary.Row>
+        </Table.Summary>
+      )),
     [money, totals],
   );
 
@@ -312,7 +317,7 @@ export const ContactTable = memo(function ContactTable({
           scroll={TABLE_SCROLL}
           showSorterTooltip={false}
           pagination={pagination}
-          summary={head === null ? summary : undefined}
+          summary={summary ?? undefined}
           onChange={onChange}
         />
       </LightRows>
