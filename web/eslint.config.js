@@ -55,7 +55,7 @@ const INVOKE_OUTSIDE_SERVICES = {
 // The kit's icons name themselves in English for screen readers; the page
 // takes them from components/icons, where they are quiet or named in Persian.
 const ICONS_FROM_THE_KIT = {
-  group: ['@ant-design/icons', '@ant-design/icons/*'],
+  group: ['@ant-design/icons', '@ant-design/icons/*', '@ant-design/icons-svg', '@ant-design/icons-svg/*'],
   message: 'Icons come from src/components/icons: decorative there, or named in Persian with `label`.',
 };
 

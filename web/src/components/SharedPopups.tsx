@@ -20,6 +20,12 @@ import {
 
 /** The attribute a button names its tooltip text with inside `SharedPopups`. */
 export const TIP_ATTRIBUTE = 'data-tip';
+/**
+ * With TIP_ATTRIBUTE, a selector of the part of the element the tooltip is
+ * for (a table header cell's sort title, which the kit draws inside the cell):
+ * the tooltip opens over that part and only while the pointer is on it.
+ */
+export const TIP_PART_ATTRIBUTE = 'data-tip-part';
 
 export type ConfirmRequest = {
   title: ReactNode;
@@ -41,6 +47,16 @@ export function useSharedPopups(): Shared | null {
 const OPEN_DELAY = 100;
 
 type Placed = { rect: DOMRect };
+
+// Where `el` is, in the page's own pixels: browser mode zooms the document
+// itself (CSS zoom on the root), under which a box measures in the window's
+// pixels while a fixed position is set in the page's, and a tooltip placed
+// from the one in the other stood off its button by the zoom.
+function placeOf(el: Element): DOMRect {
+  const rect = el.getBoundingClientRect();
+  const zoom = Number(getComputedStyle(document.documentElement).zoom) || 1;
+  return zoom === 1 ? rect : new DOMRect(rect.x / zoom, rect.y / zoom, rect.width / zoom, rect.height / zoom);
+}
 const anchorStyle = ({ rect }: Placed): CSSProperties => ({
   position: 'fixed',
   left: rect.left,
@@ -61,16 +77,18 @@ export function SharedPopups({ children }: { children: ReactNode }) {
   };
 
   const over = (e: React.MouseEvent) => {
-    const el = (e.target as Element).closest?.<HTMLElement>(`[${TIP_ATTRIBUTE}]`);
-    if (!el || !e.currentTarget.contains(el) || el === tip?.el || el === pending.current?.el) return;
+    const owner = (e.target as Element).closest?.<HTMLElement>(`[${TIP_ATTRIBUTE}]`);
+    const part = owner?.getAttribute(TIP_PART_ATTRIBUTE);
+    const el = part ? owner?.querySelector<HTMLElement>(part) : owner;
+    if (!owner || !el || !e.currentTarget.contains(owner) || el === tip?.el || el === pending.current?.el) return;
     cancelPending();
-    const text = el.getAttribute(TIP_ATTRIBUTE);
-    if (!text) return;
+    const text = owner.getAttribute(TIP_ATTRIBUTE);
+    if (!text || !el.contains(e.target as Node)) return;
     pending.current = {
       el,
       timer: setTimeout(() => {
         pending.current = null;
-        if (el.isConnected) setTip({ text, el, rect: el.getBoundingClientRect() });
+        if (el.isConnected) setTip({ text, el, rect: placeOf(el) });
       }, OPEN_DELAY),
     };
   };
@@ -107,7 +125,7 @@ export function SharedPopups({ children }: { children: ReactNode }) {
 
   const confirm = useCallback((anchor: HTMLElement, request: ConfirmRequest) => {
     setTip(null);
-    setAsk({ ...request, rect: anchor.getBoundingClientRect() });
+    setAsk({ ...request, rect: placeOf(anchor) });
   }, []);
   const shared = useMemo(() => ({ confirm }), [confirm]);
 

@@ -6,7 +6,14 @@
 // Screens take their icons from this module only (a lint rule holds it), and
 // the kit draws its own icons in the same quiet form through KIT_ICONS.
 import type { ConfigProviderProps } from 'antd/es/config-provider';
-import type { ComponentProps } from 'react';
+import type { AbstractNode, IconDefinition } from '@ant-design/icons-svg/es/types';
+import DeleteDefinition from '@ant-design/icons-svg/es/asn/DeleteOutlined';
+import DollarDefinition from '@ant-design/icons-svg/es/asn/DollarOutlined';
+import EditDefinition from '@ant-design/icons-svg/es/asn/EditOutlined';
+import FileExcelDefinition from '@ant-design/icons-svg/es/asn/FileExcelOutlined';
+import ReadDefinition from '@ant-design/icons-svg/es/asn/ReadOutlined';
+import WalletDefinition from '@ant-design/icons-svg/es/asn/WalletOutlined';
+import { createElement, type ComponentProps, type ReactElement } from 'react';
 import KitAccountBookOutlined from '@ant-design/icons/AccountBookOutlined';
 import KitArrowDownOutlined from '@ant-design/icons/ArrowDownOutlined';
 import KitArrowRightOutlined from '@ant-design/icons/ArrowRightOutlined';
@@ -208,3 +215,51 @@ export const KIT_ICONS = {
     errorIcon: <CloseCircleFilled />,
   },
 } satisfies ConfigProviderProps;
+
+// The definition's attributes by React's names, as the kit's component names them.
+function reactAttrs(attrs: AbstractNode['attrs']): Record<string, string> {
+  return Object.fromEntries(
+    Object.entries(attrs).map(([k, v]) => [
+      k === 'class' ? 'className' : k.replace(/-(.)/g, (_, c: string) => c.toUpperCase()),
+      v,
+    ]),
+  );
+}
+
+function plainNode(node: AbstractNode, key: string): ReactElement {
+  return createElement(
+    node.tag,
+    { key, ...reactAttrs(node.attrs) },
+    ...(node.children ?? []).map((child, i) => plainNode(child, `${key}-${i}`)),
+  );
+}
+
+// The kit draws each icon through two components, a theme look-up and an
+// effect that looks its style sheet up among the page's styles on every
+// mount; the six icon buttons of each row of a long table made that the most
+// of the row's own time. A plain icon is the same markup made once as an
+// element, quiet, which every row then shows as it is. Its look is the kit's
+// .anticon style, which the kit's icons elsewhere on the page (the menu's,
+// the toolbar's) have already put on the page.
+/** A one-colour kit icon as a plain, decorative element: the markup the kit's component draws. */
+export function plainIcon({ name, icon }: IconDefinition): ReactElement {
+  if (typeof icon === 'function') throw new Error(`two-tone icon ${name} has no plain form`);
+  const svg = icon.children ?? [];
+  return (
+    <span role="img" aria-label={name} aria-hidden="true" className={`anticon anticon-${name}`}>
+      <svg {...reactAttrs(icon.attrs)} data-icon={name} width="1em" height="1em" fill="currentColor" aria-hidden="true">
+        {svg.map((child, i) => plainNode(child, `${name}-${i}`))}
+      </svg>
+    </span>
+  );
+}
+
+/** Plain forms of the icons of long tables' row buttons (see plainIcon). */
+export const PLAIN_ICONS = {
+  delete: plainIcon(DeleteDefinition),
+  dollar: plainIcon(DollarDefinition),
+  edit: plainIcon(EditDefinition),
+  fileExcel: plainIcon(FileExcelDefinition),
+  read: plainIcon(ReadDefinition),
+  wallet: plainIcon(WalletDefinition),
+};

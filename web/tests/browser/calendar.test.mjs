@@ -154,20 +154,18 @@ describe('the financial calendar', { skip: missing ?? false, timeout: 180_000 },
   test('another month asks for a day; today brings the day back', async () => {
     await page.getByRole('button', { name: 'ماه بعد' }).click();
     await page.locator('.calendar-title', { hasText: 'خرداد' }).waitFor();
-    // The month's days are drawn first and the day panel the frame after.
-    const panelShows = (pattern, what) =>
-      poll(
-        () => panel().innerText(),
-        (text) => pattern.test(text),
-        { what },
-      );
-    await panelShows(/یک روز از تقویم را انتخاب کنید/, 'the day panel asking for a day');
+    // the day's panel follows a newly read month's days, from the frame after them
+    await panel().getByText('یک روز از تقویم را انتخاب کنید').waitFor();
     // Khordad 1403 begins on a Tuesday: three blanks before it.
     assert.equal(await page.locator('.calendar-blank').count(), 3);
     assert.equal(await page.locator('.calendar-day').first().getAttribute('data-date'), '2024-05-21');
     await page.getByRole('button', { name: 'امروز' }).click();
     await page.locator('.calendar-title', { hasText: 'اردیبهشت' }).waitFor();
-    await panelShows(/۱۴۰۳\/۰۲\/۰۵/, "the day panel showing today's date");
+    await poll(
+      () => panel().innerText(),
+      (text) => /۱۴۰۳\/۰۲\/۰۵/.test(text),
+      { what: 'today in the day’s panel' },
+    );
     assert.deepEqual(await problems(), []);
   });
 });

@@ -274,6 +274,56 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     );
   });
 
+  test('a row’s buttons answer the keyboard by their names; headers and buttons show their tooltips over themselves', async () => {
+    const row = listRow('علی رضایی');
+    await row.getByRole('button', { name: 'ویرایش' }).focus();
+    await page.keyboard.press('Enter');
+    const dialog = page.locator('.contact-form-dialog');
+    await dialog.getByText(`ویرایش شخص شماره ${fa(contactId)}`).waitFor();
+    await dialog.getByLabel('نام شخص حقیقی / حقوقی').waitFor();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+    await row.getByRole('button', { name: 'حساب و تراکنش‌ها' }).focus();
+    await page.keyboard.press(' ');
+    await page.locator('.contact-ledger .ledger-summary').waitFor();
+    await page.locator('.contact-ledger').getByRole('button', { name: 'بازگشت' }).click();
+
+    const tooltip = page.locator('.ant-tooltip:not(.ant-tooltip-hidden) .ant-tooltip-container');
+    // The tooltip stands just above what it names and across its middle.
+    const over = async (target, text) => {
+      await target.hover();
+      await poll(
+        () => tooltip.allInnerTexts(),
+        (texts) => texts.includes(text),
+        { what: `the tooltip ${text}` },
+      );
+      const [box, tip] = [await target.boundingBox(), await tooltip.filter({ hasText: text }).boundingBox()];
+      const middle = box.x + box.width / 2;
+      assert.ok(tip.x < middle && middle < tip.x + tip.width, `${text}: ${JSON.stringify({ box, tip })}`);
+      assert.ok(
+        tip.y + tip.height <= box.y + 2 && tip.y + tip.height > box.y - 24,
+        `${text}: ${JSON.stringify({ box, tip })}`,
+      );
+    };
+    const header = (title) => page.locator('.contact-list thead th', { hasText: title });
+    // the document zoomed as the zoom buttons zoom it in browser mode, and at its usual size
+    await page.getByRole('button', { name: 'کوچک کردن نوشته‌ها و آیتم‌ها' }).click();
+    await poll(
+      () => page.evaluate(() => getComputedStyle(document.documentElement).zoom),
+      (zoom) => Number(zoom) < 1,
+      { what: 'a zoomed document' },
+    );
+    for (const zoomed of [true, false]) {
+      await over(header('تلفن / نمابر').locator('.ant-table-column-sorters'), 'مرتب‌سازی');
+      await over(row.getByRole('button', { name: 'دریافت از طرف‌حساب' }), 'دریافت از طرف‌حساب');
+      if (zoomed) await page.getByRole('button', { name: 'بزرگ کردن نوشته‌ها و آیتم‌ها' }).click();
+    }
+    // the filter beside a sortable title is not the title
+    await header('چک').locator('.ant-table-filter-trigger').hover();
+    await page.waitForTimeout(400);
+    assert.deepEqual(await tooltip.allInnerTexts(), []);
+  });
+
   test('dark mode, and a refused delete shows its text', async () => {
     await page.getByRole('button', { name: 'حالت تاریک' }).click();
     await page.mouse.move(700, 450);

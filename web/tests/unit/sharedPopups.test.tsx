@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { PastelIconButton, PastelRowButton } from '../../src/components/PastelIconButton';
-import { SharedPopups, useSharedPopups } from '../../src/components/SharedPopups';
+import { SharedPopups, TIP_ATTRIBUTE, TIP_PART_ATTRIBUTE, useSharedPopups } from '../../src/components/SharedPopups';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -86,6 +86,48 @@ describe('one tooltip and one confirmation for the rows of a table', () => {
     await wait(500);
     expect(onConfirm).toHaveBeenCalledTimes(1);
     expect(screen.queryByText('مطمئنید؟')).toBeNull();
+  });
+});
+
+describe('a tooltip for a part of its element', () => {
+  // A sortable table header: the cell names the tip, its sort title is what the tip is for.
+  function header() {
+    render(
+      <SharedPopups>
+        <table>
+          <thead>
+            <tr>
+              <th {...{ [TIP_ATTRIBUTE]: 'مرتب‌سازی', [TIP_PART_ATTRIBUTE]: '.sorters' }} data-testid="cell">
+                <div className="sorters">
+                  <span>نام</span>
+                </div>
+                <span data-testid="filter">فیلتر</span>
+              </th>
+            </tr>
+          </thead>
+        </table>
+      </SharedPopups>,
+    );
+  }
+
+  it('opens over the part, on the part and not elsewhere in the cell', async () => {
+    header();
+    fireEvent.mouseOver(screen.getByTestId('filter'));
+    await wait(150);
+    expect(tooltip()).toBeNull();
+    fireEvent.mouseOver(screen.getByText('نام'));
+    await wait(150);
+    expect(tooltip()).toBe('مرتب‌سازی');
+  });
+
+  it('closes when the pointer goes from the part to the rest of the cell', async () => {
+    header();
+    fireEvent.mouseOver(screen.getByText('نام'));
+    await wait(150);
+    expect(tooltip()).toBe('مرتب‌سازی');
+    fireEvent.mouseMove(screen.getByTestId('filter'));
+    await wait(500);
+    expect(tooltip()).toBeNull();
   });
 });
 

@@ -121,51 +121,29 @@ type GridProps = {
   cells: (DayCell | null)[];
   selected: string | null;
   choose: (cell: DayCell) => void;
-  dark: boolean;
   plain: Money;
 };
 
 // The month's box: its title and steps, and the days with their counts. Its
 // badges are plain ones with the kit's classes (PlainBadge), resolved once for
-// the month rather than by a kit badge in each day.
-const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selected, choose, dark, plain }: GridProps) {
+// the month rather than by a kit badge in each day, and the days' look is the
+// style sheet's (.calendar-day), in both themes: a style of its own on each of
+// the month's boxes and dots made every one of them a style of its own to
+// work out when a newly read month is drawn. Only a day's accent and its dots'
+// colours are its own.
+const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selected, choose, plain }: GridProps) {
   const badge = usePlainBadges();
   const dayCell = (cell: DayCell | null, index: number) => {
-    if (!cell)
-      return (
-        <div
-          key={`blank-${index}`}
-          className="calendar-blank"
-          style={{ background: dark ? '#1a1a1a' : '#fafafa', borderRadius: 8 }}
-        />
-      );
+    if (!cell) return <div key={`blank-${index}`} className="calendar-blank" />;
     const isSelected = selected === cell.date;
     const accent = accentColor(cell);
     const sales = sumAmounts(eventsOfType(cell.events, 'sale'));
     const purchases = sumAmounts(eventsOfType(cell.events, 'purchase'));
-    const background = isSelected
-      ? dark
-        ? '#0d2137'
-        : '#d6e8ff'
-      : cell.isToday
-        ? dark
-          ? '#111b26'
-          : '#e6f4ff'
-        : dark
-          ? '#1f1f1f'
-          : '#fff';
-    const border = isSelected
-      ? { border: '2px solid #1677ff' }
-      : cell.isToday
-        ? { border: '1.5px solid #1677ff' }
-        : {
-            border: `1px solid ${dark ? '#303030' : '#f0f0f0'}`,
-            ...(accent ? { borderTop: `3px solid ${accent}` } : {}),
-          };
+    const state = isSelected ? ' calendar-day-selected' : cell.isToday ? ' calendar-day-today' : '';
     return (
       <div
         key={cell.date}
-        className="calendar-day"
+        className={`calendar-day${state}`}
         data-date={cell.date}
         role="button"
         tabIndex={0}
@@ -173,26 +151,29 @@ const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selecte
         onKeyDown={(e) => {
           if (e.key === 'Enter' || e.key === ' ') choose(cell);
         }}
-        style={{ minHeight: 102, borderRadius: 8, padding: 6, cursor: 'pointer', background, ...border }}
+        style={!state && accent ? { borderTop: `3px solid ${accent}` } : undefined}
       >
-        <div style={{ display: 'flex', justifyContent: 'space-between' }}>
-          <span style={cell.isToday ? { fontWeight: 700, color: '#1677ff' } : undefined}>
-            {toPersianDigits(cell.day)}
-          </span>
+        <div className="calendar-day-head">
+          <span className={cell.isToday ? 'calendar-day-number-today' : undefined}>{toPersianDigits(cell.day)}</span>
           {cell.count > 0 && badge(toPersianDigits(cell.count), '#1677ff')}
         </div>
-        <div style={{ display: 'flex', gap: 3, margin: '4px 0', flexWrap: 'wrap' }}>
+        <div className="calendar-day-dots">
           {dayDots(cell).map((color, i) => (
-            <span key={i} style={dot(color, 6)} />
+            <span key={i} className="calendar-day-dot" style={{ background: color }} />
           ))}
         </div>
-        {sales > 0 && <div style={{ fontSize: 11 }}>{`فروش: ${plain(sales)}`}</div>}
-        {purchases > 0 && <div style={{ fontSize: 11 }}>{`خرید: ${plain(purchases)}`}</div>}
+        {sales > 0 && <div className="calendar-day-line">{`فروش: ${plain(sales)}`}</div>}
+        {purchases > 0 && <div className="calendar-day-line">{`خرید: ${plain(purchases)}`}</div>}
         {cell.reminders[0] && (
-          <div style={{ fontSize: 11, color: cell.reminders[0].color }}>{cell.reminders[0].title}</div>
+          <div className="calendar-day-line" style={{ color: cell.reminders[0].color }}>
+            {cell.reminders[0].title}
+          </div>
         )}
         {cell.events[0] && (
-          <div style={{ fontSize: 11, color: cell.events[0].color || kindColor(cell.events[0].event_type) }}>
+          <div
+            className="calendar-day-line"
+            style={{ color: cell.events[0].color || kindColor(cell.events[0].event_type) }}
+          >
             <MixedText text={cutTitle(cell.events[0].title)} />
           </div>
         )}
@@ -396,7 +377,6 @@ export function FinancialCalendarPage() {
           cells={cells}
           selected={page.day.selected}
           choose={page.day.choose}
-          dark={dark}
           plain={plain}
         />
         <div style={{ flex: '1 1 320px' }}>

@@ -4,20 +4,12 @@
 // Its body rows are light rows with the kit's classes (LightRows) and its tags
 // plain spans with the kit's tag classes: the kit's own cells and tags made
 // most of the time of a page of contacts.
-import {
-  DeleteOutlined,
-  DollarOutlined,
-  EditOutlined,
-  FileExcelOutlined,
-  ReadOutlined,
-  SafetyCertificateOutlined,
-  WalletOutlined,
-} from '../../components/icons';
+import { FileExcelOutlined, PLAIN_ICONS, SafetyCertificateOutlined } from '../../components/icons';
 import Popconfirm from '../../components/Popconfirm';
 import Pagination from 'antd/es/pagination';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
-import { memo, useCallback, useMemo } from 'react';
+import { memo, useCallback, useMemo, type HTMLAttributes } from 'react';
 import { namedFilterIcon } from '../../components/FilterIcon';
 import { useHeadCount } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
@@ -30,7 +22,7 @@ import {
 } from '../../components/LightRows';
 import { tableLoading } from '../../components/tableLoading';
 import { PastelRowButton } from '../../components/PastelIconButton';
-import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
+import { SharedPopups, TIP_ATTRIBUTE, TIP_PART_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { ToneTag, useToneTags } from '../../components/ToneTag';
 import { normalizePhone } from '../../formatting/digits';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
@@ -82,7 +74,7 @@ function DeleteButton({ onConfirm }: { onConfirm: () => void }) {
     <PastelRowButton
       variant="delete"
       title="حذف"
-      icon={<DeleteOutlined />}
+      icon={PLAIN_ICONS.delete}
       onClick={shared ? (e) => shared.confirm(e.currentTarget, { ...DELETE_CONFIRM, onConfirm }) : undefined}
     />
   );
@@ -133,128 +125,133 @@ export const ContactTable = memo(function ContactTable({
   actions,
   onPageChange,
 }: ContactTableProps) {
-  const totals = useMemo(() => contactTotals(shown), [shown]);
   const money = useCallback((v: number) => (v ? formatMoney(v, '', precision) : '—'), [precision]);
   const tones = useToneTags();
   const tone = tones.tag;
 
-  const columns = useMemo<ColumnsType<ContactRow>>(
-    () => [
-      {
-        title: 'ردیف',
-        key: 'index',
-        width: 50,
-        align: 'center',
-        render: (_v, _r, i) => formatNumber((page - 1) * pageSize + i + 1),
-      },
-      // wide enough for a usual name on one line: left to share, it got a tenth
-      // of the table and broke most names over three lines
-      {
-        title: 'نام',
-        key: 'name',
-        dataIndex: 'name',
-        width: 180,
-        className: 'contact-list-wrap',
-        sorter: (a, b) => collator.compare(a.name, b.name),
-        render: (v: string) => <b>{v}</b>,
-      },
-      {
-        title: 'برچسب‌ها',
-        key: 'tags',
-        className: 'contact-list-wrap contact-list-tags',
-        render: (_v, r) => {
-          const list = normalizeTags(r.tags);
-          return list.length ? list.map((t) => tone('geekblue', t, t)) : '—';
+  const columns = useMemo(
+    () =>
+      withSortTips([
+        {
+          title: 'ردیف',
+          key: 'index',
+          width: 50,
+          align: 'center',
+          render: (_v, _r, i) => formatNumber((page - 1) * pageSize + i + 1),
         },
-      },
-      {
-        title: 'تلفن / نمابر',
-        key: 'phone_fax',
-        dataIndex: 'phone_fax',
-        className: 'contact-list-phone',
-        align: 'center',
-        sorter: (a, b) =>
-          phoneCollator.compare(
-            normalizePhone(a.phone_fax) || (a.phone_fax ?? ''),
-            normalizePhone(b.phone_fax) || (b.phone_fax ?? ''),
+        // wide enough for a usual name on one line: left to share, it got a tenth
+        // of the table and broke most names over three lines
+        {
+          title: 'نام',
+          key: 'name',
+          dataIndex: 'name',
+          width: 180,
+          className: 'contact-list-wrap',
+          sorter: (a, b) => collator.compare(a.name, b.name),
+          render: (v: string) => <b>{v}</b>,
+        },
+        {
+          title: 'برچسب‌ها',
+          key: 'tags',
+          className: 'contact-list-wrap contact-list-tags',
+          render: (_v, r) => {
+            const list = normalizeTags(r.tags);
+            return list.length ? list.map((t) => tone('geekblue', t, t)) : '—';
+          },
+        },
+        {
+          title: 'تلفن / نمابر',
+          key: 'phone_fax',
+          dataIndex: 'phone_fax',
+          className: 'contact-list-phone',
+          align: 'center',
+          sorter: (a, b) =>
+            phoneCollator.compare(
+              normalizePhone(a.phone_fax) || (a.phone_fax ?? ''),
+              normalizePhone(b.phone_fax) || (b.phone_fax ?? ''),
+            ),
+          render: (v: string | null) =>
+            v ? (
+              <span className="phone-ltr" dir="ltr">
+                {normalizePhone(v)}
+              </span>
+            ) : (
+              '—'
+            ),
+        },
+        {
+          title: 'تعداد فاکتور',
+          key: '_docCount',
+          dataIndex: '_docCount',
+          align: 'center',
+          sorter: (a, b) => a._docCount - b._docCount,
+          render: (v: number) => (v > 0 ? tone('blue', formatNumber(v)) : '—'),
+        },
+        ...MONEY_COLUMNS.map((c) => ({
+          title: `${c.label} (${currencyLabel})`,
+          key: c.field,
+          dataIndex: c.field,
+          sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
+          render: (v: number) => <span style={v > 0 ? MONEY_STYLES[c.field] : NOWRAP}>{money(v)}</span>,
+        })),
+        {
+          title: 'چک',
+          key: '_hasCheque',
+          dataIndex: '_hasCheque',
+          align: 'center',
+          filters: [
+            { text: 'دارد', value: true },
+            { text: 'ندارد', value: false },
+          ],
+          filterIcon: namedFilterIcon,
+          onFilter: (value, r) => r._hasCheque === value,
+          sorter: (a, b) => Number(a._hasCheque) - Number(b._hasCheque),
+          render: (v: boolean) => (v ? <ChequeMark /> : '—'),
+        },
+        {
+          title: 'عملیات',
+          key: 'actions',
+          width: 225,
+          fixed: 'end',
+          render: (_v, r) => (
+            <div className="contact-row-actions" style={ROW_ACTIONS}>
+              <PastelRowButton
+                variant="green"
+                title="خروجی اکسل فاکتورها و ریز اقلام"
+                icon={PLAIN_ICONS.fileExcel}
+                loading={exportingId === r.id}
+                disabled={exportingId !== null && exportingId !== r.id}
+                onClick={() => actions.exportInvoices(r)}
+              />
+              <PastelRowButton
+                variant="edit"
+                title="دریافت از طرف‌حساب"
+                icon={PLAIN_ICONS.dollar}
+                onClick={() => actions.openWizard(r, 'receive')}
+              />
+              <PastelRowButton
+                variant="orange"
+                title="پرداخت به طرف‌حساب"
+                icon={PLAIN_ICONS.wallet}
+                onClick={() => actions.openWizard(r, 'pay')}
+              />
+              <PastelRowButton
+                variant="blue"
+                title="حساب و تراکنش‌ها"
+                icon={PLAIN_ICONS.read}
+                onClick={() => actions.openLedger(r.id)}
+              />
+              <PastelRowButton
+                variant="blue"
+                title="ویرایش"
+                icon={PLAIN_ICONS.edit}
+                onClick={() => actions.edit(r.id)}
+              />
+              <DeleteButton onConfirm={() => actions.remove(r)} />
+            </div>
           ),
-        render: (v: string | null) =>
-          v ? (
-            <span className="phone-ltr" dir="ltr">
-              {normalizePhone(v)}
-            </span>
-          ) : (
-            '—'
-          ),
-      },
-      {
-        title: 'تعداد فاکتور',
-        key: '_docCount',
-        dataIndex: '_docCount',
-        align: 'center',
-        sorter: (a, b) => a._docCount - b._docCount,
-        render: (v: number) => (v > 0 ? tone('blue', formatNumber(v)) : '—'),
-      },
-      ...MONEY_COLUMNS.map((c) => ({
-        title: `${c.label} (${currencyLabel})`,
-        key: c.field,
-        dataIndex: c.field,
-        sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
-        render: (v: number) => <span style={v > 0 ? MONEY_STYLES[c.field] : NOWRAP}>{money(v)}</span>,
-      })),
-      {
-        title: 'چک',
-        key: '_hasCheque',
-        dataIndex: '_hasCheque',
-        align: 'center',
-        filters: [
-          { text: 'دارد', value: true },
-          { text: 'ندارد', value: false },
-        ],
-        filterIcon: namedFilterIcon,
-        onFilter: (value, r) => r._hasCheque === value,
-        sorter: (a, b) => Number(a._hasCheque) - Number(b._hasCheque),
-        render: (v: boolean) => (v ? <ChequeMark /> : '—'),
-      },
-      {
-        title: 'عملیات',
-        key: 'actions',
-        width: 225,
-        fixed: 'end',
-        render: (_v, r) => (
-          <div className="contact-row-actions" style={ROW_ACTIONS}>
-            <PastelRowButton
-              variant="green"
-              title="خروجی اکسل فاکتورها و ریز اقلام"
-              icon={<FileExcelOutlined />}
-              loading={exportingId === r.id}
-              disabled={exportingId !== null && exportingId !== r.id}
-              onClick={() => actions.exportInvoices(r)}
-            />
-            <PastelRowButton
-              variant="edit"
-              title="دریافت از طرف‌حساب"
-              icon={<DollarOutlined />}
-              onClick={() => actions.openWizard(r, 'receive')}
-            />
-            <PastelRowButton
-              variant="orange"
-              title="پرداخت به طرف‌حساب"
-              icon={<WalletOutlined />}
-              onClick={() => actions.openWizard(r, 'pay')}
-            />
-            <PastelRowButton
-              variant="blue"
-              title="حساب و تراکنش‌ها"
-              icon={<ReadOutlined />}
-              onClick={() => actions.openLedger(r.id)}
-            />
-            <PastelRowButton variant="blue" title="ویرایش" icon={<EditOutlined />} onClick={() => actions.edit(r.id)} />
-            <DeleteButton onConfirm={() => actions.remove(r)} />
-          </div>
-        ),
-      },
-    ],
+        },
+      ]),
     [page, pageSize, currencyLabel, money, exportingId, actions, tone],
   );
   const [sortedKey, onChange] = useSortedColumn<ContactRow>();
@@ -279,23 +276,29 @@ export const ContactTable = memo(function ContactTable({
     }),
     [page, pageSize, onPageChange, shown.length],
   );
-  const summary = useCallback(
-    () => (
-      <Table.Summary>
-        <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
-          <Table.Summary.Cell index={0} colSpan={4}>
-            جمع کل
-          </Table.Summary.Cell>
-          <Table.Summary.Cell index={4} />
-          {MONEY_COLUMNS.map((c, i) => (
-            <Table.Summary.Cell key={c.field} index={5 + i}>
-              <span style={MONEY_STYLES[c.field]}>{money(totals[c.field])}</span>
+  // The totals are worked out for the render that draws them, the one after
+  // the head of a newly read list is on screen.
+  const drawsTotals = head === null;
+  const totals = useMemo(() => (drawsTotals ? contactTotals(shown) : null), [drawsTotals, shown]);
+  const summary = useMemo(
+    () =>
+      totals &&
+      (() => (
+        <Table.Summary>
+          <Table.Summary.Row className="contact-totals" style={{ fontWeight: 700 }}>
+            <Table.Summary.Cell index={0} colSpan={4}>
+              جمع کل
             </Table.Summary.Cell>
-          ))}
-          <Table.Summary.Cell index={11} colSpan={2} />
-        </Table.Summary.Row>
-      </Table.Summary>
-    ),
+            <Table.Summary.Cell index={4} />
+            {MONEY_COLUMNS.map((c, i) => (
+              <Table.Summary.Cell key={c.field} index={5 + i}>
+                <span style={MONEY_STYLES[c.field]}>{money(totals[c.field])}</span>
+              </Table.Summary.Cell>
+            ))}
+            <Table.Summary.Cell index={11} colSpan={2} />
+          </Table.Summary.Row>
+        </Table.Summary>
+      )),
     [money, totals],
   );
 
@@ -312,9 +315,9 @@ export const ContactTable = memo(function ContactTable({
           columns={columns}
           components={LIGHT_BODY}
           scroll={TABLE_SCROLL}
-          showSorterTooltip={SORTER_TOOLTIP}
+          showSorterTooltip={false}
           pagination={pagination}
-          summary={head === null ? summary : undefined}
+          summary={summary ?? undefined}
           onChange={onChange}
         />
       </LightRows>
@@ -340,4 +343,13 @@ const WARMED = (
 // wrap, phones and figures stay whole), so that at the starting scroll
 // position no column lies under the pinned operations column.
 const TABLE_SCROLL = { x: true } as const;
-const SORTER_TOOLTIP = { title: 'مرتب‌سازی' };
+// A sortable header's tooltip is the table's shared one, over the same sort
+// title the kit's own would stand over: the kit's tooltip in each of the ten
+// sortable headers was drawn again with every render of the table, the
+// renders that bring a newly read list and measure its columns among them.
+// The kit adds its sorting to what this answers, so each cell takes its own.
+const sortTipCell = (): HTMLAttributes<HTMLElement> =>
+  ({ [TIP_ATTRIBUTE]: 'مرتب‌سازی', [TIP_PART_ATTRIBUTE]: '.ant-table-column-sorters' }) as HTMLAttributes<HTMLElement>;
+function withSortTips(columns: ColumnsType<ContactRow>): ColumnsType<ContactRow> {
+  return columns.map((c) => (c.sorter ? { ...c, onHeaderCell: sortTipCell } : c));
+}

@@ -52,6 +52,9 @@ function useSameRows(next: ContactRow[]): ContactRow[] {
   return held.rows;
 }
 
+/** The tag filter's choices before it is first reached for. */
+const NO_TAGS: string[] = [];
+
 export function useContactList() {
   const { message } = useKitApp();
   const navigate = useNavigate();
@@ -148,8 +151,10 @@ export function useContactList() {
   // to the list's first paint, which they would otherwise hold up.
   const [tagsWanted, setTagsWanted] = useState(false);
   const wantTags = useCallback(() => setTagsWanted(true), []);
+  // Until then the same empty list each time, so that the list's arrival
+  // leaves the toolbar as it was instead of drawing its box, filter and buttons again.
   const tagNames = useMemo(
-    () => (tagsWanted || chosenTags.length ? collectTagNames(contacts, tags) : []),
+    () => (tagsWanted || chosenTags.length ? collectTagNames(contacts, tags) : NO_TAGS),
     [tagsWanted, chosenTags.length, contacts, tags],
   );
   const tagOptions = useMemo(() => tagNames.map((t) => ({ value: t, label: t })), [tagNames]);
