@@ -167,6 +167,47 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
     }
   });
 
+  test('the log out of sight cannot be reached, and shows again as it was left', async () => {
+    const search = page.locator('.sms-page').getByPlaceholder('جستجو در شماره یا پیام...');
+    const rows = page.locator('.sms-log tr.ant-table-row');
+    const reachable = () =>
+      search.evaluate((input) => {
+        input.focus();
+        return document.activeElement === input;
+      });
+    await page.getByRole('tab', { name: 'سابقه پیامک' }).click();
+    await search.fill('سلام');
+    await poll(
+      () => rows.allInnerTexts(),
+      (texts) => texts.length === 2 && texts.every((t) => t.includes('سلام {name}')),
+      {
+        what: 'the searched log',
+      },
+    );
+    await page.getByRole('tab', { name: 'کمپین‌ها' }).click();
+    await page.locator('.sms-campaigns tr.ant-table-row').first().waitFor();
+    try {
+      assert.equal(await search.isVisible(), false);
+      assert.equal(await rows.first().isVisible(), false);
+      assert.equal(await reachable(), false);
+      // nothing of it lies under the campaigns: a click on the campaigns' first row lands there
+      const box = await page.locator('.sms-campaigns tr.ant-table-row').first().boundingBox();
+      const hit = await page.evaluate(({ x, y }) => !!document.elementFromPoint(x, y)?.closest('.sms-campaigns'), {
+        x: box.x + box.width / 2,
+        y: box.y + box.height / 2,
+      });
+      assert.equal(hit, true);
+
+      await page.getByRole('tab', { name: 'سابقه پیامک' }).click();
+      await rows.first().waitFor();
+      assert.equal(await search.inputValue(), 'سلام');
+      assert.equal(await rows.count(), 2);
+      assert.equal(await reachable(), true);
+    } finally {
+      await search.fill('');
+    }
+  });
+
   test("the settings tab opens the gateway's web site with the system", async () => {
     const launches = async () => {
       const response = await fetch(`${app.origin}/__host/test/launches`, {

@@ -3,7 +3,7 @@
 import Card from 'antd/es/card';
 import Tabs from 'antd/es/tabs';
 import { useEffect, useMemo, useState } from 'react';
-import { afterFirstPaint } from '../../components/afterPaint';
+import { afterFirstPaint, usePainted } from '../../components/afterPaint';
 import { useKitApp } from '../../components/kitApp';
 import { useContactStore } from '../../stores/contactStore';
 import { useSmsStore } from '../../stores/smsStore';
@@ -26,6 +26,7 @@ export function SmsCampaignPage() {
   // are painted, so that choosing it only shows it: drawn on the click, its
   // table held up the tab's first paint many times over the log's own reads.
   const [logDrawn, setLogDrawn] = useState(false);
+  const logKept = usePainted(logDrawn) && logDrawn;
 
   useEffect(() => {
     const s = useSmsStore.getState();
@@ -89,7 +90,13 @@ export function SmsCampaignPage() {
             { key: 'campaigns', label: 'کمپین‌ها', children: panes.campaigns },
             { key: 'new_campaign', label: 'کمپین جدید', children: panes.newCampaign },
             { key: 'templates', label: 'قالب‌ها', children: panes.templates },
-            { key: 'sms_log', label: 'سابقه پیامک', children: panes.log, forceRender: logDrawn },
+            {
+              key: 'sms_log',
+              label: 'سابقه پیامک',
+              children: panes.log,
+              forceRender: logDrawn,
+              className: logDrawn ? (logKept ? 'tab-pane-kept' : 'tab-pane-warming') : undefined,
+            },
             { key: 'settings', label: 'تنظیمات', children: panes.settings },
           ]}
         />
