@@ -16,10 +16,31 @@ import { TemplatesTab } from './TemplatesTab';
 
 const ignore = () => undefined;
 
-export function SmsCampaignPage() {
-  const { message } = useKitApp();
+/**
+ * The counts above the tabs. They read the store themselves, so that a newly
+ * read list redraws them and its own tab, and not the tab bar.
+ */
+function SmsCounts() {
   const campaigns = useSmsStore((s) => s.campaigns);
   const templates = useSmsStore((s) => s.templates);
+  const completed = useMemo(() => campaigns.filter((c) => c.status === 'completed').length, [campaigns]);
+  return (
+    <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
+      <Card size="small" style={{ flex: '1 1 180px' }}>
+        کمپین‌ها: <strong style={{ color: '#1677ff' }}>{campaigns.length}</strong>
+      </Card>
+      <Card size="small" style={{ flex: '1 1 180px' }}>
+        تکمیل‌شده: <strong style={{ color: '#52c41a' }}>{completed}</strong>
+      </Card>
+      <Card size="small" style={{ flex: '1 1 180px' }}>
+        قالب‌ها: <strong style={{ color: '#722ed1' }}>{templates.length}</strong>
+      </Card>
+    </div>
+  );
+}
+
+export function SmsCampaignPage() {
+  const { message } = useKitApp();
   const sendResult = useSmsStore((s) => s.sendResult);
   const [tab, setTab] = useState('campaigns');
   // The log tab is drawn out of sight once the campaigns the screen opens on
@@ -68,20 +89,9 @@ export function SmsCampaignPage() {
     [],
   );
 
-  const completed = campaigns.filter((c) => c.status === 'completed').length;
   return (
     <div className="sms-page">
-      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
-        <Card size="small" style={{ flex: '1 1 180px' }}>
-          کمپین‌ها: <strong style={{ color: '#1677ff' }}>{campaigns.length}</strong>
-        </Card>
-        <Card size="small" style={{ flex: '1 1 180px' }}>
-          تکمیل‌شده: <strong style={{ color: '#52c41a' }}>{completed}</strong>
-        </Card>
-        <Card size="small" style={{ flex: '1 1 180px' }}>
-          قالب‌ها: <strong style={{ color: '#722ed1' }}>{templates.length}</strong>
-        </Card>
-      </div>
+      <SmsCounts />
       <Card title="مدیریت پیامک و کمپین‌ها">
         <Tabs
           activeKey={tab}
