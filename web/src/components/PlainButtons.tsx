@@ -3,12 +3,13 @@
 // kit's Button and Space resolve their theme and styles through a dozen hooks
 // for each one; here the table resolves the class lists once and each button
 // is a button with the same classes and content the kit's gives it. A bordered
-// button keeps the kit's wave on a click.
+// button keeps the kit's wave on a click, from one wave for all of them.
 import { ConfigContext } from 'antd/es/config-provider';
 import useButtonStyle from 'antd/es/button/style';
 import useSpaceStyle from 'antd/es/space/style';
-import Wave from 'antd/es/_util/wave';
-import { useContext, useMemo, type MouseEventHandler, type ReactNode } from 'react';
+import useWaveStyle from 'antd/es/_util/wave/style';
+import useWave from 'antd/es/_util/wave/useWave';
+import { useContext, useEffect, useMemo, useRef, type MouseEventHandler, type ReactNode } from 'react';
 
 export type PlainButtons = {
   /** A small primary button with only its border and text coloured (the kit's `type="primary" ghost`). */
@@ -26,6 +27,16 @@ export function usePlainButtons(): PlainButtons {
   const [btnHash, btnVar] = useButtonStyle(btn);
   const [spaceHash, spaceVar] = useSpaceStyle(space);
   const rtl = direction === 'rtl';
+  // The kit's wave, shown on whichever bordered button was clicked last.
+  const clicked = useRef<HTMLElement | null>(null);
+  const wavePrefix = getPrefixCls('wave');
+  const waveHash = useWaveStyle(wavePrefix);
+  const showWave = useWave(clicked, `${wavePrefix} ${waveHash}`, 'Button');
+  // drawn anew with each render, it does the same each time: the buttons keep the latest
+  const wave = useRef(showWave);
+  useEffect(() => {
+    wave.current = showWave;
+  });
   return useMemo(() => {
     const base = `${btn} ${btnHash} ${btnVar}`;
     const ghostClass = `${base} ${btn}-primary ${btn}-color-primary ${btn}-variant-outlined ${btn}-sm ${btn}-background-ghost${rtl ? ` ${btn}-rtl` : ''}`;
@@ -33,11 +44,17 @@ export function usePlainButtons(): PlainButtons {
     const spaceClass = `${space} ${spaceHash} ${space}-horizontal${rtl ? ` ${space}-rtl` : ''} ${space}-align-center ${space}-gap-row-small ${space}-gap-col-small ${spaceVar}`;
     return {
       ghost: (text, onClick) => (
-        <Wave component="Button">
-          <button type="button" className={ghostClass} onClick={onClick}>
-            <span>{text}</span>
-          </button>
-        </Wave>
+        <button
+          type="button"
+          className={ghostClass}
+          onClick={(e) => {
+            clicked.current = e.currentTarget;
+            wave.current(e.nativeEvent);
+            onClick(e);
+          }}
+        >
+          <span>{text}</span>
+        </button>
       ),
       dangerIcon: (icon, label, onClick) => (
         <button type="button" aria-label={label} className={dangerClass} onClick={onClick}>

@@ -77,6 +77,8 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
     const before = gateway.received.length;
     const row = page.locator('.sms-campaigns tr', { hasText: 'حراج' }).first();
     await row.getByRole('button', { name: 'مشاهده گیرندگان' }).click();
+    // the row's button answers the click with the kit's wave, as the kit's own buttons do
+    await row.locator('.ant-wave').waitFor({ state: 'attached' });
     const dialog = page.locator('.ant-modal:visible', { hasText: 'گیرندگان کمپین: حراج' });
     await dialog.locator('.sms-recipients').getByText('لیلا').waitFor();
     await dialog.getByRole('button', { name: 'ارسال دوباره به ناموفق‌ها' }).click();
