@@ -169,7 +169,7 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
     }
   });
 
-  test('the log out of sight cannot be reached, and shows again as it was left', async () => {
+  test('a tab out of sight cannot be reached, and the log shows again as it was left', async () => {
     const search = page.locator('.sms-page').getByPlaceholder('جستجو در شماره یا پیام...');
     const rows = page.locator('.sms-log tr.ant-table-row');
     const reachable = () =>
@@ -205,6 +205,14 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
       assert.equal(await search.inputValue(), 'سلام');
       assert.equal(await rows.count(), 2);
       assert.equal(await reachable(), true);
+      // and the campaigns kept out of sight in their turn lie under nothing of the log
+      assert.equal(await page.locator('.sms-campaigns tr.ant-table-row').first().isVisible(), false);
+      const logBox = await rows.first().boundingBox();
+      const onLog = await page.evaluate(({ x, y }) => !!document.elementFromPoint(x, y)?.closest('.sms-log'), {
+        x: logBox.x + logBox.width / 2,
+        y: logBox.y + logBox.height / 2,
+      });
+      assert.equal(onLog, true);
     } finally {
       await search.fill('');
     }

@@ -97,7 +97,7 @@ export function SmsCampaignPage() {
           activeKey={tab}
           onChange={setTab}
           items={[
-            { key: 'campaigns', label: 'کمپین‌ها', children: panes.campaigns },
+            { key: 'campaigns', label: 'کمپین‌ها', children: panes.campaigns, className: 'tab-pane-kept' },
             { key: 'new_campaign', label: 'کمپین جدید', children: panes.newCampaign },
             { key: 'templates', label: 'قالب‌ها', children: panes.templates },
             {
