@@ -104,7 +104,7 @@ describe("the SMS screen's campaign rows", () => {
     showTab();
     await act(() => useSmsStore.getState().fetchCampaigns());
     await tick();
-    const rows = () => [...document.querySelectorAll('.sms-campaigns tr.ant-table-row')];
+    const rows = () => [...document.querySelectorAll<HTMLElement>('.sms-campaigns tr.ant-table-row')];
     expect(rows()).toHaveLength(20);
 
     await act(async () => {
