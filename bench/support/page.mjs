@@ -80,7 +80,10 @@ export async function watchFirstPaint(context, commands, rowSelector) {
       // of a box around it may bring as well as its insertion. Whether it can
       // is asked in the frame, whose own style pass follows at once, so that
       // the asking costs the page no style pass of its own.
-      const shown = () => [...document.querySelectorAll(rowSelector)].some((row) => row.checkVisibility());
+      // A row under a box hidden or transparent (a pane kept laid out
+      // unseen) is not seen either.
+      const visibleOnly = { visibilityProperty: true, opacityProperty: true };
+      const shown = () => [...document.querySelectorAll(rowSelector)].some((row) => row.checkVisibility(visibleOnly));
       let pending = null;
       const observer = new MutationObserver(() => {
         if (pending !== null || !document.querySelector(rowSelector)) return;

@@ -7,6 +7,18 @@ import { errorText } from '../formatting/errorText';
 import { useKitApp } from './kitApp';
 import { useSharedPopups } from './SharedPopups';
 
+type Notices = { success: (text: string) => unknown; error: (text: string) => unknown };
+
+/** A row's delete, saying that it is done or, refused, the refusal's own text. */
+export async function deleteWithNotice(onDelete: () => Promise<unknown>, message: Notices) {
+  try {
+    await onDelete();
+    message.success('حذف شد');
+  } catch (e) {
+    message.error(errorText(e) || 'خطا');
+  }
+}
+
 /**
  * A table row's edit button and its delete behind a confirmation. A delete
  * that is refused shows the refusal's own text, so the user learns why the
@@ -25,14 +37,7 @@ export function RowActions({
 }) {
   const { message } = useKitApp();
   const shared = useSharedPopups();
-  const remove = async () => {
-    try {
-      await onDelete();
-      message.success('حذف شد');
-    } catch (e) {
-      message.error(errorText(e) || 'خطا');
-    }
-  };
+  const remove = () => deleteWithNotice(onDelete, message);
   // Inside a table's shared popups the button asks through the one shared
   // confirmation, so that a page of rows mounts none of its own.
   const deleteButton = (

@@ -77,6 +77,8 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
     const before = gateway.received.length;
     const row = page.locator('.sms-campaigns tr', { hasText: 'حراج' }).first();
     await row.getByRole('button', { name: 'مشاهده گیرندگان' }).click();
+    // the row's button answers the click with the kit's wave, as the kit's own buttons do
+    await row.locator('.ant-wave').waitFor({ state: 'attached' });
     const dialog = page.locator('.ant-modal:visible', { hasText: 'گیرندگان کمپین: حراج' });
     await dialog.locator('.sms-recipients').getByText('لیلا').waitFor();
     await dialog.getByRole('button', { name: 'ارسال دوباره به ناموفق‌ها' }).click();
@@ -164,6 +166,55 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
     } finally {
       await page.keyboard.press('Control+0');
       await page.setViewportSize({ width: 1400, height: 900 });
+    }
+  });
+
+  test('a tab out of sight cannot be reached, and the log shows again as it was left', async () => {
+    const search = page.locator('.sms-page').getByPlaceholder('جستجو در شماره یا پیام...');
+    const rows = page.locator('.sms-log tr.ant-table-row');
+    const reachable = () =>
+      search.evaluate((input) => {
+        input.focus();
+        return document.activeElement === input;
+      });
+    await page.getByRole('tab', { name: 'سابقه پیامک' }).click();
+    await search.fill('سلام');
+    await poll(
+      () => rows.allInnerTexts(),
+      (texts) => texts.length === 2 && texts.every((t) => t.includes('سلام {name}')),
+      {
+        what: 'the searched log',
+      },
+    );
+    await page.getByRole('tab', { name: 'کمپین‌ها' }).click();
+    await page.locator('.sms-campaigns tr.ant-table-row').first().waitFor();
+    try {
+      assert.equal(await search.isVisible(), false);
+      assert.equal(await rows.first().isVisible(), false);
+      assert.equal(await reachable(), false);
+      // nothing of it lies under the campaigns: a click on the campaigns' first row lands there
+      const box = await page.locator('.sms-campaigns tr.ant-table-row').first().boundingBox();
+      const hit = await page.evaluate(({ x, y }) => !!document.elementFromPoint(x, y)?.closest('.sms-campaigns'), {
+        x: box.x + box.width / 2,
+        y: box.y + box.height / 2,
+      });
+      assert.equal(hit, true);
+
+      await page.getByRole('tab', { name: 'سابقه پیامک' }).click();
+      await rows.first().waitFor();
+      assert.equal(await search.inputValue(), 'سلام');
+      assert.equal(await rows.count(), 2);
+      assert.equal(await reachable(), true);
+      // and the campaigns kept out of sight in their turn lie under nothing of the log
+      assert.equal(await page.locator('.sms-campaigns tr.ant-table-row').first().isVisible(), false);
+      const logBox = await rows.first().boundingBox();
+      const onLog = await page.evaluate(({ x, y }) => !!document.elementFromPoint(x, y)?.closest('.sms-log'), {
+        x: logBox.x + logBox.width / 2,
+        y: logBox.y + logBox.height / 2,
+      });
+      assert.equal(onLog, true);
+    } finally {
+      await search.fill('');
     }
   });
 

@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import AntApp from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -81,4 +81,47 @@ describe("the SMS screen's campaigns tab", () => {
       expect(document.querySelectorAll('.sms-campaigns tr.ant-table-row').length).toBe(rows);
     },
   );
+});
+
+describe("the SMS screen's campaign rows", () => {
+  it('show the campaigns of the page chosen, each row opening its own campaign', async () => {
+    signInForTests();
+    const statuses = ['completed', 'failed', 'sending', 'pending'];
+    const list = Array.from({ length: 25 }, (_, i) => ({
+      ...campaign(i + 1),
+      status: statuses[i % 4],
+      sent_count: i % 3,
+    }));
+    const asked: unknown[] = [];
+    installFakeHost(async (cmd, args) => {
+      if (cmd === 'get_sms_campaigns') return list;
+      if (cmd === 'get_sms_campaign_recipients') {
+        asked.push(args.campaignId);
+        return [];
+      }
+      return null;
+    });
+    showTab();
+    await act(() => useSmsStore.getState().fetchCampaigns());
+    await tick();
+    const rows = () => [...document.querySelectorAll<HTMLElement>('.sms-campaigns tr.ant-table-row')];
+    expect(rows()).toHaveLength(20);
+
+    await act(async () => {
+      fireEvent.click(document.querySelector('.sms-campaigns .ant-pagination-item-2 a')!);
+    });
+    await tick();
+    // the rows drawn for page one now show page two's campaigns, their tags and bars with them
+    expect(rows().map((r) => r.querySelector('strong')?.textContent)).toEqual(list.slice(20).map((c) => c.title));
+    const tagOf = (r: Element) => r.querySelector('.ant-tag')!.classList;
+    expect(tagOf(rows()[0]).contains('ant-tag-success')).toBe(true); // the 21st: completed
+    expect(tagOf(rows()[1]).contains('ant-tag-error')).toBe(true); // the 22nd: failed
+    expect(rows()[1].querySelector('.ant-progress')!.classList.contains('ant-progress-status-exception')).toBe(true);
+
+    await act(async () => {
+      fireEvent.click(within(rows()[2]).getByRole('button', { name: 'مشاهده گیرندگان' }));
+    });
+    await tick();
+    expect(asked).toEqual([23]);
+  });
 });

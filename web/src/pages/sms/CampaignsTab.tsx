@@ -1,26 +1,64 @@
 // The campaigns with their progress, each opening its recipients.
 import Button from 'antd/es/button';
 import Empty from 'antd/es/empty';
-import Progress from 'antd/es/progress';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
-import Tag from 'antd/es/tag';
-import Typography from 'antd/es/typography';
+import useTypographyStyle from 'antd/es/typography/style';
+import { ConfigContext } from 'antd/es/config-provider';
 import Pagination from 'antd/es/pagination';
-import Space from 'antd/es/space';
-import { useMemo, useState } from 'react';
+import { memo, useContext, useMemo, useState } from 'react';
+import { DeleteOutlined } from '../../components/icons';
 import { useHeadFirst } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
+import { usePlainProgress } from '../../components/PlainProgress';
+import { usePlainTags } from '../../components/PlainTag';
+import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows } from '../../components/LightRows';
 import { useKitApp } from '../../components/kitApp';
-import { RowActions } from '../../components/RowActions';
+import { deleteWithNotice } from '../../components/RowActions';
+import { usePlainButtons, type PlainButtons } from '../../components/PlainButtons';
 import { Sideways } from '../../components/Sideways';
-import { SharedPopups } from '../../components/SharedPopups';
+import { SharedPopups, useSharedPopups } from '../../components/SharedPopups';
 import { toJalaliFromUtc } from '../../formatting/dates';
 import { errorText } from '../../formatting/errorText';
 import type { SmsCampaign } from '../../services/sms';
 import { useSmsStore } from '../../stores/smsStore';
 import { CampaignRecipientsDialog } from './CampaignRecipientsDialog';
 import { campaignStatus, progressLine, progressPercent, STAMP } from './smsLogic';
+
+const SMALL_TEXT = { fontSize: 12 };
+
+/** The class list of the kit's secondary text (Typography.Text type="secondary"). */
+function useSecondaryTextClass(): string {
+  const { getPrefixCls, direction } = useContext(ConfigContext);
+  const prefix = getPrefixCls('typography');
+  const [hashId, cssVarCls] = useTypographyStyle(prefix);
+  return `${prefix}${direction === 'rtl' ? ` ${prefix}-rtl` : ''} ${prefix}-secondary ${hashId} ${cssVarCls}`;
+}
+
+/** A campaign row's recipients button and its delete, asked through the table's one shared confirmation. */
+const CampaignActions = memo(function CampaignActions({
+  campaign,
+  buttons,
+  onRecipients,
+}: {
+  campaign: SmsCampaign;
+  buttons: PlainButtons;
+  onRecipients: (c: SmsCampaign) => void;
+}) {
+  const { message } = useKitApp();
+  const shared = useSharedPopups();
+  return buttons.space([
+    buttons.ghost('مشاهده گیرندگان', () => onRecipients(campaign)),
+    buttons.dangerIcon(<DeleteOutlined />, 'حذف', (e) =>
+      shared?.confirm(e.currentTarget, {
+        title: 'حذف این کمپین؟',
+        okText: 'بله',
+        cancelText: 'خیر',
+        onConfirm: () => void deleteWithNotice(() => useSmsStore.getState().deleteCampaign(campaign.id), message),
+      }),
+    ),
+  ]);
+});
 
 export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
   const { message } = useKitApp();
@@ -43,6 +81,13 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
     [campaigns, current, paging.pageSize],
   );
   const drawn = useHeadFirst(pageRows, campaigns, undefined);
+  // A row's tag, bar and count line are plain elements with the kit's
+  // classes, resolved once here: the kit's own made most of a page's time.
+  const tags = usePlainTags();
+  const tagClass = tags.classOf;
+  const progress = usePlainProgress();
+  const secondary = useSecondaryTextClass();
+  const buttons = usePlainButtons();
   // Made once, so that a render of the tab (a dialog opened, the rest of a
   // page drawn) leaves the rows already drawn as they were.
   const columns = useMemo<ColumnsType<SmsCampaign>>(() => {
@@ -58,7 +103,9 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
       {
         title: 'وضعیت',
         key: 'status',
-        render: (_, c) => <Tag color={campaignStatus(c.status).color}>{campaignStatus(c.status).label}</Tag>,
+        render: (_, c) => (
+          <span className={tagClass(campaignStatus(c.status).color)}>{campaignStatus(c.status).label}</span>
+        ),
       },
       {
         title: 'پیشرفت',
@@ -66,14 +113,10 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
         width: 200,
         render: (_, c) => (
           <>
-            <Progress
-              percent={progressPercent(c)}
-              size="small"
-              status={c.status === 'failed' ? 'exception' : undefined}
-            />
-            <Typography.Text type="secondary" style={{ fontSize: 12 }}>
+            {progress(progressPercent(c), c.status === 'failed' ? 'exception' : undefined)}
+            <span className={secondary} style={SMALL_TEXT}>
               {progressLine(c)}
-            </Typography.Text>
+            </span>
           </>
         ),
       },
@@ -81,20 +124,10 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
       {
         title: 'عملیات',
         key: 'actions',
-        render: (_, c) => (
-          <RowActions
-            confirm="حذف این کمپین؟"
-            onDelete={() => useSmsStore.getState().deleteCampaign(c.id)}
-            before={
-              <Button size="small" type="primary" ghost onClick={() => openRecipients(c)}>
-                مشاهده گیرندگان
-              </Button>
-            }
-          />
-        ),
+        render: (_, c) => <CampaignActions campaign={c} buttons={buttons} onRecipients={openRecipients} />,
       },
     ];
-  }, [message]);
+  }, [message, tagClass, progress, secondary, buttons]);
   const closeRecipients = () => {
     setViewing(null);
     useSmsStore.getState().clearCampaignRecipients();
@@ -112,33 +145,32 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
         <Empty description="کمپینی ثبت نشده" />
       ) : (
         <SharedPopups>
+          {tags.styles}
           <Sideways minWidth={720}>
-            <Table<SmsCampaign>
-              rowKey="id"
-              size="small"
-              className="sms-campaigns"
-              dataSource={drawn}
-              pagination={{
-                current,
-                pageSize: paging.pageSize,
-                total: campaigns.length,
-                showSizeChanger: true,
-                onChange: (page, pageSize) => setPaging({ current: page, pageSize }),
-              }}
-              columns={columns}
-            />
+            <LightRows columns={columns} sortedKey={null}>
+              <Table<SmsCampaign>
+                rowKey="id"
+                size="small"
+                className={`sms-campaigns ${LIGHT_ROWS_CLASS}`}
+                components={LIGHT_BODY}
+                dataSource={drawn}
+                pagination={{
+                  current,
+                  pageSize: paging.pageSize,
+                  total: campaigns.length,
+                  showSizeChanger: true,
+                  onChange: (page, pageSize) => setPaging({ current: page, pageSize }),
+                }}
+                columns={columns}
+              />
+            </LightRows>
           </Sideways>
         </SharedPopups>
       )}
-      {/* a row's tag, progress and buttons and the pager, while the campaigns are on the way */}
-      <KitStyleWarmer active={waiting}>
-        <Tag color="green" />
-        <Progress percent={50} size="small" status="exception" />
-        <Typography.Text type="secondary" />
-        <Space>
-          <Button size="small" type="primary" ghost />
-          <Button size="small" type="text" danger />
-        </Space>
+      {/* the pager under the rows (the rows' own tags, bars and buttons bring
+          their styles with the tab), until the first rows are painted: gone in
+          the same render as the rows came, its styles were dropped and made again */}
+      <KitStyleWarmer active={waiting || drawn.length < pageRows.length}>
         <Pagination size="small" total={1} showSizeChanger />
       </KitStyleWarmer>
       <CampaignRecipientsDialog campaign={viewing} onClose={closeRecipients} />

@@ -3,7 +3,7 @@
 import Card from 'antd/es/card';
 import Tabs from 'antd/es/tabs';
 import { useEffect, useMemo, useState } from 'react';
-import { afterFirstPaint } from '../../components/afterPaint';
+import { afterFirstPaint, usePainted } from '../../components/afterPaint';
 import { useKitApp } from '../../components/kitApp';
 import { useContactStore } from '../../stores/contactStore';
 import { useSmsStore } from '../../stores/smsStore';
@@ -16,16 +16,38 @@ import { TemplatesTab } from './TemplatesTab';
 
 const ignore = () => undefined;
 
-export function SmsCampaignPage() {
-  const { message } = useKitApp();
+/**
+ * The counts above the tabs. They read the store themselves, so that a newly
+ * read list redraws them and its own tab, and not the tab bar.
+ */
+function SmsCounts() {
   const campaigns = useSmsStore((s) => s.campaigns);
   const templates = useSmsStore((s) => s.templates);
+  const completed = useMemo(() => campaigns.filter((c) => c.status === 'completed').length, [campaigns]);
+  return (
+    <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
+      <Card size="small" style={{ flex: '1 1 180px' }}>
+        کمپین‌ها: <strong style={{ color: '#1677ff' }}>{campaigns.length}</strong>
+      </Card>
+      <Card size="small" style={{ flex: '1 1 180px' }}>
+        تکمیل‌شده: <strong style={{ color: '#52c41a' }}>{completed}</strong>
+      </Card>
+      <Card size="small" style={{ flex: '1 1 180px' }}>
+        قالب‌ها: <strong style={{ color: '#722ed1' }}>{templates.length}</strong>
+      </Card>
+    </div>
+  );
+}
+
+export function SmsCampaignPage() {
+  const { message } = useKitApp();
   const sendResult = useSmsStore((s) => s.sendResult);
   const [tab, setTab] = useState('campaigns');
   // The log tab is drawn out of sight once the campaigns the screen opens on
   // are painted, so that choosing it only shows it: drawn on the click, its
   // table held up the tab's first paint many times over the log's own reads.
   const [logDrawn, setLogDrawn] = useState(false);
+  const logKept = usePainted(logDrawn) && logDrawn;
 
   useEffect(() => {
     const s = useSmsStore.getState();
@@ -67,29 +89,24 @@ export function SmsCampaignPage() {
     [],
   );
 
-  const completed = campaigns.filter((c) => c.status === 'completed').length;
   return (
     <div className="sms-page">
-      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
-        <Card size="small" style={{ flex: '1 1 180px' }}>
-          کمپین‌ها: <strong style={{ color: '#1677ff' }}>{campaigns.length}</strong>
-        </Card>
-        <Card size="small" style={{ flex: '1 1 180px' }}>
-          تکمیل‌شده: <strong style={{ color: '#52c41a' }}>{completed}</strong>
-        </Card>
-        <Card size="small" style={{ flex: '1 1 180px' }}>
-          قالب‌ها: <strong style={{ color: '#722ed1' }}>{templates.length}</strong>
-        </Card>
-      </div>
+      <SmsCounts />
       <Card title="مدیریت پیامک و کمپین‌ها">
         <Tabs
           activeKey={tab}
           onChange={setTab}
           items={[
-            { key: 'campaigns', label: 'کمپین‌ها', children: panes.campaigns },
+            { key: 'campaigns', label: 'کمپین‌ها', children: panes.campaigns, className: 'tab-pane-kept' },
             { key: 'new_campaign', label: 'کمپین جدید', children: panes.newCampaign },
             { key: 'templates', label: 'قالب‌ها', children: panes.templates },
-            { key: 'sms_log', label: 'سابقه پیامک', children: panes.log, forceRender: logDrawn },
+            {
+              key: 'sms_log',
+              label: 'سابقه پیامک',
+              children: panes.log,
+              forceRender: logDrawn,
+              className: logDrawn ? (logKept ? 'tab-pane-kept' : 'tab-pane-warming') : undefined,
+            },
             { key: 'settings', label: 'تنظیمات', children: panes.settings },
           ]}
         />
