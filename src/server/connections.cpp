@@ -134,6 +134,28 @@ class DeadlineStream : public httplib::Stream {
     }
     return send_now(ptr, size);
   }
+  // Sends what has been gathered, then at once as much of `data` as the
+  // socket takes without waiting; the count of `data` sent, -1 on failure.
+  long send_some(std::string_view data) {
+    if (!out_.empty() && !flush()) return -1;
+    for (;;) {
+      ssize_t n = ::send(sock_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+      return n;
+    }
+  }
+  // Sends what has been gathered and then `data`, waiting for room as the
+  // reply's writes do; false on failure.
+  bool send_all(std::string_view data) {
+    if (!out_.empty() && !flush()) return false;
+    while (!data.empty()) {
+      ssize_t n = send_now(data.data(), data.size());
+      if (n <= 0) return false;
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
   // Sends what has been gathered; false when the connection failed.
   bool flush() {
     std::size_t off = 0;
@@ -202,6 +224,10 @@ void close_socket(int sock) {
 }  // namespace
 
 bool send_written_now() { return !serving || serving->flush(); }
+
+long send_without_waiting(std::string_view data) { return serving ? serving->send_some(data) : -1; }
+
+bool send_all_now(std::string_view data) { return serving && serving->send_all(data); }
 
 std::string peer_address(int sock) {
   sockaddr_storage addr{};
