@@ -134,26 +134,35 @@ class DeadlineStream : public httplib::Stream {
     }
     return send_now(ptr, size);
   }
-  // Sends what has been gathered, then at once as much of `data` as the
-  // socket takes without waiting; the count of `data` sent, -1 on failure.
-  long send_some(std::string_view data) {
+  // Sends what has been gathered, then at once as much of `parts` as the
+  // socket takes without waiting; the count of their bytes sent, -1 on failure.
+  long send_some(std::span<const std::string_view> parts) {
     if (!out_.empty() && !flush()) return -1;
+    iovec v[8];
+    std::size_t n = 0;
+    for (std::string_view p : parts)
+      if (!p.empty() && n < std::size(v)) v[n++] = {const_cast<char*>(p.data()), p.size()};
+    if (n == 0) return 0;
+    msghdr m{};
+    m.msg_iov = v;
+    m.msg_iovlen = n;
     for (;;) {
-      ssize_t n = ::send(sock_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-      return n;
+      ssize_t sent = ::sendmsg(sock_, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+      return sent;
     }
   }
-  // Sends what has been gathered and then `data`, waiting for room as the
+  // Sends what has been gathered and then `parts`, waiting for room as the
   // reply's writes do; false on failure.
-  bool send_all(std::string_view data) {
+  bool send_all(std::span<const std::string_view> parts) {
     if (!out_.empty() && !flush()) return false;
-    while (!data.empty()) {
-      ssize_t n = send_now(data.data(), data.size());
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
+    for (std::string_view data : parts)
+      while (!data.empty()) {
+        ssize_t n = send_now(data.data(), data.size());
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+      }
     return true;
   }
   // Sends what has been gathered; false when the connection failed.
@@ -225,9 +234,9 @@ void close_socket(int sock) {
 
 bool send_written_now() { return !serving || serving->flush(); }
 
-long send_without_waiting(std::string_view data) { return serving ? serving->send_some(data) : -1; }
+long send_without_waiting(std::span<const std::string_view> parts) { return serving ? serving->send_some(parts) : -1; }
 
-bool send_all_now(std::string_view data) { return serving && serving->send_all(data); }
+bool send_all_now(std::span<const std::string_view> parts) { return serving && serving->send_all(parts); }
 
 std::string peer_address(int sock) {
   sockaddr_storage addr{};

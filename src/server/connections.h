@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -86,13 +87,13 @@ bool send_written_now();
 
 // For a reply that writes its own body while its command runs (a chunked
 // list, server/streamed_body.h), on a worker only. Sends what the reply has
-// gathered, then as much of `data` as the connection takes at once, never
-// waiting for the peer: the count of `data` sent, or -1 when the connection
-// failed or this is no worker's reply.
-long send_without_waiting(std::string_view data);
-// Sends what the reply has gathered and then `data` whole, waiting as the
+// gathered, then as much of `parts`, one after the other, as the connection
+// takes at once, never waiting for the peer: the count of their bytes sent,
+// or -1 when the connection failed or this is no worker's reply.
+long send_without_waiting(std::span<const std::string_view> parts);
+// Sends what the reply has gathered and then `parts` whole, waiting as the
 // reply's own writes do; false when the connection failed or this is no
 // worker's reply.
-bool send_all_now(std::string_view data);
+bool send_all_now(std::span<const std::string_view> parts);
 
 }  // namespace orv::server

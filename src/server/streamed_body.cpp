@@ -1,8 +1,11 @@
 #include "server/streamed_body.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "records/contract.h"
 #include "records/write.h"
@@ -26,13 +29,22 @@ bool replies_list(const Command& c) {
 StreamedBody::StreamedBody(std::string_view open, std::string_view failed, bool keys_once)
     : open_(open), failed_(failed), keys_(keys_once ? std::make_unique<rec::KeysOnce>() : nullptr) {}
 
-void StreamedBody::add_chunk(std::string_view text, std::string_view more, std::string_view last) {
-  const std::size_t size = text.size() + more.size() + last.size();
-  if (size == 0) return;  // an empty chunk would end the body
-  char line[24];
+namespace {
+
+// The line that opens a chunk of `size` bytes.
+std::string_view chunk_line(char (&line)[24], std::size_t size) {
   const int n = std::snprintf(line, sizeof line, "%zx\r\n", size);
-  waiting_.reserve(waiting_.size() + static_cast<std::size_t>(n) + size + 2);
-  waiting_.append(line, static_cast<std::size_t>(n)).append(text).append(more).append(last).append("\r\n");
+  return {line, static_cast<std::size_t>(n)};
+}
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+void StreamedBody::add_chunk(std::string_view text) {
+  if (text.empty()) return;  // an empty chunk would end the body
+  char line[24];
+  waiting_.append(chunk_line(line, text.size())).append(text).append(kLineEnd);
 }
 
 void StreamedBody::piece(std::string_view text) {
@@ -44,21 +56,23 @@ void StreamedBody::piece(std::string_view text) {
   if (keys_) {
     scratch_.clear();
     keys_->feed(text, scratch_);
-    add_chunk(scratch_);
-  } else {
-    add_chunk(text);
+    text = scratch_;
   }
-  send_some();
-}
-
-void StreamedBody::send_some() {
-  if (broken_ || sent_ == waiting_.size()) return;
-  const long n = send_without_waiting(std::string_view(waiting_).substr(sent_));
+  if (text.empty()) return;
+  // The piece goes from where it was written: only what the connection
+  // does not take at once is copied to wait.
+  char line[24];
+  const std::string_view parts[] = {std::string_view(waiting_).substr(sent_), chunk_line(line, text.size()), text,
+                                    kLineEnd};
+  const long n = send_without_waiting(parts);
   if (n < 0) {
     broken_ = true;
     return;
   }
-  sent_ += static_cast<std::size_t>(n);
+  std::size_t left = static_cast<std::size_t>(n);
+  const std::size_t from_waiting = std::min(left, parts[0].size());
+  sent_ += from_waiting;
+  left -= from_waiting;
   if (sent_ == waiting_.size()) {
     waiting_.clear();
     sent_ = 0;
@@ -66,10 +80,25 @@ void StreamedBody::send_some() {
     waiting_.erase(0, sent_);
     sent_ = 0;
   }
+  for (std::size_t i = 1; i < std::size(parts); ++i) {
+    const std::size_t k = std::min(left, parts[i].size());
+    left -= k;
+    waiting_.append(parts[i].substr(k));
+  }
 }
 
-bool StreamedBody::send_rest(httplib::DataSink& sink) {
-  if (broken_ || !send_all_now(std::string_view(waiting_).substr(sent_))) return false;
+bool StreamedBody::send_rest(std::initializer_list<std::string_view> last, httplib::DataSink& sink) {
+  if (broken_) return false;
+  std::size_t size = 0;
+  for (std::string_view p : last) size += p.size();
+  char line[24];
+  std::vector<std::string_view> parts{std::string_view(waiting_).substr(sent_)};
+  if (size > 0) {
+    parts.push_back(chunk_line(line, size));
+    parts.insert(parts.end(), last.begin(), last.end());
+    parts.push_back(kLineEnd);
+  }
+  if (!send_all_now(parts)) return false;
   waiting_.clear();
   sent_ = 0;
   sink.done();
@@ -78,29 +107,25 @@ bool StreamedBody::send_rest(httplib::DataSink& sink) {
 
 bool StreamedBody::end(bool ok, std::string_view payload, httplib::DataSink& sink) {
   std::string tail;
-  if (ok) {
-    tail.reserve(payload.size() + 1);
-    tail.append(payload);  // the rest of the list, from the comma before its next row
-    tail += '}';
-  } else {
+  if (!ok) {
     tail.append(failed_);
     rec::write_string(tail, payload);
     tail += '}';
   }
   if (keys_) {
+    // The rest of the list, from the comma before its next row, and the close.
+    if (ok) tail.append(payload).append("}");
     scratch_.clear();
     keys_->feed(tail, scratch_);
-    add_chunk(scratch_);
-  } else {
-    add_chunk(tail);
+    return send_rest({scratch_}, sink);
   }
-  return send_rest(sink);
+  if (ok) return send_rest({payload, "}"}, sink);
+  return send_rest({tail}, sink);
 }
 
 bool StreamedBody::whole(std::string_view before, std::string_view text, std::string_view after,
                          httplib::DataSink& sink) {
-  add_chunk(before, text, after);
-  return send_rest(sink);
+  return send_rest({before, text, after}, sink);
 }
 
 }  // namespace orv::server

@@ -25,6 +25,7 @@
 // command or the database lock it may hold.
 #include <httplib.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,10 +40,11 @@ namespace orv::server {
 // (the page's contract names its type as an array).
 bool replies_list(const Command& c);
 
-// Not of a JSON type: the library compresses a chunked reply of one
-// whenever the client accepts it, at a cost far above the transfer it saves
-// on a LAN or loopback. (The library's own test of a JSON type is exact, so
-// a JSON type with its charset is still read as JSON by every client.)
+// The type of a streamed reply. The library compresses a chunked reply of
+// the bare JSON type whenever the client accepts it, at a cost far above the
+// transfer it saves on a LAN or loopback; it knows that type only as it is
+// spelt, and a reply that names its charset is JSON to every client and is
+// sent as it is written.
 inline constexpr std::string_view kStreamedJsonType = "application/json; charset=utf-8";
 
 class StreamedBody final : public rec::ReplyStream {
@@ -67,18 +69,16 @@ class StreamedBody final : public rec::ReplyStream {
   bool whole(std::string_view before, std::string_view text, std::string_view after, httplib::DataSink& sink);
 
  private:
-  // Frames the texts, one after the other, as one chunk behind what waits
-  // to be sent.
-  void add_chunk(std::string_view text, std::string_view more = {}, std::string_view last = {});
-  // Sends what waits as far as the connection takes it now.
-  void send_some();
-  // Sends everything that waits and then the last chunk.
-  bool send_rest(httplib::DataSink& sink);
+  // Frames `text` as one chunk behind what waits to be sent.
+  void add_chunk(std::string_view text);
+  // Sends everything that waits, then `last` as one chunk (none when it is
+  // empty), then the body's last chunk.
+  bool send_rest(std::initializer_list<std::string_view> last, httplib::DataSink& sink);
 
   std::string_view open_, failed_;
   std::unique_ptr<rec::KeysOnce> keys_;
   std::string scratch_;  // a piece rewritten naming its keys once
-  std::string waiting_;  // framed, sent up to sent_
+  std::string waiting_;  // framed, not taken by the connection at once; sent up to sent_
   std::size_t sent_ = 0;
   bool started_ = false;
   bool broken_ = false;  // the connection failed: nothing more is sent
