@@ -236,10 +236,10 @@ struct Stack {
 };
 
 // A keep-alive client that reads a reply as a browser does: the head, then
-// the body straight into one buffer of its length, in reads as long as the
-// socket has data. The library's client reads 4 KB at a time with a wait
-// before each read, which for a reply of megabytes costs more than the
-// server's sending and is no part of the server.
+// the body straight into one buffer of its length (a chunked one's chunks
+// into one buffer as they come), in reads as long as the socket has data. The library's client reads 4 KB at a time
+// with a wait before each read, which for a reply of megabytes costs more than the server's sending and is no part of
+// the server.
 class WholeReadClient {
  public:
   // The LAN server's invoke route, with a session's token.
@@ -278,25 +278,27 @@ class WholeReadClient {
       head.append(buf, static_cast<std::size_t>(n));
     }
     std::size_t length = 0;
-    bool closes = false;
+    bool closes = false, chunked = false;
     for (std::size_t at = 0; at < end;) {
       const std::size_t eol = head.find("\r\n", at);
       std::string h = head.substr(at, eol - at);
       std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
       if (h.rfind("content-length:", 0) == 0) length = std::stoull(h.substr(15));
       if (h.rfind("connection:", 0) == 0 && h.find("close") != std::string::npos) closes = true;
+      if (h.rfind("transfer-encoding:", 0) == 0 && h.find("chunked") != std::string::npos) chunked = true;
       at = eol + 2;
     }
-    if (length > room_) {
-      body_.reset(new char[length]);
-      room_ = length;
-    }
-    std::size_t got = std::min(length, head.size() - end - 4);
-    std::memcpy(body_.get(), head.data() + end + 4, got);
-    while (got < length) {
-      ssize_t n = ::recv(fd_, body_.get() + got, length - got, 0);
-      if (n <= 0) die("recv body");
-      got += static_cast<std::size_t>(n);
+    if (chunked) {
+      length = read_chunks(head.substr(end + 4));
+    } else {
+      room_for(length, 0);
+      std::size_t got = std::min(length, head.size() - end - 4);
+      std::memcpy(body_.get(), head.data() + end + 4, got);
+      while (got < length) {
+        ssize_t n = ::recv(fd_, body_.get() + got, length - got, 0);
+        if (n <= 0) die("recv body");
+        got += static_cast<std::size_t>(n);
+      }
     }
     const bool ok = head.rfind("HTTP/1.1 200", 0) == 0 && length >= success_.size() &&
                     std::string_view(body_.get(), success_.size()) == success_;
@@ -318,6 +320,48 @@ class WholeReadClient {
   void disconnect() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+  }
+  // Room for `length` bytes of body, keeping the first `kept`.
+  void room_for(std::size_t length, std::size_t kept) {
+    if (length <= room_) return;
+    const std::size_t room = std::max(length, room_ * 2);
+    std::unique_ptr<char[]> more(new char[room]);
+    std::memcpy(more.get(), body_.get(), kept);
+    body_ = std::move(more);
+    room_ = room;
+  }
+  // A chunked body, whose first bytes came with the head, gathered into one
+  // buffer (kept for the next reply, as its room is); its length.
+  std::size_t read_chunks(std::string pending) {
+    auto more = [&] {
+      char buf[65536];
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) die("recv chunk");
+      pending.append(buf, static_cast<std::size_t>(n));
+    };
+    std::size_t length = 0;
+    for (;;) {
+      std::size_t eol;
+      while ((eol = pending.find("\r\n")) == std::string::npos) more();
+      const std::size_t size = std::stoull(pending.substr(0, eol), nullptr, 16);
+      pending.erase(0, eol + 2);
+      if (size == 0) break;
+      room_for(length + size, length);
+      const std::size_t first = std::min(size, pending.size());
+      std::memcpy(body_.get() + length, pending.data(), first);
+      pending.erase(0, first);
+      for (std::size_t got = first; got < size;) {
+        ssize_t n = ::recv(fd_, body_.get() + length + got, size - got, 0);
+        if (n <= 0) die("recv chunk");
+        got += static_cast<std::size_t>(n);
+      }
+      length += size;
+      while (pending.size() < 2) more();
+      pending.erase(0, 2);
+    }
+    // No trailers come: the empty line ends the body.
+    while (pending.size() < 2) more();
+    return length;
   }
 
   std::uint16_t port_;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "config/capabilities.h"
+#include "server/streamed_body.h"
 #include "table/command.h"
 
 extern char** environ;
@@ -183,15 +184,41 @@ void route_invoke(App& app, Frontend& fe, const std::string& name, json args, An
   if (!routed) answer(false, std::string(routed.error()));
 }
 
-bool invoke_where_read(App& app, std::string_view op, json& request, Answer answer) {
-  if (op != "invoke" || !request.is_object()) return false;
+namespace {
+
+// The command of an invoke that runs on the thread that read it: none when
+// it is no such invoke, or a task by a name that is no command (the gate
+// answers it); `taken` says whether it is taken at all.
+const Command* task_read_here(std::string_view op, const json& request, bool& taken, std::string* name = nullptr) {
+  taken = false;
+  if (op != "invoke" || !request.is_object()) return nullptr;
   auto cmd = request.find("cmd");
-  if (cmd == request.end() || !cmd->is_string()) return false;
-  const std::string name = cmd->get<std::string>();
-  if (config::is_plugin_name(name)) return false;
-  if (const Command* c = find_command(name); c && c->runs == Runs::inline_) return false;
-  gate_invoke(app, name, take_args(request), once(std::move(answer)), true, nullptr);
+  if (cmd == request.end() || !cmd->is_string()) return nullptr;
+  const std::string& n = cmd->get_ref<const std::string&>();
+  if (config::is_plugin_name(n)) return nullptr;
+  const Command* c = find_command(n);
+  if (c && c->runs == Runs::inline_) return nullptr;
+  taken = true;
+  if (name) *name = n;
+  return c;
+}
+
+}  // namespace
+
+bool invoke_where_read(App& app, std::string_view op, json& request, Answer answer,
+                       std::shared_ptr<rec::ReplyStream> stream) {
+  bool taken = false;
+  std::string name;
+  task_read_here(op, request, taken, &name);
+  if (!taken) return false;
+  gate_invoke(app, name, take_args(request), once(std::move(answer)), true, std::move(stream));
   return true;
+}
+
+bool invoke_lists_where_read(std::string_view op, const json& request) {
+  bool taken = false;
+  const Command* c = task_read_here(op, request, taken);
+  return taken && c && server::replies_list(*c);
 }
 
 void handle_operation(App& app, Frontend& fe, std::string_view op, const json& request, Answer answer,

@@ -58,7 +58,12 @@ void route_invoke(App& app, Frontend& fe, const std::string& name, json args, An
 // it took the call; inline commands (which run one at a time on the main
 // thread), host commands, the other operations and every invoke it cannot
 // read are left as they came for handle_operation on the main thread.
-bool invoke_where_read(App& app, std::string_view op, json& request, Answer answer);
+// With `stream`, the command's list may go out through it while it is written.
+bool invoke_where_read(App& app, std::string_view op, json& request, Answer answer,
+                       std::shared_ptr<rec::ReplyStream> stream = nullptr);
+// Whether invoke_where_read would take this request and its reply is a
+// list, which may go out while it is written.
+bool invoke_lists_where_read(std::string_view op, const json& request);
 
 // The JSON text of an error or value answer as the browser bridge sends it.
 std::string answer_json(bool ok, const std::string& payload);

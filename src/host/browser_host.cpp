@@ -21,6 +21,7 @@
 #include "server/connections.h"
 #include "server/envelope.h"
 #include "server/send.h"
+#include "server/streamed_body.h"
 
 namespace orv::host {
 
@@ -299,6 +300,7 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
       return;
     }
   }
+  if (invoke_lists_where_read(op, request)) return send_streamed(std::move(request), keys_once, res);
   auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
   auto fut = answer->get_future();
   Answer done = [answer](bool ok, std::string&& payload) { answer->set_value({ok, std::move(payload)}); };
@@ -320,6 +322,50 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
   }
   auto [ok, payload] = fut.get();
   answer_reply(res, ok, std::move(payload), keys_once);
+}
+
+// A task's list goes out while the command writes it
+// (server/streamed_body.h): the command runs on this worker once the reply's
+// head is on its way, as a task read here runs anyway.
+void BrowserHost::send_streamed(json request, bool keys_once, httplib::Response& res) {
+  page_headers(res);
+  res.set_header("Cache-Control", "no-store");
+  auto call = std::make_shared<json>(std::move(request));
+  res.set_chunked_content_provider(std::string(server::kStreamedJsonType),
+                                   [this, call, keys_once](std::size_t, httplib::DataSink& sink) {
+                                     auto body = std::make_shared<server::StreamedBody>(
+                                         keys_once ? kReplyOpen : kValueBefore, R"(],"ok":false,"error":)", keys_once);
+                                     struct Outcome {
+                                       bool answered = false, ok = false;
+                                       std::string payload;
+                                     };
+                                     auto out = std::make_shared<Outcome>();
+                                     Answer done = [out](bool ok, std::string&& payload) {
+                                       out->answered = true;
+                                       out->ok = ok;
+                                       out->payload = std::move(payload);
+                                     };
+                                     // A task read here runs on this thread: it has answered on return.
+                                     if (!invoke_where_read(*app_, "invoke", *call, done, body) || !out->answered) {
+                                       out->ok = false;
+                                       out->payload = "The host is shutting down";
+                                     }
+                                     if (body->started()) {
+                                       const bool sent = body->end(out->ok, out->payload, sink);
+                                       if (out->ok) rec::keep_sent_room(std::move(out->payload));
+                                       return sent;
+                                     }
+                                     if (!out->ok) return body->whole(answer_json(false, out->payload), {}, {}, sink);
+                                     // As the whole reply goes (answer_reply): a long one naming its keys
+                                     // once when asked for.
+                                     if (keys_once && out->payload.size() >= server::kLongReply) {
+                                       std::string text(kReplyOpen);
+                                       out->payload += '}';
+                                       rec::KeysOnce().feed(out->payload, text);
+                                       return body->whole(text, {}, {}, sink);
+                                     }
+                                     return body->whole(kValueBefore, out->payload, "}", sink);
+                                   });
 }
 
 void BrowserHost::install_routes() {

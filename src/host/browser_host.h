@@ -145,6 +145,8 @@ class BrowserHost : public Host, public Frontend {
   void emit(const std::string& event);
   // `keys_once`: the reader asked for a long list naming its keys once.
   void run_operation(const std::string& op, const std::string& body, bool keys_once, httplib::Response& res);
+  // An invoke of a task whose reply is a list: sent while it is written.
+  void send_streamed(json request, bool keys_once, httplib::Response& res);
   void install_reply_routes();
   void send_held(const std::string& body, bool keys_once, httplib::Response& res);
 

@@ -134,6 +134,37 @@ class DeadlineStream : public httplib::Stream {
     }
     return send_now(ptr, size);
   }
+  // Sends what has been gathered, then at once as much of `parts` as the
+  // socket takes without waiting; the count of their bytes sent, -1 on failure.
+  long send_some(std::span<const std::string_view> parts) {
+    if (!out_.empty() && !flush()) return -1;
+    iovec v[8];
+    std::size_t n = 0;
+    for (std::string_view p : parts)
+      if (!p.empty() && n < std::size(v)) v[n++] = {const_cast<char*>(p.data()), p.size()};
+    if (n == 0) return 0;
+    msghdr m{};
+    m.msg_iov = v;
+    m.msg_iovlen = n;
+    for (;;) {
+      ssize_t sent = ::sendmsg(sock_, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+      return sent;
+    }
+  }
+  // Sends what has been gathered and then `parts`, waiting for room as the
+  // reply's writes do; false on failure.
+  bool send_all(std::span<const std::string_view> parts) {
+    if (!out_.empty() && !flush()) return false;
+    for (std::string_view data : parts)
+      while (!data.empty()) {
+        ssize_t n = send_now(data.data(), data.size());
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+      }
+    return true;
+  }
   // Sends what has been gathered; false when the connection failed.
   bool flush() {
     std::size_t off = 0;
@@ -202,6 +233,10 @@ void close_socket(int sock) {
 }  // namespace
 
 bool send_written_now() { return !serving || serving->flush(); }
+
+long send_without_waiting(std::span<const std::string_view> parts) { return serving ? serving->send_some(parts) : -1; }
+
+bool send_all_now(std::span<const std::string_view> parts) { return serving && serving->send_all(parts); }
 
 std::string peer_address(int sock) {
   sockaddr_storage addr{};

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,5 +84,16 @@ std::string peer_address(int sock);
 // stream of events must reach its reader event by event. False when the
 // connection failed; true with nothing to send or off a worker.
 bool send_written_now();
+
+// For a reply that writes its own body while its command runs (a chunked
+// list, server/streamed_body.h), on a worker only. Sends what the reply has
+// gathered, then as much of `parts`, one after the other, as the connection
+// takes at once, never waiting for the peer: the count of their bytes sent,
+// or -1 when the connection failed or this is no worker's reply.
+long send_without_waiting(std::span<const std::string_view> parts);
+// Sends what the reply has gathered and then `parts` whole, waiting as the
+// reply's own writes do; false when the connection failed or this is no
+// worker's reply.
+bool send_all_now(std::span<const std::string_view> parts);
 
 }  // namespace orv::server

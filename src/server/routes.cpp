@@ -108,10 +108,10 @@ Reply authentication_required() {
   return Reply::envelope(401, ApiResponse::fail(std::string(route_texts::authentication_required)));
 }
 
-Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_view body) {
+std::variant<Reply, ReadyInvoke> check_invoke(ServerState& s, const InvokeSession& signed_in, std::string_view body) {
   auto decoded = decode_invoke_request(body);
   if (auto* r = std::get_if<BodyRejection>(&decoded)) return rejected(*r);
-  const InvokeRequest& in = std::get<InvokeRequest>(decoded);
+  InvokeRequest& in = std::get<InvokeRequest>(decoded);
 
   if (is_local_only_command(in.command)) return Reply::envelope(200, ApiResponse::fail(std::string(kLocalOnlyText)));
   auto permit = s.request_lock.acquire();
@@ -128,20 +128,31 @@ Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_
     case access::RemoteAuthorization::Kind::failed:
       return Reply::envelope(200, ApiResponse::fail(auth.text));
   }
+  return ReadyInvoke{std::move(in), signed_in, std::move(permit)};
+}
 
+Result<std::string> run_invoke(ServerState& s, ReadyInvoke& call, rec::ReplyStream* stream) {
   Result<std::string> out = [&] {
-    session::RequestUserScope scope(signed_in.user);
-    RequestTokenScope own(signed_in.token);
+    session::RequestUserScope scope(call.signed_in.user);
+    RequestTokenScope own(call.signed_in.token);
+    rec::StreamScope streaming(stream);
     // The next request's turn starts once this one has let go of the
     // database: a long listing reads and writes its rows after that, and a
     // cheap call behind it does not wait for them.
-    OnLetGo turn_over([&permit] { permit.release(); });
-    return dispatch_command(s.app, in.command, in.payload);
+    OnLetGo turn_over([&call] { call.permit.release(); });
+    return dispatch_command(s.app, call.request.command, call.request.payload);
   }();
   // Signing out over the network ends the session that asked, as the
   // logout route does; the command itself only clears the request's user.
-  if (out.ok() && in.command == "logout") s.sessions.remove_session(signed_in.token);
-  permit.release();
+  if (out.ok() && call.request.command == "logout") s.sessions.remove_session(call.signed_in.token);
+  call.permit.release();
+  return out;
+}
+
+Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_view body) {
+  auto checked = check_invoke(s, signed_in, body);
+  if (auto* refused = std::get_if<Reply>(&checked)) return std::move(*refused);
+  Result<std::string> out = run_invoke(s, std::get<ReadyInvoke>(checked), nullptr);
   if (!out.ok()) return Reply::envelope(200, ApiResponse::fail(out.error()));
   return Reply::envelope(200, ApiResponse::ok_text(std::move(out).value()));
 }

@@ -6,8 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <httplib.h>
+
+#include "core/result.h"
+#include "records/reply_stream.h"
+#include "server/body.h"
+#include "server/request_lock.h"
 
 #include "server/envelope.h"
 #include "server/state.h"
@@ -32,5 +38,20 @@ struct InvokeSession {
 std::optional<InvokeSession> invoke_session(ServerState& s, const httplib::Headers& headers);
 Reply authentication_required();
 Reply handle_invoke(ServerState& s, const InvokeSession& signed_in, std::string_view body);
+
+// The invoke route in its parts, for a reply that goes out while its
+// command runs: the call once it has passed every check, holding the
+// server's permit...
+struct ReadyInvoke {
+  InvokeRequest request;
+  InvokeSession signed_in;
+  RequestLock::Permit permit;
+};
+// ...or the refusal that answers it instead.
+std::variant<Reply, ReadyInvoke> check_invoke(ServerState& s, const InvokeSession& signed_in, std::string_view body);
+// Runs the call as the signed-in user, its list written into `stream` while
+// the stream lives (none: whole), and lets the permit go: the command's
+// text or its failure.
+Result<std::string> run_invoke(ServerState& s, ReadyInvoke& call, rec::ReplyStream* stream);
 
 }  // namespace orv::server

@@ -22,6 +22,8 @@
 #include "server/routes.h"
 #include "server/send.h"
 #include "server/state.h"
+#include "server/streamed_body.h"
+#include "table/command.h"
 
 namespace orv::server {
 
@@ -154,6 +156,47 @@ bool admitted(const httplib::Request& req, httplib::Response& res, const httplib
   return false;
 }
 
+Reply whole_invoke(ServerState& s, ReadyInvoke& call) {
+  Result<std::string> out = run_invoke(s, call, nullptr);
+  if (!out.ok()) return Reply::envelope(200, ApiResponse::fail(out.error()));
+  return Reply::envelope(200, ApiResponse::ok_text(std::move(out).value()));
+}
+
+constexpr std::string_view kDataOpen = R"({"success":true,"data":)";
+constexpr std::string_view kDataFailed = R"(],"success":false,"error":)";
+
+// A listing's reply goes out while its command writes it (server/streamed_body.h);
+// the command runs once the reply's head is on its way, on this worker.
+void send_streamed(httplib::Response& res, std::shared_ptr<ServerState> state, std::shared_ptr<ReadyInvoke> call) {
+  res.status = 200;
+  res.set_chunked_content_provider(std::string(kStreamedJsonType), [state, call](std::size_t, httplib::DataSink& sink) {
+    StreamedBody body(kDataOpen, kDataFailed);
+    Result<std::string> out = [&]() -> Result<std::string> {
+      try {
+        return run_invoke(*state, *call, &body);
+      } catch (const std::exception& e) {
+        return err(e.what());
+      }
+    }();
+    bool sent = false;
+    if (body.started())
+      sent = body.end(out.ok(), out.ok() ? std::string_view(out.value()) : std::string_view(out.error()), sink);
+    else if (out.ok())
+      sent = body.whole(kDataOpen, out.value(), "}", sink);
+    else
+      sent = body.whole(write_envelope(ApiResponse::fail(out.error())), {}, {}, sink);
+    // Its room is this worker's for its next reply, as a whole reply's is.
+    if (out.ok()) {
+      std::string room = std::move(out).value();
+      if (room.capacity() <= kKeptReplyRoom)
+        rec::give_back_reply_room(std::move(room));
+      else
+        rec::keep_sent_room(std::move(room));
+    }
+    return sent;
+  });
+}
+
 template <class F>
 void guarded(httplib::Response& res, F&& f) {
   try {
@@ -250,7 +293,14 @@ std::unique_ptr<Http> build_http(const std::shared_ptr<ServerState>& state, Conn
                    send(res, authentication_required());
                    return;
                  }
-                 if (auto body = read_body(req, res, reader)) send(res, handle_invoke(*state, *session, *body));
+                 auto body = read_body(req, res, reader);
+                 if (!body) return;
+                 auto checked = check_invoke(*state, *session, *body);
+                 if (auto* refused = std::get_if<Reply>(&checked)) return send(res, std::move(*refused));
+                 auto call = std::make_shared<ReadyInvoke>(std::move(std::get<ReadyInvoke>(checked)));
+                 const Command* c = find_command(call->request.command);
+                 if (c && c->reach == Reach::everywhere && replies_list(*c)) return send_streamed(res, state, call);
+                 send(res, whole_invoke(*state, *call));
                });
              });
   // Every other request with a body: refused like any request outside the

@@ -1,0 +1,348 @@
+// A list reply on the carriers whose clients wait on the connection (the
+// browser-mode bridge and the LAN server) goes out as a chunked body while
+// its command writes it: the same text as the whole reply, its first rows
+// on their way before the command has ended, a failure after some rows read
+// as the failure and its text, and the calls behind it not held up.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <stdexcept>
+#include <string_view>
+
+#include "commands/auth/auth.h"
+#include "commands/contacts/tags.h"
+#include "db/record_row.h"
+#include "host/browser_host.h"
+#include "local_session/current_user.h"
+#include "records/keys_once.h"
+#include "records/rows.h"
+#include "server/dispatch.h"
+#include "server/server.h"
+#include "support/listings.h"
+#include "support/test_app.h"
+#include "table/command.h"
+
+extern const orv::host::EmbeddedTable orv_fixture_table;
+
+namespace orv::host {
+namespace {
+
+constexpr std::string_view kFailure = "خواندن یا نوشتن روی دیسک انجام نشد";
+
+// `rows` tags with long names; at row `fail_at` (when not negative) the
+// listing fails, whatever it has written by then.
+Result<rec::Rows<Tag>> stream_test_rows(App&, std::int64_t rows, std::int64_t fail_at) {
+  return rec::Rows<Tag>{[i = std::int64_t{0}, rows, fail_at](Tag& t) mutable {
+                          if (i == fail_at) throw std::runtime_error(std::string(kFailure));
+                          if (i >= rows) return false;
+                          t.id = i;
+                          t.name = "برچسب \"" + std::to_string(i) + "\" " + std::string(150, 'x');
+                          t.created_at = "2024-01-01 10:00:00";
+                          ++i;
+                          return true;
+                        },
+                        0};
+}
+
+// The file's tags, stopping at the thousandth until the test lets it go on.
+struct Pause {
+  std::promise<void> reached, resume;
+  std::shared_future<void> resumed = resume.get_future().share();
+};
+std::shared_ptr<Pause> g_pause;
+
+Result<rec::Rows<Tag>> stream_test_paused_tags(db::Connection& db) {
+  auto rows = db::record_rows<Tag>(db.prepare("SELECT id, name, created_at FROM tags ORDER BY id"), 0);
+  return rec::Rows<Tag>{[pause = g_pause, next = std::move(rows.next), n = 0](Tag& t) mutable {
+                          if (++n == 1000 && pause) {
+                            pause->reached.set_value();
+                            pause->resumed.wait();
+                          }
+                          return next(t);
+                        },
+                        0};
+}
+
+const Registration stream_probes{
+    command("stream_test_rows", Runs::task, stream_test_rows, arg<std::int64_t>("rows"), arg<std::int64_t>("failAt")),
+    command("stream_test_paused_tags", Runs::task, stream_test_paused_tags)};
+
+// A reply read off its connection as it comes: its head, and its body as
+// sent, which is de-chunked into `body` with its chunks counted.
+struct RawReply {
+  int status = 0;
+  std::string head, body;
+  int chunks = 0;  // -1: not chunked; the last, empty chunk is not counted
+  bool whole = false;
+};
+
+class RawCall {
+ public:
+  RawCall(std::uint16_t port, const std::string& path, const std::string& header, const std::string& body) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    timeval tv{30, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                            "\r\nConnection: close\r\nAccept-Encoding: gzip, deflate, br\r\n" + header +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body;
+    ::send(fd_, req.data(), req.size(), MSG_NOSIGNAL);
+  }
+  ~RawCall() { ::close(fd_); }
+
+  // Reads until `want` bytes have come, or the connection ends.
+  std::size_t read_at_least(std::size_t want) {
+    char buf[65536];
+    while (in_.size() < want) {
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      in_.append(buf, static_cast<std::size_t>(n));
+    }
+    return in_.size();
+  }
+  RawReply finish() {
+    read_at_least(std::string::npos);
+    RawReply r;
+    const std::size_t end = in_.find("\r\n\r\n");
+    if (end == std::string::npos) return r;
+    r.head = in_.substr(0, end + 2);
+    r.status = std::atoi(in_.c_str() + 9);
+    std::string lower = r.head;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t at = end + 4;
+    if (lower.find("transfer-encoding: chunked\r\n") == std::string::npos) {
+      r.chunks = -1;
+      r.body = in_.substr(at);
+      r.whole = true;
+      return r;
+    }
+    for (;;) {
+      const std::size_t eol = in_.find("\r\n", at);
+      if (eol == std::string::npos) return r;
+      const std::size_t size = std::stoull(in_.substr(at, eol - at), nullptr, 16);
+      at = eol + 2;
+      if (size == 0) {
+        r.whole = in_.compare(at, 2, "\r\n") == 0;
+        return r;
+      }
+      if (in_.size() < at + size + 2) return r;
+      r.body.append(in_, at, size);
+      ++r.chunks;
+      at += size + 2;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  std::string in_;
+};
+
+class StreamedReplies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      auto g = t.db();
+      ASSERT_TRUE(auth::bootstrap_admin(g.conn(), "admin-pass").ok());
+      admin = g->one_i64("SELECT id FROM users WHERE username = 'admin'").value();
+      ids = test::fill_listings(g.conn(), {.contacts = 1500, .products = 40, .documents = 2000, .seed = 11});
+      g->run(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO tags (name) SELECT 'برچسب ' || i || ' ' || printf('%.80c', 'x') FROM n");
+    }
+    session::set_desktop_user(admin);
+    bridge = std::make_unique<BrowserHost>(orv_fixture_table, BrowserOptions{0, false});
+    ASSERT_TRUE(bridge->bind().ok());
+    t.app.host = bridge.get();
+    bridge->start(t.app);
+    lan = std::make_unique<server::Server>(t.app);
+    auto port = lan->listen("127.0.0.1", 0);
+    ASSERT_TRUE(port.ok()) << port.error();
+    lan_port = port.value();
+    httplib::Client c("127.0.0.1", lan_port);
+    auto r = c.Post("/api/auth/login", R"({"username":"admin","password":"admin-pass"})", "application/json");
+    ASSERT_TRUE(r && r->status == 200);
+    token = json::parse(r->body)["data"]["token"].get<std::string>();
+  }
+  void TearDown() override {
+    if (lan) lan->stop();
+    if (bridge) bridge->stop();
+  }
+
+  std::unique_ptr<RawCall> on_bridge(const std::string& cmd, const json& args, bool keys_once = false) {
+    return std::make_unique<RawCall>(
+        bridge->port(), "/__host/invoke",
+        "X-Orvandimax-Token: " + bridge->token() + (keys_once ? "\r\nX-Orvandimax-Rows: keys-once" : ""),
+        json{{"cmd", cmd}, {"args", args}}.dump());
+  }
+  std::unique_ptr<RawCall> on_lan(const std::string& cmd, const json& payload) {
+    return std::make_unique<RawCall>(lan_port, "/api/invoke", "X-Session-Token: " + token,
+                                     json{{"command", cmd}, {"payload", payload}}.dump());
+  }
+  // The remote call's text, as the server's dispatcher writes it whole.
+  Result<std::string> remote(const std::string& cmd, const json& payload) {
+    session::RequestUserScope as(admin);
+    return server::dispatch_command(t.app, cmd, payload);
+  }
+
+  test::TestApp t;
+  std::int64_t admin = 0;
+  test::ListingIds ids;
+  std::unique_ptr<BrowserHost> bridge;
+  std::unique_ptr<server::Server> lan;
+  std::uint16_t lan_port = 0;
+  std::string token;
+};
+
+// Each list goes out on each path as exactly the text of its whole reply:
+// long ones in chunks while they are written, short ones in one; asked for,
+// the bridge's names its keys once as the whole reply's rewrite does. None is
+// compressed, though the reader would take it.
+TEST_F(StreamedReplies, AStreamedListIsTheWholeReplyByteForByte) {
+  struct Case {
+    std::string cmd;
+    json local, remote;
+    bool long_list;  // long enough on this file to go in pieces
+  };
+  const std::vector<Case> cases = {
+      {"get_documents", json::object(), json::object(), true},
+      {"get_contacts", json::object(), json::object(), true},
+      {"get_account_ledger", {{"accountId", ids.cash}}, {{"account_id", ids.cash}}, false},
+      {"get_contact_transactions", {{"contactId", ids.customer}}, {{"contact_id", ids.customer}}, false},
+      {"stream_test_rows", {{"rows", 4000}, {"failAt", -1}}, {{"rows", 4000}, {"fail_at", -1}}, true},
+      {"stream_test_rows", {{"rows", 3}, {"failAt", -1}}, {{"rows", 3}, {"fail_at", -1}}, false},
+      {"stream_test_rows", {{"rows", 0}, {"failAt", -1}}, {{"rows", 0}, {"fail_at", -1}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd + " " + c.local.dump());
+    const test::Reply local = t.call(c.cmd, c.local);
+    ASSERT_TRUE(local.ok) << local.text;
+    const Result<std::string> peer = remote(c.cmd, c.remote);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    EXPECT_EQ(local.text.size() >= 256 * 1024, c.long_list) << local.text.size();
+
+    std::string keys_once = R"({"ok":true,)";
+    if (local.text.size() >= 64 * 1024)
+      rec::KeysOnce().feed(local.text + "}", keys_once);
+    else
+      keys_once = R"({"ok":true,"value":)" + local.text + "}";
+    const struct {
+      const char* path;
+      std::unique_ptr<RawCall> call;
+      std::string whole;
+    } paths[] = {
+        {"bridge", on_bridge(c.cmd, c.local), R"({"ok":true,"value":)" + local.text + "}"},
+        {"bridge, keys once", on_bridge(c.cmd, c.local, true), keys_once},
+        {"LAN", on_lan(c.cmd, c.remote), R"({"success":true,"data":)" + peer.value() + "}"},
+    };
+    for (const auto& p : paths) {
+      SCOPED_TRACE(p.path);
+      RawReply r = p.call->finish();
+      EXPECT_EQ(r.status, 200);
+      EXPECT_TRUE(r.whole);
+      EXPECT_TRUE(r.body == p.whole) << r.body.size() << " bytes against " << p.whole.size();
+      if (c.long_list)
+        EXPECT_GE(r.chunks, 3);
+      else
+        EXPECT_EQ(r.chunks, 1);
+      EXPECT_EQ(r.head.find("Content-Encoding"), std::string::npos) << r.head;
+    }
+  }
+}
+
+// A list that fails after rows went out is read whole as the failure with
+// its text, on both paths; one that fails before its first row went out is
+// answered as every failure is.
+TEST_F(StreamedReplies, AFailureAfterSomeRowsIsReadAsTheFailure) {
+  for (const std::int64_t fail_at : {std::int64_t{3000}, std::int64_t{0}}) {
+    SCOPED_TRACE(fail_at);
+    RawReply b = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}})->finish();
+    RawReply k = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}}, true)->finish();
+    RawReply l = on_lan("stream_test_rows", {{"rows", 4000}, {"fail_at", fail_at}})->finish();
+    for (const RawReply* r : {&b, &k, &l}) {
+      EXPECT_EQ(r->status, 200);
+      EXPECT_TRUE(r->whole);
+      // Streamed: its head, its rows, the failure; else the failure alone.
+      if (fail_at)
+        EXPECT_GE(r->chunks, 3);
+      else
+        EXPECT_EQ(r->chunks, 1);
+    }
+    const json bridge_reply = json::parse(b.body);
+    EXPECT_EQ(bridge_reply["ok"], false);
+    EXPECT_EQ(bridge_reply["error"], kFailure);
+    const json lan_reply = json::parse(l.body);
+    EXPECT_EQ(lan_reply["success"], false);
+    EXPECT_EQ(lan_reply["error"], kFailure);
+    const std::string quoted = json(kFailure).dump(-1, ' ', false);
+    const std::string bridge_end = R"(],"ok":false,"error":)" + quoted + "}";
+    if (fail_at) {
+      // The rows that went out are there, and the failure after them.
+      EXPECT_EQ(b.body.rfind(R"({"ok":true,"value":[{"id":0,)", 0), 0u);
+      EXPECT_EQ(l.body.rfind(R"({"success":true,"data":[{"created_at":)", 0), 0u);
+      EXPECT_EQ(b.body.substr(b.body.size() - bridge_end.size()), bridge_end);
+      EXPECT_EQ(k.body.rfind(R"({"ok":true,"keys":["id","name","created_at"],"value":[)", 0), 0u);
+      EXPECT_EQ(k.body.substr(k.body.size() - bridge_end.size()), bridge_end);
+      const std::string lan_end = R"(],"success":false,"error":)" + quoted + "}";
+      EXPECT_EQ(l.body.substr(l.body.size() - lan_end.size()), lan_end);
+    } else {
+      EXPECT_EQ(b.body, answer_json(false, std::string(kFailure)));
+      EXPECT_EQ(k.body, b.body);
+      EXPECT_EQ(l.body, R"({"success":false,"error":)" + quoted + "}");
+    }
+  }
+}
+
+// While a listing that reads its rows apart from the database lock is held
+// mid-way, its first rows have reached the reader, and a cheap read and a
+// write sent then on each path are answered; the listing then ends whole.
+TEST_F(StreamedReplies, TheFirstRowsArriveAndCallsBehindAreAnsweredWhileAListingRuns) {
+  test::Reply all = t.call("get_tags");
+  ASSERT_TRUE(all.ok) << all.text;
+  for (const bool lan_path : {false, true}) {
+    SCOPED_TRACE(lan_path ? "LAN" : "bridge");
+    g_pause = std::make_shared<Pause>();
+    auto listing = lan_path ? on_lan("stream_test_paused_tags", json::object())
+                            : on_bridge("stream_test_paused_tags", json::object());
+    ASSERT_EQ(g_pause->reached.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // Rows before the thousandth, about 130 KB, went out before the pause.
+    EXPECT_GE(listing->read_at_least(64 * 1024), 64u * 1024);
+
+    auto behind = [&](const std::string& cmd, const json& args) {
+      auto call = lan_path ? on_lan(cmd, args) : on_bridge(cmd, args);
+      auto answered = std::async(std::launch::async, [&] { return call->finish(); });
+      if (answered.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        g_pause->resume.set_value();  // the call is let go to end the test
+        return std::string("held behind the listing");
+      }
+      return answered.get().body;
+    };
+    const std::string tag = lan_path ? "پشت فهرست شبکه" : "پشت فهرست";
+    const std::string wrote = behind("add_tag", {{"name", tag}});
+    EXPECT_NE(wrote.find("true"), std::string::npos) << wrote;
+    const std::string read = behind("get_setting", {{"key", "no_such_setting"}});
+    EXPECT_EQ(read, lan_path ? R"({"success":true,"data":null})" : R"({"ok":true,"value":null})");
+    if (wrote != "held behind the listing" && read != "held behind the listing") g_pause->resume.set_value();
+
+    RawReply r = listing->finish();
+    g_pause.reset();
+    EXPECT_TRUE(r.whole);
+    EXPECT_GE(r.chunks, 3);
+    const json listed = json::parse(r.body);
+    // The rows as they stood when the listing was called.
+    EXPECT_EQ(listed[lan_path ? "data" : "value"].size(), json::parse(all.text).size());
+    all = t.call("get_tags");
+  }
+}
+
+}  // namespace
+}  // namespace orv::host
