@@ -28,14 +28,14 @@ export type PackedRows = {
   others: unknown[];
 };
 
-const NUMBER = 0;
-const TEXT = 1;
-const NULL = 2;
-const TRUE = 3;
-const FALSE = 4;
-const OTHER = 5;
+export const NUMBER = 0;
+export const TEXT = 1;
+export const NULL = 2;
+export const TRUE = 3;
+export const FALSE = 4;
+export const OTHER = 5;
 /** The whole row is `others[value]`; the row's other cells are unused. */
-const ROW = 6;
+export const ROW = 6;
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
