@@ -265,12 +265,17 @@ int main(int argc, char** argv) {
         // in the form the page's reader asks for, read as bytes and nothing
         // more (the web view's transfer), and the page's full path for
         // comparison.
+        // The form the transfer is read in: the page's reader asks for its
+        // lists packed; ORV_BENCH_FORM=keys-once (or none, the records' text)
+        // times the transfer of another.
+        const char* form = std::getenv("ORV_BENCH_FORM");
+        const std::string rows_form = json(form ? form : "packed").dump();
         const std::string split_call =
             "const h = window.__orvandimaxHost; const orig = h.held; let heldAt = 0, readMs = 0, bytes = 0, "
             "firstByte = 0;"
             "h.held = async (id, r) => { heldAt = performance.now();"
             "  const res = await fetch(r.address + '/__host/reply', {method: 'POST', headers: {'Content-Type': "
-            "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': 'packed'}, body: "
+            "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': " + rows_form + "}, body: "
             "JSON.stringify({ticket: r.ticket})});"
             "  const rd = res.body.getReader();"
             "  for (;;) { const {value, done} = await rd.read(); if (done) break; if (!bytes) firstByte = "

@@ -68,6 +68,16 @@ std::size_t value_end(std::string_view s, std::size_t i) {
   return kNone;
 }
 
+// Whether `s` holds `bytes` at `at`; most are a few bytes long, shorter than
+// the call of memcmp.
+bool same_bytes(std::string_view s, std::size_t at, std::string_view bytes) {
+  if (s.size() - at < bytes.size()) return false;
+  const char* p = s.data() + at;
+  for (std::size_t k = 0; k < bytes.size(); ++k)
+    if (p[k] != bytes[k]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::size_t json_value_end(std::string_view s, std::size_t i) { return value_end(s, i); }
@@ -147,13 +157,20 @@ ListRewrite::Split ListRewrite::split(std::string_view s, std::size_t at, bool c
   }
   for (std::size_t k = 0;; ++k) {
     if (s[i] != '"') return refuse();
-    const std::size_t key_end = string_end(s, i);
-    if (key_end == kNone) return cut();
-    const std::string_view key = s.substr(i, key_end - i);
-    if (collect)
-      keys_.emplace_back(key);
-    else if (k >= keys_.size() || keys_[k] != key)
-      return Split::other;
+    std::size_t key_end = kNone;
+    // Most rows name the list's keys: a key whose bytes are the list's, its
+    // quotes included, ends where that one does.
+    if (!collect && k < keys_.size() && same_bytes(s, i, keys_[k])) {
+      key_end = i + keys_[k].size();
+    } else {
+      key_end = string_end(s, i);
+      if (key_end == kNone) return cut();
+      const std::string_view key = s.substr(i, key_end - i);
+      if (collect)
+        keys_.emplace_back(key);
+      else
+        return Split::other;
+    }
     i = skip_space(s, key_end);
     if (i >= s.size()) return cut();
     if (s[i] != ':') return refuse();

@@ -180,8 +180,7 @@ void PackedList::element(std::string_view row, bool as_values, std::string& out)
     put_u32(out, keys.size());
     out += keys;
     seen_.resize(keys_.size());
-    looked_up_.assign(keys_.size(), true);
-    plain_.assign(keys_.size(), false);
+    plain_.assign(keys_.size(), 0);
   } else if (!keyed_) {
     out.append(row);
     return;
@@ -192,26 +191,24 @@ void PackedList::element(std::string_view row, bool as_values, std::string& out)
   } else if (values_.empty()) {
     cells_ += static_cast<char>(packed::kNull);
   } else {
-    const bool above = above_ends_.size() == values_.size();
+    const bool above = above_spans_.size() == values_.size();
     for (std::size_t k = 0; k < values_.size(); ++k) {
       const std::string_view v = values_[k];
-      if (above && above_plain_[k]) {
-        const std::size_t from = k ? above_ends_[k - 1] : 0;
-        if (std::string_view(above_).substr(from, above_ends_[k] - from) == v) {
+      if (above && plain_[k]) {
+        const Span a = above_spans_[k];
+        if (a.size == v.size() && std::memcmp(above_.data() + a.at, v.data(), v.size()) == 0) {
           cells_ += static_cast<char>(packed::kSame);
-          plain_[k] = true;
           continue;
         }
       }
       cell(k, v);
     }
-    above_.clear();
-    above_ends_.clear();
-    for (const std::string_view v : values_) {
-      above_.append(v);
-      above_ends_.push_back(above_.size());
-    }
-    above_plain_ = plain_;
+    // The row's text is kept whole, its values found in it by their places.
+    above_.assign(row);
+    above_spans_.resize(values_.size());
+    for (std::size_t k = 0; k < values_.size(); ++k)
+      above_spans_[k] = {static_cast<std::uint32_t>(values_[k].data() - row.data()),
+                         static_cast<std::uint32_t>(values_[k].size())};
   }
   if (++rows_ == kPackedFrameRows) part_read(out);
 }
@@ -261,20 +258,43 @@ void PackedList::cell(std::size_t column, std::string_view v) {
   }
 }
 
-void PackedList::text(std::size_t column, std::string_view bytes) {
-  auto& seen = seen_[column];
-  if (looked_up_[column]) {
-    std::string key(bytes);
-    if (auto it = seen.find(key); it != seen.end()) {
-      cells_ += static_cast<char>(packed::kText);
-      put_varint(cells_, it->second);
-      return;
+std::pair<std::uint32_t, bool> PackedList::SeenTexts::find_or_add(std::string_view text, std::uint32_t place) {
+  std::uint32_t hash = 0x811c9dc5;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; slots_[slot] >= 0; slot = (slot + 1) & mask) {
+    const Entry& e = entries_[static_cast<std::size_t>(slots_[slot])];
+    if (e.hash == hash && e.size == text.size() && std::memcmp(bytes_.data() + e.at, text.data(), text.size()) == 0)
+      return {e.place, true};
+  }
+  if (entries_.size() >= kColumnTextsLookedUp) {
+    full_ = true;
+    return {place, false};
+  }
+  slots_[slot] = static_cast<std::int32_t>(entries_.size());
+  entries_.push_back({hash, static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size()), place});
+  bytes_.append(text);
+  if (entries_.size() * 2 > slots_.size()) {
+    slots_.assign(slots_.size() * 2, -1);
+    const std::size_t grown = slots_.size() - 1;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+      std::size_t at = entries_[e].hash & grown;
+      while (slots_[at] >= 0) at = (at + 1) & grown;
+      slots_[at] = static_cast<std::int32_t>(e);
     }
-    if (seen.size() < kColumnTextsLookedUp) {
-      seen.emplace(std::move(key), sent_texts_);
-    } else {
-      looked_up_[column] = false;
-      seen = {};
+  }
+  return {place, false};
+}
+
+void PackedList::text(std::size_t column, std::string_view bytes) {
+  SeenTexts& seen = seen_[column];
+  if (!seen.full()) {
+    const auto [place, found] = seen.find_or_add(bytes, sent_texts_);
+    if (found) {
+      cells_ += static_cast<char>(packed::kText);
+      put_varint(cells_, place);
+      return;
     }
   }
   cells_ += static_cast<char>(packed::kNewText);

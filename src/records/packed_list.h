@@ -39,7 +39,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "records/list_rewrite.h"
@@ -84,17 +84,35 @@ class PackedList : public ListRewrite {
   // The frame being made.
   std::uint32_t rows_ = 0;
   std::string cells_, texts_, others_;
-  // Each column's texts sent so far, by their bytes, until it has sent too
-  // many different ones to be worth looking up (names, descriptions).
-  std::vector<std::unordered_map<std::string, std::uint32_t>> seen_;
-  std::vector<bool> looked_up_;
+  // The texts a column has sent, found by their bytes, until it has sent
+  // too many different ones to be worth looking up (names, descriptions).
+  class SeenTexts {
+   public:
+    // The place of the text among the list's texts; `place` and false when
+    // it is new here (it is then kept, while there is room).
+    std::pair<std::uint32_t, bool> find_or_add(std::string_view text, std::uint32_t place);
+    bool full() const { return full_; }
+
+   private:
+    struct Entry {
+      std::uint32_t hash = 0, at = 0, size = 0, place = 0;
+    };
+    std::vector<std::int32_t> slots_ = std::vector<std::int32_t>(64, -1);  // entries, by hash
+    std::vector<Entry> entries_;
+    std::string bytes_;
+    bool full_ = false;
+  };
+  std::vector<SeenTexts> seen_;
   std::uint32_t sent_texts_ = 0;
   std::string unescaped_;
-  // The values of the last row of cells, one after another, where each ends,
-  // and whether each may stand for the cell below it.
+  // The text of the last row of cells, where each of its values is, and
+  // whether each may stand for the cell below it (none before the first).
+  struct Span {
+    std::uint32_t at = 0, size = 0;
+  };
   std::string above_;
-  std::vector<std::size_t> above_ends_;
-  std::vector<bool> above_plain_, plain_;
+  std::vector<Span> above_spans_;
+  std::vector<char> plain_;
 };
 
 }  // namespace orv::rec

@@ -3,7 +3,7 @@
 const utf8 = new TextEncoder();
 
 /** The host's packed reply of `rows` under `keys`, `frameRows` rows a frame, `after` after the list. */
-export function packed(rows: unknown[], keys: string[], frameRows = 3, after = '}'): Uint8Array {
+export function packed(rows: unknown[], keys: string[], frameRows = 3, after = '}'): Uint8Array<ArrayBuffer> {
   const out: number[] = [];
   const u32 = (to: number[], n: number) => to.push(n & 0xff, (n >>> 8) & 0xff, (n >>> 16) & 0xff, n >>> 24);
   const varint = (to: number[], n: number) => {
