@@ -232,13 +232,13 @@ void PackedList::cell(std::size_t column, std::string_view v) {
     if (!unescape(inside, unescaped_)) return as_other();
     return text(column, unescaped_);
   }
-  if (c == 'n') {
+  if (v == "null") {
     cells_ += static_cast<char>(packed::kNull);
-  } else if (c == 't') {
+  } else if (v == "true") {
     cells_ += static_cast<char>(packed::kTrue);
-  } else if (c == 'f') {
+  } else if (v == "false") {
     cells_ += static_cast<char>(packed::kFalse);
-  } else if (c == '{' || c == '[') {
+  } else if (c == '{' || c == '[' || c == 'n' || c == 't' || c == 'f') {
     as_other();
   } else {
     std::int64_t n = 0;
