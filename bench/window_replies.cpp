@@ -14,7 +14,9 @@
 //   also on a file of a tenth of the rows, for the growth of the page's path
 //   against that of its SQL; ORV_BENCH_SPLIT=1 also prints where the page's
 //   time goes (the ticket's arrival, the transfer read as bytes alone, the
-//   page's own parse)
+//   page's own parse); the transfer is read packed, as the page's reader
+//   asks for its lists, or in the form ORV_BENCH_FORM names (keys-once, or
+//   text for the records' own)
 //
 //   build/window_replies [documents]      (needs a display: bench/run.sh runs it under xvfb-run)
 #include <gtk/gtk.h>
@@ -265,9 +267,7 @@ int main(int argc, char** argv) {
         // in the form the page's reader asks for, read as bytes and nothing
         // more (the web view's transfer), and the page's full path for
         // comparison.
-        // The form the transfer is read in: the page's reader asks for its
-        // lists packed; ORV_BENCH_FORM=keys-once (or none, the records' text)
-        // times the transfer of another.
+        // The form the transfer is read in (see the top of the file).
         const char* form = std::getenv("ORV_BENCH_FORM");
         const std::string rows_form = json(form ? form : "packed").dump();
         const std::string split_call =
