@@ -275,7 +275,9 @@ int main(int argc, char** argv) {
             "firstByte = 0;"
             "h.held = async (id, r) => { heldAt = performance.now();"
             "  const res = await fetch(r.address + '/__host/reply', {method: 'POST', headers: {'Content-Type': "
-            "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': " + rows_form + "}, body: "
+            "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': " +
+            rows_form +
+            "}, body: "
             "JSON.stringify({ticket: r.ticket})});"
             "  const rd = res.body.getReader();"
             "  for (;;) { const {value, done} = await rd.read(); if (done) break; if (!bytes) firstByte = "
