@@ -14,7 +14,9 @@
 //   also on a file of a tenth of the rows, for the growth of the page's path
 //   against that of its SQL; ORV_BENCH_SPLIT=1 also prints where the page's
 //   time goes (the ticket's arrival, the transfer read as bytes alone, the
-//   page's own parse)
+//   page's own parse); the transfer is read packed, as the page's reader
+//   asks for its lists, or in the form ORV_BENCH_FORM names (keys-once, or
+//   text for the records' own)
 //
 //   build/window_replies [documents]      (needs a display: bench/run.sh runs it under xvfb-run)
 #include <gtk/gtk.h>
@@ -265,12 +267,17 @@ int main(int argc, char** argv) {
         // in the form the page's reader asks for, read as bytes and nothing
         // more (the web view's transfer), and the page's full path for
         // comparison.
+        // The form the transfer is read in (see the top of the file).
+        const char* form = std::getenv("ORV_BENCH_FORM");
+        const std::string rows_form = json(form ? form : "packed").dump();
         const std::string split_call =
             "const h = window.__orvandimaxHost; const orig = h.held; let heldAt = 0, readMs = 0, bytes = 0, "
             "firstByte = 0;"
             "h.held = async (id, r) => { heldAt = performance.now();"
             "  const res = await fetch(r.address + '/__host/reply', {method: 'POST', headers: {'Content-Type': "
-            "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': 'keys-once'}, body: "
+            "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': " +
+            rows_form +
+            "}, body: "
             "JSON.stringify({ticket: r.ticket})});"
             "  const rd = res.body.getReader();"
             "  for (;;) { const {value, done} = await rd.read(); if (done) break; if (!bytes) firstByte = "

@@ -69,19 +69,30 @@ void json_reply(httplib::Response& res, int status, std::string body) {
 // with the answer's record around it.
 constexpr std::string_view kValueBefore = R"({"ok":true,"value":)";
 constexpr std::string_view kReplyOpen = R"({"ok":true,)";
-// A reply's value sent for a reader that asked for a list naming its keys
-// once (records/keys_once.h), rewritten a piece at a time as it goes, so
-// that its first rows are on their way while the rest is rewritten; then
-// handed to `after`.
-void send_keys_once(httplib::Response& res, std::string&& value, std::function<void(std::string&&)> after) {
+RowsForm rows_form(const httplib::Request& req) {
+  const std::string form = req.get_header_value("X-Orvandimax-Rows");
+  return form == "packed" ? RowsForm::packed : form == "keys-once" ? RowsForm::keys_once : RowsForm::text;
+}
+
+std::unique_ptr<rec::ListRewrite> rewrite_for(RowsForm form) {
+  if (form == RowsForm::packed) return std::make_unique<rec::PackedList>();
+  return std::make_unique<rec::KeysOnce>();
+}
+
+// A reply's value sent for a reader that asked for a list in another form
+// than its text (records/keys_once.h, records/packed_list.h), rewritten a
+// piece at a time as it goes, so that its first rows are on their way while
+// the rest is rewritten; then handed to `after`.
+void send_rewritten(httplib::Response& res, std::string&& value, RowsForm form,
+                    std::function<void(std::string&&)> after) {
   struct Rewrite {
-    explicit Rewrite(std::string&& v) : value(std::move(v)) {}
+    Rewrite(std::string&& v, RowsForm form) : value(std::move(v)), keys(rewrite_for(form)) {}
     std::string value;
     std::size_t at = 0;
-    rec::KeysOnce keys;
+    std::unique_ptr<rec::ListRewrite> keys;
     std::string chunk;
   };
-  auto w = std::make_shared<Rewrite>(std::move(value));
+  auto w = std::make_shared<Rewrite>(std::move(value), form);
   page_headers(res);
   res.set_header("Cache-Control", "no-store");
   // Not of a JSON type, for the reason the streamed replies give.
@@ -90,7 +101,7 @@ void send_keys_once(httplib::Response& res, std::string&& value, std::function<v
         w->chunk.clear();
         if (w->at == 0) w->chunk = kReplyOpen;
         const std::size_t n = std::min(rec::kStreamPiece, w->value.size() - w->at);
-        w->keys.feed(std::string_view(w->value).substr(w->at, n), w->chunk);
+        w->keys->feed(std::string_view(w->value).substr(w->at, n), w->chunk);
         w->at += n;
         const bool end = w->at == w->value.size();
         if (end) w->chunk += '}';
@@ -104,11 +115,11 @@ void send_keys_once(httplib::Response& res, std::string&& value, std::function<v
       });
 }
 
-void answer_reply(httplib::Response& res, bool ok, std::string&& payload, bool keys_once = false) {
+void answer_reply(httplib::Response& res, bool ok, std::string&& payload, RowsForm form = RowsForm::text) {
   if (!ok) return json_reply(res, 200, answer_json(false, payload));
   // A long list of browser mode's goes as the window's do.
-  if (keys_once && payload.size() >= server::kLongReply)
-    return send_keys_once(res, std::move(payload), [](std::string&& t) { rec::keep_sent_room(std::move(t)); });
+  if (form != RowsForm::text && payload.size() >= server::kLongReply)
+    return send_rewritten(res, std::move(payload), form, [](std::string&& t) { rec::keep_sent_room(std::move(t)); });
   server::Reply r{200, std::string(server::kJsonContentType), std::move(payload)};
   r.before = kValueBefore;
   r.after = "}";
@@ -278,8 +289,7 @@ bool BrowserHost::admitted(const httplib::Request& req, bool token_in_query) con
   return same_secret(token, token_);
 }
 
-void BrowserHost::run_operation(const std::string& op, const std::string& body, bool keys_once,
-                                httplib::Response& res) {
+void BrowserHost::run_operation(const std::string& op, const std::string& body, RowsForm form, httplib::Response& res) {
   json request = json::object();
   if (!body.empty()) {
     auto decoded = server::decode_json_value(body);
@@ -300,7 +310,7 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
       return;
     }
   }
-  if (invoke_lists_where_read(op, request)) return send_streamed(std::move(request), keys_once, res);
+  if (invoke_lists_where_read(op, request)) return send_streamed(std::move(request), form, res);
   auto answer = std::make_shared<std::promise<std::pair<bool, std::string>>>();
   auto fut = answer->get_future();
   Answer done = [answer](bool ok, std::string&& payload) { answer->set_value({ok, std::move(payload)}); };
@@ -321,20 +331,24 @@ void BrowserHost::run_operation(const std::string& op, const std::string& body, 
     }
   }
   auto [ok, payload] = fut.get();
-  answer_reply(res, ok, std::move(payload), keys_once);
+  answer_reply(res, ok, std::move(payload), form);
 }
 
 // A task's list goes out while the command writes it
 // (server/streamed_body.h): the command runs on this worker once the reply's
 // head is on its way, as a task read here runs anyway.
-void BrowserHost::send_streamed(json request, bool keys_once, httplib::Response& res) {
+void BrowserHost::send_streamed(json request, RowsForm form, httplib::Response& res) {
   page_headers(res);
   res.set_header("Cache-Control", "no-store");
   auto call = std::make_shared<json>(std::move(request));
-  res.set_chunked_content_provider(std::string(server::kStreamedJsonType),
-                                   [this, call, keys_once](std::size_t, httplib::DataSink& sink) {
+  // A list in another form than its text is not of a JSON type, for the
+  // reason the streamed replies give.
+  const bool rewritten = form != RowsForm::text;
+  res.set_chunked_content_provider(rewritten ? "application/octet-stream" : std::string(server::kStreamedJsonType),
+                                   [this, call, form, rewritten](std::size_t, httplib::DataSink& sink) {
                                      auto body = std::make_shared<server::StreamedBody>(
-                                         keys_once ? kReplyOpen : kValueBefore, R"(],"ok":false,"error":)", keys_once);
+                                         rewritten ? kReplyOpen : kValueBefore, R"(],"ok":false,"error":)",
+                                         rewritten ? rewrite_for(form) : nullptr);
                                      struct Outcome {
                                        bool answered = false, ok = false;
                                        std::string payload;
@@ -356,12 +370,12 @@ void BrowserHost::send_streamed(json request, bool keys_once, httplib::Response&
                                        return sent;
                                      }
                                      if (!out->ok) return body->whole(answer_json(false, out->payload), {}, {}, sink);
-                                     // As the whole reply goes (answer_reply): a long one naming its keys
-                                     // once when asked for.
-                                     if (keys_once && out->payload.size() >= server::kLongReply) {
+                                     // As the whole reply goes (answer_reply): a long one in the form
+                                     // asked for.
+                                     if (rewritten && out->payload.size() >= server::kLongReply) {
                                        std::string text(kReplyOpen);
                                        out->payload += '}';
-                                       rec::KeysOnce().feed(out->payload, text);
+                                       rewrite_for(form)->feed(out->payload, text);
                                        return body->whole(text, {}, {}, sink);
                                      }
                                      return body->whole(kValueBefore, out->payload, "}", sink);
@@ -454,7 +468,7 @@ void BrowserHost::install_routes() {
 
   s.Post(R"(/__host/(invoke|open|zoom|message|confirm|close))",
          with_body([this](const Request& req, const std::string& body, Response& res) {
-           run_operation(req.matches[1].str(), body, req.get_header_value("X-Orvandimax-Rows") == "keys-once", res);
+           run_operation(req.matches[1].str(), body, rows_form(req), res);
          }));
   // Every other body is taken off the connection, within the same limit,
   // before the request is answered as not found: left to the library, a
@@ -616,7 +630,7 @@ void BrowserHost::hold_stream(std::shared_ptr<StreamedReply> reply) {
   streams_[std::move(ticket)] = HeldStream{std::move(reply), now};
 }
 
-void BrowserHost::send_held(const std::string& body, bool keys_once, httplib::Response& res) {
+void BrowserHost::send_held(const std::string& body, RowsForm form, httplib::Response& res) {
   json request = json::parse(body, nullptr, false);
   auto it = request.is_object() ? request.find("ticket") : request.end();
   if (it == request.end() || !it->is_string()) {
@@ -637,7 +651,8 @@ void BrowserHost::send_held(const std::string& body, bool keys_once, httplib::Re
     }
   }
   if (stream) {
-    if (keys_once) stream->keys_once();
+    if (form == RowsForm::keys_once) stream->keys_once();
+    if (form == RowsForm::packed) stream->packed();
     page_headers(res);
     res.set_header("Cache-Control", "no-store");
     // Sent in chunks as the command writes them. Not of a JSON type: the
@@ -669,7 +684,7 @@ void BrowserHost::send_held(const std::string& body, bool keys_once, httplib::Re
   }
   auto after = after_sent_;
   if (!after) after = [](std::string&& t) { rec::keep_sent_room(std::move(t)); };
-  if (keys_once) return send_keys_once(res, std::move(*text), std::move(after));
+  if (form != RowsForm::text) return send_rewritten(res, std::move(*text), form, std::move(after));
   server::Reply r{200, std::string(server::kJsonContentType), std::move(*text)};
   r.before = kValueBefore;
   r.after = "}";
@@ -714,7 +729,7 @@ void BrowserHost::install_reply_routes() {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   s.Post("/__host/reply", with_body([this](const Request& req, const std::string& body, Response& res) {
-           send_held(body, req.get_header_value("X-Orvandimax-Rows") == "keys-once", res);
+           send_held(body, rows_form(req), res);
          }));
   auto elsewhere = with_body(
       [](const Request&, const std::string&, Response& res) { json_reply(res, 404, answer_json(false, "Not found")); });

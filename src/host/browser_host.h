@@ -25,6 +25,7 @@
 #include "core/result.h"
 #include "host/bridge.h"
 #include "records/keys_once.h"
+#include "records/packed_list.h"
 #include "records/reply_stream.h"
 #include "table/host_api.h"
 
@@ -35,6 +36,10 @@ struct Response;
 }  // namespace httplib
 
 namespace orv::host {
+
+// The form a reader asks a long list in (the header X-Orvandimax-Rows):
+// its text, naming its keys once (`keys-once`), or packed (`packed`).
+enum class RowsForm { text, keys_once, packed };
 
 struct BrowserOptions {
   std::uint16_t port = 1930;  // 0: any free port
@@ -71,6 +76,9 @@ class StreamedReply : public rec::ReplyStream, public std::enable_shared_from_th
   // Sends the list naming its keys once (records/keys_once.h), for a reader
   // that asked for it; before the first take.
   void keys_once() { keys_ = std::make_unique<rec::KeysOnce>(); }
+  // Sends the list as packed values (records/packed_list.h), for a reader
+  // that asked for them; before the first take.
+  void packed() { keys_ = std::make_unique<rec::PackedList>(); }
 
  private:
   const std::string ticket_;
@@ -81,10 +89,10 @@ class StreamedReply : public rec::ReplyStream, public std::enable_shared_from_th
   bool started_ = false;
   bool ended_ = false;
   bool sent_head_ = false;
-  std::unique_ptr<rec::KeysOnce> keys_;  // the sender's alone
-  std::string taken_;                    // what it took, to be rewritten
-  std::size_t taken_at_ = 0;             // how much of it was
-  bool taken_last_ = false;              // it was the rest of the reply
+  std::unique_ptr<rec::ListRewrite> keys_;  // the sender's alone
+  std::string taken_;                       // what it took, to be rewritten
+  std::size_t taken_at_ = 0;                // how much of it was
+  bool taken_last_ = false;                 // it was the rest of the reply
 };
 
 class BrowserHost : public Host, public Frontend {
@@ -143,12 +151,12 @@ class BrowserHost : public Host, public Frontend {
   void post(std::function<void()> job);
   void dispatch_loop();
   void emit(const std::string& event);
-  // `keys_once`: the reader asked for a long list naming its keys once.
-  void run_operation(const std::string& op, const std::string& body, bool keys_once, httplib::Response& res);
+  // `form`: the form the reader asked a long list in.
+  void run_operation(const std::string& op, const std::string& body, RowsForm form, httplib::Response& res);
   // An invoke of a task whose reply is a list: sent while it is written.
-  void send_streamed(json request, bool keys_once, httplib::Response& res);
+  void send_streamed(json request, RowsForm form, httplib::Response& res);
   void install_reply_routes();
-  void send_held(const std::string& body, bool keys_once, httplib::Response& res);
+  void send_held(const std::string& body, RowsForm form, httplib::Response& res);
 
   const EmbeddedTable& files_;
   BrowserOptions options_;

@@ -33,37 +33,20 @@
 #include <string_view>
 #include <vector>
 
+#include "records/list_rewrite.h"
+
 namespace orv::rec {
 
-class KeysOnce {
- public:
-  // The next part of a reply's list, from its opening bracket on and through
-  // whatever follows its end; appends to `out` the text that follows the
-  // reply's `{"ok":true,` in the form above. A row cut between two parts
-  // waits for the part that ends it.
-  void feed(std::string_view text, std::string& out);
-  // The rows not yet written because the text ended inside them (none for a
-  // whole text).
-  std::size_t held() const { return pending_.size(); }
-
+// `feed` appends to `out` the text that follows the reply's `{"ok":true,`
+// in the form above.
+class KeysOnce : public ListRewrite {
  private:
-  enum class State { head, rows, after };
+  void not_a_list(std::string_view text, std::string& out) override;
   // Writes one whole element of the list, as the values in values_ or as it is.
-  void element(std::string_view row, bool as_values, std::string& out);
-  // Reads the record that opens at `at`: `values` when its keys are the
-  // list's (or, with `collect`, takes its keys as the list's), its values'
-  // texts in values_ and `end` just past it; `other` when it is any other
-  // row; `cut` when the text ends inside it.
-  enum class Split { values, other, cut };
-  Split split(std::string_view s, std::size_t at, bool collect, std::size_t& end);
+  void element(std::string_view row, bool as_values, std::string& out) override;
+  void separator(std::string& out) override { out += ",\n"; }
+  void after_list(std::string_view text, bool first_part, std::string& out) override;
 
-  State state_ = State::head;
-  bool first_ = true;   // no element written yet
-  bool keyed_ = false;  // the first row was a record: its keys are the list's
-  std::vector<std::string> keys_;
-  std::string pending_;  // text of an element not yet whole
-  // The spans of one row's values, reused from row to row.
-  std::vector<std::string_view> values_;
   // The values of the last row sent as values, one after another, and where
   // each ends; none before the first.
   std::string above_;

@@ -26,8 +26,8 @@ bool replies_list(const Command& c) {
   return it->second;
 }
 
-StreamedBody::StreamedBody(std::string_view open, std::string_view failed, bool keys_once)
-    : open_(open), failed_(failed), keys_(keys_once ? std::make_unique<rec::KeysOnce>() : nullptr) {}
+StreamedBody::StreamedBody(std::string_view open, std::string_view failed, std::unique_ptr<rec::ListRewrite> rewrite)
+    : open_(open), failed_(failed), keys_(std::move(rewrite)) {}
 
 namespace {
 

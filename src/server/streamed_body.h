@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/keys_once.h"
+#include "records/list_rewrite.h"
 #include "records/reply_stream.h"
 #include "table/command.h"
 
@@ -51,9 +51,10 @@ class StreamedBody final : public rec::ReplyStream {
  public:
   // `open`: the reply's text before its value; `failed`: what closes the
   // list and names the failure, followed by the error as a JSON text and the
-  // closing brace. With `keys_once` the list goes naming its keys once
-  // (records/keys_once.h), and `open` is the text before the list's form.
-  StreamedBody(std::string_view open, std::string_view failed, bool keys_once = false);
+  // closing brace. With `rewrite` the list goes in the form it writes
+  // (records/keys_once.h, records/packed_list.h), and `open` is the text
+  // before that form.
+  StreamedBody(std::string_view open, std::string_view failed, std::unique_ptr<rec::ListRewrite> rewrite = nullptr);
 
   void piece(std::string_view text) override;
   // A piece went out (or waits to): the reply is a stream, ended by end().
@@ -76,8 +77,8 @@ class StreamedBody final : public rec::ReplyStream {
   bool send_rest(std::initializer_list<std::string_view> last, httplib::DataSink& sink);
 
   std::string_view open_, failed_;
-  std::unique_ptr<rec::KeysOnce> keys_;
-  std::string scratch_;  // a piece rewritten naming its keys once
+  std::unique_ptr<rec::ListRewrite> keys_;
+  std::string scratch_;  // a piece rewritten in the reader's form
   std::string waiting_;  // framed, not taken by the connection at once; sent up to sent_
   std::size_t sent_ = 0;
   bool started_ = false;

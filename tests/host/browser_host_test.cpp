@@ -19,6 +19,7 @@
 
 #include "host/browser_host.h"
 #include "host/serve.h"
+#include "support/packed_list.h"
 #include "support/test_app.h"
 #include "table/command.h"
 
@@ -182,95 +183,115 @@ TEST(WindowBridge, StreamsAListWhileItIsWrittenAndEndsItAsItsOutcome) {
   const httplib::Headers page{{"X-Orvandimax-Token", bridge.token()}, {"Origin", "orvandimax://localhost"}};
   const std::string host = "127.0.0.1:" + std::to_string(bridge.port());
 
-  for (const auto& [fails, keys_once] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
-    SCOPED_TRACE(fails ? "failing" : "complete");
-    SCOPED_TRACE(keys_once ? "keys once" : "records");
-    std::promise<std::string> opened;
-    auto stream = std::make_shared<StreamedReply>(BrowserHost::new_ticket(), [&](StreamedReply& r) {
-      bridge.hold_stream(r.shared_from_this());
-      opened.set_value(r.ticket());
-    });
-    // The writer goes on only once the page has begun to read: what it has
-    // read by then went out before the list was whole.
-    std::promise<void> reading;
-    std::thread writer([&, stream] {
-      std::string rows = "[";
-      for (int i = 0; i < 3000; ++i) {
-        if (i) rows += ',';
-        rows += json{{"id", i}, {"name", "ردیف " + std::to_string(i) + " \"،\""}}.dump();
-        if (i % 500 == 499) {
-          stream->piece(rows);
-          rows.clear();
-          if (i == 499) reading.get_future().wait_for(std::chrono::seconds(10));
+  for (const bool fails : {false, true})
+    for (const std::string_view form : {"", "keys-once", "packed"}) {
+      SCOPED_TRACE(fails ? "failing" : "complete");
+      SCOPED_TRACE(form.empty() ? "records" : form);
+      const bool keys_once = form == "keys-once";
+      std::promise<std::string> opened;
+      auto stream = std::make_shared<StreamedReply>(BrowserHost::new_ticket(), [&](StreamedReply& r) {
+        bridge.hold_stream(r.shared_from_this());
+        opened.set_value(r.ticket());
+      });
+      // The writer goes on only once the page has begun to read: what it has
+      // read by then went out before the list was whole.
+      std::promise<void> reading;
+      std::thread writer([&, stream] {
+        std::string rows = "[";
+        for (int i = 0; i < 3000; ++i) {
+          if (i) rows += ',';
+          rows += json{{"id", i}, {"name", "ردیف " + std::to_string(i) + " \"،\""}}.dump();
+          if (i % 500 == 499) {
+            stream->piece(rows);
+            rows.clear();
+            if (i == 499) reading.get_future().wait_for(std::chrono::seconds(10));
+          }
         }
+        if (fails)
+          stream->finish(false, "پایگاه داده در دست برنامه دیگری است");
+        else
+          stream->finish(true, rows + "]");
+      });
+      const std::string ticket = opened.get_future().get();
+      httplib::Client c("127.0.0.1", bridge.port());
+      for (const httplib::Headers& h :
+           {httplib::Headers{{"Origin", "orvandimax://localhost"}},
+            httplib::Headers{{"X-Orvandimax-Token", bridge.token()}, {"Origin", "http://example.org"}},
+            httplib::Headers{{"X-Orvandimax-Token", bridge.token()}, {"Host", "localhost:" + host.substr(10)}}}) {
+        auto r = c.Post("/__host/reply", h, json{{"ticket", ticket}}.dump(), "application/json");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403);
       }
-      if (fails)
-        stream->finish(false, "پایگاه داده در دست برنامه دیگری است");
-      else
-        stream->finish(true, rows + "]");
-    });
-    const std::string ticket = opened.get_future().get();
-    httplib::Client c("127.0.0.1", bridge.port());
-    for (const httplib::Headers& h :
-         {httplib::Headers{{"Origin", "orvandimax://localhost"}},
-          httplib::Headers{{"X-Orvandimax-Token", bridge.token()}, {"Origin", "http://example.org"}},
-          httplib::Headers{{"X-Orvandimax-Token", bridge.token()}, {"Host", "localhost:" + host.substr(10)}}}) {
-      auto r = c.Post("/__host/reply", h, json{{"ticket", ticket}}.dump(), "application/json");
-      ASSERT_TRUE(r);
-      EXPECT_EQ(r->status, 403);
-    }
-    std::string body;
-    bool early = false;
-    httplib::Request req;
-    req.method = "POST";
-    req.path = "/__host/reply";
-    req.headers = page;
-    req.set_header("Accept-Encoding", "gzip, deflate, br");
-    req.set_header("Content-Type", "application/json");
-    if (keys_once) req.set_header("X-Orvandimax-Rows", "keys-once");
-    req.body = json{{"ticket", ticket}}.dump();
-    req.content_receiver = [&](const char* data, std::size_t n, std::uint64_t, std::uint64_t) {
-      body.append(data, n);
-      if (!early) {
-        early = true;
-        reading.set_value();
+      std::string body;
+      bool early = false;
+      httplib::Request req;
+      req.method = "POST";
+      req.path = "/__host/reply";
+      req.headers = page;
+      req.set_header("Accept-Encoding", "gzip, deflate, br");
+      req.set_header("Content-Type", "application/json");
+      if (!form.empty()) req.set_header("X-Orvandimax-Rows", std::string(form));
+      req.body = json{{"ticket", ticket}}.dump();
+      req.content_receiver = [&](const char* data, std::size_t n, std::uint64_t, std::uint64_t) {
+        body.append(data, n);
+        if (!early) {
+          early = true;
+          reading.set_value();
+        }
+        return true;
+      };
+      httplib::Response res;
+      httplib::Error error = httplib::Error::Success;
+      const bool sent = c.send(req, res, error);
+      writer.join();
+      ASSERT_TRUE(sent) << httplib::to_string(error);
+      EXPECT_EQ(res.status, 200);
+      EXPECT_TRUE(early);
+      EXPECT_EQ(res.get_header_value("Content-Encoding"), "");
+      EXPECT_EQ(res.get_header_value("Access-Control-Allow-Origin"), "orvandimax://localhost");
+      if (form == "packed") {
+        const std::string_view open = R"({"ok":true,)";
+        ASSERT_EQ(body.find(open), 0u);
+        auto read = test::read_packed(std::string_view(body).substr(open.size()));
+        ASSERT_TRUE(read) << "not packed";
+        EXPECT_EQ(read->after, fails ? R"(,"ok":false,"error":"پایگاه داده در دست برنامه دیگری است"})" : "}");
+        // the rows that came before a failure count for nothing to the reader
+        if (!fails) {
+          ASSERT_EQ(read->rows.size(), 3000u);
+          for (int i = 0; i < 3000; ++i)
+            ASSERT_EQ(read->rows[i], (ojson{{"id", i}, {"name", "ردیف " + std::to_string(i) + " \"،\""}}));
+        }
+        EXPECT_GT(read->frames, 3u);
+        auto again = c.Post("/__host/reply", page, json{{"ticket", ticket}}.dump(), "application/json");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 404);
+        continue;
       }
-      return true;
-    };
-    httplib::Response res;
-    httplib::Error error = httplib::Error::Success;
-    const bool sent = c.send(req, res, error);
-    writer.join();
-    ASSERT_TRUE(sent) << httplib::to_string(error);
-    EXPECT_EQ(res.status, 200);
-    EXPECT_TRUE(early);
-    EXPECT_EQ(res.get_header_value("Content-Encoding"), "");
-    EXPECT_EQ(res.get_header_value("Access-Control-Allow-Origin"), "orvandimax://localhost");
-    json got = json::parse(body);
-    // Asked for, the rows come as their values under keys named once, each
-    // on a line of its own.
-    EXPECT_EQ(body.find(keys_once ? "{\"ok\":true,\"keys\":[\"id\",\"name\"],\"value\":[\n[0,"
-                                  : R"({"ok":true,"value":[{"id":0,)"),
-              0u);
-    if (keys_once) {
-      EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 3000);
-    }
-    if (fails) {
-      EXPECT_EQ(got["ok"], false);
-      EXPECT_EQ(got["error"], "پایگاه داده در دست برنامه دیگری است");
-    } else {
-      EXPECT_EQ(got["ok"], true);
-      ASSERT_EQ(got["value"].size(), 3000u);
-      for (int i = 0; i < 3000; ++i) {
-        const json& row = got["value"][i];
-        ASSERT_EQ(keys_once ? row[0] : row["id"], i);
+      json got = json::parse(body);
+      // Asked for, the rows come as their values under keys named once, each
+      // on a line of its own.
+      EXPECT_EQ(body.find(keys_once ? "{\"ok\":true,\"keys\":[\"id\",\"name\"],\"value\":[\n[0,"
+                                    : R"({"ok":true,"value":[{"id":0,)"),
+                0u);
+      if (keys_once) {
+        EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 3000);
       }
-      EXPECT_EQ(keys_once ? got["value"][2999][1] : got["value"][2999]["name"], "ردیف 2999 \"،\"");
+      if (fails) {
+        EXPECT_EQ(got["ok"], false);
+        EXPECT_EQ(got["error"], "پایگاه داده در دست برنامه دیگری است");
+      } else {
+        EXPECT_EQ(got["ok"], true);
+        ASSERT_EQ(got["value"].size(), 3000u);
+        for (int i = 0; i < 3000; ++i) {
+          const json& row = got["value"][i];
+          ASSERT_EQ(keys_once ? row[0] : row["id"], i);
+        }
+        EXPECT_EQ(keys_once ? got["value"][2999][1] : got["value"][2999]["name"], "ردیف 2999 \"،\"");
+      }
+      auto again = c.Post("/__host/reply", page, json{{"ticket", ticket}}.dump(), "application/json");
+      ASSERT_TRUE(again);
+      EXPECT_EQ(again->status, 404);
     }
-    auto again = c.Post("/__host/reply", page, json{{"ticket", ticket}}.dump(), "application/json");
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, 404);
-  }
   // A call whose reply never reached a piece is no stream: it is answered as ever.
   StreamedReply idle(BrowserHost::new_ticket(), nullptr);
   EXPECT_FALSE(idle.finish(true, "[1]"));
@@ -333,6 +354,16 @@ TEST_F(Browser, ALongListGoesNamingItsKeysOnceToAReaderThatAsks) {
   EXPECT_EQ(once.find("{\"ok\":true,\"keys\":[\"day\",\"id\"],\"value\":[\n[\"1403-01-10\",0],\n[,1],"), 0u);
   EXPECT_EQ(list(3, keyed), list(3, good()));
   EXPECT_EQ(list(3, good()).find(R"({"ok":true,"value":[{"day":)"), 0u);
+  // and packed to one that asks for that
+  auto packed = good();
+  packed.emplace("X-Orvandimax-Rows", "packed");
+  const std::string sent = list(4000, packed);
+  ASSERT_EQ(sent.find(R"({"ok":true,)"), 0u);
+  auto read = test::read_packed(std::string_view(sent).substr(std::string_view(R"({"ok":true,)").size()));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->rows, ojson::parse(plain)["value"]);
+  EXPECT_EQ(read->after, "}");
+  EXPECT_EQ(list(3, packed), list(3, good()));
 }
 
 // Small calls on a kept connection answer at once: a reply whose header and

@@ -20,10 +20,12 @@
 #include "host/browser_host.h"
 #include "local_session/current_user.h"
 #include "records/keys_once.h"
+#include "records/packed_list.h"
 #include "records/rows.h"
 #include "server/dispatch.h"
 #include "server/server.h"
 #include "support/listings.h"
+#include "support/packed_list.h"
 #include "support/test_app.h"
 #include "table/command.h"
 
@@ -178,10 +180,11 @@ class StreamedReplies : public ::testing::Test {
     if (bridge) bridge->stop();
   }
 
-  std::unique_ptr<RawCall> on_bridge(const std::string& cmd, const json& args, bool keys_once = false) {
+  // `form`: the form of a long list the reader asks for, none for its text.
+  std::unique_ptr<RawCall> on_bridge(const std::string& cmd, const json& args, const std::string& form = "") {
     return std::make_unique<RawCall>(
         bridge->port(), "/__host/invoke",
-        "X-Orvandimax-Token: " + bridge->token() + (keys_once ? "\r\nX-Orvandimax-Rows: keys-once" : ""),
+        "X-Orvandimax-Token: " + bridge->token() + (form.empty() ? "" : "\r\nX-Orvandimax-Rows: " + form),
         json{{"cmd", cmd}, {"args", args}}.dump());
   }
   std::unique_ptr<RawCall> on_lan(const std::string& cmd, const json& payload) {
@@ -230,18 +233,23 @@ TEST_F(StreamedReplies, AStreamedListIsTheWholeReplyByteForByte) {
     ASSERT_TRUE(peer.ok()) << peer.error();
     EXPECT_EQ(local.text.size() >= 256 * 1024, c.long_list) << local.text.size();
 
-    std::string keys_once = R"({"ok":true,)";
-    if (local.text.size() >= 64 * 1024)
-      rec::KeysOnce().feed(local.text + "}", keys_once);
-    else
-      keys_once = R"({"ok":true,"value":)" + local.text + "}";
+    // A long list's rewrite as the whole reply's; a short one goes as text.
+    auto rewritten = [&](rec::ListRewrite&& rewrite) {
+      std::string whole = R"({"ok":true,)";
+      if (local.text.size() >= 64 * 1024) {
+        rewrite.feed(local.text + "}", whole);
+        return whole;
+      }
+      return R"({"ok":true,"value":)" + local.text + "}";
+    };
     const struct {
       const char* path;
       std::unique_ptr<RawCall> call;
       std::string whole;
     } paths[] = {
         {"bridge", on_bridge(c.cmd, c.local), R"({"ok":true,"value":)" + local.text + "}"},
-        {"bridge, keys once", on_bridge(c.cmd, c.local, true), keys_once},
+        {"bridge, keys once", on_bridge(c.cmd, c.local, "keys-once"), rewritten(rec::KeysOnce())},
+        {"bridge, packed", on_bridge(c.cmd, c.local, "packed"), rewritten(rec::PackedList())},
         {"LAN", on_lan(c.cmd, c.remote), R"({"success":true,"data":)" + peer.value() + "}"},
     };
     for (const auto& p : paths) {
@@ -266,9 +274,10 @@ TEST_F(StreamedReplies, AFailureAfterSomeRowsIsReadAsTheFailure) {
   for (const std::int64_t fail_at : {std::int64_t{3000}, std::int64_t{0}}) {
     SCOPED_TRACE(fail_at);
     RawReply b = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}})->finish();
-    RawReply k = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}}, true)->finish();
+    RawReply k = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}}, "keys-once")->finish();
+    RawReply pk = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}}, "packed")->finish();
     RawReply l = on_lan("stream_test_rows", {{"rows", 4000}, {"fail_at", fail_at}})->finish();
-    for (const RawReply* r : {&b, &k, &l}) {
+    for (const RawReply* r : {&b, &k, &pk, &l}) {
       EXPECT_EQ(r->status, 200);
       EXPECT_TRUE(r->whole);
       // Streamed: its head, its rows, the failure; else the failure alone.
@@ -292,11 +301,17 @@ TEST_F(StreamedReplies, AFailureAfterSomeRowsIsReadAsTheFailure) {
       EXPECT_EQ(b.body.substr(b.body.size() - bridge_end.size()), bridge_end);
       EXPECT_EQ(k.body.rfind(R"({"ok":true,"keys":["id","name","created_at"],"value":[)", 0), 0u);
       EXPECT_EQ(k.body.substr(k.body.size() - bridge_end.size()), bridge_end);
+      const std::string_view open = R"({"ok":true,)";
+      ASSERT_EQ(pk.body.rfind(open, 0), 0u);
+      auto packed = test::read_packed(std::string_view(pk.body).substr(open.size()));
+      ASSERT_TRUE(packed) << "not packed";
+      EXPECT_EQ(packed->after, bridge_end.substr(1));
       const std::string lan_end = R"(],"success":false,"error":)" + quoted + "}";
       EXPECT_EQ(l.body.substr(l.body.size() - lan_end.size()), lan_end);
     } else {
       EXPECT_EQ(b.body, answer_json(false, std::string(kFailure)));
       EXPECT_EQ(k.body, b.body);
+      EXPECT_EQ(pk.body, b.body);
       EXPECT_EQ(l.body, R"({"success":false,"error":)" + quoted + "}");
     }
   }

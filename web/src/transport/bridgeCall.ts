@@ -2,8 +2,9 @@
 // reading of its reply. The page's thread runs it where no worker can, and the
 // reply worker runs it everywhere else: both make the same request and read a
 // whole reply the same way; the worker alone hands a list on while it arrives.
+import { PACKED_ROWS_HEADER, PackedListReader } from './packedFrames';
 import { RowPacker, type PackedRows } from './packedRows';
-import { KEYS_ONCE_HEADER, readReplyStream } from './replyStream';
+import { readReplyStream } from './replyStream';
 
 const sliceText = new TextDecoder();
 
@@ -11,15 +12,15 @@ export const BRIDGE_ERROR_TEXT = (status: number) => `Host bridge error (${statu
 
 // `base`: the bridge's address; none for the page's own origin (browser
 // mode), the window's loopback bridge for the window's long replies.
-// `keysOnce`: the reply is read by the list reader, which takes a long list
-// that names its keys once.
-function bridgeRequest(op: string, body: string, token: string, base = '', keysOnce = false): Promise<Response> {
+// `packed`: the reply is read by the list reader, which takes a long list
+// packed.
+function bridgeRequest(op: string, body: string, token: string, base = '', packed = false): Promise<Response> {
   return fetch(`${base}/__host/${op}`, {
     method: 'POST',
     headers: {
       'Content-Type': 'application/json',
       'X-Orvandimax-Token': token,
-      ...(keysOnce ? KEYS_ONCE_HEADER : {}),
+      ...(packed ? PACKED_ROWS_HEADER : {}),
     },
     body,
   });
@@ -103,16 +104,21 @@ export async function runWorkerCall(
   let messages: WorkerReply[];
   try {
     const response = await bridgeRequest(call.op, call.body, call.token, call.base, true);
-    // A list that names its keys once is read here and reaches the page as
-    // values; any other list's slices go as text for the page to parse, the
-    // decoding of their bytes done here.
+    // A packed list, or one that names its keys once, is read here and
+    // reaches the page as values; any other list's slices go as text for the
+    // page to parse, the decoding of their bytes done here.
+    const hand = (packed: PackedRows, keys: string[]) => post({ id, packed, keys }, [packed.values.buffer]);
     let packer: RowPacker | null = null;
-    const read = await readReplyStream(response, SLICE_ROWS, (rows, keys) => {
-      if (!keys) return post({ id, rows: sliceText.decode(rows) });
-      packer ??= new RowPacker(keys.length);
-      const packed = packer.pack(rows);
-      post({ id, packed, keys }, [packed.values.buffer]);
-    });
+    const read = await readReplyStream(
+      response,
+      SLICE_ROWS,
+      (rows, keys) => {
+        if (!keys) return post({ id, rows: sliceText.decode(rows) });
+        packer ??= new RowPacker(keys.length);
+        hand(packer.pack(rows), keys);
+      },
+      new PackedListReader(hand),
+    );
     messages = read.list ? [{ id, end: 'rows', part: [] }] : replyMessages(id, replyValue(read.text, response.status));
   } catch (error) {
     messages = [failureMessage(id, error)];

@@ -28,14 +28,14 @@ export type PackedRows = {
   others: unknown[];
 };
 
-const NUMBER = 0;
-const TEXT = 1;
-const NULL = 2;
-const TRUE = 3;
-const FALSE = 4;
-const OTHER = 5;
+export const NUMBER = 0;
+export const TEXT = 1;
+export const NULL = 2;
+export const TRUE = 3;
+export const FALSE = 4;
+export const OTHER = 5;
 /** The whole row is `others[value]`; the row's other cells are unused. */
-const ROW = 6;
+export const ROW = 6;
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
@@ -426,6 +426,10 @@ export class PackedRecords {
   // A key the page's objects would take for their prototype is set as data.
   private readonly plain: boolean;
   private readonly keys: string[];
+  // Every key, in order, for each record to start as a copy of: made one
+  // property at a time, a record of a long list's dozen and more keys is
+  // moved to larger storage again and again.
+  private readonly blank: Record<string, unknown> = {};
 
   constructor(keys: readonly string[]) {
     this.plain = !keys.includes('__proto__');
@@ -433,6 +437,7 @@ export class PackedRecords {
     // message is a text of its own, which every record's property would
     // otherwise look up among the names anew.
     this.keys = keys.map((key) => Object.keys({ [key]: null })[0]);
+    if (this.plain) for (const key of this.keys) this.blank[key] = null;
   }
 
   /** Appends the slice's records to `into`. */
@@ -454,13 +459,14 @@ export class PackedRecords {
     const width = keys.length;
     const step = Math.max(width, 1);
     const { kinds, values, others } = slice;
+    const { plain, blank } = this;
     for (let r = 0, cell = 0; r < slice.rows; r++) {
       if (kinds[cell] === ROW) {
         into.push(others[values[cell]]);
         cell += step;
         continue;
       }
-      const record: Record<string, unknown> = {};
+      const record: Record<string, unknown> = plain ? { ...blank } : {};
       for (let k = 0; k < width; k++, cell++) {
         const kind = kinds[cell];
         const value =
@@ -473,7 +479,7 @@ export class PackedRecords {
                 : kind === OTHER
                   ? others[values[cell]]
                   : kind === TRUE;
-        if (this.plain) record[keys[k]] = value;
+        if (plain) record[keys[k]] = value;
         else Object.defineProperty(record, keys[k], { value, writable: true, enumerable: true, configurable: true });
       }
       if (width === 0) cell++;

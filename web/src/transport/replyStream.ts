@@ -20,6 +20,8 @@
 // often a fifth of the records'.
 
 const LIST_START = new TextEncoder().encode('{"ok":true,"value":[');
+// A list sent packed (packedFrames.ts): a NUL after the reply's opening.
+const PACKED_START = new TextEncoder().encode('{"ok":true,\u0000');
 const KEYS_START = new TextEncoder().encode('{"ok":true,"keys":[');
 const VALUE_AFTER_KEYS = new TextEncoder().encode(',"value":[');
 /** The header by which a reader asks for a long list that names its keys once. */
@@ -190,7 +192,7 @@ export class ListCutter {
 
 // The host's text of a failure that closed a list (`,"ok":false,"error":"…"}`
 // after it), or null for anything else.
-function failureAfterList(tail: string): string | null {
+export function failureAfterList(tail: string): string | null {
   if (!tail.startsWith(',')) return null;
   try {
     const after = JSON.parse(`{"ok":true${tail}`) as { ok?: unknown; error?: unknown };
@@ -200,25 +202,31 @@ function failureAfterList(tail: string): string | null {
   }
 }
 
+/** What reads a list's bytes as they come, and fails at their end unless the reply was whole. */
+export type ListSink = { push(chunk: Uint8Array): void; finish(): void };
+
 /** A reply read: a list whose rows went to `onSlice`, or a value read whole (its text). */
 export type ReplyRead = { list: true } | { list: false; text: string };
 
 /**
  * Reads `response`'s body: a list's rows go to `onSlice` a slice at a time
  * as they arrive, with the list's keys when it names them once (its rows
- * are then for a `RowPacker`); any other reply comes back as its whole text.
+ * are then for a `RowPacker`); a packed list's bytes go to `packed` (a
+ * reader that asked for one, see packedFrames.ts); any other reply comes
+ * back as its whole text.
  */
 export async function readReplyStream(
   response: Response,
   sliceRows: number,
   onSlice: (bytes: Uint8Array, keys: string[] | null) => void,
+  packed?: ListSink,
 ): Promise<ReplyRead> {
   const reader = response.body?.getReader();
   if (!reader) return { list: false, text: await response.text() };
   // Until the reply's opening is in, it is not known to be a list.
   const held: Uint8Array[] = [];
   let size = 0;
-  let cutter: ListCutter | null = null;
+  let cutter: ListSink | null = null;
   let whole = false;
   for (;;) {
     const { value, done } = await reader.read();
@@ -233,7 +241,10 @@ export async function readReplyStream(
     const head = joined(held, size);
     held.length = 0;
     held.push(head);
-    if (startsWith(head, LIST_START)) {
+    if (packed && startsWith(head, PACKED_START)) {
+      cutter = packed;
+      cutter.push(head.subarray(PACKED_START.length));
+    } else if (startsWith(head, LIST_START)) {
       cutter = new ListCutter(sliceRows, (bytes) => onSlice(bytes, null));
       cutter.push(head.subarray(LIST_START.length));
     } else if (startsWith(head, KEYS_START)) {

@@ -13,6 +13,7 @@ import {
 } from '../../src/transport/hostBridge';
 import { REPLY_UNREADABLE_TEXT } from '../../src/transport/replyStream';
 import { jsonResponse } from './fakeHost';
+import { packed } from './packedReply';
 
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -135,7 +136,28 @@ describe('replies through the reply worker', () => {
     expect(got).toEqual(records);
     expect(Object.keys(got[1700] as object)).toEqual(['tag', 'id']);
     await expect(hostInvoke('short_row', {})).rejects.toThrow(REPLY_UNREADABLE_TEXT);
-    expect(asked).toEqual(['keys-once', 'keys-once']);
+    // the worker asks for a list packed, and reads one that names its keys once all the same
+    expect(asked).toEqual(['packed', 'packed']);
+  });
+
+  it('a long list sent packed reaches the page as its records, in slices while it arrives', async () => {
+    const records = rows(2500, 'packed').map((r, i) => (i === 1700 ? { tag: 'another order', id: r.id } : r));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response(packed(records, ['id', 'tag'], 1000), { status: 200 })),
+    );
+    const slices: number[] = [];
+    const [worker] = workers;
+    const deliver = worker.deliver.bind(worker);
+    worker.deliver = (data) => {
+      if (data && typeof data === 'object' && 'packed' in data)
+        slices.push((data as { packed: { rows: number } }).packed.rows);
+      deliver(data);
+    };
+    const got = (await hostInvoke('packed', {})) as unknown[];
+    expect(got).toEqual(records);
+    expect(Object.keys(got[1700] as object)).toEqual(['tag', 'id']);
+    expect(slices).toEqual([1000, 1000, 500]);
   });
 
   it('a short list whose reply is all in goes ahead of the slices a long one has waiting', async () => {

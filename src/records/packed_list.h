@@ -1,0 +1,118 @@
+#pragma once
+// A long list of records sent as values its reader takes without parsing any
+// text. In the window's web view the parse of a list's text costs half a
+// microsecond for each short text it makes, and reading the text byte by
+// byte in the page's reply worker took about as long as the command; here
+// the host reads the text once and the worker only copies numbers and the
+// bytes of texts it has not had before. Only a reader that asks for this
+// form gets it.
+//
+// After the reply's `{"ok":true,` comes a NUL byte (no JSON text holds one),
+// then, all integers little-endian:
+//
+//   u32 n, and n bytes: the list's keys as a JSON array (the first row's, in
+//       their order);
+//   frames, each of up to kPackedFrameRows rows: the byte 1, a u32 of the
+//       frame's length and then
+//         u32 rows, u32 cells, u32 texts, u32 others (the sizes in bytes of
+//         the three parts that follow):
+//         the rows' cells, row after row;
+//         the texts first sent in this frame, each after a NUL byte, as UTF-8;
+//         a JSON array of the values of its OTHER cells and ROW rows, in
+//         order, or nothing when there are none;
+//   the byte 2, and after it, to the reply's end, what followed the list's
+//   closing bracket: `}`, or the failure that closed it
+//   (`,"ok":false,"error":"…"}`).
+//
+// A row whose keys are the list's is its cells in the order of the keys, each
+// a kind byte and what that kind holds (in a list of no keys, the byte kNull
+// alone); any other row is the byte kRow alone, its value the next of the
+// frame's others. A text is the next of the list's
+// texts (all the texts it has sent, in the order sent) or one sent before,
+// by its place among them: a text that repeats down a column (a date, a
+// status, a category) is sent once. A cell the same as the one above it, in
+// the last row of cells, is kSame; a nested value never is.
+//
+// A list that is empty or whose first row is no record goes as its text
+// (`"value":[…]`), and so does a reply that is no list.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records/list_rewrite.h"
+
+namespace orv::rec {
+
+namespace packed {
+// The kinds of a cell, and what follows each.
+enum Kind : unsigned char {
+  kInteger = 0,  // a varint of the zigzagged value (one of up to 15 digits)
+  kNumber = 1,   // 8 bytes: any other number as a double
+  kText = 2,     // a varint: the place of a text sent before
+  kNewText = 3,  // nothing: the next text of the frame's texts
+  kNull = 4,
+  kTrue = 5,
+  kFalse = 6,
+  kSame = 7,   // the cell above
+  kOther = 8,  // the next of the frame's others
+  kRow = 9,    // the whole row is the next of the frame's others
+};
+inline constexpr unsigned char kStart = 0, kFrame = 1, kEnd = 2;
+}  // namespace packed
+
+inline constexpr std::size_t kPackedFrameRows = 1000;
+
+// `feed` appends to `out` what follows the reply's `{"ok":true,` in the form
+// above.
+class PackedList : public ListRewrite {
+ private:
+  void not_a_list(std::string_view text, std::string& out) override;
+  void element(std::string_view row, bool as_values, std::string& out) override;
+  void separator(std::string& out) override {
+    if (!keyed_) out += ',';
+  }
+  void after_list(std::string_view text, bool first_part, std::string& out) override;
+  void part_read(std::string& out) override;
+
+  void cell(std::size_t column, std::string_view value);
+  void text(std::size_t column, std::string_view bytes);
+  void other(std::string_view value);
+
+  // The frame being made.
+  std::uint32_t rows_ = 0;
+  std::string cells_, texts_, others_;
+  // The texts a column has sent, found by their bytes, until it has sent
+  // too many different ones to be worth looking up (names, descriptions).
+  class SeenTexts {
+   public:
+    // The place of the text among the list's texts; `place` and false when
+    // it is new here (it is then kept, while there is room).
+    std::pair<std::uint32_t, bool> find_or_add(std::string_view text, std::uint32_t place);
+    bool full() const { return full_; }
+
+   private:
+    struct Entry {
+      std::uint32_t hash = 0, at = 0, size = 0, place = 0;
+    };
+    std::vector<std::int32_t> slots_ = std::vector<std::int32_t>(64, -1);  // entries, by hash
+    std::vector<Entry> entries_;
+    std::string bytes_;
+    bool full_ = false;
+  };
+  std::vector<SeenTexts> seen_;
+  std::uint32_t sent_texts_ = 0;
+  std::string unescaped_;
+  // The text of the last row of cells, where each of its values is, and
+  // whether each may stand for the cell below it (none before the first).
+  struct Span {
+    std::uint32_t at = 0, size = 0;
+  };
+  std::string above_;
+  std::vector<Span> above_spans_;
+  std::vector<char> plain_;
+};
+
+}  // namespace orv::rec
