@@ -908,8 +908,11 @@ CREATE INDEX IF NOT EXISTS idx_account_ledger_source ON account_ledger_entries(s
 // reads its newest notifications from the end of an index in its order, so
 // a call reads the rows it answers, not the whole table sorted. The profit
 // and loss finds whether a document came from an import through the import
-// rows of documents alone.
+// rows of documents alone. The contact list walks an index of the names, so
+// that its first rows go out as soon as the statement starts rather than
+// after a sort of every contact (equal names keep their id order either way).
 constexpr std::string_view kReadIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_contacts_name ON contacts(name);
 CREATE INDEX IF NOT EXISTS idx_stock_movements_product_sums ON stock_movements(product_id, movement_type, quantity);
 CREATE INDEX IF NOT EXISTS idx_document_items_document_lines ON document_items(document_id, product_id, line_total, quantity, unit_cost);
 CREATE INDEX IF NOT EXISTS idx_documents_counted_sales ON documents(id, subtotal, payable_amount, document_type, status, invoice_kind)

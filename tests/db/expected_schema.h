@@ -707,6 +707,7 @@ inline const std::vector<Index> kIndexes = {
     {"idx_calendar_reminders_type", "calendar_reminders", "event_type", false, false},
     {"idx_notifications_remote_id", "notifications", "remote_id", true, true},
     {"idx_admin_recovery_codes_user", "admin_recovery_codes", "user_id", false, false},
+    {"idx_contacts_name", "contacts", "name", false, false},
     {"idx_stock_movements_product_sums", "stock_movements", "product_id,movement_type,quantity", false, false},
     {"idx_document_items_document_lines", "document_items", "document_id,product_id,line_total,quantity,unit_cost",
      false, false},

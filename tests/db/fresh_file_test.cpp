@@ -98,7 +98,7 @@ TEST_F(DbFresh, TheTablesAndNamedIndexesAreExactlyTheSchemas) {
                (st.i64(3) ? " partial" : ""));
   }
   EXPECT_EQ(got, want);
-  EXPECT_EQ(want.size(), 106u);
+  EXPECT_EQ(want.size(), 107u);
   EXPECT_EQ(*conn->one_text("SELECT sql FROM sqlite_master WHERE name = 'idx_notifications_remote_id'"),
             "CREATE UNIQUE INDEX idx_notifications_remote_id ON notifications(remote_id) WHERE remote_id IS NOT NULL");
 }

@@ -184,5 +184,26 @@ TEST_F(ListingPlans, TheExportsGrowingSheetsWalkAnIndexInTheirOrder) {
   }
 }
 
+// A long list whose statement sorts writes no row until the sort has read
+// the whole table, so its reply cannot start until the command is nearly
+// done. These lists are read in their order through an index instead.
+TEST_F(ListingPlans, ListsThatStreamWalkAnIndexInTheirOrder) {
+  const std::pair<std::string_view, std::string_view> lists[] = {
+      {"get_contacts", " FROM contacts ORDER BY name"},
+  };
+  for (std::string_view stats : {"without statistics", "with statistics"}) {
+    if (std::string(stats) == "with statistics") t.db()->exec("ANALYZE");
+    for (const auto& [name, statement] : lists) {
+      const Run r = run({std::string(name), json::object()});
+      const std::string* sql = nullptr;
+      for (const auto& s : r.statements)
+        if (s.find(statement) != std::string::npos) sql = &s;
+      ASSERT_NE(sql, nullptr) << name;
+      const std::string plan = plan_of(*t.db(), *sql);
+      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << name << " " << stats << ":\n" << plan;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv::test

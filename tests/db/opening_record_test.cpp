@@ -38,10 +38,11 @@ TEST(DbOpeningRecord, APreparedFileSkipsThePreparationUnlessItsRecordOrShapeChan
       // preparation, and it lacks the indexes added since.
       {"record-3 of an earlier version without the later indexes",
        "DROP INDEX idx_stock_movements_date; DROP INDEX idx_document_payments_date;"
-       " DROP INDEX idx_contact_manual_payments_date; UPDATE opening_record SET value = 'earlier ' || value",
+       " DROP INDEX idx_contact_manual_payments_date; DROP INDEX idx_contacts_name;"
+       " UPDATE opening_record SET value = 'earlier ' || value",
        "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_stock_movements_date', "
-       "'idx_document_payments_date', 'idx_contact_manual_payments_date')",
-       "3", true},
+       "'idx_document_payments_date', 'idx_contact_manual_payments_date', 'idx_contacts_name')",
+       "4", true},
       {"shape-1 column dropped", "ALTER TABLE products DROP COLUMN note",
        "SELECT COUNT(*) FROM pragma_table_info('products') WHERE name = 'note'", "1", true},
       {"shape-2 index dropped", "DROP INDEX idx_cost_layers_open",

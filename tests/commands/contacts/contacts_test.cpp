@@ -293,6 +293,19 @@ TEST_F(ContactsTest, ListingIsByNameWithPhoneFallbackAndTagsInSlotOrder) {
   EXPECT_TRUE(list[0]["created_at"].is_string());
 }
 
+// Equal names keep the order in which the contacts were added, whether the
+// list is sorted or read from an index of the names.
+TEST_F(ContactsTest, ContactsOfOneNameAreListedInTheOrderTheyWereAdded) {
+  auto x1 = add({{"name", "x"}});
+  auto a1 = add({{"name", "a"}});
+  auto x2 = add({{"name", "x"}});
+  auto a2 = add({{"name", "a"}});
+  auto x3 = add({{"name", "x"}});
+  std::vector<std::int64_t> ids;
+  for (const auto& c : t.ok("get_contacts")) ids.push_back(c["id"].get<std::int64_t>());
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{a1, a2, x1, x2, x3}));
+}
+
 TEST_F(ContactsTest, ThePageGetsKeysInRecordOrderAndTheServerSorted) {
   add({{"name", "a"}});
   auto page = t.call("get_contacts");
