@@ -1,10 +1,10 @@
 // Text messages to the contacts: campaigns with their progress and
 // recipients, new campaigns, templates, the full log and the gateway settings.
 import Card from 'antd/es/card';
-import Tabs from 'antd/es/tabs';
 import { useEffect, useMemo, useState } from 'react';
 import { afterFirstPaint, usePainted } from '../../components/afterPaint';
 import { useKitApp } from '../../components/kitApp';
+import { PlainTabs } from '../../components/PlainTabs';
 import { useContactStore } from '../../stores/contactStore';
 import { useSmsStore } from '../../stores/smsStore';
 import { CampaignsTab } from './CampaignsTab';
@@ -93,7 +93,8 @@ export function SmsCampaignPage() {
     <div className="sms-page">
       <SmsCounts />
       <Card title="مدیریت پیامک و کمپین‌ها">
-        <Tabs
+        <PlainTabs
+          id="sms-tabs"
           activeKey={tab}
           onChange={setTab}
           items={[
