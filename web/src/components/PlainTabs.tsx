@@ -4,10 +4,10 @@
 // up the chosen pane's first paint. Here a choice redraws the tabs' classes and
 // moves the ink bar under the chosen one; the markup, classes, screen reader
 // roles and keys are the kit's, so its style sheet draws it the same.
-import EllipsisOutlined from '@ant-design/icons/EllipsisOutlined';
 import { ConfigContext } from 'antd/es/config-provider';
 import useCSSVarCls from 'antd/es/config-provider/hooks/useCSSVarCls';
 import useTabsStyle from 'antd/es/tabs/style';
+import { EllipsisOutlined } from './icons';
 import { useContext, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 
 export type PlainTab = {

@@ -14,7 +14,13 @@ const items = (forced: boolean): PlainTab[] => [
   { key: 'one', label: 'یک', children: <p>pane one</p>, className: 'kept' },
   { key: 'two', label: 'دو', children: <p>pane two</p> },
   { key: 'three', label: 'سه', children: <p>pane three</p> },
-  { key: 'four', label: 'چهار', children: <p>pane four</p>, forceRender: forced, className: forced ? 'warm' : undefined },
+  {
+    key: 'four',
+    label: 'چهار',
+    children: <p>pane four</p>,
+    forceRender: forced,
+    className: forced ? 'warm' : undefined,
+  },
   { key: 'five', label: 'پنج', children: <p>pane five</p> },
 ];
 
@@ -44,31 +50,34 @@ const markup = (el: HTMLElement) =>
     .replace(' transition: none;', '');
 
 describe('plain tabs', () => {
-  it.each(['rtl', 'ltr'] as const)('are the markup of the kit’s tabs as tabs are chosen and panes kept (%s)', (direction) => {
-    const { container } = render(
-      <ConfigProvider direction={direction}>
-        <Pair forced start="one" />
-      </ConfigProvider>,
-    );
-    const same = () => expect(markup(side(container, 'plain'))).toBe(markup(side(container, 'kit')));
-    same();
-    // chosen by a click on the tab's button and on the tab around it; back to a pane already drawn
-    for (const [key, target] of [
-      ['three', 'btn'],
-      ['four', 'tab'],
-      ['one', 'btn'],
-      ['five', 'btn'],
-    ] as const) {
-      for (const s of ['kit', 'plain']) {
-        const tab = side(container, s).querySelector<HTMLElement>(`[data-node-key="${key}"]`)!;
-        fireEvent.click(target === 'btn' ? tab.querySelector('[role="tab"]')! : tab);
-      }
+  it.each(['rtl', 'ltr'] as const)(
+    'are the markup of the kit’s tabs as tabs are chosen and panes kept (%s)',
+    (direction) => {
+      const { container } = render(
+        <ConfigProvider direction={direction}>
+          <Pair forced start="one" />
+        </ConfigProvider>,
+      );
+      const same = () => expect(markup(side(container, 'plain'))).toBe(markup(side(container, 'kit')));
       same();
-      expect(side(container, 'plain').querySelector('[aria-selected="true"]')?.id).toBe(`t-tab-${key}`);
-    }
-    // never chosen, never forced: not drawn
-    expect(side(container, 'plain').querySelector('#t-panel-two')).toBeNull();
-  });
+      // chosen by a click on the tab's button and on the tab around it; back to a pane already drawn
+      for (const [key, target] of [
+        ['three', 'btn'],
+        ['four', 'tab'],
+        ['one', 'btn'],
+        ['five', 'btn'],
+      ] as const) {
+        for (const s of ['kit', 'plain']) {
+          const tab = side(container, s).querySelector<HTMLElement>(`[data-node-key="${key}"]`)!;
+          fireEvent.click(target === 'btn' ? tab.querySelector('[role="tab"]')! : tab);
+        }
+        same();
+        expect(side(container, 'plain').querySelector('[aria-selected="true"]')?.id).toBe(`t-tab-${key}`);
+      }
+      // never chosen, never forced: not drawn
+      expect(side(container, 'plain').querySelector('#t-panel-two')).toBeNull();
+    },
+  );
 
   // Keys pressed on the focused tab, in a right-to-left strip, and where focus and the choice end up.
   const KEYS: { keys: string[]; focus: string; chosen: string }[] = [
