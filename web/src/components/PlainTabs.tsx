@@ -59,29 +59,42 @@ export function PlainTabs({ id, activeKey, onChange, items }: Props) {
   const buttons = useRef(new Map<string, HTMLDivElement>());
   // The ink bar sits under the chosen tab's middle, as wide as it; right to
   // left it is placed from the first tab's right edge, as the kit places it.
+  // Placed again when the tabs change their size (their font arriving, a zoom).
+  const firstKey = items[0].key;
   useLayoutEffect(() => {
     const strip = list.current;
     const bar = ink.current;
-    const tab = buttons.current.get(activeKey)?.parentElement;
-    const first = buttons.current.get(items[0].key)?.parentElement;
-    if (!strip || !bar || !tab || !first) return;
-    const box = strip.getBoundingClientRect();
-    const at = place(tab, box);
-    if (rtl) {
-      const start = place(first, box);
-      bar.style.right = `${start.left + start.width - at.left - at.width + at.width / 2}px`;
-      bar.style.transform = 'translateX(50%)';
-    } else {
-      bar.style.left = `${at.left + at.width / 2}px`;
-      bar.style.transform = 'translateX(-50%)';
-    }
-    bar.style.width = `${at.width}px`;
-  }, [activeKey, rtl, items]);
+    if (!strip || !bar) return;
+    const placeInk = () => {
+      const tab = buttons.current.get(activeKey)?.parentElement;
+      const first = buttons.current.get(firstKey)?.parentElement;
+      if (!tab || !first) return;
+      const box = strip.getBoundingClientRect();
+      const at = place(tab, box);
+      if (rtl) {
+        const start = place(first, box);
+        bar.style.right = `${start.left + start.width - at.left - at.width + at.width / 2}px`;
+        bar.style.transform = 'translateX(50%)';
+      } else {
+        bar.style.left = `${at.left + at.width / 2}px`;
+        bar.style.transform = 'translateX(-50%)';
+      }
+      bar.style.width = `${at.width}px`;
+    };
+    placeInk();
+    const sizes = new ResizeObserver(placeInk);
+    sizes.observe(strip);
+    return () => sizes.disconnect();
+  }, [activeKey, rtl, firstKey]);
 
   useLayoutEffect(() => {
     if (focusKey) buttons.current.get(focusKey)?.focus();
   }, [focusKey]);
 
+  // As the kit, a choice of the tab already shown is not told.
+  const choose = (key: string) => {
+    if (key !== activeKey) onChange(key);
+  };
   const keys = items.map((t) => t.key);
   const step = (by: number) => {
     const at = keys.indexOf(focusKey ?? activeKey);
@@ -110,7 +123,7 @@ export function PlainTabs({ id, activeKey, onChange, items }: Props) {
       case 'Enter':
       case 'Space':
         e.preventDefault();
-        onChange(focusKey ?? activeKey);
+        choose(focusKey ?? activeKey);
         break;
     }
   };
@@ -129,7 +142,7 @@ export function PlainTabs({ id, activeKey, onChange, items }: Props) {
                   key={t.key}
                   data-node-key={t.key}
                   className={`${tabCls}${active ? ` ${tabCls}-active` : ''}${focus ? ` ${tabCls}-focus` : ''}`}
-                  onClick={() => onChange(t.key)}
+                  onClick={() => choose(t.key)}
                 >
                   <div
                     ref={(el) => {
@@ -144,7 +157,7 @@ export function PlainTabs({ id, activeKey, onChange, items }: Props) {
                     tabIndex={active ? 0 : -1}
                     onClick={(e) => {
                       e.stopPropagation();
-                      onChange(t.key);
+                      choose(t.key);
                     }}
                     onKeyDown={onKeyDown}
                     onMouseDown={() => (mouse.current = true)}

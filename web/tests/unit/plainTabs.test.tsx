@@ -2,7 +2,7 @@ import ConfigProvider from 'antd/es/config-provider';
 import Tabs from 'antd/es/tabs';
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { useState } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { PlainTabs, type PlainTab } from '../../src/components/PlainTabs';
 import { canonical } from './canonicalMarkup';
 
@@ -110,5 +110,29 @@ describe('plain tabs', () => {
       drawn[s] = markup(strip);
     }
     expect(drawn.plain).toBe(drawn.kit);
+  });
+
+  it('tell of a choice only when it changes the tab, as the kit’s do', () => {
+    const told = { kit: vi.fn(), plain: vi.fn() };
+    const { container } = render(
+      <ConfigProvider direction="rtl">
+        <div data-side="kit">
+          <Tabs id="t" activeKey="two" onChange={told.kit} items={items(false)} />
+        </div>
+        <div data-side="plain">
+          <PlainTabs id="t" activeKey="two" onChange={told.plain} items={items(false)} />
+        </div>
+      </ConfigProvider>,
+    );
+    for (const s of ['kit', 'plain'] as const) {
+      const strip = side(container, s);
+      const shown = strip.querySelector<HTMLElement>('[id="t-tab-two"]')!;
+      fireEvent.click(shown);
+      act(() => shown.focus());
+      fireEvent.keyDown(shown, { code: 'Enter', key: 'Enter' });
+      expect(told[s], s).not.toHaveBeenCalled();
+      fireEvent.click(strip.querySelector<HTMLElement>('[id="t-tab-five"]')!);
+      expect(told[s].mock.calls, s).toEqual([['five']]);
+    }
   });
 });
