@@ -1,10 +1,10 @@
 // Text messages to the contacts: campaigns with their progress and
 // recipients, new campaigns, templates, the full log and the gateway settings.
 import Card from 'antd/es/card';
-import Tabs from 'antd/es/tabs';
-import { useEffect, useMemo, useState } from 'react';
+import { memo, useEffect, useMemo, useState } from 'react';
 import { afterFirstPaint, usePainted } from '../../components/afterPaint';
 import { useKitApp } from '../../components/kitApp';
+import { PlainTabs } from '../../components/PlainTabs';
 import { useContactStore } from '../../stores/contactStore';
 import { useSmsStore } from '../../stores/smsStore';
 import { CampaignsTab } from './CampaignsTab';
@@ -18,9 +18,10 @@ const ignore = () => undefined;
 
 /**
  * The counts above the tabs. They read the store themselves, so that a newly
- * read list redraws them and its own tab, and not the tab bar.
+ * read list redraws them and its own tab, and not the tab bar; and a choice
+ * of tab leaves them as they were.
  */
-function SmsCounts() {
+const SmsCounts = memo(function SmsCounts() {
   const campaigns = useSmsStore((s) => s.campaigns);
   const templates = useSmsStore((s) => s.templates);
   const completed = useMemo(() => campaigns.filter((c) => c.status === 'completed').length, [campaigns]);
@@ -37,11 +38,13 @@ function SmsCounts() {
       </Card>
     </div>
   );
-}
+});
 
-export function SmsCampaignPage() {
-  const { message } = useKitApp();
-  const sendResult = useSmsStore((s) => s.sendResult);
+/**
+ * The tabs and their panes, with the tab chosen kept here: a choice redraws
+ * the strip and shows its pane, and leaves the card around them as it was.
+ */
+const SmsTabs = memo(function SmsTabs() {
   const [tab, setTab] = useState('campaigns');
   // The log tab is drawn out of sight once the campaigns the screen opens on
   // are painted, so that choosing it only shows it: drawn on the click, its
@@ -68,14 +71,6 @@ export function SmsCampaignPage() {
     };
   }, []);
 
-  // A send started elsewhere reports here how it went.
-  useEffect(() => {
-    if (!sendResult) return;
-    if (sendResult.success) message.success(sendResult.message);
-    else message.error(sendResult.message);
-    useSmsStore.getState().clearSendResult();
-  }, [sendResult, message]);
-
   // Each tab's content made once: choosing a tab then redraws the tab bar and
   // shows its pane, and leaves the panes already drawn as they were.
   const panes = useMemo(
@@ -90,26 +85,44 @@ export function SmsCampaignPage() {
   );
 
   return (
+    <PlainTabs
+      id="sms-tabs"
+      activeKey={tab}
+      onChange={setTab}
+      items={[
+        { key: 'campaigns', label: 'کمپین‌ها', children: panes.campaigns, className: 'tab-pane-kept' },
+        { key: 'new_campaign', label: 'کمپین جدید', children: panes.newCampaign },
+        { key: 'templates', label: 'قالب‌ها', children: panes.templates },
+        {
+          key: 'sms_log',
+          label: 'سابقه پیامک',
+          children: panes.log,
+          forceRender: logDrawn,
+          className: logDrawn ? (logKept ? 'tab-pane-kept' : 'tab-pane-warming') : undefined,
+        },
+        { key: 'settings', label: 'تنظیمات', children: panes.settings },
+      ]}
+    />
+  );
+});
+
+export function SmsCampaignPage() {
+  const { message } = useKitApp();
+  const sendResult = useSmsStore((s) => s.sendResult);
+
+  // A send started elsewhere reports here how it went.
+  useEffect(() => {
+    if (!sendResult) return;
+    if (sendResult.success) message.success(sendResult.message);
+    else message.error(sendResult.message);
+    useSmsStore.getState().clearSendResult();
+  }, [sendResult, message]);
+
+  return (
     <div className="sms-page">
       <SmsCounts />
       <Card title="مدیریت پیامک و کمپین‌ها">
-        <Tabs
-          activeKey={tab}
-          onChange={setTab}
-          items={[
-            { key: 'campaigns', label: 'کمپین‌ها', children: panes.campaigns, className: 'tab-pane-kept' },
-            { key: 'new_campaign', label: 'کمپین جدید', children: panes.newCampaign },
-            { key: 'templates', label: 'قالب‌ها', children: panes.templates },
-            {
-              key: 'sms_log',
-              label: 'سابقه پیامک',
-              children: panes.log,
-              forceRender: logDrawn,
-              className: logDrawn ? (logKept ? 'tab-pane-kept' : 'tab-pane-warming') : undefined,
-            },
-            { key: 'settings', label: 'تنظیمات', children: panes.settings },
-          ]}
-        />
+        <SmsTabs />
       </Card>
     </div>
   );
