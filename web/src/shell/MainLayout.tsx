@@ -35,7 +35,7 @@ function Footer() {
   const server = getServerUrl();
   // Without the status command the path is unknown, not missing: say nothing about it.
   const known = client || connectionStatusBuilt();
-  const where = client ? `سرور: ${server || 'تنظیم نشده'}` : databasePath || 'No connected database';
+  const where = client ? `سرور: ${server || 'تنظیم نشده'}` : databasePath || 'پایگاه داده‌ای وصل نیست';
   const full = client ? server || '-' : databasePath || '-';
   return (
     <footer

@@ -392,7 +392,7 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     assert.deepEqual([...new Set(calls.filter((c) => !built.has(c)))], []);
     assert.deepEqual(consoleErrors, []);
     const footer = await page.locator('.app-footer').innerText();
-    assert.ok(!footer.includes('No connected database'), footer);
+    assert.ok(!footer.includes('پایگاه داده‌ای وصل نیست'), footer);
     assert.equal(await page.getByRole('button', { name: 'اعلان‌ها' }).count(), 1, 'the bell of the notifications');
     assert.deepEqual(await problems(), []);
   });

@@ -124,6 +124,7 @@ describe('the SMS campaign page', { skip: missing ?? false, timeout: 180_000 }, 
 
     await page.getByRole('tab', { name: 'سابقه پیامک' }).click();
     await page.locator('.sms-log').getByText('سلام {name}').first().waitFor();
+    await settled(page);
     await page.screenshot({ path: screenshotPath('sms-log.png') });
     assert.deepEqual(await problems(), []);
   });
