@@ -264,7 +264,17 @@ export async function signIn(page, username, password) {
 export async function signInAsAdmin(app, page) {
   await page.locator('#password').waitFor({ timeout: 10_000 });
   await signIn(page, 'admin', await app.invoke('get_setting', { key: 'default_admin_password' }));
-  await page.locator('.app-header').waitFor();
+  try {
+    await page.locator('.app-header').waitFor();
+  } catch (error) {
+    // What the page showed instead of the shell, for a sign-in that never ended.
+    await page.screenshot({ path: screenshotPath(`sign-in-stuck-${Date.now()}.png`) }).catch(() => {});
+    const shown = await page
+      .locator('body')
+      .innerText({ timeout: 2_000 })
+      .catch(() => '(unreadable)');
+    throw new Error(`${error.message}\nthe page showed: ${shown.slice(0, 500)}`, { cause: error });
+  }
 }
 
 /**
