@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "records/strict_json.h"
+
 namespace orv::rec {
 
 namespace {
@@ -76,31 +78,11 @@ bool unescape(std::string_view s, std::string& out) {
       continue;
     }
     if (++i >= s.size()) return false;
+    if (const char plain = strict::simple_escape(s[i])) {
+      out += plain;
+      continue;
+    }
     switch (s[i]) {
-      case '"':
-        out += '"';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      case '/':
-        out += '/';
-        break;
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
       case 'u': {
         unsigned cp = 0;
         if (!read_hex4(s, i + 1, cp) || cp == 0) return false;

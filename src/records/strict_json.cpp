@@ -503,31 +503,11 @@ class Reader {
         ++i_;
         if (i_ >= s_.size()) fail("EOF while parsing a string");
         char e = s_[i_++];
+        if (const char plain = strict::simple_escape(e)) {
+          out += plain;
+          continue;
+        }
         switch (e) {
-          case '"':
-            out += '"';
-            break;
-          case '\\':
-            out += '\\';
-            break;
-          case '/':
-            out += '/';
-            break;
-          case 'b':
-            out += '\b';
-            break;
-          case 'f':
-            out += '\f';
-            break;
-          case 'n':
-            out += '\n';
-            break;
-          case 'r':
-            out += '\r';
-            break;
-          case 't':
-            out += '\t';
-            break;
           case 'u': {
             unsigned n1 = hex4();
             if (n1 >= 0xDC00 && n1 <= 0xDFFF) fail("lone leading surrogate in hex escape");

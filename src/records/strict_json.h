@@ -17,6 +17,30 @@ namespace orv::rec::strict {
 
 inline constexpr int kDepthLimit = 128;
 
+// The character a JSON escape of one letter after its backslash stands for
+// (`n` for a line break, `"` for a quote...), or 0 for any other letter:
+// `u` and the letters JSON has no escape for.
+constexpr char simple_escape(char e) {
+  switch (e) {
+    case '"':
+    case '\\':
+    case '/':
+      return e;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
+}
+
 struct ReadError {
   bool syntax;  // malformed JSON rather than JSON of the wrong shape
   std::string message;

@@ -5,7 +5,7 @@
 // texts it sent before; here each frame's cells are copied into typed arrays
 // for the page, which makes its records from them as from any packed slice.
 import { OTHER, FALSE, NULL, NUMBER, ROW, TEXT, TRUE, type PackedRows } from './packedRows';
-import { REPLY_UNREADABLE_TEXT, failureAfterList, type ListSink } from './replyStream';
+import { REPLY_UNREADABLE_TEXT, failureAfterList, roomFor, type ListSink } from './replyStream';
 
 /** The header by which a reader asks for a long list packed. */
 export const PACKED_ROWS_HEADER = { 'X-Orvandimax-Rows': 'packed' } as const;
@@ -73,13 +73,7 @@ export class PackedListReader implements ListSink {
       this.buf.copyWithin(0, this.at, this.len);
       this.len -= this.at;
       this.at = 0;
-      if (this.len + chunk.length > this.buf.length) {
-        let size = this.buf.length * 2;
-        while (size < this.len + chunk.length) size *= 2;
-        const grown = new Uint8Array(size);
-        grown.set(this.buf.subarray(0, this.len));
-        this.buf = grown;
-      }
+      this.buf = roomFor(this.buf, this.len, chunk.length);
     }
     this.buf.set(chunk, this.len);
     this.len += chunk.length;

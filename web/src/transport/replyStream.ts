@@ -108,13 +108,7 @@ export class ListCutter {
       this.len -= this.start;
       this.at -= this.start;
       this.start = 0;
-      if (this.len + chunk.length > this.buf.length) {
-        let size = this.buf.length * 2;
-        while (size < this.len + chunk.length) size *= 2;
-        const grown = new Uint8Array(size);
-        grown.set(this.buf.subarray(0, this.len));
-        this.buf = grown;
-      }
+      this.buf = roomFor(this.buf, this.len, chunk.length);
     }
     this.buf.set(chunk, this.len);
     this.len += chunk.length;
@@ -188,6 +182,19 @@ export class ListCutter {
     bytes[bytes.length - 1] = CLOSE_BRACKET;
     this.onSlice(bytes);
   }
+}
+
+/**
+ * `buf` when `extra` more bytes fit after its first `len`, else a buffer of
+ * twice its size or more holding those bytes.
+ */
+export function roomFor(buf: Uint8Array<ArrayBuffer>, len: number, extra: number): Uint8Array<ArrayBuffer> {
+  if (len + extra <= buf.length) return buf;
+  let size = buf.length * 2;
+  while (size < len + extra) size *= 2;
+  const grown = new Uint8Array(size);
+  grown.set(buf.subarray(0, len));
+  return grown;
 }
 
 // The host's text of a failure that closed a list (`,"ok":false,"error":"…"}`
