@@ -213,6 +213,7 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     await ledgerPage.locator('tr.ledger-row').first().getByRole('button', { name: 'حذف / لغو' }).click();
     const dialog = page.locator('.ledger-remove-dialog');
     await dialog.getByText('فقط لغو:').waitFor();
+    await settled(page);
     await dialog.getByRole('button', { name: 'فقط لغو' }).click();
     await toastText(page, 'دریافت/پرداخت لغو شد');
     await ledgerPage.locator('.ledger-balance', { hasText: `مانده: ${fa(1000000)} تومان — بدهکار` }).waitFor();

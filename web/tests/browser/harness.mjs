@@ -323,6 +323,13 @@ export async function toastText(page, text, timeout = 5_000) {
 export async function settled(page, timeout = 15_000) {
   await page.waitForFunction(
     () =>
+      // A kit transition first draws its element full size and transparent,
+      // with no animation yet, then starts it from nothing: a click aimed in
+      // that first frame lands beside the button, so a motion class still on
+      // an element counts as moving.
+      ![...document.querySelectorAll('[class*="-appear"], [class*="-enter"], [class*="-leave"]')].some((el) =>
+        [...el.classList].some((c) => /^ant-[a-z-]+-(appear|enter|leave)$/.test(c)),
+      ) &&
       document
         .getAnimations()
         .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),
