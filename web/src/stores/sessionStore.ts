@@ -32,6 +32,12 @@ export const INITIAL_ADMIN_PASSWORD_SETTING = 'default_admin_password';
 export const RESET_SERVER_URL_MISSING_TEXT = 'آدرس سرور تنظیم نشده است';
 export const RESET_FAILED_TEXT = 'خطا در بازنشانی رمز';
 
+// The making of the administrator on a fresh database, which a sign-in waits
+// for: hashing the initial password takes a moment on a slow machine, and a
+// quick first sign-in would otherwise reach a database with no users yet and be
+// told its password is wrong.
+let adminReady: Promise<unknown> = Promise.resolve();
+
 export function isAdmin(user: User | null | undefined): boolean {
   return !!user?.roles?.includes('admin');
 }
@@ -71,6 +77,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
     forgetEarlyReads();
     set({ loading: true, error: null });
     try {
+      await adminReady.catch(() => {});
       if (currentNetworkMode() === 'client') {
         if (!getServerUrl()) throw new Error(SERVER_URL_MISSING_TEXT);
         const data = await auth.loginOnServer({ username, password });
@@ -130,7 +137,11 @@ setUnauthorizedHandler(() => useSessionStore.setState({ session: null, permissio
  * whether that password is still unchanged.
  */
 export async function ensureAdminAndCheckDefault(): Promise<boolean> {
-  const password = await getSetting(INITIAL_ADMIN_PASSWORD_SETTING);
-  if (typeof password === 'string') await useSessionStore.getState().bootstrapAdmin(password);
+  const made = (async () => {
+    const password = await getSetting(INITIAL_ADMIN_PASSWORD_SETTING);
+    if (typeof password === 'string') await useSessionStore.getState().bootstrapAdmin(password);
+  })();
+  adminReady = made;
+  await made;
   return (await auth.isAdminPasswordDefault()) === true;
 }

@@ -86,6 +86,44 @@ describe('local sign-in', () => {
     ]);
   });
 
+  it('a sign-in made while the administrator is still being made waits for it', async () => {
+    const calls: string[] = [];
+    let made = false;
+    let finishMaking = () => {};
+    installFakeHost(async (cmd) => {
+      calls.push(cmd);
+      if (cmd === 'get_setting') return 'initial';
+      if (cmd === 'bootstrap_admin') {
+        await new Promise<void>((resolve) => (finishMaking = resolve));
+        made = true;
+      }
+      if (cmd === 'login') {
+        if (!made) throw new Error('نام کاربری یا رمز عبور نادرست است');
+        return { user: ADMIN, permissions: [] };
+      }
+      return null;
+    });
+    const checked = ensureAdminAndCheckDefault();
+    const signedIn = useSessionStore.getState().login('admin', 'initial');
+    await vi.waitFor(() => expect(calls).toContain('bootstrap_admin'));
+    expect(calls).not.toContain('login');
+    finishMaking();
+    await signedIn;
+    await checked;
+    expect(useSessionStore.getState().session).toEqual(ADMIN);
+    expect(calls.indexOf('login')).toBeGreaterThan(calls.indexOf('bootstrap_admin'));
+
+    // a failed making does not hold the sign-in back for ever
+    installFakeHost((cmd) => {
+      if (cmd === 'get_setting') throw new Error('خطا در خواندن تنظیمات');
+      if (cmd === 'login') return { user: ADMIN, permissions: [] };
+      return null;
+    });
+    await expect(ensureAdminAndCheckDefault()).rejects.toThrow('خطا در خواندن تنظیمات');
+    await useSessionStore.getState().login('admin', 'initial');
+    expect(useSessionStore.getState().error).toBeNull();
+  });
+
   it('resets the administrator password with a recovery code through the command', async () => {
     const calls: [string, unknown][] = [];
     installFakeHost((cmd, args) => {
