@@ -112,6 +112,11 @@ export async function watchFirstPaint(context, commands, rowSelector) {
 export async function firstPaint(browser, app, password, path, readySelector) {
   const hash = new URL(app.url).hash;
   const { page } = await openPage(browser.context, `${app.origin}${path}${hash}`);
+  // The test driver's own scripts go into the page's world now, while the
+  // screen's commands are still on the way: put in by the first wait for the
+  // painted row, their compiling (some 10 ms) ran between the row's frame and
+  // the task that notes its paint, and counted as the page's drawing.
+  await page.waitForFunction(() => true);
   await page.locator(`#password, ${readySelector}`).first().waitFor({ timeout: 60_000 });
   if (await page.locator('#password').isVisible()) await signIn(page, 'admin', password);
   await page.waitForFunction(() => window.__firstRow !== null, null, {

@@ -6,7 +6,7 @@
 import { ConfigContext } from 'antd/es/config-provider';
 import useProgressStyle from 'antd/es/progress/style';
 import { useCallback, useContext, type ReactNode } from 'react';
-import { CheckCircleFilled, CloseCircleFilled } from './icons';
+import { PLAIN_ICONS } from './icons';
 
 /** A small line at `percent`, failed (`exception`) or as the percent says (done at 100). */
 export type PlainProgress = (percent: number, status?: 'exception') => ReactNode;
@@ -49,7 +49,11 @@ export function usePlainProgress(): PlainProgress {
               className={`${prefix}-indicator ${prefix}-indicator-end ${prefix}-indicator-outer`}
               title={state === 'exception' || state === 'success' ? undefined : text}
             >
-              {state === 'exception' ? <CloseCircleFilled /> : state === 'success' ? <CheckCircleFilled /> : text}
+              {state === 'exception'
+                ? PLAIN_ICONS.closeCircleFilled
+                : state === 'success'
+                  ? PLAIN_ICONS.checkCircleFilled
+                  : text}
             </span>
           </div>
         </div>

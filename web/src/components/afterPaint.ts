@@ -37,11 +37,14 @@ const DEFAULT_HEAD = 12;
  * The rows of a table page to draw: while a newly arrived `list` has not been
  * painted, only those that fit the table's view of `viewHeight` pixels, the
  * rest from the frame after. A change of the page or the filter over a list
- * already painted draws every row at once.
+ * already painted draws every row at once. A page that fits the view (the
+ * empty list a screen opens with, say) is drawn whole at once, and nothing is
+ * drawn again after its paint: a table drawn again for nothing just as its
+ * rows arrived held their first paint up.
  */
 export function useHeadFirst<T, L>(rows: T[], list: L, viewHeight: number | undefined): T[] {
-  const painted = usePainted(list);
   const head = viewHeight ? Math.ceil(viewHeight / LEAST_ROW_HEIGHT) + 1 : DEFAULT_HEAD;
+  const painted = usePaintedWhen(list, rows.length > head);
   return painted || rows.length <= head ? rows : rows.slice(0, head);
 }
 
@@ -49,22 +52,29 @@ export function useHeadFirst<T, L>(rows: T[], list: L, viewHeight: number | unde
  * How many rows of a table page to draw, for a table that cuts its page itself
  * (LightRows' `head`): while a newly arrived `list` has not been painted, as
  * many as useHeadFirst draws of a view of `viewHeight` pixels; from the frame
- * after, null (all of them).
+ * after, null (all of them). A list with nothing to cut (`cut` false: no rows
+ * yet) counts as painted at once, and nothing is drawn again after its paint.
  */
-export function useHeadCount<L>(list: L, viewHeight: number | undefined): number | null {
-  const painted = usePainted(list);
+export function useHeadCount<L>(list: L, viewHeight: number | undefined, cut = true): number | null {
+  const painted = usePaintedWhen(list, cut);
   return painted ? null : viewHeight ? Math.ceil(viewHeight / LEAST_ROW_HEIGHT) + 1 : DEFAULT_HEAD;
 }
 
 /**
  * Whether the render for `key` has been painted, as usePainted, for work that
  * is only `needed` sometimes (a long list): while it is not, the answer is
- * true at once and nothing is drawn again after the paint.
+ * true at once and nothing is drawn again after the paint. A key first drawn
+ * while the work was not needed was drawn whole, and counts as painted when
+ * the work is needed later (a longer page of the same list).
  */
 export function usePaintedWhen<T>(key: T, needed: boolean): boolean {
   const [painted, setPainted] = useState<{ key: T } | null>(null);
-  useEffect(() => (needed ? afterFirstPaint(() => setPainted({ key })) : undefined), [key, needed]);
-  return !needed || (painted !== null && painted.key === key);
+  // the key last drawn without the work, kept without a render of its own
+  const [whole] = useState<{ key?: T }>(() => ({}));
+  if (!needed) whole.key = key;
+  const done = !needed || (painted !== null && painted.key === key) || ('key' in whole && whole.key === key);
+  useEffect(() => (done ? undefined : afterFirstPaint(() => setPainted({ key }))), [key, done]);
+  return done;
 }
 
 /**

@@ -7,6 +7,8 @@
 // the kit draws its own icons in the same quiet form through KIT_ICONS.
 import type { ConfigProviderProps } from 'antd/es/config-provider';
 import type { AbstractNode, IconDefinition } from '@ant-design/icons-svg/es/types';
+import CheckCircleFilledDefinition from '@ant-design/icons-svg/es/asn/CheckCircleFilled';
+import CloseCircleFilledDefinition from '@ant-design/icons-svg/es/asn/CloseCircleFilled';
 import DeleteDefinition from '@ant-design/icons-svg/es/asn/DeleteOutlined';
 import DollarDefinition from '@ant-design/icons-svg/es/asn/DollarOutlined';
 import EditDefinition from '@ant-design/icons-svg/es/asn/EditOutlined';
@@ -256,8 +258,10 @@ export function plainIcon({ name, icon }: IconDefinition): ReactElement {
   );
 }
 
-/** Plain forms of the icons of long tables' row buttons (see plainIcon). */
+/** Plain forms of the icons of long tables' row buttons and bars (see plainIcon). */
 export const PLAIN_ICONS = {
+  checkCircleFilled: plainIcon(CheckCircleFilledDefinition),
+  closeCircleFilled: plainIcon(CloseCircleFilledDefinition),
   delete: plainIcon(DeleteDefinition),
   dollar: plainIcon(DollarDefinition),
   edit: plainIcon(EditDefinition),

@@ -84,6 +84,28 @@ describe('the rows in view first', () => {
     expect(drawn()).toBe(20);
   });
 
+  // The empty list a screen opens with, drawn again after its paint for
+  // nothing, held up the first paint of the rows that arrived meanwhile.
+  it('does not draw a page that fits the view again after its paint, and a longer page of it at once', async () => {
+    const renders = vi.fn();
+    function Counted({ list, size }: { list: string[]; size: number }) {
+      renders();
+      return <div data-testid="page">{useHeadFirst(list.slice(0, size), list, 200).length}</div>;
+    }
+    const { rerender } = render(<Counted list={[]} size={20} />);
+    await frame();
+    expect(renders).toHaveBeenCalledTimes(1);
+    expect(drawn()).toBe(0);
+
+    // a list drawn whole on a short page counts as painted on a longer one
+    rerender(<Counted list={list} size={5} />);
+    await frame();
+    rerender(<Counted list={list} size={20} />);
+    expect(drawn()).toBe(20);
+    await frame();
+    expect(renders).toHaveBeenCalledTimes(3);
+  });
+
   it('draws a page shorter than the head whole, and a head of its own while the view is not measured', async () => {
     render(<PageOfRows list={list.slice(0, 5)} page={1} view={200} />);
     expect(drawn()).toBe(5);
@@ -110,6 +132,23 @@ describe('a count of rows to draw for a table that cuts its page itself', () => 
     expect(count()).toBe('null');
     rerender(<Count list={['ب']} />);
     expect(Number(count())).toBeGreaterThan(0);
+    await frame();
+    expect(count()).toBe('null');
+  });
+
+  it('is all of a list with nothing to cut at once, with no render after its paint', async () => {
+    const renders = vi.fn();
+    function Counted({ list }: { list: string[] }) {
+      renders();
+      return <div data-testid="count">{String(useHeadCount(list, 200, list.length > 0))}</div>;
+    }
+    const { rerender } = render(<Counted list={[]} />);
+    expect(count()).toBe('null');
+    await frame();
+    expect(renders).toHaveBeenCalledTimes(1);
+    // the rows arriving are cut as any new list's
+    rerender(<Counted list={['الف']} />);
+    expect(count()).toBe('8');
     await frame();
     expect(count()).toBe('null');
   });

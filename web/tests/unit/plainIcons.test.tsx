@@ -1,6 +1,8 @@
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import {
+  CheckCircleFilled,
+  CloseCircleFilled,
   DeleteOutlined,
   DollarOutlined,
   EditOutlined,
@@ -14,6 +16,8 @@ afterEach(cleanup);
 
 // Each plain icon against the quiet kit icon the row buttons showed before.
 const PAIRS = [
+  ['checkCircleFilled', <CheckCircleFilled />],
+  ['closeCircleFilled', <CloseCircleFilled />],
   ['delete', <DeleteOutlined />],
   ['dollar', <DollarOutlined />],
   ['edit', <EditOutlined />],

@@ -258,7 +258,7 @@ export const ContactTable = memo(function ContactTable({
   // Of a newly read list, the rows in view are drawn first and the rest of
   // the page from the frame after: the other rows, the totals under them and
   // the pager, which meanwhile keeps its place unseen.
-  const head = useHeadCount(read, undefined);
+  const head = useHeadCount(read, undefined, read.length > 0);
 
   const rowClassName = useCallback(
     (r: ContactRow) => (r.id === highlight ? 'global-search-highlight-row' : ''),

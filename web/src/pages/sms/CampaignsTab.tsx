@@ -7,7 +7,7 @@ import useTypographyStyle from 'antd/es/typography/style';
 import { ConfigContext } from 'antd/es/config-provider';
 import Pagination from 'antd/es/pagination';
 import { memo, useContext, useMemo, useState } from 'react';
-import { DeleteOutlined } from '../../components/icons';
+import { PLAIN_ICONS } from '../../components/icons';
 import { useHeadFirst } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { usePlainProgress } from '../../components/PlainProgress';
@@ -49,7 +49,7 @@ const CampaignActions = memo(function CampaignActions({
   const shared = useSharedPopups();
   return buttons.space([
     buttons.ghost('مشاهده گیرندگان', () => onRecipients(campaign)),
-    buttons.dangerIcon(<DeleteOutlined />, 'حذف', (e) =>
+    buttons.dangerIcon(PLAIN_ICONS.delete, 'حذف', (e) =>
       shared?.confirm(e.currentTarget, {
         title: 'حذف این کمپین؟',
         okText: 'بله',

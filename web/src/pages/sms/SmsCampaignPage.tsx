@@ -2,7 +2,7 @@
 // recipients, new campaigns, templates, the full log and the gateway settings.
 import Card from 'antd/es/card';
 import { memo, useEffect, useMemo, useState } from 'react';
-import { afterFirstPaint, usePainted } from '../../components/afterPaint';
+import { afterFirstPaint, usePaintedWhen } from '../../components/afterPaint';
 import { useKitApp } from '../../components/kitApp';
 import { PlainTabs } from '../../components/PlainTabs';
 import { useContactStore } from '../../stores/contactStore';
@@ -50,7 +50,8 @@ const SmsTabs = memo(function SmsTabs() {
   // are painted, so that choosing it only shows it: drawn on the click, its
   // table held up the tab's first paint many times over the log's own reads.
   const [logDrawn, setLogDrawn] = useState(false);
-  const logKept = usePainted(logDrawn) && logDrawn;
+  // Until then nothing waits for a paint: the screen is not drawn again for it.
+  const logKept = usePaintedWhen(logDrawn, logDrawn) && logDrawn;
 
   useEffect(() => {
     const s = useSmsStore.getState();
