@@ -264,16 +264,24 @@ export async function signIn(page, username, password) {
 export async function signInAsAdmin(app, page) {
   await page.locator('#password').waitFor({ timeout: 10_000 });
   await signIn(page, 'admin', await app.invoke('get_setting', { key: 'default_admin_password' }));
+  await showingOnMiss(page, 'sign-in-stuck', () => page.locator('.app-header').waitFor());
+}
+
+/**
+ * Runs `wait`; if it fails, the failure also says what the page showed, and a
+ * screenshot named after `name` is kept: a wait that misses only on a busy
+ * machine leaves nothing else to read afterwards.
+ */
+export async function showingOnMiss(page, name, wait) {
   try {
-    await page.locator('.app-header').waitFor();
+    return await wait();
   } catch (error) {
-    // What the page showed instead of the shell, for a sign-in that never ended.
-    await page.screenshot({ path: screenshotPath(`sign-in-stuck-${Date.now()}.png`) }).catch(() => {});
+    await page.screenshot({ path: screenshotPath(`${name}-${Date.now()}.png`) }).catch(() => {});
     const shown = await page
       .locator('body')
       .innerText({ timeout: 2_000 })
       .catch(() => '(unreadable)');
-    throw new Error(`${error.message}\nthe page showed: ${shown.slice(0, 500)}`, { cause: error });
+    throw new Error(`${error.message}\nthe page showed: ${shown.slice(0, 800)}`, { cause: error });
   }
 }
 

@@ -6,7 +6,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { binaryMissingReason, poll, screenshotPath, settled, signedInPage, invoiceInput } from './harness.mjs';
+import {
+  binaryMissingReason,
+  poll,
+  screenshotPath,
+  settled,
+  showingOnMiss,
+  signedInPage,
+  invoiceInput,
+} from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -217,6 +225,7 @@ describe('reading a first day', { skip: missing ?? false, timeout: 240_000 }, ()
     await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
     const quantity = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row').first().getByLabel('مقدار');
     try {
+      await showingOnMiss(page, 'document-row-missing', () => quantity.waitFor());
       await quantity.fill('3');
       await quantity.blur();
       await poll(
