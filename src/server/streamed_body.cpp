@@ -46,11 +46,12 @@ void StreamedBody::piece(std::string_view text) {
   std::string_view open;
   if (!started_) {
     started_ = true;
+    // Broken until the sender stands: without it (its thread may fail to
+    // start) the reply ends without its last chunk.
+    broken_ = true;
     sender_ = ReplySender::for_this_reply();
-    if (!sender_) {
-      broken_ = true;
-      return;
-    }
+    if (!sender_) return;
+    broken_ = false;
     open = open_;
   }
   if (keys_) {
