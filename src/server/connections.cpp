@@ -148,6 +148,25 @@ class DeadlineStream : public httplib::Stream {
     }
     return send_now(ptr, size);
   }
+  // Sends what has been gathered, then at once as much of `parts` as the
+  // socket takes without waiting; the count of their bytes sent, -1 on failure.
+  long send_some(std::span<const std::string_view> parts) {
+    if (!out_.empty() && !flush()) return -1;
+    iovec v[8];
+    std::size_t n = 0;
+    for (std::string_view p : parts)
+      if (!p.empty() && n < std::size(v)) v[n++] = {const_cast<char*>(p.data()), p.size()};
+    if (n == 0) return 0;
+    msghdr m{};
+    m.msg_iov = v;
+    m.msg_iovlen = n;
+    for (;;) {
+      ssize_t sent = ::sendmsg(sock_, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+      return sent;
+    }
+  }
   // Sends what has been gathered and then `parts`, waiting for room as the
   // reply's writes do; false on failure.
   bool send_all(std::span<const std::string_view> parts) {
@@ -184,7 +203,6 @@ class DeadlineStream : public httplib::Stream {
     std::tie(ip, port) = *ends_.local;
   }
   socket_t socket() const override { return sock_; }
-  std::chrono::milliseconds write_timeout() const { return write_timeout_; }
 
  private:
   // One end of the connection as the library writes it: numeric, "" and
@@ -239,66 +257,7 @@ void close_socket(int sock) {
 
 bool send_written_now() { return !serving || serving->flush(); }
 
-std::unique_ptr<ReplySender> ReplySender::for_this_reply() {
-  if (!serving || !serving->flush()) return nullptr;
-  return std::make_unique<ReplySender>(serving->socket(), serving->write_timeout());
-}
-
-ReplySender::ReplySender(int sock, std::chrono::milliseconds write_timeout)
-    : sock_(sock), write_timeout_(write_timeout), thread_([this] { run(); }) {}
-
-ReplySender::~ReplySender() { finish(); }
-
-bool ReplySender::add(std::span<const std::string_view> parts) {
-  {
-    std::lock_guard<std::mutex> l(m_);
-    if (broken_) return false;
-    for (std::string_view p : parts) waiting_.append(p);
-  }
-  cv_.notify_one();
-  return true;
-}
-
-bool ReplySender::finish() {
-  {
-    std::lock_guard<std::mutex> l(m_);
-    closing_ = true;
-  }
-  cv_.notify_one();
-  if (thread_.joinable()) thread_.join();
-  std::lock_guard<std::mutex> l(m_);
-  return !broken_;
-}
-
-void ReplySender::run() {
-  // Two buffers take turns: the command fills one while this sends the
-  // other, and each keeps its room for the next turn.
-  std::string sending;
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> l(m_);
-      cv_.wait(l, [&] { return closing_ || !waiting_.empty(); });
-      if (waiting_.empty()) return;
-      std::swap(waiting_, sending);
-    }
-    for (std::size_t at = 0; at < sending.size();) {
-      ssize_t n = -1;
-      if (wait_for(sock_, POLLOUT, write_timeout_)) {
-        n = ::send(sock_, sending.data() + at, sending.size() - at, MSG_NOSIGNAL);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-      }
-      if (n <= 0) {
-        // Nothing more goes out; what the command adds later is dropped.
-        std::lock_guard<std::mutex> l(m_);
-        broken_ = true;
-        std::string().swap(waiting_);
-        return;
-      }
-      at += static_cast<std::size_t>(n);
-    }
-    sending.clear();
-  }
-}
+long send_without_waiting(std::span<const std::string_view> parts) { return serving ? serving->send_some(parts) : -1; }
 
 bool send_all_now(std::span<const std::string_view> parts) { return serving && serving->send_all(parts); }
 

@@ -6,14 +6,12 @@
 // worker. One address holds
 // only a few connections, and each request must arrive within a deadline.
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 #include <httplib.h>
@@ -87,47 +85,15 @@ std::string peer_address(int sock);
 // connection failed; true with nothing to send or off a worker.
 bool send_written_now();
 
-// The sending of a reply that writes its own body while its command runs (a
-// chunked list, server/streamed_body.h), on a thread of its own: the command
-// hands each piece over and writes on, while the piece is copied into the
-// connection, which on loopback also runs the receiving side's TCP work. On
-// the command's thread that cost a tenth of a long listing's time.
-//
-// Only this sender writes to the connection from its start to finish(); a
-// slow reader holds up the sender alone, and what it has not taken yet waits
-// in memory.
-class ReplySender {
- public:
-  // For the reply this worker serves now, once what the reply has gathered
-  // (its head) is sent; none when that fails or this is no worker's reply.
-  static std::unique_ptr<ReplySender> for_this_reply();
-  ReplySender(int sock, std::chrono::milliseconds write_timeout);
-  ~ReplySender();
-  ReplySender(const ReplySender&) = delete;
-  ReplySender& operator=(const ReplySender&) = delete;
-
-  // Puts `parts`, one after the other, behind what waits to be sent; never
-  // waits for the peer. False once the connection has failed.
-  bool add(std::span<const std::string_view> parts);
-  // Sends everything added and ends the thread: false when the connection
-  // failed, or did not take it all within the write timeout of each send.
-  bool finish();
-
- private:
-  void run();
-
-  int sock_;
-  std::chrono::milliseconds write_timeout_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::string waiting_;  // added, not yet taken by the thread
-  bool closing_ = false, broken_ = false;
-  std::thread thread_;
-};
-
-// Sends what the reply being written on this worker has gathered and then
-// `parts` whole, waiting as the reply's own writes do; false when the
-// connection failed or this is no worker's reply.
+// For a reply that writes its own body while its command runs (a chunked
+// list, server/streamed_body.h), on a worker only. Sends what the reply has
+// gathered, then as much of `parts`, one after the other, as the connection
+// takes at once, never waiting for the peer: the count of their bytes sent,
+// or -1 when the connection failed or this is no worker's reply.
+long send_without_waiting(std::span<const std::string_view> parts);
+// Sends what the reply has gathered and then `parts` whole, waiting as the
+// reply's own writes do; false when the connection failed or this is no
+// worker's reply.
 bool send_all_now(std::span<const std::string_view> parts);
 
 }  // namespace orv::server

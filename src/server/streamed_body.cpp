@@ -1,10 +1,10 @@
 #include "server/streamed_body.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <mutex>
-#include <span>
 #include <vector>
 
 #include "records/contract.h"
@@ -41,38 +41,50 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
+void StreamedBody::add_chunk(std::string_view text) {
+  if (text.empty()) return;  // an empty chunk would end the body
+  char line[24];
+  waiting_.append(chunk_line(line, text.size())).append(text).append(kLineEnd);
+}
+
 void StreamedBody::piece(std::string_view text) {
   if (broken_) return;
-  std::string_view open;
   if (!started_) {
     started_ = true;
-    // Broken until the sender stands: without it (its thread may fail to
-    // start) the reply ends without its last chunk.
-    broken_ = true;
-    sender_ = ReplySender::for_this_reply();
-    if (!sender_) return;
-    broken_ = false;
-    open = open_;
+    add_chunk(open_);
   }
   if (keys_) {
     scratch_.clear();
     keys_->feed(text, scratch_);
     text = scratch_;
   }
-  // The reply's opening and this piece, each its own chunk (an empty chunk
-  // would end the body).
-  char open_line[24], line[24];
-  std::string_view parts[6];
-  std::size_t n = 0;
-  auto frame = [&](std::string_view t, char(&l)[24]) {
-    if (t.empty()) return;
-    parts[n++] = chunk_line(l, t.size());
-    parts[n++] = t;
-    parts[n++] = kLineEnd;
-  };
-  frame(open, open_line);
-  frame(text, line);
-  if (n > 0 && !sender_->add(std::span(parts, n))) broken_ = true;
+  if (text.empty()) return;
+  // The piece goes from where it was written: only what the connection
+  // does not take at once is copied to wait.
+  char line[24];
+  const std::string_view parts[] = {std::string_view(waiting_).substr(sent_), chunk_line(line, text.size()), text,
+                                    kLineEnd};
+  const long n = send_without_waiting(parts);
+  if (n < 0) {
+    broken_ = true;
+    return;
+  }
+  std::size_t left = static_cast<std::size_t>(n);
+  const std::size_t from_waiting = std::min(left, parts[0].size());
+  sent_ += from_waiting;
+  left -= from_waiting;
+  if (sent_ == waiting_.size()) {
+    waiting_.clear();
+    sent_ = 0;
+  } else if (sent_ > waiting_.size() / 2) {
+    waiting_.erase(0, sent_);
+    sent_ = 0;
+  }
+  for (std::size_t i = 1; i < std::size(parts); ++i) {
+    const std::size_t k = std::min(left, parts[i].size());
+    left -= k;
+    waiting_.append(parts[i].substr(k));
+  }
 }
 
 bool StreamedBody::send_rest(std::initializer_list<std::string_view> last, httplib::DataSink& sink) {
@@ -80,20 +92,15 @@ bool StreamedBody::send_rest(std::initializer_list<std::string_view> last, httpl
   std::size_t size = 0;
   for (std::string_view p : last) size += p.size();
   char line[24];
-  std::vector<std::string_view> parts;
+  std::vector<std::string_view> parts{std::string_view(waiting_).substr(sent_)};
   if (size > 0) {
     parts.push_back(chunk_line(line, size));
     parts.insert(parts.end(), last.begin(), last.end());
     parts.push_back(kLineEnd);
   }
-  // Everything goes through the sender once it has started, so that the
-  // bytes keep their order; its thread has ended before the last chunk.
-  const bool sent = sender_ ? sender_->add(parts) && sender_->finish() : send_all_now(parts);
-  sender_.reset();
-  if (!sent) {
-    broken_ = true;
-    return false;
-  }
+  if (!send_all_now(parts)) return false;
+  waiting_.clear();
+  sent_ = 0;
   sink.done();
   return true;
 }

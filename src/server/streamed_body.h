@@ -17,12 +17,12 @@
 // A connection that fails ends without the chunked body's last chunk, which
 // any client sees as a broken reply.
 //
-// The command runs on the worker that serves the request, inside the
-// reply's content provider, with this as its stream (rec::StreamScope); its
-// pieces go out from a sender thread of the connection's (ReplySender in
-// server/connections.h), and what the reader has not taken yet waits in
-// memory, so a slow reader never holds up the command or the database lock
-// it may hold.
+// Everything here runs on the worker that serves the request, inside the
+// reply's content provider: the command runs there with this as its
+// stream (rec::StreamScope), and each piece is sent at once as far as the
+// connection takes it without waiting; what it does not take yet waits in
+// memory for the next piece or the end, so a slow reader never holds up the
+// command or the database lock it may hold.
 #include <httplib.h>
 
 #include <initializer_list>
@@ -32,7 +32,6 @@
 
 #include "records/list_rewrite.h"
 #include "records/reply_stream.h"
-#include "server/connections.h"
 #include "table/command.h"
 
 namespace orv::server {
@@ -71,14 +70,17 @@ class StreamedBody final : public rec::ReplyStream {
   bool whole(std::string_view before, std::string_view text, std::string_view after, httplib::DataSink& sink);
 
  private:
+  // Frames `text` as one chunk behind what waits to be sent.
+  void add_chunk(std::string_view text);
   // Sends everything that waits, then `last` as one chunk (none when it is
   // empty), then the body's last chunk.
   bool send_rest(std::initializer_list<std::string_view> last, httplib::DataSink& sink);
 
   std::string_view open_, failed_;
   std::unique_ptr<rec::ListRewrite> keys_;
-  std::string scratch_;                  // a piece rewritten in the reader's form
-  std::unique_ptr<ReplySender> sender_;  // from the first piece on
+  std::string scratch_;  // a piece rewritten in the reader's form
+  std::string waiting_;  // framed, not taken by the connection at once; sent up to sent_
+  std::size_t sent_ = 0;
   bool started_ = false;
   bool broken_ = false;  // the connection failed: nothing more is sent
 };
