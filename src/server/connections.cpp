@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/ascii.h"
@@ -56,6 +58,18 @@ std::chrono::milliseconds to_ms(time_t sec, time_t usec) {
   return std::chrono::milliseconds(static_cast<long long>(sec) * 1000 + usec / 1000);
 }
 
+}  // namespace
+
+// The two ends of a connection, read off its socket for its first request
+// that asks and kept for the others: the library asks for both with every
+// request, and each asking is two system calls and a formatting of the
+// address, a few per cent of a short call.
+struct Endpoints {
+  std::optional<std::pair<std::string, int>> remote, local;
+};
+
+namespace {
+
 // A connection's stream for the library's request reader and reply writer:
 // every read waits at most the read timeout and never past the request's
 // deadline, which restarts for each request on the connection.
@@ -63,8 +77,8 @@ class DeadlineStream : public httplib::Stream {
  public:
   // `read` holds the bytes already read off the socket, a whole request at least.
   DeadlineStream(int sock, std::chrono::milliseconds read_timeout, std::chrono::milliseconds write_timeout,
-                 std::string read)
-      : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout), in_(std::move(read)) {}
+                 std::string read, Endpoints& ends)
+      : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout), in_(std::move(read)), ends_(ends) {}
 
   void start_request(Clock::time_point deadline) { deadline_ = deadline; }
   // Bytes read off the socket and not yet taken: the next request's start.
@@ -181,18 +195,26 @@ class DeadlineStream : public httplib::Stream {
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    if (::getpeername(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) ip = numeric_host(addr, len, &port);
+    if (!ends_.remote) ends_.remote = end_of(::getpeername);
+    std::tie(ip, port) = *ends_.remote;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    sockaddr_storage addr{};
-    socklen_t len = sizeof addr;
-    if (::getsockname(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) ip = numeric_host(addr, len, &port);
+    if (!ends_.local) ends_.local = end_of(::getsockname);
+    std::tie(ip, port) = *ends_.local;
   }
   socket_t socket() const override { return sock_; }
 
  private:
+  // One end of the connection as the library writes it: numeric, "" and
+  // port 0 when it cannot be read.
+  std::pair<std::string, int> end_of(int (*name)(int, sockaddr*, socklen_t*)) const {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    int port = 0;
+    std::string ip;
+    if (name(sock_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) ip = numeric_host(addr, len, &port);
+    return {std::move(ip), port};
+  }
   ssize_t send_now(const char* ptr, std::size_t size) {
     if (!is_writable()) return -1;
     for (;;) {
@@ -218,6 +240,7 @@ class DeadlineStream : public httplib::Stream {
   std::string in_;  // read off the socket, taken up to off_
   std::size_t off_ = 0;
   std::string out_;  // written, not yet sent
+  Endpoints& ends_;
 };
 
 // Set while a reply goes out that ends its connection (a body left unread).
@@ -443,6 +466,7 @@ class GuardedServer::Reader {
     bool started = false;       // a request's first byte has come
     bool header_ended = false;  // the bytes read hold a whole header
     Clock::time_point until;    // idle: the next request's first byte by then; started: its last byte
+    Endpoints ends;
   };
 
   explicit Reader(GuardedServer& owner) : owner_(owner) {
@@ -656,7 +680,7 @@ class GuardedServer::Reader {
   // connection has ended.
   bool serve(Conn& c) {
     DeadlineStream strm(c.fd, to_ms(owner_.read_timeout_sec_, owner_.read_timeout_usec_),
-                        to_ms(owner_.write_timeout_sec_, owner_.write_timeout_usec_), std::move(c.in));
+                        to_ms(owner_.write_timeout_sec_, owner_.write_timeout_usec_), std::move(c.in), c.ends);
     strm.start_request(c.until);
     bool closed = false;
     reply_closes = false;

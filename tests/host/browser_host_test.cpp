@@ -1,12 +1,8 @@
 // Browser mode over real HTTP: the page with its policy header, the bridge's
 // refusals (token, Host, Origin) that run nothing, the one dispatcher thread,
 // the close request and the test endpoints.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +14,7 @@
 #include <thread>
 
 #include "host/browser_host.h"
+#include "host/raw_http.h"
 #include "host/serve.h"
 #include "support/packed_list.h"
 #include "support/test_app.h"
@@ -574,43 +571,18 @@ TEST_F(Browser, TasksDoNotWaitBehindAnInlineCommand) {
 // the page a connect and the host a hand-over).
 TEST_F(Browser, AKeptConnectionCarriesEveryCall) {
   start(false);
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(host->port());
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  timeval tv{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  std::string in;
+  test::RawConnection c(host->port(), 5);
+  ASSERT_TRUE(c.connected());
   for (int i = 0; i < 40; ++i) {
     const std::string body = json{{"cmd", i % 2 ? "host_test_task" : "host_test_probe"}, {"args", {{"n", i}}}}.dump();
-    const std::string req = "POST /__host/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host->port()) +
-                            "\r\nX-Orvandimax-Token: " + host->token() +
-                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                            "\r\n\r\n" + body;
-    ASSERT_EQ(::send(fd, req.data(), req.size(), MSG_NOSIGNAL), static_cast<ssize_t>(req.size()));
-    std::size_t end = std::string::npos, length = 0;
-    char buf[4096];
-    for (;;) {
-      end = in.find("\r\n\r\n");
-      if (end != std::string::npos) {
-        const auto at = in.find("Content-Length: ");
-        ASSERT_LT(at, end) << in;
-        length = std::stoul(in.substr(at + 16));
-        if (in.size() >= end + 4 + length) break;
-      }
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      ASSERT_GT(n, 0) << "the connection ended after " << i << " calls";
-      in.append(buf, static_cast<std::size_t>(n));
-    }
-    const std::string head = in.substr(0, end);
-    EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
-    EXPECT_EQ(head.find("Connection: close"), std::string::npos) << "call " << i << ": " << head;
-    EXPECT_EQ(json::parse(in.substr(end + 4, length)), (json{{"ok", true}, {"value", i % 2 ? i + 1 : 2 * i}}));
-    in.erase(0, end + 4 + length);
+    ASSERT_TRUE(c.post("/__host/invoke", "X-Orvandimax-Token: " + host->token(), body, true));
+    const test::RawReply r = c.next_reply();
+    ASSERT_TRUE(r.whole) << "the connection ended after " << i << " calls";
+    EXPECT_EQ(r.status, 200) << r.head;
+    EXPECT_EQ(r.chunks, -1) << r.head;
+    EXPECT_EQ(r.head.find("Connection: close"), std::string::npos) << "call " << i << ": " << r.head;
+    EXPECT_EQ(json::parse(r.body), (json{{"ok", true}, {"value", i % 2 ? i + 1 : 2 * i}}));
   }
-  ::close(fd);
 }
 
 TEST_F(Browser, MalformedAndUnknownRequestsAreRefused) {
@@ -666,26 +638,15 @@ TEST_F(Browser, DeepNestingAndOversizedBodiesAreRefused) {
   EXPECT_EQ(value_of(fine), (json{{"ok", true}, {"value", 6}}));
 
   // Announced larger than the limit: refused before a byte of it is read.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(host->port());
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  timeval tv{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  std::string head = "POST /__host/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host->port()) +
-                     "\r\nX-Orvandimax-Token: " + host->token() +
-                     "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: 629145600\r\n\r\n{";
-  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-  std::string reply;
-  char buf[4096];
-  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
-  EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
-  auto end = reply.find("\r\n\r\n");
-  ASSERT_NE(end, std::string::npos) << reply;
-  EXPECT_EQ(json::parse(reply.substr(end + 4)),
+  test::RawConnection c(host->port(), 10);
+  ASSERT_TRUE(c.send_bytes("POST /__host/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host->port()) +
+                           "\r\nX-Orvandimax-Token: " + host->token() +
+                           "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: "
+                           "629145600\r\n\r\n{"));
+  const test::RawReply reply = c.next_reply();
+  EXPECT_EQ(reply.status, 413) << reply.head;
+  ASSERT_TRUE(reply.whole) << reply.head;
+  EXPECT_EQ(json::parse(reply.body),
             (json{{"ok", false}, {"error", "Failed to buffer the request body: length limit exceeded"}}));
   EXPECT_EQ(probe_runs, 1);
 }

@@ -3,12 +3,8 @@
 // its command writes it: the same text as the whole reply, its first rows
 // on their way before the command has ended, a failure after some rows read
 // as the failure and its text, and the calls behind it not held up.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 #include <stdexcept>
@@ -18,6 +14,7 @@
 #include "commands/contacts/tags.h"
 #include "db/record_row.h"
 #include "host/browser_host.h"
+#include "host/raw_http.h"
 #include "local_session/current_user.h"
 #include "records/keys_once.h"
 #include "records/packed_list.h"
@@ -74,81 +71,6 @@ const Registration stream_probes{
     command("stream_test_rows", Runs::task, stream_test_rows, arg<std::int64_t>("rows"), arg<std::int64_t>("failAt")),
     command("stream_test_paused_tags", Runs::task, stream_test_paused_tags)};
 
-// A reply read off its connection as it comes: its head, and its body as
-// sent, which is de-chunked into `body` with its chunks counted.
-struct RawReply {
-  int status = 0;
-  std::string head, body;
-  int chunks = 0;  // -1: not chunked; the last, empty chunk is not counted
-  bool whole = false;
-};
-
-class RawCall {
- public:
-  RawCall(std::uint16_t port, const std::string& path, const std::string& header, const std::string& body) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    timeval tv{30, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    const std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                            "\r\nConnection: close\r\nAccept-Encoding: gzip, deflate, br\r\n" + header +
-                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                            "\r\n\r\n" + body;
-    ::send(fd_, req.data(), req.size(), MSG_NOSIGNAL);
-  }
-  ~RawCall() { ::close(fd_); }
-
-  // Reads until `want` bytes have come, or the connection ends.
-  std::size_t read_at_least(std::size_t want) {
-    char buf[65536];
-    while (in_.size() < want) {
-      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      in_.append(buf, static_cast<std::size_t>(n));
-    }
-    return in_.size();
-  }
-  RawReply finish() {
-    read_at_least(std::string::npos);
-    RawReply r;
-    const std::size_t end = in_.find("\r\n\r\n");
-    if (end == std::string::npos) return r;
-    r.head = in_.substr(0, end + 2);
-    r.status = std::atoi(in_.c_str() + 9);
-    std::string lower = r.head;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::size_t at = end + 4;
-    if (lower.find("transfer-encoding: chunked\r\n") == std::string::npos) {
-      r.chunks = -1;
-      r.body = in_.substr(at);
-      r.whole = true;
-      return r;
-    }
-    for (;;) {
-      const std::size_t eol = in_.find("\r\n", at);
-      if (eol == std::string::npos) return r;
-      const std::size_t size = std::stoull(in_.substr(at, eol - at), nullptr, 16);
-      at = eol + 2;
-      if (size == 0) {
-        r.whole = in_.compare(at, 2, "\r\n") == 0;
-        return r;
-      }
-      if (in_.size() < at + size + 2) return r;
-      r.body.append(in_, at, size);
-      ++r.chunks;
-      at += size + 2;
-    }
-  }
-
- private:
-  int fd_ = -1;
-  std::string in_;
-};
-
 class StreamedReplies : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,15 +103,23 @@ class StreamedReplies : public ::testing::Test {
   }
 
   // `form`: the form of a long list the reader asks for, none for its text.
-  std::unique_ptr<RawCall> on_bridge(const std::string& cmd, const json& args, const std::string& form = "") {
-    return std::make_unique<RawCall>(
-        bridge->port(), "/__host/invoke",
-        "X-Orvandimax-Token: " + bridge->token() + (form.empty() ? "" : "\r\nX-Orvandimax-Rows: " + form),
-        json{{"cmd", cmd}, {"args", args}}.dump());
+  // The reader takes compressed replies, which a list must not be.
+  std::unique_ptr<test::RawConnection> on_bridge(const std::string& cmd, const json& args,
+                                                 const std::string& form = "") {
+    return raw_post(bridge->port(), "/__host/invoke",
+                    "X-Orvandimax-Token: " + bridge->token() + (form.empty() ? "" : "\r\nX-Orvandimax-Rows: " + form),
+                    json{{"cmd", cmd}, {"args", args}}.dump());
   }
-  std::unique_ptr<RawCall> on_lan(const std::string& cmd, const json& payload) {
-    return std::make_unique<RawCall>(lan_port, "/api/invoke", "X-Session-Token: " + token,
-                                     json{{"command", cmd}, {"payload", payload}}.dump());
+  std::unique_ptr<test::RawConnection> on_lan(const std::string& cmd, const json& payload) {
+    return raw_post(lan_port, "/api/invoke", "X-Session-Token: " + token,
+                    json{{"command", cmd}, {"payload", payload}}.dump());
+  }
+  static std::unique_ptr<test::RawConnection> raw_post(std::uint16_t port, const std::string& path,
+                                                       const std::string& header, const std::string& body) {
+    auto c = std::make_unique<test::RawConnection>(port);
+    EXPECT_TRUE(c->connected());
+    EXPECT_TRUE(c->post(path, "Accept-Encoding: gzip, deflate, br\r\n" + header, body));
+    return c;
   }
   // The remote call's text, as the server's dispatcher writes it whole.
   Result<std::string> remote(const std::string& cmd, const json& payload) {
@@ -244,7 +174,7 @@ TEST_F(StreamedReplies, AStreamedListIsTheWholeReplyByteForByte) {
     };
     const struct {
       const char* path;
-      std::unique_ptr<RawCall> call;
+      std::unique_ptr<test::RawConnection> call;
       std::string whole;
     } paths[] = {
         {"bridge", on_bridge(c.cmd, c.local), R"({"ok":true,"value":)" + local.text + "}"},
@@ -254,7 +184,7 @@ TEST_F(StreamedReplies, AStreamedListIsTheWholeReplyByteForByte) {
     };
     for (const auto& p : paths) {
       SCOPED_TRACE(p.path);
-      RawReply r = p.call->finish();
+      test::RawReply r = p.call->next_reply();
       EXPECT_EQ(r.status, 200);
       EXPECT_TRUE(r.whole);
       // Packed frames end where each piece of the list did, so a streamed
@@ -286,11 +216,11 @@ TEST_F(StreamedReplies, AStreamedListIsTheWholeReplyByteForByte) {
 TEST_F(StreamedReplies, AFailureAfterSomeRowsIsReadAsTheFailure) {
   for (const std::int64_t fail_at : {std::int64_t{3000}, std::int64_t{0}}) {
     SCOPED_TRACE(fail_at);
-    RawReply b = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}})->finish();
-    RawReply k = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}}, "keys-once")->finish();
-    RawReply pk = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}}, "packed")->finish();
-    RawReply l = on_lan("stream_test_rows", {{"rows", 4000}, {"fail_at", fail_at}})->finish();
-    for (const RawReply* r : {&b, &k, &pk, &l}) {
+    test::RawReply b = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}})->next_reply();
+    test::RawReply k = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}}, "keys-once")->next_reply();
+    test::RawReply pk = on_bridge("stream_test_rows", {{"rows", 4000}, {"failAt", fail_at}}, "packed")->next_reply();
+    test::RawReply l = on_lan("stream_test_rows", {{"rows", 4000}, {"fail_at", fail_at}})->next_reply();
+    for (const test::RawReply* r : {&b, &k, &pk, &l}) {
       EXPECT_EQ(r->status, 200);
       EXPECT_TRUE(r->whole);
       // Streamed: its head, its rows, the failure; else the failure alone.
@@ -330,6 +260,29 @@ TEST_F(StreamedReplies, AFailureAfterSomeRowsIsReadAsTheFailure) {
   }
 }
 
+// A reader that goes away while a long list is on its way costs the carrier
+// nothing: the calls after it are answered, and the carrier then stops at
+// once, its listing's worker done with the broken connection.
+TEST_F(StreamedReplies, AReaderThatGoesAwayMidListingHoldsUpNothing) {
+  for (const bool lan_path : {false, true}) {
+    SCOPED_TRACE(lan_path ? "LAN" : "bridge");
+    // About 40 MB: far more than the connection holds unread.
+    auto listing = lan_path ? on_lan("stream_test_rows", {{"rows", 200000}, {"fail_at", -1}})
+                            : on_bridge("stream_test_rows", {{"rows", 200000}, {"failAt", -1}});
+    EXPECT_GE(listing->read_at_least(256 * 1024), 256u * 1024);
+    listing->close();
+    const test::RawReply read = (lan_path ? on_lan("get_setting", {{"key", "no_such_setting"}})
+                                          : on_bridge("get_setting", {{"key", "no_such_setting"}}))
+                                    ->next_reply();
+    EXPECT_EQ(read.body, lan_path ? R"({"success":true,"data":null})" : R"({"ok":true,"value":null})");
+  }
+  auto stopped = std::async(std::launch::async, [&] {
+    lan->stop();
+    bridge->stop();
+  });
+  EXPECT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a listing's worker is stuck";
+}
+
 // While a listing that reads its rows apart from the database lock is held
 // mid-way, its first rows have reached the reader, and a cheap read and a
 // write sent then on each path are answered; the listing then ends whole.
@@ -347,7 +300,7 @@ TEST_F(StreamedReplies, TheFirstRowsArriveAndCallsBehindAreAnsweredWhileAListing
 
     auto behind = [&](const std::string& cmd, const json& args) {
       auto call = lan_path ? on_lan(cmd, args) : on_bridge(cmd, args);
-      auto answered = std::async(std::launch::async, [&] { return call->finish(); });
+      auto answered = std::async(std::launch::async, [&] { return call->next_reply(); });
       if (answered.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         g_pause->resume.set_value();  // the call is let go to end the test
         return std::string("held behind the listing");
@@ -361,7 +314,7 @@ TEST_F(StreamedReplies, TheFirstRowsArriveAndCallsBehindAreAnsweredWhileAListing
     EXPECT_EQ(read, lan_path ? R"({"success":true,"data":null})" : R"({"ok":true,"value":null})");
     if (wrote != "held behind the listing" && read != "held behind the listing") g_pause->resume.set_value();
 
-    RawReply r = listing->finish();
+    test::RawReply r = listing->next_reply();
     g_pause.reset();
     EXPECT_TRUE(r.whole);
     EXPECT_GE(r.chunks, 3);
