@@ -550,9 +550,10 @@ TEST(WindowProgram, TheLongListsReachThePageWhileTheyAreWritten) {
                   last: rows[rows.length - 1].text}),
       (e) => ({error: e.message}));
   )";
-  // The page's reply worker runs once the page has called the host.
-  (void)js(host.view(),
-           "return await window.__orvandimaxHost.call('invoke', {cmd: 'window_test_rows', args: {count: 3}});");
+  // The page's reply worker starts with the first long reply it fetches.
+  (void)js(
+      host.view(),
+      "return (await window.__orvandimaxHost.call('invoke', {cmd: 'window_test_rows', args: {count: 5000}})).length;");
   spin_for(500ms);
   json whole = js(host.view(), calls + "return await call({count: 20000, failAt: -1});");
   EXPECT_TRUE(ticket_came_midway);
