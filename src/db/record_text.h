@@ -38,6 +38,7 @@
 #include "db/typed_read.h"
 #include "records/fields.h"
 #include "records/json.h"
+#include "records/packed_list.h"
 #include "records/text_rows.h"
 #include "records/write.h"
 
@@ -260,6 +261,55 @@ void write_one(RowText& row, const Stmt& s, const Side& side) {
   }
 }
 
+// The same field as a cell of a packed list (records/packed_list.h): the
+// value its text would read as, refused as the text's writer refuses it. A
+// text the cells cannot take as it is (not UTF-8) goes as the text that
+// writer would write; a side writer's field as the value it writes.
+template <class R, class Side, std::size_t I>
+void pack_one(rec::PackedCells& cells, const Stmt& s, const Side& side, std::string& scratch) {
+  using M = rec::field_type<R, I>;
+  if constexpr (side_field<R, Side, I>()) {
+    scratch.clear();
+    {
+      RowText row(scratch);
+      side(std::integral_constant<std::size_t, I>{}, row, s);
+      row.flush();
+    }
+    cells.value(scratch);
+  } else {
+    constexpr int col = kColumnOf<R, Side>[I];
+    sqlite3_value* value = sqlite3_column_value(s.raw(), col);
+    const int type = sqlite3_value_type(value);
+    using V = typename std::conditional_t<rec::is_optional<M>::value, M, std::optional<M>>::value_type;
+    if constexpr (rec::is_optional<M>::value) {
+      if (type == SQLITE_NULL) return cells.null();
+    }
+    if constexpr (std::is_same_v<V, std::int64_t> || std::is_same_v<V, std::int32_t> || std::is_same_v<V, bool>) {
+      if (type != SQLITE_INTEGER) typed::i64(s, col);  // refuses it
+      const std::int64_t v = sqlite3_value_int64(value);
+      if constexpr (std::is_same_v<V, std::int32_t>)
+        if (v < INT32_MIN || v > INT32_MAX) typed::i32(s, col);  // refuses what does not fit
+      if constexpr (std::is_same_v<V, bool>)
+        cells.boolean(v != 0);
+      else
+        cells.integer(v);
+    } else if constexpr (std::is_same_v<V, double>) {
+      if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) typed::f64(s, col);  // refuses it
+      cells.number(sqlite3_value_double(value));
+    } else {
+      static_assert(std::is_same_v<V, std::string>, "a field no column can fill");
+      if (type == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const std::string_view v(p, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+        if (rec::well_formed_text(v)) return cells.text(v);
+      }
+      scratch.clear();
+      rec::write_string(scratch, typed::text(s, col));
+      cells.value(scratch);
+    }
+  }
+}
+
 }  // namespace detail
 
 // For listings whose every field comes from a column.
@@ -334,8 +384,29 @@ class RecordTextWriter {
     row.flush();
   }
 
+  // The cells of the statement's current row, in the key order's order, as
+  // its text would read; `scratch` is room for the values written aside.
+  static void pack(rec::PackedCells& cells, const Stmt& s, rec::KeyOrder order, const Side& side,
+                   std::string& scratch) {
+    if (order == rec::KeyOrder::declared)
+      pack_fields(cells, s, side, scratch, std::make_index_sequence<kFields>());
+    else
+      pack_sorted(cells, s, side, scratch, std::make_index_sequence<kFields>());
+  }
+
  private:
   static constexpr std::size_t kFields = rec::field_count<R>;
+
+  template <std::size_t... J>
+  static void pack_fields(rec::PackedCells& cells, const Stmt& s, const Side& side, std::string& scratch,
+                          std::index_sequence<J...>) {
+    (detail::pack_one<R, Side, J>(cells, s, side, scratch), ...);
+  }
+  template <std::size_t... J>
+  static void pack_sorted(rec::PackedCells& cells, const Stmt& s, const Side& side, std::string& scratch,
+                          std::index_sequence<J...>) {
+    (detail::pack_one<R, Side, rec::kSortedPlaces<R>[J]>(cells, s, side, scratch), ...);
+  }
   static_assert(rec::plain_keys<R>(), "keys written as they are need no escape");
 
   template <std::size_t... J>
@@ -359,9 +430,16 @@ rec::TextRows<R> record_text_rows(Stmt&& s, std::size_t size_hint, Side side = {
   rows.size_hint = size_hint;
   auto st = std::make_shared<Stmt>(std::move(s));
   RecordTextWriter<R, Side> checked(*st);
-  rows.write_next = [st, side = std::move(side)](std::string& out, rec::KeyOrder order) {
+  auto shared = std::make_shared<const Side>(std::move(side));
+  rows.write_next = [st, shared](std::string& out, rec::KeyOrder order) {
     if (!st->step()) return false;
-    RecordTextWriter<R, Side>::write(out, *st, order, side);
+    RecordTextWriter<R, Side>::write(out, *st, order, *shared);
+    return true;
+  };
+  rows.pack_next = [st, shared, scratch = std::make_shared<std::string>()](rec::PackedCells& cells,
+                                                                           rec::KeyOrder order) {
+    if (!st->step()) return false;
+    RecordTextWriter<R, Side>::pack(cells, *st, order, *shared, *scratch);
     return true;
   };
   return rows;

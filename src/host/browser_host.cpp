@@ -520,6 +520,7 @@ void BrowserHost::install_routes() {
 namespace {
 constexpr auto kHeldReplyKept = std::chrono::minutes(1);
 constexpr std::string_view kReplyGoneText = "پاسخ برنامه دیگر در دسترس نیست. دوباره تلاش کنید.";
+constexpr std::string_view kReplyFormText = "پاسخ برنامه برای این صفحه خوانده نشد. صفحه را دوباره بارگذاری کنید.";
 }  // namespace
 
 std::string BrowserHost::hold_reply(std::string&& text) {
@@ -552,6 +553,7 @@ void StreamedReply::piece(std::string_view text) {
     std::lock_guard<std::mutex> l(m_);
     if (ended_) return;
     first = !started_;
+    if (first) pieces_packed_ = !text.empty() && text[0] == static_cast<char>(rec::packed::kStart);
     started_ = true;
     waiting_.append(text);
   }
@@ -570,7 +572,11 @@ bool StreamedReply::finish(bool ok, const std::string& payload) {
       // The rows sent stay in a whole JSON text whose last word is the
       // failure: a reader that takes the text whole reads "ok": false, and
       // the page's list reader finds the failure after the list.
-      waiting_ += R"(],"ok":false,"error":)";
+      if (pieces_packed_)
+        waiting_ += static_cast<char>(rec::packed::kEnd);
+      else
+        waiting_ += ']';
+      waiting_ += R"(,"ok":false,"error":)";
       waiting_ += json(payload).dump(-1, ' ', false, json::error_handler_t::replace);
       waiting_ += '}';
     }
@@ -588,10 +594,17 @@ bool StreamedReply::take(std::string& into, const std::function<bool()>& stoppin
       if (stopping()) return false;
       cv_.wait_for(l, std::chrono::milliseconds(200));
     }
-    if (!keys_) {
+    if (pieces_packed_ && !read_packed_) {
+      // Written packed for a reader that now asks for another form (a page
+      // whose reply worker failed): the list is not sent at all.
+      into = answer_json(false, std::string(kReplyFormText));
+      ended_ = true;
+      return false;
+    }
+    if (!keys_ || pieces_packed_) {
       into.swap(waiting_);
       if (!sent_head_) {
-        into.insert(0, kValueBefore);
+        into.insert(0, pieces_packed_ ? kReplyOpen : kValueBefore);
         sent_head_ = true;
       }
       return !ended_;

@@ -78,7 +78,14 @@ class StreamedReply : public rec::ReplyStream, public std::enable_shared_from_th
   void keys_once() { keys_ = std::make_unique<rec::KeysOnce>(); }
   // Sends the list as packed values (records/packed_list.h), for a reader
   // that asked for them; before the first take.
-  void packed() { keys_ = std::make_unique<rec::PackedList>(); }
+  void packed() {
+    keys_ = std::make_unique<rec::PackedList>();
+    read_packed_ = true;
+  }
+  // The page that will fetch the reply reads a list packed: its writer may
+  // write it so (the pieces then need no rewrite). Before the command runs.
+  void reader_packs() { packs_ = true; }
+  bool packs() const override { return packs_; }
 
  private:
   const std::string ticket_;
@@ -89,6 +96,9 @@ class StreamedReply : public rec::ReplyStream, public std::enable_shared_from_th
   bool started_ = false;
   bool ended_ = false;
   bool sent_head_ = false;
+  bool packs_ = false;                      // the writer may write the list packed
+  bool pieces_packed_ = false;              // and did
+  bool read_packed_ = false;                // the fetch asked for it packed
   std::unique_ptr<rec::ListRewrite> keys_;  // the sender's alone
   std::string taken_;                       // what it took, to be rewritten
   std::size_t taken_at_ = 0;                // how much of it was

@@ -49,6 +49,7 @@
 
 #include "records/fields.h"
 #include "records/json.h"
+#include "records/packed_list.h"
 #include "records/reply_stream.h"
 #include "records/write.h"
 
@@ -621,6 +622,43 @@ class CompactRows<R>::RowWriter {
     }
     put(shape.tail.data(), shape.tail.size());
     out.resize(static_cast<std::size_t>(p - out.data()));
+  }
+
+  // The cells of `r` in a packed list (records/packed_list.h), as the text
+  // write gives it would read.
+  void pack(PackedCells& cells, const Row& r) {
+    using compact::Kind;
+    for (std::size_t k = 0; k < kFields; ++k) {
+      const std::size_t f = keys_.field[k];
+      if (!r.has(f)) {
+        cells.null();
+        continue;
+      }
+      switch (kKinds[f]) {
+        case Kind::text: {
+          const std::string_view v = store_.view(r.span(f));
+          if (well_formed_text(v)) {
+            cells.text(v);
+          } else {
+            aside_.clear();
+            write_string(aside_, v);
+            cells.value(aside_);
+          }
+          break;
+        }
+        case Kind::integer:
+          cells.integer(r.num(f));
+          break;
+        case Kind::flag:
+          cells.boolean(r.slot_[f] != 0);
+          break;
+        case Kind::list:
+          aside_.clear();
+          store_.write_list(f, aside_, r.slot_[f], order_, std::make_index_sequence<kFields>());
+          cells.value(aside_);
+          break;
+      }
+    }
   }
 
  private:

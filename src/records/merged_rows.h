@@ -68,10 +68,17 @@ class MergedRows {
   // The merge as a list written a row at a time.
   TextRows<R> rows() && {
     TextRows<R> out;
-    out.write_next = [st = std::move(state_)](std::string& text, KeyOrder order) {
+    std::shared_ptr<State> st = std::move(state_);
+    out.write_next = [st](std::string& text, KeyOrder order) {
       return st->next([&](Source& s) {
         if (!s.writer) s.writer.emplace(s.texts, order);
         s.writer->write(text, s.head, false);
+      });
+    };
+    out.pack_next = [st](PackedCells& cells, KeyOrder order) {
+      return st->next([&](Source& s) {
+        if (!s.writer) s.writer.emplace(s.texts, order);
+        s.writer->pack(cells, s.head);
       });
     };
     return out;

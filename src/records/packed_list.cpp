@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "records/strict_json.h"
+#include "records/write.h"
 
 namespace orv::rec {
 
@@ -127,6 +128,12 @@ bool small_integer(std::string_view v, std::int64_t& n) {
 
 }  // namespace
 
+bool well_formed_text(std::string_view s) {
+  for (std::size_t i = verbatim_end(s); i < s.size(); i = verbatim_end(s, i + 1))
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
 void PackedList::not_a_list(std::string_view text, std::string& out) {
   if (first_) out += R"("value":)";
   first_ = false;
@@ -136,7 +143,8 @@ void PackedList::not_a_list(std::string_view text, std::string& out) {
 void PackedList::after_list(std::string_view text, bool first_part, std::string& out) {
   if (first_part) {
     if (keyed_) {
-      out += static_cast<char>(packed::kEnd);
+      cells_.end(out);
+      ended_ = true;
       text.remove_prefix(1);  // the list's closing bracket
     } else if (first_) {
       out += R"("value":[)";
@@ -152,95 +160,175 @@ void PackedList::element(std::string_view row, bool as_values, std::string& out)
       out.append(row);
       return;
     }
-    std::string keys = "[";
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-      if (k) keys += ',';
-      keys += keys_[k];
-    }
-    keys += ']';
-    out += static_cast<char>(packed::kStart);
-    put_u32(out, keys.size());
-    out += keys;
-    seen_.resize(keys_.size());
-    plain_.assign(keys_.size(), 0);
+    cells_.start(keys_, out);
   } else if (!keyed_) {
     out.append(row);
     return;
   }
-  if (!as_values) {
-    cells_ += static_cast<char>(packed::kRow);
-    other(row);
-  } else if (values_.empty()) {
-    cells_ += static_cast<char>(packed::kNull);
-  } else {
-    const bool above = above_spans_.size() == values_.size();
-    for (std::size_t k = 0; k < values_.size(); ++k) {
-      const std::string_view v = values_[k];
-      if (above && plain_[k]) {
-        const Span a = above_spans_[k];
-        if (a.size == v.size() && std::memcmp(above_.data() + a.at, v.data(), v.size()) == 0) {
-          cells_ += static_cast<char>(packed::kSame);
-          continue;
-        }
-      }
-      cell(k, v);
-    }
-    // The row's text is kept whole, its values found in it by their places.
-    above_.assign(row);
-    above_spans_.resize(values_.size());
-    for (std::size_t k = 0; k < values_.size(); ++k)
-      above_spans_[k] = {static_cast<std::uint32_t>(values_[k].data() - row.data()),
-                         static_cast<std::uint32_t>(values_[k].size())};
-  }
-  if (++rows_ == kPackedFrameRows) part_read(out);
+  if (!as_values) return cells_.row_text(row, out);
+  if (values_.empty()) return cells_.empty_row(out);
+  for (const std::string_view v : values_) cells_.value(v);
+  cells_.end_row(out);
 }
 
-void PackedList::cell(std::size_t column, std::string_view v) {
-  // A value the reader holds among the frame's others stands for no cell
-  // below it.
-  plain_[column] = true;
-  auto as_other = [&] {
-    plain_[column] = false;
-    cells_ += static_cast<char>(packed::kOther);
-    other(v);
-  };
+void PackedCells::start(const std::vector<std::string>& keys, std::string& out) {
+  std::string list = "[";
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k) list += ',';
+    list += keys[k];
+  }
+  list += ']';
+  out += static_cast<char>(packed::kStart);
+  put_u32(out, list.size());
+  out += list;
+  width_ = keys.size();
+  seen_.resize(width_);
+  above_.resize(width_);
+}
+
+// Each cell is its value's kind and payload, or kSame when the cell above
+// held the same (a nested value, or a text the texts cannot carry, never
+// stands for the one below it).
+void PackedCells::put_fixed(packed::Kind kind) {
+  Above& a = next_column();
+  if (has_above_ && a.kind == kind) {
+    cells_ += static_cast<char>(packed::kSame);
+    return;
+  }
+  a.kind = kind;
+  cells_ += static_cast<char>(kind);
+}
+
+void PackedCells::put_integer(std::int64_t n) {
+  Above& a = next_column();
+  const auto bits = static_cast<std::uint64_t>(n);
+  if (has_above_ && a.kind == packed::kInteger && a.bits == bits) {
+    cells_ += static_cast<char>(packed::kSame);
+    return;
+  }
+  a.kind = packed::kInteger;
+  a.bits = bits;
+  cells_ += static_cast<char>(packed::kInteger);
+  put_varint(cells_, (bits << 1) ^ static_cast<std::uint64_t>(n >> 63));
+}
+
+void PackedCells::put_double(double d) {
+  Above& a = next_column();
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &d, 8);
+  if (has_above_ && a.kind == packed::kNumber && a.bits == bits) {
+    cells_ += static_cast<char>(packed::kSame);
+    return;
+  }
+  a.kind = packed::kNumber;
+  a.bits = bits;
+  cells_ += static_cast<char>(packed::kNumber);
+  char b[8];
+  std::memcpy(b, &d, 8);
+  if constexpr (std::endian::native == std::endian::big) std::reverse(b, b + 8);
+  cells_.append(b, 8);
+}
+
+void PackedCells::put_other(std::string_view value) {
+  next_column().kind = packed::kOther;
+  cells_ += static_cast<char>(packed::kOther);
+  others_ += others_.empty() ? '[' : ',';
+  others_.append(value);
+}
+
+void PackedCells::put_text(std::string_view bytes) {
+  const std::size_t column = column_;
+  Above& a = next_column();
+  if (has_above_ && a.kind == packed::kText && a.bytes == bytes) {
+    cells_ += static_cast<char>(packed::kSame);
+    return;
+  }
+  a.kind = packed::kText;
+  a.bytes.assign(bytes);
+  SeenTexts& seen = seen_[column];
+  if (!seen.full()) {
+    const auto [place, found] = seen.find_or_add(bytes, sent_texts_);
+    if (found) {
+      cells_ += static_cast<char>(packed::kText);
+      put_varint(cells_, place);
+      return;
+    }
+  }
+  cells_ += static_cast<char>(packed::kNewText);
+  texts_ += '\0';
+  texts_.append(bytes);
+  ++sent_texts_;
+}
+
+void PackedCells::integer(std::int64_t n) {
+  // Up to 15 digits, as a list's text is read; a longer one as the double
+  // its text reads as.
+  constexpr std::int64_t kDigits15 = 999'999'999'999'999;
+  if (n >= -kDigits15 && n <= kDigits15) return put_integer(n);
+  put_double(static_cast<double>(n));
+}
+
+void PackedCells::number(double d) {
+  char b[kDoubleRoom];
+  value(std::string_view(b, static_cast<std::size_t>(write_double(b, d) - b)));
+}
+
+void PackedCells::text(std::string_view bytes) {
+  // A NUL would end the text there: such a text goes as its JSON string.
+  if (std::memchr(bytes.data(), '\0', bytes.size())) {
+    scratch_.clear();
+    write_string(scratch_, bytes);
+    return put_other(scratch_);
+  }
+  put_text(bytes);
+}
+
+void PackedCells::value(std::string_view v) {
   const char c = v[0];
   if (c == '"') {
     const std::string_view inside = v.substr(1, v.size() - 2);
     if (!std::memchr(inside.data(), '\\', inside.size())) {
-      if (std::memchr(inside.data(), '\0', inside.size())) return as_other();
-      return text(column, inside);
+      if (std::memchr(inside.data(), '\0', inside.size())) return put_other(v);
+      return put_text(inside);
     }
-    if (!unescape(inside, unescaped_)) return as_other();
-    return text(column, unescaped_);
+    if (!unescape(inside, unescaped_)) return put_other(v);
+    return put_text(unescaped_);
   }
-  if (v == "null") {
-    cells_ += static_cast<char>(packed::kNull);
-  } else if (v == "true") {
-    cells_ += static_cast<char>(packed::kTrue);
-  } else if (v == "false") {
-    cells_ += static_cast<char>(packed::kFalse);
-  } else if (c == '{' || c == '[' || c == 'n' || c == 't' || c == 'f') {
-    as_other();
-  } else {
-    std::int64_t n = 0;
-    if (small_integer(v, n)) {
-      cells_ += static_cast<char>(packed::kInteger);
-      put_varint(cells_, (static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63));
-      return;
-    }
-    double d = 0;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
-    if (ec != std::errc() || end != v.data() + v.size()) return as_other();
-    cells_ += static_cast<char>(packed::kNumber);
-    char b[8];
-    std::memcpy(b, &d, 8);
-    if constexpr (std::endian::native == std::endian::big) std::reverse(b, b + 8);
-    cells_.append(b, 8);
-  }
+  if (v == "null") return put_fixed(packed::kNull);
+  if (v == "true") return put_fixed(packed::kTrue);
+  if (v == "false") return put_fixed(packed::kFalse);
+  if (c == '{' || c == '[' || c == 'n' || c == 't' || c == 'f') return put_other(v);
+  std::int64_t n = 0;
+  if (small_integer(v, n)) return put_integer(n);
+  double d = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+  if (ec != std::errc() || end != v.data() + v.size()) return put_other(v);
+  put_double(d);
 }
 
-std::pair<std::uint32_t, bool> PackedList::SeenTexts::find_or_add(std::string_view text, std::uint32_t place) {
+void PackedCells::frame_row(std::string& out) {
+  if (++rows_ == kPackedFrameRows) flush(out);
+}
+
+void PackedCells::end_row(std::string& out) {
+  column_ = 0;
+  has_above_ = true;
+  frame_row(out);
+}
+
+void PackedCells::row_text(std::string_view json, std::string& out) {
+  cells_ += static_cast<char>(packed::kRow);
+  others_ += others_.empty() ? '[' : ',';
+  others_.append(json);
+  frame_row(out);
+}
+
+void PackedCells::empty_row(std::string& out) {
+  cells_ += static_cast<char>(packed::kNull);
+  frame_row(out);
+}
+
+std::pair<std::uint32_t, bool> PackedCells::SeenTexts::find_or_add(std::string_view text, std::uint32_t place) {
   std::uint32_t hash = 0x811c9dc5;
   for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193;
   const std::size_t mask = slots_.size() - 1;
@@ -269,28 +357,7 @@ std::pair<std::uint32_t, bool> PackedList::SeenTexts::find_or_add(std::string_vi
   return {place, false};
 }
 
-void PackedList::text(std::size_t column, std::string_view bytes) {
-  SeenTexts& seen = seen_[column];
-  if (!seen.full()) {
-    const auto [place, found] = seen.find_or_add(bytes, sent_texts_);
-    if (found) {
-      cells_ += static_cast<char>(packed::kText);
-      put_varint(cells_, place);
-      return;
-    }
-  }
-  cells_ += static_cast<char>(packed::kNewText);
-  texts_ += '\0';
-  texts_.append(bytes);
-  ++sent_texts_;
-}
-
-void PackedList::other(std::string_view value) {
-  others_ += others_.empty() ? '[' : ',';
-  others_.append(value);
-}
-
-void PackedList::part_read(std::string& out) {
+void PackedCells::flush(std::string& out) {
   if (rows_ == 0) return;
   if (!others_.empty()) others_ += ']';
   out += static_cast<char>(packed::kFrame);
@@ -306,6 +373,11 @@ void PackedList::part_read(std::string& out) {
   cells_.clear();
   texts_.clear();
   others_.clear();
+}
+
+void PackedCells::end(std::string& out) {
+  flush(out);
+  out += static_cast<char>(packed::kEnd);
 }
 
 }  // namespace orv::rec

@@ -65,22 +65,58 @@ inline constexpr unsigned char kStart = 0, kFrame = 1, kEnd = 2;
 
 inline constexpr std::size_t kPackedFrameRows = 1000;
 
-// `feed` appends to `out` what follows the reply's `{"ok":true,` in the form
-// above.
-class PackedList : public ListRewrite {
+// The cells of a packed list, as the frames above: written by the rewrite of
+// a list's text (PackedList), or straight from the rows of a list whose text
+// is never made (TextRows::pack_next). Both give a row's values the same way,
+// so that the bytes are the same whichever way a row came. A row's cells are
+// given in the order of the list's keys, one call each, then end_row.
+class PackedCells {
+ public:
+  // The list's keys, each as its JSON text (quotes and escapes included),
+  // in the order of the rows' cells: the head of the list into `out`.
+  void start(const std::vector<std::string>& keys, std::string& out);
+  std::size_t width() const { return width_; }
+
+  void integer(std::int64_t n);
+  // A number as its JSON text reads (that of write_double).
+  void number(double d);
+  // A text of well-formed UTF-8 (see well_formed_text).
+  void text(std::string_view bytes);
+  void null() { put_fixed(packed::kNull); }
+  void boolean(bool b) { put_fixed(b ? packed::kTrue : packed::kFalse); }
+  // Any JSON value by its text: a nested value, or a value read from a
+  // list's text.
+  void value(std::string_view json);
+  void end_row(std::string& out);
+  // A row that is not the list's keys' values, by its JSON text.
+  void row_text(std::string_view json, std::string& out);
+  // A row of a list of no keys.
+  void empty_row(std::string& out);
+  // The frame of the rows so far (nothing when there are none).
+  void flush(std::string& out);
+  // The rows so far, and the end of the list: what follows it in the reply
+  // comes next.
+  void end(std::string& out);
+
  private:
-  void not_a_list(std::string_view text, std::string& out) override;
-  void element(std::string_view row, bool as_values, std::string& out) override;
-  void separator(std::string& out) override {
-    if (!keyed_) out += ',';
-  }
-  void after_list(std::string_view text, bool first_part, std::string& out) override;
-  void part_read(std::string& out) override;
+  // The value of one cell, to be found again in the cell below it.
+  struct Above {
+    unsigned char kind = packed::kOther;  // kOther: none, or one no cell stands for
+    std::uint64_t bits = 0;
+    std::string bytes;
+  };
+  Above& next_column() { return above_[column_++]; }
+  void put_fixed(packed::Kind kind);
+  void put_integer(std::int64_t n);
+  void put_double(double d);
+  void put_text(std::string_view bytes);
+  void put_other(std::string_view value);
+  void frame_row(std::string& out);
 
-  void cell(std::size_t column, std::string_view value);
-  void text(std::size_t column, std::string_view bytes);
-  void other(std::string_view value);
-
+  std::size_t width_ = 0;
+  std::size_t column_ = 0;
+  bool has_above_ = false;  // a row of cells was written
+  std::vector<Above> above_;
   // The frame being made.
   std::uint32_t rows_ = 0;
   std::string cells_, texts_, others_;
@@ -104,15 +140,33 @@ class PackedList : public ListRewrite {
   };
   std::vector<SeenTexts> seen_;
   std::uint32_t sent_texts_ = 0;
-  std::string unescaped_;
-  // The text of the last row of cells, where each of its values is, and
-  // whether each may stand for the cell below it (none before the first).
-  struct Span {
-    std::uint32_t at = 0, size = 0;
-  };
-  std::string above_;
-  std::vector<Span> above_spans_;
-  std::vector<char> plain_;
+  std::string unescaped_, scratch_;
+};
+
+// Whether `s` is well-formed UTF-8, as a JSON string carries it without a
+// replacement.
+bool well_formed_text(std::string_view s);
+
+// `feed` appends to `out` what follows the reply's `{"ok":true,` in the form
+// above.
+class PackedList : public ListRewrite {
+ public:
+  // The cells of a list read so far whose further rows may be given as
+  // cells instead of text: a list of records, every row fed whole; null
+  // for any other.
+  PackedCells* cells_to_go_on() { return keyed_ && !first_ && !ended_ && held() == 0 ? &cells_ : nullptr; }
+
+ private:
+  void not_a_list(std::string_view text, std::string& out) override;
+  void element(std::string_view row, bool as_values, std::string& out) override;
+  void separator(std::string& out) override {
+    if (!keyed_) out += ',';
+  }
+  void after_list(std::string_view text, bool first_part, std::string& out) override;
+  void part_read(std::string& out) override { cells_.flush(out); }
+
+  PackedCells cells_;
+  bool ended_ = false;
 };
 
 }  // namespace orv::rec

@@ -31,6 +31,15 @@ bool stream_claim(const std::string& out) {
   return true;
 }
 
+void stream_now(std::string& out) {
+  if (out.empty()) return;
+  started = true;
+  current_stream->piece(out);
+  out.clear();
+}
+
+bool stream_packs() { return current_stream && current_stream->packs(); }
+
 void stream_rows(std::string& out) {
   if (out.size() < (started ? kStreamPiece : kStreamStart)) return;
   started = true;

@@ -17,6 +17,10 @@ class ReplyStream {
   // The text of the reply's list from where the last piece ended, through
   // the end of a whole row. Never waits for the reader.
   virtual void piece(std::string_view text) = 0;
+  // Whether the reply's reader takes a list packed (records/packed_list.h):
+  // its writer may then hand the pieces on in that form, from the first
+  // piece on (the first byte tells).
+  virtual bool packs() const { return false; }
 };
 
 // The stream of the calling thread's replies while it lives (none: nothing
@@ -53,6 +57,12 @@ inline constexpr std::size_t kStreamPiece = 256 * 1024;
 // Called by a list writer that has just written its opening bracket into
 // `out`: true when this list is a streamed reply's value (once per reply).
 bool stream_claim(const std::string& out);
+// Hands what `out` holds to the stream at once, and empties it: a packed
+// list's frames go as they are made (a thousand rows in a few kilobytes,
+// which the reader would otherwise wait for after the list's end).
+void stream_now(std::string& out);
+// Whether the calling thread's stream takes a list packed.
+bool stream_packs();
 // After a whole row: hands what `out` holds to the stream once it is long
 // enough, and empties it.
 void stream_rows(std::string& out);

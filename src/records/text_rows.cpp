@@ -22,4 +22,13 @@ bool write_valid_string(std::string& out, std::string_view s) {
   return true;
 }
 
+std::unique_ptr<PackedList> repack_for_stream(std::string& out) {
+  auto list = std::make_unique<PackedList>();
+  std::string packed;
+  list->feed(out, packed);
+  if (!list->cells_to_go_on()) return nullptr;
+  out.assign(packed);  // in the room made for the reply
+  return list;
+}
+
 }  // namespace orv::rec

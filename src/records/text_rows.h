@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "records/packed_list.h"
 #include "records/reply_stream.h"
 #include "records/rows.h"
 #include "records/write.h"
@@ -28,6 +30,11 @@ struct TextRows {
   // The expected number of rows, to size the text once; 0 when counting them
   // would cost more than growing the text as it fills.
   std::size_t size_hint = 0;
+  // The next row as the cells of a packed list, in the order of the keys in
+  // the given key order, and true; false, having given nothing, after the
+  // last row. It reads on from where write_next left off, for a list that
+  // goes to a reader that takes it packed; none: the list goes as its text.
+  std::function<bool(PackedCells&, KeyOrder)> pack_next;
 };
 
 template <class R>
@@ -36,6 +43,13 @@ struct is_rows<TextRows<R>> : std::true_type {};
 // The text write_string gives for `s` when `s` is well-formed UTF-8 (nothing
 // to replace), and true; false, with nothing appended, when it is not.
 bool write_valid_string(std::string& out, std::string_view s);
+
+// A streamed list whose reader takes it packed goes on as cells once its
+// first piece is due: the text written so far (`[` and whole rows) is
+// rewritten packed in `out`, and the rewrite answered, whose cells the
+// further rows are given to; null, with `out` as it was, when the list cannot
+// go on packed (its rows are no records of one set of keys).
+std::unique_ptr<PackedList> repack_for_stream(std::string& out);
 
 // Found for a TextRows by argument-dependent lookup, ahead of the general
 // write_value, wherever a reply is written.
@@ -55,8 +69,25 @@ void write_value(std::string& out, const TextRows<R>& v, KeyOrder order) {
     // long list is copied into new room a few times rather than at every
     // doubling. (A row goes in whole or in pieces of at most 16 KB.)
     constexpr std::size_t kAhead = std::size_t{64} << 10, kFirstRoom = std::size_t{256} << 10;
+    // Tried once, when the first piece is due.
+    bool may_pack = streams && v.pack_next && stream_packs();
     for (;;) {
-      if (streams) stream_rows(out);
+      if (streams) {
+        if (may_pack && out.size() >= kStreamStart) {
+          may_pack = false;
+          if (auto list = repack_for_stream(out)) {
+            PackedCells& cells = *list->cells_to_go_on();
+            stream_now(out);
+            while (v.pack_next(cells, order)) {
+              cells.end_row(out);
+              stream_now(out);  // a frame, when one was made
+            }
+            cells.end(out);
+            return;
+          }
+        }
+        stream_rows(out);
+      }
       if (v.size_hint == 0 && out.capacity() - out.size() < kAhead)
         reserve_reply(out, std::max(out.size() * 3, kFirstRoom));
       out += ',';

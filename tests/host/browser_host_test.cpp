@@ -318,6 +318,83 @@ TEST(WindowBridge, AListThatCameAtOnceGoesNamingItsKeysOnceInPieces) {
   EXPECT_GT(chunks, 2);
 }
 
+// A list its writer wrote packed, for a page that said it reads it so, goes
+// out as it came, after the reply's opening; a failure after its rows ends
+// the list first. A fetch that asks for another form gets a failure in
+// Persian instead of bytes it cannot read.
+TEST(WindowBridge, AListWrittenPackedGoesAsItCameAndEndsAsItsOutcome) {
+  std::string list = "[";
+  for (int i = 0; i < 3000; ++i)
+    list += (i ? "," : "") + json{{"id", i}, {"name", "ردیف \"" + std::to_string(i)}}.dump();
+  list += "]";
+  std::string packed;
+  rec::PackedList().feed(list, packed);
+  ASSERT_EQ(packed[0], static_cast<char>(rec::packed::kStart));
+  // The writer hands on whole frames: the first piece is the list's head and its first frame.
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v * 256 + static_cast<unsigned char>(packed[at + k]);
+    return v;
+  };
+  const std::size_t first_frame = 5 + u32(1);
+  ASSERT_EQ(packed[first_frame], static_cast<char>(rec::packed::kFrame));
+  const std::size_t cut = first_frame + 5 + u32(first_frame + 1);
+  ASSERT_LT(cut, packed.size() - 1);
+  for (const bool fails : {false, true})
+    for (const bool reads_packed : {true, false}) {
+      SCOPED_TRACE(fails ? "failing" : "complete");
+      SCOPED_TRACE(reads_packed ? "read packed" : "read as text");
+      StreamedReply stream(BrowserHost::new_ticket(), nullptr);
+      stream.reader_packs();
+      EXPECT_TRUE(stream.packs());
+      if (reads_packed) stream.packed();
+      stream.piece(std::string_view(packed).substr(0, cut));
+      if (fails) {
+        ASSERT_TRUE(stream.finish(false, "پایگاه داده در دست برنامه دیگری است"));
+      } else {
+        // the rest of the list and its end, as the writer left them
+        ASSERT_TRUE(stream.finish(true, packed.substr(cut)));
+      }
+      std::string sent;
+      for (bool more = true; more;) {
+        std::string chunk;
+        more = stream.take(chunk, [] { return false; });
+        sent += chunk;
+      }
+      if (!reads_packed) {
+        EXPECT_EQ(
+            json::parse(sent),
+            (json{{"ok", false}, {"error", "پاسخ برنامه برای این صفحه خوانده نشد. صفحه را دوباره بارگذاری کنید."}}));
+        continue;
+      }
+      const std::string_view open = R"({"ok":true,)";
+      ASSERT_EQ(sent.find(open), 0u);
+      auto read = test::read_packed(std::string_view(sent).substr(open.size()));
+      ASSERT_TRUE(read) << "not packed";
+      if (fails) {
+        EXPECT_EQ(read->after, R"(,"ok":false,"error":"پایگاه داده در دست برنامه دیگری است"})");
+      } else {
+        EXPECT_EQ(read->after, "}");
+        EXPECT_EQ(read->rows, ojson::parse(list));
+      }
+    }
+  // A list written as its text for such a page is rewritten as ever.
+  StreamedReply text(BrowserHost::new_ticket(), nullptr);
+  text.reader_packs();
+  text.packed();
+  text.piece(list.substr(0, list.size() - 1));
+  ASSERT_TRUE(text.finish(true, "]"));
+  std::string sent;
+  for (bool more = true; more;) {
+    std::string chunk;
+    more = text.take(chunk, [] { return false; });
+    sent += chunk;
+  }
+  std::string want = R"({"ok":true,)";
+  rec::PackedList().feed(list + "}", want);
+  EXPECT_EQ(sent, want);
+}
+
 TEST_F(Browser, CommandRepliesAreNotCompressedForBrowsersThatAcceptBrotli) {
   start(false);
   client->set_decompress(false);

@@ -508,6 +508,14 @@ rec::TextRows<ReceivableItem> list_side(db::Connection& db, const Side& side) {
     l->texts.drop_texts_from(l->held);
     return true;
   };
+  list.pack_next = [l](rec::PackedCells& cells, rec::KeyOrder order) {
+    Line line;
+    if (!l->lines->next(line)) return false;
+    if (!l->writer) l->writer.emplace(l->texts, order);
+    l->writer->pack(cells, line.row);
+    l->texts.drop_texts_from(l->held);
+    return true;
+  };
   return list;
 }
 

@@ -287,6 +287,9 @@ void WindowHost::handle_message(const std::string& text) {
       sh->replies->hold_stream(r.shared_from_this());
       to_page(weak, id_text, true, true, held_text(*sh->replies, r.ticket()));
     });
+    // Its reply worker reads a long list packed: the list may be written so.
+    auto packed = msg.find("packedRows");
+    if (packed != msg.end() && packed->is_boolean() && packed->get<bool>()) stream->reader_packs();
   }
   Answer answer = answer_for(*id, bridge_replies, stream);
   auto op = msg.find("op");

@@ -59,22 +59,43 @@ Result<bool> window_test_mark(App&) {
   page_holds_ticket = true;
   return true;
 }
+// The page's reply worker reads the list packed: past its first piece the
+// rows are written as cells, counted here.
+std::atomic<int> packed_rows{0};
 Result<rec::TextRows<std::string>> window_test_stream(App&, std::int64_t count, std::int64_t fail_at) {
   page_holds_ticket = false;
   ticket_came_midway = false;
+  packed_rows = 0;
   auto at = std::make_shared<std::int64_t>(0);
-  rec::TextRows<std::string> rows;
-  rows.write_next = [at, count, fail_at](std::string& out, rec::KeyOrder) {
+  // Whether there is a next row; fails at `fail_at`, waits halfway.
+  auto next = [at, count, fail_at] {
     if (*at == count) return false;
     if (*at == fail_at) throw std::runtime_error(std::string(kStreamFailure));
     if (count >= 1000 && *at == count / 2) {
       for (int i = 0; i < 1000 && !page_holds_ticket; ++i) std::this_thread::sleep_for(10ms);
       ticket_came_midway = page_holds_ticket.load();
     }
+    return true;
+  };
+  auto text = [](std::int64_t i) { return "ردیف \"" + std::to_string(i) + "\", [سطر] " + std::string(100, 'x'); };
+  auto day = [](std::int64_t i) { return "1403-01-" + std::to_string(10 + i / 1000); };
+  rec::TextRows<std::string> rows;
+  rows.write_next = [at, next, text, day](std::string& out, rec::KeyOrder) {
+    if (!next()) return false;
     out += "{\"n\":" + std::to_string(*at) + ",\"text\":";
-    rec::write_string(out, "ردیف \"" + std::to_string(*at) + "\", [سطر] " + std::string(100, 'x'));
-    out += ",\"day\":\"1403-01-" + std::to_string(10 + *at / 1000) + "\",\"none\":null}";
+    rec::write_string(out, text(*at));
+    out += ",\"day\":\"" + day(*at) + "\",\"none\":null}";
     ++*at;
+    return true;
+  };
+  rows.pack_next = [at, next, text, day](rec::PackedCells& cells, rec::KeyOrder) {
+    if (!next()) return false;
+    cells.integer(*at);
+    cells.text(text(*at));
+    cells.text(day(*at));
+    cells.null();
+    ++*at;
+    ++packed_rows;
     return true;
   };
   return rows;
@@ -529,14 +550,21 @@ TEST(WindowProgram, TheLongListsReachThePageWhileTheyAreWritten) {
                   last: rows[rows.length - 1].text}),
       (e) => ({error: e.message}));
   )";
+  // The page's reply worker starts with the first long reply it fetches.
+  (void)js(
+      host.view(),
+      "return (await window.__orvandimaxHost.call('invoke', {cmd: 'window_test_rows', args: {count: 5000}})).length;");
+  spin_for(500ms);
   json whole = js(host.view(), calls + "return await call({count: 20000, failAt: -1});");
   EXPECT_TRUE(ticket_came_midway);
+  EXPECT_GT(packed_rows, 10000);
   EXPECT_EQ(whole["rows"], 20000) << whole.dump();
   EXPECT_EQ(whole["ordered"], true);
   EXPECT_EQ(whole["last"], "ردیف \"19999\", [سطر] " + std::string(100, 'x'));
   json failed = js(host.view(), calls + "return await call({count: 20000, failAt: 15000});");
   EXPECT_TRUE(ticket_came_midway);
   EXPECT_EQ(failed, json({{"error", kStreamFailure}}));
+  EXPECT_GT(packed_rows, 5000);
   // A short list never streams: it comes as a message.
   json small = js(host.view(), calls + "return await call({count: 3, failAt: -1});");
   EXPECT_EQ(small["rows"], 3);

@@ -349,10 +349,17 @@ function windowCall(op: string, args: Record<string, unknown>): Promise<unknown>
   if (!handler) return Promise.reject(new Error('Host bridge is not available'));
   installWindowGlobal();
   const id = nextId++;
+  // A long reply is fetched by the reply worker (started by the first one),
+  // which reads a list packed: the host may then write it packed. Only once
+  // the worker has run, since a call of one that never does is fetched on
+  // this thread, as text.
+  const packedRows = !!replyWorker && workerRan;
   return new Promise((resolve, reject) => {
     pending.set(id, { resolve, reject });
     try {
-      handler.postMessage(JSON.stringify({ ...args, id, op, bridgeReplies: true }));
+      handler.postMessage(
+        JSON.stringify({ ...args, id, op, bridgeReplies: true, ...(packedRows ? { packedRows } : {}) }),
+      );
     } catch (error) {
       pending.delete(id);
       reject(error instanceof Error ? error : new Error(String(error)));

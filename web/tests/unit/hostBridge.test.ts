@@ -123,6 +123,62 @@ describe('window mode', () => {
     await expect(hostInvoke('get_documents', {})).rejects.toThrow('پاسخ برنامه دیگر در دسترس نیست.');
   });
 
+  it('tells the host it reads long lists packed once its reply worker has run, and never without one', async () => {
+    // every call's reply is held, for the reply worker to fetch
+    const hostHolding = (messages: Record<string, unknown>[]) => {
+      window.webkit!.messageHandlers!.orvandimax = {
+        postMessage(text: string) {
+          const m = JSON.parse(text);
+          messages.push(m);
+          queueMicrotask(() =>
+            window.__orvandimaxHost!.held(m.id, { ticket: 't', address: 'http://127.0.0.1:1', token: 's' }),
+          );
+        },
+      };
+    };
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => jsonResponse(200, { ok: true, value: [1] })),
+    );
+    const without: Record<string, unknown>[] = [];
+    installFakeHost(() => null);
+    hostHolding(without);
+    await hostInvoke('get_documents', {});
+    await hostInvoke('get_documents', {});
+    expect(without.map((m) => m.packedRows)).toEqual([undefined, undefined]);
+
+    const workers: { onmessage: ((e: { data: unknown }) => void) | null }[] = [];
+    vi.stubGlobal(
+      'Worker',
+      class {
+        onmessage: ((e: { data: unknown }) => void) | null = null;
+        onerror = null;
+        constructor() {
+          workers.push(this);
+        }
+        postMessage(call: { id: number }) {
+          queueMicrotask(() => this.onmessage?.({ data: { id: call.id, end: 'value', value: [2] } }));
+        }
+        terminate() {}
+      },
+    );
+    const messages: Record<string, unknown>[] = [];
+    installFakeHost(() => null);
+    hostHolding(messages);
+    await expect(hostInvoke('get_documents', {})).resolves.toEqual([2]);
+    await hostInvoke('get_documents', {}); // the worker has not said it runs
+    workers[0].onmessage?.({ data: { ready: true } });
+    await hostInvoke('get_documents', {});
+    // one that failed leaves the fetches to this thread, which reads text
+    (workers[0] as unknown as { onerror: (e: { preventDefault: () => void }) => void }).onerror({
+      preventDefault() {},
+    });
+    await expect(hostInvoke('get_documents', {})).resolves.toEqual([1]);
+    expect(workers).toHaveLength(1);
+    expect(messages.map((m) => m.packedRows)).toEqual([undefined, undefined, true, undefined]);
+    vi.unstubAllGlobals();
+  });
+
   it('delivers the host’s close request to every listener until it is removed', () => {
     installFakeHost(() => null);
     const first = vi.fn();
