@@ -298,6 +298,7 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
         (texts) => texts.includes(text),
         { what: `the tooltip ${text}` },
       );
+      await settled(page); // it grows from nothing as it opens
       const [box, tip] = [await target.boundingBox(), await tooltip.filter({ hasText: text }).boundingBox()];
       const middle = box.x + box.width / 2;
       assert.ok(tip.x < middle && middle < tip.x + tip.width, `${text}: ${JSON.stringify({ box, tip })}`);
