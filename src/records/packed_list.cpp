@@ -199,30 +199,28 @@ void PackedCells::put_fixed(packed::Kind kind) {
   cells_ += static_cast<char>(kind);
 }
 
-void PackedCells::put_integer(std::int64_t n) {
+bool PackedCells::put_same_number(packed::Kind kind, std::uint64_t bits) {
   Above& a = next_column();
-  const auto bits = static_cast<std::uint64_t>(n);
-  if (has_above_ && a.kind == packed::kInteger && a.bits == bits) {
+  if (has_above_ && a.kind == kind && a.bits == bits) {
     cells_ += static_cast<char>(packed::kSame);
-    return;
+    return true;
   }
-  a.kind = packed::kInteger;
+  a.kind = kind;
   a.bits = bits;
-  cells_ += static_cast<char>(packed::kInteger);
+  cells_ += static_cast<char>(kind);
+  return false;
+}
+
+void PackedCells::put_integer(std::int64_t n) {
+  const auto bits = static_cast<std::uint64_t>(n);
+  if (put_same_number(packed::kInteger, bits)) return;
   put_varint(cells_, (bits << 1) ^ static_cast<std::uint64_t>(n >> 63));
 }
 
 void PackedCells::put_double(double d) {
-  Above& a = next_column();
   std::uint64_t bits = 0;
   std::memcpy(&bits, &d, 8);
-  if (has_above_ && a.kind == packed::kNumber && a.bits == bits) {
-    cells_ += static_cast<char>(packed::kSame);
-    return;
-  }
-  a.kind = packed::kNumber;
-  a.bits = bits;
-  cells_ += static_cast<char>(packed::kNumber);
+  if (put_same_number(packed::kNumber, bits)) return;
   char b[8];
   std::memcpy(b, &d, 8);
   if constexpr (std::endian::native == std::endian::big) std::reverse(b, b + 8);

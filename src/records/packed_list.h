@@ -107,6 +107,9 @@ class PackedCells {
   };
   Above& next_column() { return above_[column_++]; }
   void put_fixed(packed::Kind kind);
+  // Writes kSame and answers true when the cell above held this number;
+  // otherwise keeps it for the cell below and writes its kind.
+  bool put_same_number(packed::Kind kind, std::uint64_t bits);
   void put_integer(std::int64_t n);
   void put_double(double d);
   void put_text(std::string_view bytes);

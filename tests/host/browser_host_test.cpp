@@ -66,6 +66,19 @@ Result<json> host_test_list(App&, std::int64_t n) {
   return rows;
 }
 
+// Everything a streamed reply sends, taken as a reader that never goes away
+// would take it; `chunks` counts the pieces.
+std::string drain(StreamedReply& stream, int* chunks = nullptr) {
+  std::string sent;
+  for (bool more = true; more;) {
+    std::string chunk;
+    more = stream.take(chunk, [] { return false; });
+    sent += chunk;
+    if (chunks) ++*chunks;
+  }
+  return sent;
+}
+
 const Registration host_probes{command("host_test_probe", Runs::inline_, host_test_probe, arg<std::int64_t>("n")),
                                command("host_test_list", Runs::inline_, host_test_list, arg<std::int64_t>("n")),
                                command("host_test_hold", Runs::inline_, host_test_hold),
@@ -305,13 +318,8 @@ TEST(WindowBridge, AListThatCameAtOnceGoesNamingItsKeysOnceInPieces) {
     rows += (i ? "," : "") + json{{"id", i}, {"name", "ردیف " + std::to_string(i)}, {"none", nullptr}}.dump();
   stream.piece(rows);
   ASSERT_TRUE(stream.finish(true, "]"));
-  std::string sent;
   int chunks = 0;
-  for (bool more = true; more; ++chunks) {
-    std::string chunk;
-    more = stream.take(chunk, [] { return false; });
-    sent += chunk;
-  }
+  const std::string sent = drain(stream, &chunks);
   std::string whole = R"({"ok":true,)";
   rec::KeysOnce().feed(rows + "]}", whole);
   EXPECT_EQ(sent, whole);
@@ -355,12 +363,7 @@ TEST(WindowBridge, AListWrittenPackedGoesAsItCameAndEndsAsItsOutcome) {
         // the rest of the list and its end, as the writer left them
         ASSERT_TRUE(stream.finish(true, packed.substr(cut)));
       }
-      std::string sent;
-      for (bool more = true; more;) {
-        std::string chunk;
-        more = stream.take(chunk, [] { return false; });
-        sent += chunk;
-      }
+      const std::string sent = drain(stream);
       if (!reads_packed) {
         EXPECT_EQ(
             json::parse(sent),
@@ -384,12 +387,7 @@ TEST(WindowBridge, AListWrittenPackedGoesAsItCameAndEndsAsItsOutcome) {
   text.packed();
   text.piece(list.substr(0, list.size() - 1));
   ASSERT_TRUE(text.finish(true, "]"));
-  std::string sent;
-  for (bool more = true; more;) {
-    std::string chunk;
-    more = text.take(chunk, [] { return false; });
-    sent += chunk;
-  }
+  const std::string sent = drain(text);
   std::string want = R"({"ok":true,)";
   rec::PackedList().feed(list + "}", want);
   EXPECT_EQ(sent, want);

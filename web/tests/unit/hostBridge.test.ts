@@ -22,6 +22,17 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+/** A window host that holds every call's reply on its loopback bridge, for the page to fetch. */
+function hostHolding(messages: Record<string, unknown>[], held: { ticket: string; address: string; token: string }) {
+  window.webkit!.messageHandlers!.orvandimax = {
+    postMessage(text: string) {
+      const m = JSON.parse(text);
+      messages.push(m);
+      queueMicrotask(() => window.__orvandimaxHost!.held(m.id, held));
+    },
+  };
+}
+
 describe('browser mode', () => {
   it('takes the token from the fragment, keeps it for reloads and removes it from the address', () => {
     window.history.replaceState(null, '', '/documents#token=abc123');
@@ -100,15 +111,7 @@ describe('window mode', () => {
 
   it('fetches a long reply the host holds on its loopback bridge, with that bridge’s token', async () => {
     const messages = installFakeHost(() => null);
-    window.webkit!.messageHandlers!.orvandimax = {
-      postMessage(text: string) {
-        const m = JSON.parse(text);
-        messages.push(m);
-        queueMicrotask(() =>
-          window.__orvandimaxHost!.held(m.id, { ticket: 'tk1', address: 'http://127.0.0.1:4321', token: 'sec' }),
-        );
-      },
-    };
+    hostHolding(messages, { ticket: 'tk1', address: 'http://127.0.0.1:4321', token: 'sec' });
     const fetchSpy = vi.fn(async () => jsonResponse(200, { ok: true, value: [{ id: 1 }, { id: 2 }] }));
     vi.stubGlobal('fetch', fetchSpy);
 
@@ -125,24 +128,14 @@ describe('window mode', () => {
 
   it('tells the host it reads long lists packed once its reply worker has run, and never without one', async () => {
     // every call's reply is held, for the reply worker to fetch
-    const hostHolding = (messages: Record<string, unknown>[]) => {
-      window.webkit!.messageHandlers!.orvandimax = {
-        postMessage(text: string) {
-          const m = JSON.parse(text);
-          messages.push(m);
-          queueMicrotask(() =>
-            window.__orvandimaxHost!.held(m.id, { ticket: 't', address: 'http://127.0.0.1:1', token: 's' }),
-          );
-        },
-      };
-    };
+    const held = { ticket: 't', address: 'http://127.0.0.1:1', token: 's' };
     vi.stubGlobal(
       'fetch',
       vi.fn(async () => jsonResponse(200, { ok: true, value: [1] })),
     );
     const without: Record<string, unknown>[] = [];
     installFakeHost(() => null);
-    hostHolding(without);
+    hostHolding(without, held);
     await hostInvoke('get_documents', {});
     await hostInvoke('get_documents', {});
     expect(without.map((m) => m.packedRows)).toEqual([undefined, undefined]);
@@ -164,7 +157,7 @@ describe('window mode', () => {
     );
     const messages: Record<string, unknown>[] = [];
     installFakeHost(() => null);
-    hostHolding(messages);
+    hostHolding(messages, held);
     await expect(hostInvoke('get_documents', {})).resolves.toEqual([2]);
     await hostInvoke('get_documents', {}); // the worker has not said it runs
     workers[0].onmessage?.({ data: { ready: true } });
