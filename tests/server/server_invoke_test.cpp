@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "access_control/access.h"
 #include "commands/contacts/tags.h"
 #include "commands/settings/settings.h"
 #include "db/record_row.h"
@@ -194,6 +195,34 @@ TEST_F(ServerInvoke, ARefusedPermissionKeepsTheSession) {
   ASSERT_TRUE(allowed);
   EXPECT_EQ(allowed->status, 200);
   EXPECT_EQ(body_json(allowed)["success"], true);
+}
+
+// A grant taken from a user's role is refused on the very next call, and
+// given back it counts at once: the session outlives both.
+TEST_F(ServerInvoke, AGrantTakenAwayIsRefusedOnTheNextCall) {
+  const std::string key(access::required_permissions("get_documents").keys.front());
+  std::int64_t role = 0;
+  {
+    auto g = t.db();
+    role = g->insert("INSERT INTO roles (name, title) VALUES ('lister', 'lister')");
+  }
+  auto grant = [&] {
+    t.db()->run("INSERT INTO role_permissions (role_id, permission_id) SELECT ?1, id FROM permissions WHERE key = ?2",
+                role, key);
+  };
+  grant();
+  add_user("lister", "lister-pass", role);
+  std::string token = token_for("lister", "lister-pass");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(invoke(token, "get_documents")->status, 200) << i;
+
+  t.db()->run("DELETE FROM role_permissions WHERE role_id = ?1", role);
+  auto refused = invoke(token, "get_documents");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(body_json(refused)["error"], "دسترسی لازم برای این عملیات را ندارید");
+
+  grant();
+  EXPECT_EQ(invoke(token, "get_documents")->status, 200) << "the session outlived the refusal";
 }
 
 TEST_F(ServerInvoke, DispatcherAnswers) {
