@@ -19,10 +19,17 @@ BodyRejection body_read_failed(const std::string& description) {
 
 // ---- reading from the connection ---------------------------------------------
 
+const std::string* find_header(const httplib::Headers& headers, std::string_view name) {
+  // Names equal but for case sit together in the map, in the order they came.
+  for (const auto& [key, value] : headers)
+    if (ascii::iequals(key, name)) return &value;
+  return nullptr;
+}
+
 bool carries_body(const httplib::Request& req) {
-  if (req.has_header("Transfer-Encoding")) return true;
-  if (!req.has_header("Content-Length")) return false;
-  return req.get_header_value("Content-Length") != "0";
+  if (find_header(req.headers, "Transfer-Encoding")) return true;
+  const std::string* length = find_header(req.headers, "Content-Length");
+  return length && *length != "0";
 }
 
 bool drain_body(const httplib::Request& req, const httplib::ContentReader& reader, std::size_t limit) {
@@ -40,8 +47,8 @@ BodyRead read_limited_body(const httplib::Request& req, const httplib::ContentRe
     out.body = std::string();
     return out;
   }
-  if (req.has_header("Content-Length")) {
-    std::string len = req.get_header_value("Content-Length");
+  if (const std::string* length = find_header(req.headers, "Content-Length")) {
+    const std::string& len = *length;
     std::uint64_t n = 0;
     auto r = std::from_chars(len.data(), len.data() + len.size(), n);
     if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && n > limit)) {

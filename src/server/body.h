@@ -51,6 +51,13 @@ bool drain_body(const httplib::Request& req, const httplib::ContentReader& reade
 // Whether the request announces a body (Transfer-Encoding, or a Content-Length other than "0").
 bool carries_body(const httplib::Request& req);
 
+// The first value of a header (the first one sent of that name), or none,
+// the name compared without regard to ASCII case as the library's map does.
+// The map's own lookups compare names through the C library a character at
+// a time, about 150 ns each, and a call asks some twenty; one pass over the
+// few headers of a request costs a fraction of one lookup.
+const std::string* find_header(const httplib::Headers& headers, std::string_view name);
+
 // application/json, or application/<anything>+json; letter case and
 // parameters do not matter. `value` is the first Content-Type header.
 bool is_json_content_type(std::string_view value);

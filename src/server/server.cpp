@@ -1,4 +1,5 @@
 #include "server/server.h"
+#include "core/ascii.h"
 #include "core/console.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ constexpr Route kRoutes[] = {
 bool body_reaches_handler(const httplib::Request& req) {
   if (!carries_body(req)) return false;
   const std::string& m = req.method;
-  return m == "POST" || m == "PUT" || m == "PATCH" || (m == "DELETE" && req.has_header("Content-Length"));
+  return m == "POST" || m == "PUT" || m == "PATCH" || (m == "DELETE" && find_header(req.headers, "Content-Length"));
 }
 
 // A refused body is read and dropped up to this much, so that the client
@@ -67,24 +68,23 @@ void drain(const httplib::Request& req, const httplib::ContentReader& reader, ht
 // Transfer-Encoding beside it; anything else leaves the body's end in doubt
 // (two readers of the same bytes may disagree on it), and the request is refused.
 bool content_length_is_sound(const httplib::Request& req) {
-  if (req.has_header("Content-Length") && req.has_header("Transfer-Encoding")) return false;
-  auto range = req.headers.equal_range("Content-Length");
   const std::string* first = nullptr;
-  for (auto it = range.first; it != range.second; ++it) {
-    const std::string& v = it->second;
+  bool transfer_encoding = false;
+  for (const auto& [name, v] : req.headers) {
+    if (ascii::iequals(name, "Transfer-Encoding")) transfer_encoding = true;
+    if (!ascii::iequals(name, "Content-Length")) continue;
     if (v.empty() || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     if (first && *first != v) return false;
     first = &v;
   }
-  return true;
+  return !(first && transfer_encoding);
 }
 
 void add_cors_headers(const httplib::Request& req, httplib::Response& res) {
-  if (req.has_header("Origin")) {
-    std::string origin = req.get_header_value("Origin");
-    if (is_allowed_origin(origin)) res.set_header("Access-Control-Allow-Origin", origin);
-  }
-  if (req.get_header_value("Access-Control-Request-Private-Network") == "true")
+  if (const std::string* origin = find_header(req.headers, "Origin"); origin && is_allowed_origin(*origin))
+    res.set_header("Access-Control-Allow-Origin", *origin);
+  if (const std::string* asks = find_header(req.headers, "Access-Control-Request-Private-Network");
+      asks && *asks == "true")
     res.set_header("Access-Control-Allow-Private-Network", "true");
   res.set_header("Vary", "origin, access-control-request-method, access-control-request-headers");
 }
@@ -92,7 +92,7 @@ void add_cors_headers(const httplib::Request& req, httplib::Response& res) {
 // The origin check, then the router's refusals (404 for a path outside the
 // table, 405 for a method the path does not serve); none: on to the route.
 std::optional<Reply> refusal(const httplib::Request& req) {
-  if (req.has_header("Origin") && !is_allowed_origin(req.get_header_value("Origin")))
+  if (const std::string* origin = find_header(req.headers, "Origin"); origin && !is_allowed_origin(*origin))
     return Reply::text(403, "Origin not allowed");
   std::string_view method = req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
   const Route* match = nullptr;
@@ -137,7 +137,7 @@ std::optional<std::string> read_body(const httplib::Request& req, httplib::Respo
     send(res, Reply::text(r.status, r.text));
     return std::nullopt;
   };
-  if (!req.has_header("Content-Type") || !is_json_content_type(req.get_header_value("Content-Type"))) {
+  if (const std::string* type = find_header(req.headers, "Content-Type"); !type || !is_json_content_type(*type)) {
     drain(req, reader, res);
     return refuse(wrong_media_type());
   }

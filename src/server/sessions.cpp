@@ -6,6 +6,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "server/body.h"
+
 namespace orv::server {
 
 std::string new_session_token() {
@@ -86,15 +88,12 @@ std::size_t SessionStore::size() const {
 }
 
 std::optional<std::string> session_token_from_headers(const httplib::Headers& headers) {
-  // The header map compares names without regard to case and keeps equal
-  // names in arrival order, so the lower bound is the first one sent.
-  auto range = headers.equal_range("X-Session-Token");
-  if (range.first == range.second) return std::nullopt;
-  auto it = range.first;
-  if (it->second.empty()) return std::nullopt;
-  for (unsigned char c : it->second)
+  // The first one sent, when several are.
+  const std::string* token = find_header(headers, "X-Session-Token");
+  if (!token || token->empty()) return std::nullopt;
+  for (unsigned char c : *token)
     if (c != '\t' && (c < 32 || c > 126)) return std::nullopt;
-  return it->second;
+  return *token;
 }
 
 }  // namespace orv::server

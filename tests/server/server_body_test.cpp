@@ -166,6 +166,40 @@ TEST(ServerBody, NumbersAndEscapes) {
   }
 }
 
+// A header is found by its name in any letter case, as the library's own
+// lookup finds it: the first one sent when several share the name, and never
+// a header whose name only begins or ends like it.
+TEST(ServerBody, HeadersByName) {
+  struct Case {
+    const char* what;
+    httplib::Headers headers;
+    std::string_view name;
+    const char* found;  // none: nullptr
+  };
+  const Case cases[] = {
+      {"as spelt", {{"Content-Type", "application/json"}}, "Content-Type", "application/json"},
+      {"in other letter case", {{"content-type", "a"}}, "CONTENT-TYPE", "a"},
+      {"the first of two", {{"Origin", "first"}, {"ORIGIN", "second"}}, "origin", "first"},
+      {"among others", {{"Host", "x"}, {"Origin", "o"}, {"REMOTE_ADDR", "127.0.0.1"}}, "Origin", "o"},
+      {"an empty value", {{"Transfer-Encoding", ""}}, "transfer-encoding", ""},
+      {"absent", {{"Host", "x"}}, "Origin", nullptr},
+      {"a longer name", {{"Content-Length-Extra", "1"}}, "Content-Length", nullptr},
+      {"a shorter name", {{"Content", "1"}}, "Content-Length", nullptr},
+      {"no headers", {}, "Origin", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string* v = find_header(c.headers, c.name);
+    if (!c.found) {
+      EXPECT_EQ(v, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(v, nullptr) << c.what;
+    EXPECT_EQ(*v, c.found) << c.what;
+    // The library's own lookup agrees.
+    EXPECT_EQ(*v, httplib::Request{.headers = c.headers}.get_header_value(std::string(c.name))) << c.what;
+  }
+}
+
 TEST(ServerEnvelope, MembersAndEscaping) {
   EXPECT_EQ(write_envelope(ApiResponse::ok(nullptr)), R"({"success":true,"data":null})");
   EXPECT_EQ(write_envelope(ApiResponse::fail("بد")), R"({"success":false,"error":"بد"})");
