@@ -70,8 +70,9 @@ void json_reply(httplib::Response& res, int status, std::string body) {
 constexpr std::string_view kValueBefore = R"({"ok":true,"value":)";
 constexpr std::string_view kReplyOpen = R"({"ok":true,)";
 RowsForm rows_form(const httplib::Request& req) {
-  const std::string form = req.get_header_value("X-Orvandimax-Rows");
-  return form == "packed" ? RowsForm::packed : form == "keys-once" ? RowsForm::keys_once : RowsForm::text;
+  const std::string* form = server::find_header(req.headers, "X-Orvandimax-Rows");
+  if (!form) return RowsForm::text;
+  return *form == "packed" ? RowsForm::packed : *form == "keys-once" ? RowsForm::keys_once : RowsForm::text;
 }
 
 std::unique_ptr<rec::ListRewrite> rewrite_for(RowsForm form) {
@@ -280,11 +281,12 @@ void BrowserHost::request_close() {
 }
 
 bool BrowserHost::admitted(const httplib::Request& req, bool token_in_query) const {
-  if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return false;
-  if (req.has_header("Origin") && req.get_header_value("Origin") != origin() &&
-      (options_.window_origin.empty() || req.get_header_value("Origin") != options_.window_origin))
-    return false;
-  std::string token = req.get_header_value(std::string(kTokenHeader));
+  const std::string* host = server::find_header(req.headers, "Host");
+  if (!host || *host != "127.0.0.1:" + std::to_string(port_)) return false;
+  const std::string* from = server::find_header(req.headers, "Origin");
+  if (from && *from != origin() && (options_.window_origin.empty() || *from != options_.window_origin)) return false;
+  const std::string* sent = server::find_header(req.headers, kTokenHeader);
+  std::string token = sent ? *sent : std::string();
   if (token.empty() && token_in_query) token = req.get_param_value("token");
   return same_secret(token, token_);
 }
