@@ -7,7 +7,7 @@
 //
 //   node bench/page_sms_log.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, instanceWith, launchBrowser, openPage, signIn, watchFirstPaint, firstPaintLine } from './support/page.mjs';
+import { commandsAlone, instanceWith, launchBrowser, openMeasured, signIn, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const n = Number(process.argv[2] ?? 100_000);
 const rounds = 3;
@@ -35,7 +35,7 @@ await watchFirstPaint(browser.context, commands, '.sms-log .ant-table-tbody tr.a
 const figures = [];
 for (let r = 0; r < rounds; r++) {
   const hash = new URL(app.url).hash;
-  const { page } = await openPage(browser.context, `${app.origin}/sms-campaigns${hash}`);
+  const { page, traceEnd } = await openMeasured(browser.context, `${app.origin}/sms-campaigns${hash}`);
   await page.locator('#password, .sms-page').first().waitFor({ timeout: 60_000 });
   if (await page.locator('#password').isVisible()) await signIn(page, 'admin', password);
   await page.locator('.sms-page').waitFor({ timeout: 60_000 });
@@ -50,6 +50,7 @@ for (let r = 0; r < rounds; r++) {
     first: window.__firstRow,
     chosen: window.__chosen,
   }));
+  await traceEnd();
   const answered = Math.max(...answers.filter((a) => a.t1 <= first.seen).map((a) => a.t1));
   const render = first.painted - Math.max(answered, chosen);
   const alone = await commandsAlone(page, app, [

@@ -2,12 +2,14 @@
 // by SQL while it is stopped, a page that notes when each answer of the
 // measured commands is parsed (on the page's thread or in its reply worker)
 // and when the first visible row of a table is painted,
-// and the commands alone through the page's own bridge.
+// and the commands alone through the page's own bridge. With ORV_TRACE set,
+// each first paint is traced as well (see trace.mjs).
 import { execFileSync } from 'node:child_process';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
+import { markForTrace, startTrace, traceFolder } from './trace.mjs';
 
 const require = createRequire(import.meta.url);
 const harnessUrl = pathToFileURL(require.resolve('../../web/tests/browser/harness.mjs')).href;
@@ -105,13 +107,29 @@ export async function watchFirstPaint(context, commands, rowSelector) {
     },
     { commands, rowSelector },
   );
+  if (traceFolder) await markForTrace(context);
+}
+
+let traced = 0;
+// Opens `url` in a new page, traced from its navigation when ORV_TRACE is set;
+// `traceEnd()` ends the trace once the paint is noted (and does nothing untraced).
+export async function openMeasured(context, url) {
+  if (!traceFolder) {
+    const { page } = await openPage(context, url);
+    return { page, traceEnd: async () => undefined };
+  }
+  const page = await context.newPage();
+  const stop = await startTrace(context, page);
+  await page.goto(url);
+  const name = `${new URL(url).pathname.slice(1).replaceAll('/', '-') || 'page'}-${++traced}`;
+  return { page, traceEnd: () => stop(name) };
 }
 
 // Opens `path`, signs in when asked, and waits for the first painted row.
 // Returns the time from the last measured answer parsed before it to the paint.
 export async function firstPaint(browser, app, password, path, readySelector) {
   const hash = new URL(app.url).hash;
-  const { page } = await openPage(browser.context, `${app.origin}${path}${hash}`);
+  const { page, traceEnd } = await openMeasured(browser.context, `${app.origin}${path}${hash}`);
   // The test driver's own scripts go into the page's world now, while the
   // screen's commands are still on the way: put in by the first wait for the
   // painted row, their compiling (some 10 ms) ran between the row's frame and
@@ -126,6 +144,7 @@ export async function firstPaint(browser, app, password, path, readySelector) {
     answers: window.__answers,
     first: window.__firstRow,
   }));
+  await traceEnd();
   const answered = answers.filter((a) => a.t1 <= first.seen).sort((a, b) => b.t1 - a.t1)[0];
   return { page, render: first.painted - answered.t1 };
 }

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import AntApp from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -84,6 +84,40 @@ describe("the SMS screen's campaigns tab", () => {
 });
 
 describe("the SMS screen's campaign rows", () => {
+  it('of a newly read list draw those in view first, and the rest of the page with its pager after', async () => {
+    signInForTests();
+    const list = Array.from({ length: 45 }, (_, i) => campaign(i + 1));
+    installFakeHost(async (cmd) => (cmd === 'get_sms_campaigns' ? list : null));
+    showTab();
+    // what the document holds when the rows first come
+    const table = () => document.querySelector('.sms-campaigns')!;
+    const drawn = () => ({
+      rows: table().querySelectorAll('tr.ant-table-row').length,
+      pager: table().closest('.ant-table-wrapper')!.querySelector('.ant-pagination') !== null,
+    });
+    let first: ReturnType<typeof drawn> | null = null;
+    const seen = new MutationObserver(() => {
+      if (first === null && table()?.querySelector('tr.ant-table-row')) first = drawn();
+    });
+    seen.observe(document.body, { childList: true, subtree: true });
+    await act(() => useSmsStore.getState().fetchCampaigns());
+    // the rest follows a frame later
+    await waitFor(() => expect(drawn()).toEqual({ rows: 20, pager: true }));
+    seen.disconnect();
+    expect(first).toEqual({ rows: 12, pager: false });
+
+    // the pager's size choice, drawn with it, still sets how many rows a page shows
+    const sizes = table().closest('.ant-table-wrapper')!.querySelector('.ant-pagination-options .ant-select')!;
+    await act(async () => {
+      fireEvent.mouseDown(sizes.querySelector('.ant-select-content, .ant-select-selector') ?? sizes);
+    });
+    await tick();
+    await act(async () => {
+      fireEvent.click(screen.getByTitle('50 / page'));
+    });
+    await waitFor(() => expect(drawn()).toEqual({ rows: 45, pager: true }));
+  });
+
   it('show the campaigns of the page chosen, each row opening its own campaign', async () => {
     signInForTests();
     const statuses = ['completed', 'failed', 'sending', 'pending'];

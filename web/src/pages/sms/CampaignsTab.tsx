@@ -154,13 +154,18 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
                 className={`sms-campaigns ${LIGHT_ROWS_CLASS}`}
                 components={LIGHT_BODY}
                 dataSource={drawn}
-                pagination={{
-                  current,
-                  pageSize: paging.pageSize,
-                  total: campaigns.length,
-                  showSizeChanger: true,
-                  onChange: (page, pageSize) => setPaging({ current: page, pageSize }),
-                }}
+                pagination={
+                  // under the rest of the page: drawn with it, after the rows in view
+                  drawn.length < pageRows.length
+                    ? false
+                    : {
+                        current,
+                        pageSize: paging.pageSize,
+                        total: campaigns.length,
+                        showSizeChanger: true,
+                        onChange: (page, pageSize) => setPaging({ current: page, pageSize }),
+                      }
+                }
                 columns={columns}
               />
             </LightRows>

@@ -1,0 +1,87 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import AntApp from 'antd/es/app';
+import ConfigProvider from 'antd/es/config-provider';
+import { useState } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { ContactTable, type ContactRowActions } from '../../src/pages/contacts/ContactTable';
+import { contactRows } from '../../src/pages/contacts/contactsLogic';
+import type { Contact } from '../../src/transport/commands.gen';
+
+afterEach(cleanup);
+
+const tick = () => act(() => new Promise((r) => setTimeout(r, 30)));
+const none = () => undefined;
+const ACTIONS: ContactRowActions = {
+  exportInvoices: none,
+  openWizard: none,
+  remove: none,
+  edit: none,
+  openLedger: none,
+};
+
+const contact = (id: number): Contact => ({ id, name: `طرف ${id}`, tags: [], created_at: '2024-01-01 10:00:00' });
+
+// The table as the list screen holds it: its page and page size kept by the screen.
+function Screen({ rows }: { rows: ReturnType<typeof contactRows> }) {
+  const [paging, setPaging] = useState({ page: 1, pageSize: 20 });
+  return (
+    <ConfigProvider direction="rtl">
+      <AntApp>
+        <div className="contact-list">
+          <ContactTable
+            shown={rows}
+            read={rows}
+            loading={false}
+            highlight={null}
+            page={paging.page}
+            pageSize={paging.pageSize}
+            currencyLabel="ریال"
+            precision={0}
+            exportingId={null}
+            actions={ACTIONS}
+            onPageChange={(page, pageSize) => setPaging({ page, pageSize })}
+          />
+        </div>
+      </AntApp>
+    </ConfigProvider>
+  );
+}
+
+describe('the contact list table', () => {
+  it('draws the rows in view of a list first, its pager unseen, and the rest of the page with the pager after', async () => {
+    const rows = contactRows(
+      Array.from({ length: 45 }, (_, i) => contact(i + 1)),
+      {},
+    );
+    // what the document holds when the rows first come
+    const drawn = () => ({
+      rows: document.querySelectorAll('.contact-list tr.ant-table-row').length,
+      pagerSeen: document.querySelector('.contact-list .light-rows-head') === null,
+      sizeChoice:
+        document.querySelector('.contact-list .ant-table-wrapper .ant-pagination-options .ant-select') !== null,
+      count: document.querySelector('.contact-list .contact-count')?.textContent ?? null,
+    });
+    let first: ReturnType<typeof drawn> | null = null;
+    const seen = new MutationObserver(() => {
+      if (first === null && document.querySelector('.contact-list tr.ant-table-row')) first = drawn();
+    });
+    seen.observe(document.body, { childList: true, subtree: true });
+    render(<Screen rows={rows} />);
+    // the rest follows a frame later
+    await waitFor(() => expect(drawn()).toMatchObject({ rows: 20, pagerSeen: true, sizeChoice: true }));
+    seen.disconnect();
+    expect(first).toMatchObject({ rows: 12, pagerSeen: false });
+    expect(drawn().count).toContain('۴۵');
+
+    // the pager's size choice sets how many rows a page shows
+    await act(async () => {
+      const choice = document.querySelector('.contact-list .ant-table-wrapper .ant-pagination-options .ant-select')!;
+      fireEvent.mouseDown(choice.querySelector('.ant-select-content, .ant-select-selector') ?? choice);
+    });
+    await tick();
+    await act(async () => {
+      fireEvent.click(screen.getByTitle('50 / page'));
+    });
+    await waitFor(() => expect(drawn().rows).toBe(45));
+  });
+});
