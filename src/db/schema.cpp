@@ -720,6 +720,10 @@ CREATE TABLE IF NOT EXISTS crm_tasks (
 CREATE INDEX IF NOT EXISTS idx_crm_tasks_due_date ON crm_tasks(due_date);
 CREATE INDEX IF NOT EXISTS idx_crm_tasks_status ON crm_tasks(status);
 CREATE INDEX IF NOT EXISTS idx_crm_tasks_contact ON crm_tasks(contact_id);
+-- The task list's own order, so that its rows come in order as they are read
+-- (the expression must stay letter for letter that of the list's ORDER BY).
+CREATE INDEX IF NOT EXISTS idx_crm_tasks_list_order ON crm_tasks(
+  (CASE status WHEN 'pending' THEN 0 WHEN 'overdue' THEN 1 WHEN 'done' THEN 2 ELSE 3 END), due_date);
 )SQL";
 
 constexpr std::string_view kCrmNextContactIndex =

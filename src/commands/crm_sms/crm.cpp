@@ -126,10 +126,13 @@ Result<std::int64_t> add_crm_task(db::Connection& db, CrmTaskInput in) {
 }
 
 // Written into the reply straight from its rows, which are read after the
-// overdue refresh (the row's refreshes_first) and see what it wrote.
+// overdue refresh (the row's refreshes_first) and see what it wrote. The
+// status is kept from the index (the unary +), so the rows are read along
+// the due dates' index and come in order as they are read, instead of all
+// the open tasks being sorted before the first is sent.
 Result<rec::TextRows<CrmTask>> get_overdue_crm_tasks(db::Connection& db) {
   return db::record_text_rows<CrmTask>(
-      db.prepare(std::string(kTaskColumns) + "WHERE t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC"), 0);
+      db.prepare(std::string(kTaskColumns) + "WHERE +t.status IN ('pending', 'overdue') ORDER BY t.due_date ASC"), 0);
 }
 
 namespace {
