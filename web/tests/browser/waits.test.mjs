@@ -1,6 +1,6 @@
 // The harness's waits: one that times out fails with what it waited for and
 // the last value it read, never passing a stale value on to the next step;
-// a check's action on a page waits until the kit moves nothing.
+// what a check aims at an element waits until the kit moves nothing.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
@@ -83,14 +83,14 @@ describe('the waits of the browser tests', () => {
   });
 });
 
-// A box the way the kit opens one: its motion class on from the first step,
-// drawn full size and transparent (`-prepare`), then shrunk to nothing
-// (`-start`) after `shrink` ms, then, after `end` ms, grown and left without
-// the class. Each event the page receives is written down with whether the
+// A box the way the kit opens one, hidden until `shown` ms: its motion class
+// on from the first step, drawn full size and transparent (`-prepare`), then
+// shrunk to nothing (`-start`) after `shrink` ms, then, after `end` ms, grown
+// and left without the class. Each event the page receives is written down with whether the
 // box still moved then. Like the program's page, it runs no script given as text.
-const opening = ({ shrink, end }) => `
+const opening = ({ shown = 0, shrink, end }) => `
   <meta http-equiv="Content-Security-Policy" content="script-src 'unsafe-inline'" />
-  <div class="box ant-zoom-appear ant-zoom-appear-prepare"
+  <div class="box ant-zoom-appear ant-zoom-appear-prepare" ${shown ? 'hidden' : ''}
        style="position: absolute; top: 100px; left: 100px; width: 300px; height: 80px">
     <button id="button">تأیید</button> <input id="field" /> <input id="tick" type="checkbox" />
   </div>
@@ -102,6 +102,7 @@ const opening = ({ shrink, end }) => `
       const moving = () => (box.classList.contains('ant-zoom-appear') ? 'moving' : 'still');
       for (const type of ['click', 'input', 'keydown'])
         box.addEventListener(type, (e) => seen.push(type + ' ' + e.target.id + ' ' + moving()), true);
+      setTimeout(() => box.removeAttribute('hidden'), ${shown});
       setTimeout(() => {
         box.classList.replace('ant-zoom-appear-prepare', 'ant-zoom-appear-start');
         box.style.transform = 'scale(0)';
@@ -126,21 +127,28 @@ describe(
     after(() => browser?.close());
 
     test('a click, a fill, a tick and a key pressed on a field reach the box once it stands still', async () => {
+      const shown = { shrink: 500, end: 900 };
       const cases = [
-        ['a click', () => page.locator('#button').click(), 'click button still'],
-        ['a fill', () => page.locator('#field').fill('۱۲'), 'input field still'],
-        ['a tick', () => page.locator('#tick').check(), 'click tick still'],
-        ['a key pressed on a field', () => page.locator('#field').press('a'), 'keydown field still'],
+        ['a click', shown, () => page.locator('#button').click(), 'click button still'],
+        ['a fill', shown, () => page.locator('#field').fill('۱۲'), 'input field still'],
+        ['a tick', shown, () => page.locator('#tick').check(), 'click tick still'],
+        ['a key pressed on a field', shown, () => page.locator('#field').press('a'), 'keydown field still'],
+        [
+          'a click asked for before the box is shown',
+          { shown: 300, shrink: 800, end: 1200 },
+          () => page.locator('#button').click(),
+          'click button still',
+        ],
       ];
       const seen = [];
-      for (const [what, act] of cases) {
-        await page.setContent(opening({ shrink: 500, end: 900 }));
+      for (const [what, steps, act] of cases) {
+        await page.setContent(opening(steps));
         await act();
         seen.push([what, await page.evaluate(() => window.seen[0])]);
       }
       assert.deepEqual(
         seen,
-        cases.map(([what, , event]) => [what, event]),
+        cases.map(([what, , , event]) => [what, event]),
       );
     });
 
