@@ -11,7 +11,6 @@ import {
   openPage,
   poll,
   screenshotPath,
-  settled,
   signIn,
   startInstance,
   waitForExit,
@@ -226,8 +225,6 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     }
     await app.post('/__host/test/request-close');
     await title.waitFor();
-    // a click while the prompt still opens can be lost, and the prompt stay
-    await settled(page);
     await page.getByRole('button', { name: 'انصراف' }).click();
     await title.waitFor({ state: 'hidden' });
     await new Promise((r) => setTimeout(r, 500));
@@ -235,7 +232,6 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
 
     await app.post('/__host/test/request-close');
     await title.waitFor();
-    await settled(page);
     await page.getByRole('button', { name: 'خروج بدون پشتیبان‌گیری' }).click();
     const { code } = await waitForExit(app);
     assert.equal(code, 0);

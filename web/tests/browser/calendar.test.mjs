@@ -110,10 +110,7 @@ describe('the financial calendar', { skip: missing ?? false, timeout: 180_000 },
       .click();
     await panel().getByRole('button', { name: 'افزودن یادآوری' }).click();
     const dialog = page.locator('.ant-modal:visible');
-    // A click while the dialog still zooms open can land beside its moving
-    // button; the refusal is asked for once the dialog stands still.
     await dialog.getByPlaceholder('مثال: جلسه با مشتری').waitFor();
-    await settled(page);
     await dialog.getByRole('button', { name: 'ذخیره' }).click();
     await toastText(page, 'عنوان یادآوری را وارد کنید');
     await dialog.getByPlaceholder('مثال: جلسه با مشتری').fill('تماس با بانک');

@@ -15,7 +15,6 @@ import {
   openPage,
   poll,
   screenshotPath,
-  settled,
   signInAsAdmin,
   startInstance,
   toastText as waitForToast,
@@ -213,7 +212,6 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     await ledgerPage.locator('tr.ledger-row').first().getByRole('button', { name: 'حذف / لغو' }).click();
     const dialog = page.locator('.ledger-remove-dialog');
     await dialog.getByText('فقط لغو:').waitFor();
-    await settled(page);
     await dialog.getByRole('button', { name: 'فقط لغو' }).click();
     await toastText(page, 'دریافت/پرداخت لغو شد');
     await ledgerPage.locator('.ledger-balance', { hasText: `مانده: ${fa(1000000)} تومان — بدهکار` }).waitFor();
@@ -236,7 +234,6 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     await page.locator('.contact-list').waitFor();
     await page.getByRole('button', { name: 'ورود از اکسل' }).click();
     await page.locator('.ant-modal-confirm').waitFor();
-    await settled(page); // a click while the guide still opens can miss its button
     const chooser = page.waitForEvent('filechooser');
     await page.getByRole('button', { name: 'انتخاب فایل' }).click();
     await (await chooser).setFiles(file);
@@ -298,7 +295,6 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
         (texts) => texts.includes(text),
         { what: `the tooltip ${text}` },
       );
-      await settled(page); // it grows from nothing as it opens
       const [box, tip] = [await target.boundingBox(), await tooltip.filter({ hasText: text }).boundingBox()];
       const middle = box.x + box.width / 2;
       assert.ok(tip.x < middle && middle < tip.x + tip.width, `${text}: ${JSON.stringify({ box, tip })}`);

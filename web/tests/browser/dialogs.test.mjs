@@ -353,7 +353,6 @@ const DIALOGS = [
       const form = page.locator('.document-form-dialog');
       const rows = form.locator('.document-rows .ant-table-tbody tr.ant-table-row');
       await form.getByRole('button', { name: 'افزودن ردیف' }).waitFor();
-      await settled(page); // a click in the form's opening frame can miss
       if ((await rows.count()) === 0) await form.getByRole('button', { name: 'افزودن ردیف' }).click();
       await rows.first().locator('.invoice-form-product-select').click();
       await page.keyboard.type('کالای تازه');

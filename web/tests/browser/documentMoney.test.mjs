@@ -12,7 +12,6 @@ import {
   openPage,
   poll,
   screenshotPath,
-  settled,
   signInAsAdmin,
   startInstance,
   toastText as waitForToast,
@@ -238,7 +237,6 @@ describe('installments of a saved sale', { skip: missing ?? false, timeout: 300_
     await dialog.getByRole('button', { name: 'شرایط پرداخت' }).click();
     const terms = page.locator('.payment-terms-dialog');
     await terms.waitFor();
-    await settled(page); // a click while the dialog still opens can be lost
     await terms.getByText('اقساطی', { exact: true }).click();
     await terms.getByLabel('تعداد اقساط').fill('7');
     const preview = terms.locator('.installment-schedule-preview');

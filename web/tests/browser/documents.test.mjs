@@ -104,7 +104,6 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await dialog.getByRole('button', { name: 'شرایط پرداخت' }).click();
     const terms = page.locator('.payment-terms-dialog');
     await terms.waitFor();
-    await settled(page); // a click while the dialog still opens can be lost
     await terms.getByText('پرداخت جزئی', { exact: true }).click();
     await terms.getByLabel('مبلغ پرداختی').fill('1000');
     await page.screenshot({ path: screenshotPath('documents-terms.png') });
@@ -166,7 +165,6 @@ describe('the document screens', { skip: missing ?? false, timeout: 300_000 }, (
     await dialog.getByRole('button', { name: 'شرایط پرداخت' }).click();
     const terms = page.locator('.payment-terms-dialog');
     await terms.waitFor();
-    await settled(page); // a click while the dialog still opens can be lost
     await terms.getByText('پرداخت جزئی', { exact: true }).click();
     await pick(
       terms.locator('.ant-form-item', { hasText: 'روش پرداخت' }).filter({ visible: true }).locator('.ant-select'),

@@ -149,6 +149,94 @@ export async function waitForExit(instance, ms = 10_000) {
   return result;
 }
 
+// The kit's motion classes on the page's elements (run in the page). The kit
+// opens a dialog, drawer, popup or notice in steps: it draws the element full
+// size and transparent to measure it, shrinks it to nothing, then grows it;
+// closing runs the other way. Its motion class stays on the element from the
+// first step to the end of the last. A click aimed in the first step lands
+// beside the button once it shrinks, and a box measured in the second is empty.
+function kitMotionClasses() {
+  return [...document.querySelectorAll('[class*="-appear"], [class*="-enter"], [class*="-leave"]')].flatMap((el) =>
+    [...el.classList].filter((c) => /^ant-[a-z-]+-(appear|enter|leave)$/.test(c)),
+  );
+}
+
+// Whether the kit moves nothing, as a function for Playwright to run in the
+// page: built here from the text of the one above, since the page's content
+// policy refuses a script handed to it as text.
+const kitStill = new Function(`return (${kitMotionClasses})().length === 0;`);
+
+/** Waits until the kit moves nothing on the page; fails naming what still moves after `timeout`. */
+export async function motionEnded(page, timeout = 15_000) {
+  try {
+    await page.waitForFunction(kitStill, null, { timeout });
+  } catch (error) {
+    const moving = await page.evaluate(kitMotionClasses).catch(() => ['(unreadable)']);
+    throw new Error(`the kit was still moving after ${timeout} ms: ${moving.join(' ')}`, { cause: error });
+  }
+}
+
+// ORV_BROWSER_SLOWDOWN=N runs every page N times slower (Chromium's own
+// throttling of its main thread), to bring out on a quiet machine what a
+// check meets on a busy one.
+const SLOWDOWN = Number(process.env.ORV_BROWSER_SLOWDOWN) || 1;
+async function slowDown(page) {
+  if (SLOWDOWN <= 1) return;
+  const session = await page.context().newCDPSession(page);
+  await session.send('Emulation.setCPUThrottlingRate', { rate: SLOWDOWN });
+}
+
+// The actions of a check aimed at an element (a click, a tick, a hover, a
+// fill, a key pressed on it) and a box measured first find the element,
+// shown, or for a key or a box in the page at all, then let the kit's motion
+// end, and only then act. Waiting for an element to be shown does not wait
+// for the motion (a check reads a toast as it appears), nor do the keyboard
+// and the mouse of the page itself, which are aimed at nothing: a check
+// presses a key while a dialog closes to see where the keyboard is then.
+// Only the check waits; the page moves as it does for a user.
+const AIMED = {
+  click: 'visible',
+  dblclick: 'visible',
+  tap: 'visible',
+  hover: 'visible',
+  check: 'visible',
+  uncheck: 'visible',
+  setChecked: 'visible',
+  selectOption: 'visible',
+  dragTo: 'visible',
+  fill: 'visible',
+  clear: 'visible',
+  selectText: 'visible',
+  press: 'attached',
+  pressSequentially: 'attached',
+  type: 'attached',
+  boundingBox: 'attached',
+};
+let aimedWaitForMotion = false;
+function waitOutMotion(page) {
+  if (aimedWaitForMotion) return;
+  aimedWaitForMotion = true;
+  const { prototype } = page.locator('html').constructor;
+  for (const [name, state] of Object.entries(AIMED)) {
+    const act = prototype[name];
+    prototype[name] = async function (...args) {
+      const options = args.findLast((arg) => arg && typeof arg === 'object' && !Array.isArray(arg)) ?? {};
+      if (!options.force) {
+        await this.waitFor({ state, timeout: options.timeout });
+        const locatorPage = this.page();
+        if ((await locatorPage.evaluate(kitMotionClasses)).length) await motionEnded(locatorPage, options.timeout);
+      }
+      return act.apply(this, args);
+    };
+  }
+}
+
+const prepared = new WeakMap();
+function preparePage(page) {
+  waitOutMotion(page);
+  prepared.set(page, slowDown(page));
+}
+
 export async function launchBrowser() {
   if (!existsSync(CHROMIUM)) throw new Error(`Chromium is missing at ${CHROMIUM}: run bash scripts/install-deps.sh`);
   const profile = mkdtempSync(join(tmpdir(), 'orv-chromium-'));
@@ -168,6 +256,8 @@ export async function launchBrowser() {
       '--disable-sync',
     ],
   });
+  for (const page of context.pages()) preparePage(page);
+  context.on('page', preparePage);
   return {
     context,
     async close() {
@@ -183,6 +273,7 @@ export async function launchBrowser() {
  */
 export async function openPage(context, url) {
   const page = await context.newPage();
+  await prepared.get(page);
   const uncaught = [];
   page.on('pageerror', (error) => uncaught.push(`uncaught: ${error.message}`));
   await page.addInitScript(() => {
@@ -329,15 +420,11 @@ export async function toastText(page, text, timeout = 5_000) {
  * any fixed pause. Endless ones (spinners) do not count.
  */
 export async function settled(page, timeout = 15_000) {
+  // a motion class still on an element counts as moving, also in the
+  // motion's first step, before its animation has started
+  await motionEnded(page, timeout);
   await page.waitForFunction(
     () =>
-      // A kit transition first draws its element full size and transparent,
-      // with no animation yet, then starts it from nothing: a click aimed in
-      // that first frame lands beside the button, so a motion class still on
-      // an element counts as moving.
-      ![...document.querySelectorAll('[class*="-appear"], [class*="-enter"], [class*="-leave"]')].some((el) =>
-        [...el.classList].some((c) => /^ant-[a-z-]+-(appear|enter|leave)$/.test(c)),
-      ) &&
       document
         .getAnimations()
         .every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().iterations === Infinity),

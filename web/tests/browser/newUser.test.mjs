@@ -351,7 +351,6 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
       .locator('.role-permissions-dialog .ant-modal-container, .role-permissions-dialog .ant-modal-content')
       .first();
     await page.locator('.role-permissions-dialog .permission-group').first().waitFor();
-    await page.waitForTimeout(400);
     const box = await permissions.boundingBox();
     const height = await page.evaluate(() => innerHeight);
     assert.ok(

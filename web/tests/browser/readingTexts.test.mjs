@@ -223,7 +223,6 @@ describe('reading a first day', { skip: missing ?? false, timeout: 240_000 }, ()
     await page.getByRole('button', { name: 'فاکتور جدید' }).click();
     const dialog = page.locator('.document-form-dialog');
     await dialog.getByRole('button', { name: 'افزودن ردیف' }).waitFor();
-    await settled(page); // a click in the form's opening frame can miss
     await dialog.getByRole('button', { name: 'افزودن ردیف' }).click();
     const quantity = dialog.locator('.document-rows .ant-table-tbody tr.ant-table-row').first().getByLabel('مقدار');
     try {

@@ -2,16 +2,7 @@
 // native text, a user of a restricted role sees the restricted menu.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import {
-  binaryMissingReason,
-  menuLabels,
-  poll,
-  screenshotPath,
-  settled,
-  signedInPage,
-  signIn,
-  toastText,
-} from './harness.mjs';
+import { binaryMissingReason, menuLabels, poll, screenshotPath, signedInPage, signIn, toastText } from './harness.mjs';
 
 const missing = binaryMissingReason();
 if (missing) console.log(`# browser tests skipped: ${missing}`);
@@ -71,7 +62,6 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     const ok = confirm.getByRole('button', { name: 'تأیید و ذخیره' });
     await ok.waitFor();
     assert.equal(await ok.isDisabled(), true, 'the confirmation waits for the tick');
-    await settled(page); // a tick clicked while the dialog still opens can miss
     await confirm.getByText('رمز عبور جدید را یادداشت کرده‌ام').click();
     await ok.click();
     await toastText(page, 'دقیقاً یک نقش باید انتخاب شود');
@@ -82,7 +72,6 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await dialog.getByText('صندوقدار').click(); // untick: only the viewer role stays
     await dialog.getByRole('button', { name: 'ذخیره' }).click();
     await ok.waitFor();
-    await settled(page);
     await confirm.getByText('رمز عبور جدید را یادداشت کرده‌ام').click();
     await ok.click();
     await toastText(page, 'کاربر با موفقیت ایجاد شد');
@@ -100,7 +89,6 @@ describe('the users and roles page', { skip: missing ?? false, timeout: 180_000 
     await dialog.getByText('حسابدار').click();
     await dialog.getByRole('button', { name: 'ذخیره' }).click();
     await ok.waitFor();
-    await settled(page);
     await confirm.getByText('رمز عبور جدید را یادداشت کرده‌ام').click();
     await ok.click();
     await toastText(page, 'این نام کاربری قبلاً ثبت شده است');

@@ -1,8 +1,10 @@
 // The harness's waits: one that times out fails with what it waited for and
-// the last value it read, never passing a stale value on to the next step.
+// the last value it read, never passing a stale value on to the next step;
+// what a check aims at an element waits until the kit moves nothing.
 import assert from 'node:assert/strict';
-import { describe, test } from 'node:test';
-import { poll, readUntil, shardedTest } from './harness.mjs';
+import { existsSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import { CHROMIUM, launchBrowser, motionEnded, openPage, poll, readUntil, shardedTest } from './harness.mjs';
 
 // A read that answers the given values in turn, then keeps the last.
 const reads = (...values) => {
@@ -80,3 +82,92 @@ describe('the waits of the browser tests', () => {
     }
   });
 });
+
+// A box the way the kit opens one, hidden until `shown` ms: its motion class
+// on from the first step, drawn full size and transparent (`-prepare`), then
+// shrunk to nothing (`-start`) after `shrink` ms, then, after `end` ms, grown
+// and left without the class. Each event the page receives is written down with whether the
+// box still moved then. Like the program's page, it runs no script given as text.
+const opening = ({ shown = 0, shrink, end }) => `
+  <meta http-equiv="Content-Security-Policy" content="script-src 'unsafe-inline'" />
+  <div class="box ant-zoom-appear ant-zoom-appear-prepare" ${shown ? 'hidden' : ''}
+       style="position: absolute; top: 100px; left: 100px; width: 300px; height: 80px">
+    <button id="button">تأیید</button> <input id="field" /> <input id="tick" type="checkbox" />
+  </div>
+  <script>
+    // a block of its own, as the page's content is set anew for each case
+    {
+      window.seen = [];
+      const box = document.querySelector('.box');
+      const moving = () => (box.classList.contains('ant-zoom-appear') ? 'moving' : 'still');
+      for (const type of ['click', 'input', 'keydown'])
+        box.addEventListener(type, (e) => seen.push(type + ' ' + e.target.id + ' ' + moving()), true);
+      setTimeout(() => box.removeAttribute('hidden'), ${shown});
+      setTimeout(() => {
+        box.classList.replace('ant-zoom-appear-prepare', 'ant-zoom-appear-start');
+        box.style.transform = 'scale(0)';
+      }, ${shrink});
+      setTimeout(() => {
+        box.classList.remove('ant-zoom-appear', 'ant-zoom-appear-start');
+        box.style.transform = '';
+      }, ${end});
+    }
+  </script>`;
+
+describe(
+  'the actions of a check while the kit opens something',
+  { skip: !existsSync(CHROMIUM) && 'no Chromium' },
+  () => {
+    let browser;
+    let page;
+    before(async () => {
+      browser = await launchBrowser();
+      ({ page } = await openPage(browser.context, 'about:blank'));
+    });
+    after(() => browser?.close());
+
+    test('a click, a fill, a tick and a key pressed on a field reach the box once it stands still', async () => {
+      const shown = { shrink: 500, end: 900 };
+      const cases = [
+        ['a click', shown, () => page.locator('#button').click(), 'click button still'],
+        ['a fill', shown, () => page.locator('#field').fill('۱۲'), 'input field still'],
+        ['a tick', shown, () => page.locator('#tick').check(), 'click tick still'],
+        ['a key pressed on a field', shown, () => page.locator('#field').press('a'), 'keydown field still'],
+        [
+          'a click asked for before the box is shown',
+          { shown: 300, shrink: 800, end: 1200 },
+          () => page.locator('#button').click(),
+          'click button still',
+        ],
+      ];
+      const seen = [];
+      for (const [what, steps, act] of cases) {
+        await page.setContent(opening(steps));
+        await act();
+        seen.push([what, await page.evaluate(() => window.seen[0])]);
+      }
+      assert.deepEqual(
+        seen,
+        cases.map(([what, , , event]) => [what, event]),
+      );
+    });
+
+    test('a box is measured at its full size, not in the step where it has none', async () => {
+      await page.setContent(opening({ shrink: 0, end: 400 }));
+      await page.waitForFunction(() => document.querySelector('.ant-zoom-appear-start'));
+      const box = await page.locator('.box').boundingBox();
+      assert.deepEqual([box.width, box.height], [300, 80]);
+    });
+
+    test('a wait for a box to be shown answers while it still opens, as a toast is read as it appears', async () => {
+      await page.setContent(opening({ shrink: 60_000, end: 60_000 }));
+      await page.locator('.box').waitFor();
+      assert.equal(await page.locator('.box.ant-zoom-appear').count(), 1);
+    });
+
+    test('a motion that never ends fails the wait with the classes still on', async () => {
+      await page.setContent(opening({ shrink: 0, end: 60_000 }));
+      await assert.rejects(motionEnded(page, 300), /still moving after 300 ms: ant-zoom-appear$/);
+    });
+  },
+);
