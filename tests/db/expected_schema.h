@@ -699,6 +699,7 @@ inline const std::vector<Index> kIndexes = {
     {"idx_crm_tasks_due_date", "crm_tasks", "due_date", false, false},
     {"idx_crm_tasks_status", "crm_tasks", "status", false, false},
     {"idx_crm_tasks_contact", "crm_tasks", "contact_id", false, false},
+    {"idx_crm_tasks_list_order", "crm_tasks", "(expression),due_date", false, false},
     {"idx_sms_campaign_recipients_campaign", "sms_campaign_recipients", "campaign_id", false, false},
     {"idx_sms_log_phone", "sms_log", "phone", false, false},
     {"idx_sms_log_campaign", "sms_log", "campaign_id", false, false},

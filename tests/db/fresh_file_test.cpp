@@ -92,13 +92,14 @@ TEST_F(DbFresh, TheTablesAndNamedIndexesAreExactlyTheSchemas) {
       "WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite_autoindex%'");
   while (st.step()) {
     std::string cols;
+    // A column that is an expression has no name.
     for (const auto& r : rows(*conn, "SELECT name FROM pragma_index_info('" + st.text(0) + "') ORDER BY seqno"))
-      cols += (cols.empty() ? "" : ",") + r.substr(1, r.size() - 2);
+      cols += (cols.empty() ? "" : ",") + (r == "NULL" ? std::string("(expression)") : r.substr(1, r.size() - 2));
     got.insert(st.text(0) + " on " + st.text(1) + "(" + cols + ")" + (st.i64(2) ? " unique" : "") +
                (st.i64(3) ? " partial" : ""));
   }
   EXPECT_EQ(got, want);
-  EXPECT_EQ(want.size(), 107u);
+  EXPECT_EQ(want.size(), 108u);
   EXPECT_EQ(*conn->one_text("SELECT sql FROM sqlite_master WHERE name = 'idx_notifications_remote_id'"),
             "CREATE UNIQUE INDEX idx_notifications_remote_id ON notifications(remote_id) WHERE remote_id IS NOT NULL");
 }

@@ -197,7 +197,10 @@ TEST_F(ListingPlans, ListsThatStreamWalkAnIndexInTheirOrder) {
   // have a skew to choose the status index by.
   for (int i = 0; i < 600; ++i)
     t.db()->run("INSERT INTO crm_tasks (title, due_date, status) VALUES ('کار', date('2024-01-01', ?1), ?2)",
-                std::to_string(i % 90) + " days", i % 3 == 0 ? "done" : i % 3 == 1 ? "pending" : "overdue");
+                std::to_string(i % 90) + " days",
+                i % 3 == 0   ? "done"
+                : i % 3 == 1 ? "pending"
+                             : "overdue");
   for (std::string_view stats : {"without statistics", "with statistics"}) {
     if (std::string(stats) == "with statistics") t.db()->exec("ANALYZE");
     for (const auto& [name, statement] : lists) {
