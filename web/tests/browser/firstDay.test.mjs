@@ -426,15 +426,28 @@ describe('a first day of a shop', { skip: missing ?? false, timeout: 300_000 }, 
     assert.ok(existsSync(current), 'the previous file stays where it was');
     await page.screenshot({ path: screenshotPath('first-day-restore-done.png') });
 
-    // closing the program from here: the tab says it has ended and stops calling it
+    // closing the program from here: the tab says it has ended and stops calling it.
+    // A call already on its way when the program went may fail after the notice;
+    // what counts is that none is made after it, and no other error is shown.
     const failures = [];
-    page.on('console', (m) => {
-      if (m.type() === 'error') failures.push(m.text());
+    const madeBefore = new Set();
+    let ended = false;
+    page.on('request', (r) => {
+      if (!ended) madeBefore.add(r);
     });
-    page.on('requestfailed', (r) => failures.push(`failed: ${r.url()}`));
+    page.on('console', (m) => {
+      if (m.type() === 'error' && !/^Failed to load resource/.test(m.text())) failures.push(m.text());
+    });
+    page.on('requestfailed', (r) => {
+      if (!madeBefore.has(r)) failures.push(`failed: ${r.url()}`);
+    });
+    page.on('request', (r) => {
+      if (ended) failures.push(`made after the notice: ${r.url()}`);
+    });
     await done.getByRole('button', { name: 'بستن برنامه' }).click();
     await waitForExit(app, 10_000);
     await page.locator('.program-ended').getByText('برنامه بسته شد').waitFor();
+    ended = true;
     const seen = failures.length;
     await page.waitForTimeout(7_000); // longer than the heartbeat's period
     assert.deepEqual(failures.slice(seen), []);
