@@ -433,16 +433,14 @@ describe('a first day of a shop', { skip: missing ?? false, timeout: 300_000 }, 
     const madeBefore = new Set();
     let ended = false;
     page.on('request', (r) => {
-      if (!ended) madeBefore.add(r);
+      if (ended) failures.push(`made after the notice: ${r.url()}`);
+      else madeBefore.add(r);
     });
     page.on('console', (m) => {
       if (m.type() === 'error' && !/^Failed to load resource/.test(m.text())) failures.push(m.text());
     });
     page.on('requestfailed', (r) => {
       if (!madeBefore.has(r)) failures.push(`failed: ${r.url()}`);
-    });
-    page.on('request', (r) => {
-      if (ended) failures.push(`made after the notice: ${r.url()}`);
     });
     await done.getByRole('button', { name: 'بستن برنامه' }).click();
     await waitForExit(app, 10_000);
