@@ -4,13 +4,13 @@ import Spin from 'antd/es/spin';
 import theme from 'antd/es/theme';
 import Tooltip from 'antd/es/tooltip';
 import { Suspense, useEffect, useMemo, useState } from 'react';
-import { Navigate, Route, Routes, useLocation } from 'react-router';
+import { Route, Routes, useLocation } from 'react-router';
 import { SCREENS } from '../pages/screens';
 import { AppHeader } from './AppHeader';
 import { AppSidebar, hasScreen, SIDEBAR_FOLDED_WIDTH, SIDEBAR_WIDTH } from './AppSidebar';
 import { EmptyScreen } from './EmptyScreen';
 import { currentNetworkMode, getServerUrl } from '../transport/commandClient';
-import { RequireGuard } from './guards';
+import { RedirectOnArrival, RequireGuard } from './guards';
 import { LeaveGuard } from '../components/leaveGuard';
 import { roleLabel } from '../formatting/labels';
 import { landingPath, ROUTES, screenTitle } from '../routes';
@@ -123,7 +123,7 @@ export function MainLayout() {
             <Routes>
               <Route
                 index
-                element={landing ? <Navigate to={landing} replace /> : <EmptyScreen kind="nothing-open" home={null} />}
+                element={landing ? <RedirectOnArrival to={landing} /> : <EmptyScreen kind="nothing-open" home={null} />}
               />
               {routes.map((route) => {
                 const Screen = SCREENS[route.screen]!;

@@ -1,7 +1,19 @@
 import type { ReactNode } from 'react';
-import { Navigate } from 'react-router';
+import { Navigate, useLocation } from 'react-router';
 import { isAdmin, useSessionStore } from '../stores/sessionStore';
 import { passesGuard, type Guard } from '../routes';
+
+/**
+ * Goes to `to` once for every arrival at the current path. A redirect only
+ * moves when it is first shown; if the router leaves and comes back to the
+ * same path before the page is drawn again (a back button pressed at once, a
+ * sign-in landing on the path the last user left), the one still shown would
+ * stay put with an empty screen. Keyed by the arrival, it is shown anew.
+ */
+export function RedirectOnArrival({ to }: { to: string }) {
+  const { key } = useLocation();
+  return <Navigate key={key} to={to} replace />;
+}
 
 /** Shows the route's screen when the signed-in user passes its guard, else goes to the start. */
 export function RequireGuard({ guard, children }: { guard: Guard; children: ReactNode }) {
@@ -11,5 +23,5 @@ export function RequireGuard({ guard, children }: { guard: Guard; children: Reac
   if (!session) return null;
   if (passesGuard(guard, { isAdmin: isAdmin(session), can: (key) => permissions.includes(key) }))
     return <>{children}</>;
-  return <Navigate to="/" replace />;
+  return <RedirectOnArrival to="/" />;
 }
