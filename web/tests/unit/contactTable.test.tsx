@@ -48,7 +48,7 @@ function Screen({ rows }: { rows: ReturnType<typeof contactRows> }) {
 }
 
 describe('the contact list table', () => {
-  it('draws the rows in view of a list first, its pager unseen, and the rest of the page with the pager after', async () => {
+  it('draws the rows in view of a list first, with no pager, and the rest of the page with the pager after', async () => {
     const rows = contactRows(
       Array.from({ length: 45 }, (_, i) => contact(i + 1)),
       {},
@@ -57,6 +57,7 @@ describe('the contact list table', () => {
     const drawn = () => ({
       rows: document.querySelectorAll('.contact-list tr.ant-table-row').length,
       pagerSeen: document.querySelector('.contact-list .light-rows-head') === null,
+      pager: document.querySelector('.contact-list .ant-table-wrapper .ant-pagination') !== null,
       sizeChoice:
         document.querySelector('.contact-list .ant-table-wrapper .ant-pagination-options .ant-select') !== null,
       count: document.querySelector('.contact-list .contact-count')?.textContent ?? null,
@@ -68,9 +69,9 @@ describe('the contact list table', () => {
     seen.observe(document.body, { childList: true, subtree: true });
     render(<Screen rows={rows} />);
     // the rest follows a frame later
-    await waitFor(() => expect(drawn()).toMatchObject({ rows: 20, pagerSeen: true, sizeChoice: true }));
+    await waitFor(() => expect(drawn()).toMatchObject({ rows: 20, pagerSeen: true, pager: true, sizeChoice: true }));
     seen.disconnect();
-    expect(first).toMatchObject({ rows: 12, pagerSeen: false });
+    expect(first).toMatchObject({ rows: 12, pagerSeen: false, pager: false, sizeChoice: false });
     expect(drawn().count).toContain('۴۵');
 
     // the pager's size choice sets how many rows a page shows

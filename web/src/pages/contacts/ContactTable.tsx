@@ -264,17 +264,21 @@ export const ContactTable = memo(function ContactTable({
     (r: ContactRow) => (r.id === highlight ? 'global-search-highlight-row' : ''),
     [highlight],
   );
+  // While only the head is drawn, the kit still pages the rows but draws no
+  // pager: one drawn unseen cost the first paint its render and its styles.
+  const pagerDrawn = head === null;
   const pagination = useMemo(
     () => ({
       current: page,
       pageSize,
       showSizeChanger: true,
+      placement: pagerDrawn ? undefined : NO_PAGER,
       onChange: onPageChange,
       showTotal: (total: number) => (
         <span className="contact-count">{`تعداد طرف‌حساب‌ها: ${formatNumber(shown.length)} — مجموع ${formatNumber(total)} رکورد`}</span>
       ),
     }),
-    [page, pageSize, onPageChange, shown.length],
+    [page, pageSize, pagerDrawn, onPageChange, shown.length],
   );
   // The totals are worked out for the render that draws them, the one after
   // the head of a newly read list is on screen.
@@ -343,6 +347,8 @@ const WARMED = (
 // wrap, phones and figures stay whole), so that at the starting scroll
 // position no column lies under the pinned operations column.
 const TABLE_SCROLL = { x: true } as const;
+// The kit's placement that pages the rows without drawing a pager.
+const NO_PAGER: ['none'] = ['none'];
 // A sortable header's tooltip is the table's shared one, over the same sort
 // title the kit's own would stand over: the kit's tooltip in each of the ten
 // sortable headers was drawn again with every render of the table, the
