@@ -175,10 +175,12 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
       {/* the pager under the rows (the rows' own tags, bars and buttons bring
           their styles with the tab), until the first rows are painted: gone in
           the same render as the rows came, its styles were dropped and made again */}
-      <KitStyleWarmer active={waiting || drawn.length < pageRows.length}>
-        <Pagination size="small" total={1} showSizeChanger />
-      </KitStyleWarmer>
+      <KitStyleWarmer active={waiting || drawn.length < pageRows.length}>{WARMED_PAGER}</KitStyleWarmer>
       <CampaignRecipientsDialog campaign={viewing} onClose={closeRecipients} />
     </>
   );
 }
+
+// The warmer's pager, made once: the render that brings the list then leaves
+// it as it was instead of drawing the pager and its size choice again.
+const WARMED_PAGER = <Pagination size="small" total={1} showSizeChanger />;
