@@ -29,8 +29,6 @@ import {
 
 /** The class of a table whose body is drawn by LightRows (the style sheet's hover and shadow rules). */
 export const LIGHT_ROWS_CLASS = 'light-rows';
-/** With LIGHT_ROWS_CLASS while only the head of a page is drawn: the pager keeps its place unseen. */
-export const LIGHT_ROWS_HEAD_CLASS = 'light-rows-head';
 
 type Drawn = {
   key: string;

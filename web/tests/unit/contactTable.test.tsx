@@ -56,7 +56,6 @@ describe('the contact list table', () => {
     // what the document holds when the rows first come
     const drawn = () => ({
       rows: document.querySelectorAll('.contact-list tr.ant-table-row').length,
-      pagerSeen: document.querySelector('.contact-list .light-rows-head') === null,
       pager: document.querySelector('.contact-list .ant-table-wrapper .ant-pagination') !== null,
       sizeChoice:
         document.querySelector('.contact-list .ant-table-wrapper .ant-pagination-options .ant-select') !== null,
@@ -69,9 +68,9 @@ describe('the contact list table', () => {
     seen.observe(document.body, { childList: true, subtree: true });
     render(<Screen rows={rows} />);
     // the rest follows a frame later
-    await waitFor(() => expect(drawn()).toMatchObject({ rows: 20, pagerSeen: true, pager: true, sizeChoice: true }));
+    await waitFor(() => expect(drawn()).toMatchObject({ rows: 20, pager: true, sizeChoice: true }));
     seen.disconnect();
-    expect(first).toMatchObject({ rows: 12, pagerSeen: false, pager: false, sizeChoice: false });
+    expect(first).toMatchObject({ rows: 12, pager: false, sizeChoice: false });
     expect(drawn().count).toContain('۴۵');
 
     // the pager's size choice sets how many rows a page shows

@@ -13,13 +13,7 @@ import { memo, useCallback, useMemo, type HTMLAttributes } from 'react';
 import { namedFilterIcon } from '../../components/FilterIcon';
 import { useHeadCount } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
-import {
-  LIGHT_BODY,
-  LIGHT_ROWS_CLASS,
-  LIGHT_ROWS_HEAD_CLASS,
-  LightRows,
-  useSortedColumn,
-} from '../../components/LightRows';
+import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows, useSortedColumn } from '../../components/LightRows';
 import { tableLoading } from '../../components/tableLoading';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups, TIP_ATTRIBUTE, TIP_PART_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
@@ -257,7 +251,7 @@ export const ContactTable = memo(function ContactTable({
   const [sortedKey, onChange] = useSortedColumn<ContactRow>();
   // Of a newly read list, the rows in view are drawn first and the rest of
   // the page from the frame after: the other rows, the totals under them and
-  // the pager, which meanwhile keeps its place unseen.
+  // the pager.
   const head = useHeadCount(read, undefined, read.length > 0);
 
   const rowClassName = useCallback(
@@ -311,7 +305,7 @@ export const ContactTable = memo(function ContactTable({
       {tones.styles}
       <LightRows columns={columns} sortedKey={sortedKey} rowClassName={rowClassName} head={head}>
         <Table<ContactRow>
-          className={head === null ? LIGHT_ROWS_CLASS : `${LIGHT_ROWS_CLASS} ${LIGHT_ROWS_HEAD_CLASS}`}
+          className={LIGHT_ROWS_CLASS}
           rowKey="id"
           size="small"
           {...tableLoading(loading, shown.length)}
