@@ -4,7 +4,7 @@ import ConfigProvider from 'antd/es/config-provider';
 import { MemoryRouter } from 'react-router';
 import { afterEach, describe, expect, it } from 'vitest';
 import { FinancialCalendarPage } from '../../src/pages/calendar/FinancialCalendarPage';
-import { todayIso } from '../../src/pages/calendar/calendarLogic';
+import { jalaliOf, monthRange, todayIso } from '../../src/pages/calendar/calendarLogic';
 import type { FinancialEvent } from '../../src/services/calendar';
 import { useCalendarStore } from '../../src/stores/calendarStore';
 import { installFakeHost, removeFakeHost, signInForTests, signOutForTests } from './fakeHost';
@@ -14,6 +14,7 @@ const events: FinancialEvent[] = [
   { id: 'sale_7', event_date: today, title: 'فاکتور فروش ۷', event_type: 'sale', color: '', amount: 2500 },
   { id: 'cr_1', event_date: today, title: 'چک دریافتی R1', event_type: 'cheque_received', color: '', amount: 900 },
 ];
+const firstEvents = events.length;
 
 /** A host whose month's events wait for `answer`; its reminders answer at once. */
 function heldMonthHost() {
@@ -38,6 +39,7 @@ afterEach(() => {
   removeFakeHost();
   signOutForTests();
   useCalendarStore.setState({ reminders: [], financialEvents: [], loading: false, error: null });
+  events.length = firstEvents;
 });
 
 describe('the financial calendar page', () => {
@@ -81,5 +83,20 @@ describe('the financial calendar page', () => {
     expect(todayCell().textContent).toContain('فاکتور فروش ۷');
     expect(screen.getByRole('tab', { selected: true }).textContent).toContain('فروش');
     expect(panel().querySelectorAll('.calendar-event')).toHaveLength(1);
+
+    // the same month read again (after a reminder's change, say) keeps its lines throughout
+    let fewest = Infinity;
+    const lines = new MutationObserver(() => {
+      fewest = Math.min(fewest, todayCell().querySelectorAll('.calendar-day-line').length);
+    });
+    lines.observe(document.body, { childList: true, subtree: true, characterData: true });
+    events.push({ id: 'ex_3', event_date: today, title: 'هزینه اجاره', event_type: 'expense', color: '', amount: 40 });
+    const { startDate, endDate } = monthRange(jalaliOf(new Date()));
+    await act(() => useCalendarStore.getState().fetchAll(startDate, endDate));
+    await waitFor(() => expect(todayCell().querySelector('.ant-badge')?.textContent).toBe('۳'));
+    await new Promise((r) => setTimeout(r, 50));
+    lines.disconnect();
+    expect(fewest).toBeGreaterThan(0);
+    expect(todayCell().querySelectorAll('.calendar-day-dot')).toHaveLength(3);
   });
 });

@@ -49,7 +49,7 @@ describe("the SMS screen's log", () => {
     expect(new Set(rows.map((r) => JSON.stringify(r.guard))).size).toBe(1);
   });
 
-  it('draws the rows in view of a newly read page first, and the rest with the pager a frame later', async () => {
+  it('draws the rows in view of the first page read first, the rest with the pager a frame later, and a next page whole', async () => {
     let first: { rows: number; pager: boolean } | null = null;
     const seen = new MutationObserver(() => {
       if (first === null && rowsShown().length > 0) first = { rows: rowsShown().length, pager: pager() !== null };
@@ -90,6 +90,21 @@ describe("the SMS screen's log", () => {
     expect(tag(one).classList.contains('ant-tag-success')).toBe(true);
     expect(tag(three).textContent).toBe('ناموفق');
     expect(tag(three).classList.contains('ant-tag-error')).toBe(true);
+
+    // the next page over rows already drawn is drawn whole at once, under its pager
+    let least: { rows: number; pager: boolean } | null = null;
+    const watch = new MutationObserver(() => {
+      const now = { rows: rowsShown().length, pager: pager() !== null };
+      if (!least || now.rows < least.rows || !now.pager) least = now;
+    });
+    watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+    const next = PAGE.map((e) => ({ ...e, id: e.id + 20, message: `صفحه دوم ${e.id}` }));
+    act(() => useSmsStore.setState({ smsLog: next, smsLogQuery: { page: 2, search: '' } }));
+    await waitFor(() => expect(rowsShown()[0].textContent).toContain('صفحه دوم 1'));
+    await new Promise((r) => setTimeout(r, 50));
+    watch.disconnect();
+    expect(least).toEqual({ rows: 20, pager: true });
+    expect(rowsShown()).toHaveLength(20);
   });
 
   it('opens on the log at its address, reading the log and leaving the campaigns tab undrawn', async () => {

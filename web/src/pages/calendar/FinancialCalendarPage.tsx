@@ -19,7 +19,7 @@ import {
   RightOutlined,
   UnorderedListOutlined,
 } from '../../components/icons';
-import { memo, useCallback, useMemo } from 'react';
+import { memo, useCallback, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useHeldUntilPainted, usePaintedWhen } from '../../components/afterPaint';
 import { MixedText } from '../../components/MixedText';
@@ -163,13 +163,15 @@ type GridProps = {
 // colours are its own.
 // A newly read month draws each day's number, count and accent first, and its
 // dots and lines (the sums, the first reminder and event) from the frame
-// after: the lines of a month were most of the work of its first paint.
+// after: the lines of a month were most of the work of its first paint. The
+// month read again after a change of its reminders is drawn whole at once.
 const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selected, choose, plain }: GridProps) {
   const badge = usePlainBadges();
-  const whole = usePaintedWhen(
-    cells,
-    cells.some((cell) => cell !== null && cell.count > 0),
-  );
+  // the month last drawn with its lines, kept without a render of its own
+  const [lined] = useState<{ month: YearMonth | null }>({ month: null });
+  const counted = cells.some((cell) => cell !== null && cell.count > 0);
+  const whole = usePaintedWhen(cells, counted && lined.month !== month);
+  if (whole && counted) lined.month = month;
   const dayCell = (cell: DayCell | null, index: number) => {
     if (!cell) return <div key={`blank-${index}`} className="calendar-blank" />;
     const isSelected = selected === cell.date;

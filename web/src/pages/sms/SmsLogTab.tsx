@@ -1,13 +1,13 @@
 // Every message sent, a page at a time, searchable by number or text. Its rows
 // are light rows with the kit's classes (LightRows) and their status a plain
 // tag (PlainTag): the kit's cells and tags made most of the work of a page.
-// Of a newly read page, the rows in view are drawn first, and the rest of the
-// page and the pager under it from the frame after.
+// Of the first page read into an empty log, the rows in view are drawn first,
+// and the rest of the page and the pager under it from the frame after.
 import Input from 'antd/es/input';
 import Pagination from 'antd/es/pagination';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
-import { useMemo } from 'react';
+import { useMemo, useState } from 'react';
 import { useHeadCount } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows } from '../../components/LightRows';
@@ -32,7 +32,16 @@ export function SmsLogTab() {
   const { page: logPage, search: logSearch } = useSmsStore((s) => s.smsLogQuery);
   const tags = usePlainTags();
   const tagClass = tags.classOf;
-  const head = useHeadCount(smsLog, undefined, smsLog.length > 0);
+  // Only the first page read into an empty log is cut: another page (or a
+  // search) over rows already drawn is drawn whole in their place, so that
+  // the pager stays under the pointer and the view where it was.
+  const [fills] = useState({ count: 0, filled: false });
+  if (smsLog.length === 0) fills.filled = false;
+  else if (!fills.filled) {
+    fills.count += 1;
+    fills.filled = true;
+  }
+  const head = useHeadCount(fills.count, undefined, smsLog.length > 0);
 
   const columns = useMemo<ColumnsType<SmsLogEntry>>(
     () => [
