@@ -1,13 +1,22 @@
-// The SMS screen's log tab with `n` messages sent to 1,000 contacts, a tenth
-// of them through 50 campaigns: the first painted page of the log against
-// get_sms_log (its first page) and get_sms_log_count alone, as the page sees
-// them, in the same run. The screen reads the log as it opens and shows it
-// when its tab is chosen, which a user does at once: the page's share runs
-// from the later of the two (the answers, the tab's click) to the paint.
+// The SMS screen opened on its log (its address /sms-campaigns/log), with `n`
+// messages sent to 1,000 contacts, a tenth of them through 50 campaigns: the
+// page's share is the time from the later of the answers of get_sms_log (its
+// first page) and get_sms_log_count, as the page sees them, to the paint of
+// the log's first row; the figure is that share plus the two commands alone,
+// sent together through the page's bridge in the same run, over the commands
+// alone. The screen's other reads (campaigns, templates, contacts, settings)
+// do not hold the log's rows up and are not counted.
 //
 //   node bench/page_sms_log.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, instanceWith, launchBrowser, openMeasured, signIn, watchFirstPaint, firstPaintLine } from './support/page.mjs';
+import {
+  commandsAlone,
+  firstPaint,
+  instanceWith,
+  launchBrowser,
+  watchFirstPaint,
+  firstPaintLine,
+} from "./support/page.mjs";
 
 const n = Number(process.argv[2] ?? 100_000);
 const rounds = 3;
@@ -29,33 +38,25 @@ const { app, password } = await instanceWith(
    COMMIT;`,
 );
 const browser = await launchBrowser();
-const commands = ['get_sms_log', 'get_sms_log_count'];
-await watchFirstPaint(browser.context, commands, '.sms-log .ant-table-tbody tr.ant-table-row');
+const commands = ["get_sms_log", "get_sms_log_count"];
+await watchFirstPaint(
+  browser.context,
+  commands,
+  ".sms-log .ant-table-tbody tr.ant-table-row",
+);
 
 const figures = [];
 for (let r = 0; r < rounds; r++) {
-  const hash = new URL(app.url).hash;
-  const { page, traceEnd } = await openMeasured(browser.context, `${app.origin}/sms-campaigns${hash}`);
-  await page.locator('#password, .sms-page').first().waitFor({ timeout: 60_000 });
-  if (await page.locator('#password').isVisible()) await signIn(page, 'admin', password);
-  await page.locator('.sms-page').waitFor({ timeout: 60_000 });
-  await page.evaluate(() => {
-    window.__chosen = null;
-    document.addEventListener('click', () => (window.__chosen ??= performance.now()), { capture: true, once: true });
-  });
-  await page.getByRole('tab', { name: 'سابقه پیامک' }).click();
-  await page.waitForFunction(() => window.__firstRow !== null, null, { timeout: 120_000 });
-  const { answers, first, chosen } = await page.evaluate(() => ({
-    answers: window.__answers,
-    first: window.__firstRow,
-    chosen: window.__chosen,
-  }));
-  await traceEnd();
-  const answered = Math.max(...answers.filter((a) => a.t1 <= first.seen).map((a) => a.t1));
-  const render = first.painted - Math.max(answered, chosen);
+  const { page, render } = await firstPaint(
+    browser,
+    app,
+    password,
+    "/sms-campaigns/log",
+    ".sms-page",
+  );
   const alone = await commandsAlone(page, app, [
-    ['get_sms_log', { limit: 20, offset: 0, search: null, contactId: null }],
-    ['get_sms_log_count', { search: null, contactId: null }],
+    ["get_sms_log", { limit: 20, offset: 0, search: null, contactId: null }],
+    ["get_sms_log_count", { search: null, contactId: null }],
   ]);
   figures.push({ alone, render });
   await page.close();
@@ -65,7 +66,7 @@ await app.stop();
 
 console.log(
   firstPaintLine(
-  `SMS log first paint, ${n} messages, against get_sms_log + get_sms_log_count `,
+    `SMS log first paint, ${n} messages, against get_sms_log + get_sms_log_count `,
     figures,
   ),
 );

@@ -104,6 +104,8 @@ export const ROUTES: readonly RouteRow[] = [
     label: 'کمپین پیامک',
     icon: 'notification',
   },
+  // The SMS screen opened on its log.
+  { path: '/sms-campaigns/log', screen: 'SmsCampaignPage', guard: G.smsCampaigns },
   { path: '/settings', screen: 'Settings', guard: G.settings, label: 'تنظیمات', icon: 'setting' },
   { path: '/users-roles', screen: 'UsersRolesPage', guard: G.usersRoles, label: 'کاربران و نقش‌ها', icon: 'user' },
 ];

@@ -19,7 +19,7 @@ import {
   RightOutlined,
   UnorderedListOutlined,
 } from '../../components/icons';
-import { memo, useCallback, useMemo } from 'react';
+import { memo, useCallback, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useHeldUntilPainted, usePaintedWhen } from '../../components/afterPaint';
 import { MixedText } from '../../components/MixedText';
@@ -114,6 +114,36 @@ const MonthTitle = memo(function MonthTitle({ month, step, goToday }: Pick<GridP
   );
 });
 
+// A day's dots by kind, its sums, and its first reminder and event.
+function DayLines({ cell, plain }: { cell: DayCell; plain: Money }) {
+  const sales = sumAmounts(eventsOfType(cell.events, 'sale'));
+  const purchases = sumAmounts(eventsOfType(cell.events, 'purchase'));
+  return (
+    <>
+      <div className="calendar-day-dots">
+        {dayDots(cell).map((color, i) => (
+          <span key={i} className="calendar-day-dot" style={{ background: color }} />
+        ))}
+      </div>
+      {sales > 0 && <div className="calendar-day-line">{`فروش: ${plain(sales)}`}</div>}
+      {purchases > 0 && <div className="calendar-day-line">{`خرید: ${plain(purchases)}`}</div>}
+      {cell.reminders[0] && (
+        <div className="calendar-day-line" style={{ color: cell.reminders[0].color }}>
+          {cell.reminders[0].title}
+        </div>
+      )}
+      {cell.events[0] && (
+        <div
+          className="calendar-day-line"
+          style={{ color: cell.events[0].color || kindColor(cell.events[0].event_type) }}
+        >
+          <MixedText text={cutTitle(cell.events[0].title)} />
+        </div>
+      )}
+    </>
+  );
+}
+
 type GridProps = {
   month: YearMonth;
   step: (by: 1 | -1) => void;
@@ -131,14 +161,21 @@ type GridProps = {
 // the month's boxes and dots made every one of them a style of its own to
 // work out when a newly read month is drawn. Only a day's accent and its dots'
 // colours are its own.
+// A newly read month draws each day's number, count and accent first, and its
+// dots and lines (the sums, the first reminder and event) from the frame
+// after: the lines of a month were most of the work of its first paint. The
+// month read again after a change of its reminders is drawn whole at once.
 const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selected, choose, plain }: GridProps) {
   const badge = usePlainBadges();
+  // the month last drawn with its lines, kept without a render of its own
+  const [lined] = useState<{ month: YearMonth | null }>({ month: null });
+  const counted = cells.some((cell) => cell !== null && cell.count > 0);
+  const whole = usePaintedWhen(cells, counted && lined.month !== month);
+  if (whole && counted) lined.month = month;
   const dayCell = (cell: DayCell | null, index: number) => {
     if (!cell) return <div key={`blank-${index}`} className="calendar-blank" />;
     const isSelected = selected === cell.date;
     const accent = accentColor(cell);
-    const sales = sumAmounts(eventsOfType(cell.events, 'sale'));
-    const purchases = sumAmounts(eventsOfType(cell.events, 'purchase'));
     const state = isSelected ? ' calendar-day-selected' : cell.isToday ? ' calendar-day-today' : '';
     return (
       <div
@@ -157,26 +194,7 @@ const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selecte
           <span className={cell.isToday ? 'calendar-day-number-today' : undefined}>{toPersianDigits(cell.day)}</span>
           {cell.count > 0 && badge(toPersianDigits(cell.count), '#1677ff')}
         </div>
-        <div className="calendar-day-dots">
-          {dayDots(cell).map((color, i) => (
-            <span key={i} className="calendar-day-dot" style={{ background: color }} />
-          ))}
-        </div>
-        {sales > 0 && <div className="calendar-day-line">{`فروش: ${plain(sales)}`}</div>}
-        {purchases > 0 && <div className="calendar-day-line">{`خرید: ${plain(purchases)}`}</div>}
-        {cell.reminders[0] && (
-          <div className="calendar-day-line" style={{ color: cell.reminders[0].color }}>
-            {cell.reminders[0].title}
-          </div>
-        )}
-        {cell.events[0] && (
-          <div
-            className="calendar-day-line"
-            style={{ color: cell.events[0].color || kindColor(cell.events[0].event_type) }}
-          >
-            <MixedText text={cutTitle(cell.events[0].title)} />
-          </div>
-        )}
+        {whole && <DayLines cell={cell} plain={plain} />}
       </div>
     );
   };
@@ -197,7 +215,8 @@ const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selecte
 });
 
 type PanelProps = {
-  cell: DayCell | null;
+  /** The chosen day; undefined while the month is first read, which draws the card alone. */
+  cell: DayCell | null | undefined;
   tab: CategoryKey;
   setTab: (tab: CategoryKey) => void;
   actions: CalendarPageState['reminders'];
@@ -210,7 +229,7 @@ const DayPanel = memo(function DayPanel({ cell, tab, setTab, actions, dark, full
   const navigate = useNavigate();
   // A busy day holds hundreds of events behind a box that shows a few: the
   // first paint of a day draws the head of its list, the rest follows.
-  const listPainted = usePaintedWhen(cell, cell !== null && cell.events.length > FIRST_CARDS);
+  const listPainted = usePaintedWhen(cell, !!cell && cell.events.length > FIRST_CARDS);
 
   const eventCard = (e: FinancialEvent, clickable: boolean) => {
     const documentId = clickable ? documentIdOf(e) : null;
@@ -301,7 +320,7 @@ const DayPanel = memo(function DayPanel({ cell, tab, setTab, actions, dark, full
 
   return (
     <Card title="جزئیات روز" style={{ minHeight: 420 }} className="calendar-day-panel">
-      {!cell ? (
+      {cell === undefined ? null : !cell ? (
         <Typography.Text type="secondary">یک روز از تقویم را انتخاب کنید</Typography.Text>
       ) : (
         <>
@@ -364,7 +383,10 @@ export function FinancialCalendarPage() {
   // commitments above them and the chosen day's panel beside them follow
   // from the frame after.
   const shownEvents = useHeldUntilPainted(events, cells);
-  const shownCell = useHeldUntilPainted(page.day.selectedCell, cells);
+  // The day's panel, with the kit's tabs that measure themselves again once
+  // drawn, is drawn once the month is read: drawn with the page, its
+  // measuring fell on the month's answer and held the days' counts up.
+  const shownCell = useHeldUntilPainted(page.day.read ? page.day.selectedCell : undefined, cells);
 
   return (
     <div className="financial-calendar">

@@ -53,6 +53,12 @@ export function useCalendarPage() {
   }, [reload]);
 
   const cells = useMemo(() => monthGrid(month, reminders, events, today), [month, reminders, events, today]);
+  // Whether a read of this visit has ended, kept without a render of its own:
+  // until then the lists are the empty ones of a first visit (or an earlier
+  // visit's), and the chosen day's panel waits for them.
+  const [visit] = useState({ asked: false, read: false });
+  if (loading) visit.asked = true;
+  else if (visit.asked) visit.read = true;
   const selectedCell = useMemo<DayCell | null>(
     () => (selected ? (cells.find((c) => c?.date === selected) ?? null) : null),
     [cells, selected],
@@ -136,7 +142,7 @@ export function useCalendarPage() {
 
   return {
     calendar: { month, cells, events, loading, step, goToday },
-    day: { selected, selectedCell, choose, tab, setTab },
+    day: { selected, selectedCell, choose, tab, setTab, read: visit.read },
     reminders: reminderActions,
     reminder: {
       dialog,

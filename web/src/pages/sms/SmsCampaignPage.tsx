@@ -1,7 +1,9 @@
 // Text messages to the contacts: campaigns with their progress and
 // recipients, new campaigns, templates, the full log and the gateway settings.
+// The address "/sms-campaigns/log" opens the screen on its log.
 import Card from 'antd/es/card';
 import { memo, useEffect, useMemo, useState } from 'react';
+import { useLocation } from 'react-router';
 import { afterFirstPaint, usePaintedWhen } from '../../components/afterPaint';
 import { useKitApp } from '../../components/kitApp';
 import { PlainTabs } from '../../components/PlainTabs';
@@ -44,8 +46,13 @@ const SmsCounts = memo(function SmsCounts() {
  * The tabs and their panes, with the tab chosen kept here: a choice redraws
  * the strip and shows its pane, and leaves the card around them as it was.
  */
-const SmsTabs = memo(function SmsTabs() {
-  const [tab, setTab] = useState('campaigns');
+/** The tab an address opens the screen on: "/sms-campaigns/log" the log, any other the campaigns. */
+export function smsTabOf(pathname: string): string {
+  return pathname.replace(/\/+$/, '') === '/sms-campaigns/log' ? 'sms_log' : 'campaigns';
+}
+
+const SmsTabs = memo(function SmsTabs({ first }: { first: string }) {
+  const [tab, setTab] = useState(first);
   // The log tab is drawn out of sight once the campaigns the screen opens on
   // are painted, so that choosing it only shows it: drawn on the click, its
   // table held up the tab's first paint many times over the log's own reads.
@@ -109,6 +116,7 @@ const SmsTabs = memo(function SmsTabs() {
 
 export function SmsCampaignPage() {
   const { message } = useKitApp();
+  const { pathname } = useLocation();
   const sendResult = useSmsStore((s) => s.sendResult);
 
   // A send started elsewhere reports here how it went.
@@ -123,7 +131,9 @@ export function SmsCampaignPage() {
     <div className="sms-page">
       <SmsCounts />
       <Card title="مدیریت پیامک و کمپین‌ها">
-        <SmsTabs />
+        {/* the router keeps the screen from one of its addresses to the other:
+            a new address builds the tabs afresh on the tab it names */}
+        <SmsTabs key={pathname} first={smsTabOf(pathname)} />
       </Card>
     </div>
   );

@@ -2,6 +2,12 @@
 // written once its send has an answer, so it reads as sent or as failed.
 import Tag from 'antd/es/tag';
 
+/** A log row's status as its tag shows it: the kit's colour and the word. */
+export function smsLogStatus(status: string): { color: 'success' | 'error'; text: string } {
+  return status === 'sent' ? { color: 'success', text: 'ارسال شده' } : { color: 'error', text: 'ناموفق' };
+}
+
 export function SmsLogStatusTag({ status }: { status: string }) {
-  return status === 'sent' ? <Tag color="success">ارسال شده</Tag> : <Tag color="error">ناموفق</Tag>;
+  const { color, text } = smsLogStatus(status);
+  return <Tag color={color}>{text}</Tag>;
 }
