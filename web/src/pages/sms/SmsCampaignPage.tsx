@@ -42,15 +42,15 @@ const SmsCounts = memo(function SmsCounts() {
   );
 });
 
-/**
- * The tabs and their panes, with the tab chosen kept here: a choice redraws
- * the strip and shows its pane, and leaves the card around them as it was.
- */
 /** The tab an address opens the screen on: "/sms-campaigns/log" the log, any other the campaigns. */
 export function smsTabOf(pathname: string): string {
   return pathname.replace(/\/+$/, '') === '/sms-campaigns/log' ? 'sms_log' : 'campaigns';
 }
 
+/**
+ * The tabs and their panes, with the tab chosen kept here: a choice redraws
+ * the strip and shows its pane, and leaves the card around them as it was.
+ */
 const SmsTabs = memo(function SmsTabs({ first }: { first: string }) {
   const [tab, setTab] = useState(first);
   // The log tab is drawn out of sight once the campaigns the screen opens on
