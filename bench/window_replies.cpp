@@ -13,8 +13,9 @@
 //   (ORV_BENCH_ONLY=name times only the lists whose name holds it), each
 //   also on a file of a tenth of the rows, for the growth of the page's path
 //   against that of its SQL; ORV_BENCH_SPLIT=1 also prints where the page's
-//   time goes (the ticket's arrival, the transfer read as bytes alone, the
-//   page's own parse); the transfer is read packed, as the page's reader
+//   time goes (the command streamed packed with no page reading it, the
+//   ticket's arrival, the transfer read as bytes alone, the page's own
+//   parse); the transfer is read packed, as the page's reader
 //   asks for its lists, or in the form ORV_BENCH_FORM names (keys-once, or
 //   text for the records' own)
 //
@@ -300,6 +301,28 @@ int main(int argc, char** argv) {
             cmd + ", args: " + args_text +
             "}); } finally { JSON.parse = parse; TextDecoder.prototype.decode = decode; }"
             "const end = performance.now(); return [end - t, window.lastRowsAt - t, parseMs, decodeMs];";
+        // The command alone as the window runs it for the page's reader (its
+        // list streamed packed, the pieces going nowhere), against the same
+        // command writing its whole text, as the rounds above time it, and
+        // the bare SQL, in rounds with no page call between them.
+        std::vector<double> streamed_ms, text_ms, own_bare_ms;
+        double streamed_bytes = 0;
+        for (int i = 0; i < rounds; ++i) {
+          auto a = Clock::now();
+          auto sent = bench::streamed_call(app, name, args, true);
+          streamed_ms.push_back(bench::ms_since(a));
+          if (!sent.ok()) die(std::string(name) + " failed streamed");
+          streamed_bytes = static_cast<double>(sent.value());
+          a = Clock::now();
+          alone();
+          text_ms.push_back(bench::ms_since(a));
+          a = Clock::now();
+          bare();
+          own_bare_ms.push_back(bench::ms_since(a));
+        }
+        std::printf("  split: the command streamed packed %.1f ms (%.1f MB), as its whole text %.1f, bare %.1f ms\n",
+                    bench::median(streamed_ms), streamed_bytes / 1e6, bench::median(text_ms),
+                    bench::median(own_bare_ms));
         std::vector<double> share_total, share_last, share_parse, share_decode;
         for (int i = 0; i < rounds; ++i) {
           json r = js(page_window.view(), page_share);

@@ -6,12 +6,15 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/db_state.h"
+#include "records/reply_stream.h"
 #include "table/command.h"
 
 namespace orv::bench {
@@ -24,6 +27,37 @@ inline Result<std::string> held_call(App& app, const std::string& name, const js
   std::optional<db::DbState::Guard> g;
   if (c->takes_db) g.emplace(app.db->lock());
   return c->run_local(app, inv, g ? &*g : nullptr);
+}
+
+// A reply stream that counts what it is handed and keeps none of it.
+struct CountingStream : rec::ReplyStream {
+  explicit CountingStream(bool packed) : packed(packed) {}
+  void piece(std::string_view text) override { bytes += text.size(); }
+  bool packs() const override { return packed; }
+  bool packed;
+  std::size_t bytes = 0;
+};
+
+// A command run as the window runs the page's call of a long list: under a
+// hold the listing may end early (its rows then read on the second
+// connection), its list handed on in pieces, packed when `packed` says the
+// reader takes it so; the pieces go nowhere, so that what is timed is the
+// command and its writing alone. Answers the bytes that streamed (the text
+// answered is what followed them).
+inline Result<std::size_t> streamed_call(App& app, const std::string& name, const json& args, bool packed) {
+  Invoke inv;
+  inv.name = name;
+  inv.args = args;
+  const Command* c = find_command(name);
+  CountingStream stream(packed);
+  std::optional<db::DbState::Guard> g;
+  if (c->takes_db) g.emplace(app.db->lock()).may_end_early();
+  Result<std::string> r = [&] {
+    rec::StreamScope streaming(&stream);
+    return c->run_local(app, inv, g ? &*g : nullptr);
+  }();
+  if (!r.ok()) return err(r.error());
+  return stream.bytes + r.value().size();
 }
 
 // The read statements `run` has SQLite run on the main connection, their

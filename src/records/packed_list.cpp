@@ -187,8 +187,8 @@ void PackedCells::start(const std::vector<std::string>& keys, std::string& out) 
 }
 
 // Each cell is its value's kind and payload, or kSame when the cell above
-// held the same (a nested value, or a text the texts cannot carry, never
-// stands for the one below it).
+// held the same (a nested value other than the empty list, or a text the
+// texts cannot carry, never stands for the one below it).
 void PackedCells::put_fixed(packed::Kind kind) {
   Above& a = next_column();
   if (has_above_ && a.kind == kind) {
@@ -295,6 +295,7 @@ void PackedCells::value(std::string_view v) {
   if (v == "null") return put_fixed(packed::kNull);
   if (v == "true") return put_fixed(packed::kTrue);
   if (v == "false") return put_fixed(packed::kFalse);
+  if (v == "[]") return put_fixed(packed::kEmptyList);
   if (c == '{' || c == '[' || c == 'n' || c == 't' || c == 'f') return put_other(v);
   std::int64_t n = 0;
   if (small_integer(v, n)) return put_integer(n);

@@ -31,7 +31,9 @@
 // texts (all the texts it has sent, in the order sent) or one sent before,
 // by its place among them: a text that repeats down a column (a date, a
 // status, a category) is sent once. A cell the same as the one above it, in
-// the last row of cells, is kSame; a nested value never is.
+// the last row of cells, is kSame; a nested value never is, but for the empty
+// list, which is no other: most records' lists of tags are empty, and each
+// as an other was parsed in the reply worker and copied to the page again.
 //
 // A list that is empty or whose first row is no record goes as its text
 // (`"value":[…]`), and so does a reply that is no list.
@@ -56,9 +58,10 @@ enum Kind : unsigned char {
   kNull = 4,
   kTrue = 5,
   kFalse = 6,
-  kSame = 7,   // the cell above
-  kOther = 8,  // the next of the frame's others
-  kRow = 9,    // the whole row is the next of the frame's others
+  kSame = 7,        // the cell above
+  kOther = 8,       // the next of the frame's others
+  kRow = 9,         // the whole row is the next of the frame's others
+  kEmptyList = 10,  // nothing: a list of no values (a record's tags), made anew for each cell
 };
 inline constexpr unsigned char kStart = 0, kFrame = 1, kEnd = 2;
 }  // namespace packed

@@ -92,6 +92,23 @@ TEST(PackedList, ATextRepeatedDownAColumnIsSentOnceAndFramesEndEveryThousandRows
   EXPECT_LT(sent.size(), list.size() / 5);
 }
 
+// Most records' lists (a contact's tags) are empty: each is a cell of its own,
+// never a value among the frame's others for the reader to parse, and each
+// reads back as a list of its own.
+TEST(PackedList, AnEmptyListIsACellAndNeverAnOther) {
+  std::string list = "[";
+  for (int i = 0; i < 2500; ++i)
+    list += (i ? "," : "") + json{{"id", i}, {"tags", i % 7 ? json::array() : json::array({"vip", i})}}.dump();
+  list += "]";
+  std::string sent;
+  PackedList().feed(list, sent);
+  auto read = test::read_packed(sent);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->rows, ojson::parse(list));
+  EXPECT_EQ(sent.find("[]"), std::string::npos);
+  EXPECT_NE(sent.find(R"(["vip",7])"), std::string::npos);
+}
+
 // What is no list of records goes as its text; what follows a list (its end,
 // or the failure that closed it) goes as it was, after the rows.
 TEST(PackedList, WhatIsNoListOfRecordsGoesAsItsTextAndTheListsEndAsItWas) {

@@ -116,6 +116,9 @@ inline std::optional<PackedRead> read_packed(std::string_view s) {
           case p::kOther:
             v = others.at(other++);
             break;
+          case p::kEmptyList:
+            v = ojson::array();
+            break;
           default:
             return std::nullopt;
         }

@@ -4,7 +4,7 @@
 // frame's in one decode. The host has read the rows' text and found the
 // texts it sent before; here each frame's cells are copied into typed arrays
 // for the page, which makes its records from them as from any packed slice.
-import { OTHER, FALSE, NULL, NUMBER, ROW, TEXT, TRUE, type PackedRows } from './packedRows';
+import { EMPTY_LIST, OTHER, FALSE, NULL, NUMBER, ROW, TEXT, TRUE, type PackedRows } from './packedRows';
 import { REPLY_UNREADABLE_TEXT, failureAfterList, roomFor, type ListSink } from './replyStream';
 
 /** The header by which a reader asks for a long list packed. */
@@ -21,6 +21,7 @@ const H_FALSE = 6;
 const H_SAME = 7;
 const H_OTHER = 8;
 const H_ROW = 9;
+const H_EMPTY_LIST = 10;
 
 const FRAME = 1;
 const END = 2;
@@ -207,8 +208,11 @@ export class PackedListReader implements ListSink {
           case H_FALSE:
             kinds[cell] = FALSE;
             break;
+          case H_EMPTY_LIST:
+            kinds[cell] = EMPTY_LIST;
+            break;
           case H_SAME:
-            // never a nested value: the frame that held it has gone
+            // never a nested value but the empty list, made anew: the frame that held it has gone
             if (!this.above || aboveKinds[k] === OTHER) throw unreadable();
             kinds[cell] = aboveKinds[k];
             values[cell] = aboveValues[k];

@@ -36,6 +36,8 @@ export const FALSE = 4;
 export const OTHER = 5;
 /** The whole row is `others[value]`; the row's other cells are unused. */
 export const ROW = 6;
+/** A list of no values, made anew for each record (most records' lists of tags are empty). */
+export const EMPTY_LIST = 7;
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
@@ -478,7 +480,9 @@ export class PackedRecords {
                 ? null
                 : kind === OTHER
                   ? others[values[cell]]
-                  : kind === TRUE;
+                  : kind === EMPTY_LIST
+                    ? []
+                    : kind === TRUE;
         if (plain) record[keys[k]] = value;
         else Object.defineProperty(record, keys[k], { value, writable: true, enumerable: true, configurable: true });
       }

@@ -36,11 +36,14 @@ export function packed(rows: unknown[], keys: string[], frameRows = 3, after = '
       }
       const values = keys.map((k) => (row as Record<string, unknown>)[k]);
       if (!keys.length) cells.push(4);
+      const emptyList = (v: unknown) => Array.isArray(v) && v.length === 0;
       values.forEach((v, k) => {
-        const nested = typeof v === 'object' && v !== null;
+        const nested = typeof v === 'object' && v !== null && !emptyList(v);
+        if (above && emptyList(v) && emptyList(above[k])) return cells.push(7);
         if (above && !nested && Object.is(above[k], v) && !(typeof v === 'string' && v.includes('\u0000')))
           return cells.push(7);
-        if (v === null) cells.push(4);
+        if (emptyList(v)) cells.push(10);
+        else if (v === null) cells.push(4);
         else if (v === true) cells.push(5);
         else if (v === false) cells.push(6);
         else if (typeof v === 'number') {
