@@ -107,12 +107,12 @@ void installments(Merged& m, db::Connection& db, const std::string& start, const
       e.set<&E::id>(id_text(out, "installment_", t::i64(*s, 0)));
       e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
       auto number = t::opt_text_view(*s, 6);
-      const std::string n = to_persian_digits(std::to_string(t::i64(*s, 2)));
-      e.set<&E::title>(number ? out.join({texts::installment, n, texts::dash, texts::invoice_hash, *number})
-                              : out.join({texts::installment, n, texts::dash, texts::invoice}));
+      const PersianNumber n(t::i64(*s, 2), false);
+      e.set<&E::title>(number ? out.join({texts::installment, n.view(), texts::dash, texts::invoice_hash, *number})
+                              : out.join({texts::installment, n.view(), texts::dash, texts::invoice}));
       std::int64_t left = t::i64(*s, 5);
-      e.set<&E::description>(out.join({texts::installment_amount, format_amount_persian(t::i64(*s, 3)),
-                                       texts::remaining, format_amount_persian(left)}));
+      e.set<&E::description>(out.join({texts::installment_amount, PersianNumber(t::i64(*s, 3)).view(), texts::remaining,
+                                       PersianNumber(left).view()}));
       e.set<&E::event_type>(type);
       e.set<&E::color>(color);
       e.set<&E::amount>(left);
@@ -190,7 +190,7 @@ void open_balances(Merged& m, db::Connection& db, const std::string& start, cons
         auto number = t::opt_text_view(*s, 2);
         auto head = receivable ? texts::receivable : texts::payable;
         e.set<&E::title>(number ? out.join({head, " #", *number}) : out.keep(head));
-        e.set<&E::description>(out.join({texts::balance, format_amount_persian(balance)}));
+        e.set<&E::description>(out.join({texts::balance, PersianNumber(balance).view()}));
         e.set<&E::event_type>(kind);
         e.set<&E::color>(color);
         e.set<&E::amount>(balance);
@@ -232,9 +232,9 @@ void manual_debts(Merged& m, db::Connection& db, const std::string& start, const
         e.set<&E::color>(receivable ? f.receivable_color : f.payable_color);
         auto name = t::opt_text_view(*s, 3);
         std::int64_t left = t::i64(*s, 5);
-        const std::string amount = format_amount_persian(left);
-        e.set<&E::description>(name ? out.join({*name, texts::dash, texts::balance, amount})
-                                    : out.join({texts::balance, amount}));
+        const PersianNumber amount(left);
+        e.set<&E::description>(name ? out.join({*name, texts::dash, texts::balance, amount.view()})
+                                    : out.join({texts::balance, amount.view()}));
         e.set<&E::amount>(left);
         e.set<&E::contact_name>(out.keep(name));
         e.set<&E::status>(f.active);
@@ -301,16 +301,24 @@ std::string to_persian_digits(std::string_view s) {
   return out;
 }
 
-std::string format_amount_persian(std::int64_t amount) {
+std::string format_amount_persian(std::int64_t amount) { return std::string(PersianNumber(amount, true).view()); }
+
+PersianNumber::PersianNumber(std::int64_t n, bool grouped) {
   // The magnitude as unsigned, so that the lowest value has one too.
-  std::uint64_t mag = amount < 0 ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
-  std::string digits = std::to_string(mag);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return to_persian_digits((amount < 0 ? "-" : "") + grouped);
+  std::uint64_t mag = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  // Written from the end: two bytes a digit, a comma before each group of
+  // three that has digits in front of it.
+  char* at = text_ + sizeof text_;
+  int digits = 0;
+  do {
+    if (grouped && digits > 0 && digits % 3 == 0) *--at = ',';
+    *--at = static_cast<char>(0xB0 + mag % 10);
+    *--at = static_cast<char>(0xDB);
+    mag /= 10;
+    ++digits;
+  } while (mag != 0);
+  if (n < 0) *--at = '-';
+  start_ = static_cast<std::uint8_t>(at - text_);
 }
 
 // The kinds are merged by day in a fixed order, so the events of one day

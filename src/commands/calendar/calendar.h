@@ -55,6 +55,19 @@ std::string to_persian_digits(std::string_view s);
 // Groups of three separated by ASCII commas, the sign straight before the
 // first digit, then Persian digits: -1234567 gives "-۱,۲۳۴,۵۶۷".
 std::string format_amount_persian(std::int64_t amount);
+// A number in Persian digits, grouped as format_amount_persian groups it or
+// not at all, held in place: the events write one or two a row, and a text
+// of their own for each cost more than the row's other work.
+class PersianNumber {
+ public:
+  explicit PersianNumber(std::int64_t n, bool grouped = true);
+  std::string_view view() const { return {text_ + start_, sizeof text_ - start_}; }
+
+ private:
+  // 19 digits of two bytes, 6 commas and a sign.
+  char text_[48];
+  std::uint8_t start_ = 0;
+};
 
 // Written into the reply by day as each kind's statement steps.
 Result<rec::TextRows<FinancialEvent>> get_financial_events(db::Connection& db, std::string start, std::string end);

@@ -58,6 +58,15 @@ TEST_F(Calendar, AmountsArePersianDigitsInGroupsOfThree) {
   };
   for (const auto& [amount, text] : cases) EXPECT_EQ(calendar::format_amount_persian(amount), text) << amount;
   EXPECT_EQ(calendar::to_persian_digits("S-12/ب"), "S-۱۲/ب");
+  // Ungrouped, as an installment's number is written.
+  const std::pair<std::int64_t, std::string_view> plain[] = {
+      {0, "۰"},
+      {7, "۷"},
+      {1234567, "۱۲۳۴۵۶۷"},
+      {-1000, "-۱۰۰۰"},
+      {std::numeric_limits<std::int64_t>::max(), "۹۲۲۳۳۷۲۰۳۶۸۵۴۷۷۵۸۰۷"},
+  };
+  for (const auto& [n, text] : plain) EXPECT_EQ(calendar::PersianNumber(n, false).view(), text) << n;
 }
 
 TEST_F(Calendar, AMonthOfEveryKindInKindOrderPerDayTheSameOnBothPaths) {
