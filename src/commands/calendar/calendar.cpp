@@ -286,23 +286,6 @@ void issued_documents(Merged& m, db::Connection& db, const std::string& start, c
 
 }  // namespace
 
-std::string to_persian_digits(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (char ch : s) {
-    if (ch >= '0' && ch <= '9') {
-      // U+06F0 + digit, as UTF-8: 0xDB 0xB0..0xB9.
-      out += static_cast<char>(0xDB);
-      out += static_cast<char>(0xB0 + (ch - '0'));
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-std::string format_amount_persian(std::int64_t amount) { return std::string(PersianNumber(amount, true).view()); }
-
 PersianNumber::PersianNumber(std::int64_t n, bool grouped) {
   // The magnitude as unsigned, so that the lowest value has one too.
   std::uint64_t mag = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);

@@ -50,14 +50,11 @@ struct CalendarReminder {
   std::string updated_at;
 };
 
-// ASCII digits become the Persian digits of the same value.
-std::string to_persian_digits(std::string_view s);
-// Groups of three separated by ASCII commas, the sign straight before the
-// first digit, then Persian digits: -1234567 gives "-۱,۲۳۴,۵۶۷".
-std::string format_amount_persian(std::int64_t amount);
-// A number in Persian digits, grouped as format_amount_persian groups it or
-// not at all, held in place: the events write one or two a row, and a text
-// of their own for each cost more than the row's other work.
+// A number in Persian digits, held in place (the events write one or two a
+// row, and a text of their own for each cost more than the row's other
+// work): grouped, in groups of three separated by ASCII commas with the sign
+// straight before the first digit, -1234567 gives "-۱,۲۳۴,۵۶۷"; ungrouped,
+// "-۱۲۳۴۵۶۷".
 class PersianNumber {
  public:
   explicit PersianNumber(std::int64_t n, bool grouped = true);

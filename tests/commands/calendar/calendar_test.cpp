@@ -56,8 +56,7 @@ TEST_F(Calendar, AmountsArePersianDigitsInGroupsOfThree) {
       {-123, "-۱۲۳"},
       {std::numeric_limits<std::int64_t>::min(), "-۹,۲۲۳,۳۷۲,۰۳۶,۸۵۴,۷۷۵,۸۰۸"},
   };
-  for (const auto& [amount, text] : cases) EXPECT_EQ(calendar::format_amount_persian(amount), text) << amount;
-  EXPECT_EQ(calendar::to_persian_digits("S-12/ب"), "S-۱۲/ب");
+  for (const auto& [amount, text] : cases) EXPECT_EQ(calendar::PersianNumber(amount).view(), text) << amount;
   // Ungrouped, as an installment's number is written.
   const std::pair<std::int64_t, std::string_view> plain[] = {
       {0, "۰"},
