@@ -46,7 +46,12 @@ export function SmsLogTab() {
   const columns = useMemo<ColumnsType<SmsLogEntry>>(
     () => [
       { title: 'مخاطب', key: 'contact', render: (_, r) => r.contact_name || '—' },
-      { title: 'شماره', dataIndex: 'phone' },
+      {
+        title: 'شماره',
+        dataIndex: 'phone',
+        // a number keeps its own direction in the right-to-left table (+98 ...)
+        render: (phone: string) => <span dir="ltr">{phone}</span>,
+      },
       {
         title: 'پیام',
         dataIndex: 'message',
