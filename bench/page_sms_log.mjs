@@ -8,8 +8,8 @@
 // do not hold the log's rows up and are not counted.
 //
 // Beside it, the floor of any page: the same answers' text (the first page of
-// 20 rows, and a page of 100) parsed on a blank page and drawn there as a bare
-// HTML table, from the parse to the paint after the rows, measured as the
+// 20 rows, a page of 100, and an answer of no rows: the wait for the frame
+// alone) parsed on a blank page and drawn there as a bare HTML table, from the parse to the paint after the rows, measured as the
 // screen's row is (the frame after the insertion, then a task); a first paint
 // within 1.5 × the commands alone needs the screen's share under half of them,
 // which no page drawing its rows in a frame of its own gets below this.
@@ -97,6 +97,7 @@ const answerText = (page, limit) =>
 const figures = [];
 const bare20 = [];
 const bare100 = [];
+const bare0 = [];
 for (let r = 0; r < rounds; r++) {
   const { page, render } = await firstPaint(
     browser,
@@ -116,6 +117,7 @@ for (let r = 0; r < rounds; r++) {
   await blank.goto('about:blank');
   bare20.push(await bareDraws(blank, texts[0], 5));
   bare100.push(await bareDraws(blank, texts[1], 5));
+  bare0.push(await bareDraws(blank, JSON.stringify({ ok: true, value: [] }), 5));
   await blank.close();
 }
 await browser.close();
@@ -129,5 +131,5 @@ console.log(
 );
 console.log(
   `SMS log floor: its answer's text parsed and drawn as a bare table on a blank page, to the paint: ` +
-    `20 rows ${median(bare20).toFixed(1)} ms, 100 rows ${median(bare100).toFixed(1)} ms`,
+    `no rows ${median(bare0).toFixed(1)} ms, 20 rows ${median(bare20).toFixed(1)} ms, 100 rows ${median(bare100).toFixed(1)} ms`,
 );
