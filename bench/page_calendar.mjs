@@ -81,7 +81,10 @@ const bareMonth = (page, text, times) =>
             const t0 = performance.now();
             const { value } = JSON.parse(text);
             const counts = new Map();
-            for (const e of value) counts.set(e.event_date, (counts.get(e.event_date) ?? 0) + 1);
+            for (const e of value) {
+              const day = String(e.event_date).slice(0, 10);
+              counts.set(day, (counts.get(day) ?? 0) + 1);
+            }
             const cells = days.map((day, n) => `<div><span>${n + 1}</span> <sup>${counts.get(day) ?? 0}</sup></div>`).join('');
             const host = document.createElement('div');
             host.style.cssText = 'display:grid;grid-template-columns:repeat(7,1fr);gap:6px';
@@ -98,6 +101,7 @@ const bareMonth = (page, text, times) =>
 
 const figures = [];
 const bare = [];
+const texts = [];
 for (let r = 0; r < rounds; r++) {
   const { page, render } = await firstPaint(browser, app, password, '/calendar', '.financial-calendar');
   const alone = await commandsAlone(
@@ -106,13 +110,14 @@ for (let r = 0; r < rounds; r++) {
     commands.map((c) => [c, range]),
   );
   figures.push({ alone, render });
-  const text = await eventsText(page);
+  texts.push(await eventsText(page));
   await page.close();
-  const blank = await browser.context.newPage();
-  await blank.goto('about:blank');
-  bare.push(await bareMonth(blank, text, 5));
-  await blank.close();
 }
+// The floor once every round is measured, so that the rounds run as ever.
+const blank = await browser.context.newPage();
+await blank.goto('about:blank');
+for (const text of texts) bare.push(await bareMonth(blank, text, 5));
+await blank.close();
 await browser.close();
 await app.stop();
 
@@ -125,5 +130,5 @@ console.log(
 );
 console.log(
   `financial calendar floor: the month's get_financial_events text parsed on a blank page, counted by day ` +
-    `and drawn as a bare grid, to the paint: ${median(bare).toFixed(1)} ms`,
+    `and drawn as a bare grid, to the paint: ${median(bare).toFixed(1)} ms (${JSON.parse(texts[0]).value.length} events)`,
 );

@@ -98,6 +98,7 @@ const figures = [];
 const bare20 = [];
 const bare100 = [];
 const bare0 = [];
+const answers = [];
 for (let r = 0; r < rounds; r++) {
   const { page, render } = await firstPaint(
     browser,
@@ -111,15 +112,18 @@ for (let r = 0; r < rounds; r++) {
     ["get_sms_log_count", { search: null, contactId: null }],
   ]);
   figures.push({ alone, render });
-  const texts = [await answerText(page, 20), await answerText(page, 100)];
+  answers.push([await answerText(page, 20), await answerText(page, 100)]);
   await page.close();
-  const blank = await browser.context.newPage();
-  await blank.goto('about:blank');
-  bare20.push(await bareDraws(blank, texts[0], 5));
-  bare100.push(await bareDraws(blank, texts[1], 5));
-  bare0.push(await bareDraws(blank, JSON.stringify({ ok: true, value: [] }), 5));
-  await blank.close();
 }
+// The floor once every round is measured, so that the rounds run as ever.
+const blank = await browser.context.newPage();
+await blank.goto("about:blank");
+for (const [twenty, hundred] of answers) {
+  bare20.push(await bareDraws(blank, twenty, 5));
+  bare100.push(await bareDraws(blank, hundred, 5));
+  bare0.push(await bareDraws(blank, JSON.stringify({ ok: true, value: [] }), 5));
+}
+await blank.close();
 await browser.close();
 await app.stop();
 
