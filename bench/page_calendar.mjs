@@ -3,10 +3,16 @@
 // painted day count against get_calendar_reminders and get_financial_events of
 // that month alone, as the page sees them, in the same run.
 //
+// Beside it, the floor of any page: the text of that month's
+// get_financial_events parsed on a blank page, its events counted by day and
+// the month drawn as a bare grid of days and counts, from the parse to the
+// paint after it, measured as the screen's count is (the frame after the
+// insertion, then a task).
+//
 //   node bench/page_calendar.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
 import { createRequire } from 'node:module';
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, watchFirstPaint, firstPaintLine } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const require = createRequire(import.meta.url);
 const jalaali = require('../web/node_modules/jalaali-js');
@@ -46,7 +52,56 @@ const commands = ['get_calendar_reminders', 'get_financial_events'];
 // A day's count appears with the answers: the first painted figure of the month.
 await watchFirstPaint(browser.context, commands, '.financial-calendar .calendar-day .ant-badge');
 
+// The month's events as the bridge answers them, in text.
+const eventsText = (page) =>
+  page.evaluate(
+    async ({ token, range }) => {
+      const response = await fetch('/__host/invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': token },
+        body: JSON.stringify({ cmd: 'get_financial_events', args: range }),
+      });
+      return response.text();
+    },
+    { token: app.token, range },
+  );
+// Parses `text`, counts its events by day and draws the month's days as a
+// bare grid, `times` times on a blank page: each time's parse-to-paint, median.
+const bareMonth = (page, text, times) =>
+  page.evaluate(
+    async ({ text, times, range }) => {
+      const days = [];
+      for (let d = new Date(`${range.startDate}T00:00:00Z`); d <= new Date(`${range.endDate}T00:00:00Z`); d.setUTCDate(d.getUTCDate() + 1))
+        days.push(d.toISOString().slice(0, 10));
+      const spans = [];
+      for (let i = 0; i < times; i++) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        spans.push(
+          await new Promise((resolve) => {
+            const t0 = performance.now();
+            const { value } = JSON.parse(text);
+            const counts = new Map();
+            for (const e of value) {
+              const day = String(e.event_date).slice(0, 10);
+              counts.set(day, (counts.get(day) ?? 0) + 1);
+            }
+            const cells = days.map((day, n) => `<div><span>${n + 1}</span> <sup>${counts.get(day) ?? 0}</sup></div>`).join('');
+            const host = document.createElement('div');
+            host.style.cssText = 'display:grid;grid-template-columns:repeat(7,1fr);gap:6px';
+            host.innerHTML = cells;
+            document.body.replaceChildren(host);
+            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
+          }),
+        );
+      }
+      return spans.sort((a, b) => a - b)[Math.floor(times / 2)];
+    },
+    { text, times, range },
+  );
+
 const figures = [];
+const bare = [];
+const texts = [];
 for (let r = 0; r < rounds; r++) {
   const { page, render } = await firstPaint(browser, app, password, '/calendar', '.financial-calendar');
   const alone = await commandsAlone(
@@ -55,8 +110,14 @@ for (let r = 0; r < rounds; r++) {
     commands.map((c) => [c, range]),
   );
   figures.push({ alone, render });
+  texts.push(await eventsText(page));
   await page.close();
 }
+// The floor once every round is measured, so that the rounds run as ever.
+const blank = await browser.context.newPage();
+await blank.goto('about:blank');
+for (const text of texts) bare.push(await bareMonth(blank, text, 5));
+await blank.close();
 await browser.close();
 await app.stop();
 
@@ -66,4 +127,8 @@ console.log(
     `get_calendar_reminders + get_financial_events of ${range.startDate}..${range.endDate} `,
     figures,
   ),
+);
+console.log(
+  `financial calendar floor: the month's get_financial_events text parsed on a blank page, counted by day ` +
+    `and drawn as a bare grid, to the paint: ${median(bare).toFixed(1)} ms (${JSON.parse(texts[0]).value.length} events)`,
 );

@@ -7,6 +7,13 @@
 // alone. The screen's other reads (campaigns, templates, contacts, settings)
 // do not hold the log's rows up and are not counted.
 //
+// Beside it, the floor of any page: the same answers' text (the first page of
+// 20 rows, a page of 100, and an answer of no rows: the wait for the frame
+// alone) parsed on a blank page and drawn there as a bare HTML table, from the parse to the paint after the rows, measured as the
+// screen's row is (the frame after the insertion, then a task); a first paint
+// within 1.5 × the commands alone needs the screen's share under half of them,
+// which no page drawing its rows in a frame of its own gets below this.
+//
 //   node bench/page_sms_log.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
 import {
@@ -16,6 +23,7 @@ import {
   launchBrowser,
   watchFirstPaint,
   firstPaintLine,
+  median,
 } from "./support/page.mjs";
 
 const n = Number(process.argv[2] ?? 100_000);
@@ -45,7 +53,52 @@ await watchFirstPaint(
   ".sms-log .ant-table-tbody tr.ant-table-row",
 );
 
+// Parses `text` (a get_sms_log answer) and draws its rows as a bare table,
+// `times` times on the same blank page: each time's parse-to-paint, median.
+const bareDraws = (page, text, times) =>
+  page.evaluate(
+    async ({ text, times }) => {
+      const cell = (v) => `<td>${String(v ?? '').replace(/[&<>]/g, (c) => `&#${c.charCodeAt(0)};`)}</td>`;
+      const spans = [];
+      for (let i = 0; i < times; i++) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        spans.push(
+          await new Promise((resolve) => {
+            const t0 = performance.now();
+            const { value } = JSON.parse(text);
+            const rows = value
+              .map((r) => `<tr>${[r.contact_name, r.phone, r.message, r.status, r.campaign_title, r.sent_at].map(cell).join('')}</tr>`)
+              .join('');
+            const host = document.createElement('div');
+            host.innerHTML = `<table dir="rtl"><tbody>${rows}</tbody></table>`;
+            document.body.replaceChildren(host);
+            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
+          }),
+        );
+      }
+      return spans.sort((a, b) => a - b)[Math.floor(times / 2)];
+    },
+    { text, times },
+  );
+// The text of a get_sms_log answer of `limit` rows, through the page's bridge.
+const answerText = (page, limit) =>
+  page.evaluate(
+    async ({ token, limit }) => {
+      const response = await fetch('/__host/invoke', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Orvandimax-Token': token },
+        body: JSON.stringify({ cmd: 'get_sms_log', args: { limit, offset: 0, search: null, contactId: null } }),
+      });
+      return response.text();
+    },
+    { token: app.token, limit },
+  );
+
 const figures = [];
+const bare20 = [];
+const bare100 = [];
+const bare0 = [];
+const answers = [];
 for (let r = 0; r < rounds; r++) {
   const { page, render } = await firstPaint(
     browser,
@@ -59,8 +112,18 @@ for (let r = 0; r < rounds; r++) {
     ["get_sms_log_count", { search: null, contactId: null }],
   ]);
   figures.push({ alone, render });
+  answers.push([await answerText(page, 20), await answerText(page, 100)]);
   await page.close();
 }
+// The floor once every round is measured, so that the rounds run as ever.
+const blank = await browser.context.newPage();
+await blank.goto("about:blank");
+for (const [twenty, hundred] of answers) {
+  bare20.push(await bareDraws(blank, twenty, 5));
+  bare100.push(await bareDraws(blank, hundred, 5));
+  bare0.push(await bareDraws(blank, JSON.stringify({ ok: true, value: [] }), 5));
+}
+await blank.close();
 await browser.close();
 await app.stop();
 
@@ -69,4 +132,8 @@ console.log(
     `SMS log first paint, ${n} messages, against get_sms_log + get_sms_log_count `,
     figures,
   ),
+);
+console.log(
+  `SMS log floor: its answer's text parsed and drawn as a bare table on a blank page, to the paint: ` +
+    `no rows ${median(bare0).toFixed(1)} ms, 20 rows ${median(bare20).toFixed(1)} ms, 100 rows ${median(bare100).toFixed(1)} ms`,
 );
