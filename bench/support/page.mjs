@@ -107,7 +107,37 @@ export async function watchFirstPaint(context, commands, rowSelector) {
     },
     { commands, rowSelector },
   );
+  context.on('page', trackRequests);
   if (traceFolder) await markForTrace(context);
+}
+
+// The page's requests still in flight (the bridge's event stream, open for
+// good, left out), so that the commands alone are timed on a program no
+// longer busy with what the screen asked for after its paint.
+const inFlight = new WeakMap();
+function trackRequests(page) {
+  const open = new Set();
+  inFlight.set(page, open);
+  page.on('request', (r) => {
+    if (!r.url().includes('/__host/events')) open.add(r);
+  });
+  page.on('requestfinished', (r) => open.delete(r));
+  page.on('requestfailed', (r) => open.delete(r));
+}
+
+// Waits until `page` has had no request in flight for `quietMs` (at most
+// `limitMs` in all).
+async function untilQuiet(page, quietMs = 300, limitMs = 20_000) {
+  const open = inFlight.get(page);
+  if (!open) return;
+  const end = Date.now() + limitMs;
+  let quietSince = open.size ? null : Date.now();
+  while (Date.now() < end) {
+    await new Promise((resolve) => setTimeout(resolve, 25));
+    if (open.size) quietSince = null;
+    else if (quietSince === null) quietSince = Date.now();
+    else if (Date.now() - quietSince >= quietMs) return;
+  }
 }
 
 let traced = 0;
@@ -152,6 +182,7 @@ export async function firstPaint(browser, app, password, path, readySelector) {
 // The median of three rounds of `calls` ([command, args] pairs) sent together
 // through the page's own bridge, as the screen sends them, request to parsed answers.
 export async function commandsAlone(page, app, calls) {
+  await untilQuiet(page);
   return page.evaluate(
     async ({ token, calls }) => {
       const one = async ([cmd, args]) => {
