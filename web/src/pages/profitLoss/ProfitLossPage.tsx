@@ -3,7 +3,7 @@
 // printing and the workbook, and a sentence when the period holds sales
 // brought from the older program without a cost. The state lives in
 // useProfitLossPage. The page is drawn in parts, each left as it was when
-// what it shows stays: a newly read report draws the figures and the monthly
+// what it shows stays: a newly read report draws the figures' amounts and the monthly
 // rows again, not the period bar, and the charts and the product and
 // category tables follow it.
 import Alert from 'antd/es/alert';
@@ -22,6 +22,7 @@ import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows } from '../../components/LightR
 import { LtrRun } from '../../components/MixedText';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
 import type { PickerValue } from '../../formatting/pickerDates';
+import { useProfitLossStore } from '../../stores/profitLossStore';
 import { useSettingsStore } from '../../stores/settingsStore';
 import type { MoneyOpts } from '../../widgets/money/moneyOpts';
 import { CategoryChart, MonthlyChart } from './ProfitLossCharts';
@@ -97,29 +98,31 @@ const PeriodBar = memo(function PeriodBar(p: PeriodBarProps) {
   );
 });
 
+/**
+ * A key figure's amount, read from the report itself: a newly read report
+ * draws these six amounts again, and leaves the kit's figures around them as
+ * they were.
+ */
+function FigureAmount({ field, signed, opts }: { field: keyof ProfitLossSummary; signed?: boolean; opts: MoneyOpts }) {
+  const value = useProfitLossStore((s) => s.report?.summary[field]);
+  return (
+    <span dir="rtl" style={signed && value !== undefined ? { color: signColor(value) } : undefined}>
+      {value === undefined ? '—' : money(opts)(value)}
+    </span>
+  );
+}
+
 /** The six key figures of the report, a dash for each before it arrives. */
-const Figures = memo(function Figures({ summary, opts }: { summary: ProfitLossSummary | undefined; opts: MoneyOpts }) {
-  const m = money(opts);
+const Figures = memo(function Figures({ opts }: { opts: MoneyOpts }) {
   return (
     <div className="profit-loss-figures">
-      {FIGURES.map((f) => {
-        const value = summary?.[f.key];
-        return (
-          <div key={f.key}>
-            <Card size="small" className={`profit-loss-figure-${f.key}`}>
-              <Statistic
-                title={f.title}
-                value={value ?? 0}
-                formatter={() => (
-                  <span dir="rtl" style={f.signed && value !== undefined ? { color: signColor(value) } : undefined}>
-                    {value === undefined ? '—' : m(value)}
-                  </span>
-                )}
-              />
-            </Card>
-          </div>
-        );
-      })}
+      {FIGURES.map((f) => (
+        <div key={f.key}>
+          <Card size="small" className={`profit-loss-figure-${f.key}`}>
+            <Statistic title={f.title} formatter={() => <FigureAmount field={f.key} signed={f.signed} opts={opts} />} />
+          </Card>
+        </div>
+      ))}
     </div>
   );
 });
@@ -272,7 +275,7 @@ export default function ProfitLossPage() {
           />
         ) : null}
 
-        <Figures summary={report?.summary} opts={page.money} />
+        <Figures opts={page.money} />
         {/* the charts and the tables below the monthly rows follow the figures, as the report they are drawn from does */}
         <Charts report={chartReport} ready={page.figures.chartsReady} dark={dark} opts={page.money} />
         <MonthlyTable months={report?.persian_monthly} opts={page.money} />
