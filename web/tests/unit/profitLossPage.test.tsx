@@ -100,10 +100,16 @@ describe('the report on screen', { timeout: 30_000 }, () => {
     );
   const rgb = (hex: string) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
 
-  it('draws a row per month, each figure under its heading, profits green and losses red', async () => {
-    host(0, [month('1402/11', 2000, -1250), month('1402/12', -400, 1300)]);
+  it('draws the key figures and a row per month, each figure under its heading, profits green and losses red', async () => {
+    host(0, [month('1402/11', 2000, -1250), month('1402/12', -400, 1300)], -50);
     const { container } = renderPage();
     await waitFor(() => expect(rowsOf(container)).toHaveLength(2), { timeout: 20_000 });
+    // the key figures take the same colours: the loss red, the gross profit green, the sales none
+    const figure = (key: string) => container.querySelector<HTMLElement>(`.profit-loss-figure-${key} span[dir="rtl"]`)!;
+    expect(figure('net_profit').textContent).toContain(formatNumber(50));
+    expect(figure('net_profit').style.color).toBe(rgb(NEGATIVE_COLOR));
+    expect(figure('gross_profit').style.color).toBe(rgb(POSITIVE_COLOR));
+    expect(figure('net_revenue').style.color).toBe('');
     const headings = [...container.querySelectorAll('.profit-loss-monthly thead th')].map((th) => th.textContent);
     expect(headings).toEqual([
       'ماه',
