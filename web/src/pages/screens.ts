@@ -49,6 +49,7 @@ const DRAWN_FROM_OWN_READS: ReadonlySet<ScreenName> = new Set<ScreenName>([
   'ContactList',
   'ContactLedgerPage',
   'CashflowPage',
+  'ProfitLossPage',
   'FinancialCalendarPage',
   'SmsCampaignPage',
 ]);

@@ -87,7 +87,7 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
     assert.equal(seen.filter((e) => e === 'asked get_contacts').length, 1, seen.join(', '));
   });
 
-  test("on a contact's statement and on the SMS screen the other screens' lists wait for the screen's own", async () => {
+  test("on a contact's statement, the SMS screen and the profit and loss the other screens' lists wait for the screen's own", async () => {
     const contactId = await app.invoke('add_contact', { contact: { name: 'صورت‌حساب آزمایشی' } });
     // each screen's slowest read, held back a while so that it is still on the way when the layout is drawn
     const screens = [
@@ -105,6 +105,13 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
         own: ['get_sms_campaigns', 'get_sms_log', 'get_sms_templates'],
         // the sign-in load of the contacts takes the list the screen has just read
         once: ['get_contacts'],
+      },
+      {
+        path: '/reports/profit-loss',
+        ready: '.profit-loss-page',
+        slow: 'get_profit_loss_report',
+        own: ['get_profit_loss_report'],
+        once: [],
       },
     ];
     const hash = new URL(app.url).hash;

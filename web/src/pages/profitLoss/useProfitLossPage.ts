@@ -16,7 +16,10 @@ export const CHART_DELAY_MS = 50;
 
 export function useProfitLossPage() {
   const { message } = useKitApp();
-  const money = useMoneyOpts();
+  const { currencyLabel, precision } = useMoneyOpts();
+  // One object while the settings stay: the page's parts drawn with it are
+  // left as they were by a newly read report.
+  const money = useMemo(() => ({ currencyLabel, precision }), [currencyLabel, precision]);
   const report = useProfitLossStore((s) => s.report);
   const loading = useProfitLossStore((s) => s.loading);
   const [from, setFrom] = useState<PickerValue | null>(null);
@@ -44,10 +47,13 @@ export function useProfitLossPage() {
     return () => clearTimeout(timer);
   }, []);
 
-  const exportWorkbook = async () => {
+  // The workbook and the print take the report shown when they are asked
+  // for: made once for a period, the buttons are not drawn again when a
+  // report arrives.
+  const exportWorkbook = useCallback(async () => {
     setExporting(true);
     try {
-      const bytes = await buildStyledWorkbook(profitLossWorkbookSheets(report));
+      const bytes = await buildStyledWorkbook(profitLossWorkbookSheets(useProfitLossStore.getState().report));
       if (await saveWorkbookWithDialog(bytes, `profit-loss-${todayStamp()}.xlsx`))
         message.success('فایل اکسل ذخیره شد');
     } catch (e) {
@@ -55,20 +61,23 @@ export function useProfitLossPage() {
     } finally {
       setExporting(false);
     }
-  };
+  }, [message]);
 
-  const print = async () => {
+  const print = useCallback(async () => {
     setPrinting(true);
     try {
       await printHtml(
-        buildProfitLossPrint(report, filters, { currency: money.currencyLabel, precision: money.precision }),
+        buildProfitLossPrint(useProfitLossStore.getState().report, filters, {
+          currency: money.currencyLabel,
+          precision: money.precision,
+        }),
       );
     } catch (e) {
       message.error(errorText(e) || 'خطا در چاپ گزارش');
     } finally {
       setPrinting(false);
     }
-  };
+  }, [filters, money, message]);
 
   return {
     money,
