@@ -301,7 +301,7 @@ void pack_one(rec::PackedCells& cells, const Stmt& s, const Side& side, std::str
       if (type == SQLITE_TEXT) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const std::string_view v(p, static_cast<std::size_t>(sqlite3_value_bytes(value)));
-        if (rec::well_formed_text(v)) return cells.text(v);
+        if (cells.checked_text(v)) return;
       }
       scratch.clear();
       rec::write_string(scratch, typed::text(s, col));

@@ -129,9 +129,8 @@ bool small_integer(std::string_view v, std::int64_t& n) {
 }  // namespace
 
 bool well_formed_text(std::string_view s) {
-  for (std::size_t i = verbatim_end(s); i < s.size(); i = verbatim_end(s, i + 1))
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-  return true;
+  bool nul = false;
+  return well_formed_text(s, nul);
 }
 
 void PackedList::not_a_list(std::string_view text, std::string& out) {
@@ -273,12 +272,24 @@ void PackedCells::number(double d) {
 
 void PackedCells::text(std::string_view bytes) {
   // A NUL would end the text there: such a text goes as its JSON string.
-  if (std::memchr(bytes.data(), '\0', bytes.size())) {
-    scratch_.clear();
-    write_string(scratch_, bytes);
-    return put_other(scratch_);
-  }
+  if (std::memchr(bytes.data(), '\0', bytes.size())) return nul_text(bytes);
   put_text(bytes);
+}
+
+bool PackedCells::checked_text(std::string_view bytes) {
+  bool nul = false;
+  if (!well_formed_text(bytes, nul)) return false;
+  if (nul)
+    nul_text(bytes);
+  else
+    put_text(bytes);
+  return true;
+}
+
+void PackedCells::nul_text(std::string_view bytes) {
+  scratch_.clear();
+  write_string(scratch_, bytes);
+  put_other(scratch_);
 }
 
 void PackedCells::value(std::string_view v) {

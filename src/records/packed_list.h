@@ -85,6 +85,11 @@ class PackedCells {
   void number(double d);
   // A text of well-formed UTF-8 (see well_formed_text).
   void text(std::string_view bytes);
+  // A text of any bytes: its cell and true when they are well-formed UTF-8,
+  // nothing and false when not (the caller writes such a text its own way).
+  // One pass over the bytes answers both that and whether a NUL is among
+  // them.
+  bool checked_text(std::string_view bytes);
   void null() { put_fixed(packed::kNull); }
   void boolean(bool b) { put_fixed(b ? packed::kTrue : packed::kFalse); }
   // Any JSON value by its text: a nested value, or a value read from a
@@ -117,6 +122,8 @@ class PackedCells {
   void put_double(double d);
   void put_text(std::string_view bytes);
   void put_other(std::string_view value);
+  // A text holding a NUL, which the texts cannot carry: as its JSON string.
+  void nul_text(std::string_view bytes);
   void frame_row(std::string& out);
 
   std::size_t width_ = 0;
@@ -152,6 +159,8 @@ class PackedCells {
 // Whether `s` is well-formed UTF-8, as a JSON string carries it without a
 // replacement.
 bool well_formed_text(std::string_view s);
+// The same, telling in `nul` whether a NUL byte is among them.
+bool well_formed_text(std::string_view s, bool& nul);
 
 // `feed` appends to `out` what follows the reply's `{"ok":true,` in the form
 // above.
