@@ -48,6 +48,14 @@ struct PackedLine {
   bool active = false;
   std::vector<std::string> tags;
 };
+// A statement's field and two its side writer gives either way: into the
+// row's text or as cells.
+struct PackedWord {
+  std::int64_t id = 0;
+  std::string word;
+  bool even = false;
+  std::string name;
+};
 }  // namespace packed_probe
 
 ORV_RECORD(packed_probe::PackedTag, "PackedTag", field("id", &packed_probe::PackedTag::id),
@@ -61,6 +69,10 @@ ORV_RECORD(packed_probe::PackedLine, "PackedLine", field("id", &packed_probe::Pa
            field("name", &packed_probe::PackedLine::name), field("note", &packed_probe::PackedLine::note),
            field("owner", &packed_probe::PackedLine::owner), field("amount", &packed_probe::PackedLine::amount),
            field("active", &packed_probe::PackedLine::active), field("tags", &packed_probe::PackedLine::tags));
+
+ORV_RECORD(packed_probe::PackedWord, "PackedWord", field("id", &packed_probe::PackedWord::id),
+           field("word", &packed_probe::PackedWord::word), field("even", &packed_probe::PackedWord::even),
+           field("name", &packed_probe::PackedWord::name));
 
 namespace orv::rec {
 namespace {
@@ -347,6 +359,32 @@ TEST_F(StatementRows, ARowTheStrictReadRefusesFailsThePackedListInItsWords) {
   }
   EXPECT_FALSE(as_text.empty());
   EXPECT_EQ(as_packed, as_text);
+}
+
+// The word of each row (its id's case) and whether the id is even; the
+// words are every kind a text may be, a text that is not UTF-8 among them.
+struct WordsBothWays {
+  static constexpr bool writes(std::size_t f) { return f == 1 || f == 2; }
+  template <std::size_t I, class Out>
+  void operator()(std::integral_constant<std::size_t, I>, Out& out, const db::Stmt& s) const {
+    const std::int64_t id = sqlite3_column_int64(s.raw(), 0);
+    if constexpr (I == 1) {
+      static const std::string words[] = {"plain",         "q\"uote \\ line\n", std::string("in\0side", 7),
+                                          "بد \xC3(utf-8", "سلام، «جهان»",      ""};
+      db::put_text(out, words[(id / 3) % std::size(words)]);
+    } else {
+      db::put_flag(out, id % 2 == 0);
+    }
+  }
+};
+
+// A side writer that gives its fields as cells itself gives the cells its
+// text would have been rewritten into.
+TEST_F(StatementRows, ASideWritersOwnCellsAreThoseOfItsText) {
+  expect_packed_as_rewritten<packed_probe::PackedWord>([&] {
+    return db::record_text_rows<packed_probe::PackedWord>(
+        c->prepare("SELECT k AS id, name || (k % 7) AS name FROM v ORDER BY k"), 6000, WordsBothWays{});
+  });
 }
 
 // Only a stream whose reader takes the list packed gets it so; a list whose
