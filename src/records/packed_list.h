@@ -37,8 +37,10 @@
 //
 // A list that is empty or whose first row is no record goes as its text
 // (`"value":[…]`), and so does a reply that is no list.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -132,7 +134,30 @@ class PackedCells {
   std::vector<Above> above_;
   // The frame being made.
   std::uint32_t rows_ = 0;
-  std::string cells_, texts_, others_;
+  // The cells of the frame: nearly every cell appends a byte or two, so a
+  // byte is a store and a compare here, with room kept from frame to frame.
+  class CellBytes {
+   public:
+    void push(char c) {
+      if (size_ == room_.size()) grow(1);
+      room_[size_++] = c;
+    }
+    void append(const char* p, std::size_t n) {
+      if (room_.size() - size_ < n) grow(n);
+      std::memcpy(room_.data() + size_, p, n);
+      size_ += n;
+    }
+    std::string_view view() const { return {room_.data(), size_}; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+   private:
+    void grow(std::size_t n) { room_.resize(std::max(room_.size() * 2, size_ + n + 4096)); }
+    std::string room_;
+    std::size_t size_ = 0;
+  };
+  CellBytes cells_;
+  std::string texts_, others_;
   // The texts a column has sent, found by their bytes, until it has sent
   // too many different ones to be worth looking up (names, descriptions).
   class SeenTexts {
