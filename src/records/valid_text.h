@@ -49,9 +49,9 @@ constexpr bool utf8_literal_ok(std::string_view s) {
 
 class ValidText {
  public:
-  // A literal, checked as it compiles.
+  // A literal, checked as it compiles (implicit: a literal stands for one).
   template <std::size_t N>
-  consteval ValidText(const char (&literal)[N]) : text_(literal, N - 1) {   // NOLINT: a literal stands for one
+  consteval ValidText(const char (&literal)[N]) : text_(literal, N - 1) {
     if (!utf8_literal_ok(text_)) throw "a literal text that is not UTF-8";  // not a constant: the build stops
   }
   // Bytes the caller made well-formed: its own of well-formed parts and
@@ -59,7 +59,8 @@ class ValidText {
   static constexpr ValidText built(std::string_view bytes) { return ValidText(bytes); }
 
   constexpr std::string_view view() const { return text_; }
-  constexpr operator std::string_view() const { return text_; }  // NOLINT: read as the text it is
+  // Read as the text it is wherever a text is taken.
+  constexpr operator std::string_view() const { return text_; }
 
  private:
   constexpr explicit ValidText(std::string_view bytes) : text_(bytes) {}

@@ -16,6 +16,7 @@
 #include "commands/contacts/contacts.h"
 #include "core/utf8.h"
 #include "records/packed_list.h"
+#include "records/valid_text.h"
 #include "records/write.h"
 #include "records/write_test_support.h"
 
@@ -311,8 +312,9 @@ bool well_formed_byte_by_byte(std::string_view text, bool& nul) {
 }
 
 // The check a packed list's texts take (no escapes, only UTF-8 and NUL
-// bytes) agrees with the byte-by-byte reading for every byte value, and
-// every pair, at every place of texts across the widths read at once.
+// bytes), and the one literals take as they compile, agree with the
+// byte-by-byte reading for every byte value, and every pair, at every place
+// of texts across the widths read at once.
 TEST(ReplyWriter, TheUtf8CheckOfPackedTextsAgreesWithAByteByByteReading) {
   const std::string_view letters[] = {"a", "\u0628", "a\u06af", "\u20ac", "\U0001F600"};
   std::size_t invalid = 0, with_nul = 0;
@@ -321,6 +323,7 @@ TEST(ReplyWriter, TheUtf8CheckOfPackedTextsAgreesWithAByteByByteReading) {
     const bool want = well_formed_byte_by_byte(s, want_nul);
     ASSERT_EQ(well_formed_text(s, nul), want) << json(s).dump(-1, ' ', true, json::error_handler_t::replace);
     ASSERT_EQ(well_formed_text(s), want);
+    ASSERT_EQ(utf8_literal_ok(s), want);  // the check of the program's own literals as they compile
     if (want) {
       ASSERT_EQ(nul, want_nul) << json(s).dump(-1, ' ', true, json::error_handler_t::replace);
     }
