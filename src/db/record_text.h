@@ -268,7 +268,10 @@ void write_one(RowText& row, const Stmt& s, const Side& side) {
 template <class R, class Side, std::size_t I>
 void pack_one(rec::PackedCells& cells, const Stmt& s, const Side& side, std::string& scratch) {
   using M = rec::field_type<R, I>;
-  if constexpr (side_field<R, Side, I>()) {
+  if constexpr (side_field<R, Side, I>() && std::is_invocable_v<const Side&, std::integral_constant<std::size_t, I>,
+                                                                rec::PackedCells&, const Stmt&>) {
+    side(std::integral_constant<std::size_t, I>{}, cells, s);
+  } else if constexpr (side_field<R, Side, I>()) {
     scratch.clear();
     {
       RowText row(scratch);
@@ -301,7 +304,7 @@ void pack_one(rec::PackedCells& cells, const Stmt& s, const Side& side, std::str
       if (type == SQLITE_TEXT) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const std::string_view v(p, static_cast<std::size_t>(sqlite3_value_bytes(value)));
-        if (rec::well_formed_text(v)) return cells.text(v);
+        if (cells.checked_text(v)) return;
       }
       scratch.clear();
       rec::write_string(scratch, typed::text(s, col));
@@ -333,6 +336,20 @@ inline void put_text(RowText& row, std::string_view v) {
   }
   rec::write_string(row.out(), v);
 }
+// The same text as a cell, the one its JSON string reads as.
+inline void put_text(rec::PackedCells& cells, std::string_view v) {
+  if (cells.checked_text(v)) return;
+  std::string text;
+  rec::write_string(text, v);
+  cells.value(text);
+}
+// A flag, into the row or as a cell.
+inline void put_flag(RowText& row, bool on) {
+  char* to = row.room(5);
+  std::memcpy(to, on ? "true" : "false", on ? 4 : 5);
+  row.advance(to + (on ? 4 : 5));
+}
+inline void put_flag(rec::PackedCells& cells, bool on) { cells.boolean(on); }
 
 // The place of the field with this key among R's fields (for a side
 // writer's `writes`).
@@ -423,7 +440,11 @@ class RecordTextWriter {
 // prepared and bound; `size_hint` is the expected number of rows. `side`
 // writes the fields no column fills: called as side(integral_constant<I>,
 // row, statement) for field I, after its key is written, it writes the value
-// (RowText::room and advance, or append to RowText::out).
+// (RowText::room and advance, or append to RowText::out). A side writer that
+// is also called as side(integral_constant<I>, cells, statement), with a
+// rec::PackedCells, gives a packed list that field's cell itself (put_text
+// and put_flag serve both); any other's value is written as text and read
+// back into the cell.
 template <class R, class Side = NoSideWriter>
 rec::TextRows<R> record_text_rows(Stmt&& s, std::size_t size_hint, Side side = {}) {
   rec::TextRows<R> rows;

@@ -129,6 +129,13 @@ std::optional<std::string_view> opt_text_view(const Stmt& s, int col) {
   return text_view(s, col);
 }
 
+rec::ValidText valid_text_view(const Stmt& s, int col) { return rec::ValidText::built(text_view(s, col)); }
+
+std::optional<rec::ValidText> opt_valid_text_view(const Stmt& s, int col) {
+  if (sqlite3_column_type(s.raw(), col) == SQLITE_NULL) return std::nullopt;
+  return valid_text_view(s, col);
+}
+
 void text_into(const Stmt& s, int col, std::string& out) {
   auto v = text_view(s, col);
   out.assign(v.data(), v.size());

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "db/connection.h"
+#include "records/valid_text.h"
 
 namespace orv::db::typed {
 
@@ -39,5 +40,8 @@ std::optional<std::int64_t> opt_i64(const Stmt& s, int col);
 // the view is good until the statement steps again.
 std::string_view text_view(const Stmt& s, int col);
 std::optional<std::string_view> opt_text_view(const Stmt& s, int col);
+// The same views as texts known to be well formed: the read has checked them.
+rec::ValidText valid_text_view(const Stmt& s, int col);
+std::optional<rec::ValidText> opt_valid_text_view(const Stmt& s, int col);
 
 }  // namespace orv::db::typed

@@ -51,13 +51,17 @@
 #include "records/json.h"
 #include "records/packed_list.h"
 #include "records/reply_stream.h"
+#include "records/valid_text.h"
 #include "records/write.h"
 
 namespace orv::rec {
 
-// A text of the block: where its bytes start and how many there are.
+// A text of the block: where its bytes start and how many there are, and
+// whether they are known to be well-formed UTF-8 (kept from a ValidText):
+// such a text goes into a packed list's cells without a check of its own.
 struct TextSpan {
   std::uint32_t at = 0, size = 0;
+  bool valid = false;
 };
 // A run of entries of a nested list.
 struct ListRun {
@@ -166,7 +170,7 @@ class CompactRows {
       } else {
         if constexpr (F::kind == compact::Kind::text) {
           static_assert(std::is_same_v<V, TextSpan>, "a text field takes a text kept in the store");
-          slot_[i] = (std::uint64_t{v.at} << 32) | v.size;
+          slot_[i] = (std::uint64_t{v.at} << 32) | v.size | (v.valid ? kValidBit : 0);
         } else if constexpr (F::kind == compact::Kind::integer) {
           static_assert(std::is_integral_v<V> && !std::is_same_v<V, bool>, "an integer field takes an integer");
           slot_[i] = static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
@@ -184,8 +188,13 @@ class CompactRows {
    private:
     friend class CompactRows;
     bool has(std::size_t f) const { return (present_ >> f) & 1u; }
+    // A text's slot: its place in the block above, its size below, and the
+    // top bit of its place for a text known to be well formed (the block
+    // stays far below 2 GB: a long listing's texts take tens of MB).
+    static constexpr std::uint64_t kValidBit = std::uint64_t{1} << 63;
     TextSpan span(std::size_t f) const {
-      return {static_cast<std::uint32_t>(slot_[f] >> 32), static_cast<std::uint32_t>(slot_[f])};
+      return {static_cast<std::uint32_t>((slot_[f] & ~kValidBit) >> 32), static_cast<std::uint32_t>(slot_[f]),
+              (slot_[f] & kValidBit) != 0};
     }
     std::int64_t num(std::size_t f) const { return static_cast<std::int64_t>(slot_[f]); }
 
@@ -209,16 +218,38 @@ class CompactRows {
     text_.append(s);
     return r;
   }
-  // An optional text (of std::string or std::string_view): none stays none.
+  // A literal, as any text (keep(rec::ValidText("…")) keeps it as well formed).
+  template <std::size_t N>
+  TextSpan keep(const char (&s)[N]) {
+    return keep(std::string_view(s));
+  }
+  // A text known to be well formed, kept as one.
+  TextSpan keep(ValidText s) {
+    TextSpan r = keep(s.view());
+    r.valid = true;
+    return r;
+  }
+  // An optional text (of std::string, std::string_view or ValidText): none
+  // stays none.
   template <class T>
   std::optional<TextSpan> keep(const std::optional<T>& s) {
     if (!s) return std::nullopt;
-    return keep(std::string_view(*s));
+    if constexpr (std::is_same_v<T, ValidText>)
+      return keep(*s);
+    else
+      return keep(std::string_view(*s));
   }
   // The parts one after the other as one text (the same rule as keep).
   TextSpan join(std::initializer_list<std::string_view> parts) {
     TextSpan r{static_cast<std::uint32_t>(text_.size()), 0};
     for (auto p : parts) text_.append(p);
+    r.size = static_cast<std::uint32_t>(text_.size() - r.at);
+    return r;
+  }
+  // Well-formed parts, joined into a text known to be well formed.
+  TextSpan join_valid(std::initializer_list<ValidText> parts) {
+    TextSpan r{static_cast<std::uint32_t>(text_.size()), 0, true};
+    for (auto p : parts) text_.append(p.view());
     r.size = static_cast<std::uint32_t>(text_.size() - r.at);
     return r;
   }
@@ -636,10 +667,11 @@ class CompactRows<R>::RowWriter {
       }
       switch (kKinds[f]) {
         case Kind::text: {
-          const std::string_view v = store_.view(r.span(f));
-          if (well_formed_text(v)) {
+          const TextSpan span = r.span(f);
+          const std::string_view v = store_.view(span);
+          if (span.valid) {
             cells.text(v);
-          } else {
+          } else if (!cells.checked_text(v)) {
             aside_.clear();
             write_string(aside_, v);
             cells.value(aside_);

@@ -23,12 +23,16 @@ void put_u32(std::string& out, std::size_t n) {
   out.append(b, 4);
 }
 
-void put_varint(std::string& out, std::uint64_t v) {
+template <class Bytes>
+void put_varint(Bytes& out, std::uint64_t v) {
+  char b[10];
+  std::size_t n = 0;
   while (v >= 0x80) {
-    out += static_cast<char>((v & 0x7f) | 0x80);
+    b[n++] = static_cast<char>((v & 0x7f) | 0x80);
     v >>= 7;
   }
-  out += static_cast<char>(v);
+  b[n++] = static_cast<char>(v);
+  out.append(b, n);
 }
 
 int hex_digit(char c) {
@@ -129,9 +133,8 @@ bool small_integer(std::string_view v, std::int64_t& n) {
 }  // namespace
 
 bool well_formed_text(std::string_view s) {
-  for (std::size_t i = verbatim_end(s); i < s.size(); i = verbatim_end(s, i + 1))
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-  return true;
+  bool nul = false;
+  return well_formed_text(s, nul);
 }
 
 void PackedList::not_a_list(std::string_view text, std::string& out) {
@@ -192,22 +195,22 @@ void PackedCells::start(const std::vector<std::string>& keys, std::string& out) 
 void PackedCells::put_fixed(packed::Kind kind) {
   Above& a = next_column();
   if (has_above_ && a.kind == kind) {
-    cells_ += static_cast<char>(packed::kSame);
+    cells_.push(static_cast<char>(packed::kSame));
     return;
   }
   a.kind = kind;
-  cells_ += static_cast<char>(kind);
+  cells_.push(static_cast<char>(kind));
 }
 
 bool PackedCells::put_same_number(packed::Kind kind, std::uint64_t bits) {
   Above& a = next_column();
   if (has_above_ && a.kind == kind && a.bits == bits) {
-    cells_ += static_cast<char>(packed::kSame);
+    cells_.push(static_cast<char>(packed::kSame));
     return true;
   }
   a.kind = kind;
   a.bits = bits;
-  cells_ += static_cast<char>(kind);
+  cells_.push(static_cast<char>(kind));
   return false;
 }
 
@@ -229,7 +232,7 @@ void PackedCells::put_double(double d) {
 
 void PackedCells::put_other(std::string_view value) {
   next_column().kind = packed::kOther;
-  cells_ += static_cast<char>(packed::kOther);
+  cells_.push(static_cast<char>(packed::kOther));
   others_ += others_.empty() ? '[' : ',';
   others_.append(value);
 }
@@ -238,7 +241,7 @@ void PackedCells::put_text(std::string_view bytes) {
   const std::size_t column = column_;
   Above& a = next_column();
   if (has_above_ && a.kind == packed::kText && a.bytes == bytes) {
-    cells_ += static_cast<char>(packed::kSame);
+    cells_.push(static_cast<char>(packed::kSame));
     return;
   }
   a.kind = packed::kText;
@@ -247,12 +250,12 @@ void PackedCells::put_text(std::string_view bytes) {
   if (!seen.full()) {
     const auto [place, found] = seen.find_or_add(bytes, sent_texts_);
     if (found) {
-      cells_ += static_cast<char>(packed::kText);
+      cells_.push(static_cast<char>(packed::kText));
       put_varint(cells_, place);
       return;
     }
   }
-  cells_ += static_cast<char>(packed::kNewText);
+  cells_.push(static_cast<char>(packed::kNewText));
   texts_ += '\0';
   texts_.append(bytes);
   ++sent_texts_;
@@ -273,12 +276,24 @@ void PackedCells::number(double d) {
 
 void PackedCells::text(std::string_view bytes) {
   // A NUL would end the text there: such a text goes as its JSON string.
-  if (std::memchr(bytes.data(), '\0', bytes.size())) {
-    scratch_.clear();
-    write_string(scratch_, bytes);
-    return put_other(scratch_);
-  }
+  if (std::memchr(bytes.data(), '\0', bytes.size())) return nul_text(bytes);
   put_text(bytes);
+}
+
+bool PackedCells::checked_text(std::string_view bytes) {
+  bool nul = false;
+  if (!well_formed_text(bytes, nul)) return false;
+  if (nul)
+    nul_text(bytes);
+  else
+    put_text(bytes);
+  return true;
+}
+
+void PackedCells::nul_text(std::string_view bytes) {
+  scratch_.clear();
+  write_string(scratch_, bytes);
+  put_other(scratch_);
 }
 
 void PackedCells::value(std::string_view v) {
@@ -316,14 +331,14 @@ void PackedCells::end_row(std::string& out) {
 }
 
 void PackedCells::row_text(std::string_view json, std::string& out) {
-  cells_ += static_cast<char>(packed::kRow);
+  cells_.push(static_cast<char>(packed::kRow));
   others_ += others_.empty() ? '[' : ',';
   others_.append(json);
   frame_row(out);
 }
 
 void PackedCells::empty_row(std::string& out) {
-  cells_ += static_cast<char>(packed::kNull);
+  cells_.push(static_cast<char>(packed::kNull));
   frame_row(out);
 }
 
@@ -365,7 +380,7 @@ void PackedCells::flush(std::string& out) {
   put_u32(out, cells_.size());
   put_u32(out, texts_.size());
   put_u32(out, others_.size());
-  out += cells_;
+  out.append(cells_.view());
   out += texts_;
   out += others_;
   rows_ = 0;

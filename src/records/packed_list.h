@@ -37,8 +37,10 @@
 //
 // A list that is empty or whose first row is no record goes as its text
 // (`"value":[…]`), and so does a reply that is no list.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,6 +87,11 @@ class PackedCells {
   void number(double d);
   // A text of well-formed UTF-8 (see well_formed_text).
   void text(std::string_view bytes);
+  // A text of any bytes: its cell and true when they are well-formed UTF-8,
+  // nothing and false when not (the caller writes such a text its own way).
+  // One pass over the bytes answers both that and whether a NUL is among
+  // them.
+  bool checked_text(std::string_view bytes);
   void null() { put_fixed(packed::kNull); }
   void boolean(bool b) { put_fixed(b ? packed::kTrue : packed::kFalse); }
   // Any JSON value by its text: a nested value, or a value read from a
@@ -117,6 +124,8 @@ class PackedCells {
   void put_double(double d);
   void put_text(std::string_view bytes);
   void put_other(std::string_view value);
+  // A text holding a NUL, which the texts cannot carry: as its JSON string.
+  void nul_text(std::string_view bytes);
   void frame_row(std::string& out);
 
   std::size_t width_ = 0;
@@ -125,7 +134,30 @@ class PackedCells {
   std::vector<Above> above_;
   // The frame being made.
   std::uint32_t rows_ = 0;
-  std::string cells_, texts_, others_;
+  // The cells of the frame: nearly every cell appends a byte or two, so a
+  // byte is a store and a compare here, with room kept from frame to frame.
+  class CellBytes {
+   public:
+    void push(char c) {
+      if (size_ == room_.size()) grow(1);
+      room_[size_++] = c;
+    }
+    void append(const char* p, std::size_t n) {
+      if (room_.size() - size_ < n) grow(n);
+      std::memcpy(room_.data() + size_, p, n);
+      size_ += n;
+    }
+    std::string_view view() const { return {room_.data(), size_}; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+   private:
+    void grow(std::size_t n) { room_.resize(std::max(room_.size() * 2, size_ + n + 4096)); }
+    std::string room_;
+    std::size_t size_ = 0;
+  };
+  CellBytes cells_;
+  std::string texts_, others_;
   // The texts a column has sent, found by their bytes, until it has sent
   // too many different ones to be worth looking up (names, descriptions).
   class SeenTexts {
@@ -152,6 +184,8 @@ class PackedCells {
 // Whether `s` is well-formed UTF-8, as a JSON string carries it without a
 // replacement.
 bool well_formed_text(std::string_view s);
+// The same, telling in `nul` whether a NUL byte is among them.
+bool well_formed_text(std::string_view s, bool& nul);
 
 // `feed` appends to `out` what follows the reply's `{"ok":true,` in the form
 // above.

@@ -17,6 +17,7 @@
 #include <nlohmann/detail/conversions/to_chars.hpp>
 
 #include "core/utf8.h"
+#include "records/packed_list.h"
 
 namespace orv::rec {
 
@@ -166,6 +167,40 @@ int verbatim_prefix16(const unsigned char* p) {
 }
 #endif
 
+// The same test without the escapes, for texts that go as their bytes (the
+// cells of a packed list): 8, or 7 when the last byte starts a letter; 0 when
+// the word needs a closer look. A NUL byte sets `nul`; it is well formed.
+[[gnu::always_inline]] inline int utf8_prefix(std::uint64_t x, std::uint64_t& nul) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  const std::uint64_t high = x & kHigh;
+  nul |= zero_bytes(x);
+  if (!high) return 8;
+  const std::uint64_t lead = zero_bytes((x & (kOnes * 0xE0)) ^ (kOnes * 0xC0));
+  const std::uint64_t cont = zero_bytes((x & (kOnes * 0xC0)) ^ (kOnes * 0x80));
+  const std::uint64_t bad_lead = lead & zero_bytes(x & (kOnes * 0x1E));
+  if ((lead | cont) != high || cont != (lead << 8) || bad_lead) return 0;
+  return (lead >> 56) ? 7 : 8;
+}
+
+#if defined(__SSE2__)
+// utf8_prefix for the sixteen bytes at `p`.
+int utf8_prefix16(const unsigned char* p, unsigned& nul) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  auto bytes_where = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  const unsigned high = bytes_where(x);
+  nul |= bytes_where(_mm_cmpeq_epi8(x, _mm_setzero_si128()));
+  if (!high) return 16;
+  auto masked_is = [&](int mask, int value) {
+    return bytes_where(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(mask))),
+                                      _mm_set1_epi8(static_cast<char>(value))));
+  };
+  const unsigned lead = masked_is(0xE0, 0xC0), cont = masked_is(0xC0, 0x80);
+  const unsigned bad_lead = masked_is(0xFE, 0xC0);
+  if ((lead | cont) != high || cont != ((lead << 1) & 0xFFFF) || bad_lead) return 0;
+  return (lead & 0x8000) ? 15 : 16;
+}
+#endif
+
 }  // namespace
 
 std::size_t verbatim_end(std::string_view text, std::size_t i) {
@@ -205,6 +240,51 @@ std::size_t verbatim_end(std::string_view text, std::size_t i) {
     }
   }
   return i;
+}
+
+bool well_formed_text(std::string_view text, bool& nul) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::uint64_t nul_word = 0;
+  bool has_nul = false;
+  std::size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    unsigned nul16 = 0;
+    while (i + 16 <= n) {
+      const int take = utf8_prefix16(s + i, nul16);
+      if (!take) break;
+      i += static_cast<std::size_t>(take);
+    }
+    has_nul |= nul16 != 0;
+#endif
+    while (i + 8 <= n) {
+      std::uint64_t x;
+      std::memcpy(&x, s + i, 8);
+      const int take = utf8_prefix(x, nul_word);
+      if (!take) break;
+      i += static_cast<std::size_t>(take);
+    }
+    if (i >= n) break;
+    if (n - i < 8) {
+      // The last few bytes as one word, padded with spaces: a letter cut
+      // short meets one and fails.
+      std::uint64_t x = kOnes * ' ';
+      std::memcpy(&x, s + i, n - i);
+      if (utf8_prefix(x, nul_word) == 8) break;
+    }
+    const unsigned c = s[i];
+    if (c < 0x80) {
+      has_nul |= c == 0;
+      ++i;
+    } else if (std::size_t len = utf8::sequence_at(s, n, i)) {
+      i += len;
+    } else {
+      return false;
+    }
+  }
+  nul = has_nul || nul_word != 0;
+  return true;
 }
 
 void write_string(std::string& out, std::string_view s) {

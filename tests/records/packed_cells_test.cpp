@@ -48,6 +48,14 @@ struct PackedLine {
   bool active = false;
   std::vector<std::string> tags;
 };
+// A statement's field and two its side writer gives either way: into the
+// row's text or as cells.
+struct PackedWord {
+  std::int64_t id = 0;
+  std::string word;
+  bool even = false;
+  std::string name;
+};
 }  // namespace packed_probe
 
 ORV_RECORD(packed_probe::PackedTag, "PackedTag", field("id", &packed_probe::PackedTag::id),
@@ -61,6 +69,10 @@ ORV_RECORD(packed_probe::PackedLine, "PackedLine", field("id", &packed_probe::Pa
            field("name", &packed_probe::PackedLine::name), field("note", &packed_probe::PackedLine::note),
            field("owner", &packed_probe::PackedLine::owner), field("amount", &packed_probe::PackedLine::amount),
            field("active", &packed_probe::PackedLine::active), field("tags", &packed_probe::PackedLine::tags));
+
+ORV_RECORD(packed_probe::PackedWord, "PackedWord", field("id", &packed_probe::PackedWord::id),
+           field("word", &packed_probe::PackedWord::word), field("even", &packed_probe::PackedWord::even),
+           field("name", &packed_probe::PackedWord::name));
 
 namespace orv::rec {
 namespace {
@@ -222,6 +234,80 @@ TEST(PackedCells, ACompactStoresRowsGoAsTheRewriteOfTheirText) {
   expect_packed_as_rewritten<PackedEntry>(compact_entries);
 }
 
+// Texts kept as known to be well formed go into the cells as they are; any
+// other is checked there, and one that is not UTF-8 goes as its text would,
+// with the replacement character, however it was kept (alone or joined to
+// well-formed parts). Each row's texts are also the bytes they were kept
+// from.
+TEST(PackedCells, OnlyTextsKeptAsWellFormedSkipTheirCheck) {
+  const std::string bad = "بد \xC3(";
+  auto titles = [&](int i) -> std::pair<std::string, std::string> {  // bytes kept, and how they are read back
+    const std::string n = std::to_string(i % 50);
+    switch (i % 5) {
+      case 0:
+        return {"سطر " + n, "سطر " + n};
+      case 1:
+        return {"عنوان: سطر " + n, "عنوان: سطر " + n};
+      case 2:
+        return {bad + n, "بد \uFFFD(" + n};
+      case 3:
+        return {"عنوان: " + bad + n, "عنوان: بد \uFFFD(" + n};
+      default:
+        return {"q\"uote\n" + n, "q\"uote\n" + n};
+    }
+  };
+  auto make = [&] {
+    auto store = std::make_shared<CompactRows<PackedEntry>>();
+    for (int i = 0; i < 6000; ++i) {
+      const std::string bytes = titles(i).first;
+      const std::string n = std::to_string(i % 50);
+      CompactRows<PackedEntry>::Row r;
+      r.set<&PackedEntry::id>(i);
+      switch (i % 5) {
+        case 0:
+        case 4:
+          r.set<&PackedEntry::title>(store->keep(ValidText::built(bytes)));
+          break;
+        case 1:
+          r.set<&PackedEntry::title>(store->join_valid({"عنوان: ", ValidText::built("سطر " + n)}));
+          break;
+        case 2:
+          r.set<&PackedEntry::title>(store->keep(bytes));
+          break;
+        default:
+          r.set<&PackedEntry::title>(store->join({ValidText("عنوان: "), bad + n}));
+      }
+      const std::optional<ValidText> note = i % 3 ? std::optional<ValidText>(ValidText("یادداشت")) : std::nullopt;
+      r.set<&PackedEntry::note>(store->keep(note));
+      r.set<&PackedEntry::tags>(store->add_list<&PackedEntry::tags>({}));
+      store->add(r);
+    }
+    TextRows<PackedEntry> rows;
+    auto at = std::make_shared<std::size_t>(0);
+    auto writer = std::make_shared<std::optional<CompactRows<PackedEntry>::RowWriter>>();
+    rows.write_next = [store, at, writer](std::string& out, KeyOrder order) {
+      if (*at == store->size()) return false;
+      if (!*writer) writer->emplace(*store, order);
+      (*writer)->write(out, store->row((*at)++), false);
+      return true;
+    };
+    rows.pack_next = [store, at, writer](PackedCells& cells, KeyOrder order) {
+      if (*at == store->size()) return false;
+      if (!*writer) writer->emplace(*store, order);
+      (*writer)->pack(cells, store->row((*at)++));
+      return true;
+    };
+    return rows;
+  };
+  expect_packed_as_rewritten<PackedEntry>(make);
+  const ojson rows = ojson::parse(to_json_text(make(), KeyOrder::declared));
+  ASSERT_EQ(rows.size(), 6000u);
+  for (int i = 0; i < 6000; ++i) {
+    ASSERT_EQ(rows[i]["title"], titles(i).second) << i;
+    ASSERT_EQ(rows[i]["note"], i % 3 ? ojson("یادداشت") : ojson()) << i;
+  }
+}
+
 class StatementRows : public ::testing::Test {
  protected:
   std::unique_ptr<db::Connection> c = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -273,6 +359,32 @@ TEST_F(StatementRows, ARowTheStrictReadRefusesFailsThePackedListInItsWords) {
   }
   EXPECT_FALSE(as_text.empty());
   EXPECT_EQ(as_packed, as_text);
+}
+
+// The word of each row (its id's case) and whether the id is even; the
+// words are every kind a text may be, a text that is not UTF-8 among them.
+struct WordsBothWays {
+  static constexpr bool writes(std::size_t f) { return f == 1 || f == 2; }
+  template <std::size_t I, class Out>
+  void operator()(std::integral_constant<std::size_t, I>, Out& out, const db::Stmt& s) const {
+    const std::int64_t id = sqlite3_column_int64(s.raw(), 0);
+    if constexpr (I == 1) {
+      static const std::string words[] = {"plain",         "q\"uote \\ line\n", std::string("in\0side", 7),
+                                          "بد \xC3(utf-8", "سلام، «جهان»",      ""};
+      db::put_text(out, words[(id / 3) % std::size(words)]);
+    } else {
+      db::put_flag(out, id % 2 == 0);
+    }
+  }
+};
+
+// A side writer that gives its fields as cells itself gives the cells its
+// text would have been rewritten into.
+TEST_F(StatementRows, ASideWritersOwnCellsAreThoseOfItsText) {
+  expect_packed_as_rewritten<packed_probe::PackedWord>([&] {
+    return db::record_text_rows<packed_probe::PackedWord>(
+        c->prepare("SELECT k AS id, name || (k % 7) AS name FROM v ORDER BY k"), 6000, WordsBothWays{});
+  });
 }
 
 // Only a stream whose reader takes the list packed gets it so; a list whose

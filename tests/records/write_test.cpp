@@ -15,6 +15,8 @@
 
 #include "commands/contacts/contacts.h"
 #include "core/utf8.h"
+#include "records/packed_list.h"
+#include "records/valid_text.h"
 #include "records/write.h"
 #include "records/write_test_support.h"
 
@@ -289,6 +291,67 @@ TEST(ReplyWriter, TheVerbatimRunEndsWhereAByteByByteReadingEndsIt) {
     }
   }
   EXPECT_GT(checked, std::size_t{1} << 20);
+}
+
+// Whether a text is well-formed UTF-8 and whether it holds a NUL, read one
+// byte or sequence at a time.
+bool well_formed_byte_by_byte(std::string_view text, bool& nul) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  nul = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (s[i] < 0x80) {
+      nul |= s[i] == 0;
+      ++i;
+    } else if (std::size_t len = utf8::sequence_at(s, text.size(), i)) {
+      i += len;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The check a packed list's texts take (no escapes, only UTF-8 and NUL
+// bytes), and the one literals take as they compile, agree with the
+// byte-by-byte reading for every byte value, and every pair, at every place
+// of texts across the widths read at once.
+TEST(ReplyWriter, TheUtf8CheckOfPackedTextsAgreesWithAByteByByteReading) {
+  const std::string_view letters[] = {"a", "\u0628", "a\u06af", "\u20ac", "\U0001F600"};
+  std::size_t invalid = 0, with_nul = 0;
+  auto check = [&](const std::string& s) {
+    bool nul = true, want_nul = false;
+    const bool want = well_formed_byte_by_byte(s, want_nul);
+    ASSERT_EQ(well_formed_text(s, nul), want) << json(s).dump(-1, ' ', true, json::error_handler_t::replace);
+    ASSERT_EQ(well_formed_text(s), want);
+    ASSERT_EQ(utf8_literal_ok(s), want);  // the check of the program's own literals as they compile
+    if (want) {
+      ASSERT_EQ(nul, want_nul) << json(s).dump(-1, ' ', true, json::error_handler_t::replace);
+    }
+    invalid += !want;
+    with_nul += want && want_nul;
+  };
+  for (std::string_view letter : letters) {
+    for (std::size_t count = 0; count <= 40; ++count) {
+      std::string ground;
+      for (std::size_t k = 0; k < count; ++k) ground += letter;
+      if (ground.size() > 40) break;
+      for (std::size_t at = 0; at <= ground.size(); at += letter.size()) {
+        for (int b = 0; b < 256; ++b) {
+          std::string s = ground;
+          s.insert(at, 1, static_cast<char>(b));
+          check(s);
+        }
+        if (count % 7 != 0 && count != 1) continue;
+        for (int b = 0; b < 65536; ++b) {
+          std::string s = ground;
+          s.insert(at, {static_cast<char>(b >> 8), static_cast<char>(b & 0xFF)});
+          check(s);
+        }
+      }
+    }
+  }
+  EXPECT_GT(invalid, 0u);
+  EXPECT_GT(with_nul, 0u);
 }
 
 TEST(ReplyWriter, ScalarsAndStringsMatchTheSerialiser) {

@@ -19,27 +19,27 @@ namespace {
 namespace t = db::typed;
 
 namespace texts {
-inline constexpr std::string_view cheque_received = "سررسید چک دریافتی #";
-inline constexpr std::string_view cheque_issued = "سررسید چک پرداختی #";
-inline constexpr std::string_view bank = "بانک: ";
-inline constexpr std::string_view installment = "قسط ";
-inline constexpr std::string_view dash = " — ";
-inline constexpr std::string_view invoice = "فاکتور";
-inline constexpr std::string_view invoice_hash = "فاکتور #";
-inline constexpr std::string_view installment_amount = "مبلغ قسط: ";
-inline constexpr std::string_view remaining = " — باقیمانده: ";
-inline constexpr std::string_view expense = "هزینه: ";
-inline constexpr std::string_view income = "درآمد: ";
-inline constexpr std::string_view miscellaneous = "متفرقه";
-inline constexpr std::string_view receivable = "طلب فاکتور";
-inline constexpr std::string_view payable = "بدهی فاکتور";
-inline constexpr std::string_view balance = "مانده: ";
-inline constexpr std::string_view manual_receivable = "طلب دستی";
-inline constexpr std::string_view manual_payable = "بدهی دستی";
-inline constexpr std::string_view sale = "فروش فاکتور ";
-inline constexpr std::string_view sale_return = "برگشت فروش ";
-inline constexpr std::string_view purchase = "خرید فاکتور ";
-inline constexpr std::string_view purchase_return = "برگشت خرید ";
+inline constexpr rec::ValidText cheque_received = "سررسید چک دریافتی #";
+inline constexpr rec::ValidText cheque_issued = "سررسید چک پرداختی #";
+inline constexpr rec::ValidText bank = "بانک: ";
+inline constexpr rec::ValidText installment = "قسط ";
+inline constexpr rec::ValidText dash = " — ";
+inline constexpr rec::ValidText invoice = "فاکتور";
+inline constexpr rec::ValidText invoice_hash = "فاکتور #";
+inline constexpr rec::ValidText installment_amount = "مبلغ قسط: ";
+inline constexpr rec::ValidText remaining = " — باقیمانده: ";
+inline constexpr rec::ValidText expense = "هزینه: ";
+inline constexpr rec::ValidText income = "درآمد: ";
+inline constexpr rec::ValidText miscellaneous = "متفرقه";
+inline constexpr rec::ValidText receivable = "طلب فاکتور";
+inline constexpr rec::ValidText payable = "بدهی فاکتور";
+inline constexpr rec::ValidText balance = "مانده: ";
+inline constexpr rec::ValidText manual_receivable = "طلب دستی";
+inline constexpr rec::ValidText manual_payable = "بدهی دستی";
+inline constexpr rec::ValidText sale = "فروش فاکتور ";
+inline constexpr rec::ValidText sale_return = "برگشت فروش ";
+inline constexpr rec::ValidText purchase = "خرید فاکتور ";
+inline constexpr rec::ValidText purchase_return = "برگشت خرید ";
 }  // namespace texts
 
 db::Stmt range_query(db::Connection& db, const std::string& sql, const std::string& start, const std::string& end) {
@@ -52,17 +52,31 @@ db::Stmt range_query(db::Connection& db, const std::string& sql, const std::stri
 // The events of each kind come from a statement that reads them by day;
 // the kinds are merged into one list by day as it is written, each kind's
 // next event held as a row of slots with its texts in a block of its own.
+// Every text is kept as well formed (rec::ValidText), so that a packed
+// reader's cells take it without reading it through again: the stored ones
+// come through the strict reads, which refuse any other, and the rest are
+// the program's own literals, Persian digits and ASCII ids.
 using Events = rec::CompactRows<FinancialEvent>;
 using Row = Events::Row;
 using E = FinancialEvent;
 using Merged = rec::MergedRows<FinancialEvent, &FinancialEvent::event_date>;
 using Statement = std::shared_ptr<db::Stmt>;
 
+// The decimal digits of an integer: ASCII, and so well formed.
+class Digits {
+ public:
+  explicit Digits(std::int64_t n)
+      : size_(static_cast<std::size_t>(std::to_chars(text_, text_ + sizeof text_, n).ptr - text_)) {}
+  rec::ValidText valid() const { return rec::ValidText::built({text_, size_}); }
+
+ private:
+  char text_[24];
+  std::size_t size_;
+};
+
 // "<prefix><id>"
-rec::TextSpan id_text(Events& out, std::string_view prefix, std::int64_t id) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
-  return out.join({prefix, std::string_view(digits, static_cast<std::size_t>(end - digits))});
+rec::TextSpan id_text(Events& out, rec::ValidText prefix, std::int64_t id) {
+  return out.join_valid({prefix, Digits(id).valid()});
 }
 
 void cheques(Merged& m, db::Connection& db, const std::string& start, const std::string& end, bool received) {
@@ -74,19 +88,21 @@ void cheques(Merged& m, db::Connection& db, const std::string& start, const std:
           "'returned') ORDER BY due_date ASC",
       start, end));
   m.add([&](Events& out) {
-    const rec::TextSpan type = out.keep(received ? "cheque_received" : "cheque_issued");
-    const rec::TextSpan color = out.keep(received ? "#52c41a" : "#ff4d4f");
+    const rec::TextSpan type = out.keep(received ? rec::ValidText("cheque_received") : rec::ValidText("cheque_issued"));
+    const rec::TextSpan color = out.keep(received ? rec::ValidText("#52c41a") : rec::ValidText("#ff4d4f"));
     return [s, type, color, received](Events& out, Row& e) {
       if (!s->step()) return false;
-      e.set<&E::id>(id_text(out, received ? "cheque_recv_" : "cheque_iss_", t::i64(*s, 0)));
-      e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
-      e.set<&E::title>(out.join({received ? texts::cheque_received : texts::cheque_issued, t::text_view(*s, 2)}));
-      e.set<&E::description>(out.join({texts::bank, t::text_view(*s, 3)}));
+      e.set<&E::id>(
+          id_text(out, received ? rec::ValidText("cheque_recv_") : rec::ValidText("cheque_iss_"), t::i64(*s, 0)));
+      e.set<&E::event_date>(out.keep(t::valid_text_view(*s, 1)));
+      e.set<&E::title>(
+          out.join_valid({received ? texts::cheque_received : texts::cheque_issued, t::valid_text_view(*s, 2)}));
+      e.set<&E::description>(out.join_valid({texts::bank, t::valid_text_view(*s, 3)}));
       e.set<&E::event_type>(type);
       e.set<&E::color>(color);
       e.set<&E::amount>(t::i64(*s, 4));
-      e.set<&E::contact_name>(out.keep(t::text_view(*s, 5)));
-      e.set<&E::status>(out.keep(t::text_view(*s, 6)));
+      e.set<&E::contact_name>(out.keep(t::valid_text_view(*s, 5)));
+      e.set<&E::status>(out.keep(t::valid_text_view(*s, 6)));
       return true;
     };
   });
@@ -101,23 +117,24 @@ void installments(Merged& m, db::Connection& db, const std::string& start, const
                   "AND i.status != 'paid' ORDER BY i.due_date ASC",
                   start, end));
   m.add([&](Events& out) {
-    const rec::TextSpan type = out.keep("installment"), color = out.keep("#faad14");
+    const rec::TextSpan type = out.keep(rec::ValidText("installment")), color = out.keep(rec::ValidText("#faad14"));
     return [s, type, color](Events& out, Row& e) {
       if (!s->step()) return false;
       e.set<&E::id>(id_text(out, "installment_", t::i64(*s, 0)));
-      e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
-      auto number = t::opt_text_view(*s, 6);
+      e.set<&E::event_date>(out.keep(t::valid_text_view(*s, 1)));
+      auto number = t::opt_valid_text_view(*s, 6);
       const PersianNumber n(t::i64(*s, 2), false);
-      e.set<&E::title>(number ? out.join({texts::installment, n.view(), texts::dash, texts::invoice_hash, *number})
-                              : out.join({texts::installment, n.view(), texts::dash, texts::invoice}));
+      e.set<&E::title>(number
+                           ? out.join_valid({texts::installment, n.valid(), texts::dash, texts::invoice_hash, *number})
+                           : out.join_valid({texts::installment, n.valid(), texts::dash, texts::invoice}));
       std::int64_t left = t::i64(*s, 5);
-      e.set<&E::description>(out.join({texts::installment_amount, PersianNumber(t::i64(*s, 3)).view(), texts::remaining,
-                                       PersianNumber(left).view()}));
+      e.set<&E::description>(out.join_valid({texts::installment_amount, PersianNumber(t::i64(*s, 3)).valid(),
+                                             texts::remaining, PersianNumber(left).valid()}));
       e.set<&E::event_type>(type);
       e.set<&E::color>(color);
       e.set<&E::amount>(left);
-      e.set<&E::contact_name>(out.keep(t::opt_text_view(*s, 7)));
-      e.set<&E::status>(out.keep(t::text_view(*s, 4)));
+      e.set<&E::contact_name>(out.keep(t::opt_valid_text_view(*s, 7)));
+      e.set<&E::status>(out.keep(t::valid_text_view(*s, 4)));
       return true;
     };
   });
@@ -137,20 +154,20 @@ void expenses_or_incomes(Merged& m, db::Connection& db, const std::string& start
                             "WHERE i.income_date >= ?1 AND i.income_date <= ?2 ORDER BY i.income_date ASC",
                   start, end));
   m.add([&](Events& out) {
-    const rec::TextSpan type = out.keep(expense ? "expense" : "income");
-    const rec::TextSpan color = out.keep(expense ? "#eb2f96" : "#13c2c2");
+    const rec::TextSpan type = out.keep(expense ? rec::ValidText("expense") : rec::ValidText("income"));
+    const rec::TextSpan color = out.keep(expense ? rec::ValidText("#eb2f96") : rec::ValidText("#13c2c2"));
     return [s, type, color, expense](Events& out, Row& e) {
       if (!s->step()) return false;
-      e.set<&E::id>(id_text(out, expense ? "expense_" : "income_", t::i64(*s, 0)));
-      e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
-      auto category = t::opt_text_view(*s, 5);
+      e.set<&E::id>(id_text(out, expense ? rec::ValidText("expense_") : rec::ValidText("income_"), t::i64(*s, 0)));
+      e.set<&E::event_date>(out.keep(t::valid_text_view(*s, 1)));
+      auto category = t::opt_valid_text_view(*s, 5);
       e.set<&E::title>(
-          out.join({expense ? texts::expense : texts::income, category ? *category : texts::miscellaneous}));
-      e.set<&E::description>(out.keep(t::opt_text_view(*s, 2)));
+          out.join_valid({expense ? texts::expense : texts::income, category ? *category : texts::miscellaneous}));
+      e.set<&E::description>(out.keep(t::opt_valid_text_view(*s, 2)));
       e.set<&E::event_type>(type);
       e.set<&E::color>(color);
       e.set<&E::amount>(t::i64(*s, 3));
-      e.set<&E::status>(out.keep(t::opt_text_view(*s, 4)));
+      e.set<&E::status>(out.keep(t::opt_valid_text_view(*s, 4)));
       return true;
     };
   });
@@ -179,23 +196,24 @@ void open_balances(Merged& m, db::Connection& db, const std::string& start, cons
           "TRIM(d.due_date) != '' AND d.due_date >= ?1 AND d.due_date <= ?2 ORDER BY d.due_date ASC",
       start, end));
   m.add([&](Events& out) {
-    const rec::TextSpan kind = out.keep(receivable ? "receivable" : "payable");
-    const rec::TextSpan color = out.keep(receivable ? "#fa8c16" : "#f5222d");
+    const rec::TextSpan kind = out.keep(receivable ? rec::ValidText("receivable") : rec::ValidText("payable"));
+    const rec::TextSpan color = out.keep(receivable ? rec::ValidText("#fa8c16") : rec::ValidText("#f5222d"));
     return [s, kind, color, receivable](Events& out, Row& e) {
       while (s->step()) {
         std::int64_t balance = t::i64(*s, 3) - t::i64(*s, 6);
         if (balance <= 0) continue;
-        e.set<&E::id>(id_text(out, receivable ? "receivable_" : "payable_", t::i64(*s, 0)));
-        e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
-        auto number = t::opt_text_view(*s, 2);
+        e.set<&E::id>(
+            id_text(out, receivable ? rec::ValidText("receivable_") : rec::ValidText("payable_"), t::i64(*s, 0)));
+        e.set<&E::event_date>(out.keep(t::valid_text_view(*s, 1)));
+        auto number = t::opt_valid_text_view(*s, 2);
         auto head = receivable ? texts::receivable : texts::payable;
-        e.set<&E::title>(number ? out.join({head, " #", *number}) : out.keep(head));
-        e.set<&E::description>(out.join({texts::balance, PersianNumber(balance).view()}));
+        e.set<&E::title>(number ? out.join_valid({head, " #", *number}) : out.keep(head));
+        e.set<&E::description>(out.join_valid({texts::balance, PersianNumber(balance).valid()}));
         e.set<&E::event_type>(kind);
         e.set<&E::color>(color);
         e.set<&E::amount>(balance);
-        e.set<&E::contact_name>(out.keep(t::opt_text_view(*s, 5)));
-        e.set<&E::status>(out.keep(t::text_view(*s, 4)));
+        e.set<&E::contact_name>(out.keep(t::opt_valid_text_view(*s, 5)));
+        e.set<&E::status>(out.keep(t::valid_text_view(*s, 4)));
         return true;
       }
       return false;
@@ -218,23 +236,28 @@ void manual_debts(Merged& m, db::Connection& db, const std::string& start, const
       rec::TextSpan receivable_kind, payable_kind, receivable_color, payable_color, receivable_title, payable_title,
           active;
     };
-    const Fixed f{
-        out.keep("manual_receivable"),      out.keep("manual_payable"),      out.keep("#fa8c16"), out.keep("#f5222d"),
-        out.keep(texts::manual_receivable), out.keep(texts::manual_payable), out.keep("active")};
+    const Fixed f{out.keep(rec::ValidText("manual_receivable")),
+                  out.keep(rec::ValidText("manual_payable")),
+                  out.keep(rec::ValidText("#fa8c16")),
+                  out.keep(rec::ValidText("#f5222d")),
+                  out.keep(texts::manual_receivable),
+                  out.keep(texts::manual_payable),
+                  out.keep(rec::ValidText("active"))};
     return [s, f, receivables, payables](Events& out, Row& e) {
       while (s->step()) {
         bool receivable = t::text_view(*s, 1) == "receivable";
         if (!(receivable ? receivables : payables)) continue;
         e.set<&E::event_type>(receivable ? f.receivable_kind : f.payable_kind);
-        e.set<&E::id>(id_text(out, receivable ? "manual_receivable_" : "manual_payable_", t::i64(*s, 0)));
-        e.set<&E::event_date>(out.keep(t::text_view(*s, 2)));
+        e.set<&E::id>(id_text(
+            out, receivable ? rec::ValidText("manual_receivable_") : rec::ValidText("manual_payable_"), t::i64(*s, 0)));
+        e.set<&E::event_date>(out.keep(t::valid_text_view(*s, 2)));
         e.set<&E::title>(receivable ? f.receivable_title : f.payable_title);
         e.set<&E::color>(receivable ? f.receivable_color : f.payable_color);
-        auto name = t::opt_text_view(*s, 3);
+        auto name = t::opt_valid_text_view(*s, 3);
         std::int64_t left = t::i64(*s, 5);
         const PersianNumber amount(left);
-        e.set<&E::description>(name ? out.join({*name, texts::dash, texts::balance, amount.view()})
-                                    : out.join({texts::balance, amount.view()}));
+        e.set<&E::description>(name ? out.join_valid({*name, texts::dash, texts::balance, amount.valid()})
+                                    : out.join_valid({texts::balance, amount.valid()}));
         e.set<&E::amount>(left);
         e.set<&E::contact_name>(out.keep(name));
         e.set<&E::status>(f.active);
@@ -262,23 +285,23 @@ void issued_documents(Merged& m, db::Connection& db, const std::string& start, c
                       "ORDER BY d.date ASC, d.id DESC",
                   start, end));
   m.add([&](Events& out) {
-    const rec::TextSpan kind = out.keep(sale ? "sale" : "purchase");
-    const rec::TextSpan color = out.keep(sale ? "#1677ff" : "#722ed1");
+    const rec::TextSpan kind = out.keep(sale ? rec::ValidText("sale") : rec::ValidText("purchase"));
+    const rec::TextSpan color = out.keep(sale ? rec::ValidText("#1677ff") : rec::ValidText("#722ed1"));
     return [s, kind, color, sale](Events& out, Row& e) {
       if (!s->step()) return false;
       std::int64_t id = t::i64(*s, 0);
-      auto number = t::opt_text_view(*s, 2);
+      auto number = t::opt_valid_text_view(*s, 2);
       bool is_return = t::text_view(*s, 5) == (sale ? "return_sale" : "return_purchase");
-      const std::string_view head = sale ? (is_return ? texts::sale_return : texts::sale)
-                                         : (is_return ? texts::purchase_return : texts::purchase);
-      e.set<&E::id>(id_text(out, sale ? "sale_" : "purchase_", id));
-      e.set<&E::event_date>(out.keep(t::text_view(*s, 1)));
-      e.set<&E::title>(number ? out.join({head, "#", *number}) : out.join({head, "#", std::to_string(id)}));
+      const rec::ValidText head = sale ? (is_return ? texts::sale_return : texts::sale)
+                                       : (is_return ? texts::purchase_return : texts::purchase);
+      e.set<&E::id>(id_text(out, sale ? rec::ValidText("sale_") : rec::ValidText("purchase_"), id));
+      e.set<&E::event_date>(out.keep(t::valid_text_view(*s, 1)));
+      e.set<&E::title>(number ? out.join_valid({head, "#", *number}) : out.join_valid({head, "#", Digits(id).valid()}));
       e.set<&E::event_type>(kind);
       e.set<&E::color>(color);
       e.set<&E::amount>(t::i64(*s, 3));
-      e.set<&E::contact_name>(out.keep(t::opt_text_view(*s, 6)));
-      e.set<&E::status>(out.keep(t::text_view(*s, 4)));
+      e.set<&E::contact_name>(out.keep(t::opt_valid_text_view(*s, 6)));
+      e.set<&E::status>(out.keep(t::valid_text_view(*s, 4)));
       return true;
     };
   });

@@ -14,6 +14,7 @@
 #include "records/json.h"
 #include "records/rows.h"
 #include "records/text_rows.h"
+#include "records/valid_text.h"
 
 namespace orv::calendar {
 
@@ -59,6 +60,9 @@ class PersianNumber {
  public:
   explicit PersianNumber(std::int64_t n, bool grouped = true);
   std::string_view view() const { return {text_ + start_, sizeof text_ - start_}; }
+  // The same text as a well-formed one: it is made of two-byte digits, ASCII
+  // commas and an ASCII sign.
+  rec::ValidText valid() const { return rec::ValidText::built(view()); }
 
  private:
   // 19 digits of two bytes, 6 commas and a sign.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -146,16 +147,23 @@ Result<rec::TextRows<Contact>> get_contacts(db::Connection& db) {
     flush();
   }
   const auto count = static_cast<std::size_t>(db.one_i64("SELECT COUNT(*) FROM contacts").value_or(0));
-  // Column 0 is the id, already read strictly for its own field.
-  auto write_tags = [tags](auto, db::RowText& row, const db::Stmt& s) {
+  // Column 0 is the id, already read strictly for its own field. Into the
+  // row's text, or as a packed list's cell (most contacts' is the empty list).
+  auto write_tags = [tags, names = std::make_shared<std::string>()](auto, auto& out, const db::Stmt& s) {
+    const std::vector<std::string>* found = nullptr;
     if (!tags->empty())
-      if (auto it = tags->find(s.i64(0)); it != tags->end()) {
-        rec::write_value(row.out(), it->second, rec::KeyOrder::declared);
-        return;
-      }
-    char* to = row.room(2);
-    std::memcpy(to, "[]", 2);
-    row.advance(to + 2);
+      if (auto it = tags->find(s.i64(0)); it != tags->end()) found = &it->second;
+    if constexpr (std::is_same_v<std::decay_t<decltype(out)>, db::RowText>) {
+      if (found) return rec::write_value(out.out(), *found, rec::KeyOrder::declared);
+      char* to = out.room(2);
+      std::memcpy(to, "[]", 2);
+      out.advance(to + 2);
+    } else {
+      if (!found) return out.value("[]");
+      names->clear();
+      rec::write_value(*names, *found, rec::KeyOrder::declared);
+      out.value(*names);
+    }
   };
   return db::record_text_rows<Contact>(db.prepare(CONTACT_SELECT " ORDER BY name"), count, std::move(write_tags));
 }

@@ -269,25 +269,24 @@ struct DocumentListWords {
     return f == field("invoice_kind") || f == field("payment_type") || f == field("tax_enabled") ||
            f == field("discount_enabled") || f == field("payment_method") || f == field("adjustment_scope");
   }
-  template <std::size_t I>
-  void operator()(std::integral_constant<std::size_t, I>, db::RowText& row, const db::Stmt& s) const {
+  // Into a row's text, or as a packed list's cell (`out` a db::RowText or a
+  // rec::PackedCells).
+  template <std::size_t I, class Out>
+  void operator()(std::integral_constant<std::size_t, I>, Out& out, const db::Stmt& s) const {
     constexpr int col = db::column_of<Document, DocumentListWords>(I);
     if constexpr (I == field("type")) {
-      db::put_text(row, t::text_view(s, db::column_of<Document, DocumentListWords>(field("document_type"))));
+      db::put_text(out, t::text_view(s, db::column_of<Document, DocumentListWords>(field("document_type"))));
     } else if constexpr (I == field("invoice_kind")) {
-      db::put_text(row, normalize_invoice_kind(t::opt_text(s, col)));
+      db::put_text(out, normalize_invoice_kind(t::opt_text(s, col)));
     } else if constexpr (I == field("payment_type")) {
-      db::put_text(row, normalize_payment_type(t::opt_text(s, col)));
+      db::put_text(out, normalize_payment_type(t::opt_text(s, col)));
     } else if constexpr (I == field("tax_enabled") || I == field("discount_enabled")) {
-      const bool on = stored_flag(s, col);
-      char* to = row.room(5);
-      std::memcpy(to, on ? "true" : "false", on ? 4 : 5);
-      row.advance(to + (on ? 4 : 5));
+      db::put_flag(out, stored_flag(s, col));
     } else if constexpr (I == field("payment_method")) {
-      db::put_text(row, stored_payment_method(s, col));
+      db::put_text(out, stored_payment_method(s, col));
     } else {
       static_assert(I == field("adjustment_scope"));
-      db::put_text(row, stored_adjustment_scope(s, col));
+      db::put_text(out, stored_adjustment_scope(s, col));
     }
   }
 };

@@ -24,7 +24,7 @@ struct Side {
   std::string_view assumed_type;  // the type a document of blank type takes in its own list
   std::string_view opposite[2];
   std::string_view cheques_sql;
-  std::string_view cheque_prefix;
+  rec::ValidText cheque_prefix;
   std::string_view debt_type;
 };
 
@@ -95,7 +95,7 @@ std::optional<std::int64_t> ages_from(std::optional<std::string_view> due_date, 
 std::int64_t days_past(std::optional<std::int64_t> from, std::int64_t today) {
   return from && today > *from ? today - *from : 0;
 }
-constexpr std::string_view kBuckets[] = {"current", "1-30", "31-60", "61-90", "90+"};
+constexpr rec::ValidText kBuckets[] = {"current", "1-30", "31-60", "61-90", "90+"};
 std::size_t bucket_of(std::int64_t days) {
   return days <= 0 ? 0 : days <= 30 ? 1 : days <= 60 ? 2 : days <= 90 ? 3 : 4;
 }
@@ -192,7 +192,7 @@ struct Invoice {
 };
 
 enum class Source : std::size_t { invoice, cheque, manual };
-constexpr std::string_view kSources[] = {"invoice", "cheque", "manual"};
+constexpr rec::ValidText kSources[] = {"invoice", "cheque", "manual"};
 
 // A finished line: its row, filled when the lists are built, and what the
 // summary adds up of it.
@@ -252,11 +252,11 @@ struct Building {
 
 // A text of the line: kept when the lists are built, else only checked.
 rec::TextSpan text_of(const db::Stmt& s, int col, Building& l) {
-  auto v = db::typed::text_view(s, col);
+  auto v = db::typed::valid_text_view(s, col);
   return l.lists ? l.texts.keep(v) : rec::TextSpan{};
 }
 std::optional<rec::TextSpan> opt_text_of(const db::Stmt& s, int col, Building& l) {
-  auto v = db::typed::opt_text_view(s, col);
+  auto v = db::typed::opt_valid_text_view(s, col);
   return l.lists ? l.texts.keep(v) : std::nullopt;
 }
 
@@ -298,8 +298,8 @@ void read_open_documents(db::Connection& db, Building* a, Building* b) {
       auto name = opt_text_of(s, col::contact_name, *l);
       auto number = opt_text_of(s, col::number, *l);
       auto date = text_of(s, col::date, *l);
-      auto due = db::typed::opt_text_view(s, col::due);
-      auto status = db::typed::text_view(s, col::payment_status);
+      auto due = db::typed::opt_valid_text_view(s, col::due);
+      auto status = db::typed::valid_text_view(s, col::payment_status);
       if (due) v.due = DueKey(*due);
       v.ages_from = ages_from(due, status);
       if (l->lists) {
@@ -407,18 +407,18 @@ class Lines {
     auto contact = db::typed::opt_i64(s, 1);
     auto name = text_of(s, 2, l_);
     auto number = text_of(s, 3, l_);
-    auto bank = db::typed::text_view(s, 4);
+    auto bank = db::typed::valid_text_view(s, 4);
     std::int64_t total = db::typed::i64(s, 5);
     auto date = text_of(s, 6, l_);
-    auto due = db::typed::text_view(s, 7);
-    auto status = db::typed::text_view(s, 8);
+    auto due = db::typed::valid_text_view(s, 7);
+    auto status = db::typed::valid_text_view(s, 8);
     if (l_.lists) {
       Rows& texts = l_.texts;
       r.set<&ReceivableItem::id>(id);
       r.set<&ReceivableItem::contact_id>(contact);
       r.set<&ReceivableItem::contact_name>(name);
       r.set<&ReceivableItem::invoice_number>(number);
-      r.set<&ReceivableItem::description>(texts.join({l_.side.cheque_prefix, bank}));
+      r.set<&ReceivableItem::description>(texts.join_valid({l_.side.cheque_prefix, bank}));
       r.set<&ReceivableItem::total_amount>(total);
       r.set<&ReceivableItem::date>(date);
       r.set<&ReceivableItem::due_date>(texts.keep(due));
@@ -440,9 +440,9 @@ class Lines {
       std::int64_t total = db::typed::i64(s, 3);
       std::int64_t remaining = db::typed::i64(s, 4);
       auto date = text_of(s, 5, l_);
-      auto due = db::typed::opt_text_view(s, 6);
+      auto due = db::typed::opt_valid_text_view(s, 6);
       auto description = opt_text_of(s, 7, l_);
-      auto status = db::typed::text_view(s, 8);
+      auto status = db::typed::valid_text_view(s, 8);
       if (remaining <= 0) continue;
       if (l_.lists) {
         Rows& texts = l_.texts;

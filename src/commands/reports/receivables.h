@@ -17,6 +17,7 @@
 #include "records/json.h"
 #include "records/rows.h"
 #include "records/text_rows.h"
+#include "records/valid_text.h"
 
 namespace orv {
 
@@ -90,8 +91,8 @@ ORV_RECORD(orv::ReceivablesSummary, "ReceivablesSummary",
 namespace orv::receivables {
 
 namespace texts {
-inline constexpr std::string_view received_cheque_prefix = "چک دریافتی - بانک: ";
-inline constexpr std::string_view issued_cheque_prefix = "چک پرداختی - بانک: ";
+inline constexpr rec::ValidText received_cheque_prefix = "چک دریافتی - بانک: ";
+inline constexpr rec::ValidText issued_cheque_prefix = "چک پرداختی - بانک: ";
 }  // namespace texts
 
 // Days past due and the bucket ("current", "1-30", "31-60", "61-90", "90+")

@@ -8,8 +8,11 @@
 #include <string_view>
 
 #include "commands/calendar/calendar.h"
+#include "records/reply_stream.h"
+#include "records/write.h"
 #include "support/admin.h"
 #include "support/harness.h"
+#include "support/packed_list.h"
 #include "support/test_app.h"
 
 namespace orv::test {
@@ -210,6 +213,93 @@ TEST_F(Calendar, AMonthOfEveryKindInKindOrderPerDayTheSameOnBothPaths) {
   // Both bounds count; a start after the end selects nothing.
   EXPECT_EQ(t.ok("get_financial_events", {{"startDate", "2024-03-25"}, {"endDate", "2024-03-25"}}).size(), 2u);
   EXPECT_EQ(t.ok("get_financial_events", {{"startDate", "2024-04-01"}, {"endDate", "2024-03-01"}}), json::array());
+}
+
+// A month long enough to go to a packed reader in cells: every kind of
+// event, Persian texts built from stored ones, read back as the rows of its
+// text. A stored text that is not UTF-8 fails the month, packed or not, in
+// the words of the strict read.
+TEST_F(Calendar, ALongMonthGoesPackedAsItsTextAndABadStoredTextFailsItTheSameWay) {
+  InvariantsUnchecked damaged_on_purpose;  // documents without their money rows
+  contact = insert("INSERT INTO contacts (name) VALUES ('علی «الف»')");
+  auto plan_of = [&](std::int64_t d) {
+    return insert(
+        "INSERT INTO installment_sales (document_id, number_of_installments, start_date, remaining_installments) "
+        "VALUES (?1, 3, '2024-01-10', 1)",
+        d);
+  };
+  auto rent = insert("INSERT INTO expense_categories (name) VALUES ('اجاره')");
+  for (int i = 0; i < 300; ++i) {
+    const std::string day = "2024-05-" + std::string(i % 30 < 9 ? "0" : "") + std::to_string(i % 30 + 1);
+    const std::string n = std::to_string(i);
+    insert(
+        "INSERT INTO cheques_received (cheque_number, bank_name, amount, issue_date, due_date, contact_name, "
+        "status) VALUES (?1, 'ملت \"مرکزی\"', ?2, '2024-01-01', ?3, 'حسن', 'pending')",
+        n, 1000 + i, day);
+    insert(
+        "INSERT INTO cheques_issued (cheque_number, bank_name, amount, issue_date, due_date, payee_name, status) "
+        "VALUES (?1, 'ملی', ?2, '2024-01-01', ?3, 'رضا', 'issued')",
+        n, 2000 + i, day);
+    auto d = document(i % 2 ? "sale" : "purchase", day, day, "ف-" + n, 5000 + i, "unpaid");
+    insert(
+        "INSERT INTO installments (installment_sale_id, document_id, installment_number, due_date, amount, "
+        "remaining_amount, status) VALUES (?1, ?2, 1, ?3, ?4, ?4, 'unpaid')",
+        plan_of(d), d, day, 300 + i);
+    insert(
+        "INSERT INTO expenses (expense_date, category_id, total_amount, description) VALUES (?1, ?2, ?3, "
+        "'شرح\tهزینه')",
+        day, rent, i);
+    insert(
+        "INSERT INTO manual_debts (contact_name, debt_type, amount, remaining_amount, issue_date, due_date, status) "
+        "VALUES ('زهرا', ?1, 90, 90, '2024-01-01', ?2, 'active')",
+        i % 3 ? "receivable" : "payable", day);
+  }
+  struct Sent {
+    std::string text, packed, text_failure, packed_failure;
+  };
+  auto month = [&] {
+    Sent out;
+    struct Packs : rec::ReplyStream {
+      std::string sent;
+      void piece(std::string_view t) override { sent.append(t); }
+      bool packs() const override { return true; }
+    };
+    for (bool packed : {false, true}) {
+      auto g = t.db();
+      auto rows = calendar::get_financial_events(g.conn(), "2024-05-01", "2024-05-31");
+      if (!rows.ok()) ADD_FAILURE() << rows.error();
+      Packs stream;
+      std::string text;
+      try {
+        std::optional<rec::StreamScope> scope;
+        if (packed) scope.emplace(&stream);
+        rec::ReplyTarget target(text);
+        rec::write_value(text, rows.value(), rec::KeyOrder::declared);
+      } catch (const Failure& e) {
+        (packed ? out.packed_failure : out.text_failure) = e.what();
+      }
+      (packed ? out.packed : out.text) = stream.sent + text;
+    }
+    return out;
+  };
+  const Sent whole = month();
+  ASSERT_EQ(whole.text_failure, "");
+  ASSERT_EQ(whole.packed_failure, "");
+  const ojson rows = ojson::parse(whole.text);
+  ASSERT_EQ(rows.size(), 2100u);
+  EXPECT_EQ(rows[0]["event_type"], "cheque_received");
+  EXPECT_EQ(rows[0]["description"], "بانک: ملت \"مرکزی\"");
+  auto read = read_packed(whole.packed);
+  ASSERT_TRUE(read) << "not packed";
+  EXPECT_GT(read->frames, 1u);
+  EXPECT_EQ(read->rows, rows);
+
+  // The bad text comes late in the month, after the list has gone on packed.
+  t.db()->exec("UPDATE cheques_issued SET bank_name = CAST(X'C328' AS TEXT) WHERE cheque_number = '299'");
+  const Sent bad = month();
+  EXPECT_EQ(bad.text_failure,
+            "Conversion error from type Text at index: 3, invalid utf-8 sequence of 1 bytes from index 0");
+  EXPECT_EQ(bad.packed_failure, bad.text_failure);
 }
 
 TEST_F(Calendar, RefusedParametersOnEitherPath) {
