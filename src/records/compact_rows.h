@@ -47,6 +47,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/result.h"
 #include "records/fields.h"
 #include "records/json.h"
 #include "records/packed_list.h"
@@ -128,6 +129,20 @@ std::size_t text_room(const T& v) {
                Record<T>::fields());
     return n;
   }
+}
+
+// The most bytes the store's texts may take: a text's place is kept in 31
+// bits (the top one of its slot marks a text known to be well formed), so a
+// list whose texts would reach past it fails with a text of its own instead
+// of keeping a place that reads as another.
+inline constexpr std::size_t kMaxTextBlock = (std::size_t{1} << 31) - 1;
+inline constexpr const char* kListTooLongText =
+    "این فهرست بزرگ‌تر از اندازه‌ای است که برنامه نگه می‌دارد؛ بازه کوتاه‌تری را انتخاب کنید.";
+// The place the next `adding` bytes of texts go at, after `used`; fails the
+// command when they would pass kMaxTextBlock.
+inline std::uint32_t text_place(std::size_t used, std::size_t adding) {
+  if (adding > kMaxTextBlock || used > kMaxTextBlock - adding) fail(kListTooLongText);
+  return static_cast<std::uint32_t>(used);
 }
 
 }  // namespace compact
@@ -214,7 +229,7 @@ class CompactRows {
   // Copies `s` into the block. Never pass a view of the block itself: the
   // block may move while it grows.
   TextSpan keep(std::string_view s) {
-    TextSpan r{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(s.size())};
+    TextSpan r{compact::text_place(text_.size(), s.size()), static_cast<std::uint32_t>(s.size())};
     text_.append(s);
     return r;
   }
@@ -241,14 +256,18 @@ class CompactRows {
   }
   // The parts one after the other as one text (the same rule as keep).
   TextSpan join(std::initializer_list<std::string_view> parts) {
-    TextSpan r{static_cast<std::uint32_t>(text_.size()), 0};
+    std::size_t adding = 0;
+    for (auto p : parts) adding += p.size();
+    TextSpan r{compact::text_place(text_.size(), adding), 0};
     for (auto p : parts) text_.append(p);
     r.size = static_cast<std::uint32_t>(text_.size() - r.at);
     return r;
   }
   // Well-formed parts, joined into a text known to be well formed.
   TextSpan join_valid(std::initializer_list<ValidText> parts) {
-    TextSpan r{static_cast<std::uint32_t>(text_.size()), 0, true};
+    std::size_t adding = 0;
+    for (auto p : parts) adding += p.view().size();
+    TextSpan r{compact::text_place(text_.size(), adding), 0, true};
     for (auto p : parts) text_.append(p.view());
     r.size = static_cast<std::uint32_t>(text_.size() - r.at);
     return r;

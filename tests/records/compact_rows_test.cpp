@@ -274,3 +274,29 @@ TEST(CompactRows, ALaterStoreOnTheThreadHoldsOnlyItsOwnRows) {
 
 }  // namespace
 }  // namespace orv::rec
+
+// A text's place is kept in 31 bits: the store refuses texts that would reach
+// past them with the list's own text, rather than keep a place that reads as
+// another text (or as one known to be well formed).
+TEST(CompactRows, TextsPastTheStoresReachFailTheListWithItsText) {
+  struct Case {
+    std::size_t used, adding;
+    bool fits;
+  };
+  const std::size_t max = orv::rec::compact::kMaxTextBlock;
+  for (const Case c : {Case{0, 0, true}, Case{0, 1 << 20, true}, Case{max - 10, 10, true}, Case{max, 0, true},
+                       Case{max - 10, 11, false}, Case{max, 1, false}, Case{0, max + 1, false},
+                       Case{1, std::size_t{1} << 62, false}}) {
+    SCOPED_TRACE(std::to_string(c.used) + " + " + std::to_string(c.adding));
+    if (c.fits) {
+      EXPECT_EQ(orv::rec::compact::text_place(c.used, c.adding), c.used);
+    } else {
+      try {
+        orv::rec::compact::text_place(c.used, c.adding);
+        ADD_FAILURE() << "kept past the store's reach";
+      } catch (const orv::Failure& f) {
+        EXPECT_STREQ(f.what(), orv::rec::compact::kListTooLongText);
+      }
+    }
+  }
+}
