@@ -10,9 +10,11 @@ namespace orv::utf8 {
 // valid beginning (-1 for a byte that starts no sequence); a writer that
 // replaces a broken sequence drops that beginning for one replacement
 // character, and the byte that broke it starts the next one. Overlong forms,
-// surrogates and code points past U+10FFFF are not well formed.
-inline std::ptrdiff_t read_sequence(const unsigned char* s, std::size_t n, std::size_t i) {
-  const unsigned c = s[i];
+// surrogates and code points past U+10FFFF are not well formed. Of bytes as
+// char as well, so that a literal can be read as it compiles.
+template <class Byte>
+constexpr std::ptrdiff_t read_sequence(const Byte* s, std::size_t n, std::size_t i) {
+  const unsigned c = static_cast<unsigned char>(s[i]);
   std::ptrdiff_t len;
   unsigned lo = 0x80, hi = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
@@ -30,7 +32,7 @@ inline std::ptrdiff_t read_sequence(const unsigned char* s, std::size_t n, std::
   }
   for (std::ptrdiff_t k = 1; k < len; ++k) {
     if (i + static_cast<std::size_t>(k) >= n) return -k;
-    const unsigned x = s[i + static_cast<std::size_t>(k)];
+    const unsigned x = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
     if (k == 1 ? (x < lo || x > hi) : (x & 0xC0) != 0x80) return -k;
   }
   return len;

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/utf8.h"
+
 namespace orv::rec {
 
 // Whether `s` is well-formed UTF-8 (no overlong form, no surrogate, nothing
@@ -18,31 +20,13 @@ namespace orv::rec {
 constexpr bool utf8_literal_ok(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c < 0x80) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
     }
-    for (std::size_t k = 1; k <= need; ++k) {
-      if (i + k >= s.size()) return false;
-      const auto x = static_cast<unsigned char>(s[i + k]);
-      if (k == 1 ? (x < lo || x > hi) : (x < 0x80 || x > 0xBF)) return false;
-    }
-    i += need + 1;
+    const std::ptrdiff_t len = utf8::read_sequence(s.data(), s.size(), i);
+    if (len <= 0) return false;
+    i += static_cast<std::size_t>(len);
   }
   return true;
 }
