@@ -12,7 +12,7 @@
 //   node bench/page_calendar.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
 import { createRequire } from 'node:module';
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint, firstPaintLine } from './support/page.mjs';
+import { bareDraws, commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const require = createRequire(import.meta.url);
 const jalaali = require('../web/node_modules/jalaali-js');
@@ -65,39 +65,22 @@ const eventsText = (page) =>
     },
     { token: app.token, range },
   );
-// Parses `text`, counts its events by day and draws the month's days as a
-// bare grid, `times` times on a blank page: each time's parse-to-paint, median.
-const bareMonth = (page, text, times) =>
-  page.evaluate(
-    async ({ text, times, range }) => {
-      const days = [];
-      for (let d = new Date(`${range.startDate}T00:00:00Z`); d <= new Date(`${range.endDate}T00:00:00Z`); d.setUTCDate(d.getUTCDate() + 1))
-        days.push(d.toISOString().slice(0, 10));
-      const spans = [];
-      for (let i = 0; i < times; i++) {
-        await new Promise((resolve) => setTimeout(resolve, 50));
-        spans.push(
-          await new Promise((resolve) => {
-            const t0 = performance.now();
-            const { value } = JSON.parse(text);
-            const counts = new Map();
-            for (const e of value) {
-              const day = String(e.event_date).slice(0, 10);
-              counts.set(day, (counts.get(day) ?? 0) + 1);
-            }
-            const cells = days.map((day, n) => `<div><span>${n + 1}</span> <sup>${counts.get(day) ?? 0}</sup></div>`).join('');
-            const host = document.createElement('div');
-            host.style.cssText = 'display:grid;grid-template-columns:repeat(7,1fr);gap:6px';
-            host.innerHTML = cells;
-            document.body.replaceChildren(host);
-            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
-          }),
-        );
-      }
-      return spans.sort((a, b) => a - b)[Math.floor(times / 2)];
-    },
-    { text, times, range },
-  );
+// Counts the events of a get_financial_events answer by day and gives the
+// month's days as a bare grid (run in a blank page by bareDraws).
+const monthGrid = (value, range) => {
+  const days = [];
+  for (let d = new Date(`${range.startDate}T00:00:00Z`); d <= new Date(`${range.endDate}T00:00:00Z`); d.setUTCDate(d.getUTCDate() + 1))
+    days.push(d.toISOString().slice(0, 10));
+  const counts = new Map();
+  for (const e of value) {
+    const day = String(e.event_date).slice(0, 10);
+    counts.set(day, (counts.get(day) ?? 0) + 1);
+  }
+  return {
+    html: days.map((day, n) => `<div><span>${n + 1}</span> <sup>${counts.get(day) ?? 0}</sup></div>`).join(''),
+    style: 'display:grid;grid-template-columns:repeat(7,1fr);gap:6px',
+  };
+};
 
 const figures = [];
 const bare = [];
@@ -116,7 +99,7 @@ for (let r = 0; r < rounds; r++) {
 // The floor once every round is measured, so that the rounds run as ever.
 const blank = await browser.context.newPage();
 await blank.goto('about:blank');
-for (const text of texts) bare.push(await bareMonth(blank, text, 5));
+for (const text of texts) bare.push(await bareDraws(blank, text, 5, monthGrid, range));
 await blank.close();
 await browser.close();
 await app.stop();

@@ -9,14 +9,16 @@
 //
 // Beside it, the floor of any page: the same answers' text (the first page of
 // 20 rows, a page of 100, and an answer of no rows: the wait for the frame
-// alone) parsed on a blank page and drawn there as a bare HTML table, from the parse to the paint after the rows, measured as the
-// screen's row is (the frame after the insertion, then a task); a first paint
+// alone) parsed on a blank page and drawn there as a bare HTML table, from
+// the parse to the paint after the rows, measured as the screen's row is (the
+// frame after the insertion, then a task); a first paint
 // within 1.5 × the commands alone needs the screen's share under half of them,
 // which no page drawing its rows in a frame of its own gets below this.
 //
 //   node bench/page_sms_log.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
 import {
+  bareDraws,
   commandsAlone,
   firstPaint,
   instanceWith,
@@ -53,33 +55,14 @@ await watchFirstPaint(
   ".sms-log .ant-table-tbody tr.ant-table-row",
 );
 
-// Parses `text` (a get_sms_log answer) and draws its rows as a bare table,
-// `times` times on the same blank page: each time's parse-to-paint, median.
-const bareDraws = (page, text, times) =>
-  page.evaluate(
-    async ({ text, times }) => {
-      const cell = (v) => `<td>${String(v ?? '').replace(/[&<>]/g, (c) => `&#${c.charCodeAt(0)};`)}</td>`;
-      const spans = [];
-      for (let i = 0; i < times; i++) {
-        await new Promise((resolve) => setTimeout(resolve, 50));
-        spans.push(
-          await new Promise((resolve) => {
-            const t0 = performance.now();
-            const { value } = JSON.parse(text);
-            const rows = value
-              .map((r) => `<tr>${[r.contact_name, r.phone, r.message, r.status, r.campaign_title, r.sent_at].map(cell).join('')}</tr>`)
-              .join('');
-            const host = document.createElement('div');
-            host.innerHTML = `<table dir="rtl"><tbody>${rows}</tbody></table>`;
-            document.body.replaceChildren(host);
-            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
-          }),
-        );
-      }
-      return spans.sort((a, b) => a - b)[Math.floor(times / 2)];
-    },
-    { text, times },
-  );
+// A get_sms_log answer's rows as a bare table (run in a blank page by bareDraws).
+const logTable = (value) => {
+  const cell = (v) => `<td>${String(v ?? '').replace(/[&<>]/g, (c) => `&#${c.charCodeAt(0)};`)}</td>`;
+  const rows = value
+    .map((r) => `<tr>${[r.contact_name, r.phone, r.message, r.status, r.campaign_title, r.sent_at].map(cell).join('')}</tr>`)
+    .join('');
+  return `<table dir="rtl"><tbody>${rows}</tbody></table>`;
+};
 // The text of a get_sms_log answer of `limit` rows, through the page's bridge.
 const answerText = (page, limit) =>
   page.evaluate(
@@ -119,9 +102,9 @@ for (let r = 0; r < rounds; r++) {
 const blank = await browser.context.newPage();
 await blank.goto("about:blank");
 for (const [twenty, hundred] of answers) {
-  bare20.push(await bareDraws(blank, twenty, 5));
-  bare100.push(await bareDraws(blank, hundred, 5));
-  bare0.push(await bareDraws(blank, JSON.stringify({ ok: true, value: [] }), 5));
+  bare20.push(await bareDraws(blank, twenty, 5, logTable));
+  bare100.push(await bareDraws(blank, hundred, 5, logTable));
+  bare0.push(await bareDraws(blank, JSON.stringify({ ok: true, value: [] }), 5, logTable));
 }
 await blank.close();
 await browser.close();

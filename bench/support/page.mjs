@@ -209,6 +209,38 @@ export async function commandsAlone(page, app, calls) {
   );
 }
 
+// The floor of any page for an answer: `text` parsed on a blank `page` and
+// drawn there as bare markup, `times` times, from the parse to the paint after
+// it, measured as a screen's row is (the frame after the insertion, then a
+// task); the median. `draw(value, args)` runs in the page (it is sent as its
+// source, so it uses nothing but its arguments) and gives the markup, or
+// `{ html, style }` for the box around it.
+export function bareDraws(page, text, times, draw, args = null) {
+  return page.evaluate(
+    async ({ text, times, source, args }) => {
+      const draw = (0, eval)(`(${source})`);
+      const spans = [];
+      for (let i = 0; i < times; i++) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        spans.push(
+          await new Promise((resolve) => {
+            const t0 = performance.now();
+            const { value } = JSON.parse(text);
+            const drawn = draw(value, args);
+            const host = document.createElement('div');
+            if (typeof drawn === 'object') host.style.cssText = drawn.style;
+            host.innerHTML = typeof drawn === 'object' ? drawn.html : drawn;
+            document.body.replaceChildren(host);
+            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
+          }),
+        );
+      }
+      return spans.sort((a, b) => a - b)[Math.floor(times / 2)];
+    },
+    { text, times, source: draw.toString(), args },
+  );
+}
+
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // A first-paint figure's line: `what`, then the medians of the rounds'

@@ -192,6 +192,26 @@ const EntryCase kEntries[] = {
     {"😀 and € and نیم‌فاصله", "", -1'000'000'000'000'000, false, 8},
 };
 
+// A compact store's rows, written or packed a row at a time.
+TextRows<PackedEntry> rows_of(std::shared_ptr<CompactRows<PackedEntry>> store) {
+  TextRows<PackedEntry> rows;
+  auto at = std::make_shared<std::size_t>(0);
+  auto writer = std::make_shared<std::optional<CompactRows<PackedEntry>::RowWriter>>();
+  rows.write_next = [store, at, writer](std::string& out, KeyOrder order) {
+    if (*at == store->size()) return false;
+    if (!*writer) writer->emplace(*store, order);
+    (*writer)->write(out, store->row((*at)++), false);
+    return true;
+  };
+  rows.pack_next = [store, at, writer](PackedCells& cells, KeyOrder order) {
+    if (*at == store->size()) return false;
+    if (!*writer) writer->emplace(*store, order);
+    (*writer)->pack(cells, store->row((*at)++));
+    return true;
+  };
+  return rows;
+}
+
 TextRows<PackedEntry> compact_entries() {
   auto store = std::make_shared<CompactRows<PackedEntry>>();
   for (int i = 0; i < 6000; ++i) {
@@ -212,22 +232,7 @@ TextRows<PackedEntry> compact_entries() {
     r.set<&PackedEntry::count>(c.count);
     store->add(r);
   }
-  TextRows<PackedEntry> rows;
-  auto at = std::make_shared<std::size_t>(0);
-  auto writer = std::make_shared<std::optional<CompactRows<PackedEntry>::RowWriter>>();
-  rows.write_next = [store, at, writer](std::string& out, KeyOrder order) {
-    if (*at == store->size()) return false;
-    if (!*writer) writer->emplace(*store, order);
-    (*writer)->write(out, store->row((*at)++), false);
-    return true;
-  };
-  rows.pack_next = [store, at, writer](PackedCells& cells, KeyOrder order) {
-    if (*at == store->size()) return false;
-    if (!*writer) writer->emplace(*store, order);
-    (*writer)->pack(cells, store->row((*at)++));
-    return true;
-  };
-  return rows;
+  return rows_of(store);
 }
 
 TEST(PackedCells, ACompactStoresRowsGoAsTheRewriteOfTheirText) {
@@ -282,22 +287,7 @@ TEST(PackedCells, OnlyTextsKeptAsWellFormedSkipTheirCheck) {
       r.set<&PackedEntry::tags>(store->add_list<&PackedEntry::tags>({}));
       store->add(r);
     }
-    TextRows<PackedEntry> rows;
-    auto at = std::make_shared<std::size_t>(0);
-    auto writer = std::make_shared<std::optional<CompactRows<PackedEntry>::RowWriter>>();
-    rows.write_next = [store, at, writer](std::string& out, KeyOrder order) {
-      if (*at == store->size()) return false;
-      if (!*writer) writer->emplace(*store, order);
-      (*writer)->write(out, store->row((*at)++), false);
-      return true;
-    };
-    rows.pack_next = [store, at, writer](PackedCells& cells, KeyOrder order) {
-      if (*at == store->size()) return false;
-      if (!*writer) writer->emplace(*store, order);
-      (*writer)->pack(cells, store->row((*at)++));
-      return true;
-    };
-    return rows;
+    return rows_of(store);
   };
   expect_packed_as_rewritten<PackedEntry>(make);
   const ojson rows = ojson::parse(to_json_text(make(), KeyOrder::declared));
