@@ -19,6 +19,8 @@ type DocumentState = LoadState & {
   documents: Document[];
   kardex: KardexEntry[];
   fetchDocuments: () => Promise<Document[]>;
+  /** The documents, sharing a read on the way (or answered since `since`) instead of asking again. */
+  loadDocuments: (since?: number) => Promise<Document[]>;
   getDocumentDetail: (id: number) => Promise<DocumentDetail>;
   generateInvoiceNumber: (q: {
     documentType?: string | null;
@@ -51,6 +53,7 @@ export const useDocumentStore = listStore<DocumentState>(({ set, get, tracked, l
     documents: [],
     kardex: [],
     fetchDocuments: documents.fetch,
+    loadDocuments: documents.join,
     getDocumentDetail: (id) => api.getDocumentDetail(id),
     generateInvoiceNumber: ({ documentType, invoiceKind, year }) =>
       api.generateInvoiceNumber(documentType, invoiceKind, year),
@@ -112,5 +115,8 @@ export const useDocumentStore = listStore<DocumentState>(({ set, get, tracked, l
   };
 });
 
-registerStartupLoad('documents', () => useDocumentStore.getState().fetchDocuments());
+// The document list reads its own documents as it opens (after a reload, before
+// the shell's loads start): the shell's load takes that read rather than asking
+// for every document a second time.
+registerStartupLoad('documents', (since) => useDocumentStore.getState().loadDocuments(since));
 registerSearchSource('documents', () => useDocumentStore.getState().documents);

@@ -62,6 +62,37 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
     assert.ok(asked.indexOf('get_expenses') < asked.indexOf('get_documents'), asked.join(' '));
   });
 
+  test('the document list, opened or reloaded with the session kept, reads the documents once', async () => {
+    const hash = new URL(app.url).hash;
+    const commandOf = (request) => /"cmd":"([a-z_]+)"/.exec(request.postData() ?? '')?.[1];
+    const page = await browser.context.newPage();
+    // the list's read held back, so that it is still on the way when the shell's loads start
+    await page.route('**/__host/invoke', async (route) => {
+      if (commandOf(route.request()) !== 'get_documents') return route.continue();
+      const response = await route.fetch();
+      await new Promise((resolve) => setTimeout(resolve, 1_500));
+      await route.fulfill({ response });
+    });
+    const asked = [];
+    page.on('request', (request) => {
+      const cmd = commandOf(request);
+      if (cmd) asked.push(cmd);
+    });
+    for (const open of ['opened', 'reloaded']) {
+      asked.length = 0;
+      if (open === 'opened') await page.goto(`${app.origin}/documents${hash}`);
+      else await page.reload();
+      await page.locator('#password, .document-list').first().waitFor({ timeout: 20_000 });
+      if (await page.locator('#password').isVisible()) await signInAsAdmin(app, page);
+      await page.locator('.document-list').waitFor();
+      await settled(page);
+      await page.waitForTimeout(2_500);
+      assert.ok(asked.includes('get_contacts'), `${open}: ${asked.join(' ')}`);
+      assert.equal(asked.filter((c) => c === 'get_documents').length, 1, `${open}: ${asked.join(' ')}`);
+    }
+    await page.close();
+  });
+
   test("on the contact list the other screens' lists are asked for once its own are answered, and its own once", async () => {
     const hash = new URL(app.url).hash;
     const { page } = await openPage(browser.context, `${app.origin}/contacts${hash}`);
