@@ -175,7 +175,13 @@ export async function firstPaint(browser, app, password, path, readySelector) {
     first: window.__firstRow,
   }));
   await traceEnd();
-  const answered = answers.filter((a) => a.t1 <= first.seen).sort((a, b) => b.t1 - a.t1)[0];
+  const before = answers.filter((a) => a.t1 <= first.seen);
+  // A list read twice before the paint would be timed from its later answer,
+  // which makes the drawing look shorter than the wait: say so.
+  const times = new Map();
+  for (const a of before) times.set(a.cmd, (times.get(a.cmd) ?? 0) + 1);
+  for (const [cmd, n] of times) if (n > 1) console.log(`  note: ${path} asked for ${cmd} ${n} times before its first paint`);
+  const answered = before.sort((a, b) => b.t1 - a.t1)[0];
   return { page, render: first.painted - answered.t1 };
 }
 
