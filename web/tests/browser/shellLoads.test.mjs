@@ -62,7 +62,7 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
     assert.ok(asked.indexOf('get_expenses') < asked.indexOf('get_documents'), asked.join(' '));
   });
 
-  test('the document list, opened or reloaded with the session kept, reads the documents once', async () => {
+  test('the document list reads the documents once, at sign-in and opened or reloaded with the session kept', async () => {
     const hash = new URL(app.url).hash;
     const commandOf = (request) => /"cmd":"([a-z_]+)"/.exec(request.postData() ?? '')?.[1];
     const page = await browser.context.newPage();
@@ -78,18 +78,24 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
       const cmd = commandOf(request);
       if (cmd) asked.push(cmd);
     });
-    for (const open of ['opened', 'reloaded']) {
-      asked.length = 0;
-      if (open === 'opened') await page.goto(`${app.origin}/documents${hash}`);
-      else await page.reload();
-      await page.locator('#password, .document-list').first().waitFor({ timeout: 20_000 });
-      if (await page.locator('#password').isVisible()) await signInAsAdmin(app, page);
+    const once = async (open) => {
       await page.locator('.document-list').waitFor();
       await settled(page);
       await page.waitForTimeout(2_500);
       assert.ok(asked.includes('get_contacts'), `${open}: ${asked.join(' ')}`);
       assert.equal(asked.filter((c) => c === 'get_documents').length, 1, `${open}: ${asked.join(' ')}`);
-    }
+    };
+    await page.goto(`${app.origin}/documents${hash}`);
+    await page.locator('#password, .document-list').first().waitFor({ timeout: 20_000 });
+    if (await page.locator('#password').isVisible()) {
+      // the page's early read before anyone signed in is refused: only what follows the sign-in counts
+      asked.length = 0;
+      await signInAsAdmin(app, page);
+      await once('signed in');
+    } else await once('opened');
+    asked.length = 0;
+    await page.reload();
+    await once('reloaded');
     await page.close();
   });
 
