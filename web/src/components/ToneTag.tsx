@@ -60,8 +60,8 @@ export function ToneTag({
 }
 
 export type ToneTags = {
-  /** A tag of `color` as ToneTag draws it (text only), as a plain span. */
-  tag: (color: string, text: ReactNode, key?: string) => ReactNode;
+  /** A tag of `color` as ToneTag draws it, as a plain span; with an `icon` before its text as the kit places one. */
+  tag: (color: string, text: ReactNode, key?: string, icon?: ReactNode) => ReactNode;
   /** The kit's tag styles: placed once beside the tags (they draw nothing). */
   styles: ReactNode;
 };
@@ -77,18 +77,26 @@ export function useToneTags(): ToneTags {
   const { base } = plain;
   const tag = useMemo(() => {
     const styles = new Map<string, CSSProperties>();
-    return (color: string, text: ReactNode, key?: string) => {
+    return (color: string, text: ReactNode, key?: string, icon?: ReactNode) => {
+      const content = icon ? (
+        <>
+          {icon}
+          <span>{text}</span>
+        </>
+      ) : (
+        text
+      );
       if (!isPalette(color))
         return (
           <span key={key} className={base}>
-            {text}
+            {content}
           </span>
         );
       let style = styles.get(color);
       if (!style) styles.set(color, (style = toneStyle(token, color)));
       return (
         <span key={key} className={base} style={style}>
-          {text}
+          {content}
         </span>
       );
     };

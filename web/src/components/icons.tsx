@@ -7,12 +7,15 @@
 // the kit draws its own icons in the same quiet form through KIT_ICONS.
 import type { ConfigProviderProps } from 'antd/es/config-provider';
 import type { AbstractNode, IconDefinition } from '@ant-design/icons-svg/es/types';
+import BankDefinition from '@ant-design/icons-svg/es/asn/BankOutlined';
 import CheckCircleFilledDefinition from '@ant-design/icons-svg/es/asn/CheckCircleFilled';
 import CloseCircleFilledDefinition from '@ant-design/icons-svg/es/asn/CloseCircleFilled';
 import DeleteDefinition from '@ant-design/icons-svg/es/asn/DeleteOutlined';
 import DollarDefinition from '@ant-design/icons-svg/es/asn/DollarOutlined';
 import EditDefinition from '@ant-design/icons-svg/es/asn/EditOutlined';
+import EyeDefinition from '@ant-design/icons-svg/es/asn/EyeOutlined';
 import FileExcelDefinition from '@ant-design/icons-svg/es/asn/FileExcelOutlined';
+import FileTextDefinition from '@ant-design/icons-svg/es/asn/FileTextOutlined';
 import ReadDefinition from '@ant-design/icons-svg/es/asn/ReadOutlined';
 import WalletDefinition from '@ant-design/icons-svg/es/asn/WalletOutlined';
 import { createElement, type ComponentProps, type ReactElement } from 'react';
@@ -260,12 +263,15 @@ export function plainIcon({ name, icon }: IconDefinition): ReactElement {
 
 /** Plain forms of the icons of long tables' row buttons and bars (see plainIcon). */
 export const PLAIN_ICONS = {
+  bank: plainIcon(BankDefinition),
   checkCircleFilled: plainIcon(CheckCircleFilledDefinition),
   closeCircleFilled: plainIcon(CloseCircleFilledDefinition),
   delete: plainIcon(DeleteDefinition),
   dollar: plainIcon(DollarDefinition),
   edit: plainIcon(EditDefinition),
+  eye: plainIcon(EyeDefinition),
   fileExcel: plainIcon(FileExcelDefinition),
+  fileText: plainIcon(FileTextDefinition),
   read: plainIcon(ReadDefinition),
   wallet: plainIcon(WalletDefinition),
 };

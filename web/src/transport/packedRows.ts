@@ -430,8 +430,12 @@ export class PackedRecords {
   private readonly keys: string[];
   // Every key, in order, for each record to start as a copy of: made one
   // property at a time, a record of a long list's dozen and more keys is
-  // moved to larger storage again and again.
-  private readonly blank: Record<string, unknown> = {};
+  // moved to larger storage again and again. The blank is made by JSON.parse,
+  // which lays every property inside the object: the engine copies such an
+  // object whole, while one whose properties were added one by one keeps
+  // most of them in storage of its own and was copied a property at a time,
+  // in five times as long as the rest of a record's making.
+  private readonly blank: Record<string, unknown>;
 
   constructor(keys: readonly string[]) {
     this.plain = !keys.includes('__proto__');
@@ -439,7 +443,7 @@ export class PackedRecords {
     // message is a text of its own, which every record's property would
     // otherwise look up among the names anew.
     this.keys = keys.map((key) => Object.keys({ [key]: null })[0]);
-    if (this.plain) for (const key of this.keys) this.blank[key] = null;
+    this.blank = this.plain ? JSON.parse(JSON.stringify(Object.fromEntries(this.keys.map((k) => [k, null])))) : {};
   }
 
   /** Appends the slice's records to `into`. */

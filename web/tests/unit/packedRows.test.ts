@@ -64,6 +64,14 @@ describe('rows packed in the worker and made records in the page', () => {
     ]);
   });
 
+  it('gives each record the keys in the order the list names them, as its parse would', () => {
+    const keys = ['name', 'amount', 'date', 'tags', 'id'];
+    const text = '[["a",1,"2024-01-01",[],7],\n["b",2.5,null,["x"],8]]';
+    const got = records(keys, [text]) as Record<string, unknown>[];
+    expect(got).toEqual(JSON.parse(text).map((row: unknown[]) => Object.fromEntries(keys.map((k, i) => [k, row[i]]))));
+    for (const record of got) expect(Object.keys(record)).toEqual(keys);
+  });
+
   it('takes a value left out for the one above it, across slices, and a row of its own for no row above', () => {
     const keys = ['id', 'date', 'note', 'done', 'tag'];
     const slices = [
