@@ -8,10 +8,11 @@
 // page rewrites the text of the rows already there.
 //
 // What a light row draws of a column: its key or dataIndex, className, align,
-// render (or the plain value) and a pin to the inline end (`fixed`), which
-// only the last column takes, as the kit pins a table's operations. The row
-// hover and the scroll shadow of the pinned cells, which the kit sets on its
-// own cells from script, come from the style sheet (.light-rows).
+// ellipsis (the kit's class of a cut cell), render (or the plain value) and a
+// pin to the inline end (`fixed`), which only the last column takes, as the
+// kit pins a table's operations. The row hover and the scroll shadow of the
+// pinned cells, which the kit sets on its own cells from script, come from the
+// style sheet (.light-rows).
 import type { ColumnsType, ColumnType } from 'antd/es/table';
 import type { SorterResult } from 'antd/es/table/interface';
 import {
@@ -46,12 +47,15 @@ type View = {
 const ViewContext = createContext<View | null>(null);
 
 const ROW_CLASS = 'ant-table-row ant-table-row-level-0';
+const ELLIPSIS_CLASS = 'ant-table-cell-ellipsis';
 const PINNED_CLASS = 'ant-table-cell-fix ant-table-cell-fix-end ant-table-cell-fix-end-shadow';
 
 function drawnOf(column: ColumnType<object>, at: number, count: number, sortedKey: string | null): Drawn {
   const dataIndex = typeof column.dataIndex === 'string' ? column.dataIndex : undefined;
   const key = String(column.key ?? dataIndex ?? at);
   let className = column.className ? `ant-table-cell ${column.className}` : 'ant-table-cell';
+  // the kit's cut cell, as the kit's own cell takes it from the column
+  if (column.ellipsis && !className.includes(ELLIPSIS_CLASS)) className += ` ${ELLIPSIS_CLASS}`;
   let style: CSSProperties | undefined = column.align ? { textAlign: column.align } : undefined;
   if (column.fixed) {
     className += ` ${PINNED_CLASS}`;

@@ -1,5 +1,6 @@
 // The kit's small row buttons and the small space between them on plain
-// elements, for tables whose every row shows a few (the SMS campaigns): the
+// elements, for tables whose every row shows a few (the SMS campaigns, the
+// cash flow's incomes and expenses): the
 // kit's Button and Space resolve their theme and styles through a dozen hooks
 // for each one; here the table resolves the class lists once and each button
 // is a button with the same classes and content the kit's gives it. A bordered
@@ -16,8 +17,12 @@ export type PlainButtons = {
   ghost: (text: string, onClick: MouseEventHandler<HTMLButtonElement>) => ReactNode;
   /** A small borderless danger button showing only `icon`, named `label` (`type="text" danger`). */
   dangerIcon: (icon: ReactNode, label: string, onClick: MouseEventHandler<HTMLButtonElement>) => ReactNode;
+  /** A small link button (`type="link"`, and `danger` when asked). */
+  link: (text: string, onClick: MouseEventHandler<HTMLButtonElement>, danger?: boolean) => ReactNode;
   /** The kit's small horizontal Space around `items`. */
   space: (items: ReactNode[]) => ReactNode;
+  /** The kit's Space of `size={gap}` around `items`, in a column when `vertical`. */
+  spaced: (items: ReactNode[], gap: number, vertical?: boolean) => ReactNode;
 };
 
 export function usePlainButtons(): PlainButtons {
@@ -42,6 +47,16 @@ export function usePlainButtons(): PlainButtons {
     const ghostClass = `${base} ${btn}-primary ${btn}-color-primary ${btn}-variant-outlined ${btn}-sm ${btn}-background-ghost${rtl ? ` ${btn}-rtl` : ''}`;
     const dangerClass = `${base} ${btn}-text ${btn}-dangerous ${btn}-color-dangerous ${btn}-variant-text ${btn}-sm ${btn}-icon-only${rtl ? ` ${btn}-rtl` : ''}`;
     const spaceClass = `${space} ${spaceHash} ${space}-horizontal${rtl ? ` ${space}-rtl` : ''} ${space}-align-center ${space}-gap-row-small ${space}-gap-col-small ${spaceVar}`;
+    const linkClass = `${base} ${btn}-link ${btn}-color-link ${btn}-variant-link ${btn}-sm${rtl ? ` ${btn}-rtl` : ''}`;
+    const dangerLinkClass = `${base} ${btn}-link ${btn}-dangerous ${btn}-color-dangerous ${btn}-variant-link ${btn}-sm${rtl ? ` ${btn}-rtl` : ''}`;
+    const spacedClass = (vertical: boolean) =>
+      `${space} ${spaceHash} ${space}-${vertical ? 'vertical' : 'horizontal'}${rtl ? ` ${space}-rtl` : ''}${vertical ? '' : ` ${space}-align-center`} ${spaceVar}`;
+    const items = (list: ReactNode[]) =>
+      list.map((item, i) => (
+        <div key={i} className={`${space}-item`}>
+          {item}
+        </div>
+      ));
     return {
       ghost: (text, onClick) => (
         <button
@@ -61,13 +76,16 @@ export function usePlainButtons(): PlainButtons {
           <span className={`${btn}-icon`}>{icon}</span>
         </button>
       ),
-      space: (items) => (
-        <div className={spaceClass}>
-          {items.map((item, i) => (
-            <div key={i} className={`${space}-item`}>
-              {item}
-            </div>
-          ))}
+      // a link button has no wave, as the kit's has none
+      link: (text, onClick, danger = false) => (
+        <button type="button" className={danger ? dangerLinkClass : linkClass} onClick={onClick}>
+          <span>{text}</span>
+        </button>
+      ),
+      space: (list) => <div className={spaceClass}>{items(list)}</div>,
+      spaced: (list, gap, vertical = false) => (
+        <div className={spacedClass(vertical)} style={{ columnGap: gap, rowGap: gap }}>
+          {items(list)}
         </div>
       ),
     };

@@ -1,7 +1,7 @@
 import App from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
 import theme from 'antd/es/theme';
-import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { callsInFlight, currentNetworkMode } from '../transport/commandClient';
 import { endStartupLoads, runStartupLoads } from '../registry/dataSources';
 import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
@@ -178,6 +178,23 @@ export function AppShell() {
   });
   const prompting = useRef(false);
   const stopCloseListener = useRef<() => void>(() => undefined);
+  // The kit's settings keep their identity between the shell's renders: made
+  // anew each time, they were a new context for every kit component and every
+  // screen, and any render of the shell (the active users read again, say)
+  // drew the whole screen again, as it was painting its first answers.
+  const signedIn = !!session;
+  const dark = signedIn && themeName === 'dark';
+  const kit = useMemo(() => {
+    const sizes = densityTheme(density);
+    return {
+      componentSize: signedIn ? sizes.componentSize : undefined,
+      theme: {
+        algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm,
+        token: { fontFamily: FONT_TOKEN, ...(dark ? DARK_COLOURS : LIGHT_COLOURS), ...(signedIn ? sizes.token : {}) },
+        components: { ...(dark ? DARK_COMPONENTS : {}), ...(signedIn ? sizes.components : {}) },
+      },
+    };
+  }, [signedIn, dark, density]);
 
   useEffect(() => installDialogFocus(), []);
 
@@ -251,7 +268,6 @@ export function AppShell() {
   }, [sessionChecked]);
 
   // A client installation reads its settings from the server, which answers only once signed in.
-  const signedIn = !!session;
   useEffect(() => {
     if (signedIn && currentNetworkMode() === 'client') void loadSettings();
     if (!signedIn) {
@@ -351,17 +367,8 @@ export function AppShell() {
   }
 
   // One message holder for both parts, so the sign-in toast outlives the switch to the layout.
-  const sizes = densityTheme(density);
-  const dark = !!session && themeName === 'dark';
   return (
-    <ConfigProvider
-      componentSize={session ? sizes.componentSize : undefined}
-      theme={{
-        algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm,
-        token: { fontFamily: FONT_TOKEN, ...(dark ? DARK_COLOURS : LIGHT_COLOURS), ...(session ? sizes.token : {}) },
-        components: { ...(dark ? DARK_COMPONENTS : {}), ...(session ? sizes.components : {}) },
-      }}
-    >
+    <ConfigProvider componentSize={kit.componentSize} theme={kit.theme}>
       <ThemeVariables dark={dark} />
       {/* notices open below the header, whose user menu and buttons they would cover */}
       <App notification={NOTICES_BELOW_HEADER}>

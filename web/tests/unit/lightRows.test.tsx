@@ -18,7 +18,8 @@ const ROWS: Row[] = [
 ];
 
 // What the two tables use of a column: a key or only a dataIndex, a render or
-// the plain value, align, a class, sorting, and the operations pinned to the end.
+// the plain value, align, a class, a cut cell, sorting, and the operations
+// pinned to the end.
 const COLUMNS: ColumnsType<Row> = [
   { title: 'ردیف', key: 'index', align: 'center', render: (_v, _r, i) => i + 1 },
   { title: 'نام', key: 'name', dataIndex: 'name', className: 'name-cell', sorter: (a, b) => a.id - b.id },
@@ -30,7 +31,7 @@ const COLUMNS: ColumnsType<Row> = [
     sorter: (a, b) => a.amount - b.amount,
     render: (v: number) => <b>{v}</b>,
   },
-  { title: 'شهر', dataIndex: 'city' },
+  { title: 'شهر', dataIndex: 'city', ellipsis: { showTitle: false } },
   { title: 'عملیات', key: 'actions', fixed: 'end', render: (_v, r) => <button type="button">{r.id}</button> },
 ];
 

@@ -17,6 +17,15 @@ function PlainActions({ onView, onDelete }: { onView: () => void; onDelete: () =
   ]);
 }
 
+function PlainLinks({ vertical }: { vertical: boolean }) {
+  const buttons = usePlainButtons();
+  return buttons.spaced(
+    [buttons.link('ویرایش', () => undefined), buttons.link('حذف', () => undefined, true)],
+    4,
+    vertical,
+  );
+}
+
 describe('plain row buttons', () => {
   // Run first: nothing but the plain buttons has asked for the kit's button and space styles yet.
   it('bring the kit’s button and space styles with them', () => {
@@ -50,6 +59,36 @@ describe('plain row buttons', () => {
     const kit = container.querySelector('[data-kit]')!.firstChild!;
     expect(canonical(plain)).toBe(canonical(kit));
   });
+
+  it.each([
+    ['rtl', false],
+    ['rtl', true],
+    ['ltr', false],
+  ] as const)(
+    'are the markup of the kit’s small links, plain and danger, in a space of 4 (%s, vertical: %s)',
+    (direction, vertical) => {
+      const { container } = render(
+        <ConfigProvider direction={direction}>
+          <div data-plain>
+            <PlainLinks vertical={vertical} />
+          </div>
+          <div data-kit>
+            <Space size={4} direction={vertical ? 'vertical' : 'horizontal'}>
+              <Button size="small" type="link">
+                ویرایش
+              </Button>
+              <Button size="small" type="link" danger>
+                حذف
+              </Button>
+            </Space>
+          </div>
+        </ConfigProvider>,
+      );
+      const plain = container.querySelector('[data-plain]')!.firstChild!;
+      const kit = container.querySelector('[data-kit]')!.firstChild!;
+      expect(canonical(plain)).toBe(canonical(kit));
+    },
+  );
 
   it('answer a click each with its own action, by their names', () => {
     const onView = vi.fn();

@@ -449,4 +449,5 @@ function dot(color: string, size = 8): React.CSSProperties {
   return { width: size, height: size, borderRadius: '50%', background: color, display: 'inline-block', flexShrink: 0 };
 }
 
-export default FinancialCalendarPage;
+// Drawn again only by what it reads itself, not with the layout around it.
+export default memo(FinancialCalendarPage);

@@ -1,12 +1,17 @@
 // Adds a reminder to the calendar or edits one: its title, text, kind and colour.
 import Input from 'antd/es/input';
+import { memo } from 'react';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
 import { EditDialog } from '../../components/EditDialog';
 import { kindColor, kindLabel, REMINDER_COLORS, REMINDER_COLOR_NAMES, REMINDER_TYPES } from './calendarLogic';
 import type { CalendarPageState } from './useCalendarPage';
 
-export function ReminderEditDialog({ reminder }: { reminder: CalendarPageState['reminder'] }) {
+export const ReminderEditDialog = memo(function ReminderEditDialog({
+  reminder,
+}: {
+  reminder: CalendarPageState['reminder'];
+}) {
   const dialog = reminder.dialog;
   return (
     <EditDialog
@@ -76,4 +81,4 @@ export function ReminderEditDialog({ reminder }: { reminder: CalendarPageState['
       )}
     </EditDialog>
   );
-}
+});

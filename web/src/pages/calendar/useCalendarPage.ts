@@ -94,10 +94,13 @@ export function useCalendarPage() {
       }),
     [],
   );
-  const setDraft = (patch: Partial<ReminderDraft>) =>
-    setDialog((d) => (d ? { ...d, draft: { ...d.draft, ...patch } } : d));
+  const setDraft = useCallback(
+    (patch: Partial<ReminderDraft>) => setDialog((d) => (d ? { ...d, draft: { ...d.draft, ...patch } } : d)),
+    [],
+  );
+  const closeDialog = useCallback(() => setDialog(null), []);
 
-  const save = async () => {
+  const save = useCallback(async () => {
     if (!dialog) return;
     const input = reminderInput(dialog.draft, selected, dialog.editing);
     if (!input) {
@@ -116,7 +119,7 @@ export function useCalendarPage() {
     } finally {
       setSaving(false);
     }
-  };
+  }, [dialog, selected, message]);
   const remove = useCallback(
     async (id: number) => {
       try {
@@ -139,22 +142,18 @@ export function useCalendarPage() {
     [message],
   );
   const reminderActions = useMemo(() => ({ openNew, openEdit, remove, toggle }), [openNew, openEdit, remove, toggle]);
+  // The dialog's state keeps its identity while the dialog stays as it is, so
+  // that a newly read month leaves the closed dialog as it was.
+  const reminder = useMemo(
+    () => ({ dialog, saving, setDraft, closeDialog, save }),
+    [dialog, saving, setDraft, closeDialog, save],
+  );
 
   return {
     calendar: { month, cells, events, loading, step, goToday },
     day: { selected, selectedCell, choose, tab, setTab, read: visit.read },
     reminders: reminderActions,
-    reminder: {
-      dialog,
-      saving,
-      openNew,
-      openEdit,
-      setDraft,
-      closeDialog: () => setDialog(null),
-      save,
-      remove,
-      toggle,
-    },
+    reminder,
   };
 }
 

@@ -15,20 +15,22 @@ import Space from 'antd/es/space';
 import Table from 'antd/es/table';
 import type { TableProps } from 'antd/es/table';
 import Tabs from 'antd/es/tabs';
-import Tag from 'antd/es/tag';
 import Tooltip from 'antd/es/tooltip';
 import { memo, startTransition, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { useHeadFirst } from '../../components/afterPaint';
+import { useHeadCount } from '../../components/afterPaint';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { LtrRun } from '../../components/MixedText';
 import { HELP_SLUGS } from '../../components/help';
 import { JalaliDatePicker } from '../../components/JalaliDatePicker';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
+import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows } from '../../components/LightRows';
 import { tableLoading } from '../../components/tableLoading';
 import { NoAccessState } from '../../components/NoAccessState';
+import { usePlainButtons, type PlainButtons } from '../../components/PlainButtons';
+import { usePlainTags } from '../../components/PlainTag';
 import { SharedPopups, TIP_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
 import { useListTableScrollY } from '../../components/useListTableScrollY';
-import { useBoxWidth } from '../../components/useBoxWidth';
+import { useBoxNarrowerThan } from '../../components/useBoxWidth';
 import { toJalali } from '../../formatting/dates';
 import { paymentMethodLabel } from '../../formatting/labels';
 import { formatMoney } from '../../formatting/numberFormat';
@@ -42,6 +44,8 @@ import {
   recordDate,
   recordNumber,
   statusLabel,
+  type CashflowCategory,
+  type CashflowFilters,
   type CashflowKind,
   type CashflowRecord,
 } from './cashflowLogic';
@@ -67,10 +71,16 @@ const STATUS_CHOICES: Record<CashflowKind, { value: string; label: string }[]> =
   ],
 };
 
+const METHOD_OPTIONS = [{ value: 'all', label: 'همه روش‌ها' }, ...METHOD_CHOICES];
+const STATUS_OPTIONS: Record<CashflowKind, { value: string; label: string }[]> = {
+  expense: [{ value: 'all', label: 'همه وضعیت‌ها' }, ...STATUS_CHOICES.expense],
+  income: [{ value: 'all', label: 'همه وضعیت‌ها' }, ...STATUS_CHOICES.income],
+};
+
 // The box keeps what is typed and paints it at once; the page hears of it only
 // after that paint, as a transition, so filtering long lists never holds up a
 // key. Of keys typed faster than the lists follow, only the last is applied.
-function SearchBox({ onChange }: { onChange: (text: string) => void }) {
+const SearchBox = memo(function SearchBox({ onChange }: { onChange: (text: string) => void }) {
   const [text, setText] = useState('');
   const pending = useRef<{ frame: number; timer?: ReturnType<typeof setTimeout> }>(null);
   useEffect(
@@ -104,26 +114,17 @@ function SearchBox({ onChange }: { onChange: (text: string) => void }) {
       }}
     />
   );
-}
+});
 
 // The row's delete asks through the table's one shared confirmation, and the
 // description names its whole text for the shared tooltip: a page of rows
 // then mounts no confirmation or tooltip of its own, which were the larger
-// part of drawing it.
-function DeleteButton({ title, onConfirm }: { title: string; onConfirm: () => void }) {
+// part of drawing it. The row's buttons are plain ones with the kit's classes.
+function DeleteButton({ title, onConfirm, buttons }: { title: string; onConfirm: () => void; buttons: PlainButtons }) {
   const shared = useSharedPopups();
   const request = { title, okText: 'بله', cancelText: 'خیر', onConfirm };
-  const button = (
-    <Button
-      size="small"
-      type="link"
-      danger
-      onClick={shared ? (e) => shared.confirm(e.currentTarget, request) : undefined}
-    >
-      حذف
-    </Button>
-  );
-  return shared ? button : <Popconfirm {...request}>{button}</Popconfirm>;
+  if (shared) return buttons.link('حذف', (e) => shared.confirm(e.currentTarget, request), true);
+  return <Popconfirm {...request}>{buttons.link('حذف', () => undefined, true)}</Popconfirm>;
 }
 
 function RecordList({
@@ -156,9 +157,11 @@ function RecordList({
 type RecordColumns = NonNullable<TableProps<CashflowRecord>['columns']>;
 
 // The table alone, drawn again only when what it shows changes: the page's
-// renders for a key typed or a dialog leave its rows as they were. Of a newly
-// read list, the rows in view are drawn first and the rest of the page of
-// rows from the frame after.
+// renders for a key typed or a dialog leave its rows as they were. Its body
+// rows are light rows with the kit's classes (LightRows) and their status a
+// plain tag: the kit's cells and tags made most of the work of a page. Of a
+// newly read list, the rows in view are drawn first, and the rest of the page
+// and the pager under it from the frame after.
 type RecordTableProps = {
   rows: CashflowRecord[];
   list: CashflowRecord[];
@@ -183,31 +186,40 @@ const RecordTable = memo(function RecordTable({
     () => rows.slice((paging.current - 1) * paging.pageSize, paging.current * paging.pageSize),
     [rows, paging],
   );
-  const drawn = useHeadFirst(pageRows, list, scrollY);
+  const head = useHeadCount(list, scrollY, pageRows.length > 0);
   const scroll = useMemo(() => ({ x: true as const, y: scrollY }), [scrollY]);
+  // While only the head is drawn, the kit still pages the rows but draws no
+  // pager: one drawn unseen cost the first paint its render and its styles.
+  const pagerDrawn = head === null;
   const pagination = useMemo(
     () => ({
       current: paging.current,
       pageSize: paging.pageSize,
       total: rows.length,
       showSizeChanger: true,
+      placement: pagerDrawn ? undefined : NO_PAGER,
       onChange: (current: number, pageSize: number) => setPaging({ current, pageSize }),
     }),
-    [paging, rows.length, setPaging],
+    [paging, rows.length, setPaging, pagerDrawn],
   );
   return (
-    <Table<CashflowRecord>
-      className="cashflow-table"
-      size="small"
-      rowKey="id"
-      {...tableLoading(loading, rows.length, tab === 'expense' ? EMPTY_EXPENSES : EMPTY_INCOMES)}
-      dataSource={drawn}
-      columns={columns}
-      scroll={scroll}
-      pagination={pagination}
-    />
+    <LightRows columns={columns} sortedKey={null} head={head}>
+      <Table<CashflowRecord>
+        className={`cashflow-table ${LIGHT_ROWS_CLASS}`}
+        size="small"
+        rowKey="id"
+        {...tableLoading(loading, rows.length, tab === 'expense' ? EMPTY_EXPENSES : EMPTY_INCOMES)}
+        dataSource={pageRows}
+        columns={columns}
+        components={LIGHT_BODY}
+        scroll={scroll}
+        pagination={pagination}
+      />
+    </LightRows>
   );
 });
+// The kit's placement that pages the rows without drawing a pager.
+const NO_PAGER: ['none'] = ['none'];
 // The table's box: the table's height follows the room the box has, and the
 // box's own state, so that the height found once the rows are in redraws the
 // table alone and not the page's filters around it.
@@ -229,9 +241,6 @@ const RecordTableBox = memo(function RecordTableBox({
         <RecordTable {...table} scrollY={scrollY} />
       </SharedPopups>
       <KitStyleWarmer active={table.loading}>
-        <Tag color="green" />
-        <Tag color="orange" />
-        <Tag />
         <Space size={4}>
           <Button size="small" type="link" />
           <Button size="small" type="link" danger />
@@ -242,20 +251,95 @@ const RecordTableBox = memo(function RecordTableBox({
   );
 });
 
+type Patch = (patch: Partial<CashflowFilters>) => void;
+
+// The filters, each drawn again only when what it shows changes: the lists
+// arriving redraw the category choice with the categories that came with
+// them, and leave the other choices and the date pickers as they were.
+const CategoryFilter = memo(function CategoryFilter({
+  value,
+  categories,
+  patch,
+}: {
+  value: number | null;
+  categories: CashflowCategory[];
+  patch: Patch;
+}) {
+  const options = useMemo(
+    () => [{ value: 'all', label: 'همه دسته‌ها' }, ...categories.map((c) => ({ value: c.id, label: c.name }))],
+    [categories],
+  );
+  return (
+    <Select
+      aria-label="دسته‌بندی"
+      style={{ width: 160 }}
+      value={value ?? 'all'}
+      onChange={(v) => patch({ categoryId: v === 'all' ? null : Number(v) })}
+      options={options}
+    />
+  );
+});
+
+const ChoiceFilters = memo(function ChoiceFilters({
+  filters,
+  tab,
+  patch,
+  clear,
+}: {
+  filters: CashflowFilters;
+  tab: CashflowKind;
+  patch: Patch;
+  clear: () => void;
+}) {
+  return (
+    <>
+      <Select
+        aria-label="روش پرداخت"
+        style={{ width: 140 }}
+        value={filters.method ?? 'all'}
+        onChange={(v) => patch({ method: v === 'all' ? null : v })}
+        options={METHOD_OPTIONS}
+      />
+      <Select
+        aria-label="وضعیت"
+        style={{ width: 160 }}
+        value={filters.status ?? 'all'}
+        onChange={(v) => patch({ status: v === 'all' ? null : v })}
+        options={STATUS_OPTIONS[tab]}
+      />
+      <JalaliDatePicker
+        aria-label="از تاریخ"
+        placeholder="از تاریخ"
+        style={{ width: 120 }}
+        value={filters.from}
+        onChange={(v) => patch({ from: v })}
+      />
+      <JalaliDatePicker
+        aria-label="تا تاریخ"
+        placeholder="تا تاریخ"
+        style={{ width: 120 }}
+        value={filters.to}
+        onChange={(v) => patch({ to: v })}
+      />
+      {filtersSet(filters) ? <Button onClick={clear}>پاک کردن فیلترها</Button> : null}
+    </>
+  );
+});
+
 const EMPTY_EXPENSES = { emptyText: 'هزینه‌ای ثبت نشده' };
 const EMPTY_INCOMES = { emptyText: 'درآمدی ثبت نشده' };
 
 // The table's width below which its nine columns are folded into seven.
 const FOLD_BELOW = 900;
 
-export default function CashflowPage() {
+function CashflowPage() {
   const page = useCashflowPage();
   const denied = useCashflowStore((s) => s.denied);
   const [tableBox, setTableBox] = useState<HTMLDivElement | null>(null);
   // Where the nine columns do not fit (a large zoom, a small window), the
   // method goes under the status and the party under the description, so
   // that the amount is seen without scrolling sideways.
-  const folded = useBoxWidth(tableBox, FOLD_BELOW) < FOLD_BELOW;
+  const folded = useBoxNarrowerThan(tableBox, FOLD_BELOW);
   const { money } = page;
   const { tab } = page.kind;
   const filters = page.filters.values;
@@ -268,6 +352,9 @@ export default function CashflowPage() {
     handlers.current = page;
   });
   const { currencyLabel, precision } = money;
+  const tags = usePlainTags();
+  const buttons = usePlainButtons();
+  const tagClass = tags.classOf;
   const columns = useMemo<RecordColumns>(() => {
     const cellMoney = (v: unknown) => formatMoney(v, currencyLabel, precision);
     return [
@@ -318,9 +405,9 @@ export default function CashflowPage() {
         width: 120,
         render: (v: string, r: CashflowRecord) => (
           <>
-            <Tag color={v === doneStatus(tab) ? 'green' : v === 'pending' ? 'orange' : 'default'}>
+            <span className={tagClass(v === doneStatus(tab) ? 'green' : v === 'pending' ? 'orange' : 'default')}>
               {statusLabel(v, tab)}
-            </Tag>
+            </span>
             {folded && r.payment_method ? (
               <div className="cashflow-folded-method">{paymentMethodLabel(r.payment_method)}</div>
             ) : null}
@@ -340,29 +427,31 @@ export default function CashflowPage() {
         title: 'عملیات',
         key: 'actions',
         width: folded ? 70 : 100,
-        render: (_: unknown, r: CashflowRecord) => (
-          <Space size={4} direction={folded ? 'vertical' : 'horizontal'}>
-            <Button
-              size="small"
-              type="link"
-              onClick={() => handlers.current.editor.setForm({ kind: tab, recordId: r.id })}
-            >
-              ویرایش
-            </Button>
-            <DeleteButton
-              title={tab === 'expense' ? 'این هزینه حذف شود؟' : 'این درآمد حذف شود؟'}
-              onConfirm={() => handlers.current.records.remove(tab, r.id)}
-            />
-          </Space>
-        ),
+        render: (_: unknown, r: CashflowRecord) =>
+          buttons.spaced(
+            [
+              buttons.link('ویرایش', () => handlers.current.editor.setForm({ kind: tab, recordId: r.id })),
+              <DeleteButton
+                key="delete"
+                buttons={buttons}
+                title={tab === 'expense' ? 'این هزینه حذف شود؟' : 'این درآمد حذف شود؟'}
+                onConfirm={() => handlers.current.records.remove(tab, r.id)}
+              />,
+            ],
+            4,
+            folded,
+          ),
       },
     ];
-  }, [folded, tab, currencyLabel, precision]);
+  }, [folded, tab, currencyLabel, precision, tagClass, buttons]);
+  const patchFilters = page.filters.patch;
+  const searchFor = useCallback((search: string) => patchFilters({ search }), [patchFilters]);
   if (denied) return <NoAccessState />;
   const shown = tab === 'expense' ? page.records.shownExpenses : page.records.shownIncomes;
 
   return (
     <div className="cashflow-page">
+      {tags.styles}
       <Row gutter={12} style={{ marginBottom: 12 }}>
         <Col xs={24} md={8}>
           <Card size="small" className="cashflow-card-expenses">
@@ -422,46 +511,9 @@ export default function CashflowPage() {
           <DocHelpLink slug={HELP_SLUGS.cashflow} label="راهنمای هزینه و درآمد" />
         </div>
         <div className="cashflow-filters" style={{ display: 'flex', flexWrap: 'wrap', gap: 8, margin: '12px 0' }}>
-          <SearchBox key={page.filters.searchKey} onChange={(search) => page.filters.patch({ search })} />
-          <Select
-            aria-label="دسته‌بندی"
-            style={{ width: 160 }}
-            value={filters.categoryId ?? 'all'}
-            onChange={(v) => page.filters.patch({ categoryId: v === 'all' ? null : Number(v) })}
-            options={[
-              { value: 'all', label: 'همه دسته‌ها' },
-              ...page.kind.categories.map((c) => ({ value: c.id, label: c.name })),
-            ]}
-          />
-          <Select
-            aria-label="روش پرداخت"
-            style={{ width: 140 }}
-            value={filters.method ?? 'all'}
-            onChange={(v) => page.filters.patch({ method: v === 'all' ? null : v })}
-            options={[{ value: 'all', label: 'همه روش‌ها' }, ...METHOD_CHOICES]}
-          />
-          <Select
-            aria-label="وضعیت"
-            style={{ width: 160 }}
-            value={filters.status ?? 'all'}
-            onChange={(v) => page.filters.patch({ status: v === 'all' ? null : v })}
-            options={[{ value: 'all', label: 'همه وضعیت‌ها' }, ...STATUS_CHOICES[tab]]}
-          />
-          <JalaliDatePicker
-            aria-label="از تاریخ"
-            placeholder="از تاریخ"
-            style={{ width: 120 }}
-            value={filters.from}
-            onChange={(v) => page.filters.patch({ from: v })}
-          />
-          <JalaliDatePicker
-            aria-label="تا تاریخ"
-            placeholder="تا تاریخ"
-            style={{ width: 120 }}
-            value={filters.to}
-            onChange={(v) => page.filters.patch({ to: v })}
-          />
-          {filtersSet(filters) ? <Button onClick={page.filters.clear}>پاک کردن فیلترها</Button> : null}
+          <SearchBox key={page.filters.searchKey} onChange={searchFor} />
+          <CategoryFilter value={filters.categoryId} categories={page.kind.categories} patch={page.filters.patch} />
+          <ChoiceFilters filters={filters} tab={tab} patch={page.filters.patch} clear={page.filters.clear} />
         </div>
         <RecordTableBox
           onBox={setTableBox}
@@ -491,3 +543,6 @@ export default function CashflowPage() {
     </div>
   );
 }
+
+// Drawn again only by what it reads itself, not with the layout around it.
+export default memo(CashflowPage);
