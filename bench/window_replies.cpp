@@ -120,19 +120,14 @@ int main(int argc, char** argv) {
     host::gtk::WindowHost bare_window(bare_ctx, {});
     host::gtk::WindowHost page_window(page_ctx, {});
     app.host = &page_window;
-    bare_window.start(app);
-    page_window.start(app);
-    if (!spin_until([&] { return bare_window.page_loaded() && page_window.page_loaded(); }) ||
-        !spin_until([&] { return js(bare_window.view(), "return window.fixtureReady === true;") == true; }) ||
-        !spin_until([&] {
-          return js(page_window.view(), "return typeof window.__orvandimaxHost?.call === 'function';") == true;
-        }))
-      die("the pages did not load");
     // The time of the first rows the page's reader hands on: the moment its
-    // reply worker first posts a slice of rows after the mark.
-    js(page_window.view(), R"(
+    // reply worker first posts a slice of rows after the mark. The page
+    // starts that worker as it loads, so the watch goes in before the
+    // page's own scripts run.
+    WebKitUserScript* watch = webkit_user_script_new(
+        R"(
       const Base = window.Worker;
-      window.firstRowsAt = 0; window.callAt = 0;
+      window.firstRowsAt = 0;
       window.Worker = class extends Base {
         constructor(...a) {
           super(...a);
@@ -144,8 +139,18 @@ int main(int argc, char** argv) {
             }
           });
         }
-      };
-      return true;)");
+      };)",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(page_window.view()), watch);
+    webkit_user_script_unref(watch);
+    bare_window.start(app);
+    page_window.start(app);
+    if (!spin_until([&] { return bare_window.page_loaded() && page_window.page_loaded(); }) ||
+        !spin_until([&] { return js(bare_window.view(), "return window.fixtureReady === true;") == true; }) ||
+        !spin_until([&] {
+          return js(page_window.view(), "return typeof window.__orvandimaxHost?.call === 'function';") == true;
+        }))
+      die("the pages did not load");
     // The program's page opens its first screen and reads its settings for a
     // few seconds after it loads; a call timed in that time waits behind them
     // on the page's thread. The timing starts once no answer has come to the

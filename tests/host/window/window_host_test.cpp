@@ -550,7 +550,8 @@ TEST(WindowProgram, TheLongListsReachThePageWhileTheyAreWritten) {
                   last: rows[rows.length - 1].text}),
       (e) => ({error: e.message}));
   )";
-  // The page's reply worker starts with the first long reply it fetches.
+  // The page's reply worker starts with the page; once it has fetched a long
+  // reply it has surely run, and the page asks for its lists packed.
   (void)js(
       host.view(),
       "return (await window.__orvandimaxHost.call('invoke', {cmd: 'window_test_rows', args: {count: 5000}})).length;");

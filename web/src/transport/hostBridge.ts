@@ -124,6 +124,11 @@ export function initHostBridge() {
   if (messageHandler()) {
     installWindowGlobal();
     browserToken = null;
+    // Started with the page, not by its first long reply: that reply would
+    // otherwise wait for the worker's script to load and run, and go as
+    // text, since the host may write a list packed only for a worker that
+    // has run.
+    startReplyWorker();
   } else {
     browserToken = captureBrowserToken();
     if (browserToken) startReplyWorker();
@@ -349,7 +354,7 @@ function windowCall(op: string, args: Record<string, unknown>): Promise<unknown>
   if (!handler) return Promise.reject(new Error('Host bridge is not available'));
   installWindowGlobal();
   const id = nextId++;
-  // A long reply is fetched by the reply worker (started by the first one),
+  // A long reply is fetched by the reply worker (started with the page),
   // which reads a list packed: the host may then write it packed. Only once
   // the worker has run, since a call of one that never does is fetched on
   // this thread, as text.

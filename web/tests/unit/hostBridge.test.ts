@@ -33,6 +33,28 @@ function hostHolding(messages: Record<string, unknown>[], held: { ticket: string
   };
 }
 
+type FakeWorker = { onmessage: ((e: { data: unknown }) => void) | null };
+
+/** A reply worker that answers every call with `value`; the workers made, in order. */
+function stubReplyWorker(value: unknown): FakeWorker[] {
+  const workers: FakeWorker[] = [];
+  vi.stubGlobal(
+    'Worker',
+    class {
+      onmessage: ((e: { data: unknown }) => void) | null = null;
+      onerror = null;
+      constructor() {
+        workers.push(this);
+      }
+      postMessage(call: { id: number }) {
+        queueMicrotask(() => this.onmessage?.({ data: { id: call.id, end: 'value', value } }));
+      }
+      terminate() {}
+    },
+  );
+  return workers;
+}
+
 describe('browser mode', () => {
   it('takes the token from the fragment, keeps it for reloads and removes it from the address', () => {
     window.history.replaceState(null, '', '/documents#token=abc123');
@@ -140,21 +162,7 @@ describe('window mode', () => {
     await hostInvoke('get_documents', {});
     expect(without.map((m) => m.packedRows)).toEqual([undefined, undefined]);
 
-    const workers: { onmessage: ((e: { data: unknown }) => void) | null }[] = [];
-    vi.stubGlobal(
-      'Worker',
-      class {
-        onmessage: ((e: { data: unknown }) => void) | null = null;
-        onerror = null;
-        constructor() {
-          workers.push(this);
-        }
-        postMessage(call: { id: number }) {
-          queueMicrotask(() => this.onmessage?.({ data: { id: call.id, end: 'value', value: [2] } }));
-        }
-        terminate() {}
-      },
-    );
+    const workers = stubReplyWorker([2]);
     const messages: Record<string, unknown>[] = [];
     installFakeHost(() => null);
     hostHolding(messages, held);
@@ -170,6 +178,20 @@ describe('window mode', () => {
     expect(workers).toHaveLength(1);
     expect(messages.map((m) => m.packedRows)).toEqual([undefined, undefined, true, undefined]);
     vi.unstubAllGlobals();
+  });
+
+  it('starts its reply worker with the page, so that even the first long list is fetched there and asked for packed', async () => {
+    const workers = stubReplyWorker([3]);
+    const messages = installFakeHost(() => null);
+    expect(workers).toHaveLength(1);
+    workers[0].onmessage?.({ data: { ready: true } });
+    hostHolding(messages, { ticket: 't', address: 'http://127.0.0.1:1', token: 's' });
+    const fetchSpy = vi.fn(async () => jsonResponse(200, { ok: true, value: [1] }));
+    vi.stubGlobal('fetch', fetchSpy);
+    await expect(hostInvoke('get_documents', {})).resolves.toEqual([3]);
+    expect(messages.map((m) => m.packedRows)).toEqual([true]);
+    expect(fetchSpy).not.toHaveBeenCalled();
+    expect(workers).toHaveLength(1);
   });
 
   it('delivers the host’s close request to every listener until it is removed', () => {
