@@ -428,14 +428,22 @@ export class PackedRecords {
   // A key the page's objects would take for their prototype is set as data.
   private readonly plain: boolean;
   private readonly keys: string[];
-  // Every key, in order, for each record to start as a copy of: made one
-  // property at a time, a record of a long list's dozen and more keys is
-  // moved to larger storage again and again. The blank is made by JSON.parse,
-  // which lays every property inside the object: the engine copies such an
-  // object whole, while one whose properties were added one by one keeps
-  // most of them in storage of its own and was copied a property at a time,
-  // in five times as long as the rest of a record's making.
-  private readonly blank: Record<string, unknown>;
+  // Each record starts as a copy of the one made before it (the first, of
+  // one whose every value is null) and is given only the values that differ
+  // from that one's. The copy is one step of the engine's own, the keys
+  // already in place; a value set is a look-up of its key among a record's
+  // keys that costs many times as much, and most of a long list's values are
+  // those of the row above (a date, a status, the nulls of unused columns).
+  // The first is made by JSON.parse, which lays every property inside the
+  // object: an engine copies such an object whole, while one whose properties
+  // were added one by one may keep most of them in storage of its own and be
+  // copied a property at a time, in five times as long as the rest of a
+  // record's making.
+  private last: Record<string, unknown>;
+  // The cells of the record made last: a number's or text's kind and value,
+  // or a kind of no value.
+  private readonly lastKinds: Uint8Array;
+  private readonly lastValues: Float64Array;
 
   constructor(keys: readonly string[]) {
     this.plain = !keys.includes('__proto__');
@@ -443,7 +451,9 @@ export class PackedRecords {
     // message is a text of its own, which every record's property would
     // otherwise look up among the names anew.
     this.keys = keys.map((key) => Object.keys({ [key]: null })[0]);
-    this.blank = this.plain ? JSON.parse(JSON.stringify(Object.fromEntries(this.keys.map((k) => [k, null])))) : {};
+    this.last = this.plain ? JSON.parse(JSON.stringify(Object.fromEntries(this.keys.map((k) => [k, null])))) : {};
+    this.lastKinds = new Uint8Array(keys.length).fill(NULL);
+    this.lastValues = new Float64Array(keys.length);
   }
 
   /** Appends the slice's records to `into`. */
@@ -465,33 +475,59 @@ export class PackedRecords {
     const width = keys.length;
     const step = Math.max(width, 1);
     const { kinds, values, others } = slice;
-    const { plain, blank } = this;
+    const { lastKinds, lastValues } = this;
     for (let r = 0, cell = 0; r < slice.rows; r++) {
       if (kinds[cell] === ROW) {
         into.push(others[values[cell]]);
         cell += step;
         continue;
       }
-      const record: Record<string, unknown> = plain ? { ...blank } : {};
+      if (!this.plain) {
+        const record = {};
+        for (let k = 0; k < width; k++, cell++) {
+          const value = valueOf(kinds[cell], values[cell], texts, others);
+          Object.defineProperty(record, keys[k], { value, writable: true, enumerable: true, configurable: true });
+        }
+        into.push(record);
+        continue;
+      }
+      const record: Record<string, unknown> = { ...this.last };
       for (let k = 0; k < width; k++, cell++) {
         const kind = kinds[cell];
-        const value =
-          kind === NUMBER
-            ? values[cell]
-            : kind === TEXT
-              ? texts[values[cell]]
-              : kind === NULL
-                ? null
-                : kind === OTHER
-                  ? others[values[cell]]
-                  : kind === EMPTY_LIST
-                    ? []
-                    : kind === TRUE;
-        if (plain) record[keys[k]] = value;
-        else Object.defineProperty(record, keys[k], { value, writable: true, enumerable: true, configurable: true });
+        const value = values[cell];
+        // the number -0 is not the 0 above it; a nested value or a list is each record's own
+        if (
+          kind === lastKinds[k] &&
+          (kind === NUMBER || kind === TEXT
+            ? Object.is(value, lastValues[k])
+            : kind === NULL || kind === TRUE || kind === FALSE)
+        )
+          continue;
+        lastKinds[k] = kind;
+        lastValues[k] = value;
+        record[keys[k]] = valueOf(kind, value, texts, others);
       }
       if (width === 0) cell++;
       into.push(record);
+      this.last = record;
     }
+    // The page may change a record it was given before the next slice
+    // arrives: that slice starts from a copy of its own.
+    if (this.plain) this.last = { ...this.last };
   }
+}
+
+// A cell's value; a list of no values is made anew for each record.
+function valueOf(kind: number, value: number, texts: string[], others: unknown[]): unknown {
+  return kind === NUMBER
+    ? value
+    : kind === TEXT
+      ? texts[value]
+      : kind === NULL
+        ? null
+        : kind === OTHER
+          ? others[value]
+          : kind === EMPTY_LIST
+            ? []
+            : kind === TRUE;
 }

@@ -112,6 +112,59 @@ describe('rows packed in the worker and made records in the page', () => {
     expect(second.items).toEqual([1]);
   });
 
+  it('gives each record its own values where the row above holds the same cells', () => {
+    // [slices, the records]: a nested value and a text with an escape are
+    // read anew in each slice from the place 0 of its own values, and -0 is
+    // another number than the 0 above it
+    const cases: [string[], Record<string, unknown>[]][] = [
+      [
+        ['[[1,{"n":1},"a"]]', '[[1,{"n":2},"a"]]'],
+        [
+          { a: 1, b: { n: 1 }, c: 'a' },
+          { a: 1, b: { n: 2 }, c: 'a' },
+        ],
+      ],
+      [
+        ['[[1,"x\\ny",null]]', '[[1,"q\\"z",null]]'],
+        [
+          { a: 1, b: 'x\ny', c: null },
+          { a: 1, b: 'q"z', c: null },
+        ],
+      ],
+      [
+        ['[[0,true,"t"],[-0,,]]', '[[-0,false,"t"]]', '[[0,false,"t"]]'],
+        [
+          { a: 0, b: true, c: 't' },
+          { a: -0, b: true, c: 't' },
+          { a: -0, b: false, c: 't' },
+          { a: 0, b: false, c: 't' },
+        ],
+      ],
+      [
+        ['[[null,null,null],{"row":{"a":5}},[null,"n",null]]'],
+        [{ a: null, b: null, c: null }, { a: 5 }, { a: null, b: 'n', c: null }],
+      ],
+    ];
+    for (const [slices, expected] of cases) {
+      const got = records(['a', 'b', 'c'], slices) as Record<string, unknown>[];
+      expect(got, slices.join(' ')).toEqual(expected);
+      for (let r = 1; r < got.length; r++) expect(got[r], slices.join(' ')).not.toBe(got[r - 1]);
+    }
+    // a record edited on the page leaves the one below it as it came
+    const [first, second] = records(['a', 'b'], ['[[1,"x"],[1,"x"]]']) as Record<string, unknown>[];
+    first.b = 'edited';
+    expect(second).toEqual({ a: 1, b: 'x' });
+    expect(Object.keys(second)).toEqual(['a', 'b']);
+    // and so does the last record of a slice edited before the next slice arrives
+    const packer = new RowPacker(2);
+    const page = new PackedRecords(['a', 'b']);
+    const all: Record<string, unknown>[] = [];
+    page.append(packer.pack(bytes('[[1,"x"]]')), all);
+    all[0].b = 'edited';
+    page.append(packer.pack(bytes('[[1,"x"]]')), all);
+    expect(all[1]).toEqual({ a: 1, b: 'x' });
+  });
+
   it('makes a key that names an object’s prototype the record’s own', () => {
     const [record] = records(['__proto__', 'b'], ['[[{"x":1},2]]']) as object[];
     expect(Object.getPrototypeOf(record)).toBe(Object.prototype);
