@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace orv::test {
 
@@ -14,22 +15,11 @@ namespace orv::test {
 template <class F>
 bool spin_until(F done, std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
-  // The loop waits for its sources as the program's own main loop does, so
-  // that a message or an answer is taken the moment it comes; the tick
-  // wakes it now and then for what holds without one (another thread's
-  // work, the clock).
-  guint tick = g_timeout_add(
-      2, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool held = true;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > until) {
-      held = false;
-      break;
-    }
-    g_main_context_iteration(nullptr, TRUE);
+    if (std::chrono::steady_clock::now() > until) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  g_source_remove(tick);
-  return held;
+  return true;
 }
 
 // What an async function body run in the page answered: its value as JSON
