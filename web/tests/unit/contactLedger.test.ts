@@ -33,22 +33,7 @@ import {
   statementSheet,
 } from '../../src/pages/contacts/ledgerReports';
 import { toJalali } from '../../src/formatting/dates';
-
-let key = 0;
-function row(fields: Partial<ContactLedgerRow>): ContactLedgerRow {
-  key += 1;
-  return {
-    row_key: `r-${key}`,
-    source: 'document',
-    transaction_date: '2024-05-01',
-    title: '',
-    amount: 0,
-    flow: 'debit',
-    is_payment_excess: false,
-    cheque_unapplied: false,
-    ...fields,
-  };
-}
+import { ledgerRow as row } from './ledgerRows';
 
 describe('ledger amounts', () => {
   it.each([

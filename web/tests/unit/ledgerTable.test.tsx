@@ -13,24 +13,9 @@ import {
   withRunningBalance,
   type LedgerRow,
 } from '../../src/pages/contacts/ledgerLogic';
+import { ledgerRow as row } from './ledgerRows';
 
 afterEach(cleanup);
-
-let key = 0;
-function row(fields: Partial<LedgerRow>): LedgerRow {
-  key += 1;
-  return {
-    row_key: `r-${key}`,
-    source: 'document',
-    transaction_date: '2024-05-01',
-    title: '',
-    amount: 0,
-    flow: 'debit',
-    is_payment_excess: false,
-    cheque_unapplied: false,
-    ...fields,
-  };
-}
 
 const money = (v: unknown) => Number(v).toLocaleString('en');
 
