@@ -298,8 +298,13 @@ TEST_F(ServerInvoke, RemoteCommandsRunOneAtATime) {
   running = 0;
   most_running = 0;
   std::vector<std::future<int>> calls;
-  for (int i = 0; i < 8; ++i)
-    calls.push_back(std::async(std::launch::async, [&] { return invoke(admin, "server_test_overlap")->status; }));
+  // Fewer at once than one address may open, with room for the sign-in's
+  // connection, which the server may not have seen closed yet.
+  for (int i = 0; i < 6; ++i)
+    calls.push_back(std::async(std::launch::async, [&] {
+      auto r = invoke(admin, "server_test_overlap");
+      return r ? r->status : -1;
+    }));
   for (auto& c : calls) EXPECT_EQ(c.get(), 200);
   EXPECT_EQ(most_running.load(), 1);
 }
