@@ -66,11 +66,12 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
     const hash = new URL(app.url).hash;
     const commandOf = (request) => /"cmd":"([a-z_]+)"/.exec(request.postData() ?? '')?.[1];
     const page = await browser.context.newPage();
-    // the list's read held back, so that it is still on the way when the shell's loads start
+    // the list's read held back, so that it is still on the way when the
+    // shell's loads start, even on a slow machine
     await page.route('**/__host/invoke', async (route) => {
       if (commandOf(route.request()) !== 'get_documents') return route.continue();
       const response = await route.fetch();
-      await new Promise((resolve) => setTimeout(resolve, 1_500));
+      await new Promise((resolve) => setTimeout(resolve, 5_000));
       await route.fulfill({ response });
     });
     const asked = [];
