@@ -234,6 +234,10 @@ TEST(Backup, ACopyTakenWhileAnotherConnectionWritesIsWhole) {
     sqlite3* h = nullptr;
     sqlite3_open((t.dir.path() / "orvandimax.db").c_str(), &h);
     sqlite3_busy_timeout(h, 5000);
+    // Its commits do not wait for the disk: a writer that held the lock
+    // through a sync at every commit, on a loaded machine, would keep the
+    // program's own writes from ever finding it free within their wait.
+    sqlite3_exec(h, "PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
     for (int i = 0; !stop; ++i) {
       std::string sql = "BEGIN; INSERT INTO tags (name) VALUES ('w" + std::to_string(i) +
                         "'); "
@@ -241,7 +245,7 @@ TEST(Backup, ACopyTakenWhileAnotherConnectionWritesIsWhole) {
                         std::to_string(i) + "'); COMMIT;";
       if (sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) ++written;
       // Room for the program's own writes between the writer's commits.
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     sqlite3_close(h);
   });
