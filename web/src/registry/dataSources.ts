@@ -6,7 +6,7 @@ import type { Product } from '../services/products';
 
 export type StartupLoad = 'products' | 'contacts' | 'documents' | 'cashflow' | 'installments' | 'accounts';
 
-// A load given `since` may take a list read since then instead of reading it
+// A load given `since` may take a list whose read began since then instead of reading it
 // again (see Read.join).
 type Load = (since?: number) => unknown;
 const loaders = new Map<StartupLoad, Load>();
@@ -33,7 +33,7 @@ export function registerStartupLoad(name: StartupLoad, load: Load) {
 
 /**
  * Runs the named loads (all by default) together; their failures are the
- * stores' own business. With `since`, a list already read since then is not
+ * stores' own business. With `since`, a list whose read began since then is not
  * read again.
  */
 export async function runStartupLoads(names?: StartupLoad[], since?: number): Promise<void> {

@@ -8,7 +8,7 @@ import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
 import { exitProgram, PROGRAM_ENDED_EVENT } from '../services/system';
 import { closeHostEvents, hostClose, onHostEvent } from '../transport/hostBridge';
 import { useNotificationStore } from '../stores/notificationStore';
-import { useSessionStore } from '../stores/sessionStore';
+import { sessionBegan, useSessionStore } from '../stores/sessionStore';
 import { exitBackupAvailable, useBackupStore } from '../stores/backupStore';
 import { useConnectionStore } from '../stores/connectionStore';
 import { loadSettings } from '../stores/settingsLoad';
@@ -282,7 +282,8 @@ export function AppShell() {
   // first (a load that asks for the same list shares its read), and the long
   // lists of the other screens no longer arrive while the layout is drawn.
   // A screen drawn from its own reads alone is drawn before they start: they
-  // wait for its reads and its paint, and take the lists it has just read.
+  // wait for its reads and its paint, and take the lists it has read in this
+  // session, even those answered before the layout was ready.
   useEffect(() => {
     if (!signedIn || ended || !layoutReady) return undefined;
     let live = true;
@@ -295,11 +296,11 @@ export function AppShell() {
         if (live) await notifications.syncRemoteAnnouncements();
       })();
     };
-    const due = performance.now();
+    const began = sessionBegan();
     const path = window.location.pathname;
     void import('../pages/screens').then((screens) => {
       if (!live) return;
-      if (screens.drawnFromOwnReads(path)) stopWaiting = afterCallsInFlight(() => start(due));
+      if (screens.drawnFromOwnReads(path)) stopWaiting = afterCallsInFlight(() => start(began));
       else start();
     });
     const syncTimer = setInterval(() => void notifications.syncRemoteAnnouncements(), ANNOUNCEMENT_SYNC_MS);

@@ -19,7 +19,7 @@ type DocumentState = LoadState & {
   documents: Document[];
   kardex: KardexEntry[];
   fetchDocuments: () => Promise<Document[]>;
-  /** The documents, sharing a read on the way (or answered since `since`) instead of asking again. */
+  /** The documents, sharing a read on the way (or one of this session's, begun since `since`) instead of asking again. */
   loadDocuments: (since?: number) => Promise<Document[]>;
   getDocumentDetail: (id: number) => Promise<DocumentDetail>;
   generateInvoiceNumber: (q: {

@@ -28,9 +28,10 @@ export type Read<T> = {
    * succeeded since it began; otherwise a new read. A screen opened while the
    * sign-in loads are still arriving then waits for them instead of asking for
    * the same long lists a second time. Given `since` (a `performance.now()`
-   * time), a read answered since then, with no write since it began, is taken
-   * too: the sign-in loads that wait behind a screen's own reads take the lists
-   * that screen has just read.
+   * time), the latest read, answered, is taken too when it began since then
+   * and no write succeeded since: the sign-in loads, given the time the session
+   * began, take the lists the screen has read in this session, however long
+   * before them it got its answer, and never a read of an earlier session.
    */
   join: (since?: number) => Promise<T>;
   /**
@@ -93,26 +94,26 @@ export function listStore<S extends LoadState>(configure: (kit: ListKit<S>) => O
 
     // `fetch` with the join that shares the latest of its reads still on the way.
     function joinable<T>(fetch: () => Promise<T>): Pick<Read<T>, 'fetch' | 'join'> {
-      type Entry = { reply: Promise<T>; writes: number };
+      type Entry = { reply: Promise<T>; writes: number; begun: number };
       let onTheWay: Entry | null = null;
-      // the latest read's reply once it succeeded, and when
-      let answered: (Entry & { at: number }) | null = null;
+      // the latest read once it succeeded
+      let answered: Entry | null = null;
       const started = () => {
-        const entry = { reply: fetch(), writes: writesDone };
+        const entry = { reply: fetch(), writes: writesDone, begun: performance.now() };
         onTheWay = entry;
         answered = null;
         const clear = () => {
           if (onTheWay === entry) onTheWay = null;
         };
         entry.reply.then(() => {
-          if (onTheWay === entry) answered = { ...entry, at: performance.now() };
+          if (onTheWay === entry) answered = entry;
           clear();
         }, clear);
         return entry.reply;
       };
       const join = (since?: number) => {
         if (onTheWay && onTheWay.writes === writesDone) return onTheWay.reply;
-        if (since !== undefined && answered && answered.writes === writesDone && answered.at >= since)
+        if (since !== undefined && answered && answered.writes === writesDone && answered.begun >= since)
           return answered.reply;
         return started();
       };

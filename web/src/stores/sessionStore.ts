@@ -38,6 +38,16 @@ export const RESET_FAILED_TEXT = 'خطا در بازنشانی رمز';
 // told its password is wrong.
 let adminReady: Promise<unknown> = Promise.resolve();
 
+// When the session the page holds began (a `performance.now()` time): a kept
+// session is the page's from its start; a sign-in begins a new one, and the
+// lists read before it are another session's.
+let began = 0;
+
+/** When the page's session began; reads begun since then are this session's. */
+export function sessionBegan(): number {
+  return began;
+}
+
 export function isAdmin(user: User | null | undefined): boolean {
   return !!user?.roles?.includes('admin');
 }
@@ -75,6 +85,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
 
   async login(username, password) {
     forgetEarlyReads();
+    began = performance.now();
     set({ loading: true, error: null });
     try {
       await adminReady.catch(() => {});

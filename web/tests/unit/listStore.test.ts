@@ -266,31 +266,40 @@ describe('a list store', () => {
     expect(store.getState().items).toEqual([{ id: 1, name: 'تازه' }]);
   });
 
-  it('takes, given a time, a read answered since then with no write since it began, and reads otherwise', async () => {
+  it('takes, given a time, the latest read begun since then and answered with no write since, and reads otherwise', async () => {
     const service = fakeService();
     const store = itemStore(service);
-    const due = performance.now();
+    const began = performance.now();
     await store.getState().fetchItems();
     expect(service.log).toEqual(['get_items']);
-    // answered after `due`: taken as it is
-    await expect(store.getState().joinItems(due)).resolves.toEqual([{ id: 1, name: 'الف' }]);
+    // begun after the time, answered well before it is asked for: taken as it is
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    await expect(store.getState().joinItems(began)).resolves.toEqual([{ id: 1, name: 'الف' }]);
     expect(service.log).toEqual(['get_items']);
-    // answered before the time asked for: read again
-    await store.getState().joinItems(performance.now() + 1);
-    expect(service.log).toEqual(['get_items', 'get_items']);
+
+    // begun before the time asked for (another session's read), though answered
+    // after it: read again
+    const earlier = service.hold('get_items');
+    const older = store.getState().fetchItems();
+    await new Promise((resolve) => setTimeout(resolve, 2));
+    const later = performance.now();
+    earlier.resolve([{ id: 1, name: 'کهنه' }]);
+    await older;
+    await expect(store.getState().joinItems(later)).resolves.toEqual([{ id: 1, name: 'الف' }]);
+    expect(service.log).toEqual(['get_items', 'get_items', 'get_items']);
 
     // a read that a newer one overtook is not the one answered
-    const older = service.hold('get_items');
-    const newer = service.hold('get_items');
-    const first = store.getState().fetchItems();
-    const second = store.getState().fetchItems();
-    older.resolve([{ id: 1, name: 'کهنه' }]);
-    await first;
     const overtaken = performance.now();
-    newer.resolve([{ id: 1, name: 'تازه' }]);
-    await second;
+    const first = service.hold('get_items');
+    const second = service.hold('get_items');
+    const reading = store.getState().fetchItems();
+    const newer = store.getState().fetchItems();
+    second.resolve([{ id: 1, name: 'تازه' }]);
+    await newer;
+    first.resolve([{ id: 1, name: 'کهنه' }]);
+    await reading;
     await expect(store.getState().joinItems(overtaken)).resolves.toEqual([{ id: 1, name: 'تازه' }]);
-    expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'get_items']);
+    expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'get_items', 'get_items']);
 
     // the last read failed: nothing answered to take
     const beforeFailure = performance.now();
@@ -299,7 +308,7 @@ describe('a list store', () => {
     failed.reject(new Error('خطا'));
     await failing.catch(() => undefined);
     await store.getState().joinItems(beforeFailure);
-    expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'get_items', 'get_items', 'get_items']);
+    expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'get_items', 'get_items', 'get_items', 'get_items']);
   });
 
   it("hands a read's reply over in the same change that ends its loading", async () => {
