@@ -1,14 +1,31 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import AntApp from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
+import type { ComponentType } from 'react';
 import { MemoryRouter } from 'react-router';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SmsCampaignPage, smsTabOf } from '../../src/pages/sms/SmsCampaignPage';
 import { SmsLogTab } from '../../src/pages/sms/SmsLogTab';
 import { ROUTES } from '../../src/routes';
-import type { SmsLogEntry } from '../../src/services/sms';
+import type { SmsCampaign, SmsLogEntry } from '../../src/services/sms';
 import { useSmsStore } from '../../src/stores/smsStore';
 import { installFakeHost, removeFakeHost, signInForTests, signOutForTests } from './fakeHost';
+
+// How often the search box and the count cards are drawn, through the kit's own components.
+const renders = vi.hoisted(() => ({ input: 0, card: 0 }));
+async function counted<M extends { default: object }>(module: M, key: keyof typeof renders): Promise<M> {
+  const { createElement, forwardRef } = await import('react');
+  const Original = module.default as ComponentType<object>;
+  const Counted = forwardRef<unknown, object>((props, ref) => {
+    renders[key] += 1;
+    return createElement(Original, { ...props, ref } as object);
+  });
+  // the kit's parts hung on the component (Input.Search, Card.Meta), not its own render
+  const parts = Object.entries(module.default).filter(([k]) => k !== '$$typeof' && k !== 'render');
+  return { ...module, default: Object.assign(Counted, Object.fromEntries(parts)) };
+}
+vi.mock('antd/es/input', async (original) => counted(await original<typeof import('antd/es/input')>(), 'input'));
+vi.mock('antd/es/card', async (original) => counted(await original<typeof import('antd/es/card')>(), 'card'));
 
 const entry = (id: number): SmsLogEntry => ({
   id,
@@ -136,5 +153,63 @@ describe("the SMS screen's log", () => {
     expect(activeTab()).toBe('کمپین‌ها');
     fireEvent.click(screen.getByRole('tab', { name: 'سابقه پیامک' }));
     expect(rowsShown()).toHaveLength(20);
+  });
+
+  it('redraws the numbers of a newly read page and list, leaving the search box and the count cards as they were', async () => {
+    signInForTests();
+    const campaign = (id: number, status: string) =>
+      ({
+        id,
+        title: `کمپین ${id}`,
+        status,
+        recipient_count: 2,
+        sent_count: 2,
+        failed_count: 0,
+        unknown_count: 0,
+        created_at: '2024-01-01 10:00:00',
+      }) as SmsCampaign;
+    installFakeHost((cmd) => {
+      if (cmd === 'get_sms_log') return PAGE;
+      if (cmd === 'get_sms_log_count') return 100_000;
+      if (cmd === 'get_sms_campaigns')
+        return [campaign(1, 'completed'), campaign(2, 'completed'), campaign(3, 'failed')];
+      if (cmd === 'get_sms_templates') return [{ id: 1, name: 'یادآوری', text: 'متن' }];
+      if (cmd.startsWith('get_')) return [];
+      return null;
+    });
+    render(
+      <ConfigProvider direction="rtl">
+        <AntApp>
+          <MemoryRouter initialEntries={['/sms-campaigns/log']}>
+            <SmsCampaignPage />
+          </MemoryRouter>
+        </AntApp>
+      </ConfigProvider>,
+    );
+    const counts = () =>
+      [...document.querySelectorAll('.sms-page > div:first-child .ant-card')].map((c) => c.textContent);
+    await waitFor(() => expect(counts()).toEqual(['کمپین‌ها: 3', 'تکمیل‌شده: 2', 'قالب‌ها: 1']), { timeout: 10_000 });
+    await waitFor(() => expect(rowsShown()).toHaveLength(20), { timeout: 10_000 });
+    expect(screen.getByText('سابقه پیامک‌ها (100000 رکورد)')).toBeTruthy();
+    const search = screen.getByPlaceholderText('جستجو در شماره یا پیام...');
+    const before = { ...renders };
+
+    act(() =>
+      useSmsStore.setState({
+        smsLog: PAGE.map((e) => ({ ...e, id: e.id + 20, message: `تازه ${e.id}` })),
+        smsLogTotal: 100_001,
+        campaigns: [campaign(4, 'completed'), ...useSmsStore.getState().campaigns],
+      }),
+    );
+    await waitFor(() => expect(rowsShown()[0].textContent).toContain('تازه 1'));
+    expect(screen.getByText('سابقه پیامک‌ها (100001 رکورد)')).toBeTruthy();
+    expect(counts()).toEqual(['کمپین‌ها: 4', 'تکمیل‌شده: 3', 'قالب‌ها: 1']);
+    expect(screen.getByPlaceholderText('جستجو در شماره یا پیام...')).toBe(search);
+    expect(renders).toEqual(before);
+
+    // the search box still searches, and shows what is typed
+    fireEvent.change(search, { target: { value: '0912' } });
+    expect((search as HTMLInputElement).value).toBe('0912');
+    expect(useSmsStore.getState().smsLogQuery).toEqual({ page: 1, search: '0912' });
   });
 });

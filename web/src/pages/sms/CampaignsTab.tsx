@@ -6,7 +6,7 @@ import type { ColumnsType } from 'antd/es/table';
 import useTypographyStyle from 'antd/es/typography/style';
 import { ConfigContext } from 'antd/es/config-provider';
 import Pagination from 'antd/es/pagination';
-import { memo, useContext, useMemo, useState } from 'react';
+import { memo, useCallback, useContext, useMemo, useState } from 'react';
 import { PLAIN_ICONS } from '../../components/icons';
 import { useHeadFirst } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
@@ -26,6 +26,9 @@ import { CampaignRecipientsDialog } from './CampaignRecipientsDialog';
 import { campaignStatus, progressLine, progressPercent, STAMP } from './smsLogic';
 
 const SMALL_TEXT = { fontSize: 12 };
+
+// The closed dialog is left as it was when the tab draws a newly read list.
+const RecipientsDialog = memo(CampaignRecipientsDialog);
 
 /** The class list of the kit's secondary text (Typography.Text type="secondary"). */
 function useSecondaryTextClass(): string {
@@ -128,19 +131,26 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
       },
     ];
   }, [message, tagClass, progress, secondary, buttons]);
-  const closeRecipients = () => {
+  const closeRecipients = useCallback(() => {
     setViewing(null);
     useSmsStore.getState().clearCampaignRecipients();
-  };
-
-  return (
-    <>
+  }, []);
+  // The heading and its button made once: a newly read list leaves them as they were.
+  const heading = useMemo(
+    () => (
       <div style={{ display: 'flex', justifyContent: 'space-between', marginBottom: 8 }}>
         <strong>کمپین‌های پیامکی</strong>
         <Button type="primary" onClick={onNewCampaign}>
           کمپین جدید
         </Button>
       </div>
+    ),
+    [onNewCampaign],
+  );
+
+  return (
+    <>
+      {heading}
       {campaigns.length === 0 && !loading && read ? (
         <Empty description="کمپینی ثبت نشده" />
       ) : (
@@ -176,7 +186,7 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
           their styles with the tab), until the first rows are painted: gone in
           the same render as the rows came, its styles were dropped and made again */}
       <KitStyleWarmer active={waiting || drawn.length < pageRows.length}>{WARMED_PAGER}</KitStyleWarmer>
-      <CampaignRecipientsDialog campaign={viewing} onClose={closeRecipients} />
+      <RecipientsDialog campaign={viewing} onClose={closeRecipients} />
     </>
   );
 }

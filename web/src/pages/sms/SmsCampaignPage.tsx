@@ -18,29 +18,34 @@ import { TemplatesTab } from './TemplatesTab';
 
 const ignore = () => undefined;
 
-/**
- * The counts above the tabs. They read the store themselves, so that a newly
- * read list redraws them and its own tab, and not the tab bar; and a choice
- * of tab leaves them as they were.
- */
-const SmsCounts = memo(function SmsCounts() {
-  const campaigns = useSmsStore((s) => s.campaigns);
-  const templates = useSmsStore((s) => s.templates);
-  const completed = useMemo(() => campaigns.filter((c) => c.status === 'completed').length, [campaigns]);
-  return (
-    <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
-      <Card size="small" style={{ flex: '1 1 180px' }}>
-        کمپین‌ها: <strong style={{ color: '#1677ff' }}>{campaigns.length}</strong>
-      </Card>
-      <Card size="small" style={{ flex: '1 1 180px' }}>
-        تکمیل‌شده: <strong style={{ color: '#52c41a' }}>{completed}</strong>
-      </Card>
-      <Card size="small" style={{ flex: '1 1 180px' }}>
-        قالب‌ها: <strong style={{ color: '#722ed1' }}>{templates.length}</strong>
-      </Card>
-    </div>
-  );
+// The counts above the tabs. Each number reads the store itself, and the
+// cards around them are made once: a newly read list redraws its number
+// alone, not the cards nor the tab bar, and a choice of tab leaves them all
+// as they were.
+const CampaignCount = memo(function CampaignCount() {
+  return <strong style={{ color: '#1677ff' }}>{useSmsStore((s) => s.campaigns.length)}</strong>;
 });
+const CompletedCount = memo(function CompletedCount() {
+  const campaigns = useSmsStore((s) => s.campaigns);
+  const completed = useMemo(() => campaigns.filter((c) => c.status === 'completed').length, [campaigns]);
+  return <strong style={{ color: '#52c41a' }}>{completed}</strong>;
+});
+const TemplateCount = memo(function TemplateCount() {
+  return <strong style={{ color: '#722ed1' }}>{useSmsStore((s) => s.templates.length)}</strong>;
+});
+const SMS_COUNTS = (
+  <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', marginBottom: 12 }}>
+    <Card size="small" style={{ flex: '1 1 180px' }}>
+      کمپین‌ها: <CampaignCount />
+    </Card>
+    <Card size="small" style={{ flex: '1 1 180px' }}>
+      تکمیل‌شده: <CompletedCount />
+    </Card>
+    <Card size="small" style={{ flex: '1 1 180px' }}>
+      قالب‌ها: <TemplateCount />
+    </Card>
+  </div>
+);
 
 /** The tab an address opens the screen on: "/sms-campaigns/log" the log, any other the campaigns. */
 export function smsTabOf(pathname: string): string {
@@ -129,7 +134,7 @@ export function SmsCampaignPage() {
 
   return (
     <div className="sms-page">
-      <SmsCounts />
+      {SMS_COUNTS}
       <Card title="مدیریت پیامک و کمپین‌ها">
         {/* the router keeps the screen from one of its addresses to the other:
             a new address builds the tabs afresh on the tab it names */}

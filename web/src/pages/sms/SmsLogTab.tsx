@@ -7,7 +7,7 @@ import Input from 'antd/es/input';
 import Pagination from 'antd/es/pagination';
 import Table from 'antd/es/table';
 import type { ColumnsType } from 'antd/es/table';
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { useHeadCount } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows } from '../../components/LightRows';
@@ -25,6 +25,33 @@ const showTotal = (n: number) => `مجموع ${n} رکورد`;
 // The pager under the rows, until the first rows are painted: drawn first with
 // them, its styles were made in the render that brought the rows.
 const WARMED = <Pagination size="small" total={1} showTotal={showTotal} />;
+
+// The heading's count and the search box read the store themselves: a page of
+// rows arriving redraws the count's text, not the box.
+const LogTotal = memo(function LogTotal() {
+  const total = useSmsStore((s) => s.smsLogTotal);
+  return <strong>{`سابقه پیامک‌ها (${total} رکورد)`}</strong>;
+});
+const LogSearch = memo(function LogSearch() {
+  const search = useSmsStore((s) => s.smsLogQuery.search);
+  return (
+    <Input
+      allowClear
+      style={{ width: 250 }}
+      placeholder="جستجو در شماره یا پیام..."
+      value={search}
+      onChange={(e) => loadLog(1, e.target.value)}
+    />
+  );
+});
+const LogHeading = memo(function LogHeading() {
+  return (
+    <div style={{ display: 'flex', justifyContent: 'space-between', marginBottom: 8 }}>
+      <LogTotal />
+      <LogSearch />
+    </div>
+  );
+});
 
 export function SmsLogTab() {
   const smsLog = useSmsStore((s) => s.smsLog);
@@ -87,16 +114,7 @@ export function SmsLogTab() {
 
   return (
     <>
-      <div style={{ display: 'flex', justifyContent: 'space-between', marginBottom: 8 }}>
-        <strong>{`سابقه پیامک‌ها (${smsLogTotal} رکورد)`}</strong>
-        <Input
-          allowClear
-          style={{ width: 250 }}
-          placeholder="جستجو در شماره یا پیام..."
-          value={logSearch}
-          onChange={(e) => loadLog(1, e.target.value)}
-        />
-      </div>
+      <LogHeading />
       {tags.styles}
       <Sideways minWidth={800}>
         <LightRows columns={columns} sortedKey={null} head={head}>
