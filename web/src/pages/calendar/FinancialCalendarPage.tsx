@@ -385,8 +385,12 @@ export function FinancialCalendarPage() {
   const shownEvents = useHeldUntilPainted(events, cells);
   // The day's panel, with the kit's tabs that measure themselves again once
   // drawn, is drawn once the month is read: drawn with the page, its
-  // measuring fell on the month's answer and held the days' counts up.
-  const shownCell = useHeldUntilPainted(page.day.read ? page.day.selectedCell : undefined, cells);
+  // measuring fell on the month's answer and held the days' counts up. A
+  // newly read month's panel follows its commitments and lines by a frame:
+  // drawn with them, the three made one task long enough to hold up the
+  // frame after the counts and the first click on the month.
+  const readCell = useHeldUntilPainted(page.day.read ? page.day.selectedCell : undefined, cells);
+  const shownCell = useHeldUntilPainted(readCell, shownEvents);
 
   return (
     <div className="financial-calendar">
