@@ -87,6 +87,9 @@ describe('the financial calendar page', () => {
     expect(todayCell().textContent).toContain('فروش: ');
     expect(todayCell().textContent).toContain('فاکتور فروش ۷');
     expect(screen.getByRole('tab', { selected: true }).textContent).toContain('فروش');
+    // each tab of the day's events with its count, the others without one
+    const tabCounts = screen.getAllByRole('tab').map((t) => t.querySelector('.ant-badge-count')?.textContent ?? null);
+    expect(tabCounts).toEqual(['۱', null, null, '۱', null, null, null]);
     expect(panel().querySelectorAll('.calendar-event')).toHaveLength(1);
 
     // the same month read again (after a reminder's change, say) keeps its lines throughout
