@@ -43,7 +43,7 @@ afterEach(() => {
 });
 
 describe('the financial calendar page', () => {
-  it("draws the chosen day's panel once the month is read, and a day's count before its lines", async () => {
+  it("draws a day's count before its lines, and the chosen day's panel after them once the month is read", async () => {
     signInForTests();
     const host = heldMonthHost();
     render(
@@ -61,20 +61,25 @@ describe('the financial calendar page', () => {
     expect(panel().textContent).toBe('جزئیات روز');
     expect(panel().querySelector('[role="tab"]')).toBeNull();
 
-    // what today's box and the panel hold when the count first comes
+    // what today's box and the panel hold when the count first comes, and
+    // the panel when the day's lines first come: the tabs follow them
     let first: { lines: number; tabs: number } | null = null;
+    let tabsWithLines: number | null = null;
     const seen = new MutationObserver(() => {
       if (first === null && todayCell().querySelector('.ant-badge'))
         first = {
           lines: todayCell().querySelectorAll('.calendar-day-line, .calendar-day-dot').length,
           tabs: panel().querySelectorAll('[role="tab"]').length,
         };
+      if (tabsWithLines === null && todayCell().querySelector('.calendar-day-line'))
+        tabsWithLines = panel().querySelectorAll('[role="tab"]').length;
     });
     seen.observe(document.body, { childList: true, subtree: true });
     await host.answer();
     await waitFor(() => expect(panel().querySelectorAll('[role="tab"]').length).toBe(7));
     seen.disconnect();
     expect(first).toEqual({ lines: 0, tabs: 0 });
+    expect(tabsWithLines).toBe(0);
 
     // then the whole day: its dots, its sums and first event, the panel on its sales
     expect(todayCell().querySelector('.ant-badge')?.textContent).toBe('۲');
@@ -82,6 +87,9 @@ describe('the financial calendar page', () => {
     expect(todayCell().textContent).toContain('فروش: ');
     expect(todayCell().textContent).toContain('فاکتور فروش ۷');
     expect(screen.getByRole('tab', { selected: true }).textContent).toContain('فروش');
+    // each tab of the day's events with its count, the others without one
+    const tabCounts = screen.getAllByRole('tab').map((t) => t.querySelector('.ant-badge-count')?.textContent ?? null);
+    expect(tabCounts).toEqual(['۱', null, null, '۱', null, null, null]);
     expect(panel().querySelectorAll('.calendar-event')).toHaveLength(1);
 
     // the same month read again (after a reminder's change, say) keeps its lines throughout

@@ -1,6 +1,5 @@
 // The financial calendar: one Jalali month of what falls due or happened, the
 // month's commitments, a day's details by category and the user's reminders.
-import Badge from 'antd/es/badge';
 import Button from 'antd/es/button';
 import Card from 'antd/es/card';
 import Checkbox from 'antd/es/checkbox';
@@ -227,6 +226,8 @@ type PanelProps = {
 // The chosen day: its totals, and its events and reminders by category.
 const DayPanel = memo(function DayPanel({ cell, tab, setTab, actions, dark, full }: PanelProps) {
   const navigate = useNavigate();
+  // the tabs' counts, plain badges as the month's days have
+  const badge = usePlainBadges();
   // A busy day holds hundreds of events behind a box that shows a few: the
   // first paint of a day draws the head of its list, the rest follows.
   const listPainted = usePaintedWhen(cell, !!cell && cell.events.length > FIRST_CARDS);
@@ -347,7 +348,7 @@ const DayPanel = memo(function DayPanel({ cell, tab, setTab, actions, dark, full
                 key: c.key,
                 label: (
                   <span>
-                    {c.label} {count > 0 && <Badge count={toPersianDigits(count)} color="#1677ff" size="small" />}
+                    {c.label} {count > 0 && badge(toPersianDigits(count), '#1677ff')}
                   </span>
                 ),
                 children: (
@@ -385,8 +386,12 @@ export function FinancialCalendarPage() {
   const shownEvents = useHeldUntilPainted(events, cells);
   // The day's panel, with the kit's tabs that measure themselves again once
   // drawn, is drawn once the month is read: drawn with the page, its
-  // measuring fell on the month's answer and held the days' counts up.
-  const shownCell = useHeldUntilPainted(page.day.read ? page.day.selectedCell : undefined, cells);
+  // measuring fell on the month's answer and held the days' counts up. A
+  // newly read month's panel follows its commitments and lines by a frame:
+  // drawn with them, the three made one task long enough to hold up the
+  // frame after the counts and the first click on the month.
+  const readCell = useHeldUntilPainted(page.day.read ? page.day.selectedCell : undefined, cells);
+  const shownCell = useHeldUntilPainted(readCell, shownEvents);
 
   return (
     <div className="financial-calendar">
