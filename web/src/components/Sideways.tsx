@@ -4,8 +4,10 @@
 // each new page of rows, a forced layout to read the scroll, and a second
 // render of every row with the widths it measured (a table drawn in a tab not
 // chosen yet measured nothing, and drew every row again once shown). The kit
-// needs those widths only for columns pinned to a side: a table with such a
-// column keeps the kit's own scroll.
+// needs those widths only for columns pinned to a side, but for one: its last
+// column pinned to the inline end stands at the end whatever the widths, and
+// the kit pins it without its scroll (the table's row buttons). A table with
+// any other pinned column keeps the kit's own scroll.
 import { useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 
 /** The classes that show the shadow at the start and at the end of the scroll. */
@@ -25,9 +27,11 @@ export function sidewaysShadows(scrollStart: number, scrollWidth: number, client
 
 /**
  * Holds one kit table that scrolls sideways once its place is narrower than
- * `minWidth` CSS pixels, in place of `scroll={{ x: minWidth }}` on the table.
+ * `minWidth` CSS pixels, in place of `scroll={{ x: minWidth }}` on the table;
+ * with no `minWidth`, once it is narrower than its columns at their narrowest,
+ * in place of `scroll={{ x: true }}`.
  */
-export function Sideways({ minWidth, children }: { minWidth: number; children: ReactNode }) {
+export function Sideways({ minWidth, children }: { minWidth?: number; children: ReactNode }) {
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const holder = box.current;
@@ -53,7 +57,11 @@ export function Sideways({ minWidth, children }: { minWidth: number; children: R
     };
   }, []);
   return (
-    <div ref={box} className="sideways-table" style={{ '--sideways-min-width': `${minWidth}px` } as CSSProperties}>
+    <div
+      ref={box}
+      className="sideways-table"
+      style={minWidth === undefined ? undefined : ({ '--sideways-min-width': `${minWidth}px` } as CSSProperties)}
+    >
       {children}
     </div>
   );

@@ -133,6 +133,12 @@ describe('the contact screens', { skip: missing ?? false, timeout: 300_000 }, ()
     const row = listRow('علی رضایی');
     await row.getByText(fa(400000)).waitFor(); // under "بدهی"
     assert.match(await page.locator('.contact-totals').innerText(), new RegExp(fa(1000000)));
+    // the row's receipt opens on the contact's balance and which way it runs
+    await row.getByRole('button', { name: 'دریافت از طرف‌حساب' }).click();
+    const wizard = page.locator('.ant-modal:visible');
+    await wizard.getByText(new RegExp(`مانده حساب: ${fa(400000)} تومان · طرف‌حساب به شما بدهکار است`)).waitFor();
+    await page.keyboard.press('Escape');
+    await wizard.waitFor({ state: 'hidden' });
     await page.locator('.contact-list').getByLabel('جستجو').fill('09123');
     await row.waitFor();
     await page.screenshot({ path: screenshotPath('contacts-list.png') });

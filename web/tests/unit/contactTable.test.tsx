@@ -2,12 +2,16 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import AntApp from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
 import { useState } from 'react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ContactTable, type ContactRowActions } from '../../src/pages/contacts/ContactTable';
 import { contactRows } from '../../src/pages/contacts/contactsLogic';
 import type { Contact } from '../../src/transport/commands.gen';
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+});
 
 const tick = () => act(() => new Promise((r) => setTimeout(r, 30)));
 const none = () => undefined;
@@ -83,5 +87,72 @@ describe('the contact list table', () => {
       fireEvent.click(screen.getByTitle('50 / page'));
     });
     await waitFor(() => expect(drawn().rows).toBe(45));
+  });
+  it('scrolls sideways in its own box with the row buttons pinned to the end, reading no layout as a list comes', async () => {
+    const resized: (() => void)[] = [];
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(private readonly callback: () => void) {}
+        observe() {
+          resized.push(this.callback);
+        }
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+    // every read of a box's size or scroll, which makes the engine lay the page out
+    const reads: string[] = [];
+    for (const name of ['offsetWidth', 'clientWidth', 'scrollWidth'] as const) {
+      const own =
+        Object.getOwnPropertyDescriptor(HTMLElement.prototype, name) ??
+        Object.getOwnPropertyDescriptor(Element.prototype, name);
+      vi.spyOn(HTMLElement.prototype, name, 'get').mockImplementation(function (this: HTMLElement) {
+        reads.push(name);
+        return own?.get?.call(this) ?? 0;
+      });
+    }
+    const { rerender } = render(<Screen rows={[]} />);
+    await tick();
+    reads.length = 0;
+    rerender(
+      <Screen
+        rows={contactRows(
+          Array.from({ length: 45 }, (_, i) => contact(i + 1)),
+          {},
+        )}
+      />,
+    );
+    await waitFor(() => expect(document.querySelectorAll('.contact-list tr.ant-table-row')).toHaveLength(20));
+    await tick();
+    expect(reads).toEqual([]);
+    expect(document.querySelector('.contact-list .ant-table-measure-row')).toBeNull();
+
+    // the header's and every row's last cell stand pinned to the inline end
+    const lastCells = [...document.querySelectorAll('.contact-list thead tr, .contact-list tr.ant-table-row')].map(
+      (row) => row.lastElementChild!,
+    );
+    expect(lastCells).toHaveLength(21);
+    for (const cell of lastCells) expect(cell.className).toContain('ant-table-cell-fix-end');
+
+    // a window narrower than the table: the shadow at the end first, at the start once scrolled
+    const holder = document.querySelector('.contact-list .sideways-table')!;
+    const content = holder.querySelector<HTMLElement>('.ant-table-content')!;
+    vi.restoreAllMocks();
+    Object.defineProperty(content, 'scrollWidth', { configurable: true, value: 1200 });
+    Object.defineProperty(content, 'clientWidth', { configurable: true, value: 700 });
+    act(() => resized.forEach((callback) => callback()));
+    expect([
+      holder.classList.contains('sideways-shadow-start'),
+      holder.classList.contains('sideways-shadow-end'),
+    ]).toEqual([false, true]);
+    content.scrollLeft = -500;
+    act(() => {
+      content.dispatchEvent(new Event('scroll'));
+    });
+    expect([
+      holder.classList.contains('sideways-shadow-start'),
+      holder.classList.contains('sideways-shadow-end'),
+    ]).toEqual([true, false]);
   });
 });

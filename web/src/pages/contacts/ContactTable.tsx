@@ -3,7 +3,11 @@
 // screen, so typing in the search box or opening a dialog leaves it as it was.
 // Its body rows are light rows with the kit's classes (LightRows) and its tags
 // plain spans with the kit's tag classes: the kit's own cells and tags made
-// most of the time of a page of contacts.
+// most of the time of a page of contacts. It scrolls sideways through our own
+// box (Sideways), the row buttons' column pinned by the style sheet: the kit's
+// own sideways scroll measured every column and forced a layout of the whole
+// table in the render that brought a newly read list, and again with each
+// change of its rows.
 import { FileExcelOutlined, PLAIN_ICONS, SafetyCertificateOutlined } from '../../components/icons';
 import Popconfirm from '../../components/Popconfirm';
 import Pagination from 'antd/es/pagination';
@@ -17,6 +21,7 @@ import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows, useSortedColumn } from '../../
 import { tableLoading } from '../../components/tableLoading';
 import { PastelRowButton } from '../../components/PastelIconButton';
 import { SharedPopups, TIP_ATTRIBUTE, TIP_PART_ATTRIBUTE, useSharedPopups } from '../../components/SharedPopups';
+import { Sideways } from '../../components/Sideways';
 import { ToneTag, useToneTags } from '../../components/ToneTag';
 import { normalizePhone } from '../../formatting/digits';
 import { formatMoney, formatNumber } from '../../formatting/numberFormat';
@@ -206,6 +211,9 @@ export const ContactTable = memo(function ContactTable({
           title: 'عملیات',
           key: 'actions',
           width: 225,
+          // The list narrows to its window before it scrolls sideways (names
+          // and tags wrap, phones and figures stay whole), so that at the
+          // starting scroll position no column lies under this pinned one.
           fixed: 'end',
           render: (_v, r) => (
             <div className="contact-row-actions" style={ROW_ACTIONS}>
@@ -303,22 +311,23 @@ export const ContactTable = memo(function ContactTable({
   return (
     <SharedPopups>
       {tones.styles}
-      <LightRows columns={columns} sortedKey={sortedKey} rowClassName={rowClassName} head={head}>
-        <Table<ContactRow>
-          className={LIGHT_ROWS_CLASS}
-          rowKey="id"
-          size="small"
-          {...tableLoading(loading, shown.length)}
-          dataSource={shown}
-          columns={columns}
-          components={LIGHT_BODY}
-          scroll={TABLE_SCROLL}
-          showSorterTooltip={false}
-          pagination={pagination}
-          summary={summary ?? undefined}
-          onChange={onChange}
-        />
-      </LightRows>
+      <Sideways>
+        <LightRows columns={columns} sortedKey={sortedKey} rowClassName={rowClassName} head={head}>
+          <Table<ContactRow>
+            className={LIGHT_ROWS_CLASS}
+            rowKey="id"
+            size="small"
+            {...tableLoading(loading, shown.length)}
+            dataSource={shown}
+            columns={columns}
+            components={LIGHT_BODY}
+            showSorterTooltip={false}
+            pagination={pagination}
+            summary={summary ?? undefined}
+            onChange={onChange}
+          />
+        </LightRows>
+      </Sideways>
       {/* a row's tags, buttons and the pager under the rows, until the first rows
           are painted: gone in the same render as the rows came, the pager's and
           the tags' styles were dropped and made again */}
@@ -337,10 +346,6 @@ const WARMED = (
   </>
 );
 
-// The list narrows to its window before it scrolls sideways (names and tags
-// wrap, phones and figures stay whole), so that at the starting scroll
-// position no column lies under the pinned operations column.
-const TABLE_SCROLL = { x: true } as const;
 // The kit's placement that pages the rows without drawing a pager.
 const NO_PAGER: ['none'] = ['none'];
 // A sortable header's tooltip is the table's shared one, over the same sort

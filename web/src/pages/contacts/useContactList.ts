@@ -126,7 +126,9 @@ export function useContactList() {
     return () => clearTimeout(timer);
   }, [location.state, location.pathname, navigate]);
 
-  const rows = useMemo(() => contactRows(contacts, summaries), [contacts, summaries]);
+  // No rows are made while the table waits for the other first read: they
+  // would be made again when it comes.
+  const rows = useMemo(() => (awaited ? NO_ROWS : contactRows(contacts, summaries)), [awaited, contacts, summaries]);
   // What the search compares is worked out in short slices while the screen is
   // idle, so the first key does not wait for every contact at once.
   useEffect(() => {
@@ -163,15 +165,18 @@ export function useContactList() {
 
   const wizard = useContactMoneyWizard(() => reloadSummaries());
   const openWizardFor = wizard.open;
+  // The balance is the row's own (its debt less its credit), so that the
+  // money figures' arrival leaves the row buttons, and so the table's columns
+  // and header, as they were.
   const openWizard = useCallback(
     (row: ContactRow, mode: WizardMode) =>
       openWizardFor({
         mode,
         contactId: row.id,
         contactName: row.name,
-        netBalance: summaries[String(row.id)]?.net_balance ?? 0,
+        netBalance: row._debtTotal - row._creditTotal,
       }),
-    [openWizardFor, summaries],
+    [openWizardFor],
   );
 
   const remove = useCallback(
@@ -263,8 +268,8 @@ export function useContactList() {
 
   return {
     list: {
-      shown: awaited ? NO_ROWS : shown,
-      read: awaited ? NO_ROWS : rows,
+      shown,
+      read: rows,
       loading: summariesLoading || contactsAwaited,
       highlight,
       page,
