@@ -379,7 +379,10 @@ TEST_F(Window, TheCloseButtonAsksThePageWhichMayHoldIt) {
   gtk_window_close(host->window());
   ASSERT_TRUE(spin_until([&] { return js(host->view(), "return window.events.length;") == 2; }));
   EXPECT_FALSE(host->window_gone());
-  js(host->view(), "window.bridge('close', {}); return null;");
+  // No answer is waited for here: the web view goes with the window as the
+  // page's call is taken, and an answer still on its way goes with it.
+  webkit_web_view_evaluate_javascript(host->view(), "window.bridge('close', {})", -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
   EXPECT_TRUE(spin_until([&] { return host->window_gone(); }));
 }
 
