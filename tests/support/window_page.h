@@ -7,19 +7,29 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 namespace orv::test {
 
 // Runs the main loop until `done` holds or `timeout` has passed; false then.
+// The loop waits for its sources as the program's own main loop does, so
+// that a message or an answer is taken the moment it comes, never after a
+// sleep of the waiting loop; the tick wakes it now and then for what holds
+// without one (another thread's work, the clock).
 template <class F>
 bool spin_until(F done, std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
+  const guint tick = g_timeout_add(
+      2, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool held = true;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::chrono::steady_clock::now() > until) {
+      held = false;
+      break;
+    }
+    g_main_context_iteration(nullptr, TRUE);
   }
-  return true;
+  g_source_remove(tick);
+  return held;
 }
 
 // What an async function body run in the page answered: its value as JSON
@@ -50,6 +60,10 @@ inline PageAnswer run_in_page(WebKitWebView* view, const std::string& body, std:
           g_object_unref(v);
         } else {
           c->answer->error = e ? e->message : "failed";
+          // A web view destroyed while the call was on its way cuts its
+          // answer off, which WebKit reports as a result it cannot read.
+          if (!gtk_widget_get_parent(GTK_WIDGET(src)))
+            c->answer->error += " (the web view went before the page answered)";
         }
         if (e) g_error_free(e);
         c->answer->done = true;

@@ -366,16 +366,21 @@ void WindowHost::to_page(const std::weak_ptr<Shared>& weak, const std::string& i
       g_variant_dict_insert_value(&args, "text", text);
       webkit_web_view_call_async_javascript_function(
           sh->view, kResolveBody, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
-          [](GObject* view, GAsyncResult* res, gpointer) {
+          [](GObject* view, GAsyncResult* res, gpointer p) {
+            std::unique_ptr<std::weak_ptr<Shared>> weak(static_cast<std::weak_ptr<Shared>*>(p));
             GError* e = nullptr;
             JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &e);
             if (v) g_object_unref(v);
             if (e) {
-              g_warning("bridge: a reply could not be handed to the page: %s", e->message);
+              // A window that went meanwhile (the page's own close takes it
+              // at once) cuts off only the page's word that it took the
+              // answer, which had gone out: nothing failed then.
+              auto sh = weak->lock();
+              if (sh && sh->view) g_warning("bridge: a reply could not be handed to the page: %s", e->message);
               g_error_free(e);
             }
           },
-          nullptr);
+          new std::weak_ptr<Shared>(weak));
     });
   }
 }

@@ -379,8 +379,45 @@ TEST_F(Window, TheCloseButtonAsksThePageWhichMayHoldIt) {
   gtk_window_close(host->window());
   ASSERT_TRUE(spin_until([&] { return js(host->view(), "return window.events.length;") == 2; }));
   EXPECT_FALSE(host->window_gone());
-  js(host->view(), "window.bridge('close', {}); return null;");
+  // No answer is waited for here: the web view goes with the window as the
+  // page's call is taken, and an answer still on its way goes with it.
+  webkit_web_view_evaluate_javascript(host->view(), "window.bridge('close', {})", -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
   EXPECT_TRUE(spin_until([&] { return host->window_gone(); }));
+}
+
+// Counts the program's own warnings while it lives.
+class Warnings {
+ public:
+  Warnings()
+      : handler_(g_log_set_handler(
+            nullptr, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+            [](const gchar*, GLogLevelFlags, const gchar* text, gpointer p) {
+              static_cast<std::vector<std::string>*>(p)->push_back(text);
+            },
+            &texts_)) {}
+  ~Warnings() { g_log_remove_handler(nullptr, handler_); }
+  const std::vector<std::string>& texts() const { return texts_; }
+
+ private:
+  std::vector<std::string> texts_;
+  guint handler_;
+};
+
+// The window the page closes goes at once, before the page has taken the
+// answer to its close: the answer went out, and no failure is logged.
+TEST_F(Window, ThePageClosesItsWindowWithoutAFailedReply) {
+  start_page();
+  Warnings warnings;
+  // The page's thread stays busy after it asks, so that its answer is still
+  // to be taken when the window goes.
+  webkit_web_view_evaluate_javascript(host->view(),
+                                      "window.bridge('close', {}); const until = performance.now() + 300;"
+                                      "while (performance.now() < until) {}",
+                                      -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(spin_until([&] { return host->window_gone(); }));
+  spin_for(500ms);
+  EXPECT_EQ(warnings.texts(), std::vector<std::string>{});
 }
 
 TEST_F(Window, WithNoListenerTheWindowCloses) {
