@@ -308,7 +308,15 @@ describe('a list store', () => {
     failed.reject(new Error('خطا'));
     await failing.catch(() => undefined);
     await store.getState().joinItems(beforeFailure);
-    expect(service.log).toEqual(['get_items', 'get_items', 'get_items', 'get_items', 'get_items', 'get_items', 'get_items']);
+    expect(service.log).toEqual([
+      'get_items',
+      'get_items',
+      'get_items',
+      'get_items',
+      'get_items',
+      'get_items',
+      'get_items',
+    ]);
   });
 
   it("hands a read's reply over in the same change that ends its loading", async () => {
