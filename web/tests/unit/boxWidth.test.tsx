@@ -6,21 +6,12 @@ import { act, cleanup, render } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useBoxNarrowerThan, useBoxWidth } from '../../src/components/useBoxWidth';
+import { holdResizes } from './heldResizes';
 
 let resized: (() => void)[] = [];
 
 beforeEach(() => {
-  resized = [];
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      constructor(private readonly callback: () => void) {}
-      observe() {
-        resized.push(this.callback);
-      }
-      disconnect() {}
-    },
-  );
+  resized = holdResizes();
 });
 
 afterEach(() => {

@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ContactTable, type ContactRowActions } from '../../src/pages/contacts/ContactTable';
 import { contactRows } from '../../src/pages/contacts/contactsLogic';
 import type { Contact } from '../../src/transport/commands.gen';
+import { holdResizes } from './heldResizes';
 
 afterEach(() => {
   cleanup();
@@ -89,18 +90,7 @@ describe('the contact list table', () => {
     await waitFor(() => expect(drawn().rows).toBe(45));
   });
   it('scrolls sideways in its own box with the row buttons pinned to the end, reading no layout as a list comes', async () => {
-    const resized: (() => void)[] = [];
-    vi.stubGlobal(
-      'ResizeObserver',
-      class {
-        constructor(private readonly callback: () => void) {}
-        observe() {
-          resized.push(this.callback);
-        }
-        unobserve() {}
-        disconnect() {}
-      },
-    );
+    const resized = holdResizes();
     // every read of a box's size or scroll, which makes the engine lay the page out
     const reads: string[] = [];
     for (const name of ['offsetWidth', 'clientWidth', 'scrollWidth'] as const) {

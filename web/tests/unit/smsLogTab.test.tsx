@@ -124,6 +124,18 @@ describe("the SMS screen's log", () => {
     expect(rowsShown()).toHaveLength(20);
   });
 
+  // the whole screen, opened at the log's address
+  const openOnTheLog = () =>
+    render(
+      <ConfigProvider direction="rtl">
+        <AntApp>
+          <MemoryRouter initialEntries={['/sms-campaigns/log']}>
+            <SmsCampaignPage />
+          </MemoryRouter>
+        </AntApp>
+      </ConfigProvider>,
+    );
+
   it('opens on the log at its address, reading the log and leaving the campaigns tab undrawn', async () => {
     signInForTests();
     const asked: [string, Record<string, unknown>][] = [];
@@ -134,15 +146,7 @@ describe("the SMS screen's log", () => {
       if (cmd.startsWith('get_')) return [];
       return null;
     });
-    render(
-      <ConfigProvider direction="rtl">
-        <AntApp>
-          <MemoryRouter initialEntries={['/sms-campaigns/log']}>
-            <SmsCampaignPage />
-          </MemoryRouter>
-        </AntApp>
-      </ConfigProvider>,
-    );
+    openOnTheLog();
     expect(activeTab()).toBe('سابقه پیامک');
     await waitFor(() => expect(rowsShown()).toHaveLength(20), { timeout: 10_000 });
     expect(asked.find(([c]) => c === 'get_sms_log')?.[1]).toMatchObject({ limit: 20, offset: 0 });
@@ -177,15 +181,7 @@ describe("the SMS screen's log", () => {
       if (cmd.startsWith('get_')) return [];
       return null;
     });
-    render(
-      <ConfigProvider direction="rtl">
-        <AntApp>
-          <MemoryRouter initialEntries={['/sms-campaigns/log']}>
-            <SmsCampaignPage />
-          </MemoryRouter>
-        </AntApp>
-      </ConfigProvider>,
-    );
+    openOnTheLog();
     const counts = () =>
       [...document.querySelectorAll('.sms-page > div:first-child .ant-card')].map((c) => c.textContent);
     await waitFor(() => expect(counts()).toEqual(['کمپین‌ها: 3', 'تکمیل‌شده: 2', 'قالب‌ها: 1']), { timeout: 10_000 });
