@@ -5,9 +5,22 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { usePlainButtons } from '../../src/components/PlainButtons';
 import { DeleteOutlined } from '../../src/components/icons';
+import type { ReactNode } from 'react';
 import { canonical } from './canonicalMarkup';
 
 afterEach(cleanup);
+
+// The plain buttons and the kit's own, drawn side by side, make the same markup.
+function expectKitMarkup(direction: 'rtl' | 'ltr', plain: ReactNode, kit: ReactNode) {
+  const { container } = render(
+    <ConfigProvider direction={direction}>
+      <div data-plain>{plain}</div>
+      <div data-kit>{kit}</div>
+    </ConfigProvider>,
+  );
+  const drawn = (side: string) => container.querySelector(`[data-${side}]`)!.firstChild!;
+  expect(canonical(drawn('plain'))).toBe(canonical(drawn('kit')));
+}
 
 function PlainActions({ onView, onDelete }: { onView: () => void; onDelete: () => void }) {
   const buttons = usePlainButtons();
@@ -40,24 +53,16 @@ describe('plain row buttons', () => {
   });
 
   it.each(['rtl', 'ltr'] as const)('are the markup of the kit’s small buttons in a small space (%s)', (direction) => {
-    const { container } = render(
-      <ConfigProvider direction={direction}>
-        <div data-plain>
-          <PlainActions onView={() => undefined} onDelete={() => undefined} />
-        </div>
-        <div data-kit>
-          <Space>
-            <Button size="small" type="primary" ghost>
-              مشاهده گیرندگان
-            </Button>
-            <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
-          </Space>
-        </div>
-      </ConfigProvider>,
+    expectKitMarkup(
+      direction,
+      <PlainActions onView={() => undefined} onDelete={() => undefined} />,
+      <Space>
+        <Button size="small" type="primary" ghost>
+          مشاهده گیرندگان
+        </Button>
+        <Button size="small" type="text" danger icon={<DeleteOutlined />} aria-label="حذف" />
+      </Space>,
     );
-    const plain = container.querySelector('[data-plain]')!.firstChild!;
-    const kit = container.querySelector('[data-kit]')!.firstChild!;
-    expect(canonical(plain)).toBe(canonical(kit));
   });
 
   it.each([
@@ -67,26 +72,18 @@ describe('plain row buttons', () => {
   ] as const)(
     'are the markup of the kit’s small links, plain and danger, in a space of 4 (%s, vertical: %s)',
     (direction, vertical) => {
-      const { container } = render(
-        <ConfigProvider direction={direction}>
-          <div data-plain>
-            <PlainLinks vertical={vertical} />
-          </div>
-          <div data-kit>
-            <Space size={4} direction={vertical ? 'vertical' : 'horizontal'}>
-              <Button size="small" type="link">
-                ویرایش
-              </Button>
-              <Button size="small" type="link" danger>
-                حذف
-              </Button>
-            </Space>
-          </div>
-        </ConfigProvider>,
+      expectKitMarkup(
+        direction,
+        <PlainLinks vertical={vertical} />,
+        <Space size={4} direction={vertical ? 'vertical' : 'horizontal'}>
+          <Button size="small" type="link">
+            ویرایش
+          </Button>
+          <Button size="small" type="link" danger>
+            حذف
+          </Button>
+        </Space>,
       );
-      const plain = container.querySelector('[data-plain]')!.firstChild!;
-      const kit = container.querySelector('[data-kit]')!.firstChild!;
-      expect(canonical(plain)).toBe(canonical(kit));
     },
   );
 
