@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { CalendarReminder, FinancialEvent } from '../../src/services/calendar';
 import {
   accentColor,
+  byDay,
   commitmentCards,
   cutTitle,
   dayDots,
@@ -67,6 +68,51 @@ describe('month range and grid', () => {
     expect(grid[1]).toMatchObject({ day: 2, count: 2 });
     expect(grid[2]).toMatchObject({ day: 3, count: 1, isToday: true });
     expect(grid[0]).toMatchObject({ count: 0, isToday: false });
+  });
+});
+
+describe('the entries of each day', () => {
+  // ids in the order given, each with its date
+  const list = (...dates: string[]) => dates.map((event_date, i) => event({ id: `e${i}`, event_date }));
+  const ids = (days: Map<string, FinancialEvent[]>) =>
+    Object.fromEntries([...days].map(([day, entries]) => [day, entries.map((e) => e.id)]));
+
+  it.each([
+    ['no entries', [], {}],
+    ['one day', ['2024-04-21'], { '2024-04-21': ['e0'] }],
+    [
+      'runs of days in order, the last run kept',
+      ['2024-04-20', '2024-04-20', '2024-04-21', '2024-04-23', '2024-04-23'],
+      { '2024-04-20': ['e0', 'e1'], '2024-04-21': ['e2'], '2024-04-23': ['e3', 'e4'] },
+    ],
+    [
+      'a day that comes back after another keeps its entries in their order',
+      ['2024-04-22', '2024-04-20', '2024-04-22', '2024-04-22'],
+      { '2024-04-22': ['e0', 'e2', 'e3'], '2024-04-20': ['e1'] },
+    ],
+    [
+      'a day written with its time is the same day',
+      ['2024-04-22T00:00:00', '2024-04-22', '2024-04-22T09:30:00', '2024-04-23 08:00'],
+      { '2024-04-22': ['e0', 'e1', 'e2'], '2024-04-23': ['e3'] },
+    ],
+  ])('%s', (_, dates, expected) => {
+    expect(ids(byDay(list(...dates)))).toEqual(expected);
+  });
+
+  it('gives a month of thousands of entries by day the counts and order of the entries', () => {
+    // the days of the month over and over, as the long lists of a busy month
+    const dates = Array.from(
+      { length: 3000 },
+      (_, i) => `2024-04-${String(1 + (Math.floor(i / 7) % 30)).padStart(2, '0')}`,
+    );
+    const days = byDay(list(...dates));
+    expect([...days.keys()]).toHaveLength(30);
+    for (const [day, entries] of days) {
+      expect(entries.every((e) => e.event_date === day)).toBe(true);
+      const order = entries.map((e) => Number(e.id.slice(1)));
+      expect(order).toEqual([...order].sort((a, b) => a - b));
+    }
+    expect([...days.values()].reduce((n, entries) => n + entries.length, 0)).toBe(3000);
   });
 });
 

@@ -94,6 +94,34 @@ export type DayCell = {
   count: number;
 };
 
+const NO_DATE = Symbol('no date');
+
+/**
+ * The entries of each day, in their order. The lists come ordered by day, so
+ * an entry is looked up by its day only where the day changes and each day's
+ * run is cut out of the list at once: a day's entries looked up one by one
+ * were most of the work of drawing a month of thousands of them.
+ */
+export function byDay<T extends { event_date: string }>(list: readonly T[]): Map<string, T[]> {
+  const days = new Map<string, T[]>();
+  let start = 0;
+  let key = '';
+  let date: unknown = NO_DATE;
+  for (let i = 0; i <= list.length; i += 1) {
+    if (i < list.length && list[i].event_date === date) continue;
+    if (i > start) {
+      const known = days.get(key);
+      if (!known) days.set(key, list.slice(start, i));
+      else for (let k = start; k < i; k += 1) known.push(list[k]);
+    }
+    if (i === list.length) break;
+    date = list[i].event_date;
+    key = String(date).slice(0, 10);
+    start = i;
+  }
+  return days;
+}
+
 /** The month as cells from Saturday: leading blanks (null), then one cell a day. */
 export function monthGrid(
   month: YearMonth,
@@ -101,18 +129,8 @@ export function monthGrid(
   events: readonly FinancialEvent[],
   today: string,
 ): (DayCell | null)[] {
-  const byDate = <T extends { event_date: string }>(list: readonly T[]) => {
-    const map = new Map<string, T[]>();
-    for (const item of list) {
-      const key = String(item.event_date).slice(0, 10);
-      const bucket = map.get(key);
-      if (bucket) bucket.push(item);
-      else map.set(key, [item]);
-    }
-    return map;
-  };
-  const reminderDays = byDate(reminders);
-  const eventDays = byDate(events);
+  const reminderDays = byDay(reminders);
+  const eventDays = byDay(events);
   const first = toGregorian(month.jy, month.jm, 1);
   const weekday = new Date(first.gy, first.gm - 1, first.gd).getDay();
   const cells: (DayCell | null)[] = Array.from({ length: (weekday + 1) % 7 }, () => null);
@@ -145,8 +163,14 @@ const ACCENT_ORDER: [string, string][] = [
   ['income', '#13c2c2'],
 ];
 
+const typesOf = (events: readonly FinancialEvent[]) => {
+  const types = new Set<string>();
+  for (const e of events) types.add(e.event_type);
+  return types;
+};
+
 export function accentColor(cell: Pick<DayCell, 'events' | 'reminders'>): string | null {
-  const types = new Set(cell.events.map((e) => e.event_type));
+  const types = typesOf(cell.events);
   for (const [type, color] of ACCENT_ORDER) if (types.has(type)) return color;
   return cell.reminders.length > 0 ? '#1677ff' : null;
 }
@@ -164,7 +188,7 @@ const DOT_ORDER: [string, string][] = [
 ];
 
 export function dayDots(cell: Pick<DayCell, 'events' | 'reminders'>): string[] {
-  const types = new Set(cell.events.map((e) => e.event_type));
+  const types = typesOf(cell.events);
   const dots = DOT_ORDER.filter(([type]) => types.has(type)).map(([, color]) => color);
   if (cell.reminders.length > 0) dots.push('#1677ff');
   return dots;
