@@ -6,6 +6,7 @@ import {
   commitmentCards,
   cutTitle,
   dayDots,
+  dayFacts,
   documentIdOf,
   firstCategory,
   monthGrid,
@@ -140,6 +141,37 @@ describe('what a day shows', () => {
     expect(dayDots(cell)).toEqual(['#1677ff', '#52c41a', '#13c2c2', '#1677ff']);
   });
 
+  it.each([
+    ['no events', [], [], 0, 0],
+    [
+      'sales and purchases summed apart, other kinds only named',
+      [
+        event({ event_type: 'sale', amount: 300 }),
+        event({ event_type: 'cheque_issued', amount: 9000 }),
+        event({ event_type: 'sale', amount: '45' as unknown as number }),
+        event({ event_type: 'purchase', amount: 70 }),
+        event({ event_type: 'sale', amount: null }),
+      ],
+      ['sale', 'cheque_issued', 'purchase'],
+      345,
+      70,
+    ],
+    ['purchases alone', [event({ event_type: 'purchase', amount: 5 })], ['purchase'], 0, 5],
+  ])('a day of %s has its kinds and sums', (_, events, types, sales, purchases) => {
+    const facts = dayFacts(events);
+    expect([...facts.types]).toEqual(types);
+    expect({ sales: facts.sales, purchases: facts.purchases }).toEqual({ sales, purchases });
+  });
+
+  it('reads the facts of each day from its own events', () => {
+    const busy = [event({ event_type: 'sale', amount: 10 })];
+    const quiet = [event({ event_type: 'income', amount: 10 })];
+    expect(dayFacts(busy).sales).toBe(10);
+    expect(dayFacts(quiet).sales).toBe(0);
+    expect(accentColor({ events: quiet, reminders: [] })).toBe('#13c2c2');
+    expect(dayDots({ events: busy, reminders: [] })).toEqual(['#1677ff']);
+  });
+
   it('cuts a title beyond 18 characters', () => {
     const long = 'فاکتور فروش شماره ۱۲۳۴۵۶۷';
     expect(Array.from(long)).toHaveLength(25);
@@ -187,6 +219,13 @@ describe('commitments of the month', () => {
     expect(cards.out.events.map((e) => e.id)).toEqual(['5', '6']);
     expect(sumAmounts(cards.sale.events)).toBe(300);
     expect(sumAmounts(cards.purchase.events)).toBe(70);
+    // each card's shown sum is that of its own events
+    expect(Object.fromEntries(Object.values(cards).map((c) => [c.key, c.sum]))).toEqual({
+      in: 111,
+      out: 42,
+      sale: 300,
+      purchase: 70,
+    });
   });
 });
 

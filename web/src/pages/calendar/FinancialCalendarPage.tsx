@@ -37,12 +37,11 @@ import {
   commitmentCards,
   cutTitle,
   dayDots,
+  dayFacts,
   documentIdOf,
-  eventsOfType,
   kindColor,
   kindLabel,
   statusLabel,
-  sumAmounts,
   type CategoryKey,
   type CommitmentCard,
   type DayCell,
@@ -88,7 +87,7 @@ const CommitmentCards = memo(function CommitmentCards({
               <Button type="text" icon={<UnorderedListOutlined />} aria-label={card.title} />
             </Popover>
             <span>{card.label}</span>
-            <strong style={{ color: card.color }}>{full(sumAmounts(card.events))}</strong>
+            <strong style={{ color: card.color }}>{full(card.sum)}</strong>
           </Space>
         </Card>
       ))}
@@ -113,10 +112,12 @@ const MonthTitle = memo(function MonthTitle({ month, step, goToday }: Pick<GridP
   );
 });
 
-// A day's dots by kind, its sums, and its first reminder and event.
-function DayLines({ cell, plain }: { cell: DayCell; plain: Money }) {
-  const sales = sumAmounts(eventsOfType(cell.events, 'sale'));
-  const purchases = sumAmounts(eventsOfType(cell.events, 'purchase'));
+// A day's dots by kind, its sums, and its first reminder and event; while the
+// day shows only its count (`shown` false), the empty box its dots go into, so
+// that the lines fill the day's own elements when they come, as its count did.
+function DayLines({ cell, plain, shown }: { cell: DayCell; plain: Money; shown: boolean }) {
+  if (!shown) return <div className="calendar-day-dots" />;
+  const { sales, purchases } = dayFacts(cell.events);
   return (
     <>
       <div className="calendar-day-dots">
@@ -193,7 +194,7 @@ const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selecte
           <span className={cell.isToday ? 'calendar-day-number-today' : undefined}>{toPersianDigits(cell.day)}</span>
           {cell.count > 0 && badge(toPersianDigits(cell.count), '#1677ff')}
         </div>
-        {whole && <DayLines cell={cell} plain={plain} />}
+        <DayLines cell={cell} plain={plain} shown={whole} />
       </div>
     );
   };
@@ -330,11 +331,9 @@ const DayPanel = memo(function DayPanel({ cell, tab, setTab, actions, dark, full
           </Typography.Title>
           <Typography.Text type="secondary">{toJalali(cell.date)}</Typography.Text>
           <div style={{ margin: '8px 0' }}>
-            {sumAmounts(eventsOfType(cell.events, 'sale')) > 0 && (
-              <Tag color="blue">{`فروش: ${full(sumAmounts(eventsOfType(cell.events, 'sale')))}`}</Tag>
-            )}
-            {sumAmounts(eventsOfType(cell.events, 'purchase')) > 0 && (
-              <Tag color="purple">{`خرید: ${full(sumAmounts(eventsOfType(cell.events, 'purchase')))}`}</Tag>
+            {dayFacts(cell.events).sales > 0 && <Tag color="blue">{`فروش: ${full(dayFacts(cell.events).sales)}`}</Tag>}
+            {dayFacts(cell.events).purchases > 0 && (
+              <Tag color="purple">{`خرید: ${full(dayFacts(cell.events).purchases)}`}</Tag>
             )}
           </div>
           <Tabs

@@ -94,6 +94,8 @@ export type DayCell = {
   count: number;
 };
 
+const amountOf = (e: FinancialEvent) => Number(e.amount) || 0;
+
 const NO_DATE = Symbol('no date');
 
 /**
@@ -163,11 +165,30 @@ const ACCENT_ORDER: [string, string][] = [
   ['income', '#13c2c2'],
 ];
 
-const typesOf = (events: readonly FinancialEvent[]) => {
+/** What a day's events come to: their kinds, and the sums of its sales and purchases. */
+export type DayFacts = { types: ReadonlySet<string>; sales: number; purchases: number };
+
+// Each day's facts are read from its events once, in one pass: its accent with
+// its count, its dots and sums with its lines a frame later.
+const dayFactsMade = new WeakMap<readonly FinancialEvent[], DayFacts>();
+
+export function dayFacts(events: readonly FinancialEvent[]): DayFacts {
+  const known = dayFactsMade.get(events);
+  if (known) return known;
   const types = new Set<string>();
-  for (const e of events) types.add(e.event_type);
-  return types;
-};
+  let sales = 0;
+  let purchases = 0;
+  for (const e of events) {
+    types.add(e.event_type);
+    if (e.event_type === 'sale') sales += amountOf(e);
+    else if (e.event_type === 'purchase') purchases += amountOf(e);
+  }
+  const facts = { types, sales, purchases };
+  dayFactsMade.set(events, facts);
+  return facts;
+}
+
+const typesOf = (events: readonly FinancialEvent[]) => dayFacts(events).types;
 
 export function accentColor(cell: Pick<DayCell, 'events' | 'reminders'>): string | null {
   const types = typesOf(cell.events);
@@ -199,56 +220,49 @@ export function cutTitle(title: string, limit = 18): string {
   return chars.length > limit ? `${chars.slice(0, limit).join('')}...` : title;
 }
 
-const amountOf = (e: FinancialEvent) => Number(e.amount) || 0;
 export const sumAmounts = (events: readonly FinancialEvent[]) => events.reduce((s, e) => s + amountOf(e), 0);
-export const eventsOfType = (events: readonly FinancialEvent[], type: string) =>
-  events.filter((e) => e.event_type === type);
 
 const OPEN_STATUSES = new Set(['pending', 'در انتظار', 'unpaid', 'partial']);
 
-export function isIncoming(e: FinancialEvent): boolean {
-  if (['cheque_received', 'installment', 'receivable', 'manual_receivable'].includes(e.event_type)) return true;
-  return e.event_type === 'income' && OPEN_STATUSES.has(e.status ?? '');
-}
+export type CommitmentCard = {
+  key: string;
+  label: string;
+  title: string;
+  color: string;
+  events: FinancialEvent[];
+  /** The sum of the card's events' amounts. */
+  sum: number;
+};
 
-export function isOutgoing(e: FinancialEvent): boolean {
-  if (['cheque_issued', 'payable', 'manual_payable'].includes(e.event_type)) return true;
-  return e.event_type === 'expense' && OPEN_STATUSES.has(e.status ?? '');
-}
+const INCOMING_TYPES = new Set(['cheque_received', 'installment', 'receivable', 'manual_receivable']);
+const OUTGOING_TYPES = new Set(['cheque_issued', 'payable', 'manual_payable']);
 
-export type CommitmentCard = { key: string; label: string; title: string; color: string; events: FinancialEvent[] };
-
+/** The month's four commitment cards, their events sorted out and summed in one pass over the month. */
 export function commitmentCards(events: readonly FinancialEvent[]): CommitmentCard[] {
-  return [
-    {
-      key: 'in',
-      label: 'تعهد دریافت:',
-      title: 'جزئیات تعهد دریافت',
-      color: '#52c41a',
-      events: events.filter(isIncoming),
-    },
-    {
-      key: 'out',
-      label: 'تعهد پرداخت:',
-      title: 'جزئیات تعهد پرداخت',
-      color: '#ef4444',
-      events: events.filter(isOutgoing),
-    },
-    {
-      key: 'sale',
-      label: 'فروش ماه:',
-      title: 'جزئیات فروش ماه',
-      color: '#1677ff',
-      events: eventsOfType(events, 'sale'),
-    },
-    {
-      key: 'purchase',
-      label: 'خرید ماه:',
-      title: 'جزئیات خرید ماه',
-      color: '#722ed1',
-      events: eventsOfType(events, 'purchase'),
-    },
-  ];
+  const card = (key: string, label: string, title: string, color: string): CommitmentCard => ({
+    key,
+    label,
+    title,
+    color,
+    events: [],
+    sum: 0,
+  });
+  const incoming = card('in', 'تعهد دریافت:', 'جزئیات تعهد دریافت', '#52c41a');
+  const outgoing = card('out', 'تعهد پرداخت:', 'جزئیات تعهد پرداخت', '#ef4444');
+  const sales = card('sale', 'فروش ماه:', 'جزئیات فروش ماه', '#1677ff');
+  const purchases = card('purchase', 'خرید ماه:', 'جزئیات خرید ماه', '#722ed1');
+  for (const e of events) {
+    const type = e.event_type;
+    let into: CommitmentCard | null = null;
+    if (INCOMING_TYPES.has(type) || (type === 'income' && OPEN_STATUSES.has(e.status ?? ''))) into = incoming;
+    else if (OUTGOING_TYPES.has(type) || (type === 'expense' && OPEN_STATUSES.has(e.status ?? ''))) into = outgoing;
+    else if (type === 'sale') into = sales;
+    else if (type === 'purchase') into = purchases;
+    if (!into) continue;
+    into.events.push(e);
+    into.sum += amountOf(e);
+  }
+  return [incoming, outgoing, sales, purchases];
 }
 
 export function categoryEntries(cell: Pick<DayCell, 'events' | 'reminders'>, key: CategoryKey): number {
