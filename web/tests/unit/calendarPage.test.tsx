@@ -63,23 +63,26 @@ describe('the financial calendar page', () => {
 
     // what today's box and the panel hold when the count first comes, and
     // the panel when the day's lines first come: the tabs follow them
-    let first: { lines: number; tabs: number } | null = null;
-    let tabsWithLines: number | null = null;
+    // (and the month's incoming commitments, which come with the lines)
+    const incoming = () => document.querySelector('[data-card="in"] strong')?.textContent;
+    let first: { lines: number; tabs: number; incoming?: string | null } | null = null;
+    let withLines: { tabs: number; incoming?: string | null } | null = null;
     const seen = new MutationObserver(() => {
       if (first === null && todayCell().querySelector('.ant-badge'))
         first = {
           lines: todayCell().querySelectorAll('.calendar-day-line, .calendar-day-dot').length,
           tabs: panel().querySelectorAll('[role="tab"]').length,
+          incoming: incoming(),
         };
-      if (tabsWithLines === null && todayCell().querySelector('.calendar-day-line'))
-        tabsWithLines = panel().querySelectorAll('[role="tab"]').length;
+      if (withLines === null && todayCell().querySelector('.calendar-day-line'))
+        withLines = { tabs: panel().querySelectorAll('[role="tab"]').length, incoming: incoming() };
     });
     seen.observe(document.body, { childList: true, subtree: true });
     await host.answer();
     await waitFor(() => expect(panel().querySelectorAll('[role="tab"]').length).toBe(7));
     seen.disconnect();
-    expect(first).toEqual({ lines: 0, tabs: 0 });
-    expect(tabsWithLines).toBe(0);
+    expect(first).toEqual({ lines: 0, tabs: 0, incoming: '۰ تومان' });
+    expect(withLines).toEqual({ tabs: 0, incoming: '۹۰۰ تومان' });
 
     // then the whole day: its dots, its sums and first event, the panel on its sales
     expect(todayCell().querySelector('.ant-badge')?.textContent).toBe('۲');

@@ -152,6 +152,8 @@ type GridProps = {
   selected: string | null;
   choose: (cell: DayCell) => void;
   plain: Money;
+  /** The month's answer has been painted with its counts: the lines follow with the commitments. */
+  countsPainted: boolean;
 };
 
 // The month's box: its title and steps, and the days with their counts. Its
@@ -163,14 +165,25 @@ type GridProps = {
 // colours are its own.
 // A newly read month draws each day's number, count and accent first, and its
 // dots and lines (the sums, the first reminder and event) from the frame
-// after: the lines of a month were most of the work of its first paint. The
+// after, in the render that draws the month's commitments: the lines of a
+// month were most of the work of its first paint, and each drawn in a task of
+// its own after the counts' frame, the two held up the next one apart. The
 // month read again after a change of its reminders is drawn whole at once.
-const MonthCard = memo(function MonthCard({ month, step, goToday, cells, selected, choose, plain }: GridProps) {
+const MonthCard = memo(function MonthCard({
+  month,
+  step,
+  goToday,
+  cells,
+  selected,
+  choose,
+  plain,
+  countsPainted,
+}: GridProps) {
   const badge = usePlainBadges();
   // the month last drawn with its lines, kept without a render of its own
   const [lined] = useState<{ month: YearMonth | null }>({ month: null });
   const counted = cells.some((cell) => cell !== null && cell.count > 0);
-  const whole = usePaintedWhen(cells, counted && lined.month !== month);
+  const whole = !counted || lined.month === month || countsPainted;
   if (whole && counted) lined.month = month;
   const dayCell = (cell: DayCell | null, index: number) => {
     if (!cell) return <div key={`blank-${index}`} className="calendar-blank" />;
@@ -380,8 +393,8 @@ export function FinancialCalendarPage() {
   const full = useCallback((v: unknown) => formatMoney(v, currencyLabel, precision), [currencyLabel, precision]);
   const { month, cells, events, step, goToday } = page.calendar;
   // The days' counts are the first look at a newly read month: the month's
-  // commitments above them and the chosen day's panel beside them follow
-  // from the frame after.
+  // commitments above them and the days' lines follow from the frame after,
+  // and the chosen day's panel beside them a frame later.
   const shownEvents = useHeldUntilPainted(events, cells);
   // The day's panel, with the kit's tabs that measure themselves again once
   // drawn, is drawn once the month is read: drawn with the page, its
@@ -404,6 +417,7 @@ export function FinancialCalendarPage() {
           selected={page.day.selected}
           choose={page.day.choose}
           plain={plain}
+          countsPainted={shownEvents === events}
         />
         <div style={{ flex: '1 1 320px' }}>
           <DayPanel
