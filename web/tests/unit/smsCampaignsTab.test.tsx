@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import AntApp from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
-import { afterEach, describe, expect, it } from 'vitest';
+import { Profiler, type ProfilerOnRenderCallback } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CampaignsTab } from '../../src/pages/sms/CampaignsTab';
 import type { SmsCampaign } from '../../src/services/sms';
 import { useSmsStore } from '../../src/stores/smsStore';
@@ -38,11 +39,14 @@ function slowCampaignsHost() {
   return { answer: (reply: SmsCampaign[] | Error) => act(async () => answer(reply)) };
 }
 
-function showTab() {
+/** Opens the tab; `onRender` hears each commit in which the tab was drawn. */
+function showTab(onRender: ProfilerOnRenderCallback = () => undefined) {
   render(
     <ConfigProvider direction="rtl">
       <AntApp>
-        <CampaignsTab onNewCampaign={() => undefined} />
+        <Profiler id="campaigns" onRender={onRender}>
+          <CampaignsTab onNewCampaign={() => undefined} />
+        </Profiler>
       </AntApp>
     </ConfigProvider>,
   );
@@ -81,6 +85,30 @@ describe("the SMS screen's campaigns tab", () => {
       expect(document.querySelectorAll('.sms-campaigns tr.ant-table-row').length).toBe(rows);
     },
   );
+
+  // Drawn again for each, the tab and its table held up the slices of the
+  // list arriving meanwhile.
+  it('is not drawn again while its list is on the way as the other reads of its store start and end', async () => {
+    signInForTests();
+    const host = slowCampaignsHost();
+    const drawn = vi.fn();
+    showTab(drawn);
+    const store = useSmsStore.getState();
+    const campaigns = store.fetchCampaigns().catch(() => undefined);
+    await tick();
+    const before = drawn.mock.calls.length;
+    await act(() => store.fetchTemplates());
+    await act(() => store.fetchTemplates());
+    await tick();
+    expect(useSmsStore.getState().loading).toBe(false);
+    expect(drawn).toHaveBeenCalledTimes(before);
+
+    await host.answer([campaign(1)]);
+    await act(() => campaigns);
+    await tick();
+    expect(drawn.mock.calls.length).toBeGreaterThan(before);
+    expect(document.querySelectorAll('.sms-campaigns tr.ant-table-row')).toHaveLength(1);
+  });
 });
 
 describe("the SMS screen's campaign rows", () => {

@@ -66,12 +66,14 @@ const CampaignActions = memo(function CampaignActions({
 export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
   const { message } = useKitApp();
   const campaigns = useSmsStore((s) => s.campaigns);
-  const loading = useSmsStore((s) => s.loading);
   // The store's busy flag is shared by all its reads: the settings or the
   // templates answered first end it while the campaigns are still on the way,
   // so the empty state waits for the campaigns' own answer. Until then the
   // table stands (its components' styles made while the list is on the way).
+  // The flag is read only as part of that: each of the other reads started
+  // and ended drew the tab and its table again while the list's slices came.
   const read = useSmsStore((s) => s.campaignsRead);
+  const empty = useSmsStore((s) => s.campaigns.length === 0 && !s.loading && s.campaignsRead);
   const waiting = !read && campaigns.length === 0;
   const [viewing, setViewing] = useState<SmsCampaign | null>(null);
   const [paging, setPaging] = useState({ current: 1, pageSize: 20 });
@@ -151,7 +153,7 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
   return (
     <>
       {heading}
-      {campaigns.length === 0 && !loading && read ? (
+      {empty ? (
         <Empty description="کمپینی ثبت نشده" />
       ) : (
         <SharedPopups>
