@@ -23,18 +23,6 @@ void put_u32(std::string& out, std::size_t n) {
   out.append(b, 4);
 }
 
-template <class Bytes>
-void put_varint(Bytes& out, std::uint64_t v) {
-  char b[10];
-  std::size_t n = 0;
-  while (v >= 0x80) {
-    b[n++] = static_cast<char>((v & 0x7f) | 0x80);
-    v >>= 7;
-  }
-  b[n++] = static_cast<char>(v);
-  out.append(b, n);
-}
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -189,37 +177,6 @@ void PackedCells::start(const std::vector<std::string>& keys, std::string& out) 
   above_.resize(width_);
 }
 
-// Each cell is its value's kind and payload, or kSame when the cell above
-// held the same (a nested value other than the empty list, or a text the
-// texts cannot carry, never stands for the one below it).
-void PackedCells::put_fixed(packed::Kind kind) {
-  Above& a = next_column();
-  if (has_above_ && a.kind == kind) {
-    cells_.push(static_cast<char>(packed::kSame));
-    return;
-  }
-  a.kind = kind;
-  cells_.push(static_cast<char>(kind));
-}
-
-bool PackedCells::put_same_number(packed::Kind kind, std::uint64_t bits) {
-  Above& a = next_column();
-  if (has_above_ && a.kind == kind && a.bits == bits) {
-    cells_.push(static_cast<char>(packed::kSame));
-    return true;
-  }
-  a.kind = kind;
-  a.bits = bits;
-  cells_.push(static_cast<char>(kind));
-  return false;
-}
-
-void PackedCells::put_integer(std::int64_t n) {
-  const auto bits = static_cast<std::uint64_t>(n);
-  if (put_same_number(packed::kInteger, bits)) return;
-  put_varint(cells_, (bits << 1) ^ static_cast<std::uint64_t>(n >> 63));
-}
-
 void PackedCells::put_double(double d) {
   std::uint64_t bits = 0;
   std::memcpy(&bits, &d, 8);
@@ -237,39 +194,43 @@ void PackedCells::put_other(std::string_view value) {
   others_.append(value);
 }
 
-void PackedCells::put_text(std::string_view bytes) {
-  const std::size_t column = column_;
-  Above& a = next_column();
+bool PackedCells::put_sent_text(std::string_view bytes, std::uint32_t& hash) {
+  Above& a = above_[column_];
   if (has_above_ && a.kind == packed::kText && a.bytes == bytes) {
+    ++column_;
     cells_.push(static_cast<char>(packed::kSame));
-    return;
+    return true;
   }
+  const SeenTexts& seen = seen_[column_];
+  if (seen.full()) return false;
+  hash = SeenTexts::hash(bytes);
+  const std::int64_t place = seen.find(bytes, hash);
+  if (place < 0) return false;
   a.kind = packed::kText;
   a.bytes.assign(bytes);
-  SeenTexts& seen = seen_[column];
-  if (!seen.full()) {
-    const auto [place, found] = seen.find_or_add(bytes, sent_texts_);
-    if (found) {
-      cells_.push(static_cast<char>(packed::kText));
-      put_varint(cells_, place);
-      return;
-    }
-  }
+  ++column_;
+  cells_.push(static_cast<char>(packed::kText));
+  cells_.varint(static_cast<std::uint64_t>(place));
+  return true;
+}
+
+void PackedCells::put_new_text(std::string_view bytes, std::uint32_t hash) {
+  Above& a = above_[column_];
+  a.kind = packed::kText;
+  a.bytes.assign(bytes);
+  SeenTexts& seen = seen_[column_];
+  if (!seen.full()) seen.add(bytes, hash, sent_texts_);
+  ++column_;
   cells_.push(static_cast<char>(packed::kNewText));
   texts_ += '\0';
   texts_.append(bytes);
   ++sent_texts_;
 }
 
-void PackedCells::integer(std::int64_t n) {
-  // Up to 15 digits, as a list's text is read; a longer one as the double
-  // its text reads as.
-  constexpr std::int64_t kDigits15 = 999'999'999'999'999;
-  if (n >= -kDigits15 && n <= kDigits15) return put_integer(n);
-  put_double(static_cast<double>(n));
-}
-
 void PackedCells::number(double d) {
+  // A whole double (most amounts) is written as its integer and ".0", which
+  // reads back as the same double: it needs neither its text nor the read.
+  if (d > -1e15 && d < 1e15 && static_cast<double>(static_cast<std::int64_t>(d)) == d) return put_double(d);
   char b[kDoubleRoom];
   value(std::string_view(b, static_cast<std::size_t>(write_double(b, d) - b)));
 }
@@ -281,12 +242,15 @@ void PackedCells::text(std::string_view bytes) {
 }
 
 bool PackedCells::checked_text(std::string_view bytes) {
+  // Only a text this column has not sent yet needs the check.
+  std::uint32_t hash = 0;
+  if (put_sent_text(bytes, hash)) return true;
   bool nul = false;
   if (!well_formed_text(bytes, nul)) return false;
   if (nul)
     nul_text(bytes);
   else
-    put_text(bytes);
+    put_new_text(bytes, hash);
   return true;
 }
 
@@ -342,20 +306,30 @@ void PackedCells::empty_row(std::string& out) {
   frame_row(out);
 }
 
-std::pair<std::uint32_t, bool> PackedCells::SeenTexts::find_or_add(std::string_view text, std::uint32_t place) {
+std::uint32_t PackedCells::SeenTexts::hash(std::string_view text) {
   std::uint32_t hash = 0x811c9dc5;
   for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193;
+  return hash;
+}
+
+std::int64_t PackedCells::SeenTexts::find(std::string_view text, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = hash & mask;
-  for (; slots_[slot] >= 0; slot = (slot + 1) & mask) {
+  for (std::size_t slot = hash & mask; slots_[slot] >= 0; slot = (slot + 1) & mask) {
     const Entry& e = entries_[static_cast<std::size_t>(slots_[slot])];
     if (e.hash == hash && e.size == text.size() && std::memcmp(bytes_.data() + e.at, text.data(), text.size()) == 0)
-      return {e.place, true};
+      return e.place;
   }
+  return -1;
+}
+
+void PackedCells::SeenTexts::add(std::string_view text, std::uint32_t hash, std::uint32_t place) {
   if (entries_.size() >= kColumnTextsLookedUp) {
     full_ = true;
-    return {place, false};
+    return;
   }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot] >= 0) slot = (slot + 1) & mask;
   slots_[slot] = static_cast<std::int32_t>(entries_.size());
   entries_.push_back({hash, static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size()), place});
   bytes_.append(text);
@@ -368,7 +342,6 @@ std::pair<std::uint32_t, bool> PackedCells::SeenTexts::find_or_add(std::string_v
       slots_[at] = static_cast<std::int32_t>(e);
     }
   }
-  return {place, false};
 }
 
 void PackedCells::flush(std::string& out) {

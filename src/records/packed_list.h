@@ -82,7 +82,13 @@ class PackedCells {
   void start(const std::vector<std::string>& keys, std::string& out);
   std::size_t width() const { return width_; }
 
-  void integer(std::int64_t n);
+  void integer(std::int64_t n) {
+    // Up to 15 digits, as a list's text is read; a longer one as the double
+    // its text reads as.
+    constexpr std::int64_t kDigits15 = 999'999'999'999'999;
+    if (n >= -kDigits15 && n <= kDigits15) return put_integer(n);
+    put_double(static_cast<double>(n));
+  }
   // A number as its JSON text reads (that of write_double).
   void number(double d);
   // A text of well-formed UTF-8 (see well_formed_text).
@@ -116,13 +122,49 @@ class PackedCells {
     std::string bytes;
   };
   Above& next_column() { return above_[column_++]; }
-  void put_fixed(packed::Kind kind);
+  // Each cell is its value's kind and payload, or kSame when the cell above
+  // held the same (a nested value other than the empty list, or a text the
+  // texts cannot carry, never stands for the one below it). The writers of
+  // most cells are here, so that a record's packing, which runs them for
+  // every cell of every row, makes no call for them.
+  void put_fixed(packed::Kind kind) {
+    Above& a = next_column();
+    if (has_above_ && a.kind == kind) {
+      cells_.push(static_cast<char>(packed::kSame));
+      return;
+    }
+    a.kind = kind;
+    cells_.push(static_cast<char>(kind));
+  }
   // Writes kSame and answers true when the cell above held this number;
   // otherwise keeps it for the cell below and writes its kind.
-  bool put_same_number(packed::Kind kind, std::uint64_t bits);
-  void put_integer(std::int64_t n);
+  bool put_same_number(packed::Kind kind, std::uint64_t bits) {
+    Above& a = next_column();
+    if (has_above_ && a.kind == kind && a.bits == bits) {
+      cells_.push(static_cast<char>(packed::kSame));
+      return true;
+    }
+    a.kind = kind;
+    a.bits = bits;
+    cells_.push(static_cast<char>(kind));
+    return false;
+  }
+  void put_integer(std::int64_t n) {
+    const auto bits = static_cast<std::uint64_t>(n);
+    if (put_same_number(packed::kInteger, bits)) return;
+    cells_.varint((bits << 1) ^ static_cast<std::uint64_t>(n >> 63));
+  }
   void put_double(double d);
-  void put_text(std::string_view bytes);
+  // A text sent before in this column: the cell above (kSame) or a place
+  // among the column's texts. Such a text was well-formed and NUL-free when
+  // it first came. `hash` is set for a column that looks its texts up.
+  bool put_sent_text(std::string_view bytes, std::uint32_t& hash);
+  // Any other text, well-formed and NUL-free.
+  void put_new_text(std::string_view bytes, std::uint32_t hash);
+  void put_text(std::string_view bytes) {
+    std::uint32_t hash = 0;
+    if (!put_sent_text(bytes, hash)) put_new_text(bytes, hash);
+  }
   void put_other(std::string_view value);
   // A text holding a NUL, which the texts cannot carry: as its JSON string.
   void nul_text(std::string_view bytes);
@@ -141,6 +183,18 @@ class PackedCells {
     void push(char c) {
       if (size_ == room_.size()) grow(1);
       room_[size_++] = c;
+    }
+    // An unsigned integer 7 bits a byte, low bits first, each byte but
+    // the last with its top bit set.
+    void varint(std::uint64_t v) {
+      if (room_.size() - size_ < 10) grow(10);
+      char* to = room_.data() + size_;
+      while (v >= 0x80) {
+        *to++ = static_cast<char>((v & 0x7f) | 0x80);
+        v >>= 7;
+      }
+      *to++ = static_cast<char>(v);
+      size_ = static_cast<std::size_t>(to - room_.data());
     }
     void append(const char* p, std::size_t n) {
       if (room_.size() - size_ < n) grow(n);
@@ -162,9 +216,12 @@ class PackedCells {
   // too many different ones to be worth looking up (names, descriptions).
   class SeenTexts {
    public:
-    // The place of the text among the list's texts; `place` and false when
-    // it is new here (it is then kept, while there is room).
-    std::pair<std::uint32_t, bool> find_or_add(std::string_view text, std::uint32_t place);
+    static std::uint32_t hash(std::string_view text);
+    // The place among the list's texts of the text of this hash, or -1 when
+    // it is not here.
+    std::int64_t find(std::string_view text, std::uint32_t hash) const;
+    // Keeps a new text, which has that place, while there is room.
+    void add(std::string_view text, std::uint32_t hash, std::uint32_t place);
     bool full() const { return full_; }
 
    private:

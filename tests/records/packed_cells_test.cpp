@@ -312,6 +312,10 @@ class StatementRows : public ::testing::Test {
         "'nul', 'in' || char(0) || 'side', -9223372036854775808, -0.0, 5",
         "'😀 and €', '', 9223372036854775807, 3.0, 1",
         "'x', 'y', -1000000000000000, 12.5, 1",
+        // Whole amounts at either side of those written as their integer.
+        "'edge', NULL, 1, 999999999999999.0, 0",
+        "'edge', NULL, 2, -1000000000000000.0, 1",
+        "'edge', NULL, 3, -999999999999999.0, 1",
     };
     for (int i = 0; i < 6000; ++i)
       c->exec("INSERT INTO v VALUES (" + std::to_string(i) + ", " + values[(i / 3) % std::size(values)] + ")");
