@@ -8,7 +8,7 @@
 // own sideways scroll measured every column and forced a layout of the whole
 // table in the render that brought a newly read list, and again with each
 // change of its rows.
-import { FileExcelOutlined, PLAIN_ICONS, SafetyCertificateOutlined } from '../../components/icons';
+import { FileExcelOutlined, PLAIN_SVGS, SafetyCertificateOutlined } from '../../components/icons';
 import Popconfirm from '../../components/Popconfirm';
 import Pagination from 'antd/es/pagination';
 import Table from 'antd/es/table';
@@ -42,7 +42,6 @@ const MONEY_COLUMNS: { field: MoneyField; label: string; color: string }[] = [
 ];
 
 // Cell styles made once: every money cell of every row shares its column's.
-const NOWRAP = { whiteSpace: 'nowrap' } as const;
 const MONEY_STYLES = Object.fromEntries(
   MONEY_COLUMNS.map((c) => [c.field, { whiteSpace: 'nowrap', color: c.color }]),
 ) as Record<MoneyField, { whiteSpace: 'nowrap'; color: string }>;
@@ -73,7 +72,7 @@ function DeleteButton({ onConfirm }: { onConfirm: () => void }) {
     <PastelRowButton
       variant="delete"
       title="حذف"
-      icon={PLAIN_ICONS.delete}
+      icon={PLAIN_SVGS.delete}
       onClick={shared ? (e) => shared.confirm(e.currentTarget, { ...DELETE_CONFIRM, onConfirm }) : undefined}
     />
   );
@@ -145,9 +144,9 @@ export const ContactTable = memo(function ContactTable({
           key: 'name',
           dataIndex: 'name',
           width: 180,
-          className: 'contact-list-wrap',
+          // bold by the style sheet, as a <b> around the name made one more element a row
+          className: 'contact-list-wrap contact-list-name',
           sorter: (a, b) => collator.compare(a.name, b.name),
-          render: (v: string) => <b>{v}</b>,
         },
         {
           title: 'برچسب‌ها',
@@ -191,7 +190,9 @@ export const ContactTable = memo(function ContactTable({
           key: c.field,
           dataIndex: c.field,
           sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
-          render: (v: number) => <span style={v > 0 ? MONEY_STYLES[c.field] : NOWRAP}>{money(v)}</span>,
+          // a figure takes its colour from a span; the rest is plain text, kept on
+          // one line by the row's cells
+          render: (v: number) => (v > 0 ? <span style={MONEY_STYLES[c.field]}>{money(v)}</span> : money(v)),
         })),
         {
           title: 'چک',
@@ -220,7 +221,7 @@ export const ContactTable = memo(function ContactTable({
               <PastelRowButton
                 variant="green"
                 title="خروجی اکسل فاکتورها و ریز اقلام"
-                icon={PLAIN_ICONS.fileExcel}
+                icon={PLAIN_SVGS.fileExcel}
                 loading={exportingId === r.id}
                 disabled={exportingId !== null && exportingId !== r.id}
                 onClick={() => actions.exportInvoices(r)}
@@ -228,25 +229,25 @@ export const ContactTable = memo(function ContactTable({
               <PastelRowButton
                 variant="edit"
                 title="دریافت از طرف‌حساب"
-                icon={PLAIN_ICONS.dollar}
+                icon={PLAIN_SVGS.dollar}
                 onClick={() => actions.openWizard(r, 'receive')}
               />
               <PastelRowButton
                 variant="orange"
                 title="پرداخت به طرف‌حساب"
-                icon={PLAIN_ICONS.wallet}
+                icon={PLAIN_SVGS.wallet}
                 onClick={() => actions.openWizard(r, 'pay')}
               />
               <PastelRowButton
                 variant="blue"
                 title="حساب و تراکنش‌ها"
-                icon={PLAIN_ICONS.read}
+                icon={PLAIN_SVGS.read}
                 onClick={() => actions.openLedger(r.id)}
               />
               <PastelRowButton
                 variant="blue"
                 title="ویرایش"
-                icon={PLAIN_ICONS.edit}
+                icon={PLAIN_SVGS.edit}
                 onClick={() => actions.edit(r.id)}
               />
               <DeleteButton onConfirm={() => actions.remove(r)} />
