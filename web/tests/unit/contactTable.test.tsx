@@ -3,6 +3,7 @@ import AntApp from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useHeadCount } from '../../src/components/afterPaint';
 import { ContactTable, type ContactRowActions } from '../../src/pages/contacts/ContactTable';
 import { contactRows } from '../../src/pages/contacts/contactsLogic';
 import type { Contact } from '../../src/transport/commands.gen';
@@ -26,16 +27,18 @@ const ACTIONS: ContactRowActions = {
 
 const contact = (id: number): Contact => ({ id, name: `طرف ${id}`, tags: [], created_at: '2024-01-01 10:00:00' });
 
-// The table as the list screen holds it: its page and page size kept by the screen.
+// The table as the list screen holds it: its page and page size kept by the
+// screen, and the rows in view of a newly read list drawn first.
 function Screen({ rows }: { rows: ReturnType<typeof contactRows> }) {
   const [paging, setPaging] = useState({ page: 1, pageSize: 20 });
+  const head = useHeadCount(rows, undefined, rows.length > 0);
   return (
     <ConfigProvider direction="rtl">
       <AntApp>
         <div className="contact-list">
           <ContactTable
             shown={rows}
-            read={rows}
+            head={head}
             loading={false}
             highlight={null}
             page={paging.page}

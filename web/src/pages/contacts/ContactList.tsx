@@ -105,7 +105,8 @@ export function ContactList() {
       />
       <ContactTable
         shown={list.shown}
-        read={list.read}
+        head={list.head}
+        onOrdered={list.setTableOrdered}
         loading={list.loading}
         highlight={list.highlight}
         page={list.page}

@@ -12,10 +12,9 @@ import { FileExcelOutlined, PLAIN_SVGS, SafetyCertificateOutlined } from '../../
 import Popconfirm from '../../components/Popconfirm';
 import Pagination from 'antd/es/pagination';
 import Table from 'antd/es/table';
-import type { ColumnsType } from 'antd/es/table';
+import type { ColumnsType, TableProps } from 'antd/es/table';
 import { memo, useCallback, useMemo, type HTMLAttributes } from 'react';
 import { namedFilterIcon } from '../../components/FilterIcon';
-import { useHeadCount } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows, useSortedColumn } from '../../components/LightRows';
 import { tableLoading } from '../../components/tableLoading';
@@ -95,8 +94,14 @@ export type ContactRowActions = {
 
 type ContactTableProps = {
   shown: ContactRow[];
-  /** Every row read, before the search and the tag filter. */
-  read: ContactRow[];
+  /**
+   * How many rows of the page to draw while a newly read list is on its way
+   * to its first paint (useHeadCount), or null for all of them with the
+   * totals and the pager.
+   */
+  head: number | null;
+  /** Hears whether the header orders or narrows the rows (a sort or the cheque filter). */
+  onOrdered?: (ordered: boolean) => void;
   loading: boolean;
   highlight: number | null;
   page: number;
@@ -112,7 +117,8 @@ type ContactTableProps = {
 // dialog leaves the rows, the columns and the totals as they were.
 export const ContactTable = memo(function ContactTable({
   shown,
-  read,
+  head,
+  onOrdered,
   loading,
   highlight,
   page,
@@ -257,11 +263,15 @@ export const ContactTable = memo(function ContactTable({
       ]),
     [page, pageSize, currencyLabel, money, exportingId, actions, tone],
   );
-  const [sortedKey, onChange] = useSortedColumn<ContactRow>();
-  // Of a newly read list, the rows in view are drawn first and the rest of
-  // the page from the frame after: the other rows, the totals under them and
-  // the pager.
-  const head = useHeadCount(read, undefined, read.length > 0);
+  const [sortedKey, onSorted] = useSortedColumn<ContactRow>();
+  const onChange = useCallback<NonNullable<TableProps<ContactRow>['onChange']>>(
+    (p, filters, sorter) => {
+      onSorted(p, filters, sorter);
+      const sorted = (Array.isArray(sorter) ? sorter : [sorter]).some((s) => s.order);
+      onOrdered?.(sorted || Object.values(filters).some((f) => f !== null && f.length > 0));
+    },
+    [onSorted, onOrdered],
+  );
 
   const rowClassName = useCallback(
     (r: ContactRow) => (r.id === highlight ? 'global-search-highlight-row' : ''),
