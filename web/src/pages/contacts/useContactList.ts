@@ -275,14 +275,14 @@ export function useContactList() {
   );
 
   /** The contact dialog saved: the list and the money figures are read again. */
-  const contactSaved = () => {
+  const contactSaved = useCallback(() => {
     setEditing(null);
     void useContactStore
       .getState()
       .loadContacts()
       .catch(() => undefined);
     void reloadSummaries();
-  };
+  }, [reloadSummaries]);
 
   return {
     list: {
