@@ -249,15 +249,26 @@ function plainNode(node: AbstractNode, key: string): ReactElement {
 // .anticon style, which the kit's icons elsewhere on the page (the menu's,
 // the toolbar's) have already put on the page.
 /** A one-colour kit icon as a plain, decorative element: the markup the kit's component draws. */
-export function plainIcon({ name, icon }: IconDefinition): ReactElement {
+export function plainIcon(definition: IconDefinition): ReactElement {
+  return (
+    <span role="img" aria-label={definition.name} aria-hidden="true" className={`anticon anticon-${definition.name}`}>
+      {plainSvg(definition)}
+    </span>
+  );
+}
+
+/**
+ * The svg alone of a plain icon, for a box that centres it itself (the plain
+ * row buttons, whose flex box lays it out as the kit's icon box did): one
+ * element fewer for each button of every row.
+ */
+export function plainSvg({ name, icon }: IconDefinition): ReactElement {
   if (typeof icon === 'function') throw new Error(`two-tone icon ${name} has no plain form`);
   const svg = icon.children ?? [];
   return (
-    <span role="img" aria-label={name} aria-hidden="true" className={`anticon anticon-${name}`}>
-      <svg {...reactAttrs(icon.attrs)} data-icon={name} width="1em" height="1em" fill="currentColor" aria-hidden="true">
-        {svg.map((child, i) => plainNode(child, `${name}-${i}`))}
-      </svg>
-    </span>
+    <svg {...reactAttrs(icon.attrs)} data-icon={name} width="1em" height="1em" fill="currentColor" aria-hidden="true">
+      {svg.map((child, i) => plainNode(child, `${name}-${i}`))}
+    </svg>
   );
 }
 
@@ -274,4 +285,14 @@ export const PLAIN_ICONS = {
   fileText: plainIcon(FileTextDefinition),
   read: plainIcon(ReadDefinition),
   wallet: plainIcon(WalletDefinition),
+};
+
+/** The svgs alone of the contact list's row buttons' icons (see plainSvg). */
+export const PLAIN_SVGS = {
+  delete: plainSvg(DeleteDefinition),
+  dollar: plainSvg(DollarDefinition),
+  edit: plainSvg(EditDefinition),
+  fileExcel: plainSvg(FileExcelDefinition),
+  read: plainSvg(ReadDefinition),
+  wallet: plainSvg(WalletDefinition),
 };

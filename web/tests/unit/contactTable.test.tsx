@@ -3,6 +3,7 @@ import AntApp from 'antd/es/app';
 import ConfigProvider from 'antd/es/config-provider';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useHeadCount } from '../../src/components/afterPaint';
 import { ContactTable, type ContactRowActions } from '../../src/pages/contacts/ContactTable';
 import { contactRows } from '../../src/pages/contacts/contactsLogic';
 import type { Contact } from '../../src/transport/commands.gen';
@@ -26,16 +27,18 @@ const ACTIONS: ContactRowActions = {
 
 const contact = (id: number): Contact => ({ id, name: `طرف ${id}`, tags: [], created_at: '2024-01-01 10:00:00' });
 
-// The table as the list screen holds it: its page and page size kept by the screen.
+// The table as the list screen holds it: its page and page size kept by the
+// screen, and the rows in view of a newly read list drawn first.
 function Screen({ rows }: { rows: ReturnType<typeof contactRows> }) {
   const [paging, setPaging] = useState({ page: 1, pageSize: 20 });
+  const head = useHeadCount(rows, undefined, rows.length > 0);
   return (
     <ConfigProvider direction="rtl">
       <AntApp>
         <div className="contact-list">
           <ContactTable
             shown={rows}
-            read={rows}
+            head={head}
             loading={false}
             highlight={null}
             page={paging.page}
@@ -88,6 +91,42 @@ describe('the contact list table', () => {
       fireEvent.click(screen.getByTitle('50 / page'));
     });
     await waitFor(() => expect(drawn().rows).toBe(45));
+  });
+  it('draws a row’s figures in their columns’ colours, the empty ones and its name as plain text in the cell', async () => {
+    const [row] = contactRows([{ ...contact(1), phone_fax: '09120000001' }], {
+      '1': { document_count: 2, purchase_total: 1500, net_balance: -700, manual_receipt_total: 0 },
+    });
+    render(<Screen rows={[row]} />);
+    await waitFor(() => expect(document.querySelector('.contact-list .contact-count')).not.toBeNull());
+    const cells = [...document.querySelector('.contact-list tr.ant-table-row')!.children];
+    const byTitle = (title: string) => {
+      const titles = [...document.querySelectorAll('.contact-list thead th')].map((th) => th.textContent ?? '');
+      return cells[titles.findIndex((t) => t.startsWith(title))];
+    };
+    // a figure above zero in its colour, a zero as a dash with no box of its own
+    const drawn = (title: string) => {
+      const cell = byTitle(title);
+      const span = cell.querySelector('span');
+      return { text: cell.textContent, colour: span?.style.color ?? null, boxes: cell.children.length };
+    };
+    expect(drawn('جمع خرید')).toEqual({ text: '۱٬۵۰۰', colour: 'rgb(22, 119, 255)', boxes: 1 });
+    expect(drawn('طلب')).toEqual({ text: '۷۰۰', colour: 'rgb(19, 194, 194)', boxes: 1 });
+    for (const title of ['بدهی', 'دریافت از طرف‌حساب', 'پرداخت به طرف‌حساب', 'اقساط'])
+      expect(drawn(title)).toEqual({ text: '—', colour: null, boxes: 0 });
+    expect(byTitle('نام').textContent).toBe('طرف 1');
+    expect(byTitle('نام').children).toHaveLength(0);
+    expect(byTitle('نام').className).toContain('contact-list-name');
+    // each row button is named and shows its icon's svg as its only child
+    const buttons = [...byTitle('عملیات').querySelectorAll('button')];
+    expect(buttons.map((b) => [b.getAttribute('aria-label'), b.firstElementChild?.getAttribute('data-icon')])).toEqual([
+      ['خروجی اکسل فاکتورها و ریز اقلام', 'file-excel'],
+      ['دریافت از طرف‌حساب', 'dollar'],
+      ['پرداخت به طرف‌حساب', 'wallet'],
+      ['حساب و تراکنش‌ها', 'read'],
+      ['ویرایش', 'edit'],
+      ['حذف', 'delete'],
+    ]);
+    for (const b of buttons) expect(b.children).toHaveLength(1);
   });
   it('scrolls sideways in its own box with the row buttons pinned to the end, reading no layout as a list comes', async () => {
     const resized = holdResizes();

@@ -8,6 +8,7 @@ import {
   EditOutlined,
   FileExcelOutlined,
   PLAIN_ICONS,
+  PLAIN_SVGS,
   ReadOutlined,
   WalletOutlined,
 } from '../../src/components/icons';
@@ -37,6 +38,19 @@ describe('plain icons', () => {
     const plain = container.querySelector('[data-plain]')!.innerHTML;
     expect(plain).toContain('<path');
     expect(plain).toBe(container.querySelector('[data-kit]')!.innerHTML);
+  });
+
+  it.each(PAIRS.filter(([name]) => name in PLAIN_SVGS))('%s alone is the svg of the kit’s quiet icon', (name, kit) => {
+    const { container } = render(
+      <>
+        <span data-kit>{kit}</span>
+        <span data-plain>{PLAIN_SVGS[name as keyof typeof PLAIN_SVGS]}</span>
+      </>,
+    );
+    const svg = container.querySelector('[data-plain]')!;
+    expect(svg.children).toHaveLength(1);
+    expect(svg.firstElementChild!.tagName).toBe('svg');
+    expect(svg.innerHTML).toBe(container.querySelector('[data-kit] > .anticon')!.innerHTML);
   });
 
   it('one element serves many rows, each drawing its own copy', () => {

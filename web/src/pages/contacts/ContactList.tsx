@@ -8,7 +8,7 @@ import Modal from 'antd/es/modal';
 import Radio from 'antd/es/radio';
 import Select from 'antd/es/select';
 import Space from 'antd/es/space';
-import { memo, startTransition, useState } from 'react';
+import { memo, startTransition, useMemo, useState } from 'react';
 import { PrintPreviewModal } from '../../output/PrintPreviewModal';
 import { DocHelpLink } from '../../components/DocHelpLink';
 import { formatNumber } from '../../formatting/numberFormat';
@@ -92,6 +92,62 @@ const ContactToolbar = memo(function ContactToolbar({
 export function ContactList() {
   const { list, format, filters, editor, importer, wizard, debtors } = useContactList();
   const denied = useContactStore((st) => st.denied);
+  // The closed dialogs are the same elements from one render to the next, so
+  // that the list's arrival and each key typed leave them as they were.
+  const { editing, setEditing, saved } = editor;
+  const editorDialog = useMemo(
+    () => (
+      <Modal
+        open={editing !== null}
+        title={editing?.id ? `ویرایش شخص شماره ${formatNumber(editing.id)}` : 'شخص جدید'}
+        width={820}
+        footer={null}
+        mask={{ closable: false }}
+        destroyOnHidden
+        onCancel={() => setEditing(null)}
+        className="contact-form-dialog"
+      >
+        {editing ? (
+          <ContactForm modalMode contactId={editing.id} onSuccess={saved} onCancel={() => setEditing(null)} />
+        ) : null}
+      </Modal>
+    ),
+    [editing, setEditing, saved],
+  );
+  const {
+    list: debtorsList,
+    html: debtorsHtml,
+    kind: debtorsKind,
+    setList: setDebtorsList,
+    setKind: setDebtorsKind,
+  } = debtors;
+  const debtorsPreview = useMemo(
+    () => (
+      <PrintPreviewModal
+        open={debtorsList !== null}
+        html={debtorsHtml}
+        title="پیش‌نمایش لیست بدهکاران"
+        fileName={`debtors-report-${debtorsKind}.pdf`}
+        paginate
+        onClose={() => setDebtorsList(null)}
+        extra={
+          <Space>
+            <span>نوع گزارش</span>
+            <Radio.Group
+              optionType="button"
+              value={debtorsKind}
+              onChange={(e) => setDebtorsKind(e.target.value)}
+              options={[
+                { value: 'aggregate', label: 'گزارش تجمعی' },
+                { value: 'detailed', label: 'گزارش مفصل' },
+              ]}
+            />
+          </Space>
+        }
+      />
+    ),
+    [debtorsList, debtorsHtml, debtorsKind, setDebtorsList, setDebtorsKind],
+  );
 
   if (denied) return <NoAccessState />;
   return (
@@ -105,7 +161,8 @@ export function ContactList() {
       />
       <ContactTable
         shown={list.shown}
-        read={list.read}
+        head={list.head}
+        onOrdered={list.setTableOrdered}
         loading={list.loading}
         highlight={list.highlight}
         page={list.page}
@@ -116,49 +173,10 @@ export function ContactList() {
         actions={list.actions}
         onPageChange={list.changePage}
       />
-      <Modal
-        open={editor.editing !== null}
-        title={editor.editing?.id ? `ویرایش شخص شماره ${formatNumber(editor.editing.id)}` : 'شخص جدید'}
-        width={820}
-        footer={null}
-        mask={{ closable: false }}
-        destroyOnHidden
-        onCancel={() => editor.setEditing(null)}
-        className="contact-form-dialog"
-      >
-        {editor.editing ? (
-          <ContactForm
-            modalMode
-            contactId={editor.editing.id}
-            onSuccess={editor.saved}
-            onCancel={() => editor.setEditing(null)}
-          />
-        ) : null}
-      </Modal>
+      {editorDialog}
       {importer.dialog}
       {wizard.element}
-      <PrintPreviewModal
-        open={debtors.list !== null}
-        html={debtors.html}
-        title="پیش‌نمایش لیست بدهکاران"
-        fileName={`debtors-report-${debtors.kind}.pdf`}
-        paginate
-        onClose={() => debtors.setList(null)}
-        extra={
-          <Space>
-            <span>نوع گزارش</span>
-            <Radio.Group
-              optionType="button"
-              value={debtors.kind}
-              onChange={(e) => debtors.setKind(e.target.value)}
-              options={[
-                { value: 'aggregate', label: 'گزارش تجمعی' },
-                { value: 'detailed', label: 'گزارش مفصل' },
-              ]}
-            />
-          </Space>
-        }
-      />
+      {debtorsPreview}
     </div>
   );
 }

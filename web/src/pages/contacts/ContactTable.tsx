@@ -8,14 +8,13 @@
 // own sideways scroll measured every column and forced a layout of the whole
 // table in the render that brought a newly read list, and again with each
 // change of its rows.
-import { FileExcelOutlined, PLAIN_ICONS, SafetyCertificateOutlined } from '../../components/icons';
+import { FileExcelOutlined, PLAIN_SVGS, SafetyCertificateOutlined } from '../../components/icons';
 import Popconfirm from '../../components/Popconfirm';
 import Pagination from 'antd/es/pagination';
 import Table from 'antd/es/table';
-import type { ColumnsType } from 'antd/es/table';
+import type { ColumnsType, TableProps } from 'antd/es/table';
 import { memo, useCallback, useMemo, type HTMLAttributes } from 'react';
 import { namedFilterIcon } from '../../components/FilterIcon';
-import { useHeadCount } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
 import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows, useSortedColumn } from '../../components/LightRows';
 import { tableLoading } from '../../components/tableLoading';
@@ -42,7 +41,6 @@ const MONEY_COLUMNS: { field: MoneyField; label: string; color: string }[] = [
 ];
 
 // Cell styles made once: every money cell of every row shares its column's.
-const NOWRAP = { whiteSpace: 'nowrap' } as const;
 const MONEY_STYLES = Object.fromEntries(
   MONEY_COLUMNS.map((c) => [c.field, { whiteSpace: 'nowrap', color: c.color }]),
 ) as Record<MoneyField, { whiteSpace: 'nowrap'; color: string }>;
@@ -73,7 +71,7 @@ function DeleteButton({ onConfirm }: { onConfirm: () => void }) {
     <PastelRowButton
       variant="delete"
       title="حذف"
-      icon={PLAIN_ICONS.delete}
+      icon={PLAIN_SVGS.delete}
       onClick={shared ? (e) => shared.confirm(e.currentTarget, { ...DELETE_CONFIRM, onConfirm }) : undefined}
     />
   );
@@ -96,8 +94,14 @@ export type ContactRowActions = {
 
 type ContactTableProps = {
   shown: ContactRow[];
-  /** Every row read, before the search and the tag filter. */
-  read: ContactRow[];
+  /**
+   * How many rows of the page to draw while a newly read list is on its way
+   * to its first paint (useHeadCount), or null for all of them with the
+   * totals and the pager.
+   */
+  head: number | null;
+  /** Hears whether the header orders or narrows the rows (a sort or the cheque filter). */
+  onOrdered?: (ordered: boolean) => void;
   loading: boolean;
   highlight: number | null;
   page: number;
@@ -113,7 +117,8 @@ type ContactTableProps = {
 // dialog leaves the rows, the columns and the totals as they were.
 export const ContactTable = memo(function ContactTable({
   shown,
-  read,
+  head,
+  onOrdered,
   loading,
   highlight,
   page,
@@ -145,9 +150,9 @@ export const ContactTable = memo(function ContactTable({
           key: 'name',
           dataIndex: 'name',
           width: 180,
-          className: 'contact-list-wrap',
+          // bold by the style sheet, as a <b> around the name made one more element a row
+          className: 'contact-list-wrap contact-list-name',
           sorter: (a, b) => collator.compare(a.name, b.name),
-          render: (v: string) => <b>{v}</b>,
         },
         {
           title: 'برچسب‌ها',
@@ -191,7 +196,9 @@ export const ContactTable = memo(function ContactTable({
           key: c.field,
           dataIndex: c.field,
           sorter: (a: ContactRow, b: ContactRow) => a[c.field] - b[c.field],
-          render: (v: number) => <span style={v > 0 ? MONEY_STYLES[c.field] : NOWRAP}>{money(v)}</span>,
+          // a figure takes its colour from a span; the rest is plain text, kept on
+          // one line by the row's cells
+          render: (v: number) => (v > 0 ? <span style={MONEY_STYLES[c.field]}>{money(v)}</span> : money(v)),
         })),
         {
           title: 'چک',
@@ -220,7 +227,7 @@ export const ContactTable = memo(function ContactTable({
               <PastelRowButton
                 variant="green"
                 title="خروجی اکسل فاکتورها و ریز اقلام"
-                icon={PLAIN_ICONS.fileExcel}
+                icon={PLAIN_SVGS.fileExcel}
                 loading={exportingId === r.id}
                 disabled={exportingId !== null && exportingId !== r.id}
                 onClick={() => actions.exportInvoices(r)}
@@ -228,25 +235,25 @@ export const ContactTable = memo(function ContactTable({
               <PastelRowButton
                 variant="edit"
                 title="دریافت از طرف‌حساب"
-                icon={PLAIN_ICONS.dollar}
+                icon={PLAIN_SVGS.dollar}
                 onClick={() => actions.openWizard(r, 'receive')}
               />
               <PastelRowButton
                 variant="orange"
                 title="پرداخت به طرف‌حساب"
-                icon={PLAIN_ICONS.wallet}
+                icon={PLAIN_SVGS.wallet}
                 onClick={() => actions.openWizard(r, 'pay')}
               />
               <PastelRowButton
                 variant="blue"
                 title="حساب و تراکنش‌ها"
-                icon={PLAIN_ICONS.read}
+                icon={PLAIN_SVGS.read}
                 onClick={() => actions.openLedger(r.id)}
               />
               <PastelRowButton
                 variant="blue"
                 title="ویرایش"
-                icon={PLAIN_ICONS.edit}
+                icon={PLAIN_SVGS.edit}
                 onClick={() => actions.edit(r.id)}
               />
               <DeleteButton onConfirm={() => actions.remove(r)} />
@@ -256,11 +263,15 @@ export const ContactTable = memo(function ContactTable({
       ]),
     [page, pageSize, currencyLabel, money, exportingId, actions, tone],
   );
-  const [sortedKey, onChange] = useSortedColumn<ContactRow>();
-  // Of a newly read list, the rows in view are drawn first and the rest of
-  // the page from the frame after: the other rows, the totals under them and
-  // the pager.
-  const head = useHeadCount(read, undefined, read.length > 0);
+  const [sortedKey, onSorted] = useSortedColumn<ContactRow>();
+  const onChange = useCallback<NonNullable<TableProps<ContactRow>['onChange']>>(
+    (p, filters, sorter) => {
+      onSorted(p, filters, sorter);
+      const sorted = (Array.isArray(sorter) ? sorter : [sorter]).some((s) => s.order);
+      onOrdered?.(sorted || Object.values(filters).some((f) => f !== null && f.length > 0));
+    },
+    [onSorted, onOrdered],
+  );
 
   const rowClassName = useCallback(
     (r: ContactRow) => (r.id === highlight ? 'global-search-highlight-row' : ''),

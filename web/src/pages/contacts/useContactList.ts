@@ -16,6 +16,7 @@ import { collectTagNames } from '../../widgets/contacts/contactTags';
 import { exportContactInvoicesWorkbook } from '../../widgets/documents/documentExport';
 import { useContactMoneyWizard } from '../../widgets/money/useContactMoneyWizard';
 import type { WizardMode } from '../../widgets/money/paymentWizardLogic';
+import { useHeadCount } from '../../components/afterPaint';
 import { useContactImport } from './ContactImport';
 import type { ContactRowActions } from './ContactTable';
 import {
@@ -126,9 +127,26 @@ export function useContactList() {
     return () => clearTimeout(timer);
   }, [location.state, location.pathname, navigate]);
 
+  // Whether the table's header orders or narrows its rows (a sort or the
+  // cheque filter), which it does over every row.
+  const [tableOrdered, setTableOrdered] = useState(false);
+  // Of a newly read list, the table draws the rows in view first and the rest
+  // of the page, the totals and the pager from the frame after. Until then,
+  // when those rows are the first of the list as read (the first page, with
+  // no search, tag, sort or filter), only the first page's rows are made:
+  // making a row of every contact was the most of the script's time between
+  // the last answer and the paint. The rest are made in the same render that
+  // draws the totals and the pager over them.
+  const read = useMemo(() => (awaited ? null : { contacts, summaries }), [awaited, contacts, summaries]);
+  const head = useHeadCount(read, undefined, read !== null && contacts.length > 0);
+  const firstPageOnly =
+    head !== null && page === 1 && !search && chosenTags.length === 0 && !tableOrdered && contacts.length > pageSize;
   // No rows are made while the table waits for the other first read: they
   // would be made again when it comes.
-  const rows = useMemo(() => (awaited ? NO_ROWS : contactRows(contacts, summaries)), [awaited, contacts, summaries]);
+  const rows = useMemo(
+    () => (awaited ? NO_ROWS : contactRows(firstPageOnly ? contacts.slice(0, pageSize) : contacts, summaries)),
+    [awaited, firstPageOnly, pageSize, contacts, summaries],
+  );
   // What the search compares is worked out in short slices while the screen is
   // idle, so the first key does not wait for every contact at once.
   useEffect(() => {
@@ -257,19 +275,20 @@ export function useContactList() {
   );
 
   /** The contact dialog saved: the list and the money figures are read again. */
-  const contactSaved = () => {
+  const contactSaved = useCallback(() => {
     setEditing(null);
     void useContactStore
       .getState()
       .loadContacts()
       .catch(() => undefined);
     void reloadSummaries();
-  };
+  }, [reloadSummaries]);
 
   return {
     list: {
       shown,
-      read: rows,
+      head,
+      setTableOrdered,
       loading: summariesLoading || contactsAwaited,
       highlight,
       page,
