@@ -5,7 +5,9 @@
 import App from 'antd/es/app';
 import type { ArgsProps, JointContent, MessageInstance, NoticeType } from 'antd/es/message/interface';
 import type { ArgsProps as NoticeArgs, NotificationInstance } from 'antd/es/notification/interface';
-import { isValidElement, useMemo, type ReactNode } from 'react';
+import { useComponentConfig } from 'antd/es/config-provider/context';
+import useMessageStyle from 'antd/es/message/style';
+import { isValidElement, useEffect, useMemo, useState, type ReactNode } from 'react';
 import {
   CheckCircleFilled,
   CloseCircleFilled,
@@ -72,4 +74,30 @@ export function useKitApp() {
     () => ({ message: quietMessages(message), notification: quietNotices(notification), modal }),
     [message, notification, modal],
   );
+}
+
+// The kit makes a message's style sheet the first time one is shown, some
+// tens of milliseconds on the page's thread. Drawn while the page is idle,
+// this makes the same sheet (same theme, same class names) beforehand, so that
+// the message after a step the user waits on draws at once.
+function MessageStyle() {
+  const prefixCls = useComponentConfig('message').getPrefixCls('message');
+  useMessageStyle(prefixCls, `${prefixCls}-css-var`);
+  return null;
+}
+
+const whenIdle = (run: () => void): (() => void) => {
+  if (typeof window.requestIdleCallback === 'function') {
+    const id = window.requestIdleCallback(run, { timeout: 2000 });
+    return () => window.cancelIdleCallback(id);
+  }
+  const id = window.setTimeout(run, 200);
+  return () => window.clearTimeout(id);
+};
+
+/** Makes the kit's message styles once the page is next idle; draws nothing. */
+export function KitMessageStyles() {
+  const [ready, setReady] = useState(false);
+  useEffect(() => whenIdle(() => setReady(true)), []);
+  return ready ? <MessageStyle /> : null;
 }
