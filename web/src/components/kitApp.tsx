@@ -5,7 +5,20 @@
 import App from 'antd/es/app';
 import type { ArgsProps, JointContent, MessageInstance, NoticeType } from 'antd/es/message/interface';
 import type { ArgsProps as NoticeArgs, NotificationInstance } from 'antd/es/notification/interface';
-import { isValidElement, useMemo, type ReactNode } from 'react';
+import { ConfigContext } from 'antd/es/config-provider';
+import useBadgeStyle from 'antd/es/badge/style';
+import useButtonStyle from 'antd/es/button/style';
+import useDropdownStyle from 'antd/es/dropdown/style';
+import useInputStyle, { useSharedStyle as useInputSharedStyle } from 'antd/es/input/style';
+import useLayoutStyle from 'antd/es/layout/style';
+import useSiderStyle from 'antd/es/layout/style/sider';
+import useMenuStyle from 'antd/es/menu/style';
+import useMessageStyle from 'antd/es/message/style';
+import usePopoverStyle from 'antd/es/popover/style';
+import useSpaceStyle from 'antd/es/space/style';
+import useTooltipStyle from 'antd/es/tooltip/style';
+import useWaveStyle from 'antd/es/_util/wave/style';
+import { isValidElement, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import {
   CheckCircleFilled,
   CloseCircleFilled,
@@ -71,5 +84,60 @@ export function useKitApp() {
   return useMemo(
     () => ({ message: quietMessages(message), notification: quietNotices(notification), modal }),
     [message, notification, modal],
+  );
+}
+
+// The kit makes each component's style sheet the first time one is drawn:
+// for the shell's menu, buttons, header and the sign-in message some tens of
+// milliseconds on the page's thread, right when the user waits for the screen
+// after signing in. Drawn while the page is idle, these make the same sheets
+// (same theme, same class names) beforehand; kept drawn, the sheets are not
+// dropped when the sign-in screen goes, and a later message or a screen drawn
+// again makes none either. Each row calls the kit's own style hook as the
+// component does: its class prefix, and whether it passes its variables' class.
+type StyleHook = (prefixCls: string, rootCls?: string) => unknown;
+const KIT_STYLES: [name: string, use: StyleHook, rootCls: boolean][] = [
+  ['message', useMessageStyle, true],
+  ['layout', useLayoutStyle, false],
+  ['layout-sider', useSiderStyle, false],
+  ['menu', useMenuStyle as StyleHook, true],
+  ['tooltip', useTooltipStyle as StyleHook, true],
+  ['btn', useButtonStyle, false],
+  ['wave', useWaveStyle, false],
+  ['input', useInputSharedStyle, false],
+  ['input', useInputStyle, true],
+  ['space', useSpaceStyle, false],
+  ['badge', useBadgeStyle, false],
+  ['popover', usePopoverStyle, false],
+  ['popover', useTooltipStyle as StyleHook, true],
+  ['dropdown', useDropdownStyle, true],
+];
+
+function KitStyle({ name, use, rootCls }: { name: string; use: StyleHook; rootCls: boolean }) {
+  const prefixCls = useContext(ConfigContext).getPrefixCls(name);
+  use(prefixCls, rootCls ? `${prefixCls}-css-var` : undefined);
+  return null;
+}
+
+const whenIdle = (run: () => void): (() => void) => {
+  if (typeof window.requestIdleCallback === 'function') {
+    const id = window.requestIdleCallback(run, { timeout: 2000 });
+    return () => window.cancelIdleCallback(id);
+  }
+  const id = window.setTimeout(run, 200);
+  return () => window.clearTimeout(id);
+};
+
+/** Makes the shell's kit styles once the page is next idle, and keeps them; draws nothing. */
+export function KitStylesAhead() {
+  const [ready, setReady] = useState(false);
+  useEffect(() => whenIdle(() => setReady(true)), []);
+  if (!ready) return null;
+  return (
+    <>
+      {KIT_STYLES.map(([name, use, rootCls], i) => (
+        <KitStyle key={i} name={name} use={use} rootCls={rootCls} />
+      ))}
+    </>
   );
 }

@@ -28,7 +28,7 @@ import { errorText } from '../formatting/errorText';
 import { installDialogFocus } from '../components/dialogFocus';
 import { preloadable } from '../components/preloadable';
 import { afterFirstPaint } from '../components/afterPaint';
-import { useKitApp } from '../components/kitApp';
+import { KitStylesAhead, useKitApp } from '../components/kitApp';
 
 // The sign-in screen and the signed-in layout are chunks of their own: the
 // sign-in draws from the first alone, and the loading state of index.html
@@ -373,6 +373,9 @@ export function AppShell() {
       <ThemeVariables dark={dark} />
       {/* notices open below the header, whose user menu and buttons they would cover */}
       <App notification={NOTICES_BELOW_HEADER}>
+        {/* made while the sign-in screen waits, and kept past it, so that the
+            shell and the sign-in message draw without making them */}
+        <KitStylesAhead />
         <Suspense fallback={<BootLoading />}>
           {session ? (
             <>
