@@ -18,6 +18,10 @@
 //   parse); the transfer is read packed, as the page's reader
 //   asks for its lists, or in the form ORV_BENCH_FORM names (keys-once, or
 //   text for the records' own)
+// The timing starts once the program's first screen is still, and each
+// timed call waits until the web views and the host's other threads are
+// quiet (see wait_until_quiet); ORV_BENCH_UNSETTLED=1 times the calls back
+// to back from the start instead, as the rounds once ran, for comparison.
 //
 //   build/window_replies [documents]      (needs a display: bench/run.sh runs it under xvfb-run)
 #include <gtk/gtk.h>
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +70,81 @@ void die(const std::string& what) {
 }
 
 bool spin_until(const std::function<bool()>& done) { return test::spin_until(done, std::chrono::minutes(10)); }
+
+// ---- quiet -------------------------------------------------------------------
+// A timed call leaves work behind it: the page collects the garbage of the
+// list it made, the bare page that of its message path's string of tens of
+// megabytes, the host frees the reply's text, a first screen draws. Run into
+// the next timed call, that work took its cores (four here, for the command,
+// its writer, the web views' threads and processes) and was counted in a
+// path it was no part of: the collection of a 73 MB string in the bare
+// SQL's time, say. Each timed call therefore starts once that work is done.
+
+// The CPU time so far, in nanoseconds (a process's stat counts ticks of
+// 10 ms, longer than the quiet looked for), of the threads in `proc` but
+// `skip`.
+std::int64_t cpu_ns(const fs::path& proc, long skip = -1) {
+  std::int64_t ns = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator(proc / "task", ec)) {
+    if (std::atol(task.path().filename().c_str()) == skip) continue;
+    std::ifstream stat(task.path() / "schedstat");
+    std::int64_t on_cpu = 0;
+    if (stat >> on_cpu) ns += on_cpu;
+  }
+  return ns;
+}
+
+// That of everything but the timing thread: the web views' processes (this
+// process's children) and this process's other threads.
+std::int64_t others_cpu_ns() {
+  const fs::path self = "/proc/self";
+  std::int64_t ns = cpu_ns(self, static_cast<long>(::gettid()));
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator(self / "task", ec)) {
+    std::ifstream children(task.path() / "children");
+    for (long pid = 0; children >> pid;) ns += cpu_ns("/proc/" + std::to_string(pid));
+  }
+  return ns;
+}
+
+const bool unsettled = std::getenv("ORV_BENCH_UNSETTLED") != nullptr;
+
+struct Quiet {
+  int waits = 0, ran_out = 0;
+  std::vector<double> waited_ms;
+};
+Quiet quiet;
+
+// Runs the main loop (the pages' answers, the host's frees) until the
+// others have used under 3% of one core for 150 ms; gives up after 5 s,
+// which the report counts (a machine busy with others' work may never be).
+void wait_until_quiet() {
+  if (unsettled) return;
+  constexpr auto kSpan = std::chrono::milliseconds(150);
+  constexpr std::int64_t kQuietNs = 4'500'000;
+  const auto start = Clock::now();
+  auto span_start = start;
+  std::int64_t span_ns = others_cpu_ns();
+  auto last_read = start;
+  const bool held = test::spin_until(
+      [&] {
+        const auto now = Clock::now();
+        if (now - last_read < std::chrono::milliseconds(10)) return false;
+        last_read = now;
+        const std::int64_t ns = others_cpu_ns();
+        if (ns - span_ns >= kQuietNs) {
+          span_start = now;
+          span_ns = ns;
+          return false;
+        }
+        return now - span_start >= kSpan;
+      },
+      std::chrono::seconds(5));
+  ++quiet.waits;
+  if (!held) ++quiet.ran_out;
+  quiet.waited_ms.push_back(bench::ms_since(start));
+}
 
 // Runs an async function body in the page; answers its value as JSON.
 json js(WebKitWebView* view, const std::string& body) {
@@ -154,7 +234,11 @@ int main(int argc, char** argv) {
     // The program's page opens its first screen and reads its settings for a
     // few seconds after it loads; a call timed in that time waits behind them
     // on the page's thread. The timing starts once no answer has come to the
-    // page for two seconds.
+    // page for two seconds, and once the first screen's notices (its hint on
+    // a new installation, shown for twelve seconds) have gone and nothing on
+    // it moves: the leaving of that hint is drawn in software under a virtual
+    // display, seconds of the page's cores, and fell into whichever list was
+    // timed at that moment.
     js(page_window.view(), R"(
       const h = window.__orvandimaxHost;
       window.lastHostCallAt = performance.now();
@@ -165,7 +249,12 @@ int main(int argc, char** argv) {
       return true;)");
     if (!spin_until([&] {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          return js(page_window.view(), "return performance.now() - window.lastHostCallAt > 2000;") == true;
+          if (unsettled)
+            return js(page_window.view(), "return performance.now() - window.lastHostCallAt > 2000;") == true;
+          return js(page_window.view(),
+                    "return performance.now() - window.lastHostCallAt > 2000 && "
+                    "!document.querySelector('.ant-notification-notice, .ant-message-notice') && "
+                    "!document.getAnimations().some((a) => a.playState === 'running');") == true;
         }))
       die("the page did not settle");
 
@@ -228,15 +317,19 @@ int main(int argc, char** argv) {
       bare();
       std::vector<double> message_ms, page_ms, first_ms, bare_ms, alone_ms, message_ratios, page_ratios, first_ratios;
       for (int i = 0; i < rounds; ++i) {
+        wait_until_quiet();
         auto a = Clock::now();
         bare();
         bare_ms.push_back(bench::ms_since(a));
+        wait_until_quiet();
         a = Clock::now();
         alone();
         alone_ms.push_back(bench::ms_since(a));
         double first = 0;
+        wait_until_quiet();
         page_ms.push_back(in_window(page_window.view(), page_call, &first));
         first_ms.push_back(first);
+        wait_until_quiet();
         message_ms.push_back(in_window(bare_window.view(), message_call));
         page_ratios.push_back(page_ms.back() / bare_ms.back());
         first_ratios.push_back(first_ms.back() / alone_ms.back());
@@ -259,9 +352,11 @@ int main(int argc, char** argv) {
       in_window(page_window.view(), page_call);
       std::vector<double> small_page_ms, small_bare_ms;
       for (int i = 0; i < rounds; ++i) {
+        wait_until_quiet();
         auto a = Clock::now();
         small_bare();
         small_bare_ms.push_back(bench::ms_since(a));
+        wait_until_quiet();
         small_page_ms.push_back(in_window(page_window.view(), page_call));
       }
       const std::int64_t small_rows = rows;
@@ -313,14 +408,17 @@ int main(int argc, char** argv) {
         std::vector<double> streamed_ms, text_ms, own_bare_ms;
         double streamed_bytes = 0;
         for (int i = 0; i < rounds; ++i) {
+          wait_until_quiet();
           auto a = Clock::now();
           auto sent = bench::streamed_call(app, name, args, true);
           streamed_ms.push_back(bench::ms_since(a));
           if (!sent.ok()) die(std::string(name) + " failed streamed");
           streamed_bytes = static_cast<double>(sent.value());
+          wait_until_quiet();
           a = Clock::now();
           alone();
           text_ms.push_back(bench::ms_since(a));
+          wait_until_quiet();
           a = Clock::now();
           bare();
           own_bare_ms.push_back(bench::ms_since(a));
@@ -330,6 +428,7 @@ int main(int argc, char** argv) {
                     bench::median(own_bare_ms));
         std::vector<double> share_total, share_last, share_parse, share_decode;
         for (int i = 0; i < rounds; ++i) {
+          wait_until_quiet();
           json r = js(page_window.view(), page_share);
           share_total.push_back(r.at(0).get<double>());
           share_last.push_back(r.at(1).get<double>());
@@ -343,6 +442,7 @@ int main(int argc, char** argv) {
         std::vector<double> held_ms, read_ms, first_byte_ms;
         double bytes = 0;
         for (int i = 0; i < rounds; ++i) {
+          wait_until_quiet();
           json r = js(page_window.view(), split_call);
           held_ms.push_back(r.at(0).get<double>());
           read_ms.push_back(r.at(1).get<double>());
@@ -368,6 +468,13 @@ int main(int argc, char** argv) {
                   static_cast<long long>(small_rows), static_cast<long long>(big_rows),
                   bench::median(page_ms) / bench::median(small_page_ms), bench::median(small_page_ms),
                   bench::median(page_ms), bench::median(bare_ms) / bench::median(small_bare_ms));
+      if (quiet.waits) {
+        std::printf(
+            "  before each timed call: waited a median %.0f ms (longest %.0f) for quiet, %d of %d waits ran out\n",
+            bench::median(quiet.waited_ms), *std::max_element(quiet.waited_ms.begin(), quiet.waited_ms.end()),
+            quiet.ran_out, quiet.waits);
+        quiet = {};
+      }
     }
     app.host = nullptr;
   }
