@@ -137,45 +137,13 @@ bool due_before(const DueKey& a, const DueKey& b, const Rows& texts) {
   return texts.view(a.whole) < texts.view(b.whole);
 }
 
-// A vector whose room is kept on this thread for the next list: a walk over
-// a hundred thousand documents fills megabytes, and fresh memory costs more
-// to touch page by page than the walk costs to fill it. Room past kKeep is
-// let go.
-template <class T>
-class KeptRoom {
- public:
-  KeptRoom() : v_(std::move(spare())) { v_.clear(); }
-  ~KeptRoom() {
-    if (v_.capacity() * sizeof(T) > kKeep || v_.capacity() <= spare().capacity()) return;
-    v_.clear();
-    spare() = std::move(v_);
-  }
-  KeptRoom(const KeptRoom&) = delete;
-  KeptRoom& operator=(const KeptRoom&) = delete;
-  std::vector<T>& operator*() { return v_; }
-  const std::vector<T>& operator*() const { return v_; }
-  std::vector<T>* operator->() { return &v_; }
-
- private:
-  static constexpr std::size_t kKeep = std::size_t{16} << 20;
-  static std::vector<T>& spare() {
-    thread_local std::vector<T> room;
-    return room;
-  }
-  std::vector<T> v_;
-};
-
 // What each party has open the other way, by contact id: one block of open
 // addressing, since a walk adds to it for nearly every document it reads.
-// It starts as large as the room kept from the last walk.
 class Balances {
  public:
-  Balances() {
-    if (slots_->capacity() >= 1024) resize(std::bit_floor(slots_->capacity()));
-  }
   std::int64_t& operator[](std::int64_t contact) {
-    if ((used_ + 1) * 2 > slots_->size()) grow();
-    Slot& s = (*slots_)[place(contact)];
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    Slot& s = slots_[place(contact)];
     if (!s.used) {
       s = {contact, 0, true};
       ++used_;
@@ -184,8 +152,8 @@ class Balances {
   }
   // What `contact` has open the other way, none when nothing.
   std::int64_t* find(std::int64_t contact) {
-    if (slots_->empty()) return nullptr;
-    Slot& s = (*slots_)[place(contact)];
+    if (slots_.empty()) return nullptr;
+    Slot& s = slots_[place(contact)];
     return s.used ? &s.amount : nullptr;
   }
 
@@ -197,23 +165,20 @@ class Balances {
   // The slot of `contact`, or the free one where it would go: the high bits
   // of a multiplicative hash, then the next slots in turn.
   std::size_t place(std::int64_t contact) const {
-    const std::vector<Slot>& slots = *slots_;
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = slots_.size() - 1;
     std::size_t i = static_cast<std::size_t>((static_cast<std::uint64_t>(contact) * 0x9E3779B97F4A7C15ULL) >> shift_);
-    while (slots[i].used && slots[i].contact != contact) i = (i + 1) & mask;
+    while (slots_[i].used && slots_[i].contact != contact) i = (i + 1) & mask;
     return i;
   }
-  void resize(std::size_t size) {
-    shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
-    slots_->assign(size, Slot{});
-  }
   void grow() {
-    std::vector<Slot> old = std::move(*slots_);
-    resize(old.empty() ? 1024 : old.size() * 2);
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t size = old.empty() ? 1024 : old.size() * 2;
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+    slots_.assign(size, Slot{});
     for (const Slot& s : old)
-      if (s.used) (*slots_)[place(s.contact)] = s;
+      if (s.used) slots_[place(s.contact)] = s;
   }
-  KeptRoom<Slot> slots_;
+  std::vector<Slot> slots_;
   unsigned shift_ = 64;
   std::size_t used_ = 0;
 };
@@ -267,7 +232,8 @@ struct Building {
   const Side& side;
   Rows& texts;
   const bool lists;
-  KeptRoom<Invoice> invoices;  // the rows of their lines, when listed, are the store's, in the same order
+  std::vector<Invoice> invoices;
+  std::vector<Row> invoice_rows;  // the texts of each invoice line, when listed
   Balances opposite;
   rec::TextSpan source[std::size(kSources)], bucket[std::size(kBuckets)];
 
@@ -348,11 +314,11 @@ void read_open_documents(db::Connection& db, Building* a, Building* b) {
         r.set<&ReceivableItem::date>(date);
         r.set<&ReceivableItem::due_date>(due_text);
         r.set<&ReceivableItem::payment_status>(l->texts.keep(status));
-        l->texts.add(r);
+        l->invoice_rows.push_back(r);
       } else if (v.due.long_text()) {
         v.due.whole = l->texts.keep(*due);
       }
-      l->invoices->push_back(v);
+      l->invoices.push_back(v);
     }
   }
 }
@@ -366,7 +332,7 @@ class Lines {
   Lines(db::Connection& db, Building& l) : db_(db), l_(l), today_(utc_today_days()) {
     // Due first first (no due date before any), documents of one due date in
     // the order they were written.
-    const std::vector<Invoice>& invoices = *l.invoices;
+    const std::vector<Invoice>& invoices = l.invoices;
     order_.resize(invoices.size());
     for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
     auto before = [&](std::uint32_t a, std::uint32_t b) {
@@ -410,7 +376,7 @@ class Lines {
   bool next_invoice(Line& line) {
     while (at_ < order_.size()) {
       const std::uint32_t i = order_[at_++];
-      const Invoice& v = (*l_.invoices)[i];
+      const Invoice& v = l_.invoices[i];
       std::int64_t paid = v.paid, remaining = v.total - v.paid;
       if (v.contact) {
         std::int64_t* open = l_.opposite.find(*v.contact);
@@ -423,7 +389,7 @@ class Lines {
       }
       if (remaining <= 0) continue;
       if (l_.lists) {
-        line.row = l_.texts.row(i);
+        line.row = l_.invoice_rows[i];
         line.row.set<&ReceivableItem::paid_amount>(paid);
       }
       l_.finish(line, Source::invoice, remaining, days_past(v.ages_from, today_));
