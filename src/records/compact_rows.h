@@ -610,8 +610,9 @@ class CompactRows<R>::RowWriter {
       const std::size_t f = part.field;
       switch (kKinds[f]) {
         case Kind::text: {
-          const std::string_view v = store_.view(r.span(f));
-          if (verbatim_end(v) == v.size()) {  // needs no escape
+          const TextSpan span = r.span(f);
+          const std::string_view v = store_.view(span);
+          if (span.valid ? escape_free(v) : verbatim_end(v) == v.size()) {  // needs no escape
             room += v.size();
             continue;
           }

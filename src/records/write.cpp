@@ -242,6 +242,31 @@ std::size_t verbatim_end(std::string_view text, std::size_t i) {
   return i;
 }
 
+bool escape_free(std::string_view well_formed) {
+  const auto* s = reinterpret_cast<const unsigned char*>(well_formed.data());
+  const std::size_t n = well_formed.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // A byte below 0x20 is the largest of it and 0x1F.
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                     _mm_cmpeq_epi8(_mm_max_epu8(x, control), control));
+    if (_mm_movemask_epi8(hit)) return false;
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s + i, 8);
+    // A byte below 0x20 has none of its top three bits.
+    if (zero_bytes(x & (kOnes * 0xE0)) | zero_bytes(x ^ (kOnes * '"')) | zero_bytes(x ^ (kOnes * '\\'))) return false;
+  }
+  for (; i < n; ++i)
+    if (s[i] < 0x20 || s[i] == '"' || s[i] == '\\') return false;
+  return true;
+}
+
 bool well_formed_text(std::string_view text, bool& nul) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();

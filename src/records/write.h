@@ -39,6 +39,11 @@ void write_string(std::string& out, std::string_view s);
 // sequences. The byte there, if any, is written escaped or starts a sequence
 // that is not well formed. Every fast text path of the replies asks this.
 std::size_t verbatim_end(std::string_view s, std::size_t from = 0);
+// For a text known to be well-formed UTF-8: whether a JSON string holds it
+// as it is (verbatim_end would reach its end), with no byte of it to escape.
+// Its letters need no look of their own, so any of them passes as fast as
+// ASCII does.
+bool escape_free(std::string_view well_formed);
 // Shortest text that reads back as the same double; NaN and infinities as null.
 void write_double(std::string& out, double v);
 // The same text at `to`, which has kDoubleRoom bytes of room; answers its end.

@@ -148,6 +148,39 @@ TEST(CompactRows, WritesTheTextOfItsRecordsInBothKeyOrders) {
   expect_text_of(store, odd_lines(), rows);
 }
 
+// Texts kept as well formed are written without the letter-by-letter look:
+// one byte to escape (or none) at every place of texts of every length up to
+// past two blocks of sixteen bytes, among ASCII, two-byte and three-byte
+// letters, must still come out escaped as the general writer escapes it.
+TEST(CompactRows, WellFormedTextsAreEscapedWhereverTheirByteFalls) {
+  const std::string_view fillers[] = {"a", "ب", "\u2014"};
+  const std::string_view escaped[] = {"", "\"", "\\", "\n", "\x01", "\x1f", "\x7f", " "};
+  Store store;
+  std::vector<Line> lines;
+  std::vector<Store::Row> rows;
+  for (std::string_view filler : fillers)
+    for (std::string_view mark : escaped)
+      for (std::size_t length = 0; length <= 40; ++length)
+        for (std::size_t at = 0; at <= length; at += mark.empty() ? length + 1 : 1) {
+          std::string text;
+          for (std::size_t i = 0; i < length; ++i) {
+            if (i == at) text += mark;
+            text += filler;
+          }
+          if (at == length) text += mark;
+          Line l;
+          l.title = text;
+          l.date = text + text;
+          Store::Row r;
+          r.set<&Line::title>(store.keep(ValidText::built(l.title)));
+          r.set<&Line::date>(store.join_valid({ValidText::built(l.title), ValidText::built(l.title)}));
+          store.add(r);
+          rows.push_back(r);
+          lines.push_back(std::move(l));
+        }
+  expect_text_of(store, lines, rows);
+}
+
 TEST(CompactRows, AnEmptyStoreWritesAnEmptyList) {
   Store store;
   std::string out = "x";
