@@ -29,14 +29,7 @@ class PaidByDocument {
   // as a real) throws the strict read's text, as reading it in the document's
   // own row would.
   std::int64_t paid(std::int64_t document) {
-    switch (seek(document)) {
-      case Found::none:
-        return 0;
-      case Found::taken:
-        return sums_[at_];
-      case Found::on_row:
-        break;
-    }
+    if (const std::optional<std::int64_t> sum = paid_if_integer(document)) return *sum;
     return db::typed::i64(s_, 1);
   }
 
