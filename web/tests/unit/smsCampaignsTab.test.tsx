@@ -109,6 +109,24 @@ describe("the SMS screen's campaigns tab", () => {
     expect(drawn.mock.calls.length).toBeGreaterThan(before);
     expect(document.querySelectorAll('.sms-campaigns tr.ant-table-row')).toHaveLength(1);
   });
+
+  // The kit's table and spinner set their state to what it was when first
+  // drawn; left queued, those changes drew the tab's table a second time, for
+  // nothing, between the list's arrival and its paint.
+  it('draws the head of the list that arrives once until it is painted', async () => {
+    signInForTests();
+    const host = slowCampaignsHost();
+    const commits: string[] = [];
+    showTab((_, phase) => commits.push(phase));
+    const campaigns = useSmsStore.getState().fetchCampaigns();
+    await tick();
+    commits.length = 0;
+
+    await host.answer(Array.from({ length: 30 }, (_, i) => campaign(i + 1)));
+    await act(() => campaigns);
+    expect(document.querySelectorAll('.sms-campaigns tr.ant-table-row')).toHaveLength(12);
+    expect(commits).toEqual(['update']);
+  });
 });
 
 describe("the SMS screen's campaign rows", () => {

@@ -10,6 +10,7 @@ import { memo, useCallback, useContext, useMemo, useState } from 'react';
 import { PLAIN_ICONS } from '../../components/icons';
 import { useHeadFirst } from '../../components/afterPaint';
 import { KitStyleWarmer } from '../../components/KitStyleWarmer';
+import { useKitTableSettled } from '../../components/kitSettled';
 import { usePlainProgress } from '../../components/PlainProgress';
 import { usePlainTags } from '../../components/PlainTag';
 import { LIGHT_BODY, LIGHT_ROWS_CLASS, LightRows } from '../../components/LightRows';
@@ -75,6 +76,8 @@ export function CampaignsTab({ onNewCampaign }: { onNewCampaign: () => void }) {
   const read = useSmsStore((s) => s.campaignsRead);
   const empty = useSmsStore((s) => s.campaigns.length === 0 && !s.loading && s.campaignsRead);
   const waiting = !read && campaigns.length === 0;
+  // the table drawn once more while the list is on the way, not between its arrival and its paint
+  useKitTableSettled(waiting);
   const [viewing, setViewing] = useState<SmsCampaign | null>(null);
   const [paging, setPaging] = useState({ current: 1, pageSize: 20 });
   // Of a newly read list, the rows in view are drawn first and the rest of
