@@ -40,6 +40,8 @@ export async function watchFirstPaint(context, commands, rowSelector) {
   await context.addInitScript(
     ({ commands, rowSelector }) => {
       window.__answers = [];
+      // every measured call as it is sent, answered or not yet
+      window.__sent = [];
       window.__firstRow = null;
       // The page's time of each click, for a screen opened from the menu.
       window.__clicks = [];
@@ -55,7 +57,10 @@ export async function watchFirstPaint(context, commands, rowSelector) {
           const post = this.postMessage.bind(this);
           this.postMessage = (message, ...rest) => {
             const cmd = commands.find((c) => message?.body?.includes(`"cmd":"${c}"`));
-            if (cmd) asked.set(message.id, { cmd, body: message.body, t0: performance.now() });
+            if (cmd) {
+              asked.set(message.id, { cmd, body: message.body, t0: performance.now() });
+              window.__sent.push(asked.get(message.id));
+            }
             return post(message, ...rest);
           };
           this.addEventListener('message', (event) => {
@@ -71,6 +76,7 @@ export async function watchFirstPaint(context, commands, rowSelector) {
         const body = typeof init?.body === 'string' ? init.body : '';
         const cmd = commands.find((c) => body.includes(`"cmd":"${c}"`));
         const t0 = performance.now();
+        if (cmd) window.__sent.push({ cmd, body, t0 });
         const response = await original(url, init);
         if (!cmd) return response;
         const json = response.json.bind(response);
@@ -222,6 +228,7 @@ export async function menuPaint(browser, app, password, { menu, tab = null }) {
   const traceEnd = traceFolder ? await startTrace(browser.context, page) : async () => undefined;
   await page.evaluate(() => {
     window.__answers.length = 0;
+    window.__sent.length = 0;
     window.__clicks.length = 0;
     window.__firstRow = null;
     window.__watchRow();
@@ -233,8 +240,9 @@ export async function menuPaint(browser, app, password, { menu, tab = null }) {
     await page.getByRole('tab', { name: tab, exact: true }).click();
   }
   await page.waitForFunction(() => window.__firstRow !== null, null, { timeout: 120_000 });
-  const { answers, clicks, first } = await page.evaluate(() => ({
+  const { answers, sent, clicks, first } = await page.evaluate(() => ({
     answers: window.__answers,
+    sent: window.__sent,
     clicks: window.__clicks,
     first: window.__firstRow,
   }));
@@ -250,8 +258,9 @@ export async function menuPaint(browser, app, password, { menu, tab = null }) {
   // A screen may paint from what the shell read at sign-in before its own
   // reads answer: then it waited for none of them, and its render runs from
   // the click, against the reads it sent after the click.
-  const sent = answers.filter((a) => a.t0 >= clicks[0]);
-  if (!before.length) for (const a of sent) if (!calls.has(a.cmd)) calls.set(a.cmd, [a.cmd, JSON.parse(a.body).args]);
+  if (!before.length)
+    for (const a of sent.filter((a) => a.t0 >= clicks[0]))
+      if (!calls.has(a.cmd)) calls.set(a.cmd, [a.cmd, JSON.parse(a.body).args]);
   if (!calls.size) throw new Error(`${menu}: the screen sent none of the measured commands after the click`);
   const start = Math.max(...before.map((a) => a.t1), clicks[clicks.length - 1]);
   return {
