@@ -350,7 +350,9 @@ export function menuPaintLine(what, rounds) {
   const render = median(rounds.map((r) => r.render));
   const fromClick = median(rounds.map((r) => r.fromClick));
   const waited = rounds.filter((r) => r.awaited).length;
-  const shown = median(rounds.map((r) => (r.awaited ? r.alone : 0) + r.render));
+  // as the line of a screen opened by its address when every round waited
+  const shown =
+    waited === rounds.length ? alone + render : median(rounds.map((r) => (r.awaited ? r.alone : 0) + r.render));
   const awaited =
     waited === rounds.length ? '' : `, ${rounds.length - waited} of ${rounds.length} rounds painted before any answer, render from the click`;
   return (
