@@ -266,7 +266,8 @@ export async function menuPaint(browser, app, password, { menu, tab = null }) {
   return {
     page,
     render: first.painted - start,
-    fromClick: first.painted - clicks[0],
+    // from the click that shows the screen (its tab's, when there is one)
+    fromClick: first.painted - clicks[clicks.length - 1],
     awaited: before.length > 0,
     calls: [...calls.values()],
   };
@@ -343,7 +344,7 @@ export function bareDraws(page, text, times, draw, args = null) {
 
 // The line of a screen opened from the menu: the medians of the commands
 // alone, of the drawing after the last answer waited for (or after the click,
-// for a screen that waited for none), and of the whole time from the click,
+// for a screen that waited for none), and of the whole time from the last click,
 // and the ratio of the wait and the drawing to the commands alone.
 export function menuPaintLine(what, rounds) {
   const alone = median(rounds.map((r) => r.alone));
