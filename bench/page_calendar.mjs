@@ -1,7 +1,10 @@
 // The financial calendar with `n` received and `n` issued cheques, expenses and
 // incomes due around today (most of them in the month it opens on): the first
 // painted day count against get_calendar_reminders and get_financial_events of
-// that month alone, as the page sees them, in the same run.
+// that month alone, as the page sees them, in the same run; and the same
+// figure for the calendar opened as a user mostly opens it, by a click on its
+// entry in the side menu of the dashboard already drawn after sign-in, from the
+// click, against the commands it sent after the click.
 //
 // Beside it, the floor of any page: the text of that month's
 // get_financial_events parsed on a blank page, its events counted by day and
@@ -12,7 +15,7 @@
 //   node bench/page_calendar.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
 import { createRequire } from 'node:module';
-import { bareDraws, commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint, firstPaintLine } from './support/page.mjs';
+import { bareDraws, commandsAlone, firstPaint, instanceWith, launchBrowser, median, menuPaint, menuPaintLine, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const require = createRequire(import.meta.url);
 const jalaali = require('../web/node_modules/jalaali-js');
@@ -96,6 +99,14 @@ for (let r = 0; r < rounds; r++) {
   texts.push(await eventsText(page));
   await page.close();
 }
+const fromMenu = [];
+let menuCalls = [];
+for (let r = 0; r < rounds; r++) {
+  const { page, ...measured } = await menuPaint(browser, app, password, { menu: 'تقویم مالی' });
+  fromMenu.push({ ...measured, alone: await commandsAlone(page, app, measured.calls) });
+  menuCalls = measured.calls;
+  await page.close();
+}
 // The floor once every round is measured, so that the rounds run as ever.
 const blank = await browser.context.newPage();
 await blank.goto('about:blank');
@@ -109,6 +120,13 @@ console.log(
   `financial calendar first paint, ${4 * n} cheques, expenses and incomes around today, against ` +
     `get_calendar_reminders + get_financial_events of ${range.startDate}..${range.endDate} `,
     figures,
+  ),
+);
+console.log(
+  menuPaintLine(
+    `financial calendar opened from the side menu of the drawn dashboard, from the click, against ` +
+      `${menuCalls.map(([c]) => c).join(' + ')} `,
+    fromMenu,
   ),
 );
 console.log(

@@ -1,10 +1,12 @@
 // The SMS screen with `n` campaigns, of every status and part sent: the first
 // painted row of the campaigns tab, the one the screen opens on, against
-// get_sms_campaigns alone as the page sees it, in the same run.
+// get_sms_campaigns alone as the page sees it, in the same run; and the same
+// figure for the screen opened by a click on its entry in the side menu of the
+// dashboard already drawn after sign-in, from the click.
 //
 //   node bench/page_campaigns.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, watchFirstPaint, firstPaintLine } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, menuPaint, menuPaintLine, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const n = Number(process.argv[2] ?? 10_000);
 const rounds = 3;
@@ -30,6 +32,14 @@ for (let r = 0; r < rounds; r++) {
   figures.push({ alone, render });
   await page.close();
 }
+const fromMenu = [];
+let menuCalls = [];
+for (let r = 0; r < rounds; r++) {
+  const { page, ...measured } = await menuPaint(browser, app, password, { menu: 'کمپین پیامک' });
+  fromMenu.push({ ...measured, alone: await commandsAlone(page, app, measured.calls) });
+  menuCalls = measured.calls;
+  await page.close();
+}
 await browser.close();
 await app.stop();
 
@@ -37,5 +47,11 @@ console.log(
   firstPaintLine(
   `SMS campaigns first paint, ${n} campaigns, against get_sms_campaigns `,
     figures,
+  ),
+);
+console.log(
+  menuPaintLine(
+    `SMS campaigns opened from the side menu of the drawn dashboard, from the click, against ${menuCalls.map(([c]) => c).join(' + ')} `,
+    fromMenu,
   ),
 );

@@ -2,11 +2,14 @@
 // 10,000 events: the first paint of the contact list and of that ledger against
 // their commands alone as the page sees them, and the time from each key typed
 // into the list's search box to the paint after it, and from the key that
-// narrows the list to the paint of the narrower table.
+// narrows the list to the paint of the narrower table; and the contact list's
+// first paint when opened by a click on its entry in the side menu of the
+// dashboard already drawn after sign-in, from the click, against the commands
+// it sent after the click.
 //
 //   node bench/page_contacts.mjs [contacts] [events]   (from the repository
 //   root; needs build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, watchFirstPaint } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, menuPaint, menuPaintLine, watchFirstPaint } from './support/page.mjs';
 
 const contacts = Number(process.argv[2] ?? 10_000);
 const events = Number(process.argv[3] ?? 10_000);
@@ -96,6 +99,14 @@ for (let r = 0; r < rounds; r++) {
     await page.close();
   }
 }
+const fromMenu = [];
+let menuCalls = [];
+for (let r = 0; r < rounds; r++) {
+  const { page, ...measured } = await menuPaint(browser, app, password, { menu: 'اشخاص' });
+  fromMenu.push({ ...measured, alone: await commandsAlone(page, app, measured.calls) });
+  menuCalls = measured.calls;
+  await page.close();
+}
 await browser.close();
 await app.stop();
 
@@ -107,6 +118,7 @@ const report = (what, figures) => {
 };
 report(`contact list, ${contacts} contacts`, list);
 report(`contact ledger, ${events} events`, ledger);
+console.log(menuPaintLine(`contact list opened from the side menu of the drawn dashboard, from the click, against ${menuCalls.map(([c]) => c).join(' + ')} `, fromMenu));
 const sorted = [...keys].sort((a, b) => a - b);
 console.log(`search typing over ${contacts} contacts: ${keys.length} keys, median ${median(keys).toFixed(0)} ms, ` +
   `slowest ${sorted[sorted.length - 1].toFixed(0)} ms from key to paint`);

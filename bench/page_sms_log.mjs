@@ -7,7 +7,15 @@
 // alone. The screen's other reads (campaigns, templates, contacts, settings)
 // do not hold the log's rows up and are not counted.
 //
-// Beside it, the floor of any page: the same answers' text (the first page of
+// Beside it, the log as a user mostly reaches it: the SMS screen opened by a
+// click on its entry in the side menu of the dashboard already drawn after
+// sign-in, and once it is drawn and quiet, a click on its log tab. The screen
+// reads the log's first page when it opens and draws it out of sight, so its
+// share is the time from the later of the tab's click and the answers of
+// get_sms_log and get_sms_log_count sent after the menu click to the paint of
+// the log's first row, over those commands alone.
+//
+// Beside them, the floor of any page: the same answers' text (the first page of
 // 20 rows, a page of 100, and an answer of no rows: the wait for the frame
 // alone) parsed on a blank page and drawn there as a bare HTML table, from
 // the parse to the paint after the rows, measured as the screen's row is (the
@@ -26,6 +34,8 @@ import {
   watchFirstPaint,
   firstPaintLine,
   median,
+  menuPaint,
+  menuPaintLine,
 } from "./support/page.mjs";
 
 const n = Number(process.argv[2] ?? 100_000);
@@ -98,6 +108,14 @@ for (let r = 0; r < rounds; r++) {
   answers.push([await answerText(page, 20), await answerText(page, 100)]);
   await page.close();
 }
+const fromMenu = [];
+let menuCalls = [];
+for (let r = 0; r < rounds; r++) {
+  const { page, ...measured } = await menuPaint(browser, app, password, { menu: "کمپین پیامک", tab: "سابقه پیامک" });
+  fromMenu.push({ ...measured, alone: await commandsAlone(page, app, measured.calls) });
+  menuCalls = measured.calls;
+  await page.close();
+}
 // The floor once every round is measured, so that the rounds run as ever.
 const blank = await browser.context.newPage();
 await blank.goto("about:blank");
@@ -114,6 +132,12 @@ console.log(
   firstPaintLine(
     `SMS log first paint, ${n} messages, against get_sms_log + get_sms_log_count `,
     figures,
+  ),
+);
+console.log(
+  menuPaintLine(
+    `SMS log opened from the side menu of the drawn dashboard and then its tab, from the later of the tab's click and the answers, against ${menuCalls.map(([c]) => c).join(" + ")} `,
+    fromMenu,
   ),
 );
 console.log(

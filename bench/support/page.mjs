@@ -1,7 +1,8 @@
 // What the page benchmarks share: a program instance whose database is filled
 // by SQL while it is stopped, a page that notes when each answer of the
 // measured commands is parsed (on the page's thread or in its reply worker)
-// and when the first visible row of a table is painted,
+// and when the first visible row of a table is painted, a screen opened by its
+// address and one opened from the side menu of the drawn dashboard,
 // and the commands alone through the page's own bridge. With ORV_TRACE set,
 // each first paint is traced as well (see trace.mjs).
 import { execFileSync } from 'node:child_process';
@@ -39,7 +40,12 @@ export async function watchFirstPaint(context, commands, rowSelector) {
   await context.addInitScript(
     ({ commands, rowSelector }) => {
       window.__answers = [];
+      // every measured call as it is sent, answered or not yet
+      window.__sent = [];
       window.__firstRow = null;
+      // The page's time of each click, for a screen opened from the menu.
+      window.__clicks = [];
+      document.addEventListener('click', () => window.__clicks.push(performance.now()), { capture: true });
       // Browser mode reads the bridge's replies in a worker: an answer is
       // noted when its last part reaches the page (its copy into the page's
       // lists follows in the same task).
@@ -51,7 +57,10 @@ export async function watchFirstPaint(context, commands, rowSelector) {
           const post = this.postMessage.bind(this);
           this.postMessage = (message, ...rest) => {
             const cmd = commands.find((c) => message?.body?.includes(`"cmd":"${c}"`));
-            if (cmd) asked.set(message.id, { cmd, t0: performance.now() });
+            if (cmd) {
+              asked.set(message.id, { cmd, body: message.body, t0: performance.now() });
+              window.__sent.push(asked.get(message.id));
+            }
             return post(message, ...rest);
           };
           this.addEventListener('message', (event) => {
@@ -67,12 +76,13 @@ export async function watchFirstPaint(context, commands, rowSelector) {
         const body = typeof init?.body === 'string' ? init.body : '';
         const cmd = commands.find((c) => body.includes(`"cmd":"${c}"`));
         const t0 = performance.now();
+        if (cmd) window.__sent.push({ cmd, body, t0 });
         const response = await original(url, init);
         if (!cmd) return response;
         const json = response.json.bind(response);
         response.json = async () => {
           const value = await json();
-          window.__answers.push({ cmd, t0, t1: performance.now() });
+          window.__answers.push({ cmd, body, t0, t1: performance.now() });
           return value;
         };
         return response;
@@ -86,24 +96,32 @@ export async function watchFirstPaint(context, commands, rowSelector) {
       // unseen) is not seen either.
       const visibleOnly = { visibilityProperty: true, opacityProperty: true };
       const shown = () => [...document.querySelectorAll(rowSelector)].some((row) => row.checkVisibility(visibleOnly));
-      let pending = null;
-      const observer = new MutationObserver(() => {
-        if (pending !== null || !document.querySelector(rowSelector)) return;
-        pending = performance.now();
-        requestAnimationFrame(() => {
-          const seen = pending;
-          pending = null;
-          if (!shown()) return;
-          observer.disconnect();
-          setTimeout(() => (window.__firstRow = { seen, painted: performance.now() }));
+      // Watches for the first row from now on: at the page's start, and again
+      // before a click opens a screen on a page already drawn.
+      let observer = null;
+      window.__watchRow = () => {
+        observer?.disconnect();
+        let pending = null;
+        const watching = new MutationObserver(() => {
+          if (pending !== null || !document.querySelector(rowSelector)) return;
+          pending = performance.now();
+          requestAnimationFrame(() => {
+            const seen = pending;
+            pending = null;
+            if (!shown() || observer !== watching) return;
+            watching.disconnect();
+            setTimeout(() => (window.__firstRow = { seen, painted: performance.now() }));
+          });
         });
-      });
-      observer.observe(document, {
-        childList: true,
-        subtree: true,
-        attributes: true,
-        attributeFilter: ['class', 'style', 'hidden'],
-      });
+        observer = watching;
+        watching.observe(document, {
+          childList: true,
+          subtree: true,
+          attributes: true,
+          attributeFilter: ['class', 'style', 'hidden'],
+        });
+      };
+      window.__watchRow();
     },
     { commands, rowSelector },
   );
@@ -185,6 +203,83 @@ export async function firstPaint(browser, app, password, path, readySelector) {
   return { page, render: first.painted - answered.t1 };
 }
 
+// Opens a screen as a user mostly does: signed in on the dashboard, once that
+// is drawn and nothing is in flight, a click on the screen's entry `menu` in
+// the side menu, and then, when given, on its tab `tab` once that screen is
+// drawn and quiet. Waits for the first painted row and answers the time from
+// the later of the last measured answer and the last click to the paint, and
+// the measured commands the screen sent after the menu click and had answered
+// before the row was seen, as [command, args] pairs (each once) to time alone.
+export async function menuPaint(browser, app, password, { menu, tab = null }) {
+  const hash = new URL(app.url).hash;
+  const { page } = await openPage(browser.context, `${app.origin}/dashboard${hash}`);
+  await page.locator('#password, .app-sidebar-menu').first().waitFor({ timeout: 60_000 });
+  if (await page.locator('#password').isVisible()) await signIn(page, 'admin', password);
+  await page.locator('.app-sidebar-menu').waitFor({ timeout: 60_000 });
+  await quietAndStill(page);
+  // The dashboard's hint on its layouts comes once per installation and fades
+  // out after twelve seconds: closed first, as a user does, so that neither
+  // it nor its fade lands in the measure.
+  const hint = page.locator('.ant-notification-notice-close');
+  if (await hint.count()) {
+    await hint.first().click();
+    await quietAndStill(page);
+  }
+  const traceEnd = traceFolder ? await startTrace(browser.context, page) : async () => undefined;
+  await page.evaluate(() => {
+    window.__answers.length = 0;
+    window.__sent.length = 0;
+    window.__clicks.length = 0;
+    window.__firstRow = null;
+    window.__watchRow();
+  });
+  await page.locator('.app-sidebar-menu .ant-menu-item').filter({ hasText: new RegExp(`^${menu}$`) }).click();
+  if (tab) {
+    await page.getByRole('tab', { name: tab, exact: true }).waitFor({ timeout: 60_000 });
+    await quietAndStill(page);
+    await page.getByRole('tab', { name: tab, exact: true }).click();
+  }
+  await page.waitForFunction(() => window.__firstRow !== null, null, { timeout: 120_000 });
+  const { answers, sent, clicks, first } = await page.evaluate(() => ({
+    answers: window.__answers,
+    sent: window.__sent,
+    clicks: window.__clicks,
+    first: window.__firstRow,
+  }));
+  const name = `menu-${new URL(page.url()).pathname.slice(1).replaceAll('/', '-')}${tab ? '-tab' : ''}-${++traced}`;
+  await traceEnd(name);
+  const before = answers.filter((a) => a.t0 >= clicks[0] && a.t1 <= first.seen);
+  const calls = new Map();
+  for (const a of before) {
+    if (calls.has(a.cmd)) console.log(`  note: ${menu} from the menu asked for ${a.cmd} more than once before its first paint`);
+    const { cmd, args } = JSON.parse(a.body);
+    calls.set(cmd, [cmd, args]);
+  }
+  // A screen may paint from what the shell read at sign-in before its own
+  // reads answer: then it waited for none of them, and its render runs from
+  // the click, against the reads it sent after the click.
+  if (!before.length)
+    for (const a of sent.filter((a) => a.t0 >= clicks[0]))
+      if (!calls.has(a.cmd)) calls.set(a.cmd, [a.cmd, JSON.parse(a.body).args]);
+  if (!calls.size) throw new Error(`${menu}: the screen sent none of the measured commands after the click`);
+  const start = Math.max(...before.map((a) => a.t1), clicks[clicks.length - 1]);
+  return {
+    page,
+    render: first.painted - start,
+    // from the click that shows the screen (its tab's, when there is one)
+    fromClick: first.painted - clicks[clicks.length - 1],
+    awaited: before.length > 0,
+    calls: [...calls.values()],
+  };
+}
+
+// Waits until nothing is in flight and nothing of the kit moves.
+async function quietAndStill(page) {
+  await untilQuiet(page);
+  await harness.settled(page, 30_000);
+  await untilQuiet(page);
+}
+
 // The median of three rounds of `calls` ([command, args] pairs) sent together
 // through the page's own bridge, as the screen sends them, request to parsed answers.
 export async function commandsAlone(page, app, calls) {
@@ -244,6 +339,26 @@ export function bareDraws(page, text, times, draw, args = null) {
       return spans.sort((a, b) => a - b)[Math.floor(times / 2)];
     },
     { text, times, source: draw.toString(), args },
+  );
+}
+
+// The line of a screen opened from the menu: the medians of the commands
+// alone, of the drawing after the last answer waited for (or after the click,
+// for a screen that waited for none), and of the whole time from the last click,
+// and the ratio of the wait and the drawing to the commands alone.
+export function menuPaintLine(what, rounds) {
+  const alone = median(rounds.map((r) => r.alone));
+  const render = median(rounds.map((r) => r.render));
+  const fromClick = median(rounds.map((r) => r.fromClick));
+  const waited = rounds.filter((r) => r.awaited).length;
+  // as the line of a screen opened by its address when every round waited
+  const shown =
+    waited === rounds.length ? alone + render : median(rounds.map((r) => (r.awaited ? r.alone : 0) + r.render));
+  const awaited =
+    waited === rounds.length ? '' : `, ${rounds.length - waited} of ${rounds.length} rounds painted before any answer, render from the click`;
+  return (
+    `${what}(${alone.toFixed(0)} ms, render ${render.toFixed(0)} ms, click to paint ${fromClick.toFixed(0)} ms${awaited}): ` +
+    `ratio ${(shown / alone).toFixed(2)}`
   );
 }
 

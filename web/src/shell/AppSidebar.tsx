@@ -8,7 +8,7 @@ import { useMemo, useState } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import logoDark from '../../assets/OrvandiMaxDark.png';
 import logoLight from '../../assets/OrvandiMax.png';
-import { SCREENS } from '../pages/screens';
+import { preloadScreenAt, SCREENS } from '../pages/screens';
 import { openExternal } from '../transport/commandClient';
 import {
   APP_VERSION,
@@ -120,7 +120,14 @@ export function AppSidebar({ collapsed, onToggle }: { collapsed: boolean; onTogg
             theme="light"
             selectedKeys={[selectedMenuKey(location.pathname)]}
             items={rows.map((row) => ({ key: row.path, icon: MENU_ICONS[row.icon], label: row.label }))}
-            onClick={({ key }) => navigate(String(key))}
+            onClick={({ key }) => {
+              // The screen's chunk is asked for with the click: left to the
+              // render, it was asked for only once the shell around it had
+              // been drawn again for the new address, and the screen then
+              // waited for it before it could send its own reads.
+              void preloadScreenAt(String(key));
+              navigate(String(key));
+            }}
           />
         </div>
         <div style={{ flex: 'none', padding: 8, textAlign: 'center', borderTop: '1px solid rgba(128,128,128,0.15)' }}>
