@@ -14,6 +14,10 @@ function programVersion(): string {
 // so the build holds module scripts and one style sheet, with no inline code.
 // The entry carries the shell; each screen is a chunk of its own, fetched from
 // the same origin the first time it is opened.
+// A chunk's import asks for every chunk under it at once (module preload
+// links, added by a helper in the entry, so still no inline code): otherwise
+// the browser finds a screen's imports one level per round trip to the host.
+// No polyfill: a web view that ignores the links still has the imports.
 // Files under web/assets keep their own names: the host's table and the print
 // module address the fonts and logos by those names.
 export default defineConfig({
@@ -26,7 +30,7 @@ export default defineConfig({
     target: 'es2022',
     cssCodeSplit: false,
     assetsInlineLimit: 0,
-    modulePreload: false,
+    modulePreload: { polyfill: false },
     sourcemap: false,
     chunkSizeWarningLimit: 4096,
     rolldownOptions: {
