@@ -373,7 +373,7 @@ int main(int argc, char** argv) {
         const std::string rows_form = json(form ? form : "packed").dump();
         const std::string split_call =
             "const h = window.__orvandimaxHost; const orig = h.held; let heldAt = 0, readMs = 0, bytes = 0, "
-            "firstByte = 0;"
+            "firstByte = 0, chunks = 0;"
             "h.held = async (id, r) => { heldAt = performance.now();"
             "  const res = await fetch(r.address + '/__host/reply', {method: 'POST', headers: {'Content-Type': "
             "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': " +
@@ -382,12 +382,12 @@ int main(int argc, char** argv) {
             "JSON.stringify({ticket: r.ticket})});"
             "  const rd = res.body.getReader();"
             "  for (;;) { const {value, done} = await rd.read(); if (done) break; if (!bytes) firstByte = "
-            "performance.now() - heldAt; bytes += value.length; }"
+            "performance.now() - heldAt; bytes += value.length; ++chunks; }"
             "  readMs = performance.now() - heldAt; h.resolve(id, true, null); };"
             "const t = performance.now(); try { await h.call('invoke', {cmd: " +
             cmd + ", args: " + args_text +
             "}); } finally { h.held = orig; }"
-            "return [heldAt - t, readMs, bytes, firstByte];";
+            "return [heldAt - t, readMs, bytes, firstByte, chunks];";
         // The page's own share: its thread's time in decoding and parsing
         // the slices, and when the last slice came to it.
         const std::string page_share =
@@ -439,7 +439,7 @@ int main(int argc, char** argv) {
             "  split: page path %.1f ms, last slice in the page at %.1f, the page's parse %.1f, decode %.1f ms\n",
             bench::median(share_total), bench::median(share_last), bench::median(share_parse),
             bench::median(share_decode));
-        std::vector<double> held_ms, read_ms, first_byte_ms;
+        std::vector<double> held_ms, read_ms, first_byte_ms, chunks;
         double bytes = 0;
         for (int i = 0; i < rounds; ++i) {
           wait_until_quiet();
@@ -448,12 +448,13 @@ int main(int argc, char** argv) {
           read_ms.push_back(r.at(1).get<double>());
           bytes = r.at(2).get<double>();
           first_byte_ms.push_back(r.at(3).get<double>());
+          chunks.push_back(r.at(4).get<double>());
         }
         std::printf(
             "  split: bare %.1f, command %.1f, ticket in page %.1f, fetch read %.1f (first byte %.1f, %.1f "
-            "MB), page path %.1f ms\n",
+            "MB in %.0f reads), page path %.1f ms\n",
             bench::median(bare_ms), bench::median(alone_ms), bench::median(held_ms), bench::median(read_ms),
-            bench::median(first_byte_ms), bytes / 1e6, bench::median(page_ms));
+            bench::median(first_byte_ms), bytes / 1e6, bench::median(chunks), bench::median(page_ms));
       }
       std::printf("%s, %lld rows\n", name, static_cast<long long>(rows));
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n",
