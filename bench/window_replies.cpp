@@ -97,9 +97,10 @@ std::int64_t cpu_ns(const fs::path& proc, long skip = -1) {
 
 // That of everything but the timing thread: the web views' processes (this
 // process's children) and this process's other threads.
-std::int64_t others_cpu_ns() {
+// The web views' processes' alone.
+std::int64_t web_views_cpu_ns() {
   const fs::path self = "/proc/self";
-  std::int64_t ns = cpu_ns(self, static_cast<long>(::gettid()));
+  std::int64_t ns = 0;
   std::error_code ec;
   for (const auto& task : fs::directory_iterator(self / "task", ec)) {
     std::ifstream children(task.path() / "children");
@@ -107,6 +108,7 @@ std::int64_t others_cpu_ns() {
   }
   return ns;
 }
+std::int64_t others_cpu_ns() { return cpu_ns("/proc/self", static_cast<long>(::gettid())) + web_views_cpu_ns(); }
 
 const bool unsettled = std::getenv("ORV_BENCH_UNSETTLED") != nullptr;
 
@@ -316,6 +318,7 @@ int main(int argc, char** argv) {
       in_window(page_window.view(), page_call);
       bare();
       std::vector<double> message_ms, page_ms, first_ms, bare_ms, alone_ms, message_ratios, page_ratios, first_ratios;
+      std::vector<double> page_web_cpu_ms, page_cpu_ms;
       for (int i = 0; i < rounds; ++i) {
         wait_until_quiet();
         auto a = Clock::now();
@@ -327,7 +330,13 @@ int main(int argc, char** argv) {
         alone_ms.push_back(bench::ms_since(a));
         double first = 0;
         wait_until_quiet();
+        // The CPU the page's call took, besides the timing thread's: the
+        // web views' processes, and the host's threads (the command, its
+        // reply's writer) with them.
+        const std::int64_t web_before = web_views_cpu_ns(), others_before = others_cpu_ns();
         page_ms.push_back(in_window(page_window.view(), page_call, &first));
+        page_web_cpu_ms.push_back(static_cast<double>(web_views_cpu_ns() - web_before) / 1e6);
+        page_cpu_ms.push_back(static_cast<double>(others_cpu_ns() - others_before) / 1e6);
         first_ms.push_back(first);
         wait_until_quiet();
         message_ms.push_back(in_window(bare_window.view(), message_call));
@@ -463,6 +472,8 @@ int main(int argc, char** argv) {
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n",
                   "first rows in the page / command alone", bench::median(first_ms), bench::median(alone_ms),
                   bench::median(first_ratios));
+      std::printf("  CPU of each page call: the web views' processes %.1f ms, with the host's threads %.1f ms\n",
+                  bench::median(page_web_cpu_ms), bench::median(page_cpu_ms));
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n", "window's message path / bare SQL",
                   bench::median(message_ms), bench::median(bare_ms), bench::median(message_ratios));
       std::printf("  growth %lld → %lld rows: window's page ×%.2f (%.2f → %.2f ms), bare SQL ×%.2f\n",
