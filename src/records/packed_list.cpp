@@ -198,7 +198,7 @@ bool PackedCells::put_sent_text(std::string_view bytes, std::uint32_t& hash) {
   Above& a = above_[column_];
   if (has_above_ && a.kind == packed::kText && a.bytes == bytes) {
     ++column_;
-    cells_.same();
+    cells_.push(static_cast<char>(packed::kSame));
     return true;
   }
   const SeenTexts& seen = seen_[column_];
@@ -289,7 +289,6 @@ void PackedCells::frame_row(std::string& out) {
 }
 
 void PackedCells::end_row(std::string& out) {
-  cells_.end_row();
   column_ = 0;
   has_above_ = true;
   frame_row(out);
@@ -347,7 +346,6 @@ void PackedCells::SeenTexts::add(std::string_view text, std::uint32_t hash, std:
 
 void PackedCells::flush(std::string& out) {
   if (rows_ == 0) return;
-  cells_.end_row();
   if (!others_.empty()) others_ += ']';
   out += static_cast<char>(packed::kFrame);
   put_u32(out, 16 + cells_.size() + texts_.size() + others_.size());

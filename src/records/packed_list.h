@@ -34,11 +34,6 @@
 // the last row of cells, is kSame; a nested value never is, but for the empty
 // list, which is no other: most records' lists of tags are empty, and each
 // as an other was parsed in the reply worker and copied to the page again.
-// Two or more such cells side by side in a row are one kSameRun: most of a
-// long list's columns hold what the row above holds (the empty ones, a city,
-// a status, a date), and every byte sent is read again by three of the web
-// view's processes, in pieces of some kilobytes that each cost them a
-// message, a shared buffer and its mapping.
 //
 // A list that is empty or whose first row is no record goes as its text
 // (`"value":[…]`), and so does a reply that is no list.
@@ -69,7 +64,6 @@ enum Kind : unsigned char {
   kOther = 8,       // the next of the frame's others
   kRow = 9,         // the whole row is the next of the frame's others
   kEmptyList = 10,  // nothing: a list of no values (a record's tags), made anew for each cell
-  kSameRun = 11,    // a varint n of at least 2: this cell and the n - 1 after it in its row are kSame
 };
 inline constexpr unsigned char kStart = 0, kFrame = 1, kEnd = 2;
 }  // namespace packed
@@ -136,7 +130,7 @@ class PackedCells {
   void put_fixed(packed::Kind kind) {
     Above& a = next_column();
     if (has_above_ && a.kind == kind) {
-      cells_.same();
+      cells_.push(static_cast<char>(packed::kSame));
       return;
     }
     a.kind = kind;
@@ -147,7 +141,7 @@ class PackedCells {
   bool put_same_number(packed::Kind kind, std::uint64_t bits) {
     Above& a = next_column();
     if (has_above_ && a.kind == kind && a.bits == bits) {
-      cells_.same();
+      cells_.push(static_cast<char>(packed::kSame));
       return true;
     }
     a.kind = kind;
@@ -187,48 +181,13 @@ class PackedCells {
   class CellBytes {
    public:
     void push(char c) {
-      if (run_) end_run();
       if (size_ == room_.size()) grow(1);
       room_[size_++] = c;
-    }
-    // A cell the same as the one above: held until the next cell that is
-    // not, or the row's end, so that a run of them goes as one.
-    void same() { ++run_; }
-    void end_run() {
-      if (room_.size() - size_ < 11) grow(11);
-      if (run_ == 1) {
-        room_[size_++] = static_cast<char>(packed::kSame);
-      } else {
-        room_[size_++] = static_cast<char>(packed::kSameRun);
-        put_varint(run_);
-      }
-      run_ = 0;
-    }
-    // At a row's end: the run held goes out.
-    void end_row() {
-      if (run_) end_run();
     }
     // An unsigned integer 7 bits a byte, low bits first, each byte but
     // the last with its top bit set.
     void varint(std::uint64_t v) {
       if (room_.size() - size_ < 10) grow(10);
-      put_varint(v);
-    }
-    void append(const char* p, std::size_t n) {
-      if (room_.size() - size_ < n) grow(n);
-      std::memcpy(room_.data() + size_, p, n);
-      size_ += n;
-    }
-    std::string_view view() const { return {room_.data(), size_}; }
-    std::size_t size() const { return size_; }
-    void clear() {
-      size_ = 0;
-      run_ = 0;
-    }
-
-   private:
-    // With room for 10 bytes.
-    void put_varint(std::uint64_t v) {
       char* to = room_.data() + size_;
       while (v >= 0x80) {
         *to++ = static_cast<char>((v & 0x7f) | 0x80);
@@ -237,10 +196,19 @@ class PackedCells {
       *to++ = static_cast<char>(v);
       size_ = static_cast<std::size_t>(to - room_.data());
     }
+    void append(const char* p, std::size_t n) {
+      if (room_.size() - size_ < n) grow(n);
+      std::memcpy(room_.data() + size_, p, n);
+      size_ += n;
+    }
+    std::string_view view() const { return {room_.data(), size_}; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+   private:
     void grow(std::size_t n) { room_.resize(std::max(room_.size() * 2, size_ + n + 4096)); }
     std::string room_;
     std::size_t size_ = 0;
-    std::uint32_t run_ = 0;  // cells the same as the ones above, not yet written
   };
   CellBytes cells_;
   std::string texts_, others_;

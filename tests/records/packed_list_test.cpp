@@ -49,11 +49,6 @@ const PackedCase kRoundTrips[] = {
     {"cells the same as the ones above, nested ones and those after a row of its own among them",
      R"([{"a":1,"b":"x","c":null},{"a":1,"b":"y","c":null},{"b":2,"a":1},{"a":{"n":1},"b":"y","c":null},)"
      R"({"a":{"n":1},"b":"y","c":"\u0000"},{"a":[],"b":"y","c":"\u0000"},{"a":1,"b":"x","c":"x"}])"},
-    {"runs of cells the same as the ones above: a whole row, to a row's end, broken by a cell that differs, "
-     "by a nested value or by a row of its own",
-     R"([{"a":1,"b":2,"c":3,"d":4,"e":5},{"a":1,"b":2,"c":3,"d":4,"e":5},{"a":1,"b":2,"c":0,"d":4,"e":5},)"
-     R"({"a":9,"b":2,"c":0,"d":[],"e":5},{"a":9,"b":2,"c":0,"d":[],"e":{"x":1}},{"a":9,"b":2,"c":0,"d":[],"e":{"x":1}},)"
-     R"([0],{"a":9,"b":2,"c":0,"d":[],"e":null},{"a":9,"b":"2","c":0,"d":[],"e":null},{"a":9,"b":"2","c":1,"d":[],"e":null}])"},
     {"records without keys", "[{},{},[1]]"},
 };
 
@@ -95,25 +90,6 @@ TEST(PackedList, ATextRepeatedDownAColumnIsSentOnceAndFramesEndEveryThousandRows
   EXPECT_EQ(read->frames, 3u);
   EXPECT_EQ(read->texts, 2u + 7u);
   EXPECT_LT(sent.size(), list.size() / 5);
-}
-
-// Most columns of a long list hold what the row above holds (the empty ones,
-// a city, a date): such cells side by side are one run of two bytes, not a
-// byte each, for the three web view processes that read every byte again.
-TEST(PackedList, CellsTheSameAsTheOnesAboveSideBySideGoAsOneRun) {
-  std::string list = "[";
-  for (int i = 0; i < 2500; ++i)
-    list += (i ? "," : "") + ojson{{"id", i},    {"a", nullptr}, {"b", nullptr},        {"city", "تهران"}, {"c", 0},
-                                   {"d", false}, {"n", 1.5},     {"e", ojson::array()}, {"f", nullptr}}
-                                 .dump();
-  list += "]";
-  std::string sent;
-  PackedList().feed(list, sent);
-  auto read = test::read_packed(sent);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->rows, ojson::parse(list));
-  // each row after the first: the id (its kind and two bytes at most) and one run
-  EXPECT_LT(sent.size(), 2500u * 5 + 400);
 }
 
 // Most records' lists (a contact's tags) are empty: each is a cell of its own,

@@ -78,16 +78,8 @@ inline std::optional<PackedRead> read_packed(std::string_view s) {
       ojson record = ojson::object();
       if (keys.empty() && s[i++] != static_cast<char>(p::kNull)) return std::nullopt;
       std::vector<ojson> cells;
-      std::uint64_t same = 0;  // cells left of a run of the same as above
       for (std::size_t k = 0; k < keys.size(); ++k) {
         ojson v;
-        if (same > 0) {
-          --same;
-          v = above[k];
-          cells.push_back(v);
-          record[keys[k].get<std::string>()] = std::move(v);
-          continue;
-        }
         switch (static_cast<unsigned char>(s[i++])) {
           case p::kInteger: {
             const std::uint64_t z = varint(i);
@@ -121,14 +113,6 @@ inline std::optional<PackedRead> read_packed(std::string_view s) {
             if (above.size() != keys.size()) return std::nullopt;
             v = above[k];
             break;
-          case p::kSameRun: {
-            same = varint(i);
-            // a run of two or more, inside its row
-            if (above.size() != keys.size() || same < 2 || same > keys.size() - k) return std::nullopt;
-            --same;
-            v = above[k];
-            break;
-          }
           case p::kOther:
             v = others.at(other++);
             break;

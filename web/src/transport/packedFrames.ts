@@ -22,8 +22,6 @@ const H_SAME = 7;
 const H_OTHER = 8;
 const H_ROW = 9;
 const H_EMPTY_LIST = 10;
-// A varint n of 2 or more: this cell and the n - 1 after it in its row are each H_SAME.
-const H_SAME_RUN = 11;
 
 const FRAME = 1;
 const END = 2;
@@ -165,15 +163,7 @@ export class PackedListReader implements ListSink {
         cell += step;
         continue;
       }
-      for (let k = 0, same = 0; k < width; k++, cell++) {
-        if (same > 0) {
-          // the rest of a run of cells the same as the ones above
-          same--;
-          if (aboveKinds[k] === OTHER) throw unreadable();
-          kinds[cell] = aboveKinds[k];
-          values[cell] = aboveValues[k];
-          continue;
-        }
+      for (let k = 0; k < width; k++, cell++) {
         if (at >= cellsEnd) throw unreadable();
         const kind = bytes[at++];
         switch (kind) {
@@ -227,19 +217,6 @@ export class PackedListReader implements ListSink {
             kinds[cell] = aboveKinds[k];
             values[cell] = aboveValues[k];
             break;
-          case H_SAME_RUN: {
-            let b = bytes[at++];
-            let n = b & 0x7f;
-            for (let scale = 128; b & 0x80; scale *= 128) {
-              b = bytes[at++];
-              n += (b & 0x7f) * scale;
-            }
-            if (n < 2 || n > width - k || !this.above || aboveKinds[k] === OTHER) throw unreadable();
-            same = n - 1;
-            kinds[cell] = aboveKinds[k];
-            values[cell] = aboveValues[k];
-            break;
-          }
           case H_OTHER:
             if (other >= others.length) throw unreadable();
             kinds[cell] = OTHER;

@@ -121,21 +121,6 @@ describe('a list the host sent packed', () => {
       return b;
     };
     const cellsAt = frameAt + 5 + 16;
-    // a row the same as the one above: its cells are one run (11, then 3)
-    const twice = packed(
-      [
-        { a: 1, b: 2, c: 3 },
-        { a: 1, b: 2, c: 3 },
-      ],
-      ['a', 'b', 'c'],
-    );
-    const runAt = 12 + 4 + JSON.stringify(['a', 'b', 'c']).length + 5 + 16 + 6;
-    expect([twice[runAt], twice[runAt + 1]]).toEqual([11, 3]);
-    expect((await read(twice, 1)).all).toEqual([
-      { a: 1, b: 2, c: 3 },
-      { a: 1, b: 2, c: 3 },
-    ]);
-    const run = (count: number) => twice.map((b, i) => (i === runAt + 1 ? count : b));
     for (const [what, bytes] of [
       ['cut off before its end', good.slice(0, good.length - 2)],
       ['cut off inside a frame', good.slice(0, frameAt + 30)],
@@ -143,8 +128,6 @@ describe('a list the host sent packed', () => {
       ['a frame of another tag', broken(frameAt, 5)],
       ['a cell of no kind', broken(cellsAt, 12)],
       ['the same as the one above with no row above', broken(cellsAt, 7)],
-      ['a run of cells past its row', run(4)],
-      ['a run of one cell', run(1)],
       ['a text not sent before', Uint8Array.from([...good.slice(0, cellsAt + 2), 2, 9, ...good.slice(cellsAt + 4)])],
       ['keys that are no list of texts', packed([{ a: 1 }], ['a']).map((b, i) => (i === 17 ? 0x31 : b))],
     ] as const)

@@ -37,22 +37,11 @@ export function packed(rows: unknown[], keys: string[], frameRows = 3, after = '
       const values = keys.map((k) => (row as Record<string, unknown>)[k]);
       if (!keys.length) cells.push(4);
       const emptyList = (v: unknown) => Array.isArray(v) && v.length === 0;
-      // Cells the same as the ones above, side by side: one as 7, more as a run (11 and their count).
-      let run = 0;
-      const endRun = () => {
-        if (run === 1) cells.push(7);
-        else if (run > 1) {
-          cells.push(11);
-          varint(cells, run);
-        }
-        run = 0;
-      };
       values.forEach((v, k) => {
         const nested = typeof v === 'object' && v !== null && !emptyList(v);
-        if (above && emptyList(v) && emptyList(above[k])) return run++;
+        if (above && emptyList(v) && emptyList(above[k])) return cells.push(7);
         if (above && !nested && Object.is(above[k], v) && !(typeof v === 'string' && v.includes('\u0000')))
-          return run++;
-        endRun();
+          return cells.push(7);
         if (emptyList(v)) cells.push(10);
         else if (v === null) cells.push(4);
         else if (v === true) cells.push(5);
@@ -81,7 +70,6 @@ export function packed(rows: unknown[], keys: string[], frameRows = 3, after = '
           others.push(v);
         }
       });
-      endRun();
       above = values;
     }
     const otherBytes: number[] = [];
