@@ -97,9 +97,10 @@ std::int64_t cpu_ns(const fs::path& proc, long skip = -1) {
 
 // That of everything but the timing thread: the web views' processes (this
 // process's children) and this process's other threads.
-std::int64_t others_cpu_ns() {
+// The web views' processes' alone.
+std::int64_t web_views_cpu_ns() {
   const fs::path self = "/proc/self";
-  std::int64_t ns = cpu_ns(self, static_cast<long>(::gettid()));
+  std::int64_t ns = 0;
   std::error_code ec;
   for (const auto& task : fs::directory_iterator(self / "task", ec)) {
     std::ifstream children(task.path() / "children");
@@ -107,6 +108,7 @@ std::int64_t others_cpu_ns() {
   }
   return ns;
 }
+std::int64_t others_cpu_ns() { return cpu_ns("/proc/self", static_cast<long>(::gettid())) + web_views_cpu_ns(); }
 
 const bool unsettled = std::getenv("ORV_BENCH_UNSETTLED") != nullptr;
 
@@ -316,6 +318,7 @@ int main(int argc, char** argv) {
       in_window(page_window.view(), page_call);
       bare();
       std::vector<double> message_ms, page_ms, first_ms, bare_ms, alone_ms, message_ratios, page_ratios, first_ratios;
+      std::vector<double> page_web_cpu_ms, page_cpu_ms;
       for (int i = 0; i < rounds; ++i) {
         wait_until_quiet();
         auto a = Clock::now();
@@ -327,7 +330,13 @@ int main(int argc, char** argv) {
         alone_ms.push_back(bench::ms_since(a));
         double first = 0;
         wait_until_quiet();
+        // The CPU the page's call took, besides the timing thread's: the
+        // web views' processes, and the host's threads (the command, its
+        // reply's writer) with them.
+        const std::int64_t web_before = web_views_cpu_ns(), others_before = others_cpu_ns();
         page_ms.push_back(in_window(page_window.view(), page_call, &first));
+        page_web_cpu_ms.push_back(static_cast<double>(web_views_cpu_ns() - web_before) / 1e6);
+        page_cpu_ms.push_back(static_cast<double>(others_cpu_ns() - others_before) / 1e6);
         first_ms.push_back(first);
         wait_until_quiet();
         message_ms.push_back(in_window(bare_window.view(), message_call));
@@ -373,7 +382,7 @@ int main(int argc, char** argv) {
         const std::string rows_form = json(form ? form : "packed").dump();
         const std::string split_call =
             "const h = window.__orvandimaxHost; const orig = h.held; let heldAt = 0, readMs = 0, bytes = 0, "
-            "firstByte = 0;"
+            "firstByte = 0, chunks = 0;"
             "h.held = async (id, r) => { heldAt = performance.now();"
             "  const res = await fetch(r.address + '/__host/reply', {method: 'POST', headers: {'Content-Type': "
             "'application/json', 'X-Orvandimax-Token': r.token, 'X-Orvandimax-Rows': " +
@@ -382,12 +391,12 @@ int main(int argc, char** argv) {
             "JSON.stringify({ticket: r.ticket})});"
             "  const rd = res.body.getReader();"
             "  for (;;) { const {value, done} = await rd.read(); if (done) break; if (!bytes) firstByte = "
-            "performance.now() - heldAt; bytes += value.length; }"
+            "performance.now() - heldAt; bytes += value.length; ++chunks; }"
             "  readMs = performance.now() - heldAt; h.resolve(id, true, null); };"
             "const t = performance.now(); try { await h.call('invoke', {cmd: " +
             cmd + ", args: " + args_text +
             "}); } finally { h.held = orig; }"
-            "return [heldAt - t, readMs, bytes, firstByte];";
+            "return [heldAt - t, readMs, bytes, firstByte, chunks];";
         // The page's own share: its thread's time in decoding and parsing
         // the slices, and when the last slice came to it.
         const std::string page_share =
@@ -439,7 +448,7 @@ int main(int argc, char** argv) {
             "  split: page path %.1f ms, last slice in the page at %.1f, the page's parse %.1f, decode %.1f ms\n",
             bench::median(share_total), bench::median(share_last), bench::median(share_parse),
             bench::median(share_decode));
-        std::vector<double> held_ms, read_ms, first_byte_ms;
+        std::vector<double> held_ms, read_ms, first_byte_ms, chunks;
         double bytes = 0;
         for (int i = 0; i < rounds; ++i) {
           wait_until_quiet();
@@ -448,12 +457,13 @@ int main(int argc, char** argv) {
           read_ms.push_back(r.at(1).get<double>());
           bytes = r.at(2).get<double>();
           first_byte_ms.push_back(r.at(3).get<double>());
+          chunks.push_back(r.at(4).get<double>());
         }
         std::printf(
             "  split: bare %.1f, command %.1f, ticket in page %.1f, fetch read %.1f (first byte %.1f, %.1f "
-            "MB), page path %.1f ms\n",
+            "MB in %.0f reads), page path %.1f ms\n",
             bench::median(bare_ms), bench::median(alone_ms), bench::median(held_ms), bench::median(read_ms),
-            bench::median(first_byte_ms), bytes / 1e6, bench::median(page_ms));
+            bench::median(first_byte_ms), bytes / 1e6, bench::median(chunks), bench::median(page_ms));
       }
       std::printf("%s, %lld rows\n", name, static_cast<long long>(rows));
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n",
@@ -462,6 +472,8 @@ int main(int argc, char** argv) {
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n",
                   "first rows in the page / command alone", bench::median(first_ms), bench::median(alone_ms),
                   bench::median(first_ratios));
+      std::printf("  CPU of each page call: the web views' processes %.1f ms, with the host's threads %.1f ms\n",
+                  bench::median(page_web_cpu_ms), bench::median(page_cpu_ms));
       std::printf("  %-44s %10.2f ms  floor %10.2f ms  ratio %6.2f (paired)\n", "window's message path / bare SQL",
                   bench::median(message_ms), bench::median(bare_ms), bench::median(message_ratios));
       std::printf("  growth %lld → %lld rows: window's page ×%.2f (%.2f → %.2f ms), bare SQL ×%.2f\n",
