@@ -15,7 +15,7 @@
 //   node bench/page_calendar.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
 import { createRequire } from 'node:module';
-import { bareDraws, commandsAlone, firstPaint, instanceWith, launchBrowser, median, menuPaint, menuPaintLine, watchFirstPaint, firstPaintLine } from './support/page.mjs';
+import { bareDraws, commandsAlone, firstPaint, instanceWith, launchBrowser, median, menuPaintLine, menuRounds, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const require = createRequire(import.meta.url);
 const jalaali = require('../web/node_modules/jalaali-js');
@@ -99,14 +99,7 @@ for (let r = 0; r < rounds; r++) {
   texts.push(await eventsText(page));
   await page.close();
 }
-const fromMenu = [];
-let menuCalls = [];
-for (let r = 0; r < rounds; r++) {
-  const { page, ...measured } = await menuPaint(browser, app, password, { menu: 'تقویم مالی' });
-  fromMenu.push({ ...measured, alone: await commandsAlone(page, app, measured.calls) });
-  menuCalls = measured.calls;
-  await page.close();
-}
+const { fromMenu, menuCalls } = await menuRounds(browser, app, password, rounds, { menu: 'تقویم مالی' });
 // The floor once every round is measured, so that the rounds run as ever.
 const blank = await browser.context.newPage();
 await blank.goto('about:blank');

@@ -6,7 +6,7 @@
 //
 //   node bench/page_campaigns.mjs [n]   (from the repository root; needs
 //   build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, menuPaint, menuPaintLine, watchFirstPaint, firstPaintLine } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, menuPaintLine, menuRounds, watchFirstPaint, firstPaintLine } from './support/page.mjs';
 
 const n = Number(process.argv[2] ?? 10_000);
 const rounds = 3;
@@ -32,14 +32,7 @@ for (let r = 0; r < rounds; r++) {
   figures.push({ alone, render });
   await page.close();
 }
-const fromMenu = [];
-let menuCalls = [];
-for (let r = 0; r < rounds; r++) {
-  const { page, ...measured } = await menuPaint(browser, app, password, { menu: 'کمپین پیامک' });
-  fromMenu.push({ ...measured, alone: await commandsAlone(page, app, measured.calls) });
-  menuCalls = measured.calls;
-  await page.close();
-}
+const { fromMenu, menuCalls } = await menuRounds(browser, app, password, rounds, { menu: 'کمپین پیامک' });
 await browser.close();
 await app.stop();
 

@@ -9,7 +9,7 @@
 //
 //   node bench/page_contacts.mjs [contacts] [events]   (from the repository
 //   root; needs build/orvandimax and web/node_modules: bash scripts/build.sh)
-import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, menuPaint, menuPaintLine, watchFirstPaint } from './support/page.mjs';
+import { commandsAlone, firstPaint, instanceWith, launchBrowser, median, menuPaintLine, menuRounds, watchFirstPaint } from './support/page.mjs';
 
 const contacts = Number(process.argv[2] ?? 10_000);
 const events = Number(process.argv[3] ?? 10_000);
@@ -99,14 +99,7 @@ for (let r = 0; r < rounds; r++) {
     await page.close();
   }
 }
-const fromMenu = [];
-let menuCalls = [];
-for (let r = 0; r < rounds; r++) {
-  const { page, ...measured } = await menuPaint(browser, app, password, { menu: 'اشخاص' });
-  fromMenu.push({ ...measured, alone: await commandsAlone(page, app, measured.calls) });
-  menuCalls = measured.calls;
-  await page.close();
-}
+const { fromMenu, menuCalls } = await menuRounds(browser, app, password, rounds, { menu: 'اشخاص' });
 await browser.close();
 await app.stop();
 

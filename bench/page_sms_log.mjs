@@ -34,8 +34,8 @@ import {
   watchFirstPaint,
   firstPaintLine,
   median,
-  menuPaint,
   menuPaintLine,
+  menuRounds,
 } from "./support/page.mjs";
 
 const n = Number(process.argv[2] ?? 100_000);
@@ -108,14 +108,7 @@ for (let r = 0; r < rounds; r++) {
   answers.push([await answerText(page, 20), await answerText(page, 100)]);
   await page.close();
 }
-const fromMenu = [];
-let menuCalls = [];
-for (let r = 0; r < rounds; r++) {
-  const { page, ...measured } = await menuPaint(browser, app, password, { menu: "کمپین پیامک", tab: "سابقه پیامک" });
-  fromMenu.push({ ...measured, alone: await commandsAlone(page, app, measured.calls) });
-  menuCalls = measured.calls;
-  await page.close();
-}
+const { fromMenu, menuCalls } = await menuRounds(browser, app, password, rounds, { menu: "کمپین پیامک", tab: "سابقه پیامک" });
 // The floor once every round is measured, so that the rounds run as ever.
 const blank = await browser.context.newPage();
 await blank.goto("about:blank");

@@ -346,6 +346,21 @@ export function bareDraws(page, text, times, draw, args = null) {
 // alone, of the drawing after the last answer waited for (or after the click,
 // for a screen that waited for none), and of the whole time from the last click,
 // and the ratio of the wait and the drawing to the commands alone.
+// `n` rounds of menuPaint, each with its commands timed alone with the
+// arguments the screen sent: the rounds for menuPaintLine, and the commands
+// of the last of them, to name in its line.
+export async function menuRounds(browser, app, password, n, where) {
+  const fromMenu = [];
+  let menuCalls = [];
+  for (let r = 0; r < n; r++) {
+    const { page, ...measured } = await menuPaint(browser, app, password, where);
+    fromMenu.push({ ...measured, alone: await commandsAlone(page, app, measured.calls) });
+    menuCalls = measured.calls;
+    await page.close();
+  }
+  return { fromMenu, menuCalls };
+}
+
 export function menuPaintLine(what, rounds) {
   const alone = median(rounds.map((r) => r.alone));
   const render = median(rounds.map((r) => r.render));
