@@ -74,6 +74,13 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
   let problems;
   let chequeId;
 
+  // The browser's own print, as the print button starts it, once no notice
+  // is left on the page: on a busy machine a notice was seen still in its
+  // leaving motion 15 s after a print, which held every later click.
+  const printedTo = async (pdf) => {
+    await page.locator('.ant-message-notice').first().waitFor({ state: 'detached', timeout: 15_000 });
+    await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+  };
   const go = (path) =>
     page.evaluate((p) => {
       window.history.pushState({}, '', p);
@@ -170,7 +177,7 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
 
     // The browser's own print, as the print button starts it.
     const pdf = join(app.home, 'cheque.pdf');
-    await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+    await printedTo(pdf);
     const info = execFileSync('pdfinfo', [pdf], { encoding: 'utf8' });
     assert.match(info, /Pages:\s+1\n/);
     const [, w, h] = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
@@ -207,7 +214,7 @@ describe('cheque printing, cheque books and the cheque report', { skip: missing 
     );
     assert.equal(stored.find((p) => p.id === 'default').rotation, 90);
     const pdf = join(app.home, 'turned.pdf');
-    await page.pdf({ path: pdf, preferCSSPageSize: true, printBackground: true });
+    await printedTo(pdf);
     const stem = join(app.home, 'turned');
     execFileSync('pdftoppm', ['-gray', '-r', '96', '-singlefile', pdf, stem]);
     const picture = readPgm(`${stem}.pgm`);
