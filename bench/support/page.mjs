@@ -342,10 +342,6 @@ export function bareDraws(page, text, times, draw, args = null) {
   );
 }
 
-// The line of a screen opened from the menu: the medians of the commands
-// alone, of the drawing after the last answer waited for (or after the click,
-// for a screen that waited for none), and of the whole time from the last click,
-// and the ratio of the wait and the drawing to the commands alone.
 // `n` rounds of menuPaint, each with its commands timed alone with the
 // arguments the screen sent: the rounds for menuPaintLine, and the commands
 // of the last of them, to name in its line.
@@ -361,6 +357,10 @@ export async function menuRounds(browser, app, password, n, where) {
   return { fromMenu, menuCalls };
 }
 
+// The line of a screen opened from the menu: the medians of the commands
+// alone, of the drawing after the last answer waited for (or after the click,
+// for a screen that waited for none), and of the whole time from the last click,
+// and the ratio of the wait and the drawing to the commands alone.
 export function menuPaintLine(what, rounds) {
   const alone = median(rounds.map((r) => r.alone));
   const render = median(rounds.map((r) => r.render));
