@@ -314,10 +314,11 @@ std::uint32_t PackedCells::SeenTexts::hash(std::string_view text) {
 
 std::int64_t PackedCells::SeenTexts::find(std::string_view text, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask; slots_[slot] >= 0; slot = (slot + 1) & mask) {
-    const Entry& e = entries_[static_cast<std::size_t>(slots_[slot])];
-    if (e.hash == hash && e.size == text.size() && std::memcmp(bytes_.data() + e.at, text.data(), text.size()) == 0)
-      return e.place;
+  for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::uint64_t v = slots_[slot];
+    if (static_cast<std::uint32_t>(v >> 32) != hash) continue;
+    const Entry& e = entries_[static_cast<std::size_t>(static_cast<std::uint32_t>(v)) - 1];
+    if (e.size == text.size() && std::memcmp(bytes_.data() + e.at, text.data(), text.size()) == 0) return e.place;
   }
   return -1;
 }
@@ -329,17 +330,19 @@ void PackedCells::SeenTexts::add(std::string_view text, std::uint32_t hash, std:
   }
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = hash & mask;
-  while (slots_[slot] >= 0) slot = (slot + 1) & mask;
-  slots_[slot] = static_cast<std::int32_t>(entries_.size());
-  entries_.push_back({hash, static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size()), place});
+  while (slots_[slot] != 0) slot = (slot + 1) & mask;
+  slots_[slot] = slot_of(hash, entries_.size());
+  entries_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size()), place});
   bytes_.append(text);
   if (entries_.size() * 2 > slots_.size()) {
-    slots_.assign(slots_.size() * 2, -1);
+    std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
     const std::size_t grown = slots_.size() - 1;
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-      std::size_t at = entries_[e].hash & grown;
-      while (slots_[at] >= 0) at = (at + 1) & grown;
-      slots_[at] = static_cast<std::int32_t>(e);
+    for (const std::uint64_t v : old) {
+      if (v == 0) continue;
+      std::size_t at = static_cast<std::uint32_t>(v >> 32) & grown;
+      while (slots_[at] != 0) at = (at + 1) & grown;
+      slots_[at] = v;
     }
   }
 }

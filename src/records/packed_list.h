@@ -226,9 +226,16 @@ class PackedCells {
 
    private:
     struct Entry {
-      std::uint32_t hash = 0, at = 0, size = 0, place = 0;
+      std::uint32_t at = 0, size = 0, place = 0;
     };
-    std::vector<std::int32_t> slots_ = std::vector<std::int32_t>(64, -1);  // entries, by hash
+    // Each slot holds its entry's hash (high half) beside the entry's index
+    // plus one (low half; 0 is an empty slot), so that a probe passing an
+    // entry of another hash reads the slot alone: most cells miss, and an
+    // entry read for each probe took a second wait on memory.
+    static std::uint64_t slot_of(std::uint32_t hash, std::size_t entry) {
+      return (std::uint64_t{hash} << 32) | (entry + 1);
+    }
+    std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(64, 0);
     std::vector<Entry> entries_;
     std::string bytes_;
     bool full_ = false;

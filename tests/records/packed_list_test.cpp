@@ -92,6 +92,42 @@ TEST(PackedList, ATextRepeatedDownAColumnIsSentOnceAndFramesEndEveryThousandRows
   EXPECT_LT(sent.size(), list.size() / 5);
 }
 
+// A column's texts are found again by their bytes as the column's table of
+// them grows: a text lost when the table grows would be sent anew, one found
+// under another's place would read back as that other text. "t439599" and
+// "t622382" share their hash, so only their bytes tell them apart.
+TEST(PackedList, ATextSentBeforeIsFoundAgainByItsBytesAmongManyOthers) {
+  struct Case {
+    std::string_view what;
+    std::vector<std::string> texts;
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 3000; ++i) many.push_back("نام " + std::to_string(i * 7919 % 3001));
+  const Case cases[] = {
+      {"two texts of one hash", {"t439599", "t622382"}},
+      {"a few, under the table's first size", {"الف", "ب", "پ", "ت", "ث"}},
+      {"thousands, through the table's growth", many},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each text once, then again in another order (every third row holds
+    // the text of the row above, which goes as the cell above instead).
+    std::string list = "[";
+    const std::size_t n = c.texts.size();
+    for (std::size_t i = 0; i < 2 * n; ++i) {
+      const std::string& t = i < n ? c.texts[i] : c.texts[(i * 31 + 5) % n];
+      list += (i ? "," : "") + json{{"id", i}, {"name", t}}.dump();
+    }
+    list += "]";
+    std::string sent;
+    PackedList().feed(list, sent);
+    auto read = test::read_packed(sent);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->rows, ojson::parse(list));
+    EXPECT_EQ(read->texts, n);
+  }
+}
+
 // Most records' lists (a contact's tags) are empty: each is a cell of its own,
 // never a value among the frame's others for the reader to parse, and each
 // reads back as a list of its own.
