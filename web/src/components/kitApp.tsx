@@ -18,7 +18,18 @@ import usePopoverStyle from 'antd/es/popover/style';
 import useSpaceStyle from 'antd/es/space/style';
 import useTooltipStyle from 'antd/es/tooltip/style';
 import useWaveStyle from 'antd/es/_util/wave/style';
-import { isValidElement, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import {
+  isValidElement,
+  lazy,
+  Suspense,
+  useContext,
+  useEffect,
+  useMemo,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from 'react';
+import { whenIdle } from './idle';
 import {
   CheckCircleFilled,
   CloseCircleFilled,
@@ -119,15 +130,6 @@ function KitStyle({ name, use, rootCls }: { name: string; use: StyleHook; rootCl
   return null;
 }
 
-const whenIdle = (run: () => void): (() => void) => {
-  if (typeof window.requestIdleCallback === 'function') {
-    const id = window.requestIdleCallback(run, { timeout: 2000 });
-    return () => window.cancelIdleCallback(id);
-  }
-  const id = window.setTimeout(run, 200);
-  return () => window.clearTimeout(id);
-};
-
 /** Makes the shell's kit styles once the page is next idle, and keeps them; draws nothing. */
 export function KitStylesAhead() {
   const [ready, setReady] = useState(false);
@@ -139,5 +141,42 @@ export function KitStylesAhead() {
         <KitStyle key={i} name={name} use={use} rootCls={rootCls} />
       ))}
     </>
+  );
+}
+
+// The screens' sheets are a chunk of their own, fetched once they are wanted:
+// the shell's own start does not wait for them.
+const KitScreenStyles = lazy(() => import('./kitScreenStyles'));
+
+// Whether the screens' sheets are wanted, kept apart from the shell's state:
+// the shell drawn again for it drew the screen under it again as well.
+let screenStylesWanted = false;
+const wantedListeners = new Set<() => void>();
+const subscribeWanted = (listener: () => void) => {
+  wantedListeners.add(listener);
+  return () => wantedListeners.delete(listener);
+};
+
+/** Asks for the screens' kit sheets: from the page's next idle moment on, they are made. */
+export function wantScreenStyles(): () => void {
+  return whenIdle(() => {
+    if (screenStylesWanted) return;
+    screenStylesWanted = true;
+    for (const listener of wantedListeners) listener();
+  });
+}
+
+/**
+ * Once wantScreenStyles has asked for them, makes the kit sheets of the
+ * screens' tables, choice boxes, tags, cards and tabs while the page is idle,
+ * and keeps them; draws nothing.
+ */
+export function KitStylesLater() {
+  const wanted = useSyncExternalStore(subscribeWanted, () => screenStylesWanted);
+  if (!wanted) return null;
+  return (
+    <Suspense fallback={null}>
+      <KitScreenStyles />
+    </Suspense>
   );
 }

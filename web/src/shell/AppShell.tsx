@@ -28,7 +28,7 @@ import { errorText } from '../formatting/errorText';
 import { installDialogFocus } from '../components/dialogFocus';
 import { preloadable } from '../components/preloadable';
 import { afterFirstPaint } from '../components/afterPaint';
-import { KitStylesAhead, useKitApp } from '../components/kitApp';
+import { KitStylesAhead, KitStylesLater, useKitApp, wantScreenStyles } from '../components/kitApp';
 
 // The sign-in screen and the signed-in layout are chunks of their own: the
 // sign-in draws from the first alone, and the loading state of index.html
@@ -288,6 +288,10 @@ export function AppShell() {
     if (!signedIn || ended || !layoutReady) return undefined;
     let live = true;
     let stopWaiting: (() => void) | undefined;
+    // The kit sheets of the other screens are made once the first screen has
+    // its reads and their paint, in the idle moments after.
+    let stopIdle: (() => void) | undefined;
+    const stopStyles = afterCallsInFlight(() => (stopIdle = wantScreenStyles()));
     const notifications = useNotificationStore.getState();
     const start = (since?: number) => {
       void runStartupLoads(undefined, since);
@@ -307,6 +311,8 @@ export function AppShell() {
     return () => {
       live = false;
       stopWaiting?.();
+      stopStyles();
+      stopIdle?.();
       endStartupLoads();
       clearInterval(syncTimer);
     };
@@ -376,6 +382,7 @@ export function AppShell() {
         {/* made while the sign-in screen waits, and kept past it, so that the
             shell and the sign-in message draw without making them */}
         <KitStylesAhead />
+        <KitStylesLater />
         <Suspense fallback={<BootLoading />}>
           {session ? (
             <>

@@ -88,3 +88,29 @@ describe('the contact list’s rows', () => {
     for (const s of seen.slice(from)) expect(s.names).toHaveLength(45);
   });
 });
+
+describe('the contact list’s loading state', () => {
+  it.each([
+    ['with the contacts at hand', CONTACTS],
+    ['with no contacts read yet', []],
+  ])('is shown from the first render %s, and ends once the money figures are in', async (_what, atHand) => {
+    useContactStore.setState({ contacts: [...atHand] });
+    let answer: (v: Record<string, ContactSummary>) => void = () => undefined;
+    useContactStore.setState({
+      getContactSummaries: vi.fn(() => new Promise<Record<string, ContactSummary>>((resolve) => (answer = resolve))),
+    });
+    const loading: boolean[] = [];
+    renderHook(
+      () => {
+        const list = useContactList();
+        loading.push(list.list.loading);
+        return list;
+      },
+      { wrapper },
+    );
+    // drawn plain first, the table's loading state came a task after its paint
+    expect(loading[0]).toBe(true);
+    await act(async () => answer({ ...SUMMARIES } as Record<string, ContactSummary>));
+    await waitFor(() => expect(loading.at(-1)).toBe(false));
+  });
+});

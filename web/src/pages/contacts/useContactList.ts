@@ -65,7 +65,11 @@ export function useContactList() {
   const currencyLabel = useSettingsStore((s) => s.currencyLabel) || DEFAULT_CURRENCY_LABEL;
   const precision = useSettingsStore((s) => (Number(s.currencyPrecision) === 2 ? 2 : 0));
   const [summaries, setSummaries] = useState<Summaries>({});
-  const [summariesLoading, setSummariesLoading] = useState(false);
+  // The money figures are read as the screen opens (below), so its first
+  // render already shows the read on the way: a list at hand is drawn dimmed
+  // at once. Drawn plain first, the kit's loading state came a task after
+  // that paint and styled every shown row a second time.
+  const [summariesLoading, setSummariesLoading] = useState(true);
   // Opened with no contacts in hand, the table waits for both first reads:
   // drawn with the contacts alone, its rows were drawn again as soon as their
   // money figures came, one after the other on the first paint; with the
