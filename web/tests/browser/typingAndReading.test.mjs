@@ -321,9 +321,29 @@ describe('typing and reading', { skip: missing ?? false, timeout: 300_000 }, () 
     await openTerms();
     await terms.getByText('پرداخت جزئی', { exact: true }).click();
     await terms.getByLabel('مبلغ پرداختی').fill('400');
-    await terms.getByRole('button', { name: 'تایید' }).click();
-    const closingOnSave = await focusInTerms();
-    await page.keyboard.press('Control+s');
+    // The save key goes in the frames the dialog takes to close, the focus
+    // still in it: clicked and pressed in the page itself, since a round trip
+    // to the test between the two outlasted the closing on a slow machine.
+    const confirm = await terms.getByRole('button', { name: 'تایید' }).elementHandle();
+    const closingOnSave = await page.evaluate(
+      (button) =>
+        new Promise((resolve, reject) => {
+          const panel = button.closest('.ant-modal') ?? button.closest('.payment-terms-dialog');
+          const until = performance.now() + 5000;
+          const look = () => {
+            if (panel.matches('[class*="-leave"]')) {
+              const inDialog = !!document.activeElement?.closest('.payment-terms-dialog');
+              const key = { key: 's', code: 'KeyS', ctrlKey: true, bubbles: true, cancelable: true };
+              (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', key));
+              resolve(inDialog);
+            } else if (performance.now() > until) reject(new Error('the payment terms dialog did not begin to close'));
+            else requestAnimationFrame(look);
+          };
+          button.click();
+          look();
+        }),
+      confirm,
+    );
     await page.locator('.ant-message-notice', { hasText: 'فاکتور ثبت شد' }).first().waitFor();
     const saved = (await app.invoke('get_documents')).find((d) => d.payable_amount === 900);
     assert.deepEqual([closingOnSave, saved?.paid_amount], [true, 400]);
