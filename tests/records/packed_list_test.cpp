@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/packed_list.h"
@@ -28,6 +29,23 @@ std::vector<std::string> sent_in_parts(std::string_view list) {
     EXPECT_EQ(p.held(), 0u);
   }
   return sent;
+}
+
+// A list fed whole: what was sent for it, and that read back, whose rows
+// must be the list's own.
+struct PackedWhole {
+  std::string sent;
+  test::PackedRead read;
+};
+PackedWhole packed_whole(const std::string& list) {
+  PackedWhole p;
+  PackedList().feed(list, p.sent);
+  auto read = test::read_packed(p.sent);
+  EXPECT_TRUE(read);
+  if (!read) return p;
+  EXPECT_EQ(read->rows, ojson::parse(list));
+  p.read = std::move(*read);
+  return p;
 }
 
 struct PackedCase {
@@ -82,13 +100,9 @@ TEST(PackedList, ATextRepeatedDownAColumnIsSentOnceAndFramesEndEveryThousandRows
             json{{"id", i}, {"status", i % 3 == 0 ? "باز" : "بسته"}, {"day", "1403-01-" + std::to_string(10 + i % 7)}}
                 .dump();
   list += "]";
-  std::string sent;
-  PackedList().feed(list, sent);
-  auto read = test::read_packed(sent);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->rows, ojson::parse(list));
-  EXPECT_EQ(read->frames, 3u);
-  EXPECT_EQ(read->texts, 2u + 7u);
+  const auto [sent, read] = packed_whole(list);
+  EXPECT_EQ(read.frames, 3u);
+  EXPECT_EQ(read.texts, 2u + 7u);
   EXPECT_LT(sent.size(), list.size() / 5);
 }
 
@@ -119,12 +133,7 @@ TEST(PackedList, ATextSentBeforeIsFoundAgainByItsBytesAmongManyOthers) {
       list += (i ? "," : "") + json{{"id", i}, {"name", t}}.dump();
     }
     list += "]";
-    std::string sent;
-    PackedList().feed(list, sent);
-    auto read = test::read_packed(sent);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->rows, ojson::parse(list));
-    EXPECT_EQ(read->texts, n);
+    EXPECT_EQ(packed_whole(list).read.texts, n);
   }
 }
 
@@ -136,11 +145,7 @@ TEST(PackedList, AnEmptyListIsACellAndNeverAnOther) {
   for (int i = 0; i < 2500; ++i)
     list += (i ? "," : "") + json{{"id", i}, {"tags", i % 7 ? json::array() : json::array({"vip", i})}}.dump();
   list += "]";
-  std::string sent;
-  PackedList().feed(list, sent);
-  auto read = test::read_packed(sent);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->rows, ojson::parse(list));
+  const std::string sent = packed_whole(list).sent;
   EXPECT_EQ(sent.find("[]"), std::string::npos);
   EXPECT_NE(sent.find(R"(["vip",7])"), std::string::npos);
 }

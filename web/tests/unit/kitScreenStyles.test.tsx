@@ -14,6 +14,7 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { KitStylesAhead, KitStylesLater, wantScreenStyles } from '../../src/components/kitApp';
 import { KIT_ICONS } from '../../src/components/icons';
+import { removeSheets, sheets } from './kitSheets';
 
 beforeAll(async () => {
   // the chunk the shell fetches once the sheets are wanted, here at hand
@@ -22,15 +23,13 @@ beforeAll(async () => {
 beforeEach(() => {
   // the page's timers, not the test runner's own: the sheets' chunk is fetched through those
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
-  for (const sheet of document.head.querySelectorAll('style')) sheet.remove();
+  removeSheets();
 });
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
 });
 
-const sheets = () =>
-  new Set([...document.querySelectorAll('style')].map((s) => s.textContent ?? '').filter((text) => text !== ''));
 // The sheets of the components made ahead: a table's, a choice box's, a
 // pager's, a tag's, a card's, a title's, tabs', a search box's and the
 // compact rows' around its button (the rules and their variables).

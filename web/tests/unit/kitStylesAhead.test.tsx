@@ -15,18 +15,17 @@ import { useEffect, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { KitStylesAhead, useKitApp } from '../../src/components/kitApp';
 import { KIT_ICONS, UserOutlined } from '../../src/components/icons';
+import { removeSheets, sheets } from './kitSheets';
 
 beforeEach(() => {
   vi.useFakeTimers();
-  for (const sheet of document.head.querySelectorAll('style')) sheet.remove();
+  removeSheets();
 });
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
 });
 
-const sheets = () =>
-  new Set([...document.querySelectorAll('style')].map((s) => s.textContent ?? '').filter((text) => text !== ''));
 // The sheets of the kit's component rules (not its variables).
 const ruleSheets = () => [...sheets()].filter((text) => /^:where\(\.css-[^)]+\)\.ant-/.test(text));
 
