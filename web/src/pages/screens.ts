@@ -1,6 +1,7 @@
 // The screens built so far, by name. A route, and the menu row that leads to it,
 // exists only when its screen is listed here. Each screen is its own chunk,
-// fetched the first time it is opened, so the first paint waits for none.
+// fetched when it is first opened or, for the menu's, in the page's idle
+// moments after the first screen's paint, so that the first paint waits for none.
 import { matchPath } from 'react-router';
 import { whenIdle } from '../components/idle';
 import { preloadable, type Preloadable } from '../components/preloadable';

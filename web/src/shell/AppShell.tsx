@@ -8,7 +8,7 @@ import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
 import { exitProgram, PROGRAM_ENDED_EVENT } from '../services/system';
 import { closeHostEvents, hostClose, onHostEvent } from '../transport/hostBridge';
 import { useNotificationStore } from '../stores/notificationStore';
-import { isAdmin, sessionBegan, useSessionStore } from '../stores/sessionStore';
+import { accessOf, sessionBegan, useSessionStore } from '../stores/sessionStore';
 import { exitBackupAvailable, useBackupStore } from '../stores/backupStore';
 import { useConnectionStore } from '../stores/connectionStore';
 import { loadSettings } from '../stores/settingsLoad';
@@ -298,10 +298,7 @@ export function AppShell() {
       void import('../pages/screens').then((screens) => {
         if (!live) return;
         const { session, permissions } = useSessionStore.getState();
-        stopPreload = screens.preloadMenuScreens({
-          isAdmin: isAdmin(session),
-          can: (key) => permissions.includes(key),
-        });
+        stopPreload = screens.preloadMenuScreens(accessOf(session, permissions));
       });
     });
     const notifications = useNotificationStore.getState();

@@ -21,7 +21,7 @@ import {
 import { toPersianDigits } from '../formatting/digits';
 import { MENU_ICONS } from './menuIcons';
 import { selectedMenuKey, visibleMenu, type ScreenName } from '../routes';
-import { isAdmin, useSessionStore } from '../stores/sessionStore';
+import { accessOf, useSessionStore } from '../stores/sessionStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { useKitApp } from '../components/kitApp';
 
@@ -66,10 +66,7 @@ export function AppSidebar({ collapsed, onToggle }: { collapsed: boolean; onTogg
   const theme = useSettingsStore((s) => s.theme);
   const [supportOpen, setSupportOpen] = useState(false);
 
-  const rows = useMemo(
-    () => visibleMenu({ isAdmin: isAdmin(session), can: (key) => permissions.includes(key) }, hasScreen),
-    [session, permissions],
-  );
+  const rows = useMemo(() => visibleMenu(accessOf(session, permissions), hasScreen), [session, permissions]);
   const logo = theme === 'dark' ? logoDark : logoLight;
   const version = `نسخه ${toPersianDigits(APP_VERSION)}`;
 

@@ -14,7 +14,7 @@ import { RedirectOnArrival, RequireGuard } from './guards';
 import { LeaveGuard } from '../components/leaveGuard';
 import { roleLabel } from '../formatting/labels';
 import { landingPath, ROUTES, screenTitle } from '../routes';
-import { displayName, isAdmin, useSessionStore } from '../stores/sessionStore';
+import { accessOf, displayName, useSessionStore } from '../stores/sessionStore';
 import { connectionStatusBuilt, useConnectionStore } from '../stores/connectionStore';
 import { useSettingsStore } from '../stores/settingsStore';
 
@@ -83,10 +83,7 @@ export function MainLayout() {
   const routes = ROUTES.filter((route) => SCREENS[route.screen]);
   const session = useSessionStore((s) => s.session);
   const permissions = useSessionStore((s) => s.permissions);
-  const landing = useMemo(
-    () => landingPath({ isAdmin: isAdmin(session), can: (key) => permissions.includes(key) }, hasScreen),
-    [session, permissions],
-  );
+  const landing = useMemo(() => landingPath(accessOf(session, permissions), hasScreen), [session, permissions]);
   const { pathname } = useLocation();
   useEffect(() => {
     document.title = screenTitle(pathname);

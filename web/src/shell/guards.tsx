@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { Navigate, useLocation } from 'react-router';
-import { isAdmin, useSessionStore } from '../stores/sessionStore';
+import { accessOf, useSessionStore } from '../stores/sessionStore';
 import { passesGuard, type Guard } from '../routes';
 
 /**
@@ -21,7 +21,6 @@ export function RequireGuard({ guard, children }: { guard: Guard; children: Reac
   const permissions = useSessionStore((s) => s.permissions);
   if (guard === null) return <>{children}</>;
   if (!session) return null;
-  if (passesGuard(guard, { isAdmin: isAdmin(session), can: (key) => permissions.includes(key) }))
-    return <>{children}</>;
+  if (passesGuard(guard, accessOf(session, permissions))) return <>{children}</>;
   return <RedirectOnArrival to="/" />;
 }

@@ -3,6 +3,7 @@ import { create } from 'zustand';
 import * as auth from '../services/auth';
 import { getSetting } from '../services/settings';
 import type { User } from '../services/users';
+import type { Access } from '../routes';
 import { errorText } from '../formatting/errorText';
 import { forgetEarlyReads } from '../transport/earlyRead';
 import {
@@ -50,6 +51,11 @@ export function sessionBegan(): number {
 
 export function isAdmin(user: User | null | undefined): boolean {
   return !!user?.roles?.includes('admin');
+}
+
+/** What `user` with `permissions` may open, as the route table's guards ask it. */
+export function accessOf(user: User | null | undefined, permissions: readonly string[]): Access {
+  return { isAdmin: isAdmin(user), can: (key) => permissions.includes(key) };
 }
 
 export function displayName(user: User | null | undefined): string {
