@@ -235,7 +235,8 @@ export function SignInScreen() {
   const login = useSessionStore((s) => s.login);
   const loading = useSessionStore((s) => s.loading);
   const error = useSessionStore((s) => s.error);
-  const [defaultPasswordWarning, setDefaultPasswordWarning] = useState(false);
+  // the last answer, until this screen's own check answers
+  const defaultPasswordWarning = useSessionStore((s) => s.adminPasswordDefault);
   const [connectionOpen, setConnectionOpen] = useState(false);
   const [recoveryOpen, setRecoveryOpen] = useState(false);
   const clientMode = currentNetworkMode() === 'client';
@@ -250,13 +251,9 @@ export function SignInScreen() {
 
   useEffect(() => {
     let live = true;
-    ensureAdminAndCheckDefault()
-      .then((isDefault) => {
-        if (live) setDefaultPasswordWarning(isDefault);
-      })
-      .catch(() => {
-        if (live) setDefaultPasswordWarning(false);
-      });
+    ensureAdminAndCheckDefault().catch(() => {
+      if (live) useSessionStore.setState({ adminPasswordDefault: false });
+    });
     return () => {
       live = false;
     };

@@ -20,6 +20,8 @@ type SessionState = {
   permissions: string[];
   loading: boolean;
   error: string | null;
+  /** Whether the administrator's password was still the initial one when last asked. */
+  adminPasswordDefault: boolean;
   can: (key: string) => boolean;
   loadSession: () => Promise<void>;
   login: (username: string, password: string) => Promise<void>;
@@ -67,6 +69,7 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
   permissions: [],
   loading: false,
   error: null,
+  adminPasswordDefault: false,
 
   can: (key) => get().permissions.includes(key),
 
@@ -123,12 +126,20 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
       }
       setSessionToken(null);
     }
-    try {
-      await auth.logout();
-    } catch {
-      // the page signs out regardless
-    }
-    set({ session: null, permissions: [] });
+    // The sign-in screen that follows is drawn with the answer of whether the
+    // administrator's password is still the initial one, asked beside the
+    // sign-out: its warning coming a moment later moved the card, and the
+    // recovery link under the pointer with it.
+    const [, adminPasswordDefault] = await Promise.all([
+      auth.logout().catch(() => {
+        // the page signs out regardless
+      }),
+      auth.isAdminPasswordDefault().then(
+        (isDefault) => isDefault === true,
+        () => get().adminPasswordDefault,
+      ),
+    ]);
+    set({ session: null, permissions: [], adminPasswordDefault });
   },
 
   async bootstrapAdmin(password) {
@@ -160,5 +171,7 @@ export async function ensureAdminAndCheckDefault(): Promise<boolean> {
   })();
   adminReady = made;
   await made;
-  return (await auth.isAdminPasswordDefault()) === true;
+  const isDefault = (await auth.isAdminPasswordDefault()) === true;
+  useSessionStore.setState({ adminPasswordDefault: isDefault });
+  return isDefault;
 }
