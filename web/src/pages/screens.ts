@@ -1,9 +1,11 @@
 // The screens built so far, by name. A route, and the menu row that leads to it,
 // exists only when its screen is listed here. Each screen is its own chunk,
-// fetched the first time it is opened, so the first paint waits for none.
+// fetched when it is first opened or, for the menu's, in the page's idle
+// moments after the first screen's paint, so that the first paint waits for none.
 import { matchPath } from 'react-router';
+import { whenIdle } from '../components/idle';
 import { preloadable, type Preloadable } from '../components/preloadable';
-import { ROUTES, type ScreenName } from '../routes';
+import { ROUTES, visibleMenu, type Access, type ScreenName } from '../routes';
 // The documents are searched from the header and loaded at sign-in, before any
 // document screen is opened.
 import '../stores/documentStore';
@@ -40,6 +42,27 @@ export const SCREENS: Partial<Record<ScreenName, Preloadable>> = {
 export function preloadScreenAt(path: string): Promise<void> {
   const row = ROUTES.find((route) => matchPath(route.path, path));
   return (row && SCREENS[row.screen]?.preload()) ?? Promise.resolve();
+}
+
+/**
+ * Fetches the chunks of the screens the user's menu opens, one in each idle
+ * moment of the page, in the menu's order: a screen then opened from the menu
+ * is drawn with the click, with no chunk to fetch, read and run first. The
+ * answer stops it.
+ */
+export function preloadMenuScreens(access: Access): () => void {
+  const screens = visibleMenu(access, (screen) => !!SCREENS[screen]).map((row) => SCREENS[row.screen]!);
+  let stopped = false;
+  let stopIdle: (() => void) | undefined;
+  const next = (i: number) => {
+    if (stopped || i >= screens.length) return;
+    stopIdle = whenIdle(() => void screens[i].preload().then(() => next(i + 1)));
+  };
+  next(0);
+  return () => {
+    stopped = true;
+    stopIdle?.();
+  };
 }
 
 // Screens whose first paint needs only the lists they read themselves. Opened

@@ -8,7 +8,7 @@ import { ExitBackupDialog, type ExitResult } from './ExitBackupDialog';
 import { exitProgram, PROGRAM_ENDED_EVENT } from '../services/system';
 import { closeHostEvents, hostClose, onHostEvent } from '../transport/hostBridge';
 import { useNotificationStore } from '../stores/notificationStore';
-import { sessionBegan, useSessionStore } from '../stores/sessionStore';
+import { accessOf, sessionBegan, useSessionStore } from '../stores/sessionStore';
 import { exitBackupAvailable, useBackupStore } from '../stores/backupStore';
 import { useConnectionStore } from '../stores/connectionStore';
 import { loadSettings } from '../stores/settingsLoad';
@@ -291,7 +291,16 @@ export function AppShell() {
     // The kit sheets of the other screens are made once the first screen has
     // its reads and their paint, in the idle moments after.
     let stopIdle: (() => void) | undefined;
-    const stopStyles = afterCallsInFlight(() => (stopIdle = wantScreenStyles()));
+    // So are the chunks of the screens its menu opens.
+    let stopPreload: (() => void) | undefined;
+    const stopStyles = afterCallsInFlight(() => {
+      stopIdle = wantScreenStyles();
+      void import('../pages/screens').then((screens) => {
+        if (!live) return;
+        const { session, permissions } = useSessionStore.getState();
+        stopPreload = screens.preloadMenuScreens(accessOf(session, permissions));
+      });
+    });
     const notifications = useNotificationStore.getState();
     const start = (since?: number) => {
       void runStartupLoads(undefined, since);
@@ -313,6 +322,7 @@ export function AppShell() {
       stopWaiting?.();
       stopStyles();
       stopIdle?.();
+      stopPreload?.();
       endStartupLoads();
       clearInterval(syncTimer);
     };

@@ -155,10 +155,13 @@ describe('the page as a new user meets it', { skip: missing ?? false, timeout: 3
     );
     await page.locator('.dashboard').first().waitFor();
     assert.equal(await page.title(), 'داشبورد — OrvandiMax');
+    // the opened screen first; after it, in idle moments, only the menu's screens, in its order
+    const fetched = scripts.filter((s) => SCREEN_CHUNKS.test(s)).map((s) => s.split('/').pop().split('-')[0]);
+    const inMenuOrder = ['DashboardPage', 'DocumentList', 'ProductList', 'SettingsPage', 'UsersRolesPage'];
     assert.deepEqual(
-      scripts.filter((s) => SCREEN_CHUNKS.test(s)).map((s) => s.split('/').pop().split('-')[0]),
-      ['DashboardPage'],
-      'only the opened screen was fetched',
+      fetched,
+      inMenuOrder.slice(0, Math.max(fetched.length, 1)),
+      'the opened screen first, then the menu in order',
     );
 
     await page.locator('.app-sidebar-menu').getByText('کاربران و نقش‌ها').click();
