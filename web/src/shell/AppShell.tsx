@@ -67,8 +67,8 @@ const OWN_READS_WAIT_MS = 5_000;
 
 /**
  * Calls `start` once every command asked for so far has been answered (or
- * OWN_READS_WAIT_MS have passed) and the frame after is painted; the function
- * it answers stops the wait.
+ * OWN_READS_WAIT_MS have passed) and the two frames after are painted; the
+ * function it answers stops the wait.
  */
 function afterCallsInFlight(start: () => void): () => void {
   let stopped = false;
@@ -80,7 +80,11 @@ function afterCallsInFlight(start: () => void): () => void {
     if (stopped) return;
     // a hidden page paints no frames: nothing to wait for
     if (document.hidden) start();
-    else stopPaint = afterFirstPaint(start);
+    // After the frame after that as well: a screen drawn from its own reads
+    // draws the parts around its first look (totals, a day's lines) from the
+    // frame after its first paint, and the loads' sending, a task of some
+    // milliseconds, came between that paint and those parts.
+    else stopPaint = afterFirstPaint(() => afterFirstPaint(start));
   });
   return () => {
     stopped = true;

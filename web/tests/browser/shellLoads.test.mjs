@@ -186,4 +186,52 @@ describe('the lists read at sign-in', { skip: missing ?? false, timeout: 120_000
       await page.close();
     }
   });
+  test("opened by its address, the financial calendar draws its month's totals before the other screens' lists are asked for", async () => {
+    const now = new Date();
+    const today = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+    await app.invoke('add_cheque_received', {
+      cheque: {
+        cheque_number: '7310',
+        bank_name: 'بانک ملت',
+        amount: 420000,
+        issue_date: today,
+        due_date: today,
+        contact_name: 'نرگس امینی',
+      },
+    });
+    const page = await browser.context.newPage();
+    // in the page's own clock: when the month's incoming total is drawn, and
+    // when the sign-in loads ask for the documents (through the reply worker)
+    await page.addInitScript(() => {
+      window.__order = { total: null, documents: null };
+      const NativeWorker = window.Worker;
+      window.Worker = class extends NativeWorker {
+        constructor(...args) {
+          super(...args);
+          const post = this.postMessage.bind(this);
+          this.postMessage = (message, ...rest) => {
+            if (window.__order.documents === null && message?.body?.includes('"cmd":"get_documents"'))
+              window.__order.documents = performance.now();
+            return post(message, ...rest);
+          };
+        }
+      };
+      new MutationObserver(() => {
+        const card = document.querySelector('[data-card="in"] strong');
+        if (window.__order.total === null && card && /[۱-۹]/.test(card.textContent ?? ''))
+          window.__order.total = performance.now();
+      }).observe(document, { childList: true, subtree: true, characterData: true });
+    });
+    const hash = new URL(app.url).hash;
+    await page.goto(`${app.origin}/calendar${hash}`);
+    await page.locator('#password, .financial-calendar').first().waitFor({ timeout: 20_000 });
+    if (await page.locator('#password').isVisible()) await signInAsAdmin(app, page);
+    await page.locator('[data-card="in"]').filter({ hasText: '۴۲۰٬۰۰۰' }).waitFor();
+    await settled(page);
+    await page.waitForTimeout(1_000);
+    const order = await page.evaluate(() => window.__order);
+    assert.ok(order.total !== null && order.documents !== null, JSON.stringify(order));
+    assert.ok(order.total < order.documents, JSON.stringify(order));
+    await page.close();
+  });
 });
