@@ -84,7 +84,10 @@ function afterCallsInFlight(start: () => void): () => void {
     // draws the parts around its first look (totals, a day's lines) from the
     // frame after its first paint, and the loads' sending, a task of some
     // milliseconds, came between that paint and those parts.
-    else stopPaint = afterFirstPaint(() => afterFirstPaint(start));
+    else
+      stopPaint = afterFirstPaint(() => {
+        stopPaint = afterFirstPaint(start);
+      });
   });
   return () => {
     stopped = true;
