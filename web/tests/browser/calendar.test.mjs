@@ -78,6 +78,8 @@ describe('the financial calendar', { skip: missing ?? false, timeout: 180_000 },
   after(() => session?.close());
 
   test('the month shows the sale on its date and the cheque on its due date', async () => {
+    // the month's frame is drawn before its events are answered
+    await page.locator('[data-card="sale"]').filter({ hasText: '۱٬۴۰۰٬۰۰۰' }).waitFor();
     assert.equal(await page.locator('.calendar-title').innerText(), 'اردیبهشت ۱۴۰۳');
     // Ordibehesht 1403 begins on a Saturday: no blank before its first day.
     assert.equal(await page.locator('.calendar-blank').count(), 0);
