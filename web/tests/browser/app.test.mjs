@@ -172,6 +172,13 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
   test('a recovery code resets the administrator password from the sign-in screen', async () => {
     assert.ok(Array.isArray(recoveryCodes) && recoveryCodes.length > 0, 'recovery codes were issued');
     await signOutFromFooter(page);
+    // The password is still the initial one: its warning is drawn with the
+    // screen, and nothing moves the recovery link once it shows.
+    const link = page.getByText('فراموشی رمز admin — بازیابی با کد');
+    const shown = await link.boundingBox();
+    await page.locator('.default-password-warning').waitFor();
+    await page.waitForTimeout(300);
+    assert.deepEqual(await link.boundingBox(), shown);
     const bridgeCalls = [];
     const onRequest = (request) => {
       if (request.url().includes('/__host/invoke')) bridgeCalls.push(request.postDataJSON()?.cmd);
