@@ -10,7 +10,8 @@
 // On a file of 100,000 documents and 100,000 contacts, with as many incomes,
 // expenses, CRM tasks and follow-ups, SMS log rows and notifications:
 //   get_documents, get_contacts and every long list of the newer screens
-//   (ORV_BENCH_ONLY=name times only the lists whose name holds it), each
+//   (ORV_BENCH_ONLY=name times only the lists whose name holds it, or one
+//   of several names parted by commas), each
 //   also on a file of a tenth of the rows, for the growth of the page's path
 //   against that of its SQL; ORV_BENCH_SPLIT=1 also prints where the page's
 //   time goes (the command streamed packed with no page reading it, the
@@ -36,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -275,10 +277,21 @@ int main(int argc, char** argv) {
                                                      {"get_sms_log", json::object()},
                                                      {"get_sms_campaigns", json::object()},
                                                      {"get_notifications", json::object()}};
-    const char* only = std::getenv("ORV_BENCH_ONLY");
+    // ORV_BENCH_ONLY may name several lists, parted by commas: the data is
+    // made once for them all.
+    std::vector<std::string> only;
+    if (const char* names = std::getenv("ORV_BENCH_ONLY"))
+      for (std::string_view rest = names; !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        if (comma) only.emplace_back(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      }
     const int rounds = bench::runs_or(7);
     for (const auto& [name, args] : listings) {
-      if (only && std::string(name).find(only) == std::string::npos) continue;
+      if (std::getenv("ORV_BENCH_ONLY") && std::none_of(only.begin(), only.end(), [&](const std::string& o) {
+            return std::string(name).find(o) != std::string::npos;
+          }))
+        continue;
       const auto sqls = bench::statements_of(state, [&] {
         if (!bench::held_call(app, name, args).ok()) die(std::string(name) + " failed");
       });
