@@ -24,15 +24,18 @@ function heldCheckHost() {
   return (isDefault: boolean) => answer(isDefault);
 }
 
+const renderSignIn = () =>
+  render(
+    <AntApp>
+      <SignInScreen />
+    </AntApp>,
+  );
+
 describe('the sign-in screen after signing out', () => {
   it('draws the initial-password warning at once from the last answer, and follows the fresh one', async () => {
     const answer = heldCheckHost();
     useSessionStore.setState({ adminPasswordDefault: true });
-    render(
-      <AntApp>
-        <SignInScreen />
-      </AntApp>,
-    );
+    renderSignIn();
     // drawn before its own check answers: the card does not grow, and the
     // recovery link stays where the pointer is
     expect(screen.getByText(WARNING)).toBeTruthy();
@@ -42,11 +45,7 @@ describe('the sign-in screen after signing out', () => {
 
   it('shows no warning while the first check is out', async () => {
     const answer = heldCheckHost();
-    render(
-      <AntApp>
-        <SignInScreen />
-      </AntApp>,
-    );
+    renderSignIn();
     expect(screen.queryByText(WARNING)).toBeNull();
     await act(async () => answer(true));
     expect(screen.getByText(WARNING)).toBeTruthy();
