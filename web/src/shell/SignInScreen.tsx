@@ -296,59 +296,73 @@ export function SignInScreen() {
         justifyContent: 'center',
       }}
     >
-      <div
-        style={{
-          width: 340,
-          borderRadius: 10,
-          padding: '16px 20px',
-          background: 'var(--orv-bg-elevated)',
-          boxShadow: '0 4px 24px rgba(0,0,0,0.08)',
-          border: '1px solid var(--orv-border-secondary)',
-        }}
-      >
-        <div style={{ textAlign: 'center', marginBottom: 12 }}>
-          <img src={logoLight} alt={PRODUCT_NAME} width={44} height={44} />
-          <div style={{ fontSize: 13, color: 'var(--orv-text-secondary)', marginTop: 4 }}>ورود به سیستم</div>
-        </div>
-        {error ? <Alert type="error" showIcon title={error} style={{ marginBottom: 12 }} /> : null}
-        <Form
-          form={form}
-          layout="vertical"
-          initialValues={{ username: 'admin' }}
-          onFinish={submit}
-          requiredMark={false}
+      {/* The warning hangs under the card, out of its flow: the card is
+          centred, and a warning inside it, coming with the check's answer a
+          moment after the screen, grew it and moved its buttons and link from
+          under the pointer. */}
+      <div style={{ position: 'relative' }}>
+        <div
+          style={{
+            width: 340,
+            borderRadius: 10,
+            padding: '16px 20px',
+            background: 'var(--orv-bg-elevated)',
+            boxShadow: '0 4px 24px rgba(0,0,0,0.08)',
+            border: '1px solid var(--orv-border-secondary)',
+          }}
         >
-          <Form.Item
-            name="username"
-            label="نام کاربری"
-            rules={[{ required: true, message: 'نام کاربری را وارد کنید' }]}
+          <div style={{ textAlign: 'center', marginBottom: 12 }}>
+            <img src={logoLight} alt={PRODUCT_NAME} width={44} height={44} />
+            <div style={{ fontSize: 13, color: 'var(--orv-text-secondary)', marginTop: 4 }}>ورود به سیستم</div>
+          </div>
+          {error ? <Alert type="error" showIcon title={error} style={{ marginBottom: 12 }} /> : null}
+          <Form
+            form={form}
+            layout="vertical"
+            initialValues={{ username: 'admin' }}
+            onFinish={submit}
+            requiredMark={false}
           >
-            <Input dir="ltr" prefix={<UserOutlined />} autoComplete="username" />
-          </Form.Item>
-          <Form.Item name="password" label="رمز عبور" rules={[{ required: true, message: 'رمز عبور را وارد کنید' }]}>
-            <Input.Password dir="ltr" prefix={<LockOutlined />} autoComplete="current-password" />
-          </Form.Item>
-          <Button type="primary" htmlType="submit" block loading={loading}>
-            ورود
-          </Button>
-          <Button danger block style={{ marginTop: 8 }} onClick={confirmExit}>
-            انصراف و بستن برنامه
-          </Button>
-          {clientMode ? (
-            <Button block style={{ marginTop: 8 }} onClick={() => setConnectionOpen(true)}>
-              تنظیم اتصال سرور
+            <Form.Item
+              name="username"
+              label="نام کاربری"
+              rules={[{ required: true, message: 'نام کاربری را وارد کنید' }]}
+            >
+              <Input dir="ltr" prefix={<UserOutlined />} autoComplete="username" />
+            </Form.Item>
+            <Form.Item name="password" label="رمز عبور" rules={[{ required: true, message: 'رمز عبور را وارد کنید' }]}>
+              <Input.Password dir="ltr" prefix={<LockOutlined />} autoComplete="current-password" />
+            </Form.Item>
+            <Button type="primary" htmlType="submit" block loading={loading}>
+              ورود
             </Button>
-          ) : null}
-        </Form>
-        <div style={{ textAlign: 'center', marginTop: 10 }}>
-          <Button type="link" size="small" style={{ fontSize: 12 }} onClick={() => setRecoveryOpen(true)}>
-            فراموشی رمز admin — بازیابی با کد
-          </Button>
+            <Button danger block style={{ marginTop: 8 }} onClick={confirmExit}>
+              انصراف و بستن برنامه
+            </Button>
+            {clientMode ? (
+              <Button block style={{ marginTop: 8 }} onClick={() => setConnectionOpen(true)}>
+                تنظیم اتصال سرور
+              </Button>
+            ) : null}
+          </Form>
+          <div style={{ textAlign: 'center', marginTop: 10 }}>
+            <Button type="link" size="small" style={{ fontSize: 12 }} onClick={() => setRecoveryOpen(true)}>
+              فراموشی رمز admin — بازیابی با کد
+            </Button>
+          </div>
         </div>
         {defaultPasswordWarning ? (
           <div
             className="default-password-warning"
-            style={{ textAlign: 'center', fontSize: 12, color: 'var(--orv-warning-text)', marginTop: 10 }}
+            style={{
+              position: 'absolute',
+              top: '100%',
+              insetInline: 0,
+              textAlign: 'center',
+              fontSize: 12,
+              color: 'var(--orv-warning-text)',
+              marginTop: 10,
+            }}
           >
             رمز عبور مدیر سیستم هنوز همان رمز اولیه است. پس از ورود، رمز را عوض کنید و کدهای بازیابی را دریافت کنید.
           </div>

@@ -55,7 +55,13 @@ describe('the page on a fresh installation', { skip: missing ?? false, timeout: 
     // the token moved from the address into session storage
     assert.equal(new URL(page.url()).hash, '');
     const warning = page.locator('.default-password-warning');
+    // the warning comes with the check's answer, after the screen: nothing
+    // the user may be about to press moves for it
+    const signInButton = page.getByRole('button', { name: 'ورود', exact: true });
+    await signInButton.waitFor();
+    const shown = await signInButton.boundingBox();
     await warning.waitFor({ timeout: 10_000 });
+    assert.deepEqual(await signInButton.boundingBox(), shown);
     assert.match(await warning.innerText(), /پس از ورود، رمز را عوض کنید و کدهای بازیابی را دریافت کنید\./);
     assert.equal(await app.invoke('is_admin_password_default'), true);
     assert.equal(await page.locator('#username').inputValue(), 'admin');
