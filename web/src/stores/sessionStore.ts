@@ -20,7 +20,11 @@ type SessionState = {
   permissions: string[];
   loading: boolean;
   error: string | null;
-  /** Whether the administrator's password was still the initial one when last asked. */
+  /**
+   * Whether the administrator's password was still the initial one when last
+   * asked: the sign-in screen after a sign-out is drawn with it while its own
+   * check (a password verification) runs.
+   */
   adminPasswordDefault: boolean;
   can: (key: string) => boolean;
   loadSession: () => Promise<void>;
@@ -126,20 +130,12 @@ export const useSessionStore = create<SessionState>()((set, get) => ({
       }
       setSessionToken(null);
     }
-    // The sign-in screen that follows is drawn with the answer of whether the
-    // administrator's password is still the initial one, asked beside the
-    // sign-out: its warning coming a moment later moved the card, and the
-    // recovery link under the pointer with it.
-    const [, adminPasswordDefault] = await Promise.all([
-      auth.logout().catch(() => {
-        // the page signs out regardless
-      }),
-      auth.isAdminPasswordDefault().then(
-        (isDefault) => isDefault === true,
-        () => get().adminPasswordDefault,
-      ),
-    ]);
-    set({ session: null, permissions: [], adminPasswordDefault });
+    try {
+      await auth.logout();
+    } catch {
+      // the page signs out regardless
+    }
+    set({ session: null, permissions: [] });
   },
 
   async bootstrapAdmin(password) {

@@ -992,7 +992,7 @@ describe('the document store', () => {
     list = [doc(4, {})];
     await useDocumentStore.getState().fetchDocuments();
     expect(useDocumentStore.getState().documents.map((d) => d.id)).toEqual([4]);
-    expect(calls).toEqual(['get_documents', 'logout', 'is_admin_password_default', 'get_documents']);
+    expect(calls).toEqual(['get_documents', 'logout', 'get_documents']);
   });
 });
 

@@ -58,35 +58,8 @@ describe('local sign-in', () => {
 
     await useSessionStore.getState().logout();
     expect(useSessionStore.getState().session).toBeNull();
-    expect(calls.map(([cmd]) => cmd).slice(-2)).toEqual(['logout', 'is_admin_password_default']);
+    expect(calls.at(-1)?.[0]).toBe('logout');
   });
-
-  it.each<[case_: string, answer: () => unknown, before: boolean, after: boolean]>([
-    ['still the initial one', () => true, false, true],
-    ['changed', () => false, true, false],
-    [
-      'not answered: the last answer stays',
-      () => {
-        throw new Error('پایگاه داده در دسترس نیست');
-      },
-      true,
-      true,
-    ],
-  ])(
-    'signing out asks whether the administrator password is the initial one before the sign-in screen shows (%s)',
-    async (_case, answer, before, after) => {
-      installFakeHost((cmd) => (cmd === 'is_admin_password_default' ? answer() : null));
-      useSessionStore.setState({ session: ADMIN, permissions: [], adminPasswordDefault: before });
-      // what the sign-in screen finds when the session empties
-      let seen: boolean | undefined;
-      const stop = useSessionStore.subscribe((state) => {
-        if (!state.session && seen === undefined) seen = state.adminPasswordDefault;
-      });
-      await useSessionStore.getState().logout();
-      stop();
-      expect(seen).toBe(after);
-    },
-  );
 
   it('loadSession swallows "authentication required" and shows any other failure', async () => {
     let failure = 'Authentication required';
