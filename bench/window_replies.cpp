@@ -279,8 +279,9 @@ int main(int argc, char** argv) {
                                                      {"get_notifications", json::object()}};
     // ORV_BENCH_ONLY may name several lists, parted by commas: the data is
     // made once for them all.
+    const char* names = std::getenv("ORV_BENCH_ONLY");
     std::vector<std::string> only;
-    if (const char* names = std::getenv("ORV_BENCH_ONLY"))
+    if (names)
       for (std::string_view rest = names; !rest.empty();) {
         const std::size_t comma = rest.find(',');
         if (comma) only.emplace_back(rest.substr(0, comma));
@@ -288,9 +289,8 @@ int main(int argc, char** argv) {
       }
     const int rounds = bench::runs_or(7);
     for (const auto& [name, args] : listings) {
-      if (std::getenv("ORV_BENCH_ONLY") && std::none_of(only.begin(), only.end(), [&](const std::string& o) {
-            return std::string(name).find(o) != std::string::npos;
-          }))
+      if (names && std::none_of(only.begin(), only.end(),
+                                [&](const std::string& o) { return std::string(name).find(o) != std::string::npos; }))
         continue;
       const auto sqls = bench::statements_of(state, [&] {
         if (!bench::held_call(app, name, args).ok()) die(std::string(name) + " failed");
